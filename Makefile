@@ -1,0 +1,58 @@
+# The two entry points a new user needs: `make demo` and `make check` (see README.md).
+# Everything they need is installed by scripts/install-deps.sh.
+
+JOBS ?= $(shell nproc)
+B64 := build/x64
+B32 := build/x86
+BSAN := build/san
+BFUZZ := build/fuzz
+export CCACHE_BASEDIR := $(CURDIR)
+export CCACHE_NOHASHDIR := 1
+
+CONFIGURE = cmake -S . -G Ninja -Wno-dev
+
+.PHONY: all deps build64 build32 buildsan check check64 check32 checksan demo fuzz bench clean
+
+all: build64
+
+deps:
+	@./scripts/install-deps.sh
+
+build64: deps
+	@$(CONFIGURE) -B $(B64) >/dev/null
+	cmake --build $(B64) -j$(JOBS)
+
+build32: deps
+	@$(CONFIGURE) -B $(B32) -DVELMORA_M32=ON >/dev/null
+	cmake --build $(B32) -j$(JOBS)
+
+buildsan: deps
+	@$(CONFIGURE) -B $(BSAN) -DVELMORA_SANITIZE=ON -DCMAKE_BUILD_TYPE=Sanitize >/dev/null
+	cmake --build $(BSAN) -j$(JOBS)
+
+check64: build64
+	cd $(B64) && ctest --output-on-failure -j$(JOBS)
+
+check32: build32
+	cd $(B32) && ctest --output-on-failure -j$(JOBS)
+
+checksan: buildsan
+	cd $(BSAN) && ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+	  ctest --output-on-failure -j$(JOBS)
+
+# Every test of the three configurations, fuzz corpus replays included (ctest label "fuzz").
+check: check64 check32 checksan
+
+demo: build64
+	@./scripts/demo.sh $(B64)
+
+# Real fuzzing with clang's libFuzzer: make fuzz, then e.g. build/fuzz/fuzz/fuzz_bmp fuzz/corpus/bmp
+fuzz: deps
+	@CC=clang CXX=clang++ $(CONFIGURE) -B $(BFUZZ) -DVELMORA_FUZZ=ON >/dev/null
+	cmake --build $(BFUZZ) -j$(JOBS)
+
+bench: build64
+	@ls $(B64)/bench/bench_* 2>/dev/null | while read b; do echo "== $$b"; $$b; done
+
+clean:
+	rm -rf build out

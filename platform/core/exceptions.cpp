@@ -1,0 +1,34 @@
+#include "platform/core/exceptions.h"
+
+#include <cstring>
+
+#include "platform/core/strings.h"
+
+namespace vl {
+
+Exception::Exception(WideString message) : message_(std::move(message)), utf8_(WideToUtf8(message_)) {}
+Exception::Exception(const char* utf8_message) : Exception(Utf8ToWide(utf8_message)) {}
+
+static WideString ReasonText(int err) { return Utf8ToWide(std::strerror(err)); }
+
+void RaiseFileOpenError(const WideString& name, int err) {
+  throw EFOpenError(u"Cannot open file \"" + name + u"\". " + ReasonText(err));
+}
+
+void RaiseFileCreateError(const WideString& name, int err) {
+  throw EFCreateError(u"Cannot create file \"" + name + u"\". " + ReasonText(err));
+}
+
+void RaiseListIndexError(long long index) {
+  throw EListError(u"List index out of bounds (" + IntToStr(index) + u")");
+}
+
+void RaiseIntConvertError(const WideString& text) {
+  throw EConvertError(u"'" + text + u"' is not a valid integer value");
+}
+
+void RaiseFloatConvertError(const WideString& text) {
+  throw EConvertError(u"'" + text + u"' is not a valid floating point value");
+}
+
+}  // namespace vl

@@ -1,0 +1,87 @@
+// The exception classes of the system. Every failure inside the libraries is one of these; only the
+// COM edge catches them and turns them into a result and error info.
+#pragma once
+
+#include <exception>
+#include <string>
+
+#include "platform/core/types.h"
+
+namespace vl {
+
+class Exception : public std::exception {
+ public:
+  explicit Exception(WideString message);
+  explicit Exception(const char* utf8_message);
+  const WideString& Message() const noexcept { return message_; }
+  const char* what() const noexcept override { return utf8_.c_str(); }
+
+ private:
+  WideString message_;
+  std::string utf8_;
+};
+
+#define VL_DECLARE_EXCEPTION(Name, Base) \
+  class Name : public Base {             \
+   public:                               \
+    using Base::Base;                    \
+  };
+
+// The system's own classes.
+VL_DECLARE_EXCEPTION(EVelmoraError, Exception)
+VL_DECLARE_EXCEPTION(EInvalidFormat, Exception)
+VL_DECLARE_EXCEPTION(EIndexError, Exception)
+VL_DECLARE_EXCEPTION(EExifError, Exception)
+VL_DECLARE_EXCEPTION(ERMETAError, Exception)
+VL_DECLARE_EXCEPTION(EOverrunStream, Exception)
+VL_DECLARE_EXCEPTION(EFileNotSaved, Exception)
+VL_DECLARE_EXCEPTION(EPDFError, Exception)
+VL_DECLARE_EXCEPTION(EAbort, Exception)
+
+// Classes the platform raises and the system passes on.
+VL_DECLARE_EXCEPTION(EInvalidGraphic, Exception)
+VL_DECLARE_EXCEPTION(EInvalidGraphicOperation, Exception)
+VL_DECLARE_EXCEPTION(EvlJPEGError, EInvalidGraphic)
+VL_DECLARE_EXCEPTION(EJPEG, EInvalidGraphic)
+VL_DECLARE_EXCEPTION(EConvertError, Exception)
+VL_DECLARE_EXCEPTION(EVariantError, Exception)
+VL_DECLARE_EXCEPTION(EListError, Exception)
+VL_DECLARE_EXCEPTION(EStringListError, Exception)
+VL_DECLARE_EXCEPTION(EOutOfMemory, Exception)
+VL_DECLARE_EXCEPTION(EStreamError, Exception)
+VL_DECLARE_EXCEPTION(EReadError, EStreamError)
+VL_DECLARE_EXCEPTION(EWriteError, EStreamError)
+VL_DECLARE_EXCEPTION(EFOpenError, EStreamError)
+VL_DECLARE_EXCEPTION(EFCreateError, EStreamError)
+VL_DECLARE_EXCEPTION(EInOutError, Exception)
+
+// Texts of the platform's own errors.
+namespace msg {
+inline constexpr const char16_t* kStreamRead = u"Stream read error";
+inline constexpr const char16_t* kStreamWrite = u"Stream write error";
+inline constexpr const char16_t* kOutOfMemory = u"Out of memory";
+inline constexpr const char16_t* kInvalidVariant = u"Invalid variant type conversion";
+inline constexpr const char16_t* kInvalidDate = u"Invalid argument to date encode";
+inline constexpr const char16_t* kInvalidTime = u"Invalid argument to time encode";
+}  // namespace msg
+
+// "Cannot open file "name". reason" / "Cannot create file "name". reason".
+[[noreturn]] void RaiseFileOpenError(const WideString& name, int err);
+[[noreturn]] void RaiseFileCreateError(const WideString& name, int err);
+// "List index out of bounds (n)".
+[[noreturn]] void RaiseListIndexError(long long index);
+// "'text' is not a valid integer value" / "... floating point value".
+[[noreturn]] void RaiseIntConvertError(const WideString& text);
+[[noreturn]] void RaiseFloatConvertError(const WideString& text);
+
+// Throws E(message) unless the condition holds: the one form every input check takes.
+template <class E>
+inline void enforce(bool condition, const char16_t* message) {
+  if (!condition) throw E(WideString(message));
+}
+template <class E>
+inline void enforce(bool condition, const WideString& message) {
+  if (!condition) throw E(message);
+}
+
+}  // namespace vl

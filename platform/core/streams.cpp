@@ -1,0 +1,191 @@
+#include "platform/core/streams.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#include "platform/core/exceptions.h"
+#include "platform/core/files.h"
+
+namespace vl {
+
+int64_t TStream::Size() {
+  const int64_t pos = Seek(0, SeekOrigin::Current);
+  const int64_t end = Seek(0, SeekOrigin::End);
+  Seek(pos, SeekOrigin::Beginning);
+  return end;
+}
+
+void TStream::ReadBuffer(void* buffer, int64_t count) {
+  if (count < 0 || (count != 0 && Read(buffer, count) != count)) throw EReadError(msg::kStreamRead);
+}
+
+void TStream::WriteBuffer(const void* buffer, int64_t count) {
+  if (count < 0 || (count != 0 && Write(buffer, count) != count)) throw EWriteError(msg::kStreamWrite);
+}
+
+uint8_t TStream::ReadByte() {
+  uint8_t b;
+  ReadBuffer(&b, 1);
+  return b;
+}
+
+void TStream::WriteU16LE(uint16_t v) {
+  const uint8_t b[2] = {uint8_t(v), uint8_t(v >> 8)};
+  WriteBuffer(b, 2);
+}
+void TStream::WriteU32LE(uint32_t v) {
+  const uint8_t b[4] = {uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16), uint8_t(v >> 24)};
+  WriteBuffer(b, 4);
+}
+void TStream::WriteU16BE(uint16_t v) {
+  const uint8_t b[2] = {uint8_t(v >> 8), uint8_t(v)};
+  WriteBuffer(b, 2);
+}
+void TStream::WriteU32BE(uint32_t v) {
+  const uint8_t b[4] = {uint8_t(v >> 24), uint8_t(v >> 16), uint8_t(v >> 8), uint8_t(v)};
+  WriteBuffer(b, 4);
+}
+
+int64_t TStream::CopyFrom(TStream& source, int64_t count) {
+  if (count == 0) {
+    source.SetPosition(0);
+    count = source.Size();
+  }
+  if (auto* mem = dynamic_cast<TMemoryStream*>(&source)) {
+    const int64_t pos = mem->Position();
+    if (count > mem->Size() - pos) throw EReadError(msg::kStreamRead);
+    WriteBuffer(mem->Memory() + pos, count);
+    mem->SetPosition(pos + count);
+    return count;
+  }
+  std::vector<uint8_t> buf(size_t(std::min<int64_t>(count, 1 << 20)));
+  int64_t left = count;
+  while (left > 0) {
+    const int64_t n = std::min<int64_t>(left, int64_t(buf.size()));
+    source.ReadBuffer(buf.data(), n);
+    WriteBuffer(buf.data(), n);
+    left -= n;
+  }
+  return count;
+}
+
+TMemoryStream::TMemoryStream(const void* data, size_t size)
+    : data_(static_cast<const uint8_t*>(data), static_cast<const uint8_t*>(data) + size) {}
+
+int64_t TMemoryStream::Read(void* buffer, int64_t count) {
+  if (count <= 0 || pos_ >= int64_t(data_.size())) return 0;
+  const int64_t n = std::min<int64_t>(count, int64_t(data_.size()) - pos_);
+  std::memcpy(buffer, data_.data() + pos_, size_t(n));
+  pos_ += n;
+  return n;
+}
+
+int64_t TMemoryStream::Write(const void* buffer, int64_t count) {
+  if (count <= 0) return 0;
+  const int64_t end = pos_ + count;
+  if (end > int64_t(data_.size())) {
+    if (end > int64_t(data_.capacity())) data_.reserve(std::max<size_t>(size_t(end), data_.capacity() * 3 / 2));
+    data_.resize(size_t(end));
+  }
+  std::memcpy(data_.data() + pos_, buffer, size_t(count));
+  pos_ = end;
+  return count;
+}
+
+int64_t TMemoryStream::Seek(int64_t offset, SeekOrigin origin) {
+  int64_t base = 0;
+  if (origin == SeekOrigin::Current) base = pos_;
+  if (origin == SeekOrigin::End) base = int64_t(data_.size());
+  const int64_t p = base + offset;
+  if (p >= 0) pos_ = p;
+  return pos_;
+}
+
+void TMemoryStream::SetSize(int64_t size) {
+  data_.resize(size_t(std::max<int64_t>(size, 0)));
+  if (pos_ > size) pos_ = size;
+}
+
+void TMemoryStream::LoadFromStream(TStream& source) {
+  source.SetPosition(0);
+  const int64_t n = source.Size();
+  data_.resize(size_t(n));
+  pos_ = 0;
+  if (n) source.ReadBuffer(data_.data(), n);
+}
+
+void TMemoryStream::LoadFromFile(const WideString& fileName) {
+  data_ = ReadFileBytes(fileName);
+  pos_ = 0;
+}
+
+void TMemoryStream::SaveToStream(TStream& dest) const {
+  if (!data_.empty()) dest.WriteBuffer(data_.data(), int64_t(data_.size()));
+}
+
+void TMemoryStream::SaveToFile(const WideString& fileName) const { WriteFileAtomic(fileName, data_); }
+
+TFileStream::TFileStream(const WideString& fileName, uint16_t mode) : fileName_(fileName) {
+  const std::string path = PathToNative(fileName);
+  if (mode == fmCreate || (mode & 0xFF00) == fmCreate) {
+    fd_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd_ < 0) RaiseFileCreateError(fileName, errno);
+    return;
+  }
+  int flags = O_RDONLY;
+  if ((mode & 3) == fmOpenWrite) flags = O_WRONLY;
+  if ((mode & 3) == fmOpenReadWrite) flags = O_RDWR;
+  fd_ = ::open(path.c_str(), flags | O_CLOEXEC);
+  if (fd_ >= 0) {
+    struct stat st;
+    if (::fstat(fd_, &st) == 0 && S_ISDIR(st.st_mode)) {
+      ::close(fd_);
+      fd_ = -1;
+      errno = EISDIR;
+    }
+  }
+  if (fd_ < 0) RaiseFileOpenError(fileName, errno);
+}
+
+TFileStream::~TFileStream() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+int64_t TFileStream::Read(void* buffer, int64_t count) {
+  int64_t done = 0;
+  while (done < count) {
+    const ssize_t n = ::read(fd_, static_cast<uint8_t*>(buffer) + done, size_t(count - done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    done += n;
+  }
+  return done;
+}
+
+int64_t TFileStream::Write(const void* buffer, int64_t count) {
+  int64_t done = 0;
+  while (done < count) {
+    const ssize_t n = ::write(fd_, static_cast<const uint8_t*>(buffer) + done, size_t(count - done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    done += n;
+  }
+  return done;
+}
+
+int64_t TFileStream::Seek(int64_t offset, SeekOrigin origin) {
+  const int whence = origin == SeekOrigin::Beginning ? SEEK_SET : origin == SeekOrigin::Current ? SEEK_CUR : SEEK_END;
+  const off_t r = ::lseek(fd_, off_t(offset), whence);
+  return r < 0 ? ::lseek(fd_, 0, SEEK_CUR) : int64_t(r);
+}
+
+void TFileStream::SetSize(int64_t size) {
+  if (::ftruncate(fd_, off_t(size)) != 0) throw EWriteError(msg::kStreamWrite);
+}
+
+}  // namespace vl

@@ -1,0 +1,47 @@
+#!/usr/bin/env bash
+# Installs every Debian package Velmora needs to build, test, fuzz and benchmark.
+# Idempotent: when everything is present it only checks and returns.
+set -euo pipefail
+
+if [ "$(id -u)" -ne 0 ]; then
+  SUDO=sudo
+else
+  SUDO=
+fi
+
+native=(
+  build-essential cmake ninja-build ccache pkg-config git
+  g++-multilib clang libclang-rt-14-dev
+  zlib1g-dev libjpeg62-turbo-dev libcurl4-openssl-dev libfreetype-dev libfontconfig-dev
+  fonts-dejavu-core libpugixml-dev duktape-dev libgtest-dev libgmock-dev libbenchmark-dev
+  imagemagick graphicsmagick libvips-tools libjpeg-turbo-progs libimage-exiftool-perl
+  libtiff-tools poppler-utils qpdf pngcheck libxml2-utils lighttpd curl hyperfine time
+  python3-pil qemu-user
+)
+# duktape-dev cannot sit beside its i386 twin; the host compiles the duktape.c it ships,
+# so the 32-bit build needs no i386 Duktape package.
+i386=(
+  zlib1g-dev:i386 libjpeg62-turbo-dev:i386 libcurl4-openssl-dev:i386 libfreetype-dev:i386
+  libfontconfig-dev:i386 libpugixml-dev:i386 libgtest-dev:i386 libgmock-dev:i386
+)
+
+missing=()
+if ! dpkg --print-foreign-architectures | grep -qx i386; then
+  $SUDO dpkg --add-architecture i386
+  need_update=1
+fi
+for p in "${native[@]}" "${i386[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
+    missing+=("$p")
+  fi
+done
+
+if [ "${#missing[@]}" -eq 0 ] && [ -z "${need_update:-}" ]; then
+  exit 0
+fi
+if [ "${#missing[@]}" -gt 0 ]; then
+  echo "install-deps: installing ${missing[*]}"
+  export DEBIAN_FRONTEND=noninteractive
+  $SUDO apt-get update -qq
+  $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+fi

@@ -1,0 +1,71 @@
+#include "platform/core/streams.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/core/exceptions.h"
+#include "platform/core/files.h"
+#include "platform/core/strings.h"
+#include "tests/support/testing.h"
+
+using namespace vl;
+
+TEST(MemoryStream, ReadWriteSeek) {
+  TMemoryStream m;
+  m.WriteU16LE(42);
+  m.WriteU32BE(0x01020304);
+  EXPECT_EQ(m.Size(), 6);
+  EXPECT_EQ(m.Bytes(), (std::vector<uint8_t>{0x2A, 0, 1, 2, 3, 4}));
+  m.SetPosition(4);
+  uint8_t buf[4];
+  EXPECT_EQ(m.Read(buf, 4), 2);  // short read, nothing beyond the block
+  m.SetPosition(5);
+  EXPECT_THROW(m.ReadBuffer(buf, 2), EReadError);
+  m.SetPosition(10);  // writing past the end zero-fills the gap
+  m.WriteByte(9);
+  EXPECT_EQ(m.Size(), 11);
+  EXPECT_EQ(m.Bytes()[7], 0);
+}
+
+TEST(MemoryStream, CopyFromZeroCopiesWholeSource) {
+  TMemoryStream src(std::vector<uint8_t>{1, 2, 3, 4});
+  src.SetPosition(3);
+  TMemoryStream dst;
+  EXPECT_EQ(dst.CopyFrom(src, 0), 4);
+  EXPECT_EQ(dst.Bytes(), src.Bytes());
+  src.SetPosition(1);
+  TMemoryStream part;
+  EXPECT_EQ(part.CopyFrom(src, 2), 2);
+  EXPECT_EQ(part.Bytes(), (std::vector<uint8_t>{2, 3}));
+  EXPECT_THROW(part.CopyFrom(src, 5), EReadError);
+}
+
+TEST(FileStream, OpenErrorsNameTheFile) {
+  vltest::TempDir dir;
+  const WideString missing = W(dir.file("missing.bin"));
+  try {
+    TFileStream f(missing, fmOpenRead);
+    FAIL();
+  } catch (const EFOpenError& e) {
+    EXPECT_EQ(e.Message().rfind(u"Cannot open file \"" + missing + u"\".", 0), 0u);
+  }
+  EXPECT_THROW(TFileStream(W(dir.file("no/such/dir/x")), fmCreate), EFCreateError);
+  EXPECT_THROW(TFileStream(W(dir.path().string()), fmOpenRead), EFOpenError);
+}
+
+TEST(Files, AtomicWriteReplacesAndKeepsOldOnFailure) {
+  vltest::TempDir dir;
+  const WideString p = W(dir.file("a.bin"));
+  WriteFileAtomic(p, std::vector<uint8_t>{1, 2, 3});
+  EXPECT_EQ(ReadFileBytes(p), (std::vector<uint8_t>{1, 2, 3}));
+  WriteFileAtomic(p, std::vector<uint8_t>{4});
+  EXPECT_EQ(ReadFileBytes(p), (std::vector<uint8_t>{4}));
+  EXPECT_TRUE(FileExists(p));
+  EXPECT_FALSE(FileExists(W(dir.path().string())));
+  EXPECT_TRUE(DirectoryExists(W(dir.path().string())));
+  EXPECT_FALSE(FileExists(u""));
+  // Only the target remains: no temporary files left behind.
+  int count = 0;
+  for (auto& e : std::filesystem::directory_iterator(dir.path())) (void)e, ++count;
+  EXPECT_EQ(count, 1);
+  EXPECT_THROW(WriteFileAtomic(W(dir.file("nodir/x.bin")), std::vector<uint8_t>{1}), EFCreateError);
+}

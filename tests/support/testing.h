@@ -1,0 +1,59 @@
+// Shared helpers for the test programs: temporary folders, fixture paths, and running the
+// independent Debian tools that interop tests check our output with.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace vltest {
+
+// A fresh folder under the system's temporary folder, removed with the object.
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  const std::filesystem::path& path() const { return path_; }
+  std::string file(const std::string& name) const { return (path_ / name).string(); }
+
+ private:
+  std::filesystem::path path_;
+};
+
+// tests/data/<relative>
+std::string DataPath(const std::string& relative);
+// The build tree, for programs such as velmora-host.
+std::string BinaryPath(const std::string& relative);
+// A command line that runs one of our own programs of this build: under the emulator when the
+// 32-bit build runs on a kernel without 32-bit support. Arguments are not quoted.
+std::string OurProgram(const std::string& relative);
+
+std::vector<uint8_t> ReadBytes(const std::string& path);
+void WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes);
+
+struct CommandResult {
+  int status = -1;     // exit status, or -1 when it did not run
+  std::string output;  // standard output (and standard error when merged)
+};
+// Runs a shell command; standard error is merged into the output when mergeStderr.
+CommandResult Run(const std::string& command, bool mergeStderr = true);
+// Quotes an argument for the shell.
+std::string Quote(const std::string& arg);
+
+// True when the tool is on PATH. Interop tests call REQUIRE_TOOL: with CI=true a missing tool
+// fails the test, otherwise the test is skipped.
+bool HaveTool(const std::string& name);
+bool InCI();
+
+}  // namespace vltest
+
+#define REQUIRE_TOOL(name)                                                         \
+  do {                                                                             \
+    if (!::vltest::HaveTool(name)) {                                               \
+      if (::vltest::InCI()) FAIL() << "required tool missing: " << (name);         \
+      GTEST_SKIP() << "tool not installed: " << (name);                            \
+    }                                                                              \
+  } while (0)
