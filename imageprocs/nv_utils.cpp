@@ -1,0 +1,129 @@
+#include "imageprocs/nv_utils.h"
+
+#include <algorithm>
+#include <new>
+#include <vector>
+
+#include "platform/core/exceptions.h"
+
+namespace vl {
+
+namespace {
+
+constexpr uint8_t kBitMask[8] = {128, 64, 32, 16, 8, 4, 2, 1};
+
+// Reads source bytes one packet at a time; a memory stream is read straight from its block.
+class PacketSource {
+ public:
+  explicit PacketSource(TStream& s) : stream_(s), mem_(dynamic_cast<TMemoryStream*>(&s)) {}
+
+  // Up to n bytes into out; returns how many there were.
+  size_t Take(uint8_t* out, size_t n) {
+    if (mem_) {
+      const int64_t pos = mem_->Position();
+      const int64_t avail = std::max<int64_t>(0, mem_->Size() - pos);
+      const size_t got = size_t(std::min<int64_t>(int64_t(n), avail));
+      if (got) std::copy_n(mem_->Memory() + pos, got, out);
+      mem_->SetPosition(pos + int64_t(got));
+      return got;
+    }
+    const int64_t got = stream_.Read(out, int64_t(n));
+    return got > 0 ? size_t(got) : 0;
+  }
+
+ private:
+  TStream& stream_;
+  TMemoryStream* mem_;
+};
+
+}  // namespace
+
+bool GetBit(uint8_t value, uint8_t n) {
+  if (n < 1 || n > 8) return false;
+  return (value & kBitMask[n - 1]) != 0;
+}
+
+bool GetBitOrdered(uint8_t value, uint8_t n, bool reversed) {
+  return reversed ? GetBit(value, uint8_t(9 - n)) : GetBit(value, n);
+}
+
+void SetBit(uint8_t& b, uint8_t n, bool value) {
+  if (n < 1 || n > 8) return;
+  if (value)
+    b = uint8_t(b | kBitMask[n - 1]);
+  else
+    b = uint8_t(b & ~kBitMask[n - 1]);
+}
+
+uint8_t GetNibble(uint8_t value, uint8_t which) {
+  if (which == 0) return uint8_t(value >> 4);
+  if (which == 1) return uint8_t(value & 15);
+  return 0;
+}
+
+void SetNibble(uint8_t& b, uint8_t which, uint8_t value) {
+  if (which == 0) b = uint8_t((b & 15) + value * 16);
+  if (which == 1) b = uint8_t((b >> 4) * 16 + value);
+}
+
+void UnPackBits(TStream& dest, TStream& source, uint32_t sourceCount, uint32_t destCount) {
+  try {
+    PacketSource in(source);
+    uint64_t consumed = 0, written = 0;
+    uint8_t packet[128];
+    for (;;) {
+      uint8_t n;
+      if (in.Take(&n, 1) == 0) return;
+      ++consumed;
+      if (n < 128) {
+        const size_t got = in.Take(packet, size_t(n) + 1);
+        consumed += got;
+        dest.WriteBuffer(packet, int64_t(got));
+        written += got;
+        if (got < size_t(n) + 1) return;  // the source ended inside the literal
+      } else if (n > 128) {
+        uint8_t value;
+        if (in.Take(&value, 1) == 0) return;
+        ++consumed;
+        const size_t count = 257 - size_t(n);
+        std::fill_n(packet, count, value);
+        dest.WriteBuffer(packet, int64_t(count));
+        written += count;
+      }
+      if (consumed >= sourceCount || written >= destCount) return;
+    }
+  } catch (const std::bad_alloc&) {
+    throw Exception(WideString(msg::kUnPackBitsError));
+  } catch (const Exception&) {
+    throw Exception(WideString(msg::kUnPackBitsError));
+  }
+}
+
+void PackBits(TStream& dest, std::span<const uint8_t> buffer) {
+  const size_t count = buffer.size();
+  if (count == 0) return;
+  std::vector<uint8_t> out;
+  out.reserve(count + count / 128 + 2);
+  size_t p = 0;
+  while (p < count) {
+    size_t run = 1;
+    while (run < 128 && p + run < count && buffer[p + run] == buffer[p]) ++run;
+    if (run >= 2) {
+      out.push_back(uint8_t(257 - run));
+      out.push_back(buffer[p]);
+      p += run;
+      continue;
+    }
+    // A literal: grow while each next byte differs from the one before it. When it stops at two
+    // equal bytes, the first of them starts the next run instead.
+    size_t len = 1;
+    while (len < 128 && p + len < count && buffer[p + len] != buffer[p + len - 1]) ++len;
+    if (len < 128 && p + len < count && len > 1) --len;
+    out.push_back(uint8_t(len - 1));
+    out.insert(out.end(), buffer.begin() + ptrdiff_t(p), buffer.begin() + ptrdiff_t(p + len));
+    p += len;
+  }
+  dest.WriteBuffer(out.data(), int64_t(out.size()));
+}
+
+}  // namespace vl
