@@ -1,0 +1,48 @@
+// The bitmap's own BMP reader and writer.
+//
+// Reading accepts the OS/2 core header (12 bytes), the OS/2 2.x header (16 to 64 bytes), and the
+// Windows headers of 40, 52, 56, 108 (V4) and 124 (V5) bytes; rows bottom-up or top-down; 1, 4
+// and 8 bits with a colour table, 16 bits (5-5-5 or bit fields; read as 24 bits), 24 bits, 32
+// bits (plain or bit fields); RLE8 and RLE4. Failures raise EInvalidGraphic:
+//   "Invalid bitmap"               no "BM" signature, a header of an unknown size, a negative
+//                                  width, a top-down RLE image, a compression that does not
+//                                  fit the bit count, pixel data that starts inside the header
+//   "Unsupported bitmap format"    bit counts other than 1, 4, 8, 16, 24, 32; JPEG, PNG and
+//                                  OS/2 Huffman or RLE24 compression
+//   "Invalid bitmap colour table"  a colour table of more than 256 entries
+//   "Bitmap is too large"          a size beyond the caps of platform/core/limits.h
+//   "Bitmap data is truncated"     the file ends inside the header, the colour table or the
+//                                  pixels (checked before the pixels are allocated), or RLE data
+//                                  ends before the last row
+// RLE decoding stops at the size of the image: a run or an absolute block that goes past the end
+// of its row is cut there (encoders write runs into the row padding), a jump stops at the right
+// edge, and data after the last row is not read. Pixels an RLE image skips (jumps, early ends of
+// lines or of the image) are index 0.
+//
+// Writing gives a 40-byte header, bottom-up rows and no compression: 1, 4 and 8 bits with a
+// colour table of 2, 16 or 256 entries, 24 and 32 bits without one. Resolutions are written 0.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "platform/core/limits.h"
+
+namespace vl {
+
+class TBitmap;
+
+// The longest BMP file the reader takes from a stream: headers, a full colour table and RLE data
+// of the largest image (RLE can take two bytes a pixel).
+inline constexpr uint64_t kMaxBmpFileBytes = 2 * kMaxDecodedBytes + 4096;
+
+// Decodes the BMP at the start of data into bitmap, which is replaced only on success. Images of
+// more than maxPixels pixels are refused as too large. Returns the bytes the BMP took (up to the
+// end of its pixel data).
+size_t DecodeBMP(std::span<const uint8_t> data, TBitmap& bitmap, uint64_t maxPixels = kMaxPixels);
+
+// The BMP file of a bitmap.
+std::vector<uint8_t> EncodeBMP(const TBitmap& bitmap);
+
+}  // namespace vl

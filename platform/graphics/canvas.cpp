@@ -1,0 +1,52 @@
+#include "platform/graphics/canvas.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "platform/graphics/bitmap.h"
+
+namespace vl {
+
+TColor TCanvas::Pixel(int x, int y) const { return bitmap_->PixelColor(x, y); }
+
+void TCanvas::SetPixel(int x, int y, TColor colour) { bitmap_->SetPixelColor(x, y, colour); }
+
+void TCanvas::FillRect(const TRect& rect, TColor colour) {
+  TBitmap& b = *bitmap_;
+  const TRect r = IntersectRect(rect, Rect(0, 0, b.Width(), b.Height()));
+  if (r.IsEmpty()) return;
+  const TPixelFormat pf = b.PixelFormat();
+  if (IsIndexed(pf)) {
+    const int index = NearestColourIndex(b.Palette(), colour);
+    for (int y = r.Top; y < r.Bottom; ++y) {
+      uint8_t* row = b.ScanLine(y);
+      if (pf == pf8bit) {
+        std::memset(row + r.Left, index, size_t(r.Width()));
+      } else {
+        for (int x = r.Left; x < r.Right; ++x) SetPixelIndex(row, x, pf, index);
+      }
+    }
+    return;
+  }
+  const uint8_t px[4] = {GetBValue(colour), GetGValue(colour), GetRValue(colour), 0};
+  const size_t step = pf == pf24bit ? 3 : 4;
+  for (int y = r.Top; y < r.Bottom; ++y) {
+    uint8_t* p = b.ScanLine(y) + size_t(r.Left) * step;
+    for (int x = r.Left; x < r.Right; ++x, p += step) std::memcpy(p, px, step);
+  }
+}
+
+void TCanvas::CopyRect(const TRect& destRect, const TBitmap& source, const TRect& sourceRect) {
+  if (stretchMode_ == smHalftone && (destRect.Width() != sourceRect.Width() || destRect.Height() != sourceRect.Height()))
+    HalftoneStretch(*bitmap_, destRect, source, sourceRect);
+  else
+    StretchCopy(*bitmap_, destRect, source, sourceRect);
+}
+
+void TCanvas::Draw(int x, int y, const TGraphic& graphic) {
+  graphic.PaintOnCanvas(*this, Rect(x, y, x + graphic.Width(), y + graphic.Height()));
+}
+
+void TCanvas::StretchDraw(const TRect& rect, const TGraphic& graphic) { graphic.PaintOnCanvas(*this, rect); }
+
+}  // namespace vl

@@ -1,0 +1,117 @@
+// Helpers the graphics tests share: patterned bitmaps, pixel comparison and a BMP file builder
+// for inputs our writer never produces.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/graphics/bitmap.h"
+
+namespace vltest {
+
+// A bitmap whose pixels differ across the image: every palette index occurs on an indexed
+// bitmap; on a true-colour one colours vary in red, green and blue (and the fourth byte stays 0).
+inline vl::TBitmap PatternBitmap(int width, int height, vl::TPixelFormat pf) {
+  vl::TBitmap b(width, height, pf);
+  const int entries = vl::PaletteSizeOf(pf);
+  for (int y = 0; y < height; ++y) {
+    uint8_t* row = b.ScanLine(y);
+    for (int x = 0; x < width; ++x) {
+      if (entries) {
+        vl::SetPixelIndex(row, x, pf, (x * 7 + y * 3) % entries);
+      } else {
+        uint8_t* p = row + x * (pf == vl::pf24bit ? 3 : 4);
+        p[0] = uint8_t(x * 255 / std::max(1, width - 1));
+        p[1] = uint8_t(y * 255 / std::max(1, height - 1));
+        p[2] = uint8_t((x * 31 + y * 17) & 0xFF);
+      }
+    }
+  }
+  return b;
+}
+
+// Same size, format, palette and pixel bytes (padding not compared).
+inline ::testing::AssertionResult SameBitmap(const vl::TBitmap& a, const vl::TBitmap& b) {
+  if (a.Width() != b.Width() || a.Height() != b.Height())
+    return ::testing::AssertionFailure() << "size " << a.Width() << "x" << a.Height() << " vs " << b.Width() << "x"
+                                         << b.Height();
+  if (a.PixelFormat() != b.PixelFormat())
+    return ::testing::AssertionFailure() << "format " << int(a.PixelFormat()) << " vs " << int(b.PixelFormat());
+  if (a.Palette() != b.Palette()) return ::testing::AssertionFailure() << "palettes differ";
+  for (int y = 0; y < a.Height(); ++y)
+    for (int x = 0; x < a.Width(); ++x)
+      if (a.PixelColor(x, y) != b.PixelColor(x, y) ||
+          (vl::IsIndexed(a.PixelFormat()) &&
+           vl::GetPixelIndex(a.ScanLine(y), x, a.PixelFormat()) != vl::GetPixelIndex(b.ScanLine(y), x, b.PixelFormat())))
+        return ::testing::AssertionFailure() << "pixel (" << x << ", " << y << ") differs";
+  if (a.PixelFormat() == vl::pf32bit)
+    for (int y = 0; y < a.Height(); ++y)
+      for (int x = 0; x < a.Width(); ++x)
+        if (a.ScanLine(y)[x * 4 + 3] != b.ScanLine(y)[x * 4 + 3])
+          return ::testing::AssertionFailure() << "fourth byte of (" << x << ", " << y << ") differs";
+  return ::testing::AssertionSuccess();
+}
+
+// A BMP file put together field by field.
+struct BmpSpec {
+  int32_t width = 1;
+  int32_t height = 1;
+  uint16_t bitCount = 24;
+  uint32_t compression = 0;
+  uint32_t headerSize = 40;
+  uint32_t coloursUsed = 0;         // written as given
+  std::vector<uint32_t> masks;      // inside a V2+ header, or after a 40-byte one
+  std::vector<vl::TRGBQuad> table;  // 4 bytes an entry (3 with a 12-byte header)
+  std::vector<uint8_t> pixels;
+  int64_t dataOffset = -1;          // -1: right after the table
+};
+
+inline void PutLE(std::vector<uint8_t>& out, uint32_t v, int bytes) {
+  for (int i = 0; i < bytes; ++i) out.push_back(uint8_t(v >> (8 * i)));
+}
+
+inline std::vector<uint8_t> BuildBmp(const BmpSpec& s) {
+  std::vector<uint8_t> header;
+  PutLE(header, s.headerSize, 4);
+  if (s.headerSize == 12) {
+    PutLE(header, uint32_t(s.width), 2);
+    PutLE(header, uint32_t(s.height), 2);
+    PutLE(header, 1, 2);
+    PutLE(header, s.bitCount, 2);
+  } else {
+    PutLE(header, uint32_t(s.width), 4);
+    PutLE(header, uint32_t(s.height), 4);
+    PutLE(header, 1, 2);
+    PutLE(header, s.bitCount, 2);
+    PutLE(header, s.compression, 4);
+    PutLE(header, uint32_t(s.pixels.size()), 4);
+    PutLE(header, 2835, 4);
+    PutLE(header, 2835, 4);
+    PutLE(header, s.coloursUsed, 4);
+    PutLE(header, 0, 4);
+    size_t m = 0;
+    while (header.size() + 4 <= s.headerSize && m < s.masks.size()) PutLE(header, s.masks[m++], 4);
+    header.resize(s.headerSize, 0);
+    for (; m < s.masks.size(); ++m) PutLE(header, s.masks[m], 4);
+  }
+  for (const auto& q : s.table) {
+    header.push_back(q.Blue);
+    header.push_back(q.Green);
+    header.push_back(q.Red);
+    if (s.headerSize != 12) header.push_back(0);
+  }
+  const uint32_t offset = s.dataOffset >= 0 ? uint32_t(s.dataOffset) : uint32_t(14 + header.size());
+  std::vector<uint8_t> file = {'B', 'M'};
+  PutLE(file, uint32_t(14 + header.size() + s.pixels.size()), 4);
+  PutLE(file, 0, 4);
+  PutLE(file, offset, 4);
+  file.insert(file.end(), header.begin(), header.end());
+  file.insert(file.end(), s.pixels.begin(), s.pixels.end());
+  return file;
+}
+
+}  // namespace vltest
