@@ -116,7 +116,7 @@ int TBitmap::WhiteIndex() const {
 }
 
 void TBitmap::FillWhite(size_t fromRow) {
-  if (fromRow >= size_t(height_)) return;
+  if (!bits_ || fromRow >= size_t(height_)) return;
   uint8_t* start = bits_.get() + fromRow * stride_;
   const size_t bytes = (size_t(height_) - fromRow) * stride_;
   switch (pixelFormat_) {
