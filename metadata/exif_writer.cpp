@@ -109,12 +109,17 @@ void Entry(Output& out, uint16_t code, const exif::EncodedValue& v, uint64_t& da
 }
 
 // A directory with the next-directory field 0 (its position, relative to out, goes to nextField);
-// the values that do not fit go to data.
+// the values that do not fit go to data. The pointer entries take their places in ascending code
+// order like every other entry: readers may insist on the order, and it puts the XP tags after
+// them.
 void Directory(Output& out, const std::vector<Tag>& tags, const std::vector<Tag>& pointers, uint64_t& dataOffset,
                Output& data, size_t* nextField = nullptr) {
-  out.U16(uint32_t(tags.size() + pointers.size()));
-  for (const Tag& t : tags) Entry(out, t.code, t.value, dataOffset, data);
-  for (const Tag& t : pointers) Entry(out, t.code, t.value, dataOffset, data);
+  std::vector<const Tag*> all;
+  for (const Tag& t : tags) all.push_back(&t);
+  for (const Tag& t : pointers) all.push_back(&t);
+  std::stable_sort(all.begin(), all.end(), [](const Tag* a, const Tag* b) { return a->code < b->code; });
+  out.U16(uint32_t(all.size()));
+  for (const Tag* t : all) Entry(out, t->code, t->value, dataOffset, data);
   if (nextField) *nextField = out.bytes.size();
   out.U32(0);
 }

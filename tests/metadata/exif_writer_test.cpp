@@ -82,19 +82,21 @@ TEST(ExifWriter, ExifPointerAndDirectories) {
                       u"XResolution=300/1", u"Make=Camera", u"GPSAltitude=10/1", u"ISOSpeedRatings=100"});
   b = WriteJpeg(all);
   ifd0 = Entries(b, 6, 8);
-  EXPECT_EQ(Tags(ifd0), (std::vector<uint16_t>{271, 274, 282, 40091, kExifIFDPointer, kGPSIFDPointer}));
+  EXPECT_EQ(Tags(ifd0), (std::vector<uint16_t>{271, 274, 282, kExifIFDPointer, kGPSIFDPointer, 40091}));
   // SHORT 6 in the entry followed by a zero value.
   EXPECT_EQ(ifd0[1].type, 3);
   EXPECT_EQ(ifd0[1].count, 1u);
   EXPECT_EQ(ifd0[1].value, 6u);
-  // The IFD0 values start at 12 N + 14: first Make (7 bytes), then 300/1, then the XP bytes.
+  // The IFD0 values start at 12 N + 14: first Make (7 bytes), then 300/1, then the XP bytes; the
+  // pointers stand in code order, before the XP tag.
   EXPECT_EQ(ifd0[0].value, 12u * 6 + 14);
   EXPECT_EQ(ifd0[2].type, 5);
   EXPECT_EQ(ifd0[2].count, 1u);
   EXPECT_EQ(ifd0[2].value, 12u * 6 + 14 + 7);
   EXPECT_EQ(U32(b, 6 + ifd0[2].value), 300u);
   EXPECT_EQ(U32(b, 6 + ifd0[2].value + 4), 1u);
-  const uint32_t exifAt = ifd0[4].value, gpsAt = ifd0[5].value;
+  EXPECT_EQ(ifd0[5].value, 12u * 6 + 14 + 7 + 8);  // XPTitle's bytes after 300/1
+  const uint32_t exifAt = ifd0[3].value, gpsAt = ifd0[4].value;
   EXPECT_EQ(exifAt, 12u * 6 + 14 + 7 + 8 + 6);
   EXPECT_EQ(gpsAt, exifAt + 12 * 2 + 6);
   EXPECT_EQ(Tags(Entries(b, 6, exifAt)), (std::vector<uint16_t>{33434, 34855}));
