@@ -1,0 +1,243 @@
+#include "metadata/iptc/app14_segment.h"
+
+#include <algorithm>
+
+#include "platform/core/exceptions.h"
+
+namespace vl {
+
+namespace {
+
+constexpr uint8_t kSignature[4] = {'8', 'B', 'I', 'M'};
+constexpr uint8_t kTagMarker = 0x1C;
+constexpr size_t kMaxNameLength = 255;  // the name's length byte
+
+bool IsKept(uint8_t b1, uint8_t b2) { return b1 == 0x04 && (b2 == 0x04 || b2 == 0x0A || b2 == 0x0B); }
+
+void WriteText(TStream& out, std::u16string_view text) {
+  std::vector<uint8_t> bytes(text.size());
+  for (size_t i = 0; i < text.size(); ++i) bytes[i] = uint8_t(text[i]);
+  out.WriteBytes(bytes);
+}
+
+// Skips a whole resource block after its id when the block is well-formed; otherwise leaves the
+// reader where it was and returns false.
+bool SkipBlock(ByteReader& r) {
+  ByteReader t = r;
+  if (!t.has(1)) return false;
+  const uint8_t nameLength = t.u8();
+  const uint64_t nameBytes = uint64_t(nameLength) + (nameLength % 2 == 0 ? 1 : 0);
+  if (!t.has(nameBytes)) return false;
+  t.skip(nameBytes);
+  if (!t.has(4)) return false;
+  const uint64_t size = t.u32be();
+  if (!t.has(size)) return false;
+  t.skip(size);
+  if (size % 2 == 1 && t.has(1)) t.skip(1);
+  r = t;
+  return true;
+}
+
+// IIM datasets of an IPTC-NAA resource. Every dataset is passed over by its own length, so
+// datasets of other records never shift the walk; only those of record 2 are kept.
+void ReadDatasets(ByteReader d, TBIMSegment& resource) {
+  while (d.pos() + 1 < d.size()) {
+    if (d.peek() != kTagMarker) {
+      d.skip(1);
+      continue;
+    }
+    d.skip(1);
+    const uint8_t record = d.u8();
+    const uint8_t number = d.u8();
+    uint64_t length = d.u16be();
+    if (length & 0x8000) {
+      // An extended dataset: the low 15 bits count the bytes that hold the length.
+      const uint64_t lengthBytes = length & 0x7FFF;
+      if (lengthBytes == 0 || lengthBytes > 8) d.fail();
+      length = 0;
+      for (uint64_t i = 0; i < lengthBytes; ++i) length = (length << 8) | d.u8();
+    }
+    const auto text = d.bytes(length);
+    if (record == 2) {
+      TSegmentData& item = resource.AddSegment();
+      item.DataSetNumber = number;
+      item.Text = BytesToText(text);
+    }
+  }
+}
+
+}  // namespace
+
+WideString BytesToText(std::span<const uint8_t> bytes) {
+  WideString s(bytes.size(), u'\0');
+  for (size_t i = 0; i < bytes.size(); ++i) s[i] = char16_t(bytes[i]);
+  return s;
+}
+
+// ---- TBIMSegment ----
+
+TSegmentData& TBIMSegment::AddSegment() {
+  FSegmentList.emplace_back();
+  return FSegmentList.back();
+}
+
+TSegmentData& TBIMSegment::GetItem(int index) {
+  if (index < 0 || index >= SegmentCount()) RaiseListIndexError(index);
+  return FSegmentList[size_t(index)];
+}
+
+const TSegmentData& TBIMSegment::GetItem(int index) const { return const_cast<TBIMSegment*>(this)->GetItem(index); }
+
+void TBIMSegment::SetItem(int index, const TSegmentData& item) { GetItem(index) = item; }
+
+uint32_t TBIMSegment::DataSize() const {
+  if (SegmentType.Byte2 == 0x04) {
+    uint64_t size = 0;
+    for (const TSegmentData& d : FSegmentList) size += 5 + std::min<uint64_t>(d.Text.size(), kMaxDatasetText);
+    return uint32_t(std::min<uint64_t>(size, UINT32_MAX));
+  }
+  if (SegmentType.Byte2 == 0x0A || SegmentType.Byte2 == 0x0B)
+    return uint32_t(std::min<uint64_t>(SegmentText.size(), UINT32_MAX));
+  return 0;
+}
+
+void TBIMSegment::ReadIPTCData(std::span<const uint8_t> data) { ReadDatasets(ByteReader(data), *this); }
+
+void TBIMSegment::ReadSegment(ByteReader& data) {
+  const uint32_t size = data.u32be();
+  const ByteReader body = data.sub(size);
+  // The pad byte after odd-sized data belongs to the resource, when the data holds it.
+  const bool padded = size % 2 == 1 && data.has(1);
+  const uint8_t pad = padded ? data.u8() : 0;
+  switch (SegmentType.Byte2) {
+    case 0x04:
+      ReadDatasets(body, *this);
+      break;
+    case 0x0A:
+      SegmentText += BytesToText(body.span());
+      if (padded) SegmentText += char16_t(pad);
+      break;
+    case 0x0B:
+      for (uint8_t b : body.span())
+        if (b != 0) SegmentText += char16_t(b);
+      break;
+    default:
+      break;
+  }
+}
+
+void TBIMSegment::WriteData(TStream& out) const {
+  const uint32_t size = DataSize();
+  out.WriteU32BE(size);
+  if (SegmentType.Byte2 == 0x04) {
+    for (const TSegmentData& d : FSegmentList) {
+      // A 16-bit length cannot count more: longer text is cut rather than let the length wrap.
+      const size_t n = std::min<size_t>(d.Text.size(), kMaxDatasetText);
+      const uint8_t head[5] = {kTagMarker, 2, d.DataSetNumber, uint8_t(n >> 8), uint8_t(n)};
+      out.WriteBuffer(head, 5);
+      WriteText(out, std::u16string_view(d.Text).substr(0, n));
+    }
+  } else if (SegmentType.Byte2 == 0x0A || SegmentType.Byte2 == 0x0B) {
+    WriteText(out, SegmentText);
+  }
+  if (size % 2 == 1) out.WriteByte(0);
+}
+
+// ---- TApp14Segment ----
+
+TBIMSegment& TApp14Segment::AddBIMSegment() {
+  FBIMList.emplace_back();
+  return FBIMList.back();
+}
+
+TBIMSegment& TApp14Segment::GetBIMSegment(int index) {
+  if (index < 0 || index >= BIMCount()) RaiseListIndexError(index);
+  return FBIMList[size_t(index)];
+}
+
+const TBIMSegment& TApp14Segment::GetBIMSegment(int index) const {
+  return const_cast<TApp14Segment*>(this)->GetBIMSegment(index);
+}
+
+void TApp14Segment::SetBIMSegment(int index, const TBIMSegment& segment) { GetBIMSegment(index) = segment; }
+
+void TApp14Segment::ReadBlocks(ByteReader& r) {
+  while (r.pos() + 1 < r.size()) {
+    if (r.u8() != kSignature[0]) continue;
+    // A byte that breaks the signature is looked at again as a possible start.
+    bool match = true;
+    for (int k = 1; k < 4 && match; ++k) {
+      match = !r.eof() && r.peek() == kSignature[k];
+      if (match) r.skip(1);
+    }
+    if (!match) continue;
+    const uint8_t b1 = r.u8();
+    const uint8_t b2 = r.u8();
+    if (!IsKept(b1, b2)) {
+      // Other resources are passed over whole, so their data is never taken for a signature.
+      SkipBlock(r);
+      continue;
+    }
+    TBIMSegment& resource = AddBIMSegment();
+    resource.SegmentType = {b1, b2};
+    try {
+      const uint8_t nameLength = r.u8();
+      resource.IDString = BytesToText(r.bytes(nameLength));
+      if (nameLength % 2 == 0) r.skip(1);
+      resource.ReadSegment(r);
+    } catch (const EReadError&) {
+      // A resource cut off before any of its content leaves nothing behind.
+      if (resource.SegmentCount() == 0 && resource.SegmentText.empty()) FBIMList.pop_back();
+      throw;
+    }
+  }
+}
+
+void TApp14Segment::ReadSegment(std::span<const uint8_t> data) {
+  IDString.clear();
+  ByteReader r(data);
+  while (!r.eof()) {
+    const uint8_t b = r.u8();
+    if (b == 0) break;
+    IDString += char16_t(b);
+  }
+  ReadBlocks(r);
+}
+
+void TApp14Segment::ReadSegmentPSD(std::span<const uint8_t> data) {
+  ByteReader r(data);
+  ReadBlocks(r);
+}
+
+void TApp14Segment::GetOutputPSD(TMemoryStream& out) const {
+  for (const TBIMSegment& s : FBIMList) {
+    out.WriteBuffer(kSignature, 4);
+    out.WriteByte(s.SegmentType.Byte1);
+    out.WriteByte(s.SegmentType.Byte2);
+    const size_t nameLength = std::min(s.IDString.size(), kMaxNameLength);
+    out.WriteByte(uint8_t(nameLength));
+    WriteText(out, std::u16string_view(s.IDString).substr(0, nameLength));
+    if (nameLength % 2 == 0) out.WriteByte(0);
+    s.WriteData(out);
+  }
+}
+
+bool TApp14Segment::GetOutput(TMemoryStream& out) const {
+  out.WriteByte(0xFF);
+  out.WriteByte(0xED);
+  out.WriteU16BE(0);
+  WriteText(out, IDString);
+  out.WriteByte(0);
+  GetOutputPSD(out);
+  const int64_t length = out.Size() - 2;
+  if (length > 0xFFFF) {
+    out.Clear();
+    return false;
+  }
+  out.Memory()[2] = uint8_t(length >> 8);
+  out.Memory()[3] = uint8_t(length);
+  out.SetPosition(0);
+  return true;
+}
+
+}  // namespace vl

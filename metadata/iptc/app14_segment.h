@@ -1,0 +1,105 @@
+// Photoshop image resources and the IPTC IIM datasets inside them. In a JPEG file the resources
+// fill an APP13 segment that starts with "Photoshop 3.0"; in PSD and TIFF files they stand as plain
+// resource blocks. Only the resources the IPTC record needs are kept: IPTC-NAA (04 04), the
+// copyright flag (04 0A) and the URL (04 0B).
+//
+// Text is held as UTF-16; in the file each character is one byte (its low 8 bits on writing).
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "platform/core/byte_reader.h"
+#include "platform/core/streams.h"
+#include "platform/core/types.h"
+
+namespace vl {
+
+// The two bytes of a resource id, in file order.
+struct TSegmentType {
+  uint8_t Byte1 = 0;
+  uint8_t Byte2 = 0;
+  bool operator==(const TSegmentType&) const = default;
+};
+
+// One IIM dataset of record 2.
+struct TSegmentData {
+  uint8_t DataSetNumber = 0;
+  WideString Text;
+  bool operator==(const TSegmentData&) const = default;
+};
+using TSegmentList = std::vector<TSegmentData>;
+
+inline constexpr uint32_t kMaxDatasetText = 65535;  // a dataset's 16-bit length field
+
+// One Photoshop image resource.
+class TBIMSegment {
+ public:
+  TSegmentType SegmentType;
+  WideString IDString;     // the resource's name
+  WideString SegmentText;  // copyright flag or URL resources
+
+  int SegmentCount() const { return int(FSegmentList.size()); }
+  TSegmentData& AddSegment();
+  TSegmentData& GetItem(int index);  // EListError outside the list
+  const TSegmentData& GetItem(int index) const;
+  void SetItem(int index, const TSegmentData& item);
+  const TSegmentList& Items() const { return FSegmentList; }
+
+  // Bytes of the resource's data: the datasets (5 + text length each, a text cut at 65,535
+  // characters) for an IPTC-NAA resource, the text for a URL or copyright-flag resource.
+  uint32_t DataSize() const;
+
+  // Reads the 4-byte size and the data of the resource from the reader's position. A size or a
+  // dataset length past the end raises EReadError; the datasets read before it stay.
+  void ReadSegment(ByteReader& data);
+  // Appends the record-2 datasets of the data of an IPTC-NAA resource. EReadError when a
+  // dataset's length runs past the end; the datasets before it stay.
+  void ReadIPTCData(std::span<const uint8_t> data);
+  // Writes the size, the data and its pad byte.
+  void WriteData(TStream& out) const;
+
+  bool operator==(const TBIMSegment&) const = default;
+
+ private:
+  TSegmentList FSegmentList;
+};
+
+class TApp14Segment {
+ public:
+  WideString IDString;  // "Photoshop 3.0" in an APP13 segment; empty for plain resource blocks
+
+  int BIMCount() const { return int(FBIMList.size()); }
+  // Appends an empty resource (id 00 00) and returns it.
+  TBIMSegment& AddBIMSegment();
+  TBIMSegment& GetBIMSegment(int index);  // EListError outside the list
+  const TBIMSegment& GetBIMSegment(int index) const;
+  void SetBIMSegment(int index, const TBIMSegment& segment);
+
+  // An APP13 payload (the bytes after the length field): the identification string up to its
+  // zero byte, then the resource blocks. Kept resources read before a failure stay in the list.
+  void ReadSegment(TMemoryStream& data) { ReadSegment(data.Span()); }
+  void ReadSegment(std::span<const uint8_t> data);
+  // Plain resource blocks (PSD image resources, the TIFF tag).
+  void ReadSegmentPSD(TMemoryStream& data) { ReadSegmentPSD(data.Span()); }
+  void ReadSegmentPSD(std::span<const uint8_t> data);
+
+  // The complete APP13 segment (marker and length included) into an empty stream, left at
+  // position 0. False, with the stream left empty, when the segment does not fit the 16-bit
+  // length field: a JPEG cannot carry it.
+  bool GetOutput(TMemoryStream& out) const;
+  // The resource blocks alone, from the start of an empty stream, left at its end.
+  void GetOutputPSD(TMemoryStream& out) const;
+
+  bool operator==(const TApp14Segment&) const = default;
+
+ private:
+  void ReadBlocks(ByteReader& r);
+  std::vector<TBIMSegment> FBIMList;
+};
+
+// One character per byte: each byte becomes the character of the same code.
+WideString BytesToText(std::span<const uint8_t> bytes);
+
+}  // namespace vl

@@ -1,0 +1,105 @@
+// The IPTC file-info record of an image: the editorial fields of IIM record 2 with the copyright
+// flag and image URL resources beside them, the mapping of fields to datasets in both directions,
+// and the FFO stream in which the record alone is saved to a side file.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "metadata/iptc/app14_segment.h"
+#include "platform/core/streams.h"
+#include "platform/core/string_list.h"
+#include "platform/core/types.h"
+
+namespace vl {
+
+class TFileInfo {
+ public:
+  // Makes the record equal to a new one.
+  void Clear() { *this = TFileInfo(); }
+  // Copies every field and both lists.
+  void Assign(const TFileInfo& source) {
+    if (this != &source) *this = source;
+  }
+
+  // Fills fields from the kept resources; does not clear the record or set HasFileInfo (both are
+  // the caller's). A first IPTC-NAA resource without datasets ends the read.
+  void ReadFromAPP14(const TApp14Segment& app14);
+  // A new resource list ("Photoshop 3.0") built from the fields: IPTC-NAA "Caption" always, then
+  // "Image URL" when ImageURL is set and "Copyright Flag" when CopyrightFlag is true.
+  TApp14Segment WriteToApp14() const;
+
+  // The FFO stream. Loading replaces the record only when the whole stream reads; a stream of
+  // fewer than 9 bytes or one that ends inside the URL or a dataset fails with EvlJPEGError
+  // "Invalid File Info." and leaves the record as it was.
+  void LoadFromStream(TStream& stream);
+  void SaveToStream(TStream& stream) const;
+
+  bool Marked() const { return MarkedString == u"True"; }
+  void SetMarked(bool value) { MarkedString = value ? u"True" : u"False"; }
+  bool MarkedDefined() const { return MarkedString == u"True" || MarkedString == u"False"; }
+  void SetMarkedDefined(bool value);
+
+  // Other names of three fields.
+  WideString& Title() { return ObjectName; }
+  WideString& Author() { return Byline; }
+  WideString& AuthorPosition() { return BylineTitle; }
+  // CustomField1 .. CustomField20 by their number (1-based); EListError outside 1..20.
+  WideString& CustomField(int n);
+  const WideString& CustomField(int n) const { return const_cast<TFileInfo*>(this)->CustomField(n); }
+
+  bool operator==(const TFileInfo&) const = default;
+
+  bool HasFileInfo = false;  // whether encoders write the record at all
+  WideString Caption;
+  WideString CaptionWriter;
+  WideString Headline;
+  WideString SpecialInstructions;
+  WideString ObjectName;
+  TDateTime DateCreated = 0;
+  WideString City;
+  WideString ProvinceState;
+  WideString CountryName;
+  WideString Category;
+  uint8_t Urgency = 0;
+  WideString Byline;
+  WideString BylineTitle;
+  WideString Credit;
+  WideString Source;
+  WideString OTR;
+  WideString CopyrightNotice;
+  bool CopyrightFlag = false;
+  WideString ImageURL;
+  TStringList Keywords;
+  TStringList SupplementalCategories;
+  WideString MarkedString;  // "True", "False" or empty; carried to and from XMP only
+  WideString JobName;
+  TDateTime TimeCreated = 0;
+  TDateTime DateReleased = 0;
+  TDateTime TimeReleased = 0;
+  WideString EditStatus;
+  WideString FixtureIdentifier;
+  WideString ReferenceService;
+  TDateTime ReferenceDate = 0;
+  WideString ReferenceNumber;
+  WideString OriginatingProgram;
+  WideString ProgramVersion;
+  WideString ObjectCycle;
+  WideString Sublocation;
+  WideString CountryCode;
+  WideString LocalCaption;
+  std::array<WideString, 20> CustomFields;
+  WideString ImageNotes;
+  WideString E7;  // read from dataset 231, never written
+  WideString E8;  // read from dataset 232, never written
+  WideString PostalCode;
+};
+
+// IIM date text CCYYMMDD (always four year digits) and its reading: 0 when a part is no number,
+// is 0, or the three form no date.
+WideString IPTCDateText(TDateTime date);
+TDateTime IPTCTextToDate(std::u16string_view text);
+// IIM time text HH:MM:SS.
+WideString IPTCTimeText(TDateTime time);
+
+}  // namespace vl

@@ -1,0 +1,85 @@
+// The parser side of XML: a thin adaptor over pugixml that gives the XMP reader what it walks with.
+// Names are the qualified names as written; "xmlns:" declarations are plain attributes. The parser
+// reads no DTD and resolves no entity beyond the five predefined ones and character references,
+// so nothing outside the bytes handed in is ever opened. Input size and nesting depth are capped.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string_view>
+
+#include <pugixml.hpp>
+
+#include "platform/core/types.h"
+
+namespace vl {
+
+inline constexpr size_t kMaxXmlBytes = size_t(16) << 20;  // one packet or side file
+inline constexpr int kMaxXmlDepth = 64;                   // element nesting
+
+class XmlElement {
+ public:
+  XmlElement() = default;
+  explicit XmlElement(pugi::xml_node node) : node_(node) {}
+
+  explicit operator bool() const { return bool(node_); }
+  bool IsElement() const { return node_.type() == pugi::node_element; }
+  // The qualified name as written ("dc:title"); empty for nodes other than elements.
+  std::string_view Name() const { return IsElement() ? std::string_view(node_.name()) : std::string_view(); }
+  bool Is(std::string_view name) const { return IsElement() && name == node_.name(); }
+  bool HasChildNodes() const { return bool(node_.first_child()); }
+
+  // Every child node in order, elements and text alike.
+  template <class F>
+  void ForEachChild(F&& f) const {
+    for (pugi::xml_node c = node_.first_child(); c; c = c.next_sibling()) f(XmlElement(c));
+  }
+  template <class F>
+  void ForEachChildElement(F&& f) const {
+    for (pugi::xml_node c = node_.first_child(); c; c = c.next_sibling())
+      if (c.type() == pugi::node_element) f(XmlElement(c));
+  }
+  template <class F>
+  void ForEachChildNamed(std::string_view name, F&& f) const {
+    for (pugi::xml_node c = node_.first_child(); c; c = c.next_sibling())
+      if (c.type() == pugi::node_element && name == c.name()) f(XmlElement(c));
+  }
+  XmlElement FirstChildElement() const;
+  XmlElement FirstChildNamed(std::string_view name) const;
+
+  // True when the attribute is present; its value as the parser gives it.
+  bool Attribute(std::string_view name, WideString& value) const;
+  // The text of every descendant text and CDATA node, concatenated in document order.
+  WideString TextContent() const;
+
+ private:
+  pugi::xml_node node_;
+};
+
+class XmlReadDocument {
+ public:
+  // False for input that is not well-formed XML, larger than kMaxXmlBytes or nested deeper
+  // than kMaxXmlDepth.
+  bool Parse(std::span<const uint8_t> bytes);
+  XmlElement DocumentElement() const { return XmlElement(doc_.document_element()); }
+
+  // Visits the document element and every node below it in document order, without recursion.
+  template <class F>
+  void Walk(F&& f) const {
+    const pugi::xml_node top = doc_.document_element();
+    for (pugi::xml_node n = top; n;) {
+      f(XmlElement(n));
+      if (n.first_child()) {
+        n = n.first_child();
+        continue;
+      }
+      while (n && n != top && !n.next_sibling()) n = n.parent();
+      n = (n && n != top) ? n.next_sibling() : pugi::xml_node();
+    }
+  }
+
+ private:
+  pugi::xml_document doc_;
+};
+
+}  // namespace vl

@@ -1,0 +1,118 @@
+// The XMP record: the IPTC Core, Photoshop, Dublin Core, XMP basic, XMP Rights Management,
+// Microsoft Photo, IPTC Extension and PLUS properties the system understands, and the people-tag
+// regions. Every container of XMP (JPEG APP1, PNG, PSD, TIFF, side files) reads and writes it.
+#pragma once
+
+#include <cstdint>
+#include <span>
+
+#include "metadata/xmp/xmp_structures.h"
+#include "platform/core/streams.h"
+#include "platform/core/string_list.h"
+#include "platform/core/types.h"
+
+namespace vl {
+
+class TXMP {
+ public:
+  // Empties every text, list and structure list, zeroes the numbers and dates, drops the regions.
+  void Clear() { *this = TXMP(); }
+  // Makes this record a deep copy of source: every value, list, structure and region.
+  void Assign(const TXMP& source) {
+    if (this != &source) *this = source;
+  }
+
+  // Group tests: each decides whether the writer declares its namespace.
+  bool HasIPTCCoreValues() const;
+  bool HasPhotoshopValues() const;
+  bool HasDCValues() const;
+  bool HasXMPRating() const { return XMPRating != 0; }
+  bool HasRightsValues() const { return !IPTCRightsUsageTerms.empty() || !MarkedString.empty(); }
+  bool HasMSRating() const { return MSRating > 0; }
+  bool HasIPTCExtValues() const;
+  bool HasPLUSValues() const;
+  // Any group test true, or at least one region.
+  bool HasValues() const;
+  bool IPTCCreatorContactInfo() const;
+
+  bool Marked() const { return MarkedString == u"True"; }
+  void SetMarked(bool value) { MarkedString = value ? u"True" : u"False"; }
+  bool MarkedDefined() const { return MarkedString == u"True" || MarkedString == u"False"; }
+  void SetMarkedDefined(bool value);
+
+  bool HasMPRegions() const { return !MPRegionList.empty(); }
+  int MPRegionCount() const { return int(MPRegionList.size()); }
+  // Appends a region with that name and a zero rectangle; returns its index.
+  int AddMPRegion(const WideString& name);
+  // EInvalidGraphic "Index out of range." outside the list; nothing changes then.
+  void DeleteMPRegion(int index);
+  void ClearMPRegions() { MPRegionList.clear(); }
+
+  // Clears the record and reads one XMP packet from the whole stream. A packet that is not
+  // well-formed XML, or holds no XMP, leaves the record empty without an error.
+  void ReadXMPStream(TStream& stream);
+  void ReadXMPBytes(std::span<const uint8_t> bytes);
+  // Appends the packet at the stream's position.
+  void WriteXMPStream(TStream& stream) const;
+  // EvlJPEGError "File not found: <name>" when the file does not exist (the record unchanged).
+  void LoadFromFile(const WideString& fileName);
+  void SaveToFile(const WideString& fileName) const;
+
+  bool operator==(const TXMP&) const = default;
+
+  WideString IPTCCiAdrCity, IPTCCiAdrCtry, IPTCCiAdrExtadr, IPTCCiAdrPcode, IPTCCiAdrRegion, IPTCCiEmailWork,
+      IPTCCiTelWork, IPTCCiUrlWork;
+  WideString IPTCCity;
+  WideString IPTCCopyrightNotice;
+  WideString IPTCCountry;
+  WideString IPTCCountryCode;
+  WideString IPTCCreator;
+  WideString IPTCCreatorJobTitle;
+  TDateTime IPTCDateCreated = 0;  // the day only; 0 = not set
+  WideString IPTCDescription;
+  WideString IPTCDescriptionWriter;
+  WideString IPTCHeadline;
+  WideString IPTCInstructions;
+  WideString IPTCIntellectualGenre;
+  WideString IPTCJobID;
+  TStringList IPTCKeywords;
+  WideString IPTCLocation;
+  WideString IPTCProvider;
+  WideString IPTCProvinceState;
+  WideString IPTCRightsUsageTerms;
+  TStringList IPTCScene;
+  TStringList IPTCSubjectCode;
+  WideString IPTCSource;
+  WideString IPTCTitle;
+  WideString IPTCCategory;
+  uint8_t IPTCUrgency = 0;
+  TStringList IPTCSupplementalCategories;
+  WideString MarkedString;  // "True", "False" or empty
+  int32_t XMPRating = 0;
+  int32_t MSRating = 0;
+  TMPRegionList MPRegionList;
+  TStringList IPTCOrganisationInImageCode;
+  TStringList IPTCOrganisationInImageName;
+  TStringList IPTCPersonInImage;
+  WideString IPTCEvent;
+  TStructureList<TRegEntryDetail> IPTCRegistryId;
+  TImageSupplierDetail PLUSImageSupplier;
+  int32_t IPTCMaxAvailHeight = 0;
+  int32_t IPTCMaxAvailWidth = 0;
+  WideString PLUSVersion;
+  TStructureList<TCopyrightOwner> PLUSCopyrightOwner;
+  TStructureList<TEncodedRightsExpressionDetail> IPTCEmbdEncRightsExpr;
+  TStructureList<TImageCreatorDetail> PLUSImageCreator;
+  TStructureList<TLicensorDetail> PLUSLicensor;
+  WideString PLUSMinorModelAgeDisclosure;
+  TStringList PLUSModelReleaseID;
+  WideString PLUSModelReleaseStatus;
+  TStringList PLUSPropertyReleaseID;
+  WideString PLUSPropertyReleaseStatus;
+  TStructureList<TLocationDetails> IPTCLocationShown;
+  TStructureList<TLocationDetails> IPTCLocationCreated;
+  WideString PLUSImageSupplierImageID;
+  TAOList IPTCArtworkOrObject;
+};
+
+}  // namespace vl
