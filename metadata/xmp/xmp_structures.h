@@ -20,6 +20,7 @@ class TXMPStructure {
   virtual void Assign(const TXMPStructure& source) = 0;
   virtual void Clear() = 0;
   virtual bool HasValues() const = 0;
+  bool operator==(const TXMPStructure&) const { return true; }
 
  protected:
   [[noreturn]] void AssignError(const TXMPStructure& source) const;
@@ -35,6 +36,7 @@ class TXMPStructureOf : public TXMPStructure {
     if (s != this) static_cast<T&>(*this) = *s;
   }
   void Clear() override { static_cast<T&>(*this) = T(); }
+  bool operator==(const TXMPStructureOf&) const = default;
 };
 
 class TRegEntryDetail : public TXMPStructureOf<TRegEntryDetail> {

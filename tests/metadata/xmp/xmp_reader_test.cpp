@@ -1,0 +1,198 @@
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+
+#include "metadata/xmp/xmp_record.h"
+#include "platform/core/datetime.h"
+#include "tests/support/testing.h"
+
+using namespace vl;
+
+namespace {
+
+TXMP Read(const std::string& packet) {
+  TXMP x;
+  x.IPTCCity = u"left over";  // every read starts from an empty record
+  TMemoryStream s(packet.data(), packet.size());
+  s.SetPosition(s.Size());
+  x.ReadXMPStream(s);
+  return x;
+}
+
+// One description with the given attributes and content inside a packet.
+std::string Packet(const std::string& attributes, const std::string& content) {
+  return "<?xpacket begin=\"\xEF\xBB\xBF\" id=\"W5M0MpCehiHzreSzNTczkc9d\"?>"
+         "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"><rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\">"
+         "<rdf:Description rdf:about=\"\" " +
+         attributes + ">" + content + "</rdf:Description></rdf:RDF></x:xmpmeta><?xpacket end=\"w\"?>";
+}
+
+struct ReaderCase {
+  const char* name;
+  std::string packet;
+  std::function<void(const TXMP&)> check;
+};
+
+}  // namespace
+
+TEST(XmpReader, PacketTable) {
+  const ReaderCase cases[] = {
+      {"attribute texts", Packet("photoshop:City=\" Paris \" Iptc4xmpCore:Location=\"Quai\"", ""),
+       [](const TXMP& x) {
+         EXPECT_EQ(x.IPTCCity, u" Paris ");  // attributes are not trimmed
+         EXPECT_EQ(x.IPTCLocation, u"Quai");
+       }},
+      {"element texts are trimmed", Packet("", "<photoshop:Headline>\n  Big news \t</photoshop:Headline>"),
+       [](const TXMP& x) { EXPECT_EQ(x.IPTCHeadline, u"Big news"); }},
+      {"element form runs after attribute form", Packet("xmp:Rating=\"3\"", "<xap:Rating>4</xap:Rating>"),
+       [](const TXMP& x) { EXPECT_EQ(x.XMPRating, 4); }},
+      {"xmp:Rating wins over xap:Rating", Packet("xmp:Rating=\"2\" xap:Rating=\"5\"", ""),
+       [](const TXMP& x) { EXPECT_EQ(x.XMPRating, 2); }},
+      {"photoshop:Marked wins", Packet("xapRights:Marked=\"False\" photoshop:Marked=\"True\"", ""),
+       [](const TXMP& x) { EXPECT_TRUE(x.Marked()); }},
+      {"fraction is no whole number", Packet("xmp:Rating=\"3.5\"", ""),
+       [](const TXMP& x) { EXPECT_EQ(x.XMPRating, 0); }},
+      {"hexadecimal whole numbers", Packet("xmp:Rating=\"$1F\" MicrosoftPhoto:Rating=\"0x10\"", ""),
+       [](const TXMP& x) {
+         EXPECT_EQ(x.XMPRating, 31);
+         EXPECT_EQ(x.MSRating, 16);
+       }},
+      {"out of range stays unchanged", Packet("xmp:Rating=\"2147483648\"", ""),
+       [](const TXMP& x) { EXPECT_EQ(x.XMPRating, 0); }},
+      {"urgency keeps the low 8 bits", Packet("photoshop:Urgency=\"300\"", ""),
+       [](const TXMP& x) { EXPECT_EQ(x.IPTCUrgency, 44); }},
+      {"numbers with units keep their sign",
+       Packet("Iptc4xmpExt:MaxAvailHeight=\"1200px\" Iptc4xmpExt:MaxAvailWidth=\"-50px\"", ""),
+       [](const TXMP& x) {
+         EXPECT_EQ(x.IPTCMaxAvailHeight, 1200);
+         EXPECT_EQ(x.IPTCMaxAvailWidth, -50);
+       }},
+      {"a unit alone gives 0", Packet("Iptc4xmpExt:MaxAvailHeight=\"px\"", ""),
+       [](const TXMP& x) { EXPECT_EQ(x.IPTCMaxAvailHeight, 0); }},
+      {"date with time", Packet("photoshop:DateCreated=\"2010-05-17T10:30:00\"", ""),
+       [](const TXMP& x) { EXPECT_EQ(x.IPTCDateCreated, EncodeDate(2010, 5, 17)); }},
+      {"impossible date gives 0", Packet("", "<photoshop:DateCreated>2010-13-01</photoshop:DateCreated>"),
+       [](const TXMP& x) { EXPECT_EQ(x.IPTCDateCreated, 0); }},
+      {"year alone leaves the date", Packet("photoshop:DateCreated=\"2010\"", ""),
+       [](const TXMP& x) { EXPECT_EQ(x.IPTCDateCreated, 0); }},
+      {"first language item wins",
+       Packet("", "<dc:title><rdf:Alt><rdf:li xml:lang=\"de\">Titel</rdf:li>"
+                  "<rdf:li xml:lang=\"x-default\">Title</rdf:li></rdf:Alt></dc:title>"),
+       [](const TXMP& x) { EXPECT_EQ(x.IPTCTitle, u"Titel"); }},
+      {"bags only, any item name",
+       Packet("", "<dc:subject><rdf:Bag><rdf:li>a</rdf:li><rdf:x>b</rdf:x></rdf:Bag>"
+                  "<rdf:Seq><rdf:li>not read</rdf:li></rdf:Seq></dc:subject>"),
+       [](const TXMP& x) { EXPECT_EQ(x.IPTCKeywords, (TStringList{u"a", u"b"})); }},
+      {"first creator of the sequence",
+       Packet("", "<dc:creator><rdf:Seq><rdf:li>Ann</rdf:li><rdf:li>Bob</rdf:li></rdf:Seq></dc:creator>"),
+       [](const TXMP& x) { EXPECT_EQ(x.IPTCCreator, u"Ann"); }},
+      {"contact info from attributes",
+       Packet("", "<Iptc4xmpCore:CreatorContactInfo Iptc4xmpCore:CiAdrCity=\"Oslo\" Iptc4xmpCore:CiUrlWork=\"u\"/>"),
+       [](const TXMP& x) {
+         EXPECT_EQ(x.IPTCCiAdrCity, u"Oslo");
+         EXPECT_EQ(x.IPTCCiUrlWork, u"u");
+       }},
+      {"contact info with children reads only them",
+       Packet("", "<Iptc4xmpCore:CreatorContactInfo Iptc4xmpCore:CiAdrCity=\"Oslo\">"
+                  "<Iptc4xmpCore:CiTelWork>123</Iptc4xmpCore:CiTelWork></Iptc4xmpCore:CreatorContactInfo>"),
+       [](const TXMP& x) {
+         EXPECT_EQ(x.IPTCCiAdrCity, u"");
+         EXPECT_EQ(x.IPTCCiTelWork, u"123");
+       }},
+      {"other prefixes are not recognised", Packet("ps:City=\"Paris\"", "<ps:Headline>H</ps:Headline>"),
+       [](const TXMP& x) { EXPECT_FALSE(x.HasValues()); }},
+      {"regions",
+       Packet("", "<MP:RegionInfo><rdf:Description><MPRI:Regions><rdf:Bag>"
+                  "<rdf:li><rdf:Description><MPReg:PersonDisplayName>Ann</MPReg:PersonDisplayName>"
+                  "<MPReg:Rectangle>0.25, 0.5, 0.1, 0.2</MPReg:Rectangle>"
+                  "<MPReg:PersonEmailDigest>e</MPReg:PersonEmailDigest></rdf:Description></rdf:li>"
+                  "<rdf:li><rdf:Description><MPReg:PersonDisplayName>Bob</MPReg:PersonDisplayName>"
+                  "<MPReg:Rectangle>0.1,0.2,0.3</MPReg:Rectangle></rdf:Description></rdf:li>"
+                  "<rdf:li><rdf:Description><MPReg:Rectangle>0.1,0.2,0.3,0.4</MPReg:Rectangle></rdf:Description>"
+                  "</rdf:li></rdf:Bag></MPRI:Regions></rdf:Description></MP:RegionInfo>"),
+       [](const TXMP& x) {
+         ASSERT_EQ(x.MPRegionCount(), 2);  // the one without a name is not added
+         const TMPRegion& a = x.MPRegionList[0];
+         EXPECT_EQ(a.Name, u"Ann");
+         EXPECT_FLOAT_EQ(a.X, 0.25f);
+         EXPECT_FLOAT_EQ(a.Y, 0.5f);
+         EXPECT_FLOAT_EQ(a.Width, 0.1f);
+         EXPECT_FLOAT_EQ(a.Height, 0.2f);
+         EXPECT_EQ(a.EmailEnc, u"e");
+         EXPECT_EQ(x.MPRegionList[1].Width, 0.0f);  // three parts: no rectangle
+       }},
+      {"artwork item with only a circa date",
+       Packet("", "<Iptc4xmpExt:ArtworkOrObject><rdf:Bag><rdf:li><rdf:Description "
+                  "Iptc4xmpExt:AOCircaDateCreated=\"ca. 1900\"/></rdf:li></rdf:Bag></Iptc4xmpExt:ArtworkOrObject>"),
+       [](const TXMP& x) {
+         ASSERT_EQ(x.IPTCArtworkOrObject.Count(), 1);
+         EXPECT_EQ(x.IPTCArtworkOrObject[0].CircaDateCreated, u"ca. 1900");
+       }},
+      {"licensor with only a name",
+       Packet("", "<plus:Licensor><rdf:Seq><rdf:li plus:LicensorName=\"L\"/><rdf:li/></rdf:Seq></plus:Licensor>"),
+       [](const TXMP& x) {
+         ASSERT_EQ(x.PLUSLicensor.Count(), 1);  // the empty item is not read
+         EXPECT_EQ(x.PLUSLicensor[0].LicensorName, u"L");
+         EXPECT_EQ(x.PLUSLicensor[0].LicensorID, u"");
+       }},
+      {"locations with identifiers",
+       Packet("", "<Iptc4xmpExt:LocationShown><rdf:Bag><rdf:li Iptc4xmpExt:City=\"Rome\">"
+                  "<Iptc4xmpExt:LocationId><rdf:Bag><rdf:li>id1</rdf:li></rdf:Bag></Iptc4xmpExt:LocationId>"
+                  "</rdf:li></rdf:Bag></Iptc4xmpExt:LocationShown>"),
+       [](const TXMP& x) {
+         ASSERT_EQ(x.IPTCLocationShown.Count(), 1);
+         EXPECT_EQ(x.IPTCLocationShown[0].City, u"Rome");
+         EXPECT_EQ(x.IPTCLocationShown[0].LocationId, (TStringList{u"id1"}));
+       }},
+      {"image supplier: first item only",
+       Packet("", "<plus:ImageSupplier><rdf:Seq><rdf:li plus:ImageSupplierName=\"S\"/>"
+                  "<rdf:li plus:ImageSupplierID=\"2\"/></rdf:Seq></plus:ImageSupplier>"),
+       [](const TXMP& x) {
+         EXPECT_EQ(x.PLUSImageSupplier.ImageSupplierName, u"S");
+         EXPECT_EQ(x.PLUSImageSupplier.ImageSupplierID, u"");
+       }},
+      {"two descriptions add up",
+       "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"><rdf:RDF>"
+       "<rdf:Description><dc:subject><rdf:Bag><rdf:li>a</rdf:li></rdf:Bag></dc:subject></rdf:Description>"
+       "<rdf:Description><dc:subject><rdf:Bag><rdf:li>b</rdf:li></rdf:Bag></dc:subject></rdf:Description>"
+       "</rdf:RDF></x:xmpmeta>",
+       [](const TXMP& x) { EXPECT_EQ(x.IPTCKeywords, (TStringList{u"a", u"b"})); }},
+      {"xmpmeta without the meta namespace reads nothing",
+       "<x:xmpmeta><rdf:RDF><rdf:Description photoshop:City=\"x\"/></rdf:RDF></x:xmpmeta>",
+       [](const TXMP& x) { EXPECT_FALSE(x.HasValues()); }},
+      {"old xapmeta root", "<x:xapmeta xmlns:x=\"adobe:ns:meta/\"><rdf:Description photoshop:City=\"x\"/></x:xapmeta>",
+       [](const TXMP& x) { EXPECT_EQ(x.IPTCCity, u"x"); }},
+      {"not well-formed", "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"><rdf:Description photoshop:City=\"x\">",
+       [](const TXMP& x) { EXPECT_FALSE(x.HasValues()); }},
+      {"empty input", "", [](const TXMP& x) { EXPECT_FALSE(x.HasValues()); }},
+      {"numeric character references and entities",
+       Packet("photoshop:City=\"A&amp;B&#xA;C\"", "<photoshop:Headline>&lt;x&gt;</photoshop:Headline>"),
+       [](const TXMP& x) {
+         EXPECT_EQ(x.IPTCCity, u"A&B\nC");
+         EXPECT_EQ(x.IPTCHeadline, u"<x>");
+       }},
+  };
+  for (const ReaderCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    c.check(Read(c.packet));
+  }
+}
+
+TEST(XmpReader, ExternalEntityReadsNothingFromTheFile) {
+  vltest::TempDir dir;
+  const std::string secret = dir.file("secret.txt");
+  vltest::WriteBytes(secret, {'S', 'E', 'C', 'R', 'E', 'T'});
+  const std::string packet = "<?xml version=\"1.0\"?><!DOCTYPE x:xmpmeta [<!ENTITY xxe SYSTEM \"file://" + secret +
+                             "\">]>" + Packet("", "<photoshop:Headline>&xxe;</photoshop:Headline>");
+  const TXMP x = Read(packet);
+  EXPECT_EQ(U8(x.IPTCHeadline).find("SECRET"), std::string::npos);
+}
+
+TEST(XmpReader, DeepNestingIsRefused) {
+  std::string deep;
+  for (int i = 0; i < 200; ++i) deep += "<a>";
+  for (int i = 0; i < 200; ++i) deep += "</a>";
+  const TXMP x = Read(Packet("photoshop:City=\"c\"", deep));
+  EXPECT_FALSE(x.HasValues());
+}
