@@ -105,9 +105,11 @@ void TBIMSegment::ReadIPTCData(std::span<const uint8_t> data) { ReadDatasets(Byt
 
 void TBIMSegment::ReadSegment(ByteReader& data) {
   const uint32_t size = data.u32be();
-  const ByteReader body = data.sub(size);
+  // Data cut short still gives what it holds before the error is raised.
+  const bool complete = data.has(size);
+  const ByteReader body = data.sub(complete ? size : data.remaining());
   // The pad byte after odd-sized data belongs to the resource, when the data holds it.
-  const bool padded = size % 2 == 1 && data.has(1);
+  const bool padded = complete && size % 2 == 1 && data.has(1);
   const uint8_t pad = padded ? data.u8() : 0;
   switch (SegmentType.Byte2) {
     case 0x04:
@@ -124,6 +126,7 @@ void TBIMSegment::ReadSegment(ByteReader& data) {
     default:
       break;
   }
+  if (!complete) data.fail();
 }
 
 void TBIMSegment::WriteData(TStream& out) const {
@@ -131,7 +134,7 @@ void TBIMSegment::WriteData(TStream& out) const {
   out.WriteU32BE(size);
   if (SegmentType.Byte2 == 0x04) {
     for (const TSegmentData& d : FSegmentList) {
-      // A 16-bit length cannot count more: longer text is cut rather than let the length wrap.
+      // Longer text is cut rather than let the length wrap or turn into an extended length.
       const size_t n = std::min<size_t>(d.Text.size(), kMaxDatasetText);
       const uint8_t head[5] = {kTagMarker, 2, d.DataSetNumber, uint8_t(n >> 8), uint8_t(n)};
       out.WriteBuffer(head, 5);

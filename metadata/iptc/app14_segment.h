@@ -31,7 +31,8 @@ struct TSegmentData {
 };
 using TSegmentList = std::vector<TSegmentData>;
 
-inline constexpr uint32_t kMaxDatasetText = 65535;  // a dataset's 16-bit length field
+// The most a dataset's 16-bit length can count: its top bit marks an extended dataset.
+inline constexpr uint32_t kMaxDatasetText = 32767;
 
 // One Photoshop image resource.
 class TBIMSegment {
@@ -47,12 +48,12 @@ class TBIMSegment {
   void SetItem(int index, const TSegmentData& item);
   const TSegmentList& Items() const { return FSegmentList; }
 
-  // Bytes of the resource's data: the datasets (5 + text length each, a text cut at 65,535
+  // Bytes of the resource's data: the datasets (5 + text length each, a text cut at 32,767
   // characters) for an IPTC-NAA resource, the text for a URL or copyright-flag resource.
   uint32_t DataSize() const;
 
   // Reads the 4-byte size and the data of the resource from the reader's position. A size or a
-  // dataset length past the end raises EReadError; the datasets read before it stay.
+  // dataset length past the end raises EReadError; the datasets that could be read stay.
   void ReadSegment(ByteReader& data);
   // Appends the record-2 datasets of the data of an IPTC-NAA resource. EReadError when a
   // dataset's length runs past the end; the datasets before it stay.

@@ -1,0 +1,147 @@
+#include "metadata/iptc/app14_segment.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+
+using namespace vl;
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+Bytes B(const std::string& s) { return Bytes(s.begin(), s.end()); }
+Bytes operator+(Bytes a, const Bytes& b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
+}
+
+// One resource block: signature, id, name with its pad, size and data with its pad.
+Bytes Block(uint8_t b1, uint8_t b2, const std::string& name, const Bytes& data) {
+  Bytes out = B("8BIM") + Bytes{b1, b2, uint8_t(name.size())} + B(name);
+  if (name.size() % 2 == 0) out.push_back(0);
+  const uint32_t n = uint32_t(data.size());
+  out = out + Bytes{uint8_t(n >> 24), uint8_t(n >> 16), uint8_t(n >> 8), uint8_t(n)} + data;
+  if (n % 2) out.push_back(0);
+  return out;
+}
+
+Bytes Dataset(uint8_t record, uint8_t number, const std::string& text) {
+  return Bytes{0x1C, record, number, uint8_t(text.size() >> 8), uint8_t(text.size())} + B(text);
+}
+
+const Bytes kHeader = B(std::string("Photoshop 3.0") + '\0');
+
+}  // namespace
+
+TEST(App14Segment, CaptionResourceReadsAndWritesBackTheSameBytes) {
+  const Bytes payload =
+      kHeader + Block(4, 4, "Caption", Dataset(2, 0, std::string("\x00\x02", 2)) + Dataset(2, 120, "A caption"));
+  TApp14Segment s;
+  s.ReadSegment(payload);
+  EXPECT_EQ(s.IDString, u"Photoshop 3.0");
+  ASSERT_EQ(s.BIMCount(), 1);
+  const TBIMSegment& r = s.GetBIMSegment(0);
+  EXPECT_EQ(r.IDString, u"Caption");
+  ASSERT_EQ(r.SegmentCount(), 2);
+  EXPECT_EQ(r.GetItem(1).DataSetNumber, 120);
+  EXPECT_EQ(r.GetItem(1).Text, u"A caption");
+
+  TMemoryStream out;
+  ASSERT_TRUE(s.GetOutput(out));
+  EXPECT_EQ(out.Position(), 0);
+  const uint16_t length = uint16_t(payload.size() + 2);
+  EXPECT_EQ(out.Bytes(), Bytes({0xFF, 0xED, uint8_t(length >> 8), uint8_t(length)}) + payload);
+
+  TMemoryStream psd;
+  s.GetOutputPSD(psd);
+  EXPECT_EQ(psd.Position(), psd.Size());
+  EXPECT_EQ(psd.Bytes(), Bytes(payload.begin() + 14, payload.end()));
+  TApp14Segment again;
+  again.ReadSegmentPSD(psd);
+  EXPECT_EQ(again.IDString, u"");
+  EXPECT_EQ(again.GetBIMSegment(0), s.GetBIMSegment(0));
+}
+
+TEST(App14Segment, PayloadTable) {
+  struct Case {
+    const char* name;
+    Bytes payload;
+    std::function<void(const TApp14Segment&)> check;
+  };
+  const Case cases[] = {
+      {"thumbnail between kept resources is dropped",
+       kHeader + Block(4, 11, "A", B("url")) + Block(4, 12, "", B("8BIM\x04\x04 inside the thumbnail")) +
+           Block(4, 10, "", Bytes{1}),
+       [](const TApp14Segment& s) {
+         ASSERT_EQ(s.BIMCount(), 2);
+         EXPECT_EQ(s.GetBIMSegment(0).SegmentText, u"url");
+         EXPECT_EQ(s.GetBIMSegment(0).IDString, u"A");
+         EXPECT_EQ(s.GetBIMSegment(1).SegmentText, WideString(u"\x01\x00", 2));
+       }},
+      {"URL of odd size drops zero bytes", kHeader + Block(4, 11, "", Bytes{'a', 0, 'b'}),
+       [](const TApp14Segment& s) { EXPECT_EQ(s.GetBIMSegment(0).SegmentText, u"ab"); }},
+      {"record 2 after an odd record-1 dataset",
+       kHeader + Block(4, 4, "", Dataset(1, 90, "abc") + Dataset(2, 5, "Title")),
+       [](const TApp14Segment& s) {
+         ASSERT_EQ(s.GetBIMSegment(0).SegmentCount(), 1);
+         EXPECT_EQ(s.GetBIMSegment(0).GetItem(0).Text, u"Title");
+       }},
+      {"a signature right after a stray 8", kHeader + B("8") + Block(4, 11, "", B("x")),
+       [](const TApp14Segment& s) { EXPECT_EQ(s.BIMCount(), 1); }},
+      {"identification without its zero byte", B("Photoshop 3.0") + B("8BIM"),
+       [](const TApp14Segment& s) {
+         EXPECT_EQ(s.IDString, u"Photoshop 3.08BIM");
+         EXPECT_EQ(s.BIMCount(), 0);
+       }},
+      {"bytes above 127 are characters of the same code", kHeader + Block(4, 4, "", Dataset(2, 120, "\xE9\xAC")),
+       [](const TApp14Segment& s) { EXPECT_EQ(s.GetBIMSegment(0).GetItem(0).Text, u"\u00e9\u00ac"); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TApp14Segment s;
+    s.ReadSegment(c.payload);
+    c.check(s);
+  }
+}
+
+TEST(App14Segment, TruncatedDataRaisesAndKeepsWhatWasRead) {
+  Bytes payload = kHeader + Block(4, 4, "", Dataset(2, 5, "Title") + Dataset(2, 120, "Caption"));
+  payload.resize(payload.size() - 4);  // the caption's text runs past the end
+  TApp14Segment s;
+  try {
+    s.ReadSegment(payload);
+    FAIL();
+  } catch (const EReadError& e) {
+    EXPECT_EQ(e.Message(), u"Stream read error");
+  }
+  ASSERT_EQ(s.BIMCount(), 1);
+  EXPECT_EQ(s.GetBIMSegment(0).SegmentCount(), 1);
+  EXPECT_EQ(s.GetBIMSegment(0).GetItem(0).Text, u"Title");
+}
+
+TEST(App14Segment, WritingNeverLetsALengthWrap) {
+  TApp14Segment s;
+  s.IDString = u"Photoshop 3.0";
+  TBIMSegment& r = s.AddBIMSegment();
+  r.SegmentType = {4, 4};
+  r.AddSegment().Text = u"\u20ac";
+  TMemoryStream small;
+  ASSERT_TRUE(s.GetOutput(small));
+  EXPECT_EQ(small.Bytes().back(), 0xAC);  // U+20AC keeps its low byte
+
+  r.GetItem(0).Text = WideString(70000, u'x');
+  EXPECT_EQ(r.DataSize(), 5u + 32767u);
+  TMemoryStream psd;
+  s.GetOutputPSD(psd);
+  TApp14Segment back;
+  back.ReadSegmentPSD(psd);
+  EXPECT_EQ(back.GetBIMSegment(0).GetItem(0).Text.size(), 32767u);
+
+  r.AddSegment().Text = WideString(40000, u'y');
+  TMemoryStream tooBig;
+  EXPECT_FALSE(s.GetOutput(tooBig));  // two datasets of 32,772 bytes do not fit one segment
+  EXPECT_EQ(tooBig.Size(), 0);
+  EXPECT_THROW(s.GetBIMSegment(1), EListError);
+}
