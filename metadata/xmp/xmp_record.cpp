@@ -3,6 +3,7 @@
 #include "metadata/xml/xml_reader.h"
 #include "metadata/xmp/xmp_messages.h"
 #include "platform/core/exceptions.h"
+#include "imageprocs/vl_utils.h"
 #include "platform/core/files.h"
 
 namespace vl {
@@ -84,7 +85,7 @@ void TXMP::ReadXMPStream(TStream& stream) {
 }
 
 void TXMP::LoadFromFile(const WideString& fileName) {
-  enforce<EvlJPEGError>(FileExists(fileName), xmpmsg::kFileNotFound + fileName);
+  enforce<EvlJPEGError>(IsExistingFile(fileName), xmpmsg::kFileNotFound + fileName);
   ReadXMPBytes(ReadFileBytes(fileName));
 }
 
