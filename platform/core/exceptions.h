@@ -31,7 +31,6 @@ class Exception : public std::exception {
 VL_DECLARE_EXCEPTION(EVelmoraError, Exception)
 VL_DECLARE_EXCEPTION(EInvalidFormat, Exception)
 VL_DECLARE_EXCEPTION(EIndexError, Exception)
-VL_DECLARE_EXCEPTION(EExifError, Exception)
 VL_DECLARE_EXCEPTION(ERMETAError, Exception)
 VL_DECLARE_EXCEPTION(EOverrunStream, Exception)
 VL_DECLARE_EXCEPTION(EFileNotSaved, Exception)
@@ -40,6 +39,7 @@ VL_DECLARE_EXCEPTION(EAbort, Exception)
 
 // Classes the platform raises and the system passes on.
 VL_DECLARE_EXCEPTION(EInvalidGraphic, Exception)
+VL_DECLARE_EXCEPTION(EExifError, EInvalidGraphic)
 VL_DECLARE_EXCEPTION(EInvalidGraphicOperation, Exception)
 VL_DECLARE_EXCEPTION(EvlJPEGError, EInvalidGraphic)
 VL_DECLARE_EXCEPTION(EJPEG, EInvalidGraphic)
