@@ -129,13 +129,6 @@ WideString& TFileInfo::CustomField(int n) {
   return CustomFields[size_t(n - 1)];
 }
 
-void TFileInfo::SetMarkedDefined(bool value) {
-  if (value)
-    MarkedString = Marked() ? u"True" : u"False";
-  else
-    MarkedString.clear();
-}
-
 void TFileInfo::ReadFromAPP14(const TApp14Segment& app14) {
   for (int i = 0; i < app14.BIMCount(); ++i) {
     const TBIMSegment& r = app14.GetBIMSegment(i);

@@ -5,6 +5,7 @@
 #include <variant>
 
 #include "metadata/xml/xml_reader.h"
+#include "metadata/xmp/xmp_members.h"
 #include "metadata/xmp/xmp_record.h"
 #include "metadata/xmp/xmp_values.h"
 
@@ -159,22 +160,16 @@ void ReadAllItems(const XmlElement& property, std::string_view container, TStrin
 }
 
 // Structure members, each read from an attribute of the item; a missing one stays empty.
-template <class T>
-struct Member {
-  std::string_view name;
-  WideString T::*field;
-};
-
 template <class T, size_t N>
-void ReadMembers(T& item, const XmlElement& node, const Member<T> (&members)[N]) {
+void ReadMembers(T& item, const XmlElement& node, const xmp::Member<T> (&members)[N]) {
   WideString value;
-  for (const Member<T>& m : members)
+  for (const xmp::Member<T>& m : members)
     if (node.Attribute(m.name, value)) item.*(m.field) = value;
 }
 
 // An array of structures whose members are attributes of its rdf:li items.
 template <class T, size_t N>
-void ReadStructureArray(const XmlElement& property, std::string_view container, const Member<T> (&members)[N],
+void ReadStructureArray(const XmlElement& property, std::string_view container, const xmp::Member<T> (&members)[N],
                         TStructureList<T>& list) {
   property.ForEachChildNamed(container, [&](const XmlElement& c) {
     if (!c.HasChildNodes()) return;
@@ -186,72 +181,14 @@ void ReadStructureArray(const XmlElement& property, std::string_view container, 
   });
 }
 
-const Member<TRegEntryDetail> kRegistryMembers[] = {
-    {"Iptc4xmpExt:RegItemId", &TRegEntryDetail::RegItemId},
-    {"Iptc4xmpExt:RegOrgId", &TRegEntryDetail::RegOrgId},
-};
-const Member<TCopyrightOwner> kCopyrightOwnerMembers[] = {
-    {"plus:CopyrightOwnerName", &TCopyrightOwner::CopyrightOwnerName},
-    {"plus:CopyrightOwnerID", &TCopyrightOwner::CopyrightOwnerID},
-};
-const Member<TEncodedRightsExpressionDetail> kRightsExprMembers[] = {
-    {"Iptc4xmpExt:EncRightsExpr", &TEncodedRightsExpressionDetail::EncRightsExpr},
-    {"Iptc4xmpExt:RightsExprEncType", &TEncodedRightsExpressionDetail::RightsExprEncType},
-    {"Iptc4xmpExt:RightsExprLangId", &TEncodedRightsExpressionDetail::RightsExprLangId},
-};
-const Member<TImageCreatorDetail> kImageCreatorMembers[] = {
-    {"plus:ImageCreatorName", &TImageCreatorDetail::ImageCreatorName},
-    {"plus:ImageCreatorID", &TImageCreatorDetail::ImageCreatorID},
-};
-const Member<TLicensorDetail> kLicensorMembers[] = {
-    {"plus:LicensorID", &TLicensorDetail::LicensorID},
-    {"plus:LicensorName", &TLicensorDetail::LicensorName},
-    {"plus:LicensorStreetAddress", &TLicensorDetail::LicensorStreetAddress},
-    {"plus:LicensorExtendedAddress", &TLicensorDetail::LicensorExtendedAddress},
-    {"plus:LicensorCity", &TLicensorDetail::LicensorCity},
-    {"plus:LicensorRegion", &TLicensorDetail::LicensorRegion},
-    {"plus:LicensorPostalCode", &TLicensorDetail::LicensorPostalCode},
-    {"plus:LicensorCountry", &TLicensorDetail::LicensorCountry},
-    {"plus:LicensorTelephoneType1", &TLicensorDetail::LicensorTelephoneType1},
-    {"plus:LicensorTelephone1", &TLicensorDetail::LicensorTelephone1},
-    {"plus:LicensorTelephoneType2", &TLicensorDetail::LicensorTelephoneType2},
-    {"plus:LicensorTelephone2", &TLicensorDetail::LicensorTelephone2},
-    {"plus:LicensorEmail", &TLicensorDetail::LicensorEmail},
-    {"plus:LicensorURL", &TLicensorDetail::LicensorURL},
-};
-const Member<TLocationDetails> kLocationMembers[] = {
-    {"Iptc4xmpExt:City", &TLocationDetails::City},
-    {"Iptc4xmpExt:CountryCode", &TLocationDetails::CountryCode},
-    {"Iptc4xmpExt:CountryName", &TLocationDetails::CountryName},
-    {"Iptc4xmpExt:ProvinceState", &TLocationDetails::ProvinceState},
-    {"Iptc4xmpExt:Sublocation", &TLocationDetails::Sublocation},
-    {"Iptc4xmpExt:WorldRegion", &TLocationDetails::WorldRegion},
-};
-const Member<TArtworkOrObjectDetails> kArtworkAttributeMembers[] = {
-    {"Iptc4xmpExt:AOCopyrightNotice", &TArtworkOrObjectDetails::CopyrightNotice},
-    {"Iptc4xmpExt:AOCurrentCopyrightOwnerName", &TArtworkOrObjectDetails::CurrentCopyrightOwnerName},
-    {"Iptc4xmpExt:AOCurrentCopyrightOwnerId", &TArtworkOrObjectDetails::CurrentCopyrightOwnerID},
-    {"Iptc4xmpExt:AOCurrentLicensorName", &TArtworkOrObjectDetails::CurrentLicensorName},
-    {"Iptc4xmpExt:AOCurrentLicensorId", &TArtworkOrObjectDetails::CurrentLicensorId},
-    {"Iptc4xmpExt:AOCircaDateCreated", &TArtworkOrObjectDetails::CircaDateCreated},
-    {"Iptc4xmpExt:AOSource", &TArtworkOrObjectDetails::Source},
-    {"Iptc4xmpExt:AOSourceInvNo", &TArtworkOrObjectDetails::SourceInvNo},
-    {"Iptc4xmpExt:AOSourceInvURL", &TArtworkOrObjectDetails::SourceInvURL},
-};
-const Member<TArtworkOrObjectDetails> kArtworkLangAlts[] = {
-    {"Iptc4xmpExt:AOTitle", &TArtworkOrObjectDetails::Title},
-    {"Iptc4xmpExt:AOContentDescription", &TArtworkOrObjectDetails::ContentDescription},
-    {"Iptc4xmpExt:AOContributionDescription", &TArtworkOrObjectDetails::ContributionDescription},
-    {"Iptc4xmpExt:AOPhysicalDescription", &TArtworkOrObjectDetails::PhysicalDescription},
-};
-
 void ReadArtworkDescription(TArtworkOrObjectDetails& item, const XmlElement& desc) {
-  ReadMembers(item, desc, kArtworkAttributeMembers);
+  ReadMembers(item, desc, xmp::kArtworkAttributesBeforeDate);
+  ReadMembers(item, desc, xmp::kArtworkAttributesAfterDate);
   WideString value;
-  if (desc.Attribute("Iptc4xmpExt:AODateCreated", value)) ParseXmpDate(value, item.DateCreated);
+  if (desc.Attribute(xmp::kArtworkDateCreated, value)) ParseXmpDate(value, item.DateCreated);
   if (!desc.HasChildNodes()) return;
   desc.ForEachChildElement([&](const XmlElement& p) {
-    for (const auto& m : kArtworkLangAlts)
+    for (const auto& m : xmp::kArtworkLangAlts)
       if (p.Is(m.name) && p.HasChildNodes())
         p.ForEachChildNamed("rdf:Alt", [&](const XmlElement& alt) {
           if (!alt.HasChildNodes()) return;
@@ -290,7 +227,7 @@ void ReadLocations(const XmlElement& property, TStructureList<TLocationDetails>&
     if (!bag.HasChildNodes()) return;
     bag.ForEachChildNamed("rdf:li", [&](const XmlElement& li) {
       TLocationDetails item;
-      ReadMembers(item, li, kLocationMembers);
+      ReadMembers(item, li, xmp::kLocationMembers);
       li.ForEachChildNamed("Iptc4xmpExt:LocationId", [&](const XmlElement& ids) {
         if (!ids.HasChildNodes()) return;
         ids.ForEachChildNamed("rdf:Bag", [&](const XmlElement& idBag) {
@@ -366,13 +303,13 @@ void ReadElements(TXMP& xmp, const XmlElement& parent) {
     if (name == "Iptc4xmpExt:ArtworkOrObject") ReadArtworkOrObject(xmp, node);
     if (name == "Iptc4xmpExt:LocationShown") ReadLocations(node, xmp.IPTCLocationShown);
     if (name == "Iptc4xmpExt:LocationCreated") ReadLocations(node, xmp.IPTCLocationCreated);
-    if (name == "Iptc4xmpExt:RegistryId") ReadStructureArray(node, "rdf:Bag", kRegistryMembers, xmp.IPTCRegistryId);
+    if (name == "Iptc4xmpExt:RegistryId") ReadStructureArray(node, "rdf:Bag", xmp::kRegistryMembers, xmp.IPTCRegistryId);
     if (name == "plus:CopyrightOwner")
-      ReadStructureArray(node, "rdf:Seq", kCopyrightOwnerMembers, xmp.PLUSCopyrightOwner);
+      ReadStructureArray(node, "rdf:Seq", xmp::kCopyrightOwnerMembers, xmp.PLUSCopyrightOwner);
     if (name == "Iptc4xmpExt:EmbdEncRightsExpr")
-      ReadStructureArray(node, "rdf:Bag", kRightsExprMembers, xmp.IPTCEmbdEncRightsExpr);
-    if (name == "plus:ImageCreator") ReadStructureArray(node, "rdf:Seq", kImageCreatorMembers, xmp.PLUSImageCreator);
-    if (name == "plus:Licensor") ReadStructureArray(node, "rdf:Seq", kLicensorMembers, xmp.PLUSLicensor);
+      ReadStructureArray(node, "rdf:Bag", xmp::kRightsExprMembers, xmp.IPTCEmbdEncRightsExpr);
+    if (name == "plus:ImageCreator") ReadStructureArray(node, "rdf:Seq", xmp::kImageCreatorMembers, xmp.PLUSImageCreator);
+    if (name == "plus:Licensor") ReadStructureArray(node, "rdf:Seq", xmp::kLicensorMembers, xmp.PLUSLicensor);
     if (name == "plus:ImageSupplier") ReadImageSupplier(xmp, node);
   });
 }

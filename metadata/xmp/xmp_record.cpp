@@ -56,13 +56,6 @@ bool TXMP::HasValues() const {
          HasMSRating() || HasIPTCExtValues() || HasPLUSValues() || HasMPRegions();
 }
 
-void TXMP::SetMarkedDefined(bool value) {
-  if (value)
-    MarkedString = Marked() ? u"True" : u"False";
-  else
-    MarkedString.clear();
-}
-
 int TXMP::AddMPRegion(const WideString& name) {
   TMPRegion r;
   r.Name = name;

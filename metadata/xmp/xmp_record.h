@@ -7,6 +7,7 @@
 #include <span>
 
 #include "metadata/xmp/xmp_structures.h"
+#include "metadata/marked_text.h"
 #include "platform/core/streams.h"
 #include "platform/core/string_list.h"
 #include "platform/core/types.h"
@@ -35,10 +36,10 @@ class TXMP {
   bool HasValues() const;
   bool IPTCCreatorContactInfo() const;
 
-  bool Marked() const { return MarkedString == u"True"; }
-  void SetMarked(bool value) { MarkedString = value ? u"True" : u"False"; }
-  bool MarkedDefined() const { return MarkedString == u"True" || MarkedString == u"False"; }
-  void SetMarkedDefined(bool value);
+  bool Marked() const { return MarkedTextIsTrue(MarkedString); }
+  void SetMarked(bool value) { MarkedString = MarkedText(value); }
+  bool MarkedDefined() const { return MarkedTextIsDefined(MarkedString); }
+  void SetMarkedDefined(bool value) { SetMarkedTextDefined(MarkedString, value); }
 
   bool HasMPRegions() const { return !MPRegionList.empty(); }
   int MPRegionCount() const { return int(MPRegionList.size()); }

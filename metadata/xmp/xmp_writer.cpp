@@ -4,6 +4,7 @@
 #include <random>
 
 #include "metadata/xml/xml_document.h"
+#include "metadata/xmp/xmp_members.h"
 #include "metadata/xmp/xmp_packet.h"
 #include "metadata/xmp/xmp_record.h"
 #include "metadata/xmp/xmp_values.h"
@@ -51,89 +52,24 @@ void AddArray(TXmlNode* parent, const WideString& name, const WideString& contai
   for (const WideString& item : items) c->AddChild(u"rdf:li")->SetText(item);
 }
 
-template <class T>
-struct Member {
-  const char16_t* name;
-  WideString T::*field;
-};
-
 // property > container > one rdf:li per structure, its members as attributes
 template <class T, size_t N>
 void AddStructures(TXmlNode* parent, const WideString& name, const WideString& container,
-                   const TStructureList<T>& list, const Member<T> (&members)[N]) {
+                   const TStructureList<T>& list, const xmp::Member<T> (&members)[N]) {
   if (list.Empty()) return;
   TXmlNode* c = parent->AddChild(name)->AddChild(container);
   for (int i = 0; i < list.Count(); ++i) {
     TXmlNode* li = c->AddChild(u"rdf:li");
-    for (const Member<T>& m : members) SetIf(li, m.name, list[i].*(m.field));
+    for (const xmp::Member<T>& m : members) SetIf(li, W(m.name), list[i].*(m.field));
   }
 }
-
-const Member<TRegEntryDetail> kRegistryMembers[] = {
-    {u"Iptc4xmpExt:RegItemId", &TRegEntryDetail::RegItemId},
-    {u"Iptc4xmpExt:RegOrgId", &TRegEntryDetail::RegOrgId},
-};
-const Member<TEncodedRightsExpressionDetail> kRightsExprMembers[] = {
-    {u"Iptc4xmpExt:EncRightsExpr", &TEncodedRightsExpressionDetail::EncRightsExpr},
-    {u"Iptc4xmpExt:RightsExprEncType", &TEncodedRightsExpressionDetail::RightsExprEncType},
-    {u"Iptc4xmpExt:RightsExprLangId", &TEncodedRightsExpressionDetail::RightsExprLangId},
-};
-const Member<TImageSupplierDetail> kSupplierMembers[] = {
-    {u"plus:ImageSupplierName", &TImageSupplierDetail::ImageSupplierName},
-    {u"plus:ImageSupplierID", &TImageSupplierDetail::ImageSupplierID},
-};
-const Member<TCopyrightOwner> kCopyrightOwnerMembers[] = {
-    {u"plus:CopyrightOwnerName", &TCopyrightOwner::CopyrightOwnerName},
-    {u"plus:CopyrightOwnerID", &TCopyrightOwner::CopyrightOwnerID},
-};
-const Member<TImageCreatorDetail> kImageCreatorMembers[] = {
-    {u"plus:ImageCreatorName", &TImageCreatorDetail::ImageCreatorName},
-    {u"plus:ImageCreatorID", &TImageCreatorDetail::ImageCreatorID},
-};
-const Member<TLicensorDetail> kLicensorMembers[] = {
-    {u"plus:LicensorID", &TLicensorDetail::LicensorID},
-    {u"plus:LicensorName", &TLicensorDetail::LicensorName},
-    {u"plus:LicensorStreetAddress", &TLicensorDetail::LicensorStreetAddress},
-    {u"plus:LicensorExtendedAddress", &TLicensorDetail::LicensorExtendedAddress},
-    {u"plus:LicensorCity", &TLicensorDetail::LicensorCity},
-    {u"plus:LicensorRegion", &TLicensorDetail::LicensorRegion},
-    {u"plus:LicensorPostalCode", &TLicensorDetail::LicensorPostalCode},
-    {u"plus:LicensorCountry", &TLicensorDetail::LicensorCountry},
-    {u"plus:LicensorTelephoneType1", &TLicensorDetail::LicensorTelephoneType1},
-    {u"plus:LicensorTelephone1", &TLicensorDetail::LicensorTelephone1},
-    {u"plus:LicensorTelephoneType2", &TLicensorDetail::LicensorTelephoneType2},
-    {u"plus:LicensorTelephone2", &TLicensorDetail::LicensorTelephone2},
-    {u"plus:LicensorEmail", &TLicensorDetail::LicensorEmail},
-    {u"plus:LicensorURL", &TLicensorDetail::LicensorURL},
-};
-const Member<TLocationDetails> kLocationMembers[] = {
-    {u"Iptc4xmpExt:City", &TLocationDetails::City},
-    {u"Iptc4xmpExt:CountryCode", &TLocationDetails::CountryCode},
-    {u"Iptc4xmpExt:CountryName", &TLocationDetails::CountryName},
-    {u"Iptc4xmpExt:ProvinceState", &TLocationDetails::ProvinceState},
-    {u"Iptc4xmpExt:Sublocation", &TLocationDetails::Sublocation},
-    {u"Iptc4xmpExt:WorldRegion", &TLocationDetails::WorldRegion},
-};
-const Member<TArtworkOrObjectDetails> kArtworkAttributesBeforeDate[] = {
-    {u"Iptc4xmpExt:AOCopyrightNotice", &TArtworkOrObjectDetails::CopyrightNotice},
-    {u"Iptc4xmpExt:AOCurrentCopyrightOwnerName", &TArtworkOrObjectDetails::CurrentCopyrightOwnerName},
-    {u"Iptc4xmpExt:AOCurrentCopyrightOwnerId", &TArtworkOrObjectDetails::CurrentCopyrightOwnerID},
-    {u"Iptc4xmpExt:AOCurrentLicensorName", &TArtworkOrObjectDetails::CurrentLicensorName},
-    {u"Iptc4xmpExt:AOCurrentLicensorId", &TArtworkOrObjectDetails::CurrentLicensorId},
-};
-const Member<TArtworkOrObjectDetails> kArtworkAttributesAfterDate[] = {
-    {u"Iptc4xmpExt:AOCircaDateCreated", &TArtworkOrObjectDetails::CircaDateCreated},
-    {u"Iptc4xmpExt:AOSource", &TArtworkOrObjectDetails::Source},
-    {u"Iptc4xmpExt:AOSourceInvNo", &TArtworkOrObjectDetails::SourceInvNo},
-    {u"Iptc4xmpExt:AOSourceInvURL", &TArtworkOrObjectDetails::SourceInvURL},
-};
 
 void AddLocations(TXmlNode* parent, const WideString& name, const TStructureList<TLocationDetails>& list) {
   if (list.Empty()) return;
   TXmlNode* bag = parent->AddChild(name)->AddChild(u"rdf:Bag");
   for (int i = 0; i < list.Count(); ++i) {
     TXmlNode* li = bag->AddChild(u"rdf:li");
-    for (const auto& m : kLocationMembers) SetIf(li, m.name, list[i].*(m.field));
+    for (const auto& m : xmp::kLocationMembers) SetIf(li, W(m.name), list[i].*(m.field));
     AddArray(li, u"Iptc4xmpExt:LocationId", u"rdf:Bag", list[i].LocationId);
   }
 }
@@ -144,16 +80,13 @@ void AddArtworks(TXmlNode* parent, const TAOList& list) {
   for (int i = 0; i < list.Count(); ++i) {
     const TArtworkOrObjectDetails& a = list[i];
     TXmlNode* d = bag->AddChild(u"rdf:li")->AddChild(u"rdf:Description");
-    for (const auto& m : kArtworkAttributesBeforeDate) SetIf(d, m.name, a.*(m.field));
-    if (a.DateCreated != 0) SetIf(d, u"Iptc4xmpExt:AODateCreated", XmpDateText(a.DateCreated));
-    for (const auto& m : kArtworkAttributesAfterDate) SetIf(d, m.name, a.*(m.field));
+    for (const auto& m : xmp::kArtworkAttributesBeforeDate) SetIf(d, W(m.name), a.*(m.field));
+    if (a.DateCreated != 0) SetIf(d, W(xmp::kArtworkDateCreated), XmpDateText(a.DateCreated));
+    for (const auto& m : xmp::kArtworkAttributesAfterDate) SetIf(d, W(m.name), a.*(m.field));
     AddArray(d, u"Iptc4xmpExt:AOCreator", u"rdf:Seq", a.Creator);
     AddArray(d, u"Iptc4xmpExt:AOCreatorId", u"rdf:Seq", a.CreatorId);
     AddArray(d, u"Iptc4xmpExt:AOStylePeriod", u"rdf:Bag", a.StylePeriod);
-    AddLangAlt(d, u"Iptc4xmpExt:AOContentDescription", a.ContentDescription);
-    AddLangAlt(d, u"Iptc4xmpExt:AOContributionDescription", a.ContributionDescription);
-    AddLangAlt(d, u"Iptc4xmpExt:AOPhysicalDescription", a.PhysicalDescription);
-    AddLangAlt(d, u"Iptc4xmpExt:AOTitle", a.Title);
+    for (const auto& m : xmp::kArtworkLangAlts) AddLangAlt(d, W(m.name), a.*(m.field));
   }
 }
 
@@ -226,17 +159,17 @@ void AddChildElements(const TXMP& x, TXmlNode* d) {
   AddArray(d, u"Iptc4xmpExt:OrganisationInImageName", u"rdf:Bag", x.IPTCOrganisationInImageName);
   AddArray(d, u"Iptc4xmpExt:PersonInImage", u"rdf:Bag", x.IPTCPersonInImage);
   AddLangAlt(d, u"Iptc4xmpExt:Event", x.IPTCEvent);
-  AddStructures(d, u"Iptc4xmpExt:RegistryId", u"rdf:Bag", x.IPTCRegistryId, kRegistryMembers);
+  AddStructures(d, u"Iptc4xmpExt:RegistryId", u"rdf:Bag", x.IPTCRegistryId, xmp::kRegistryMembers);
   // Encoded rights expressions are read, so they are written back rather than lost.
-  AddStructures(d, u"Iptc4xmpExt:EmbdEncRightsExpr", u"rdf:Bag", x.IPTCEmbdEncRightsExpr, kRightsExprMembers);
+  AddStructures(d, u"Iptc4xmpExt:EmbdEncRightsExpr", u"rdf:Bag", x.IPTCEmbdEncRightsExpr, xmp::kRightsExprMembers);
   if (x.PLUSImageSupplier.HasValues()) {
     TXmlNode* li = d->AddChild(u"plus:ImageSupplier")->AddChild(u"rdf:Seq")->AddChild(u"rdf:li");
-    for (const auto& m : kSupplierMembers) SetIf(li, m.name, x.PLUSImageSupplier.*(m.field));
+    for (const auto& m : xmp::kSupplierMembers) SetIf(li, W(m.name), x.PLUSImageSupplier.*(m.field));
   }
   AddLocations(d, u"Iptc4xmpExt:LocationCreated", x.IPTCLocationCreated);
-  AddStructures(d, u"plus:CopyrightOwner", u"rdf:Seq", x.PLUSCopyrightOwner, kCopyrightOwnerMembers);
-  AddStructures(d, u"plus:ImageCreator", u"rdf:Seq", x.PLUSImageCreator, kImageCreatorMembers);
-  AddStructures(d, u"plus:Licensor", u"rdf:Seq", x.PLUSLicensor, kLicensorMembers);
+  AddStructures(d, u"plus:CopyrightOwner", u"rdf:Seq", x.PLUSCopyrightOwner, xmp::kCopyrightOwnerMembers);
+  AddStructures(d, u"plus:ImageCreator", u"rdf:Seq", x.PLUSImageCreator, xmp::kImageCreatorMembers);
+  AddStructures(d, u"plus:Licensor", u"rdf:Seq", x.PLUSLicensor, xmp::kLicensorMembers);
   AddArray(d, u"plus:ModelReleaseID", u"rdf:Bag", x.PLUSModelReleaseID);
   AddArray(d, u"plus:PropertyReleaseID", u"rdf:Bag", x.PLUSPropertyReleaseID);
 }

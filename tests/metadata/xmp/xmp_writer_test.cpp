@@ -312,14 +312,13 @@ TEST(InteropXmp, XmllintAndExiftoolReadWhatWeWrite) {
     EXPECT_EQ(lint.status, 0) << lint.output;
   }
   TXMP x;
-  for (const auto& [name, fill] : RoundTripRecords())
-    if (std::string(name) != "regions") fill(x);
+  for (const auto& [name, fill] : RoundTripRecords()) fill(x);
   const std::string path = dir.file("all.xmp");
   x.SaveToFile(W(path));
   const auto r = vltest::Run(
       "exiftool -j -n -struct -XMP-photoshop:City -XMP-photoshop:Urgency -XMP-dc:Title -XMP-dc:Subject "
       "-XMP-dc:Creator -XMP-xmp:Rating -XMP-photoshop:DateCreated -XMP-iptcCore:CreatorContactInfo "
-      "-XMP-iptcExt:LocationShown -XMP-plus:Licensor -XMP-xmpRights:Marked " +
+      "-XMP-iptcExt:LocationShown -XMP-plus:Licensor -XMP-xmpRights:Marked -XMP-MP:RegionInfoMP " +
           vltest::Quote(path),
       false);
   ASSERT_EQ(r.status, 0) << r.output;
@@ -328,6 +327,7 @@ TEST(InteropXmp, XmllintAndExiftoolReadWhatWeWrite) {
         "\"Subject\": [\"a\",\"\",\"c\"]", "\"Creator\": [\"Ann \xE6\x9D\xB1\xE4\xBA\xAC\"]", "\"Rating\": -1",
         "\"DateCreated\": \"2014:03:07\"", "\"CiAdrCity\": \"Oslo\"", "\"CiUrlWork\": \"http://x/?a=1&b=2\"",
         "\"LocationId\": [\"id1\",\"id2\"]", "\"WorldRegion\": \"Europe\"", "\"LicensorName\": \"Lic\"",
-        "\"Marked\": true"})
+        "\"Marked\": true", "\"PersonDisplayName\": \"Ann\"", "\"Rectangle\": \"0.25, 0.5, 0.125, 0.75\"",
+        "\"PersonLiveIdCID\": \"live\""})
     EXPECT_TRUE(Contains(r.output, expected)) << expected << "\n" << r.output;
 }
