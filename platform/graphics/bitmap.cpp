@@ -41,7 +41,7 @@ TBitmap::TBitmap(int width, int height, TPixelFormat pixelFormat) {
   CheckBitmapSize(width, height, pixelFormat, kMaxPixels);
   palette_ = DefaultPalette(pixelFormat);
   Allocate(width, height, pixelFormat);
-  FillWhite(0);
+  FillWhite();
 }
 
 TBitmap::TBitmap(const TBitmap& other)
@@ -59,11 +59,12 @@ TBitmap::TBitmap(TBitmap&& other) noexcept
     : TGraphic(other),
       width_(std::exchange(other.width_, 0)),
       height_(std::exchange(other.height_, 0)),
-      pixelFormat_(other.pixelFormat_),
+      pixelFormat_(std::exchange(other.pixelFormat_, pf24bit)),
       stride_(std::exchange(other.stride_, 0)),
       bits_(std::move(other.bits_)),
       palette_(std::move(other.palette_)) {
-  other.palette_ = DefaultPalette(other.pixelFormat_);
+  // What is left behind is an empty 24-bit bitmap, as a new one.
+  other.palette_.clear();
 }
 
 TBitmap& TBitmap::operator=(const TBitmap& other) {
@@ -78,11 +79,11 @@ TBitmap& TBitmap::operator=(TBitmap&& other) noexcept {
   if (this != &other) {
     width_ = std::exchange(other.width_, 0);
     height_ = std::exchange(other.height_, 0);
-    pixelFormat_ = other.pixelFormat_;
+    pixelFormat_ = std::exchange(other.pixelFormat_, pf24bit);
     stride_ = std::exchange(other.stride_, 0);
     bits_ = std::move(other.bits_);
     palette_ = std::move(other.palette_);
-    other.palette_ = DefaultPalette(other.pixelFormat_);
+    other.palette_.clear();
   }
   return *this;
 }
@@ -115,10 +116,10 @@ int TBitmap::WhiteIndex() const {
   return IsIndexed(pixelFormat_) ? NearestColourIndex(palette_, 255, 255, 255) : -1;
 }
 
-void TBitmap::FillWhite(size_t fromRow) {
-  if (!bits_ || fromRow >= size_t(height_)) return;
-  uint8_t* start = bits_.get() + fromRow * stride_;
-  const size_t bytes = (size_t(height_) - fromRow) * stride_;
+void TBitmap::FillWhite() {
+  if (!bits_) return;
+  uint8_t* start = bits_.get();
+  const size_t bytes = size_t(height_) * stride_;
   switch (pixelFormat_) {
     case pf1bit:
       std::memset(start, (WhiteIndex() & 1) ? 0xFF : 0x00, bytes);
@@ -147,7 +148,7 @@ void TBitmap::SetSize(int width, int height) {
   TBitmap fresh;
   fresh.palette_ = palette_;
   fresh.Allocate(width, height, pixelFormat_);
-  fresh.FillWhite(0);
+  fresh.FillWhite();
   const int rows = std::min(height, height_);
   const int columns = std::min(width, width_);
   if (columns > 0) {
@@ -263,10 +264,11 @@ void TBitmap::PaintOnCanvas(TCanvas& canvas, const TRect& rect) const {
   canvas.CopyRect(rect, *this, Rect(0, 0, width_, height_));
 }
 
-void TBitmap::LoadFromStream(TStream& stream) {
-  const int64_t start = stream.Position();
+namespace {
+
+// Decodes the BMP at the stream's position; returns the bytes it took.
+size_t ReadBmp(TStream& stream, int64_t start, TBitmap& decoded) {
   size_t used = 0;
-  TBitmap decoded;
   if (auto* memory = dynamic_cast<TMemoryStream*>(&stream)) {
     // Decoded in place, without a copy of the file.
     const auto all = memory->Span();
@@ -284,9 +286,25 @@ void TBitmap::LoadFromStream(TStream& stream) {
     bytes.resize(size_t(stream.Read(bytes.data(), int64_t(bytes.size()))));
     used = DecodeBMP(bytes, decoded);
   }
+  return used;
+}
+
+}  // namespace
+
+void TBitmap::LoadFromStream(TStream& stream) {
+  const int64_t start = stream.Position();
+  size_t used = 0;
+  TBitmap decoded;
+  try {
+    used = ReadBmp(stream, start, decoded);
+  } catch (...) {
+    stream.SetPosition(start);  // the stream, too, is left as it was
+    throw;
+  }
   *this = std::move(decoded);
   stream.SetPosition(start + int64_t(used));
 }
+
 
 void TBitmap::SaveToStream(TStream& stream) const {
   const std::vector<uint8_t> bytes = EncodeBMP(*this);

@@ -161,7 +161,7 @@ class TBitmap : public TGraphic {
   void CheckRow(int y) const;
   // Takes a new pixel block of the size and format, contents unset.
   void Allocate(int width, int height, TPixelFormat pixelFormat);
-  void FillWhite(size_t fromRow);
+  void FillWhite();
 
   int width_ = 0;
   int height_ = 0;

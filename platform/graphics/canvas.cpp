@@ -1,6 +1,7 @@
 #include "platform/graphics/canvas.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 #include "platform/graphics/bitmap.h"
@@ -37,14 +38,12 @@ void TCanvas::FillRect(const TRect& rect, TColor colour) {
 }
 
 void TCanvas::CopyRect(const TRect& destRect, const TBitmap& source, const TRect& sourceRect) {
-  if (stretchMode_ == smHalftone && (destRect.Width() != sourceRect.Width() || destRect.Height() != sourceRect.Height()))
-    HalftoneStretch(*bitmap_, destRect, source, sourceRect);
-  else
-    StretchCopy(*bitmap_, destRect, source, sourceRect);
+  CopyPixels(*bitmap_, destRect, source, sourceRect, stretchMode_);
 }
 
 void TCanvas::Draw(int x, int y, const TGraphic& graphic) {
-  graphic.PaintOnCanvas(*this, Rect(x, y, x + graphic.Width(), y + graphic.Height()));
+  auto end = [](int at, int size) { return int(std::min<int64_t>(int64_t(at) + size, INT32_MAX)); };
+  graphic.PaintOnCanvas(*this, Rect(x, y, end(x, graphic.Width()), end(y, graphic.Height())));
 }
 
 void TCanvas::StretchDraw(const TRect& rect, const TGraphic& graphic) { graphic.PaintOnCanvas(*this, rect); }

@@ -19,8 +19,9 @@ struct TRect {
   int Right = 0;
   int Bottom = 0;
 
-  constexpr int Width() const { return Right - Left; }
-  constexpr int Height() const { return Bottom - Top; }
+  // 64-bit, so that no pair of corners overflows.
+  constexpr int64_t Width() const { return int64_t(Right) - Left; }
+  constexpr int64_t Height() const { return int64_t(Bottom) - Top; }
   constexpr bool IsEmpty() const { return Right <= Left || Bottom <= Top; }
   friend constexpr bool operator==(const TRect&, const TRect&) = default;
 };

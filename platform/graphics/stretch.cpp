@@ -110,27 +110,38 @@ Axis MapAxis(int destLo, int destHi, int destClipHi, int srcLo, int srcHi, int s
   const int from = std::max(destLo, 0);
   const int to = std::min(destHi, destClipHi);
   a.destStart = from;
-  const int64_t dn = destHi - destLo;
-  const int64_t sn = srcHi - srcLo;
+  const int64_t dn = int64_t(destHi) - destLo;
+  const int64_t sn = int64_t(srcHi) - srcLo;
   for (int d = from; d < to; ++d) {
-    const int64_t rel = d - destLo;
-    int s0 = int(srcLo + rel * sn / dn);
-    int s1 = int(srcLo + (rel + 1) * sn / dn);
-    if (s1 <= s0) s1 = s0 + 1;
-    s0 = std::clamp(s0, 0, srcLimit - 1);
-    s1 = std::clamp(s1, s0 + 1, srcLimit);
-    a.first.push_back(s0);
-    a.end.push_back(s1);
+    const int64_t rel = int64_t(d) - destLo;
+    const int64_t s0 = srcLo + rel * sn / dn;
+    const int64_t s1 = std::max(srcLo + (rel + 1) * sn / dn, s0 + 1);
+    // Sampling outside the source reads its nearest edge pixel.
+    const int first = int(std::clamp<int64_t>(s0, 0, srcLimit - 1));
+    a.first.push_back(first);
+    a.end.push_back(int(std::clamp<int64_t>(s1, first + 1, srcLimit)));
   }
   return a;
 }
 
 bool SamePalette(const TBitmap& a, const TBitmap& b) { return a.Palette() == b.Palette(); }
 
+// Rectangles the copies work on: not empty, corners within +-2^29 and sides of at most 2^24, so
+// every product of positions and sizes, and every weighted sum of the halftone stretch, fits in
+// 64 bits (and its per-row sums in 32).
+constexpr int64_t kMaxCorner = int64_t(1) << 29;
+constexpr int64_t kMaxSideOfCopy = int64_t(1) << 24;
+
+bool Workable(const TRect& r) {
+  auto inRange = [](int v) { return v >= -kMaxCorner && v <= kMaxCorner; };
+  return !r.IsEmpty() && inRange(r.Left) && inRange(r.Top) && inRange(r.Right) && inRange(r.Bottom) &&
+         r.Width() <= kMaxSideOfCopy && r.Height() <= kMaxSideOfCopy;
+}
+
 }  // namespace
 
 void StretchCopy(TBitmap& dest, const TRect& destRect, const TBitmap& source, const TRect& sourceRect) {
-  if (destRect.IsEmpty() || sourceRect.IsEmpty() || dest.Empty() || source.Empty()) return;
+  if (!Workable(destRect) || !Workable(sourceRect) || dest.Empty() || source.Empty()) return;
   if (&dest == &source) {
     // Overlapping areas of one bitmap: read from a copy so no pixel is read after it was written.
     const TBitmap copy(source);
@@ -193,33 +204,41 @@ void StretchCopy(TBitmap& dest, const TRect& destRect, const TBitmap& source, co
 
 namespace {
 
-// Area weights along one axis: destination pixel d of a rectangle of n pixels covers the source
-// span [rel * sn, (rel + 1) * sn) in units of 1/n source pixel; source pixel i of the source
-// rectangle spans [i * n, (i + 1) * n). The weights of one destination pixel add up to sn.
+// Area weights along one axis, in units of 1/n source pixel where n is the destination size:
+// destination pixel d covers [srcLo * n + rel * sn, ... + sn) (rel = d - destLo, sn the source
+// size) and source pixel p spans [p * n, (p + 1) * n). The weights of one destination pixel add up
+// to sn; a part that lies outside the source counts for the nearest edge pixel.
 struct AreaAxis {
   int destStart = 0;
-  std::vector<int> start;     // per destination pixel: offset of its entries in pixel/weight
-  std::vector<int> pixel;     // source pixel (kept inside the source)
+  std::vector<int> start;  // per destination pixel: offset of its entries in pixel/weight
+  std::vector<int> pixel;  // source pixel, inside the source
   std::vector<uint32_t> weight;
 };
+
+int64_t FloorDiv(int64_t a, int64_t b) { return a / b - ((a % b != 0) && ((a < 0) != (b < 0))); }
 
 AreaAxis MapArea(int destLo, int destHi, int destClipHi, int srcLo, int srcHi, int srcLimit) {
   AreaAxis a;
   const int from = std::max(destLo, 0);
   const int to = std::min(destHi, destClipHi);
   a.destStart = from;
-  const int64_t n = destHi - destLo;
-  const int64_t sn = srcHi - srcLo;
+  const int64_t n = int64_t(destHi) - destLo;
+  const int64_t sn = int64_t(srcHi) - srcLo;
+  const int64_t end = int64_t(srcLimit) * n;
+  auto add = [&a](int pixel, int64_t w) {
+    if (w <= 0) return;
+    a.pixel.push_back(pixel);
+    a.weight.push_back(uint32_t(w));
+  };
   for (int d = from; d < to; ++d) {
     a.start.push_back(int(a.pixel.size()));
-    const int64_t lo = (d - destLo) * sn;
+    const int64_t lo = int64_t(srcLo) * n + (int64_t(d) - destLo) * sn;
     const int64_t hi = lo + sn;
-    for (int64_t i = lo / n; i * n < hi; ++i) {
-      const int64_t w = std::min(hi, (i + 1) * n) - std::max(lo, i * n);
-      if (w <= 0) continue;
-      a.pixel.push_back(std::clamp(int(srcLo + i), 0, srcLimit - 1));
-      a.weight.push_back(uint32_t(w));
-    }
+    add(0, std::min<int64_t>(hi, 0) - lo);
+    const int64_t first = std::max<int64_t>(FloorDiv(lo, n), 0);
+    const int64_t last = std::min<int64_t>(FloorDiv(hi - 1, n) + 1, srcLimit);
+    for (int64_t p = first; p < last; ++p) add(int(p), std::min(hi, (p + 1) * n) - std::max(lo, p * n));
+    add(srcLimit - 1, hi - std::max(lo, end));
   }
   a.start.push_back(int(a.pixel.size()));
   return a;
@@ -228,7 +247,7 @@ AreaAxis MapArea(int destLo, int destHi, int destClipHi, int srcLo, int srcHi, i
 }  // namespace
 
 void HalftoneStretch(TBitmap& dest, const TRect& destRect, const TBitmap& source, const TRect& sourceRect) {
-  if (destRect.IsEmpty() || sourceRect.IsEmpty() || dest.Empty() || source.Empty()) return;
+  if (!Workable(destRect) || !Workable(sourceRect) || dest.Empty() || source.Empty()) return;
   if (&dest == &source) {
     const TBitmap copy(source);
     HalftoneStretch(dest, destRect, copy, sourceRect);
@@ -239,7 +258,7 @@ void HalftoneStretch(TBitmap& dest, const TRect& destRect, const TBitmap& source
   const int columns = int(xs.start.size()) - 1;
   const int rows = int(ys.start.size()) - 1;
   if (columns <= 0 || rows <= 0) return;
-  const uint64_t total = uint64_t(sourceRect.Width()) * uint64_t(sourceRect.Height());
+  const uint64_t total = uint64_t(sourceRect.Width()) * uint64_t(sourceRect.Height());  // < 2^48
 
   std::vector<uint8_t> colours(size_t(source.Width()) * 4);
   std::vector<uint32_t> across(size_t(columns) * 4);  // one source row averaged across, unscaled
@@ -276,6 +295,15 @@ void HalftoneStretch(TBitmap& dest, const TRect& destRect, const TBitmap& source
       writer.PutColour(drow, xs.destStart + c, avg(s[0]), avg(s[1]), avg(s[2]), avg(s[3]));
     }
   }
+}
+
+void CopyPixels(TBitmap& dest, const TRect& destRect, const TBitmap& source, const TRect& sourceRect,
+                TStretchMode mode) {
+  const bool scaled = destRect.Width() != sourceRect.Width() || destRect.Height() != sourceRect.Height();
+  if (mode == smHalftone && scaled)
+    HalftoneStretch(dest, destRect, source, sourceRect);
+  else
+    StretchCopy(dest, destRect, source, sourceRect);
 }
 
 void BlockCopy(TBitmap& dest, int x, int y, const TBitmap& source) {

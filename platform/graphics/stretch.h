@@ -4,7 +4,10 @@
 // Every routine converts between the two bitmaps' formats: a pixel written to an indexed bitmap
 // takes the nearest colour of its palette; a pixel read from an indexed bitmap is its palette
 // colour. The destination rectangle is clipped to the destination; source coordinates are kept
-// inside the source. An empty rectangle (right <= left or bottom <= top) copies nothing.
+// inside the source (a part of the source rectangle outside it reads the nearest edge pixel).
+// An empty rectangle (right <= left or bottom <= top) copies nothing, and so does a rectangle
+// with a corner beyond +-2^29 or a side longer than 2^24 pixels: no image comes near those, and
+// within them no size arithmetic can overflow.
 #pragma once
 
 #include "platform/graphics/graphic.h"
@@ -28,6 +31,11 @@ void StretchCopy(TBitmap& dest, const TRect& destRect, const TBitmap& source, co
 // average of the source area it covers, each source pixel weighted by the part of it covered,
 // rounded to nearest. Works on any formats through 32-bit colours.
 void HalftoneStretch(TBitmap& dest, const TRect& destRect, const TBitmap& source, const TRect& sourceRect);
+
+// A copy by the stretch mode: halftone stretching when the mode asks for it and the sizes differ,
+// else StretchCopy (which, unscaled, is a block copy).
+void CopyPixels(TBitmap& dest, const TRect& destRect, const TBitmap& source, const TRect& sourceRect,
+                TStretchMode mode);
 
 // The whole of source onto dest at (x, y), in source's size.
 void BlockCopy(TBitmap& dest, int x, int y, const TBitmap& source);

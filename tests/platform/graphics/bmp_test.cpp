@@ -194,6 +194,13 @@ TEST(Bmp, ReadingStartsAtTheStreamPositionAndStopsAfterThePixels) {
   EXPECT_TRUE(vltest::SameBitmap(b, back));
   EXPECT_EQ(s.Position(), int64_t(3 + file.size()));
 
+  // A failed read leaves the stream where it was.
+  s.SetSize(3 + 60);
+  s.SetPosition(3);
+  EXPECT_THROW(back.LoadFromStream(s), EInvalidGraphic);
+  EXPECT_EQ(s.Position(), 3);
+  EXPECT_TRUE(vltest::SameBitmap(b, back));
+
   vltest::TempDir dir;
   vltest::WriteBytes(dir.file("a.bmp"), file);
   TBitmap fromFile;

@@ -143,6 +143,28 @@ TEST(Canvas, HalftoneAveragesTheCoveredArea) {
   EXPECT_EQ(pal.PixelColor(0, 0), RGBColor(128, 128, 128));
 }
 
+TEST(Canvas, SourceAreasOutsideTheSourceReadItsEdgeAndAbsurdRectanglesDrawNothing) {
+  TBitmap src(2, 1, pf24bit);
+  src.SetPixelColor(0, 0, RGBColor(10, 20, 30));
+  src.SetPixelColor(1, 0, RGBColor(50, 60, 70));
+  TBitmap dest(2, 1, pf24bit);
+  // Each destination pixel covers two source pixels: (-2, -1) -> the left edge, (0, 1) -> both.
+  HalftoneStretch(dest, Rect(0, 0, 2, 1), src, Rect(-2, 0, 2, 1));
+  EXPECT_EQ(dest.PixelColor(0, 0), RGBColor(10, 20, 30));
+  EXPECT_EQ(dest.PixelColor(1, 0), RGBColor(30, 40, 50));
+  StretchCopy(dest, Rect(0, 0, 2, 1), src, Rect(1, 0, 5, 1));
+  EXPECT_EQ(dest.PixelColor(0, 0), RGBColor(50, 60, 70));
+  EXPECT_EQ(dest.PixelColor(1, 0), RGBColor(50, 60, 70));
+
+  TBitmap untouched(dest);
+  for (TStretchMode mode : {smDropOrRepeat, smHalftone}) {
+    CopyPixels(dest, Rect(INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX), src, Rect(0, 0, 2, 1), mode);
+    CopyPixels(dest, Rect(0, 0, 2, 1), src, Rect(-(1 << 30), 0, 1 << 30, 1), mode);
+    dest.Canvas().Draw(INT32_MAX, 0, src);
+  }
+  EXPECT_TRUE(vltest::SameBitmap(untouched, dest));
+}
+
 TEST(Canvas, CopyWithinOneBitmapReadsTheOldPixels) {
   TBitmap b = FromPicture("#.../..../", pf24bit);
   b.Canvas().CopyRect(Rect(1, 0, 4, 2), b, Rect(0, 0, 3, 2));
