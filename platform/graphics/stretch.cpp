@@ -15,7 +15,7 @@ namespace {
 // destination (nearest colour) or blue, green, red, fourth-byte of a true-colour one.
 class PixelWriter {
  public:
-  PixelWriter(TBitmap& dest, const TBitmap& source) : pf_(dest.PixelFormat()) {
+  PixelWriter(TBitmap& dest, const TBitmap& source) : pf_(dest.PixelFormat()), destPalette_(dest.Palette()) {
     if (IsIndexed(source.PixelFormat())) {
       // One answer per source palette entry.
       const auto& from = source.Palette();
@@ -25,7 +25,6 @@ class PixelWriter {
         colourMap_[i] = from[i];
       }
     }
-    if (IsIndexed(pf_)) matcher_.emplace(dest.Palette());
   }
 
   // Pixel x of a destination row from a source palette index.
@@ -39,10 +38,12 @@ class PixelWriter {
   }
   // Pixel x of a destination row from a colour.
   void PutColour(uint8_t* row, int x, uint8_t blue, uint8_t green, uint8_t red, uint8_t fourth) {
-    if (IsIndexed(pf_))
+    if (IsIndexed(pf_)) {
+      if (!matcher_) matcher_.emplace(destPalette_);  // only copies of colours need one
       SetPixelIndex(row, x, pf_, matcher_->Nearest(red, green, blue));
-    else
+    } else {
       PutTrue(row, x, blue, green, red, fourth);
+    }
   }
 
  private:
@@ -62,6 +63,7 @@ class PixelWriter {
   }
 
   TPixelFormat pf_;
+  const std::vector<TRGBQuad>& destPalette_;
   uint8_t indexMap_[256] = {};
   TRGBQuad colourMap_[256] = {};
   std::optional<TColourMatcher> matcher_;
@@ -138,16 +140,21 @@ bool Workable(const TRect& r) {
          r.Width() <= kMaxSideOfCopy && r.Height() <= kMaxSideOfCopy;
 }
 
-}  // namespace
+using CopyRoutine = void (*)(TBitmap&, const TRect&, const TBitmap&, const TRect&);
 
-void StretchCopy(TBitmap& dest, const TRect& destRect, const TBitmap& source, const TRect& sourceRect) {
+// Runs a copy routine when there is something to copy; a bitmap copied onto itself is read from a
+// copy, so no pixel is read after it was written.
+void RunCopy(CopyRoutine routine, TBitmap& dest, const TRect& destRect, const TBitmap& source, const TRect& sourceRect) {
   if (!Workable(destRect) || !Workable(sourceRect) || dest.Empty() || source.Empty()) return;
   if (&dest == &source) {
-    // Overlapping areas of one bitmap: read from a copy so no pixel is read after it was written.
     const TBitmap copy(source);
-    StretchCopy(dest, destRect, copy, sourceRect);
+    routine(dest, destRect, copy, sourceRect);
     return;
   }
+  routine(dest, destRect, source, sourceRect);
+}
+
+void DropOrRepeat(TBitmap& dest, const TRect& destRect, const TBitmap& source, const TRect& sourceRect) {
   const Axis xs = MapAxis(destRect.Left, destRect.Right, dest.Width(), sourceRect.Left, sourceRect.Right, source.Width());
   const Axis ys = MapAxis(destRect.Top, destRect.Bottom, dest.Height(), sourceRect.Top, sourceRect.Bottom, source.Height());
   if (xs.first.empty() || ys.first.empty()) return;
@@ -202,8 +209,6 @@ void StretchCopy(TBitmap& dest, const TRect& destRect, const TBitmap& source, co
   }
 }
 
-namespace {
-
 // Area weights along one axis, in units of 1/n source pixel where n is the destination size:
 // destination pixel d covers [srcLo * n + rel * sn, ... + sn) (rel = d - destLo, sn the source
 // size) and source pixel p spans [p * n, (p + 1) * n). The weights of one destination pixel add up
@@ -244,15 +249,7 @@ AreaAxis MapArea(int destLo, int destHi, int destClipHi, int srcLo, int srcHi, i
   return a;
 }
 
-}  // namespace
-
-void HalftoneStretch(TBitmap& dest, const TRect& destRect, const TBitmap& source, const TRect& sourceRect) {
-  if (!Workable(destRect) || !Workable(sourceRect) || dest.Empty() || source.Empty()) return;
-  if (&dest == &source) {
-    const TBitmap copy(source);
-    HalftoneStretch(dest, destRect, copy, sourceRect);
-    return;
-  }
+void AreaAverage(TBitmap& dest, const TRect& destRect, const TBitmap& source, const TRect& sourceRect) {
   const AreaAxis xs = MapArea(destRect.Left, destRect.Right, dest.Width(), sourceRect.Left, sourceRect.Right, source.Width());
   const AreaAxis ys = MapArea(destRect.Top, destRect.Bottom, dest.Height(), sourceRect.Top, sourceRect.Bottom, source.Height());
   const int columns = int(xs.start.size()) - 1;
@@ -295,6 +292,16 @@ void HalftoneStretch(TBitmap& dest, const TRect& destRect, const TBitmap& source
       writer.PutColour(drow, xs.destStart + c, avg(s[0]), avg(s[1]), avg(s[2]), avg(s[3]));
     }
   }
+}
+
+}  // namespace
+
+void StretchCopy(TBitmap& dest, const TRect& destRect, const TBitmap& source, const TRect& sourceRect) {
+  RunCopy(DropOrRepeat, dest, destRect, source, sourceRect);
+}
+
+void HalftoneStretch(TBitmap& dest, const TRect& destRect, const TBitmap& source, const TRect& sourceRect) {
+  RunCopy(AreaAverage, dest, destRect, source, sourceRect);
 }
 
 void CopyPixels(TBitmap& dest, const TRect& destRect, const TBitmap& source, const TRect& sourceRect,
