@@ -1,0 +1,20 @@
+// Creates the Manage object and shows the settings every new object starts with.
+// Run it with `make demo`, or: velmora-host 01-defaults.js (after velmora-regsvr has registered
+// the library).
+var m = Server.CreateObject("Velmora64.Manage");
+WScript.Echo(m.Version);
+
+var settings = ["JpegQuality", "ColorDepth", "TextSize", "TextFont", "TextColor", "PenColor",
+                "BrushColor", "TransparentColor", "BackgroundColor", "HTTPTimeout", "OverwriteMode",
+                "OverwriteChr", "ReadImageNumber", "IgnoreInputFileType", "OriginalImageType",
+                "KeepXMP", "XMPPriority", "KeepICCProfile", "FilterType", "CompressionType"];
+for (var i = 0; i < settings.length; i++) {
+  WScript.Echo("  " + settings[i] + " = " + m[settings[i]]);
+}
+
+// Members report their failures as the script's errors.
+try {
+  m.TransparentArray(256);
+} catch (e) {
+  WScript.Echo("TransparentArray(256) fails: " + e.message);
+}

@@ -1,0 +1,335 @@
+#include "host/asp_host.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "platform/com/activation.h"
+#include "platform/com/errors.h"
+#include "platform/com/member_table.h"
+#include "platform/com/typelib.h"
+#include "platform/core/files.h"
+#include "platform/core/strings.h"
+
+namespace vl::host {
+
+namespace {
+
+using com::HRESULT;
+
+constexpr const char16_t* kHeadersSent = u"The HTTP headers are already written to the client browser.";
+constexpr const char16_t* kLineBreakInHeader = u"A header name or value must not contain a line break.";
+constexpr const char16_t* kNotBytes = u"BinaryWrite takes an array of bytes.";
+constexpr const char16_t* kLeavesRoot = u"The path must not lead out of the site's root folder.";
+
+const com::DispatchTable& ResponseTable() {
+  static const com::DispatchTable& table = []() -> const com::DispatchTable& {
+    static com::DispatchTable t(asp::IResponse::kIid, u"Response");
+    com::MemberTable<HostResponse> m(t);
+    m.Method(u"AddHeader", 1, &HostResponse::DoAddHeader, {u"Name", u"Value"});
+    m.Method(u"BinaryWrite", 2, &HostResponse::DoBinaryWrite, {u"Data"});
+    m.Property(u"Buffer", 3, &HostResponse::DoGetBuffer, &HostResponse::DoPutBuffer);
+    m.Method(u"Flush", 4, &HostResponse::DoFlush);
+    m.Get(u"IsClientConnected", 5, &HostResponse::DoIsClientConnected);
+    m.Method(u"Write", 6, &HostResponse::DoWrite, {u"Text"});
+    m.Property(u"ContentType", 7, &HostResponse::DoGetContentType, &HostResponse::DoPutContentType);
+    return t;
+  }();
+  return table;
+}
+
+const com::DispatchTable& ServerTable() {
+  static const com::DispatchTable& table = []() -> const com::DispatchTable& {
+    static com::DispatchTable t(asp::IServer::kIid, u"Server");
+    com::MemberTable<HostServer> m(t);
+    m.Method(u"MapPath", 1, &HostServer::DoMapPath, {u"Path"});
+    m.Method(u"CreateObject", 2, &HostServer::DoCreateObject, {u"ProgID"});
+    return t;
+  }();
+  return table;
+}
+
+com::TypeLibrary& HostLibrary() {
+  static com::TypeLibrary library(
+      com::LibraryDef{com::MakeGuid("{80EAF6C2-90B2-4C62-8854-C57635838B19}"), 1, 0, 0x409, u"VelmoraHost",
+                      u"Velmora script host"},
+      [] {
+        std::vector<com::TypeDef> types(2);
+        types[0].guid = asp::IResponse::kIid;
+        types[0].name = u"IResponse";
+        types[0].members = &ResponseTable();
+        types[1].guid = asp::IServer::kIid;
+        types[1].name = u"IServer";
+        types[1].members = &ServerTable();
+        return types;
+      }());
+  return library;
+}
+
+// Runs the body of an interface call: a failure becomes the call's result and error object.
+template <class F>
+HRESULT Guard(const com::Guid& iid, const char16_t* source, F body) {
+  try {
+    body();
+    return com::S_OK;
+  } catch (const com::EOleSysError& e) {
+    return com::ReportFailure(iid, source, e.ErrorCode(), e.Message(), nullptr);
+  } catch (const Exception& e) {
+    return com::ReportFailure(iid, source, com::E_FAIL, e.Message(), nullptr);
+  } catch (const std::exception& e) {
+    return com::ReportFailure(iid, source, com::E_FAIL, Utf8ToWide(e.what()), nullptr);
+  }
+}
+
+bool HasLineBreak(std::u16string_view s) { return s.find_first_of(u"\r\n") != std::u16string_view::npos; }
+
+}  // namespace
+
+// ---- Response -----------------------------------------------------------------------------
+
+HostResponse::HostResponse(OutputSettings settings)
+    : TAutoObject(ResponseTable(), HostLibrary().Find(asp::IResponse::kIid)), settings_(std::move(settings)) {}
+
+HostResponse* HostResponse::Create(OutputSettings settings) { return new HostResponse(std::move(settings)); }
+
+void* HostResponse::QueryOtherInterface(const com::Guid& iid) {
+  return iid == asp::IResponse::kIid ? static_cast<asp::IResponse*>(this) : nullptr;
+}
+
+void HostResponse::DoAddHeader(const WideString& name, const WideString& value) {
+  if (headersSent_) throw com::EOleSysError(com::E_FAIL, kHeadersSent);
+  // A line break would let the value start headers of its own.
+  if (name.empty() || HasLineBreak(name) || HasLineBreak(value)) throw com::EOleSysError(com::E_INVALIDARG, kLineBreakInHeader);
+  headers_.emplace_back(U8(name), U8(value));
+}
+
+void HostResponse::DoBinaryWrite(const com::Variant& data) {
+  std::span<const uint8_t> bytes;
+  if (!com::VariantBytes(data.get(), bytes)) throw com::EOleSysError(com::DISP_E_TYPEMISMATCH, kNotBytes);
+  Append(bytes.data(), bytes.size());
+}
+
+void HostResponse::DoWrite(const WideString& text) {
+  const std::string bytes = U8(text);
+  Append(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+}
+
+void HostResponse::DoPutBuffer(bool buffered) {
+  buffer_ = buffered;
+  if (!buffer_) DoFlush();
+}
+
+void HostResponse::DoPutContentType(const WideString& type) {
+  if (headersSent_) throw com::EOleSysError(com::E_FAIL, kHeadersSent);
+  if (HasLineBreak(type)) throw com::EOleSysError(com::E_INVALIDARG, kLineBreakInHeader);
+  contentType_ = type;
+}
+
+void HostResponse::Append(const uint8_t* data, size_t size) {
+  body_.append(reinterpret_cast<const char*>(data), size);
+  if (!buffer_) DoFlush();
+}
+
+void HostResponse::Emit(const std::string& bytes) {
+  size_t done = 0;
+  while (done < bytes.size() && connected_) {
+    const ssize_t n = ::write(STDOUT_FILENO, bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      connected_ = false;  // the reader went away (EPIPE) or the output failed
+      break;
+    }
+    done += size_t(n);
+  }
+}
+
+void HostResponse::DoFlush() {
+  // A run into a file writes it whole at the end.
+  if (!settings_.cgi && !settings_.outFile.empty()) return;
+  std::string out;
+  if (settings_.cgi && !headersSent_) {
+    out = "Status: 200 OK\r\nContent-Type: " + U8(contentType_) + "\r\n";
+    for (const auto& [name, value] : headers_) out += name + ": " + value + "\r\n";
+    out += "\r\n";
+  }
+  headersSent_ = true;
+  out += body_;
+  body_.clear();
+  Emit(out);
+}
+
+void HostResponse::Finish(bool failed) {
+  if (!failed) {
+    if (!settings_.cgi && !settings_.outFile.empty()) {
+      WriteFileAtomic(Utf8ToWide(settings_.outFile),
+                      std::span(reinterpret_cast<const uint8_t*>(body_.data()), body_.size()));
+      body_.clear();
+      return;
+    }
+    DoFlush();
+    return;
+  }
+  if (settings_.cgi && !headersSent_) {
+    headersSent_ = true;
+    body_.clear();
+    Emit("Status: 500 Internal Server Error\r\nContent-Type: text/plain\r\n\r\nThe script failed.\r\n");
+  } else if (settings_.outFile.empty()) {
+    DoFlush();
+  }
+}
+
+HRESULT HostResponse::AddHeader(com::BSTR name, com::BSTR value) {
+  return Guard(asp::IResponse::kIid, u"Response",
+               [&] { DoAddHeader(WideString(com::BstrView(name)), WideString(com::BstrView(value))); });
+}
+
+HRESULT HostResponse::BinaryWrite(const com::VARIANT& data) {
+  return Guard(asp::IResponse::kIid, u"Response", [&] {
+    std::span<const uint8_t> bytes;
+    if (!com::VariantBytes(data, bytes)) throw com::EOleSysError(com::DISP_E_TYPEMISMATCH, kNotBytes);
+    Append(bytes.data(), bytes.size());
+  });
+}
+
+HRESULT HostResponse::Write(const com::VARIANT& text) {
+  return Guard(asp::IResponse::kIid, u"Response", [&] {
+    WideString s;
+    com::OleCheck(com::VariantToString(text, s));
+    DoWrite(s);
+  });
+}
+
+HRESULT HostResponse::GetBuffer(com::VARIANT_BOOL* buffered) {
+  if (!buffered) return com::E_POINTER;
+  *buffered = buffer_ ? com::VARIANT_TRUE : com::VARIANT_FALSE;
+  return com::S_OK;
+}
+
+HRESULT HostResponse::PutBuffer(com::VARIANT_BOOL buffered) {
+  return Guard(asp::IResponse::kIid, u"Response", [&] { DoPutBuffer(buffered != 0); });
+}
+
+HRESULT HostResponse::Flush() {
+  return Guard(asp::IResponse::kIid, u"Response", [&] { DoFlush(); });
+}
+
+HRESULT HostResponse::GetIsClientConnected(com::VARIANT_BOOL* connected) {
+  if (!connected) return com::E_POINTER;
+  *connected = connected_ ? com::VARIANT_TRUE : com::VARIANT_FALSE;
+  return com::S_OK;
+}
+
+HRESULT HostResponse::GetContentType(com::BSTR* type) {
+  if (!type) return com::E_POINTER;
+  *type = com::AllocBstr(contentType_);
+  return *type ? com::S_OK : com::E_OUTOFMEMORY;
+}
+
+HRESULT HostResponse::PutContentType(com::BSTR type) {
+  return Guard(asp::IResponse::kIid, u"Response", [&] { DoPutContentType(WideString(com::BstrView(type))); });
+}
+
+// ---- Server -------------------------------------------------------------------------------
+
+HostServer::HostServer(std::string root, std::string scriptFolder)
+    : TAutoObject(ServerTable(), HostLibrary().Find(asp::IServer::kIid)),
+      root_(std::move(root)),
+      scriptFolder_(std::move(scriptFolder)) {}
+
+HostServer* HostServer::Create(std::string root, std::string scriptFolder) {
+  return new HostServer(std::move(root), std::move(scriptFolder));
+}
+
+void* HostServer::QueryOtherInterface(const com::Guid& iid) {
+  return iid == asp::IServer::kIid ? static_cast<asp::IServer*>(this) : nullptr;
+}
+
+std::string MapSitePath(const std::string& root, const std::string& scriptFolder, const std::string& path) {
+  std::string p = path;
+  for (char& c : p)
+    if (c == '\\') c = '/';
+  const std::string virtualPath = !p.empty() && p[0] == '/' ? p : scriptFolder + "/" + p;
+  std::vector<std::string> parts;
+  size_t start = 0;
+  while (start <= virtualPath.size()) {
+    const size_t end = std::min(virtualPath.find('/', start), virtualPath.size());
+    const std::string part = virtualPath.substr(start, end - start);
+    if (part == "..") {
+      if (parts.empty()) return {};
+      parts.pop_back();
+    } else if (!part.empty() && part != ".") {
+      parts.push_back(part);
+    }
+    start = end + 1;
+  }
+  std::string out = root;
+  while (out.size() > 1 && out.back() == '/') out.pop_back();
+  for (const std::string& part : parts) out += (out == "/" ? "" : "/") + part;
+  return out;
+}
+
+WideString HostServer::DoMapPath(const WideString& path) const {
+  const std::string mapped = MapSitePath(root_, scriptFolder_, U8(path));
+  if (mapped.empty()) throw com::EOleSysError(com::E_INVALIDARG, kLeavesRoot);
+  return Utf8ToWide(mapped);
+}
+
+com::ComPtr<com::IDispatch> HostServer::DoCreateObject(const WideString& progId) const {
+  com::Guid clsid;
+  HRESULT hr = com::ClsidFromProgId(progId, clsid);
+  std::string detail;
+  com::ComPtr<com::IDispatch> object;
+  if (com::Succeeded(hr)) hr = com::CreateInstance(clsid, com::IDispatch::kIid, object.outVoid(), &detail);
+  if (com::Failed(hr)) {
+    WideString text = u"Server.CreateObject failed for \"" + progId + u"\": " + com::ResultText(hr);
+    if (!detail.empty()) text += u" (" + Utf8ToWide(detail) + u")";
+    throw com::EOleSysError(hr, text);
+  }
+  return object;
+}
+
+HRESULT HostServer::MapPath(com::BSTR path, com::BSTR* physical) {
+  if (!physical) return com::E_POINTER;
+  *physical = nullptr;
+  return Guard(asp::IServer::kIid, u"Server", [&] {
+    *physical = com::AllocBstr(DoMapPath(WideString(com::BstrView(path))));
+    if (!*physical) throw std::bad_alloc();
+  });
+}
+
+HRESULT HostServer::CreateObject(com::BSTR progId, com::IDispatch** object) {
+  if (!object) return com::E_POINTER;
+  *object = nullptr;
+  return Guard(asp::IServer::kIid, u"Server",
+               [&] { *object = DoCreateObject(WideString(com::BstrView(progId))).detach(); });
+}
+
+// ---- Object context -----------------------------------------------------------------------
+
+HRESULT HostContext::QueryInterface(const com::Guid& iid, void** out) {
+  if (!out) return com::E_POINTER;
+  if (iid == com::IUnknown::kIid || iid == asp::IObjectContext::kIid) {
+    *out = static_cast<asp::IObjectContext*>(this);
+    return com::S_OK;
+  }
+  *out = nullptr;
+  return com::E_NOINTERFACE;
+}
+
+HRESULT HostContext::GetProperty(const char16_t* name, com::IUnknown** value) {
+  if (!value || !name) return com::E_POINTER;
+  *value = nullptr;
+  const std::u16string_view n(name);
+  com::IUnknown* p = nullptr;
+  if (SameText(n, u"Response"))
+    p = response_.get();
+  else if (SameText(n, u"Server"))
+    p = server_.get();
+  if (!p) return com::E_INVALIDARG;
+  p->AddRef();
+  *value = p;
+  return com::S_OK;
+}
+
+}  // namespace vl::host

@@ -1,0 +1,137 @@
+// The intrinsic objects the host supplies to a script and, through the object context, to the
+// objects the script creates: Response (the output of the run) and Server (MapPath and
+// CreateObject).
+#pragma once
+
+#include <cstdio>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/asp/object_context.h"
+#include "platform/com/auto_object.h"
+
+namespace vl::host {
+
+// Where a run writes its output.
+struct OutputSettings {
+  bool cgi = false;         // a CGI response (status line and headers first) on standard output
+  std::string outFile;      // from a shell: the body goes to this file when set, else to stdout
+};
+
+class HostResponse final : public com::TAutoObject, public asp::IResponse {
+ public:
+  static HostResponse* Create(OutputSettings settings);
+
+  // IUnknown and IDispatch are those of the automation object.
+  com::HRESULT QueryInterface(const com::Guid& iid, void** out) override { return TAutoObject::QueryInterface(iid, out); }
+  uint32_t AddRef() override { return TAutoObject::AddRef(); }
+  uint32_t Release() override { return TAutoObject::Release(); }
+  com::HRESULT GetTypeInfoCount(uint32_t* count) override { return TAutoObject::GetTypeInfoCount(count); }
+  com::HRESULT GetTypeInfo(uint32_t index, com::LCID lcid, com::ITypeInfo** out) override {
+    return TAutoObject::GetTypeInfo(index, lcid, out);
+  }
+  com::HRESULT GetIDsOfNames(const com::Guid& iid, const char16_t* const* names, uint32_t count, com::LCID lcid,
+                             com::DISPID* ids) override {
+    return TAutoObject::GetIDsOfNames(iid, names, count, lcid, ids);
+  }
+  com::HRESULT Invoke(com::DISPID id, const com::Guid& iid, com::LCID lcid, uint16_t flags, com::DISPPARAMS* params,
+                      com::VARIANT* result, com::EXCEPINFO* excep, uint32_t* argErr) override {
+    return TAutoObject::Invoke(id, iid, lcid, flags, params, result, excep, argErr);
+  }
+
+  com::HRESULT AddHeader(com::BSTR name, com::BSTR value) override;
+  com::HRESULT BinaryWrite(const com::VARIANT& data) override;
+  com::HRESULT Write(const com::VARIANT& text) override;
+  com::HRESULT GetBuffer(com::VARIANT_BOOL* buffered) override;
+  com::HRESULT PutBuffer(com::VARIANT_BOOL buffered) override;
+  com::HRESULT Flush() override;
+  com::HRESULT GetIsClientConnected(com::VARIANT_BOOL* connected) override;
+  com::HRESULT GetContentType(com::BSTR* type) override;
+  com::HRESULT PutContentType(com::BSTR type) override;
+
+  // The script's side (through the member table); these raise on failure.
+  void DoAddHeader(const WideString& name, const WideString& value);
+  void DoBinaryWrite(const com::Variant& data);
+  void DoWrite(const WideString& text);
+  bool DoGetBuffer() const { return buffer_; }
+  void DoPutBuffer(bool buffered);
+  void DoFlush();
+  bool DoIsClientConnected() const { return connected_; }
+  WideString DoGetContentType() const { return contentType_; }
+  void DoPutContentType(const WideString& type);
+
+  // Ends the run: sends what is left. With a failure of the script, a CGI run whose headers are
+  // not out yet answers "500 Internal Server Error" instead; a run from a shell writes no file.
+  void Finish(bool failed);
+
+ private:
+  explicit HostResponse(OutputSettings settings);
+  void* QueryOtherInterface(const com::Guid& iid) override;
+  void Append(const uint8_t* data, size_t size);
+  void Emit(const std::string& bytes);
+
+  OutputSettings settings_;
+  std::vector<std::pair<std::string, std::string>> headers_;
+  WideString contentType_ = u"text/html";
+  std::string body_;
+  bool buffer_ = true;
+  bool headersSent_ = false;
+  bool connected_ = true;
+};
+
+class HostServer final : public com::TAutoObject, public asp::IServer {
+ public:
+  // root: the folder paths of the site start from; scriptFolder: the virtual folder of the script
+  // below the root ("/" or "/dir/").
+  static HostServer* Create(std::string root, std::string scriptFolder);
+
+  com::HRESULT QueryInterface(const com::Guid& iid, void** out) override { return TAutoObject::QueryInterface(iid, out); }
+  uint32_t AddRef() override { return TAutoObject::AddRef(); }
+  uint32_t Release() override { return TAutoObject::Release(); }
+  com::HRESULT GetTypeInfoCount(uint32_t* count) override { return TAutoObject::GetTypeInfoCount(count); }
+  com::HRESULT GetTypeInfo(uint32_t index, com::LCID lcid, com::ITypeInfo** out) override {
+    return TAutoObject::GetTypeInfo(index, lcid, out);
+  }
+  com::HRESULT GetIDsOfNames(const com::Guid& iid, const char16_t* const* names, uint32_t count, com::LCID lcid,
+                             com::DISPID* ids) override {
+    return TAutoObject::GetIDsOfNames(iid, names, count, lcid, ids);
+  }
+  com::HRESULT Invoke(com::DISPID id, const com::Guid& iid, com::LCID lcid, uint16_t flags, com::DISPPARAMS* params,
+                      com::VARIANT* result, com::EXCEPINFO* excep, uint32_t* argErr) override {
+    return TAutoObject::Invoke(id, iid, lcid, flags, params, result, excep, argErr);
+  }
+
+  com::HRESULT MapPath(com::BSTR path, com::BSTR* physical) override;
+  com::HRESULT CreateObject(com::BSTR progId, com::IDispatch** object) override;
+
+  WideString DoMapPath(const WideString& path) const;
+  com::ComPtr<com::IDispatch> DoCreateObject(const WideString& progId) const;
+
+ private:
+  HostServer(std::string root, std::string scriptFolder);
+  void* QueryOtherInterface(const com::Guid& iid) override;
+  std::string root_;
+  std::string scriptFolder_;
+};
+
+// Supplies Response and Server to the objects of the thread.
+class HostContext final : public asp::IObjectContext {
+ public:
+  HostContext(asp::IResponse* response, asp::IServer* server) : response_(response), server_(server) {}
+  com::HRESULT QueryInterface(const com::Guid& iid, void** out) override;
+  uint32_t AddRef() override { return 2; }
+  uint32_t Release() override { return 1; }
+  com::HRESULT GetProperty(const char16_t* name, com::IUnknown** value) override;
+
+ private:
+  com::ComPtr<asp::IResponse> response_;
+  com::ComPtr<asp::IServer> server_;
+};
+
+// The physical path of a site path: "/a/b" from the root, "a/b" from the script's virtual
+// folder; "." and ".." are resolved and may not climb above the root (the result is then
+// empty). Backslashes count as slashes.
+std::string MapSitePath(const std::string& root, const std::string& scriptFolder, const std::string& path);
+
+}  // namespace vl::host

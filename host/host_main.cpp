@@ -1,0 +1,227 @@
+// velmora-host: runs a JavaScript file with the globals Server, Response and WScript.
+//
+//   velmora-host [--out FILE] SCRIPT.js [ARGS...]
+//
+// From a shell the response body goes to standard output, or to FILE (written when the script
+// has succeeded), and Server.MapPath maps against the script's folder. Run as a CGI program
+// (GATEWAY_INTERFACE set) it writes a CGI response and maps against DOCUMENT_ROOT. An error the
+// script does not catch ends it with the error text on standard error and exit status 1.
+#include <signal.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "duktape.h"
+#include "host/asp_host.h"
+#include "host/js_bridge.h"
+#include "platform/core/exceptions.h"
+#include "platform/core/files.h"
+#include "platform/core/strings.h"
+
+namespace {
+
+using namespace vl;
+
+constexpr const char* kQuitKey = DUK_HIDDEN_SYMBOL("velmoraQuit");
+constexpr const char* kUsage = "usage: velmora-host [--out FILE] SCRIPT.js [ARGS...]\n";
+
+bool gCgi = false;
+
+void Fatal(void*, const char* message) {
+  std::fprintf(stderr, "velmora-host: fatal script engine error: %s\n", message ? message : "");
+  std::fflush(stderr);
+  std::_Exit(70);
+}
+
+// WScript.Echo(values...): one line, the values separated by blanks.
+duk_ret_t Echo(duk_context* ctx) {
+  FILE* out = gCgi ? stderr : stdout;  // a CGI program's standard output is its response
+  const duk_idx_t n = duk_get_top(ctx);
+  for (duk_idx_t i = 0; i < n; ++i) {
+    if (i) std::fputc(' ', out);
+    std::fputs(duk_safe_to_string(ctx, i), out);
+  }
+  std::fputc('\n', out);
+  std::fflush(out);
+  return 0;
+}
+
+// WScript.Quit([code]) ends the script with that exit status.
+duk_ret_t Quit(duk_context* ctx) {
+  const int code = duk_get_int_default(ctx, 0, 0);
+  duk_push_object(ctx);
+  duk_push_int(ctx, code);
+  duk_put_prop_string(ctx, -2, kQuitKey);
+  return duk_throw(ctx);
+}
+
+void InstallWScript(duk_context* ctx, const std::string& script, const std::vector<std::string>& args) {
+  duk_push_object(ctx);
+  duk_push_c_function(ctx, Echo, DUK_VARARGS);
+  duk_put_prop_string(ctx, -2, "Echo");
+  duk_push_c_function(ctx, Quit, 1);
+  duk_put_prop_string(ctx, -2, "Quit");
+  duk_push_string(ctx, script.c_str());
+  duk_put_prop_string(ctx, -2, "ScriptFullName");
+  duk_push_string(ctx, std::filesystem::path(script).filename().c_str());
+  duk_put_prop_string(ctx, -2, "ScriptName");
+  duk_push_array(ctx);
+  for (size_t i = 0; i < args.size(); ++i) {
+    duk_push_string(ctx, args[i].c_str());
+    duk_put_prop_index(ctx, -2, duk_uarridx_t(i));
+  }
+  duk_put_prop_string(ctx, -2, "Arguments");
+  duk_put_global_string(ctx, "WScript");
+}
+
+struct Outcome {
+  bool failed = false;
+  int exitCode = 0;
+  std::string message;
+};
+
+// Reads the error value on the stack top.
+Outcome Failed(duk_context* ctx) {
+  Outcome o;
+  if (duk_is_object(ctx, -1) && duk_has_prop_string(ctx, -1, kQuitKey)) {
+    duk_get_prop_string(ctx, -1, kQuitKey);
+    o.exitCode = duk_get_int(ctx, -1);
+    duk_pop(ctx);
+    return o;
+  }
+  o.failed = true;
+  o.exitCode = 1;
+  if (duk_is_error(ctx, -1) && duk_has_prop_string(ctx, -1, "description")) {
+    // A member's failure: its own error text.
+    duk_get_prop_string(ctx, -1, "description");
+    o.message = duk_safe_to_string(ctx, -1);
+    duk_pop(ctx);
+    return o;
+  }
+  duk_dup(ctx, -1);  // the conversion replaces the value it converts
+  o.message = duk_safe_to_string(ctx, -1);
+  duk_pop(ctx);
+  if (duk_is_object(ctx, -1)) {
+    duk_get_prop_string(ctx, -1, "lineNumber");
+    if (duk_is_number(ctx, -1)) o.message += " (line " + std::to_string(duk_get_int(ctx, -1)) + ")";
+    duk_pop(ctx);
+  }
+  return o;
+}
+
+Outcome RunScript(const std::string& script, const std::string& source, const std::vector<std::string>& args,
+                  host::HostResponse* response, host::HostServer* server) {
+  duk_context* ctx = duk_create_heap(nullptr, nullptr, nullptr, nullptr, Fatal);
+  if (!ctx) return {true, 1, "cannot create the script engine"};
+  host::InstallComBridge(ctx);
+  host::PushComObject(ctx, response->AsDispatch());
+  duk_put_global_string(ctx, "Response");
+  host::PushComObject(ctx, server->AsDispatch());
+  duk_put_global_string(ctx, "Server");
+  InstallWScript(ctx, script, args);
+
+  Outcome outcome;
+  duk_push_lstring(ctx, source.data(), source.size());
+  duk_push_string(ctx, script.c_str());
+  if (duk_pcompile(ctx, 0) != 0 || duk_pcall(ctx, 0) != 0) outcome = Failed(ctx);
+  duk_pop(ctx);
+  // Collects every object the script still holds, releasing them.
+  duk_destroy_heap(ctx);
+  return outcome;
+}
+
+std::string ScriptSource(const std::vector<uint8_t>& bytes) {
+  std::string s(bytes.begin(), bytes.end());
+  if (s.compare(0, 3, "\xEF\xBB\xBF") == 0) s.erase(0, 3);
+  if (s.compare(0, 2, "#!") == 0) s.replace(0, 2, "//");
+  return s;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  ::signal(SIGPIPE, SIG_IGN);
+  host::OutputSettings output;
+  const char* gateway = std::getenv("GATEWAY_INTERFACE");
+  output.cgi = gCgi = gateway && *gateway;
+
+  std::string script;
+  std::vector<std::string> args;
+  int i = 1;
+  for (; i < argc; ++i) {
+    const std::string a = argv[i];
+    if (a == "--out" && i + 1 < argc) {
+      output.outFile = argv[++i];
+    } else if (a == "--help" || a == "-h") {
+      std::fputs(kUsage, stdout);
+      return 0;
+    } else if (a == "--") {
+      ++i;
+      break;
+    } else if (a.size() > 1 && a[0] == '-') {
+      std::fputs(kUsage, stderr);
+      return 2;
+    } else {
+      break;
+    }
+  }
+  if (i < argc) script = argv[i++];
+  for (; i < argc; ++i) args.push_back(argv[i]);
+  if (script.empty() && gCgi) {
+    if (const char* f = std::getenv("SCRIPT_FILENAME")) script = f;
+  }
+  if (script.empty()) {
+    std::fputs(kUsage, stderr);
+    return 2;
+  }
+
+  std::error_code ec;
+  const std::filesystem::path full = std::filesystem::absolute(script, ec);
+  const std::string scriptPath = ec ? script : full.lexically_normal().string();
+  std::string source;
+  try {
+    source = ScriptSource(ReadFileBytes(Utf8ToWide(scriptPath)));
+  } catch (const Exception& e) {
+    std::fprintf(stderr, "velmora-host: %s\n", e.what());
+    if (gCgi) std::fputs("Status: 500 Internal Server Error\r\nContent-Type: text/plain\r\n\r\nNo such script.\r\n", stdout);
+    return gCgi ? 1 : 2;
+  }
+
+  std::string root = std::filesystem::path(scriptPath).parent_path().string();
+  std::string folder = "/";
+  if (gCgi) {
+    const char* docRoot = std::getenv("DOCUMENT_ROOT");
+    const char* scriptName = std::getenv("SCRIPT_NAME");
+    if (docRoot && *docRoot) {
+      root = docRoot;
+      if (scriptName && *scriptName == '/') folder = std::filesystem::path(scriptName).parent_path().string();
+    }
+  }
+
+  host::HostResponse* response = host::HostResponse::Create(output);
+  host::HostServer* server = host::HostServer::Create(root, folder);
+  Outcome outcome;
+  {
+    host::HostContext context(response, server);
+    asp::ScopedObjectContext scope(&context);
+    outcome = RunScript(scriptPath, source, args, response, server);
+  }
+  try {
+    response->Finish(outcome.failed);
+  } catch (const Exception& e) {
+    outcome.failed = true;
+    outcome.exitCode = 1;
+    outcome.message = e.what();
+  }
+  response->Release();
+  server->Release();
+  if (outcome.failed) {
+    std::fprintf(stderr, "%s\n", outcome.message.c_str());
+    std::fflush(stderr);
+  }
+  return outcome.exitCode;
+}

@@ -1,0 +1,414 @@
+#include "host/js_bridge.h"
+
+#include <cmath>
+#include <cstring>
+#include <optional>
+#include <vector>
+
+#include "platform/com/runtime.h"
+#include "platform/com/typeinfo.h"
+#include "platform/core/strings.h"
+
+namespace vl::host {
+
+namespace {
+
+using namespace vl::com;
+
+constexpr const char* kObjectKey = DUK_HIDDEN_SYMBOL("velmoraObject");
+constexpr const char* kTargetKey = DUK_HIDDEN_SYMBOL("velmoraTarget");
+constexpr const char* kDispidKey = DUK_HIDDEN_SYMBOL("velmoraDispid");
+constexpr const char* kNameKey = DUK_HIDDEN_SYMBOL("velmoraName");
+constexpr const char* kHandlerKey = "velmoraHandler";
+constexpr double kUnixEpochAsDate = 25569.0;  // 1970-01-01 in days since 1899-12-30
+constexpr double kMsPerDay = 86400000.0;
+
+// What went wrong in a call. Native functions build it, push it as an Error object and only then
+// throw, once no C++ object of theirs is alive: Duktape unwinds with longjmp, which runs no
+// destructors.
+struct Failure {
+  std::string message;
+  HRESULT number = 0;
+  bool typeError = false;
+};
+
+// Pushes the Error object for a failure; returns false so callers can `return Fail(...)`.
+bool PushFailure(duk_context* ctx, const Failure& f) {
+  duk_push_error_object(ctx, f.typeError ? DUK_ERR_TYPE_ERROR : DUK_ERR_ERROR, "%s", f.message.c_str());
+  if (!f.typeError) {
+    duk_push_number(ctx, f.number);
+    duk_put_prop_string(ctx, -2, "number");
+    duk_push_string(ctx, f.message.c_str());
+    duk_put_prop_string(ctx, -2, "description");
+  }
+  return false;
+}
+
+IDispatch* ObjectAt(duk_context* ctx, duk_idx_t index) {
+  if (!duk_is_object(ctx, index)) return nullptr;
+  duk_get_prop_string(ctx, index, kObjectKey);
+  auto* p = static_cast<IDispatch*>(duk_get_pointer(ctx, -1));
+  duk_pop(ctx);
+  return p;
+}
+
+// ---- Values -------------------------------------------------------------------------------
+
+// Pushes a value; false (nothing pushed) for a type JavaScript has no form for.
+bool PushVariant(duk_context* ctx, const VARIANT& in) {
+  VARIANT v;
+  if (!Dereference(in, v)) return false;
+  if (v.vt == (VT_ARRAY | VT_UI1)) {
+    std::span<const uint8_t> bytes;
+    if (!ArrayBytes(v.array, bytes)) return false;
+    void* buf = duk_push_fixed_buffer(ctx, bytes.size());
+    if (!bytes.empty()) std::memcpy(buf, bytes.data(), bytes.size());
+    duk_push_buffer_object(ctx, -1, 0, bytes.size(), DUK_BUFOBJ_UINT8ARRAY);
+    duk_remove(ctx, -2);
+    return true;
+  }
+  switch (v.vt) {
+    case VT_EMPTY:
+    case VT_ERROR: duk_push_undefined(ctx); return true;
+    case VT_NULL: duk_push_null(ctx); return true;
+    case VT_I2: duk_push_int(ctx, v.i2); return true;
+    case VT_I4: duk_push_int(ctx, v.i4); return true;
+    case VT_I8: duk_push_number(ctx, double(v.i8)); return true;
+    case VT_UI1: duk_push_uint(ctx, v.ui1); return true;
+    case VT_UI4: duk_push_uint(ctx, v.ui4); return true;
+    case VT_R4: duk_push_number(ctx, v.r4); return true;
+    case VT_R8: duk_push_number(ctx, v.r8); return true;
+    case VT_BOOL: duk_push_boolean(ctx, v.boolean != 0); return true;
+    case VT_BSTR: PushWide(ctx, BstrView(v.bstr)); return true;
+    case VT_DATE:
+      duk_get_global_string(ctx, "Date");
+      duk_push_number(ctx, (v.date - kUnixEpochAsDate) * kMsPerDay);
+      duk_new(ctx, 1);
+      return true;
+    case VT_DISPATCH: PushComObject(ctx, v.dispatch); return true;
+    case VT_UNKNOWN: {
+      ComPtr<IDispatch> d;
+      if (v.unknown) v.unknown->QueryInterface(IDispatch::kIid, d.outVoid());
+      PushComObject(ctx, d.get());
+      return true;
+    }
+    default: return false;
+  }
+}
+
+bool IsDate(duk_context* ctx, duk_idx_t index) {
+  duk_get_global_string(ctx, "Date");
+  const bool date = duk_instanceof(ctx, index, -1) != 0;
+  duk_pop(ctx);
+  return date;
+}
+
+// The value at index as a variant, or a failure.
+std::optional<Variant> ToVariant(duk_context* ctx, duk_idx_t index, Failure& failure) {
+  index = duk_normalize_index(ctx, index);
+  switch (duk_get_type(ctx, index)) {
+    case DUK_TYPE_UNDEFINED: return Variant();
+    case DUK_TYPE_NULL: return Variant::Null();
+    case DUK_TYPE_BOOLEAN: return Variant::Bool(duk_get_boolean(ctx, index) != 0);
+    case DUK_TYPE_NUMBER: {
+      const double d = duk_get_number(ctx, index);
+      if (std::trunc(d) == d && d >= -2147483648.0 && d <= 2147483647.0 && !(d == 0 && std::signbit(d)))
+        return Variant::Int32(int32_t(d));
+      return Variant::Double(d);
+    }
+    case DUK_TYPE_STRING: return Variant::String(GetWide(ctx, index));
+    default: break;
+  }
+  if (duk_is_buffer_data(ctx, index)) {
+    duk_size_t size = 0;
+    const void* data = duk_get_buffer_data(ctx, index, &size);
+    // Arrays from scripts count from 0; members accept any lower bound.
+    return Variant::Bytes(std::span(static_cast<const uint8_t*>(data), size), 0);
+  }
+  if (IDispatch* object = ObjectAt(ctx, index)) return Variant::Dispatch(object);
+  if (duk_is_object(ctx, index) && IsDate(ctx, index)) {
+    duk_dup(ctx, index);
+    const double ms = duk_to_number(ctx, -1);
+    duk_pop(ctx);
+    return Variant::Date(ms / kMsPerDay + kUnixEpochAsDate);
+  }
+  failure.typeError = true;
+  failure.message = "This JavaScript value cannot be passed to an automation object";
+  return std::nullopt;
+}
+
+// ---- Calls --------------------------------------------------------------------------------
+
+std::string DescribeFailure(HRESULT hr, EXCEPINFO& excep, const std::u16string& member, uint32_t argErr) {
+  if (hr == DISP_E_EXCEPTION) {
+    if (excep.deferredFillIn) excep.deferredFillIn(&excep);
+    std::u16string text(BstrView(excep.description));
+    if (text.empty()) text = ResultText(excep.scode);
+    return U8(text);
+  }
+  std::u16string text = TakeErrorDescription();
+  if (!text.empty()) return U8(text);
+  text = ResultText(hr) + u": " + member;
+  if (hr == DISP_E_TYPEMISMATCH || hr == DISP_E_OVERFLOW || hr == DISP_E_PARAMNOTOPTIONAL)
+    text += u" (argument " + IntToStr(int64_t(argErr)) + u" from the end)";
+  return U8(text);
+}
+
+HRESULT ResultOf(HRESULT hr, const EXCEPINFO& excep) { return hr == DISP_E_EXCEPTION ? excep.scode : hr; }
+
+// Invokes a member with the arguments at [first, first + count) and pushes its result.
+bool Call(duk_context* ctx, IDispatch* object, DISPID id, const std::u16string& name, uint16_t flags,
+          duk_idx_t first, duk_idx_t count, Failure& failure) {
+  std::vector<Variant> args;
+  args.reserve(size_t(count));
+  for (duk_idx_t i = first + count - 1; i >= first; --i) {  // last argument first
+    auto v = ToVariant(ctx, i, failure);
+    if (!v) return false;
+    args.push_back(std::move(*v));
+  }
+  std::vector<VARIANT> raw;
+  for (Variant& v : args) raw.push_back(v.get());  // shallow: `args` keeps ownership
+  DISPID named = DISPID_PROPERTYPUT;
+  const bool put = flags & DISPATCH_PROPERTYPUT;
+  DISPPARAMS params{raw.data(), put ? &named : nullptr, uint32_t(raw.size()), put ? 1u : 0u};
+  Variant result;
+  EXCEPINFO excep{};
+  uint32_t argErr = 0;
+  const HRESULT hr = object->Invoke(id, kNullGuid, 0, flags, &params, result.out(), &excep, &argErr);
+  if (Failed(hr)) {
+    failure.message = DescribeFailure(hr, excep, name, argErr);
+    failure.number = ResultOf(hr, excep);
+    ClearExcepInfo(excep);
+    return false;
+  }
+  ClearExcepInfo(excep);
+  if (put) {
+    duk_push_undefined(ctx);
+    return true;
+  }
+  if (!PushVariant(ctx, result.get())) {
+    failure.message = "The result of " + U8(name) + " has a type JavaScript cannot hold";
+    failure.number = DISP_E_BADVARTYPE;
+    return false;
+  }
+  return true;
+}
+
+std::optional<MemberDesc> Describe(IDispatch* object, DISPID id) {
+  ComPtr<ITypeInfo> info;
+  uint32_t count = 0;
+  if (Failed(object->GetTypeInfoCount(&count)) || count == 0 || Failed(object->GetTypeInfo(0, 0, info.out())))
+    return std::nullopt;
+  MemberDesc desc;
+  if (!FindMemberDesc(info.get(), id, desc)) return std::nullopt;
+  return desc;
+}
+
+std::optional<DISPID> Lookup(IDispatch* object, const std::u16string& name) {
+  const char16_t* names[] = {name.c_str()};
+  DISPID id = DISPID_UNKNOWN;
+  if (Failed(object->GetIDsOfNames(kNullGuid, names, 1, 0, &id))) return std::nullopt;
+  return id;
+}
+
+duk_ret_t ObjectToString(duk_context* ctx) {
+  duk_push_string(ctx, "[object Automation]");
+  return 1;
+}
+
+// A member function: arguments... Pushes the result, or the Error object and false.
+bool MemberFunctionBody(duk_context* ctx) {
+  const duk_idx_t count = duk_get_top(ctx);
+  duk_push_current_function(ctx);
+  duk_get_prop_string(ctx, -1, kTargetKey);
+  IDispatch* object = ObjectAt(ctx, -1);
+  duk_get_prop_string(ctx, -2, kDispidKey);
+  const DISPID id = duk_get_int(ctx, -1);
+  duk_get_prop_string(ctx, -3, kNameKey);
+  const std::u16string name = GetWide(ctx, -1);
+  duk_pop_n(ctx, 4);
+  Failure failure;
+  if (!object) {
+    failure.message = "The automation object is gone";
+    return PushFailure(ctx, failure);
+  }
+  uint16_t flags = DISPATCH_METHOD | DISPATCH_PROPERTYGET;
+  // One argument more than the get takes makes the call a put.
+  if (auto desc = Describe(object, id);
+      desc && (desc->kinds & kMemberPut) && !(desc->kinds & kMemberMethod) && count == desc->paramCount + 1)
+    flags = DISPATCH_PROPERTYPUT;
+  return Call(ctx, object, id, name, flags, 0, count, failure) || PushFailure(ctx, failure);
+}
+
+duk_ret_t MemberFunction(duk_context* ctx) { return MemberFunctionBody(ctx) ? 1 : duk_throw(ctx); }
+
+void PushMemberFunction(duk_context* ctx, duk_idx_t target, DISPID id, const std::u16string& name) {
+  target = duk_normalize_index(ctx, target);
+  duk_push_c_function(ctx, MemberFunction, DUK_VARARGS);
+  duk_dup(ctx, target);
+  duk_put_prop_string(ctx, -2, kTargetKey);
+  duk_push_int(ctx, id);
+  duk_put_prop_string(ctx, -2, kDispidKey);
+  PushWide(ctx, name);
+  duk_put_prop_string(ctx, -2, kNameKey);
+}
+
+// get(target, key, receiver)
+bool GetBody(duk_context* ctx) {
+  IDispatch* object = ObjectAt(ctx, 0);
+  if (!object || !duk_is_string(ctx, 1)) {
+    duk_push_undefined(ctx);
+    return true;
+  }
+  const std::u16string name = GetWide(ctx, 1);
+  const auto id = Lookup(object, name);
+  if (!id) {
+    if (name == u"toString" || name == u"valueOf")
+      duk_push_c_function(ctx, ObjectToString, 0);
+    else
+      duk_push_undefined(ctx);
+    return true;
+  }
+  Failure failure;
+  if (const auto desc = Describe(object, *id)) {
+    if ((desc->kinds & kMemberGet) && !(desc->kinds & kMemberMethod) && desc->paramCount == 0)
+      return Call(ctx, object, *id, name, DISPATCH_PROPERTYGET, 0, 0, failure) || PushFailure(ctx, failure);
+  } else {
+    // Without type information: a get without arguments that works is a property.
+    if (Call(ctx, object, *id, name, DISPATCH_PROPERTYGET, 0, 0, failure)) return true;
+    if (failure.number != DISP_E_MEMBERNOTFOUND && failure.number != DISP_E_BADPARAMCOUNT)
+      return PushFailure(ctx, failure);
+  }
+  PushMemberFunction(ctx, 0, *id, name);
+  return true;
+}
+
+duk_ret_t TrapGet(duk_context* ctx) { return GetBody(ctx) ? 1 : duk_throw(ctx); }
+
+// set(target, key, value, receiver)
+bool SetBody(duk_context* ctx) {
+  IDispatch* object = ObjectAt(ctx, 0);
+  if (!object || !duk_is_string(ctx, 1)) {
+    duk_push_false(ctx);
+    return true;
+  }
+  const std::u16string name = GetWide(ctx, 1);
+  Failure failure;
+  const auto id = Lookup(object, name);
+  if (!id) {
+    failure.message = "The object has no member " + U8(name);
+    failure.number = DISP_E_UNKNOWNNAME;
+    return PushFailure(ctx, failure);
+  }
+  if (!Call(ctx, object, *id, name, DISPATCH_PROPERTYPUT, 2, 1, failure)) return PushFailure(ctx, failure);
+  duk_pop(ctx);
+  duk_push_true(ctx);
+  return true;
+}
+
+duk_ret_t TrapSet(duk_context* ctx) { return SetBody(ctx) ? 1 : duk_throw(ctx); }
+
+// has(target, key)
+duk_ret_t TrapHas(duk_context* ctx) {
+  IDispatch* object = ObjectAt(ctx, 0);
+  bool found = false;
+  if (object && duk_is_string(ctx, 1)) found = Lookup(object, GetWide(ctx, 1)).has_value();
+  duk_push_boolean(ctx, found);
+  return 1;
+}
+
+duk_ret_t Finalize(duk_context* ctx) {
+  duk_get_prop_string(ctx, 0, kObjectKey);
+  auto* object = static_cast<IDispatch*>(duk_get_pointer(ctx, -1));
+  duk_pop(ctx);
+  if (object) {
+    duk_push_pointer(ctx, nullptr);
+    duk_put_prop_string(ctx, 0, kObjectKey);
+    object->Release();
+  }
+  return 0;
+}
+
+}  // namespace
+
+void InstallComBridge(duk_context* ctx) {
+  duk_push_heap_stash(ctx);
+  duk_push_object(ctx);
+  duk_push_c_function(ctx, TrapGet, 3);
+  duk_put_prop_string(ctx, -2, "get");
+  duk_push_c_function(ctx, TrapSet, 4);
+  duk_put_prop_string(ctx, -2, "set");
+  duk_push_c_function(ctx, TrapHas, 2);
+  duk_put_prop_string(ctx, -2, "has");
+  duk_put_prop_string(ctx, -2, kHandlerKey);
+  duk_pop(ctx);
+}
+
+void PushComObject(duk_context* ctx, IDispatch* object) {
+  if (!object) {
+    duk_push_null(ctx);
+    return;
+  }
+  duk_push_object(ctx);  // the target carries the reference
+  object->AddRef();
+  duk_push_pointer(ctx, object);
+  duk_put_prop_string(ctx, -2, kObjectKey);
+  duk_push_c_function(ctx, Finalize, 2);
+  duk_set_finalizer(ctx, -2);
+  duk_push_heap_stash(ctx);
+  duk_get_prop_string(ctx, -1, kHandlerKey);
+  duk_remove(ctx, -2);
+  duk_push_proxy(ctx, 0);
+}
+
+void PushWide(duk_context* ctx, std::u16string_view text) {
+  // The heap keeps strings as CESU-8: every UTF-16 unit, surrogates included, on its own.
+  std::string out;
+  out.reserve(text.size());
+  for (char16_t c : text) {
+    if (c < 0x80) {
+      out += char(c);
+    } else if (c < 0x800) {
+      out += char(0xC0 | (c >> 6));
+      out += char(0x80 | (c & 0x3F));
+    } else {
+      out += char(0xE0 | (c >> 12));
+      out += char(0x80 | ((c >> 6) & 0x3F));
+      out += char(0x80 | (c & 0x3F));
+    }
+  }
+  duk_push_lstring(ctx, out.data(), out.size());
+}
+
+std::u16string GetWide(duk_context* ctx, duk_idx_t index) {
+  duk_size_t size = 0;
+  const char* s = duk_get_lstring(ctx, index, &size);
+  std::u16string out;
+  if (!s) return out;
+  const auto* p = reinterpret_cast<const unsigned char*>(s);
+  for (size_t i = 0; i < size;) {
+    const unsigned c = p[i];
+    if (c < 0x80) {
+      out += char16_t(c);
+      i += 1;
+    } else if ((c & 0xE0) == 0xC0 && i + 1 < size) {
+      out += char16_t(((c & 0x1F) << 6) | (p[i + 1] & 0x3F));
+      i += 2;
+    } else if ((c & 0xF0) == 0xE0 && i + 2 < size) {
+      out += char16_t(((c & 0x0F) << 12) | ((p[i + 1] & 0x3F) << 6) | (p[i + 2] & 0x3F));
+      i += 3;
+    } else if ((c & 0xF8) == 0xF0 && i + 3 < size) {
+      const uint32_t cp = ((c & 0x07) << 18) | ((p[i + 1] & 0x3F) << 12) | ((p[i + 2] & 0x3F) << 6) | (p[i + 3] & 0x3F);
+      const uint32_t v = cp - 0x10000;
+      out += char16_t(0xD800 | (v >> 10));
+      out += char16_t(0xDC00 | (v & 0x3FF));
+      i += 4;
+    } else {
+      out += u'\uFFFD';
+      i += 1;
+    }
+  }
+  return out;
+}
+
+}  // namespace vl::host

@@ -1,0 +1,25 @@
+// Automation objects in JavaScript. An object appears as a Proxy whose properties are its
+// members: reading a property without parameters is a property get, assigning one a put, and
+// any other member reads as a function that calls the method (or the parameterised property
+// get; called with one argument more than the get takes, it is the put). Values convert both
+// ways: numbers, Booleans, strings, dates, byte arrays (Uint8Array), objects. A failing member
+// throws an Error whose message is the member's error text, with `number` (the result) and
+// `description` as JScript gives them.
+#pragma once
+
+#include <string>
+
+#include "duktape.h"
+#include "platform/com/interfaces.h"
+
+namespace vl::host {
+
+// Prepares the heap for automation objects; call once before the others.
+void InstallComBridge(duk_context* ctx);
+// Pushes the object (referenced until the JavaScript value is collected); nullptr pushes null.
+void PushComObject(duk_context* ctx, com::IDispatch* object);
+// Converts UTF-16 to the heap's string form and back.
+void PushWide(duk_context* ctx, std::u16string_view text);
+std::u16string GetWide(duk_context* ctx, duk_idx_t index);
+
+}  // namespace vl::host

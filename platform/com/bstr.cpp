@@ -1,0 +1,43 @@
+#include "platform/com/bstr.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+namespace vl::com {
+
+namespace {
+constexpr size_t kPrefix = sizeof(uint32_t);
+// The byte count is a 32-bit field.
+constexpr size_t kMaxChars = (UINT32_MAX - kPrefix - sizeof(char16_t)) / sizeof(char16_t);
+}  // namespace
+
+BSTR AllocBstr(std::u16string_view text) {
+  if (text.size() > kMaxChars) return nullptr;
+  const size_t bytes = text.size() * sizeof(char16_t);
+  auto* block = static_cast<uint8_t*>(std::malloc(kPrefix + bytes + sizeof(char16_t)));
+  if (!block) return nullptr;
+  const uint32_t length = uint32_t(bytes);
+  std::memcpy(block, &length, kPrefix);
+  auto* chars = reinterpret_cast<char16_t*>(block + kPrefix);
+  if (bytes) std::memcpy(chars, text.data(), bytes);
+  chars[text.size()] = 0;
+  return chars;
+}
+
+void FreeBstr(BSTR text) {
+  if (text) std::free(reinterpret_cast<uint8_t*>(text) - kPrefix);
+}
+
+uint32_t BstrLength(const char16_t* text) {
+  if (!text) return 0;
+  uint32_t bytes;
+  std::memcpy(&bytes, reinterpret_cast<const uint8_t*>(text) - kPrefix, kPrefix);
+  return bytes / sizeof(char16_t);
+}
+
+Bstr::Bstr(std::u16string_view text) : text_(AllocBstr(text)) {
+  if (!text_) throw std::bad_alloc();
+}
+
+}  // namespace vl::com

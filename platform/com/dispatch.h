@@ -1,0 +1,96 @@
+// The member table of one dispatch interface: every member with its name, dispid, kind,
+// parameter and result types and the code that runs it. The table drives name lookup, argument
+// conversion, the call itself, the turning of a failure into a result and error object, and the
+// type information of the interface. Tables are filled through MemberTable<T>
+// (platform/com/member_table.h).
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+#include "platform/com/interfaces.h"
+#include "platform/com/typeinfo.h"
+
+namespace vl::com {
+
+class TAutoObject;
+
+// Runs a member on an object. `args` holds one pointer per declared parameter, in declared
+// order (a put's value last); nullptr stands for an argument the caller left out. `result` may
+// be null when the caller wants no result.
+using Invoker = std::function<void(TAutoObject& self, const VARIANT* const* args, VARIANT* result)>;
+
+// Thrown while arguments are converted, before the member runs: the result to report and the
+// position of the argument (0-based, declared order).
+struct ArgumentError {
+  HRESULT result;
+  uint32_t position;
+};
+
+struct MemberSignature {
+  std::vector<ValueType> params;  // of the method or get; a put's index parameters
+  uint16_t optionalCount = 0;
+  ValueType result = ValueType::Void;  // method result or property value
+  std::vector<const char16_t*> paramNames;
+};
+
+class DispatchTable {
+ public:
+  // iid: the interface the table implements; source: what error objects name as their source.
+  DispatchTable(const Guid& iid, std::u16string_view source);
+  DispatchTable(const DispatchTable&) = delete;
+  DispatchTable& operator=(const DispatchTable&) = delete;
+
+  // Adds a method, a property get or a property put. A get and a put of one property are two
+  // calls with the same name and dispid and join one member. Two members with one name (in any
+  // case) or one dispid throw std::logic_error: the table is wrong.
+  void AddMethod(std::u16string_view name, DISPID id, MemberSignature sig, Invoker call);
+  void AddGet(std::u16string_view name, DISPID id, MemberSignature sig, Invoker get);
+  void AddPut(std::u16string_view name, DISPID id, MemberSignature sig, Invoker put);
+
+  const Guid& iid() const { return iid_; }
+  const WideString& source() const { return source_; }
+  size_t size() const { return entries_.size(); }
+  // Members in the order they were added.
+  const MemberDesc& desc(size_t index) const { return entries_[index]->desc; }
+  // The member's dispid for a name in any case (ASCII letters).
+  std::optional<DISPID> Find(std::u16string_view name) const;
+
+  // The dispatch call: finds the member, checks the kind and argument count, converts the
+  // arguments and runs it. A failure inside the member becomes E_UNEXPECTED (or the result an
+  // EOleSysError carries) with an error object naming the interface, the source and the
+  // message; with `excep` the call answers DISP_E_EXCEPTION and fills it, as automation
+  // clients expect.
+  HRESULT Invoke(TAutoObject& self, DISPID id, uint16_t flags, const DISPPARAMS* params, VARIANT* result,
+                 EXCEPINFO* excep, uint32_t* argErr) const;
+  HRESULT GetIDsOfNames(const char16_t* const* names, uint32_t count, DISPID* ids) const;
+
+ private:
+  struct Entry {
+    WideString name;
+    MemberSignature sig;
+    MemberDesc desc{};
+    Invoker call;  // method or get
+    Invoker put;
+    void Refresh();  // points desc at the strings and vectors above
+  };
+  Entry& Add(std::u16string_view name, DISPID id, uint16_t kind, MemberSignature sig);
+
+  Guid iid_;
+  WideString source_;
+  std::vector<std::unique_ptr<Entry>> entries_;
+  std::map<DISPID, Entry*> byId_;
+  std::map<WideString, DISPID> byName_;  // upper-cased
+};
+
+// Reports a failure the way the dispatch call does: an error object for the current thread and,
+// when given, the exception record. Returns what the call must answer.
+HRESULT ReportFailure(const Guid& iid, const WideString& source, HRESULT hr, const WideString& message,
+                      EXCEPINFO* excep);
+
+}  // namespace vl::com

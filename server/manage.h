@@ -1,0 +1,200 @@
+// TManage, the class behind the scripting object Manage: the current image, its transparency
+// and metadata records and every setting a script can change, kept between calls. Each member
+// of IManage is a plain method of this class (or a stored field) declared in the member table
+// (server/README.md says how to add one). Fields are public so the member bodies, spread over
+// many files, and the tests can reach them.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "platform/asp/object_context.h"
+#include "platform/com/member_table.h"
+#include "platform/core/streams.h"
+#include "platform/core/types.h"
+#include "server/typelib.h"
+
+namespace vl::server {
+
+using com::Variant;
+
+class TManage;
+using ManageTable = com::MemberTable<TManage>;
+
+class TManage : public asp::TASPMTSObject {
+ public:
+  TManage();
+  ~TManage() override;
+  void Initialize() override;
+
+  // ---- State (creation order and defaults: see Initialize) ----------------------------------
+  int32_t FJpegQuality = 0;
+  TColor FTransparentColour = 0;
+  int32_t FFileSize = 0;
+  TColor FTextColour = 0;
+  TColor FTextBG = 0;
+  bool FTextOpaque = false;
+  bool FTextBold = false;
+  bool FTextItalic = false;
+  bool FTextUnderline = false;
+  bool FTextStrikeout = false;
+  int32_t FTextAngle = 0;
+  int32_t FTextSize = 0;
+  WideString FTextFont;
+  bool FTransparent = false;
+  int32_t FColourDepth = 0;
+  bool FTextWrap = false;
+  int32_t FTextRectX = 0;
+  int32_t FTextRectY = 0;
+  com::ComPtr<com::IDispatch> FFontList;
+  TColor FPenColour = 0;
+  int32_t FPenThickness = 0;
+  TOleEnum FPenStyle = 0;
+  TColor FBrushColour = 0;
+  TOleEnum FBrushStyle = 0;
+  bool FResample = false;
+  int32_t FDPI = 0;
+  int32_t FYDPI = 0;
+  double FTransPercent = 0;
+  TOleEnum FOWModeType = 0;
+  WideString FFileName;
+  TOleEnum FFilterType = 0;
+  com::ComPtr<com::IDispatch> FFileList;
+  WideString FDirName;
+  WideString FURLPassword;
+  WideString FURLUsername;
+  bool FUseLZW = false;
+  bool FWasCMYK = false;
+  TOleEnum FCompressionType = 0;
+  bool FProgressiveJpeg = false;
+  WideString FOverwriteChr;
+  TOleEnum FTextJustify = 0;
+  bool FAntialias = false;
+  int32_t FOriginalImageType = 0;
+  bool FIgnoreInputFileType = false;
+  bool FJpegGrayScale = false;
+  bool FExifConvertUTF8 = false;
+  int32_t FReadImageNumber = 0;
+  bool FBlurText = false;
+  int32_t FJpegApproxQuality = 0;
+  double FJpegApproxQualityError = 0;
+  bool FJpegHigherSpeed = false;
+  bool FKeepICCProfile = false;
+  WideString FHTTPUserAgent;
+  TOleEnum FDirSortType = 0;
+  int32_t FHTTPTimeout = 0;
+  bool FHasBackground = false;
+  TColor FBackgroundColour = 0;
+  uint8_t FExtraAlphaValue = 0;
+  bool FKeepXMP = false;
+  int32_t FTextTransPercent = 0;
+  bool FXMPPriority = false;
+  WideString FPDFTitle;
+  WideString FPDFAuthor;
+  WideString FPDFSubject;
+  WideString FPDFKeywords;
+  int32_t FReadWidth = 0;
+  int32_t FReadHeight = 0;
+  int32_t FReadXDPI = 0;
+  int32_t FReadYDPI = 0;
+  bool FKeepAlpha = false;
+  // Font files this object added to the process (created by the first AddFont).
+  std::optional<std::vector<WideString>> AddedFonts;
+  int32_t SelectionX1 = 0;
+  int32_t SelectionY1 = 0;
+  int32_t SelectionX2 = 0;
+  int32_t SelectionY2 = 0;
+  bool HasSelection = false;
+  bool FKeepExifThumbnail = false;
+  bool FTransparentPalette = false;
+  std::array<uint8_t, 256> FTransparentArray{};
+  TOleEnum FGIFDisposeMethod = 0;
+  int32_t FGIFDelay = 0;
+  int32_t FGIFLoopCount = 0;
+  bool FGIFHideLoopCount = false;
+  int32_t FHTTPReturnCode = 0;
+  WideString FHTTPReturnText;
+  bool FHTTPUnescapeURL = false;
+  WideString FPNGTitle;
+  WideString FPNGAuthor;
+  WideString FPNGDescription;
+  WideString FPNGCopyright;
+  TDateTime FPNGCreationTime = 0;
+  WideString FPNGSoftware;
+  WideString FPNGDisclaimer;
+  WideString FPNGWarning;
+  WideString FPNGSource;
+  WideString FPNGComment;
+  WideString FPNGCollection;
+  int32_t FOriginalImageWidth = 0;
+  int32_t FOriginalImageHeight = 0;
+  WideString Debug;
+
+  // ---- Shared routines --------------------------------------------------------------------
+  // Colour strings: six hexadecimal digits, red, green, blue.
+  static WideString CleanColourString(std::u16string_view text);
+  static WideString ColourToString(TColor colour);
+  // The colour a text names, or nothing for text that is no colour.
+  static std::optional<TColor> StringToColour(std::u16string_view text);
+  // What colour property setters do: a colour is stored, other text keeps the old value.
+  static void StoreColour(TColor& field, std::u16string_view text);
+  // Byte arrays: out with bounds 1..N from the stream's first byte; in with any lower bound,
+  // raising the platform's variant error for a value that holds no byte array.
+  static Variant StreamToVariant(TStream& stream);
+  static TMemoryStream VariantToStream(const Variant& data);
+
+  // ---- Object information -----------------------------------------------------------------
+  WideString GetVersion() const;
+  int32_t GetColorDepth() const { return FColourDepth; }
+
+  // ---- Input and output settings ------------------------------------------------------------
+  int32_t GetJpegQuality() const { return FJpegQuality; }
+  void SetJpegQuality(int32_t value);
+
+  // ---- Drawing, text, merge and alpha settings ----------------------------------------------
+  int32_t GetFilterType() const { return FFilterType; }
+  void SetFilterType(int32_t value);
+  void SetTextTransPercent(int32_t value);
+  int32_t GetExtraAlphaValue() const { return FExtraAlphaValue; }
+  void SetExtraAlphaValue(int32_t value);
+  WideString GetBackgroundColor() const { return ColourToString(FBackgroundColour); }
+  void SetBackgroundColor(const WideString& text);
+  int32_t GetTransparentArray(int32_t index) const;
+  void SetTransparentArray(int32_t index, int32_t value);
+  float GetTransPercent() const { return float(FTransPercent); }
+  void SetTransPercent(float value) { FTransPercent = value; }
+
+  // ---- Image input --------------------------------------------------------------------------
+
+  // ---- Image output -------------------------------------------------------------------------
+
+  // ---- Encoding by type name, browser output and Base64 -------------------------------------
+
+  // ---- HTTP ---------------------------------------------------------------------------------
+
+  // ---- GIF, TIFF and PDF collections --------------------------------------------------------
+
+  // ---- Image count and dimensions -----------------------------------------------------------
+
+  // ---- Colour and filters -------------------------------------------------------------------
+
+  // ---- Geometry and resolution --------------------------------------------------------------
+
+  // ---- Drawing ------------------------------------------------------------------------------
+
+  // ---- Text ---------------------------------------------------------------------------------
+
+  // ---- Merging ------------------------------------------------------------------------------
+
+  // ---- Alpha and palette transparency -------------------------------------------------------
+
+  // ---- Palette and pixel rows ---------------------------------------------------------------
+
+  // ---- Files, folders and utilities ---------------------------------------------------------
+
+  // ---- Metadata -----------------------------------------------------------------------------
+};
+
+}  // namespace vl::server

@@ -1,0 +1,131 @@
+// The settings a script reads and writes and that other members only consult: properties that
+// store their value (some with a range rule) and return it.
+#include "server/dispids.h"
+#include "server/manage.h"
+
+namespace vl::server {
+
+namespace {
+
+// A colour field that crosses the interface as a colour string; text that is no colour leaves
+// the field as it was.
+void ColourProperty(ManageTable& t, std::u16string_view name, com::DISPID id, TColor TManage::*field) {
+  t.Property(
+      name, id, [field](TManage& m) { return TManage::ColourToString(m.*field); },
+      [field](TManage& m, const WideString& text) { TManage::StoreColour(m.*field, text); });
+}
+
+}  // namespace
+
+void RegisterSettingsMembers(ManageTable& t) {
+  using com::Date;
+  using com::LongBool;
+
+  // Input
+  t.Field(u"ReadImageNumber", dispid::ReadImageNumber, &TManage::FReadImageNumber);
+  t.Field(u"IgnoreInputFileType", dispid::IgnoreInputFileType, &TManage::FIgnoreInputFileType);
+  t.ReadOnlyField(u"OriginalImageType", dispid::OriginalImageType, &TManage::FOriginalImageType);
+  t.ReadOnlyField(u"FileSize", dispid::FileSize, &TManage::FFileSize);
+  t.ReadOnlyField(u"WasCMYK", dispid::WasCMYK, &TManage::FWasCMYK);
+  t.Field(u"JpegHigherSpeed", dispid::JpegHigherSpeed, &TManage::FJpegHigherSpeed);
+  t.ReadOnlyField(u"JpegApproxQuality", dispid::JpegApproxQuality, &TManage::FJpegApproxQuality);
+  t.ReadOnlyField(u"JpegApproxQualityError", dispid::JpegApproxQualityError, &TManage::FJpegApproxQualityError);
+
+  // Output
+  t.Property(u"JpegQuality", dispid::JpegQuality, &TManage::GetJpegQuality, &TManage::SetJpegQuality);
+  t.Field(u"ProgressiveJpeg", dispid::ProgressiveJpeg, &TManage::FProgressiveJpeg);
+  t.Field(u"CompressionType", dispid::CompressionType, &TManage::FCompressionType);
+  t.Field(u"UseLZW", dispid::UseLZW, &TManage::FUseLZW);
+  t.Field(u"OverwriteMode", dispid::OverwriteMode, &TManage::FOWModeType);
+  t.Field(u"OverwriteChr", dispid::OverwriteChr, &TManage::FOverwriteChr);
+  t.ReadOnlyField(u"FileName", dispid::FileName, &TManage::FFileName);
+
+  // HTTP
+  t.Field(u"URLUsername", dispid::URLUsername, &TManage::FURLUsername);
+  t.Field(u"URLPassword", dispid::URLPassword, &TManage::FURLPassword);
+  t.Field(u"HTTPUserAgent", dispid::HTTPUserAgent, &TManage::FHTTPUserAgent);
+  t.Field(u"HTTPTimeout", dispid::HTTPTimeout, &TManage::FHTTPTimeout);
+  t.Field(u"HTTPUnescapeURL", dispid::HTTPUnescapeURL, &TManage::FHTTPUnescapeURL);
+  t.ReadOnlyField(u"HTTPReturnCode", dispid::HTTPReturnCode, &TManage::FHTTPReturnCode);
+  t.ReadOnlyField(u"HTTPReturnText", dispid::HTTPReturnText, &TManage::FHTTPReturnText);
+
+  // GIF animation and PDF document settings
+  t.Field(u"GIFDisposeMethod", 0x15C, &TManage::FGIFDisposeMethod);
+  t.Field(u"GIFDelay", 0x15D, &TManage::FGIFDelay);
+  t.Field(u"GIFLoopCount", 0x15E, &TManage::FGIFLoopCount);
+  t.Field(u"GIFHideLoopCount", 0x15F, &TManage::FGIFHideLoopCount);
+  t.Field(u"PDFAuthor", 0x127, &TManage::FPDFAuthor);
+  t.Field(u"PDFTitle", 0x128, &TManage::FPDFTitle);
+  t.Field(u"PDFSubject", 0x129, &TManage::FPDFSubject);
+  t.Field(u"PDFKeywords", 0x12A, &TManage::FPDFKeywords);
+
+  // Results of the dimension probes
+  t.ReadOnlyField(u"ReadWidth", 0x136, &TManage::FReadWidth);
+  t.ReadOnlyField(u"ReadHeight", 0x137, &TManage::FReadHeight);
+  t.ReadOnlyField(u"ReadXDPI", 0x138, &TManage::FReadXDPI);
+  t.ReadOnlyField(u"ReadYDPI", 0x139, &TManage::FReadYDPI);
+
+  // Colours (BGColor and TransparentColor are one value)
+  ColourProperty(t, u"BGColor", 0xD, &TManage::FTransparentColour);
+  ColourProperty(t, u"TransparentColor", 0x100, &TManage::FTransparentColour);
+  ColourProperty(t, u"PenColor", 0x36, &TManage::FPenColour);
+  ColourProperty(t, u"BrushColor", 0x38, &TManage::FBrushColour);
+  ColourProperty(t, u"TextColor", 0x18, &TManage::FTextColour);
+  ColourProperty(t, u"TextBG", 0x1B, &TManage::FTextBG);
+  t.Property(u"BackgroundColor", 0x101, &TManage::GetBackgroundColor, &TManage::SetBackgroundColor);
+
+  // Geometry and drawing
+  t.Field(u"Resample", 0x4B, &TManage::FResample);
+  t.Property(u"FilterType", 0x58, &TManage::GetFilterType, &TManage::SetFilterType);
+  t.Field(u"PenThickness", 0x37, &TManage::FPenThickness);
+  t.Field(u"PenStyle", 0x39, &TManage::FPenStyle);
+  t.Field(u"BrushStyle", 0x3A, &TManage::FBrushStyle);
+  t.Field(u"Antialias", 0x9E, &TManage::FAntialias);
+
+  // Text
+  t.Field(u"TextFont", 0xE, &TManage::FTextFont);
+  t.Field(u"TextSize", 0x1A, &TManage::FTextSize);
+  t.Field(u"TextOpaque", 0x1C, &TManage::FTextOpaque);
+  t.Field(u"TextBold", 0x1D, &TManage::FTextBold);
+  t.Field(u"TextItalic", 0x1E, &TManage::FTextItalic);
+  t.Field(u"TextUnderline", 0x1F, &TManage::FTextUnderline);
+  t.Field(u"TextStrikeout", 0x20, &TManage::FTextStrikeout);
+  t.Field(u"TextAngle", 0x21, &TManage::FTextAngle);
+  t.Field(u"TextWrap", 0x32, &TManage::FTextWrap);
+  t.Field(u"TextRectX", 0x33, &TManage::FTextRectX);
+  t.Field(u"TextRectY", 0x34, &TManage::FTextRectY);
+  t.Field(u"TextJustify", 0x9D, &TManage::FTextJustify);
+  t.Field(u"BlurText", 0xDA, &TManage::FBlurText);
+  t.Property(u"TextTransPercent", 0x115, [](TManage& m) { return m.FTextTransPercent; }, &TManage::SetTextTransPercent);
+
+  // Merging and alpha
+  t.Property(u"TransPercent", 0x52, &TManage::GetTransPercent, &TManage::SetTransPercent);
+  t.Field(u"KeepAlpha", 0x13A, &TManage::FKeepAlpha);
+  t.Field(u"HasBackground", 0x102, &TManage::FHasBackground);
+  t.Property(u"ExtraAlphaValue", 0x103, &TManage::GetExtraAlphaValue, &TManage::SetExtraAlphaValue);
+  t.Property(u"TransparentArray", 0x159, &TManage::GetTransparentArray, &TManage::SetTransparentArray,
+             {u"Index"});
+
+  // Files and utilities
+  t.Field(u"DirSortType", 0xF9, &TManage::FDirSortType);
+  t.ReadOnlyField(u"Debug", 0x156, &TManage::Debug);
+
+  // Metadata switches and PNG text
+  t.Field(u"KeepXMP", 0x11B, &TManage::FKeepXMP);
+  t.Field<LongBool>(u"XMPPriority", 0x121, &TManage::FXMPPriority);
+  t.Field<LongBool>(u"KeepICCProfile", 0xE6, &TManage::FKeepICCProfile);
+  t.Field(u"KeepExifThumbnail", 0x155, &TManage::FKeepExifThumbnail);
+  t.Field(u"PNGTitle", 0x1DC, &TManage::FPNGTitle);
+  t.Field(u"PNGAuthor", 0x1DD, &TManage::FPNGAuthor);
+  t.Field(u"PNGDescription", 0x1DE, &TManage::FPNGDescription);
+  t.Field(u"PNGCopyright", 0x1DF, &TManage::FPNGCopyright);
+  t.Field<Date>(u"PNGCreationTime", 0x1E0, &TManage::FPNGCreationTime);
+  t.Field(u"PNGSoftware", 0x1E1, &TManage::FPNGSoftware);
+  t.Field(u"PNGDisclaimer", 0x1E2, &TManage::FPNGDisclaimer);
+  t.Field(u"PNGWarning", 0x1E3, &TManage::FPNGWarning);
+  t.Field(u"PNGSource", 0x1E4, &TManage::FPNGSource);
+  t.Field(u"PNGComment", 0x1E5, &TManage::FPNGComment);
+  t.Field(u"PNGCollection", 0x1E6, &TManage::FPNGCollection);
+}
+
+}  // namespace vl::server

@@ -1,0 +1,54 @@
+// Runs velmora-host and velmora-regsvr of this build against a registry of the test's own.
+#pragma once
+
+#include <string>
+
+#include "tests/support/testing.h"
+
+namespace vltest {
+
+inline std::string LibraryPath() {
+  return BinaryPath(VELMORA_BITS == 64 ? "server/libVelmora64.so" : "server/libVelmora32.so");
+}
+inline std::string ProgId() { return VELMORA_BITS == 64 ? "Velmora64.Manage" : "Velmora32.Manage"; }
+
+struct ProgramRun {
+  int status = -1;
+  std::string out;
+  std::string err;
+};
+
+// A temporary folder with a registry in which the deliverable is registered.
+class HostFixture {
+ public:
+  HostFixture() : registry_(dir_.file("registry")) {}
+  const TempDir& dir() const { return dir_; }
+  const std::string& registry() const { return registry_; }
+
+  // Runs one of our programs from the temporary folder; standard error apart.
+  ProgramRun Run(const std::string& program, const std::string& args) const {
+    const std::string err = dir_.file("stderr.txt");
+    const CommandResult r = vltest::Run("cd " + Quote(dir_.path().string()) + " && VELMORA_REGISTRY=" +
+                                            Quote(registry_) + " " + OurProgram(program) + " " + args + " 2>" + Quote(err),
+                                        false);
+    return {r.status, r.output, [&] {
+              auto bytes = ReadBytes(err);
+              return std::string(bytes.begin(), bytes.end());
+            }()};
+  }
+  ProgramRun Register(const std::string& flag = "") const {
+    return Run("host/velmora-regsvr", flag + (flag.empty() ? "" : " ") + Quote(LibraryPath()));
+  }
+  // Writes the script into the folder and runs it.
+  ProgramRun Script(const std::string& source, const std::string& options = "", const std::string& args = "") const {
+    const std::string path = dir_.file("script.js");
+    WriteBytes(path, std::vector<uint8_t>(source.begin(), source.end()));
+    return Run("host/velmora-host", options + " script.js " + args);
+  }
+
+ private:
+  TempDir dir_;
+  std::string registry_;
+};
+
+}  // namespace vltest

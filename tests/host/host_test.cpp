@@ -1,0 +1,102 @@
+// Scripts run through velmora-host against the registered deliverable.
+#include <gtest/gtest.h>
+
+#include "tests/host/host_fixture.h"
+
+namespace {
+
+using vltest::HostFixture;
+
+class Host : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_EQ(fx.Register().status, 0); }
+  std::string Create() const { return "var m = Server.CreateObject('" + vltest::ProgId() + "');\n"; }
+  HostFixture fx;
+};
+
+TEST_F(Host, ScriptReadsTheDefaultsOfANewObject) {
+  const auto r = fx.Script(Create() +
+                           "WScript.Echo(m.JpegQuality, m.ColorDepth, m.TextSize, m.HTTPTimeout, m.OverwriteChr,"
+                           " m.ReadImageNumber, m.IgnoreInputFileType, m.OriginalImageType, m.KeepXMP,"
+                           " m.TransparentColor);\nWScript.Echo(m.Version);\n");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "90 24 16 30 ~ 1 true -1 true FFFFFF\nVelmora 8.5 (" + std::to_string(VELMORA_BITS) + " bit)\n");
+}
+
+TEST_F(Host, MembersAreJavaScriptPropertiesAndFunctions) {
+  const auto r = fx.Script(Create() + R"(
+m.jpegquality = 55;            // names in any case
+m.PenColor = '#102030';
+m.TransparentArray(4, 17);     // a parameterised put: one argument more than the get
+m.PNGCreationTime = new Date(Date.UTC(2021, 5, 1, 12, 0, 0));
+WScript.Echo(m.JpegQuality, m.PenColor, m.TransparentArray(4), typeof m.TransparentArray,
+             'KeepXMP' in m, 'NoSuchMember' in m, m.NoSuchMember, m.XMPPriority,
+             m.PNGCreationTime.toISOString());
+)");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "55 102030 17 function true false undefined -1 2021-06-01T12:00:00.000Z\n");
+}
+
+TEST_F(Host, FailuresReachTheScriptAsItsErrorText) {
+  struct Case {
+    std::string script;
+    int status;
+    std::string out;
+    std::string err;
+  } cases[] = {
+      {Create() + "try { m.TransparentArray(300); } catch (e) { WScript.Echo(e.message, '|', e.description, '|', e.number); }",
+       0, "Index out of range | Index out of range | -2147418113\n", ""},
+      {Create() + "m.TransparentArray(0, 256);\nWScript.Echo('not reached');", 1, "",
+       "Value must be in the range 0..255\n"},
+      {"Server.CreateObject('No.Such.Class');", 1, "",
+       "Server.CreateObject failed for \"No.Such.Class\": Invalid class string\n"},
+      {Create() + "m.Width = 1;", 1, "", "The object has no member Width\n"},
+      {"WScript.Echo(1);\nundefinedName();", 1, "1\n", "ReferenceError: identifier 'undefinedName' undefined (line 2)\n"},
+      {"WScript.Echo('a', 'b'); WScript.Quit(3); WScript.Echo('c');", 3, "a b\n", ""},
+  };
+  for (const Case& c : cases) {
+    const auto r = fx.Script(c.script);
+    EXPECT_EQ(r.status, c.status) << c.script;
+    EXPECT_EQ(r.out, c.out) << c.script;
+    EXPECT_EQ(r.err, c.err) << c.script;
+  }
+}
+
+TEST_F(Host, ResponseBodyGoesToStandardOutputOrTheOutFile) {
+  const std::string script =
+      "Response.Write('h\\u00e9');\n"
+      "Response.BinaryWrite(new Uint8Array([0, 1, 255]));\n"
+      "if (WScript.Arguments[0] == 'fail') throw new Error('stop');\n";
+  const auto toStdout = fx.Script(script);
+  EXPECT_EQ(toStdout.status, 0) << toStdout.err;
+  EXPECT_EQ(toStdout.out, std::string("h\xC3\xA9\x00\x01\xFF", 6));
+
+  const std::string out = fx.dir().file("body.bin");
+  const auto toFile = fx.Script(script, "--out body.bin");
+  EXPECT_EQ(toFile.status, 0) << toFile.err;
+  EXPECT_EQ(toFile.out, "");
+  EXPECT_EQ(vltest::ReadBytes(out), (std::vector<uint8_t>{'h', 0xC3, 0xA9, 0, 1, 255}));
+
+  const auto failed = fx.Script(script, "--out other.bin", "fail");
+  EXPECT_EQ(failed.status, 1);
+  EXPECT_EQ(failed.err, "Error: stop (line 3)\n");
+  EXPECT_FALSE(std::filesystem::exists(fx.dir().file("other.bin")));
+}
+
+TEST_F(Host, MapPathMapsAgainstTheScriptsFolderAndStaysInside) {
+  const auto r = fx.Script(
+      "WScript.Echo(Server.MapPath('img/a.jpg'));\n"
+      "WScript.Echo(Server.MapPath('/img/../b.jpg'));\n"
+      "try { Server.MapPath('../outside'); } catch (e) { WScript.Echo(e.message); }\n");
+  EXPECT_EQ(r.status, 0) << r.err;
+  const std::string dir = fx.dir().path().string();
+  EXPECT_EQ(r.out, dir + "/img/a.jpg\n" + dir + "/b.jpg\nThe path must not lead out of the site's root folder.\n");
+}
+
+TEST_F(Host, ResponseRefusesHeadersThatCouldSplitTheResponse) {
+  const auto r = fx.Script(
+      "try { Response.AddHeader('X-A', 'a\\r\\nSet-Cookie: x=1'); } catch (e) { WScript.Echo(e.message); }\n");
+  EXPECT_EQ(r.out, "A header name or value must not contain a line break.\n");
+}
+
+}  // namespace

@@ -1,0 +1,259 @@
+// The member table drives dispatch: names, kinds, argument conversion, failures.
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+
+#include "platform/com/auto_object.h"
+#include "platform/com/class_factory.h"
+#include "platform/com/errors.h"
+#include "platform/com/member_table.h"
+#include "platform/com/module.h"
+#include "platform/com/runtime.h"
+#include "platform/com/typelib.h"
+#include "platform/core/strings.h"
+#include "tests/support/com_testing.h"
+
+namespace vl::com {
+namespace {
+
+using vltest::Get;
+using vltest::Method;
+using vltest::Put;
+
+constexpr Guid kSampleIid{0x736CD5A4, 0x2D3E, 0x4794, {0xB5, 0x01, 0x8F, 0x2B, 0x2E, 0xD5, 0xCB, 0x86}};
+
+class Sample : public TAutoObject {
+ public:
+  Sample();
+  void Initialize() override { initialised = true; }
+
+  bool initialised = false;
+  int32_t count = 3;
+  bool flag = false;
+  LongBool longFlag;
+  WideString text = u"start";
+  double stamp = 0;
+  int32_t cells[4] = {10, 11, 12, 13};
+
+  int32_t Add(int32_t a, std::optional<int32_t> b) { return a + b.value_or(100); }
+  WideString Join(const WideString& a, double b) const { return a + u":" + FloatToStr(b); }
+  int32_t GetCell(int32_t i) const {
+    enforce<EIndexError>(i >= 0 && i < 4, u"Index out of range");
+    return cells[i];
+  }
+  void SetCell(int32_t i, int32_t v) {
+    enforce<EIndexError>(i >= 0 && i < 4, u"Index out of range");
+    cells[i] = v;
+  }
+  void Fail() { throw EVelmoraError(u"It went wrong."); }
+  void FailFromElsewhere() { throw EOleSysError(Code(0x80070020), u"The file is in use."); }
+  Variant Echo(const Variant& v) { return v; }
+};
+
+const DispatchTable& SampleTable() {
+  static const DispatchTable& table = []() -> const DispatchTable& {
+    static DispatchTable t(kSampleIid, u"Test.Sample");
+    MemberTable<Sample> m(t);
+    m.Field(u"Count", 1, &Sample::count);
+    m.Field(u"Flag", 2, &Sample::flag);
+    m.Field(u"LongFlag", 3, &Sample::longFlag);
+    m.Field(u"Text", 4, &Sample::text);
+    m.Field<Date>(u"Stamp", 5, &Sample::stamp);
+    m.Method(u"Add", 6, &Sample::Add, {u"A", u"B"});
+    m.Method(u"Join", 7, &Sample::Join);
+    m.Property(u"Cell", DISPID_VALUE, &Sample::GetCell, &Sample::SetCell, {u"Index"});
+    m.Method(u"Fail", 8, &Sample::Fail);
+    m.Method(u"FailFromElsewhere", 9, &Sample::FailFromElsewhere);
+    m.Method(u"Echo", 10, &Sample::Echo);
+    m.Get(u"Twice", 11, [](Sample& s) { return s.count * 2; });
+    return t;
+  }();
+  return table;
+}
+
+TypeLibrary& SampleLibrary() {
+  static TypeLibrary lib(LibraryDef{MakeGuid("{D2FB7085-A5FF-4CEF-8C74-8DEC65067A17}"), 1, 2, 0, u"Test", u""}, [] {
+    std::vector<TypeDef> types(1);
+    types[0].guid = kSampleIid;
+    types[0].name = u"ISample";
+    types[0].members = &SampleTable();
+    return types;
+  }());
+  return lib;
+}
+
+Sample::Sample() : TAutoObject(SampleTable(), SampleLibrary().Find(kSampleIid)) {}
+
+TAutoObject* NewSample() { return new Sample; }
+
+struct Fixture : ::testing::Test {
+  ComPtr<IDispatch> object;
+  void SetUp() override {
+    ClassFactory factory(kSampleIid, NewSample);
+    ASSERT_EQ(factory.CreateInstance(nullptr, IDispatch::kIid, object.outVoid()), S_OK);
+  }
+  Sample& sample() { return static_cast<Sample&>(*static_cast<TAutoObject*>(object.get())); }
+};
+
+using Dispatch = Fixture;
+
+TEST_F(Dispatch, FactoryInitialisesAndNamesIgnoreCase) {
+  EXPECT_TRUE(sample().initialised);
+  const char16_t* names[] = {u"cOUNT"};
+  DISPID id = 0;
+  EXPECT_EQ(object->GetIDsOfNames(kNullGuid, names, 1, 0, &id), S_OK);
+  EXPECT_EQ(id, 1);
+  const char16_t* unknown[] = {u"Nothing"};
+  EXPECT_EQ(object->GetIDsOfNames(kNullGuid, unknown, 1, 0, &id), DISP_E_UNKNOWNNAME);
+  EXPECT_EQ(id, DISPID_UNKNOWN);
+}
+
+TEST_F(Dispatch, FieldsConvertBothWays) {
+  struct Case {
+    std::u16string name;
+    Variant put;
+    std::u16string expected;
+    VARTYPE type;
+  } cases[] = {
+      {u"Count", Variant::String(u"12"), u"12", VT_I4},
+      {u"Flag", Variant::Int32(5), u"True", VT_BOOL},
+      {u"LongFlag", Variant::Bool(true), u"-1", VT_I4},
+      {u"Text", Variant::Int32(7), u"7", VT_BSTR},
+      {u"Stamp", Variant::Double(43831.5), u"2020-01-01 12:00:00", VT_DATE},
+  };
+  for (Case& c : cases) {
+    ASSERT_EQ(Put(object.get(), c.name, c.put).hr, S_OK) << U8(c.name);
+    const auto r = Get(object.get(), c.name);
+    ASSERT_EQ(r.hr, S_OK);
+    EXPECT_EQ(r.value.type(), c.type) << U8(c.name);
+    EXPECT_EQ(vltest::Text(r.value), c.expected) << U8(c.name);
+  }
+  EXPECT_EQ(Get(object.get(), u"Twice").value.get().i4, 24);
+}
+
+TEST_F(Dispatch, MethodsTakeOptionalArgumentsAndCheckCounts) {
+  EXPECT_EQ(Method(object.get(), u"Add", {Variant::Int32(1), Variant::Int32(2)}).value.get().i4, 3);
+  EXPECT_EQ(Method(object.get(), u"Add", {Variant::Int32(1)}).value.get().i4, 101);
+  EXPECT_EQ(Method(object.get(), u"Add", {Variant::Int32(1), Variant::Missing()}).value.get().i4, 101);
+  EXPECT_EQ(Method(object.get(), u"Add").hr, DISP_E_BADPARAMCOUNT);
+  EXPECT_EQ(Method(object.get(), u"Add", {Variant::Int32(1), Variant::Int32(2), Variant::Int32(3)}).hr,
+            DISP_E_BADPARAMCOUNT);
+  EXPECT_EQ(Method(object.get(), u"Add", {Variant::Missing(), Variant::Int32(2)}).hr, DISP_E_PARAMNOTOPTIONAL);
+  EXPECT_EQ(vltest::Text(Method(object.get(), u"Join", {Variant::String(u"x"), Variant::Double(0.25)}).value), u"x:0.25");
+  // A property is no method and a method no property.
+  EXPECT_EQ(Method(object.get(), u"Count").hr, DISP_E_MEMBERNOTFOUND);
+  EXPECT_EQ(Put(object.get(), u"Add", Variant::Int32(1)).hr, DISP_E_MEMBERNOTFOUND);
+}
+
+TEST_F(Dispatch, ReportsTheArgumentThatDoesNotConvert) {
+  const auto r = Method(object.get(), u"Join", {Variant::String(u"x"), Variant::String(u"abc")});
+  EXPECT_EQ(r.hr, DISP_E_TYPEMISMATCH);
+  EXPECT_EQ(r.argErr, 0u);  // the last argument stands first in the array
+  const auto first = Method(object.get(), u"Add", {Variant::String(u"?"), Variant::Int32(1)});
+  EXPECT_EQ(first.hr, DISP_E_TYPEMISMATCH);
+  EXPECT_EQ(first.argErr, 1u);
+}
+
+TEST_F(Dispatch, ParameterisedPropertyIsTheDefaultMember) {
+  ASSERT_EQ(Put(object.get(), u"Cell", Variant::Int32(99), {Variant::Int32(2)}).hr, S_OK);
+  EXPECT_EQ(sample().cells[2], 99);
+  DISPPARAMS params{nullptr, nullptr, 0, 0};
+  Variant index = Variant::Int32(2);
+  VARIANT arg = index.get();
+  params.args = &arg;
+  params.argCount = 1;
+  Variant result;
+  ASSERT_EQ(object->Invoke(DISPID_VALUE, kNullGuid, 0, DISPATCH_PROPERTYGET | DISPATCH_METHOD, &params, result.out(),
+                           nullptr, nullptr),
+            S_OK);
+  EXPECT_EQ(result.get().i4, 99);
+}
+
+TEST_F(Dispatch, MemberFailureBecomesUnexpectedWithErrorObject) {
+  const auto r = Method(object.get(), u"Fail");
+  EXPECT_EQ(r.hr, DISP_E_EXCEPTION);
+  EXPECT_EQ(r.scode, E_UNEXPECTED);
+  EXPECT_EQ(r.source, u"Test.Sample");
+  EXPECT_EQ(r.description, u"It went wrong.");
+
+  const auto bare = vltest::Call(object.get(), u"Cell", DISPATCH_PROPERTYGET, {Variant::Int32(9)}, false);
+  EXPECT_EQ(bare.hr, E_UNEXPECTED);
+  ComPtr<IErrorInfo> info;
+  ASSERT_EQ(GetErrorInfo(info.out()), S_OK);
+  Bstr source, description;
+  Guid iid;
+  info->GetSource(source.out());
+  info->GetDescription(description.out());
+  info->GetGUID(&iid);
+  EXPECT_EQ(source.view(), u"Test.Sample");
+  EXPECT_EQ(description.view(), u"Index out of range");
+  EXPECT_EQ(iid, kSampleIid);
+  // Taking the error object clears it.
+  EXPECT_EQ(GetErrorInfo(info.out()), S_FALSE);
+  ComPtr<ISupportErrorInfo> support = object.As<ISupportErrorInfo>();
+  ASSERT_TRUE(support);
+  EXPECT_EQ(support->InterfaceSupportsErrorInfo(kSampleIid), S_OK);
+}
+
+TEST_F(Dispatch, FailureOfAnotherObjectPassesItsResultOn) {
+  const auto r = Method(object.get(), u"FailFromElsewhere");
+  EXPECT_EQ(r.hr, DISP_E_EXCEPTION);
+  EXPECT_EQ(r.scode, Code(0x80070020));
+  EXPECT_EQ(r.description, u"The file is in use.");
+}
+
+TEST_F(Dispatch, TypeInformationDescribesEveryMember) {
+  ComPtr<ITypeInfo> info;
+  ASSERT_EQ(object->GetTypeInfo(0, 0, info.out()), S_OK);
+  TypeAttr attr;
+  ASSERT_EQ(info->GetTypeAttr(&attr), S_OK);
+  EXPECT_EQ(attr.memberCount, 12u);
+  MemberDesc cell;
+  ASSERT_TRUE(FindMemberDesc(info.get(), DISPID_VALUE, cell));
+  EXPECT_EQ(std::u16string(cell.name), u"Cell");
+  EXPECT_EQ(cell.kinds, kMemberGet | kMemberPut);
+  EXPECT_EQ(cell.paramCount, 1);
+  EXPECT_EQ(cell.resultType, ValueType::Int32);
+  EXPECT_EQ(std::u16string(cell.paramNames[0]), u"Index");
+  MemberDesc add;
+  ASSERT_TRUE(FindMemberDesc(info.get(), 6, add));
+  EXPECT_EQ(add.optionalCount, 1);
+  EXPECT_STREQ(MemberKindName(add.kinds), "method");
+  ITypeLib* lib = nullptr;
+  ASSERT_EQ(info->GetContainingTypeLib(&lib, nullptr), S_OK);
+  LibAttr la;
+  lib->GetLibAttr(&la);
+  EXPECT_EQ(la.minorVersion, 2);
+}
+
+TEST(DispatchTable, RefusesClashingMembers) {
+  DispatchTable t(kSampleIid, u"x");
+  MemberTable<Sample> m(t);
+  m.Method(u"Add", 6, &Sample::Add);
+  EXPECT_THROW(m.Method(u"ADD", 7, &Sample::Add), std::logic_error);
+  EXPECT_THROW(m.Method(u"Other", 6, &Sample::Add), std::logic_error);
+  m.Get(u"Count", 1, [](Sample& s) { return s.count; });
+  EXPECT_THROW(m.Put(u"Count", 1, [](Sample& s, const WideString& v) { s.text = v; }), std::logic_error);
+  EXPECT_NO_THROW(m.Put(u"Count", 1, [](Sample& s, int32_t v) { s.count = v; }));
+}
+
+TEST(Module, CountsObjectsAndLocks) {
+  ASSERT_TRUE(module::CanUnload());
+  ClassFactory factory(kSampleIid, NewSample);
+  ComPtr<IDispatch> a;
+  ASSERT_EQ(factory.CreateInstance(nullptr, IDispatch::kIid, a.outVoid()), S_OK);
+  EXPECT_FALSE(module::CanUnload());
+  ComPtr<IUnknown> outer(a.get());
+  void* out = nullptr;
+  EXPECT_EQ(factory.CreateInstance(outer.get(), IDispatch::kIid, &out), CLASS_E_NOAGGREGATION);
+  a.reset();
+  outer.reset();
+  EXPECT_TRUE(module::CanUnload());
+  factory.LockServer(1);
+  EXPECT_FALSE(module::CanUnload());
+  factory.LockServer(0);
+  EXPECT_TRUE(module::CanUnload());
+}
+
+}  // namespace
+}  // namespace vl::com
