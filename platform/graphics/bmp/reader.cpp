@@ -273,6 +273,10 @@ size_t Decode(std::span<const uint8_t> data, TBitmap& bitmap, uint64_t maxPixels
   TBitmapBuilder out(width, height, pf);
   out.Palette() = palette;
   r.seek(offset);
+  if (out.Bitmap().Empty()) {
+    bitmap = out.Take();
+    return size_t(offset);
+  }
   if (rle) {
     out.Clear();
     const uint64_t available = data.size() - offset;

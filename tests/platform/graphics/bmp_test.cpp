@@ -42,7 +42,7 @@ TEST(Bmp, EveryDepthRoundTrips) {
     TPixelFormat pf;
     int width, height;
   } cases[] = {{pf1bit, 1, 1}, {pf1bit, 33, 5}, {pf4bit, 7, 3}, {pf8bit, 5, 4},
-               {pf24bit, 1, 3}, {pf24bit, 6, 2}, {pf32bit, 3, 3}, {pf8bit, 0, 0}};
+               {pf24bit, 1, 3}, {pf24bit, 6, 2}, {pf32bit, 3, 3}, {pf8bit, 0, 0}, {pf24bit, 0, 3}};
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << int(c.pf) << " " << c.width << "x" << c.height);
     TBitmap b = vltest::PatternBitmap(c.width, c.height, c.pf);
