@@ -21,6 +21,10 @@ inline constexpr const char16_t* kUnsupportedBitmap = u"Unsupported bitmap forma
 inline constexpr const char16_t* kInvalidColourTable = u"Invalid bitmap colour table";
 inline constexpr const char16_t* kBitmapTruncated = u"Bitmap data is truncated";
 
+// JPEG coding. The codec's other errors carry libjpeg's own texts.
+inline constexpr const char16_t* kJpegTooLarge = u"JPEG image is too large";
+inline constexpr const char16_t* kJpegTooManyScans = u"JPEG image has too many scans";
+
 // Handle table.
 inline constexpr const char16_t* kInvalidHandle = u"Invalid handle";
 inline constexpr const char16_t* kOutOfHandles = u"Out of handles";

@@ -1,0 +1,344 @@
+#include "platform/graphics/jpeg/jpeg_codec.h"
+
+// jpeglib.h needs FILE and size_t declared first.
+#include <algorithm>
+#include <climits>
+#include <csetjmp>
+#include <cstddef>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include <jpeglib.h>
+
+#include "platform/core/exceptions.h"
+#include "platform/graphics/graphics_messages.h"
+
+namespace vl {
+namespace {
+
+// Every scan of a progressive stream is a pass over the whole coefficient buffer: a small file of
+// thousands of tiny scans would keep the decoder busy for minutes. Real encoders write about ten.
+constexpr int kMaxScans = 500;
+// Rows handed to the library per call.
+constexpr int kRowBatch = 16;
+
+struct ErrorTrap {
+  jpeg_error_mgr mgr;  // first member: the library's pointer to it leads back to the trap
+  std::jmp_buf jump;
+  char message[JMSG_LENGTH_MAX];
+  const char16_t* ownMessage;  // set when we stop the library for a reason of our own
+};
+
+void TrapError(j_common_ptr cinfo) {
+  auto* trap = reinterpret_cast<ErrorTrap*>(cinfo->err);
+  (*cinfo->err->format_message)(cinfo, trap->message);
+  std::longjmp(trap->jump, 1);
+}
+
+// Warnings (damaged data the library works around) and traces are counted, never printed.
+void CountWarning(j_common_ptr cinfo, int level) {
+  if (level < 0) ++cinfo->err->num_warnings;
+}
+void DropOutput(j_common_ptr) {}
+
+void WatchScans(j_common_ptr cinfo) {
+  if (!cinfo->is_decompressor) return;
+  if (reinterpret_cast<j_decompress_ptr>(cinfo)->input_scan_number <= kMaxScans) return;
+  auto* trap = reinterpret_cast<ErrorTrap*>(cinfo->err);
+  trap->ownMessage = msg::kJpegTooManyScans;
+  std::longjmp(trap->jump, 1);
+}
+
+void SetUpTrap(ErrorTrap& trap) {
+  jpeg_std_error(&trap.mgr);
+  trap.mgr.error_exit = TrapError;
+  trap.mgr.emit_message = CountWarning;
+  trap.mgr.output_message = DropOutput;
+  trap.message[0] = 0;
+  trap.ownMessage = nullptr;
+}
+
+// Runs one step of library work; false when the library stopped with an error. The jump passes
+// over the step's frame, so a step holds no object with a destructor: everything that needs one
+// belongs to the caller.
+bool Guarded(ErrorTrap& trap, void (*step)(void*), void* arg) {
+  if (setjmp(trap.jump) != 0) return false;
+  step(arg);
+  return true;
+}
+
+[[noreturn]] void RaiseTrapped(const ErrorTrap& trap) {
+  if (trap.ownMessage) throw EJPEG(WideString(trap.ownMessage));
+  throw EJPEG(trap.message);
+}
+
+// ---- decoding ----
+
+struct Decompressor {
+  ErrorTrap trap;
+  jpeg_decompress_struct cinfo;
+  jpeg_progress_mgr progress;
+  const uint8_t* data = nullptr;
+  size_t size = 0;
+  bool created = false;
+  // Output of the read step.
+  uint8_t* base = nullptr;
+  size_t stride = 0;
+  uint8_t* cmykRow = nullptr;  // one row of CMYK samples, converted by us
+  bool cmykToGrey = false;
+  uint8_t colormap[256][3];
+  int colours = 0;
+  int rowsRead = 0;
+
+  // Reads the headers up to the first scan.
+  explicit Decompressor(std::span<const uint8_t> bytes) : data(bytes.data()), size(bytes.size()) {
+    SetUpTrap(trap);
+    std::memset(&cinfo, 0, sizeof cinfo);
+    cinfo.err = &trap.mgr;
+  }
+  ~Decompressor() {
+    if (created) jpeg_destroy_decompress(&cinfo);
+  }
+  Decompressor(const Decompressor&) = delete;
+  Decompressor& operator=(const Decompressor&) = delete;
+
+  void Run(void (*step)(void*)) {
+    if (!Guarded(trap, step, this)) RaiseTrapped(trap);
+  }
+
+  static void OpenStep(void* arg) {
+    auto& d = *static_cast<Decompressor*>(arg);
+    d.created = true;  // a half-made object is still safe to destroy: it was zeroed
+    jpeg_create_decompress(&d.cinfo);
+    d.cinfo.mem->max_memory_to_use = long(std::min<uint64_t>(kMaxDecodedBytes, uint64_t(LONG_MAX)));
+    d.progress.progress_monitor = WatchScans;
+    d.cinfo.progress = &d.progress;
+    jpeg_mem_src(&d.cinfo, d.data, static_cast<unsigned long>(d.size));
+    jpeg_read_header(&d.cinfo, TRUE);
+  }
+
+  static void ReadStep(void* arg) {
+    auto& d = *static_cast<Decompressor*>(arg);
+    auto& c = d.cinfo;
+    jpeg_start_decompress(&c);
+    if (c.quantize_colors) {
+      d.colours = c.actual_number_of_colors;
+      for (int i = 0; i < d.colours; ++i)
+        for (int k = 0; k < 3; ++k) d.colormap[i][k] = c.colormap[k][i];
+    }
+    const JDIMENSION width = c.output_width;
+    while (c.output_scanline < c.output_height) {
+      if (d.cmykRow) {
+        JSAMPROW row = d.cmykRow;
+        uint8_t* out = d.base + size_t(c.output_scanline) * d.stride;
+        if (jpeg_read_scanlines(&c, &row, 1) != 1) break;
+        ConvertCMYK(d.cmykRow, out, width, c.saw_Adobe_marker, d.cmykToGrey);
+      } else {
+        JSAMPROW rows[kRowBatch];
+        const JDIMENSION first = c.output_scanline;
+        const JDIMENSION count = std::min<JDIMENSION>(kRowBatch, c.output_height - first);
+        for (JDIMENSION i = 0; i < count; ++i) rows[i] = d.base + size_t(first + i) * d.stride;
+        if (jpeg_read_scanlines(&c, rows, count) == 0) break;
+      }
+    }
+    d.rowsRead = int(c.output_scanline);
+  }
+
+  // CMYK to blue, green, red (or grey). Files with an Adobe marker (Photoshop's) store the inks
+  // inverted, 255 meaning no ink; others store the amounts of ink.
+  static void ConvertCMYK(const uint8_t* in, uint8_t* out, JDIMENSION width, bool inverted, bool grey) {
+    for (JDIMENSION x = 0; x < width; ++x, in += 4) {
+      unsigned c = in[0], m = in[1], y = in[2], k = in[3];
+      if (!inverted) {
+        c = 255 - c;
+        m = 255 - m;
+        y = 255 - y;
+        k = 255 - k;
+      }
+      const unsigned r = (c * k + 127) / 255, g = (m * k + 127) / 255, b = (y * k + 127) / 255;
+      if (grey) {
+        *out++ = uint8_t((r * 19595 + g * 38470 + b * 7471 + 32768) >> 16);
+      } else {
+        *out++ = uint8_t(b);
+        *out++ = uint8_t(g);
+        *out++ = uint8_t(r);
+      }
+    }
+  }
+};
+
+// ---- encoding ----
+
+struct Compressor {
+  ErrorTrap trap;
+  jpeg_compress_struct cinfo;
+  unsigned char* out = nullptr;  // the library's growing output buffer (malloc), ours to free
+  unsigned long outSize = 0;
+  bool created = false;
+  const TBitmap* bitmap = nullptr;
+  TJPEGEncodeOptions options;
+  J_COLOR_SPACE inSpace = JCS_EXT_BGR;
+  int inComponents = 3;
+  uint8_t* rowBuffer = nullptr;  // set when rows need converting first
+
+  Compressor() {
+    SetUpTrap(trap);
+    std::memset(&cinfo, 0, sizeof cinfo);
+    cinfo.err = &trap.mgr;
+  }
+  ~Compressor() {
+    if (created) jpeg_destroy_compress(&cinfo);
+    std::free(out);
+  }
+  Compressor(const Compressor&) = delete;
+  Compressor& operator=(const Compressor&) = delete;
+
+  void Run(void (*step)(void*)) {
+    if (!Guarded(trap, step, this)) RaiseTrapped(trap);
+  }
+
+  static void WriteStep(void* arg) {
+    auto& e = *static_cast<Compressor*>(arg);
+    auto& c = e.cinfo;
+    e.created = true;
+    jpeg_create_compress(&c);
+    jpeg_mem_dest(&c, &e.out, &e.outSize);
+    const TBitmap& bm = *e.bitmap;
+    c.image_width = JDIMENSION(bm.Width());
+    c.image_height = JDIMENSION(bm.Height());
+    c.in_color_space = e.inSpace;
+    c.input_components = e.inComponents;
+    jpeg_set_defaults(&c);
+    if (e.options.Grayscale) jpeg_set_colorspace(&c, JCS_GRAYSCALE);
+    jpeg_set_quality(&c, e.options.Quality, TRUE);
+    if (e.options.Progressive) jpeg_simple_progression(&c);
+    jpeg_start_compress(&c, TRUE);
+    while (c.next_scanline < c.image_height) {
+      const int y = int(c.next_scanline);
+      if (e.rowBuffer) {
+        ToBGR(bm, y, e.rowBuffer);
+        JSAMPROW row = e.rowBuffer;
+        jpeg_write_scanlines(&c, &row, 1);
+      } else {
+        JSAMPROW rows[kRowBatch];
+        const int count = std::min(kRowBatch, bm.Height() - y);
+        for (int i = 0; i < count; ++i) rows[i] = const_cast<uint8_t*>(bm.Bits()) + size_t(y + i) * bm.Stride();
+        jpeg_write_scanlines(&c, rows, JDIMENSION(count));
+      }
+    }
+    jpeg_finish_compress(&c);
+  }
+
+  // One row of an indexed bitmap as blue, green, red.
+  static void ToBGR(const TBitmap& bm, int y, uint8_t* out) {
+    const uint8_t* row = bm.Bits() + size_t(y) * bm.Stride();
+    const auto& palette = bm.Palette();
+    const TPixelFormat pf = bm.PixelFormat();
+    for (int x = 0; x < bm.Width(); ++x) {
+      const size_t index = size_t(GetPixelIndex(row, x, pf));
+      const TRGBQuad q = index < palette.size() ? palette[index] : TRGBQuad{};
+      *out++ = q.Blue;
+      *out++ = q.Green;
+      *out++ = q.Red;
+    }
+  }
+};
+
+bool IsGreyRamp(const std::vector<TRGBQuad>& palette) {
+  if (palette.size() != 256) return false;
+  for (size_t i = 0; i < 256; ++i)
+    if (palette[i] != RGBQuad(uint8_t(i), uint8_t(i), uint8_t(i))) return false;
+  return true;
+}
+
+}  // namespace
+
+TJPEGHeader ReadJPEGHeader(std::span<const uint8_t> data) {
+  Decompressor d(data);
+  d.Run(&Decompressor::OpenStep);
+  TJPEGHeader h;
+  h.Width = int(d.cinfo.image_width);
+  h.Height = int(d.cinfo.image_height);
+  h.Components = d.cinfo.num_components;
+  h.Progressive = d.cinfo.progressive_mode || jpeg_has_multiple_scans(&d.cinfo);
+  return h;
+}
+
+TBitmap DecodeJPEG(std::span<const uint8_t> data, const TJPEGDecodeOptions& options) {
+  Decompressor d(data);
+  d.Run(&Decompressor::OpenStep);
+  auto& c = d.cinfo;
+  const int width = int(c.image_width), height = int(c.image_height);
+  const bool cmyk = c.num_components == 4 && (c.jpeg_color_space == JCS_CMYK || c.jpeg_color_space == JCS_YCCK);
+  const bool grey = options.Grayscale || c.num_components == 1;
+  const bool quantize = options.Quantize && !grey && !cmyk;
+  const TPixelFormat pf = grey || quantize ? pf8bit : pf24bit;
+  const bool fits = ImageSizeAllowed(width, height) && uint64_t(width) * uint64_t(height) <= options.MaxPixels &&
+                    RowStride(width, pf) * uint64_t(height) <= kMaxDecodedBytes;
+  enforce<EJPEG>(fits, msg::kJpegTooLarge);
+
+  if (cmyk) {
+    c.out_color_space = JCS_CMYK;
+  } else if (grey) {
+    c.out_color_space = JCS_GRAYSCALE;
+  } else if (quantize) {
+    c.out_color_space = JCS_RGB;
+    c.quantize_colors = TRUE;
+    c.desired_number_of_colors = 256;
+  } else {
+    c.out_color_space = JCS_EXT_BGR;
+  }
+  if (options.Fast) {
+    c.dct_method = JDCT_IFAST;
+    c.do_fancy_upsampling = FALSE;
+  }
+
+  TBitmapBuilder builder(width, height, pf);
+  std::vector<uint8_t> cmykRow(cmyk ? size_t(width) * 4 : 0);
+  d.base = builder.Bitmap().Bits();
+  d.stride = builder.Bitmap().Stride();
+  d.cmykRow = cmyk ? cmykRow.data() : nullptr;
+  d.cmykToGrey = cmyk && grey;
+  d.Run(&Decompressor::ReadStep);
+  // Rows the library never delivered are black rather than undefined.
+  for (int y = d.rowsRead; y < height; ++y) std::memset(builder.Row(y), 0, d.stride);
+
+  auto& palette = builder.Palette();
+  if (grey) {
+    for (size_t i = 0; i < palette.size(); ++i) palette[i] = RGBQuad(uint8_t(i), uint8_t(i), uint8_t(i));
+  } else if (quantize) {
+    for (size_t i = 0; i < palette.size(); ++i)
+      palette[i] = int(i) < d.colours ? RGBQuad(d.colormap[i][0], d.colormap[i][1], d.colormap[i][2]) : TRGBQuad{};
+  }
+  return builder.Take();
+}
+
+std::vector<uint8_t> EncodeJPEG(const TBitmap& bitmap, const TJPEGEncodeOptions& options) {
+  if (bitmap.Empty()) return {};
+  Compressor e;
+  e.bitmap = &bitmap;
+  e.options = options;
+  e.options.Quality = std::clamp(options.Quality, 1, 100);
+  std::vector<uint8_t> rowBuffer;
+  switch (bitmap.PixelFormat()) {
+    case pf24bit:
+      break;
+    case pf32bit:
+      e.inSpace = JCS_EXT_BGRX;
+      e.inComponents = 4;
+      break;
+    default:
+      if (options.Grayscale && bitmap.PixelFormat() == pf8bit && IsGreyRamp(bitmap.Palette())) {
+        e.inSpace = JCS_GRAYSCALE;
+        e.inComponents = 1;
+      } else {
+        rowBuffer.resize(size_t(bitmap.Width()) * 3);
+        e.rowBuffer = rowBuffer.data();
+      }
+  }
+  e.Run(&Compressor::WriteStep);
+  return std::vector<uint8_t>(e.out, e.out + e.outSize);
+}
+
+}  // namespace vl

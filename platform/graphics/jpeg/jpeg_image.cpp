@@ -1,0 +1,169 @@
+#include "platform/graphics/jpeg/jpeg_image.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "platform/core/exceptions.h"
+#include "platform/graphics/graphics_messages.h"
+#include "platform/graphics/jpeg/jpeg_codec.h"
+
+namespace vl {
+
+TJPEGImage::TJPEGImage() = default;
+TJPEGImage::~TJPEGImage() = default;
+
+TJPEGImage::TJPEGImage(const TJPEGImage& other) : TGraphic(other) { Assign(other); }
+
+TJPEGImage& TJPEGImage::operator=(const TJPEGImage& other) {
+  Assign(other);
+  return *this;
+}
+
+void TJPEGImage::BitmapSettingChanged() {
+  if (bitmapIsSource_) data_.clear();
+}
+
+void TJPEGImage::DecodeSettingChanged() {
+  if (!bitmapIsSource_) bitmap_.reset();
+}
+
+void TJPEGImage::SetGrayscale(bool value) {
+  if (value == grayscale_) return;
+  grayscale_ = value;
+  BitmapSettingChanged();
+  DecodeSettingChanged();
+}
+
+void TJPEGImage::SetCompressionQuality(int value) {
+  value = std::clamp(value, 1, 100);
+  if (value == quality_) return;
+  quality_ = value;
+  BitmapSettingChanged();
+}
+
+void TJPEGImage::SetProgressiveEncoding(bool value) {
+  if (value == progressive_) return;
+  progressive_ = value;
+  BitmapSettingChanged();
+}
+
+void TJPEGImage::SetPerformance(TJPEGPerformance value) {
+  if (value == performance_) return;
+  performance_ = value;
+  DecodeSettingChanged();
+}
+
+void TJPEGImage::SetPixelFormat(TJPEGPixelFormat value) {
+  if (value == pixelFormat_) return;
+  pixelFormat_ = value;
+  DecodeSettingChanged();
+}
+
+void TJPEGImage::JPEGNeeded() const {
+  if (!data_.empty() || !bitmap_ || bitmap_->Empty()) return;
+  data_ = EncodeJPEG(*bitmap_, TJPEGEncodeOptions{quality_, grayscale_, progressive_});
+}
+
+void TJPEGImage::Compress() {
+  if (!bitmap_ && !data_.empty()) DIBNeeded();
+  if (!bitmap_) return;
+  data_.clear();
+  bitmapIsSource_ = true;
+  JPEGNeeded();
+}
+
+const TBitmap& TJPEGImage::Bitmap() const {
+  if (!bitmap_) {
+    if (data_.empty()) {
+      bitmap_ = std::make_unique<TBitmap>();
+    } else {
+      TJPEGDecodeOptions options;
+      options.Grayscale = grayscale_;
+      options.Fast = performance_ == jpBestSpeed;
+      options.Quantize = pixelFormat_ == jf8Bit;
+      options.MaxPixels = maxPixels_;
+      bitmap_ = std::make_unique<TBitmap>(DecodeJPEG(data_, options));
+    }
+  }
+  return *bitmap_;
+}
+
+TBitmap TJPEGImage::ReleaseBitmap() {
+  // An assigned bitmap is the image itself: it stays, and the caller gets a copy.
+  if (bitmapIsSource_) return TBitmap(Bitmap());
+  Bitmap();
+  TBitmap out = std::move(*bitmap_);
+  bitmap_.reset();
+  return out;
+}
+
+void TJPEGImage::ReadData(TStream& stream, int64_t size) {
+  enforce<EReadError>(size >= 0 && size <= stream.Remaining(), msg::kStreamRead);
+  std::vector<uint8_t> bytes(static_cast<size_t>(size));
+  stream.ReadBuffer(bytes.data(), size);
+  LoadFromBytes(std::move(bytes));
+}
+
+void TJPEGImage::LoadFromStream(TStream& stream) { ReadData(stream, stream.Remaining()); }
+
+void TJPEGImage::LoadFromBytes(std::vector<uint8_t> bytes) {
+  const TJPEGHeader header = ReadJPEGHeader(bytes);
+  enforce<EJPEG>(ImageSizeAllowed(header.Width, header.Height) &&
+                     uint64_t(header.Width) * uint64_t(header.Height) <= maxPixels_,
+                 msg::kJpegTooLarge);
+  data_ = std::move(bytes);
+  bitmap_.reset();
+  bitmapIsSource_ = false;
+  width_ = header.Width;
+  height_ = header.Height;
+  grayscale_ = header.Components == 1;
+  progressive_ = header.Progressive;
+}
+
+void TJPEGImage::SaveToStream(TStream& stream) const {
+  JPEGNeeded();
+  if (!data_.empty()) stream.WriteBuffer(data_.data(), int64_t(data_.size()));
+}
+
+void TJPEGImage::Assign(const TGraphic& source) {
+  if (&source == this) return;
+  if (const auto* jpeg = dynamic_cast<const TJPEGImage*>(&source)) {
+    data_ = jpeg->data_;
+    bitmap_ = jpeg->bitmap_ ? std::make_unique<TBitmap>(*jpeg->bitmap_) : nullptr;
+    bitmapIsSource_ = jpeg->bitmapIsSource_;
+    width_ = jpeg->width_;
+    height_ = jpeg->height_;
+    grayscale_ = jpeg->grayscale_;
+    quality_ = jpeg->quality_;
+    progressive_ = jpeg->progressive_;
+    performance_ = jpeg->performance_;
+    pixelFormat_ = jpeg->pixelFormat_;
+    maxPixels_ = jpeg->maxPixels_;
+    return;
+  }
+  if (const auto* bitmap = dynamic_cast<const TBitmap*>(&source)) {
+    auto copy = std::make_unique<TBitmap>();
+    copy->Assign(*bitmap);
+    bitmap_ = std::move(copy);
+    data_.clear();
+    bitmapIsSource_ = true;
+    width_ = bitmap_->Width();
+    height_ = bitmap_->Height();
+    return;
+  }
+  TGraphic::Assign(source);
+}
+
+void TJPEGImage::AssignTo(TGraphic& dest) const {
+  if (auto* bitmap = dynamic_cast<TBitmap*>(&dest)) {
+    bitmap->Assign(Bitmap());
+    return;
+  }
+  if (auto* jpeg = dynamic_cast<TJPEGImage*>(&dest)) {
+    jpeg->Assign(*this);
+    return;
+  }
+  TGraphic::AssignTo(dest);
+}
+
+}  // namespace vl

@@ -1,0 +1,106 @@
+// The platform's JPEG image: the compressed bytes of a JPEG file and the bitmap they decode to.
+//
+// An image comes either from compressed data (LoadFromStream, ReadData) or from a bitmap
+// (Assign). Data read from a stream is kept as it is and decoded when the bitmap is first asked
+// for; a bitmap assigned is compressed, with the settings of that moment, when the data is first
+// asked for (SaveToStream, JPEGNeeded). Changing a setting drops whichever of the two was made
+// from the other and depends on it, so the next use makes it anew.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <vector>
+
+#include "platform/core/limits.h"
+#include "platform/core/streams.h"
+#include "platform/graphics/bitmap.h"
+#include "platform/graphics/graphic.h"
+
+namespace vl {
+
+// Decoding: the accurate DCT with smooth upsampling, or the fast DCT with plain upsampling.
+enum TJPEGPerformance : uint8_t { jpBestQuality, jpBestSpeed };
+// Decoded colour images: 24 bits per pixel, or 8 bits with a palette of their own colours.
+// Grey images always decode to 8 bits with a grey palette.
+enum TJPEGPixelFormat : uint8_t { jf24Bit, jf8Bit };
+
+class TJPEGImage : public TGraphic {
+ public:
+  TJPEGImage();
+  TJPEGImage(const TJPEGImage& other);
+  TJPEGImage& operator=(const TJPEGImage& other);
+  ~TJPEGImage() override;
+
+  const char* ClassName() const override { return "TJPEGImage"; }
+
+  // Settings. Grayscale: a grey image is written (one component), and data is decoded to grey;
+  // reading data sets it from the frame (one component). CompressionQuality: 1 to 100 (values
+  // outside are clamped), default 90. ProgressiveEncoding: written progressive; reading data sets
+  // it when the file has more than one scan.
+  bool Grayscale() const { return grayscale_; }
+  void SetGrayscale(bool value);
+  int CompressionQuality() const { return quality_; }
+  void SetCompressionQuality(int value);
+  bool ProgressiveEncoding() const { return progressive_; }
+  void SetProgressiveEncoding(bool value);
+  TJPEGPerformance Performance() const { return performance_; }
+  void SetPerformance(TJPEGPerformance value);
+  TJPEGPixelFormat PixelFormat() const { return pixelFormat_; }
+  void SetPixelFormat(TJPEGPixelFormat value);
+  // The most pixels a decode may allocate (kMaxPixels unless lowered, e.g. by a fuzzer).
+  void SetMaxPixels(uint64_t value) { maxPixels_ = value; }
+
+  // The compressed data as it stands (empty until read or made by JPEGNeeded).
+  std::span<const uint8_t> Data() const { return data_; }
+  // Compresses the assigned bitmap now unless the data already exists.
+  void JPEGNeeded() const;
+  // Decodes the data now unless the bitmap already exists.
+  void DIBNeeded() const { (void)Bitmap(); }
+  // Compresses the bitmap anew with the current settings, replacing the data.
+  void Compress();
+  // The decoded (or assigned) image; empty for an empty JPEG image.
+  const TBitmap& Bitmap() const;
+  // Hands the decoded image over without a copy; the next use of the bitmap decodes again.
+  TBitmap ReleaseBitmap();
+
+  // Takes size bytes from the stream's position as the compressed image and reads its header.
+  // EReadError when the stream holds fewer bytes; EJPEG when they are no JPEG or the image is
+  // beyond the caps. A failure leaves the image as it was.
+  void ReadData(TStream& stream, int64_t size);
+  // The bytes from the stream's position to its end, as ReadData.
+  void LoadFromStream(TStream& stream) override;
+  void LoadFromBytes(std::vector<uint8_t> bytes);
+  // The compressed data (compressed first when needed); nothing for an empty image.
+  void SaveToStream(TStream& stream) const override;
+
+  // From a bitmap (any pixel format; kept, compressed on demand) or another JPEG image (data,
+  // bitmap and settings).
+  void Assign(const TGraphic& source) override;
+  // To a bitmap (the decoded image) or another JPEG image.
+  void AssignTo(TGraphic& dest) const override;
+
+ protected:
+  int ReportWidth() const override { return width_; }
+  int ReportHeight() const override { return height_; }
+
+ private:
+  // The data depends on the bitmap: drop it so it is made again.
+  void BitmapSettingChanged();
+  // The bitmap depends on the data: drop it so it is decoded again.
+  void DecodeSettingChanged();
+
+  mutable std::vector<uint8_t> data_;
+  mutable std::unique_ptr<TBitmap> bitmap_;
+  bool bitmapIsSource_ = false;  // the image came from a bitmap; the data is made from it
+  int width_ = 0;
+  int height_ = 0;
+  bool grayscale_ = false;
+  int quality_ = 90;
+  bool progressive_ = false;
+  TJPEGPerformance performance_ = jpBestQuality;
+  TJPEGPixelFormat pixelFormat_ = jf24Bit;
+  uint64_t maxPixels_ = kMaxPixels;
+};
+
+}  // namespace vl

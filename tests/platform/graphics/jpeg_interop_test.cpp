@@ -1,0 +1,125 @@
+// JPEG files checked with libjpeg-turbo's own tools and ImageMagick: what we write they read with
+// our size, settings and pixels; what cjpeg and ImageMagick write (baseline, progressive, grey,
+// CMYK) we read with their pixels.
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "platform/core/strings.h"
+#include "platform/graphics/bitmap.h"
+#include "platform/graphics/jpeg/jpeg_image.h"
+#include "tests/platform/graphics/jpeg_testing.h"
+#include "tests/support/testing.h"
+
+using namespace vl;
+
+namespace {
+
+void WritePpm(const TBitmap& b, const std::string& path) {
+  std::string ppm = "P6\n" + std::to_string(b.Width()) + " " + std::to_string(b.Height()) + "\n255\n";
+  for (int y = 0; y < b.Height(); ++y)
+    for (int x = 0; x < b.Width(); ++x) {
+      const TColor c = b.PixelColor(x, y);
+      ppm += char(GetRValue(c));
+      ppm += char(GetGValue(c));
+      ppm += char(GetBValue(c));
+    }
+  vltest::WriteBytes(path, std::vector<uint8_t>(ppm.begin(), ppm.end()));
+}
+
+// A P5 (grey) or P6 (colour) image with 8-bit samples, as a 24-bit bitmap; empty on a bad header.
+TBitmap ParsePnm(const std::string& pnm) {
+  std::istringstream in(pnm);
+  std::string magic;
+  int width = 0, height = 0, maxValue = 0;
+  in >> magic >> width >> height >> maxValue;
+  in.get();
+  if ((magic != "P5" && magic != "P6") || maxValue != 255 || width <= 0 || height <= 0) return TBitmap();
+  const int channels = magic == "P6" ? 3 : 1;
+  const size_t at = size_t(in.tellg());
+  if (pnm.size() < at + size_t(width) * height * channels) return TBitmap();
+  TBitmap b(width, height, pf24bit);
+  const auto* p = reinterpret_cast<const uint8_t*>(pnm.data() + at);
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x, p += channels)
+      b.SetPixelColor(x, y, channels == 3 ? RGBColor(p[0], p[1], p[2]) : RGBColor(p[0], p[0], p[0]));
+  return b;
+}
+
+TBitmap ToolPixels(const std::string& command) {
+  const auto r = vltest::Run(command, false);
+  EXPECT_EQ(r.status, 0) << command;
+  return ParsePnm(r.output);
+}
+
+TJPEGImage OurRead(const std::string& path) {
+  TJPEGImage j;
+  TMemoryStream s(vltest::ReadBytes(path));
+  j.LoadFromStream(s);
+  return j;
+}
+
+}  // namespace
+
+TEST(InteropJpeg, ToolsReadWhatWeWrite) {
+  REQUIRE_TOOL("identify");
+  REQUIRE_TOOL("djpeg");
+  vltest::TempDir dir;
+  struct Case {
+    const char* name;
+    int quality;
+    bool grey;
+    bool progressive;
+    const char* identify;
+  };
+  for (const Case& c : {Case{"baseline", 90, false, false, "67 45 sRGB 90 None"},
+                        Case{"progressive", 75, false, true, "67 45 sRGB 75 JPEG"},
+                        Case{"grey", 85, true, false, "67 45 Gray 85 None"}}) {
+    SCOPED_TRACE(c.name);
+    TJPEGImage j;
+    j.Assign(vltest::SmoothBitmap(67, 45));
+    j.SetCompressionQuality(c.quality);
+    j.SetGrayscale(c.grey);
+    j.SetProgressiveEncoding(c.progressive);
+    const std::string path = dir.file(std::string(c.name) + ".jpg");
+    j.SaveToFile(W(path));
+    EXPECT_EQ(vltest::Run("identify -format '%w %h %[colorspace] %Q %[interlace]' " + vltest::Quote(path)).output,
+              c.identify);
+    // libjpeg-turbo's own decoder gives exactly the pixels ours does.
+    const TBitmap theirs = ToolPixels("djpeg -pnm " + vltest::Quote(path));
+    EXPECT_TRUE(vltest::NearBitmap(OurRead(path).Bitmap(), theirs, 0));
+  }
+}
+
+TEST(InteropJpeg, WeReadWhatCjpegAndImageMagickWrite) {
+  REQUIRE_TOOL("cjpeg");
+  REQUIRE_TOOL("convert");
+  vltest::TempDir dir;
+  const std::string source = dir.file("source.ppm");
+  WritePpm(vltest::SmoothBitmap(83, 61), source);
+  struct Case {
+    const char* name;
+    std::string command;  // writes out.jpg from source.ppm
+    bool grey;
+    bool progressive;
+    int tolerance;  // against ImageMagick's reading of the same file
+  };
+  const std::string in = vltest::Quote(source);
+  const std::string out = vltest::Quote(dir.file("out.jpg"));
+  const std::vector<Case> cases = {
+      {"cjpegBaseline", "cjpeg -quality 90 -outfile " + out + " " + in, false, false, 1},
+      {"cjpegProgressive", "cjpeg -quality 80 -progressive -outfile " + out + " " + in, false, true, 1},
+      {"cjpegGrey", "cjpeg -grayscale -outfile " + out + " " + in, true, false, 0},
+      {"magick444", "convert " + in + " -quality 92 -sampling-factor 1x1 " + out, false, false, 1},
+      {"magickCmyk", "convert " + in + " -colorspace CMYK -quality 95 " + out, false, false, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_EQ(vltest::Run(c.command).status, 0);
+    TJPEGImage ours = OurRead(dir.file("out.jpg"));
+    EXPECT_EQ(ours.Grayscale(), c.grey);
+    EXPECT_EQ(ours.ProgressiveEncoding(), c.progressive);
+    const TBitmap theirs = ToolPixels("convert " + out + " -colorspace sRGB -depth 8 ppm:-");
+    EXPECT_TRUE(vltest::NearBitmap(ours.Bitmap(), theirs, c.tolerance));
+  }
+}

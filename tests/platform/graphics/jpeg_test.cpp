@@ -1,0 +1,337 @@
+// The platform JPEG image over libjpeg-turbo: coding round trips in every setting, CMYK decoding,
+// the lazy data/bitmap pair, and damaged or hostile input.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include <jpeglib.h>
+
+#include "platform/core/exceptions.h"
+#include "platform/graphics/graphics_messages.h"
+#include "platform/graphics/jpeg/jpeg_codec.h"
+#include "platform/graphics/jpeg/jpeg_image.h"
+#include "platform/graphics/stretch.h"
+#include "tests/platform/graphics/graphics_testing.h"
+#include "tests/platform/graphics/jpeg_testing.h"
+
+using namespace vl;
+using Bytes = std::vector<uint8_t>;
+
+namespace {
+
+Bytes Encode(const TBitmap& b, int quality = 90, bool grey = false, bool progressive = false) {
+  TJPEGImage j;
+  j.Assign(b);
+  j.SetCompressionQuality(quality);
+  j.SetGrayscale(grey);
+  j.SetProgressiveEncoding(progressive);
+  TMemoryStream s;
+  j.SaveToStream(s);
+  return s.Bytes();
+}
+
+TJPEGImage Load(const Bytes& bytes) {
+  TJPEGImage j;
+  TMemoryStream s(bytes);
+  j.LoadFromStream(s);
+  return j;
+}
+
+// A 4-component JPEG written by libjpeg from the given CMYK samples; with the Adobe marker the
+// samples are stored as given (Photoshop's inverted form), without it as plain ink amounts.
+Bytes EncodeCMYK(int width, int height, const uint8_t cmyk[4], bool adobe) {
+  jpeg_compress_struct c;
+  jpeg_error_mgr err;
+  c.err = jpeg_std_error(&err);
+  jpeg_create_compress(&c);
+  unsigned char* mem = nullptr;
+  unsigned long size = 0;
+  jpeg_mem_dest(&c, &mem, &size);
+  c.image_width = JDIMENSION(width);
+  c.image_height = JDIMENSION(height);
+  c.input_components = 4;
+  c.in_color_space = JCS_CMYK;
+  jpeg_set_defaults(&c);
+  c.write_Adobe_marker = adobe ? TRUE : FALSE;
+  jpeg_set_quality(&c, 100, TRUE);
+  jpeg_start_compress(&c, TRUE);
+  std::vector<uint8_t> row(size_t(width) * 4);
+  for (int x = 0; x < width; ++x) std::memcpy(&row[size_t(x) * 4], cmyk, 4);
+  while (c.next_scanline < c.image_height) {
+    JSAMPROW r = row.data();
+    jpeg_write_scanlines(&c, &r, 1);
+  }
+  jpeg_finish_compress(&c);
+  Bytes out(mem, mem + size);
+  jpeg_destroy_compress(&c);
+  std::free(mem);
+  return out;
+}
+
+// Offset of the first marker FF m, segment by segment from SOI; npos when none comes before SOS.
+size_t FindMarker(const Bytes& b, uint8_t marker) {
+  size_t p = 2;
+  while (p + 4 <= b.size() && b[p] == 0xFF) {
+    if (b[p + 1] == marker) return p;
+    if (b[p + 1] == 0xDA) break;
+    p += 2 + ((b[p + 2] << 8) | b[p + 3]);
+  }
+  return std::string::npos;
+}
+
+}  // namespace
+
+struct CodingCase {
+  const char* name;
+  int quality;
+  bool grey;
+  bool progressive;
+  double meanTolerance;
+};
+
+class JpegCoding : public ::testing::TestWithParam<CodingCase> {};
+
+TEST_P(JpegCoding, RoundTripKeepsSizeSettingsAndPixels) {
+  const CodingCase& k = GetParam();
+  const TBitmap source = vltest::SmoothBitmap(67, 45);
+  const Bytes bytes = Encode(source, k.quality, k.grey, k.progressive);
+  ASSERT_GT(bytes.size(), 20u);
+  // SOI, then the 18-byte JFIF APP0 whose units byte stands at offset 13.
+  EXPECT_EQ(bytes[0], 0xFF);
+  EXPECT_EQ(bytes[1], 0xD8);
+  EXPECT_EQ(bytes[2], 0xFF);
+  EXPECT_EQ(bytes[3], 0xE0);
+  EXPECT_EQ((bytes[4] << 8) | bytes[5], 16);
+  EXPECT_EQ(std::memcmp(&bytes[6], "JFIF", 5), 0);
+
+  TJPEGImage j = Load(bytes);
+  EXPECT_EQ(j.Width(), 67);
+  EXPECT_EQ(j.Height(), 45);
+  EXPECT_EQ(j.Grayscale(), k.grey);
+  EXPECT_EQ(j.ProgressiveEncoding(), k.progressive);
+  const TBitmap& decoded = j.Bitmap();
+  if (k.grey) {
+    ASSERT_EQ(decoded.PixelFormat(), pf8bit);
+    for (int i = 0; i < 256; ++i) ASSERT_EQ(decoded.Palette()[size_t(i)], RGBQuad(uint8_t(i), uint8_t(i), uint8_t(i)));
+    TBitmap expected(source);
+    for (int y = 0; y < expected.Height(); ++y)
+      for (int x = 0; x < expected.Width(); ++x) {
+        const TColor c = source.PixelColor(x, y);
+        const uint8_t l = uint8_t((GetRValue(c) * 299 + GetGValue(c) * 587 + GetBValue(c) * 114 + 500) / 1000);
+        expected.SetPixelColor(x, y, RGBColor(l, l, l));
+      }
+    EXPECT_LT(vltest::MeanDifference(decoded, expected), k.meanTolerance);
+  } else {
+    ASSERT_EQ(decoded.PixelFormat(), pf24bit);
+    EXPECT_LT(vltest::MeanDifference(decoded, source), k.meanTolerance);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Settings, JpegCoding,
+                         ::testing::Values(CodingCase{"q90", 90, false, false, 3},
+                                           CodingCase{"q100", 100, false, false, 2},
+                                           CodingCase{"grey", 95, true, false, 1.5},
+                                           CodingCase{"progressive", 100, false, true, 2},
+                                           CodingCase{"greyProgressive", 95, true, true, 1.5}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(JpegImage, QualityChangesTheDataOfAnAssignedBitmapOnly) {
+  const TBitmap source = vltest::SmoothBitmap(64, 64);
+  const Bytes q20 = Encode(source, 20), q95 = Encode(source, 95);
+  EXPECT_LT(q20.size(), q95.size());
+
+  // Data read from a stream is written back exactly as read, whatever the settings say.
+  TJPEGImage j = Load(q95);
+  j.SetCompressionQuality(20);
+  TMemoryStream out;
+  j.SaveToStream(out);
+  EXPECT_EQ(out.Bytes(), q95);
+  // Compress makes it anew with them.
+  j.Compress();
+  EXPECT_LT(j.Data().size(), q95.size());
+}
+
+TEST(JpegImage, EveryPixelFormatEncodes) {
+  for (TPixelFormat pf : {pf1bit, pf4bit, pf8bit, pf24bit, pf32bit}) {
+    SCOPED_TRACE(int(pf));
+    // Flat 8 x 8 blocks of every colour the format has, which JPEG keeps well.
+    const TBitmap pattern = vltest::PatternBitmap(5, 4, pf);
+    TBitmap source(40, 32, pf);
+    for (int y = 0; y < 32; ++y)
+      for (int x = 0; x < 40; ++x) source.SetPixelColor(x, y, pattern.PixelColor(x / 8, y / 8));
+    TJPEGImage j = Load(Encode(source, 100));
+    EXPECT_LT(vltest::MeanDifference(j.Bitmap(), source), 16);  // chroma is shared by 2 x 2 pixels
+  }
+}
+
+TEST(JpegImage, GreyEncodingOfAGreyBitmapAndGreyDecodingOfAColourFile) {
+  TBitmap grey(32, 32, pf8bit);
+  std::vector<TRGBQuad> ramp(256);
+  for (int i = 0; i < 256; ++i) ramp[size_t(i)] = RGBQuad(uint8_t(i), uint8_t(i), uint8_t(i));
+  grey.SetColorTable(ramp);
+  for (int y = 0; y < 32; ++y)
+    for (int x = 0; x < 32; ++x) grey.ScanLine(y)[x] = uint8_t(x * 8);
+  TJPEGImage fromGrey = Load(Encode(grey, 100, true));
+  EXPECT_TRUE(fromGrey.Grayscale());
+  EXPECT_TRUE(vltest::NearBitmap(fromGrey.Bitmap(), grey, 2));
+
+  TJPEGImage colour = Load(Encode(vltest::SmoothBitmap(32, 32), 100));
+  EXPECT_EQ(colour.Bitmap().PixelFormat(), pf24bit);
+  colour.SetGrayscale(true);
+  EXPECT_EQ(colour.Bitmap().PixelFormat(), pf8bit);
+}
+
+TEST(JpegImage, FastDecodingStaysCloseAndEightBitOutputHasAPalette) {
+  const Bytes bytes = Encode(vltest::SmoothBitmap(80, 60), 95);
+  TJPEGImage accurate = Load(bytes), fast = Load(bytes), eight = Load(bytes);
+  fast.SetPerformance(jpBestSpeed);
+  EXPECT_LT(vltest::MeanDifference(fast.Bitmap(), accurate.Bitmap()), 2);
+  eight.SetPixelFormat(jf8Bit);
+  EXPECT_EQ(eight.Bitmap().PixelFormat(), pf8bit);
+  EXPECT_LT(vltest::MeanDifference(eight.Bitmap(), accurate.Bitmap()), 12);
+}
+
+struct CmykCase {
+  const char* name;
+  uint8_t stored[4];
+  bool adobe;
+  TColor expected;
+};
+
+class JpegCmyk : public ::testing::TestWithParam<CmykCase> {};
+
+TEST_P(JpegCmyk, DecodesToRgb) {
+  const CmykCase& k = GetParam();
+  TJPEGImage j = Load(EncodeCMYK(16, 16, k.stored, k.adobe));
+  const TBitmap& b = j.Bitmap();
+  ASSERT_EQ(b.PixelFormat(), pf24bit);
+  TBitmap expected(16, 16, pf24bit);
+  for (int y = 0; y < 16; ++y)
+    for (int x = 0; x < 16; ++x) expected.SetPixelColor(x, y, k.expected);
+  EXPECT_TRUE(vltest::NearBitmap(b, expected, 3));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Inks, JpegCmyk,
+    ::testing::Values(CmykCase{"plainRed", {0, 255, 255, 0}, false, RGBColor(255, 0, 0)},
+                      CmykCase{"plainHalfBlack", {0, 0, 0, 128}, false, RGBColor(127, 127, 127)},
+                      CmykCase{"adobeRed", {255, 0, 0, 255}, true, RGBColor(255, 0, 0)},
+                      CmykCase{"adobeCyanOnHalfBlack", {0, 255, 255, 128}, true, RGBColor(0, 128, 128)}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(JpegImage, CmykDecodesToGreyOnRequest) {
+  const uint8_t red[4] = {0, 255, 255, 0};
+  TJPEGImage j = Load(EncodeCMYK(8, 8, red, false));
+  j.SetGrayscale(true);
+  ASSERT_EQ(j.Bitmap().PixelFormat(), pf8bit);
+  EXPECT_NEAR(int(GetRValue(j.Bitmap().PixelColor(3, 3))), 76, 3);
+}
+
+TEST(JpegImage, AssignCopiesBetweenJpegImagesAndToBitmaps) {
+  const TBitmap source = vltest::SmoothBitmap(20, 10);
+  TJPEGImage a;
+  a.Assign(source);
+  a.SetCompressionQuality(100);
+  TJPEGImage b;
+  b.Assign(a);
+  EXPECT_EQ(b.CompressionQuality(), 100);
+  TBitmap out;
+  b.AssignTo(out);
+  EXPECT_TRUE(vltest::SameBitmap(out, source));  // still the assigned pixels, not a decode
+
+  TJPEGImage loaded = Load(Encode(source, 100));
+  TBitmap released = loaded.ReleaseBitmap();
+  EXPECT_LT(vltest::MeanDifference(released, source), 5);
+  EXPECT_TRUE(vltest::SameBitmap(loaded.Bitmap(), released));  // decoded again on demand
+}
+
+TEST(JpegImage, EmptyImageWritesNothing) {
+  TJPEGImage j;
+  TMemoryStream s;
+  j.SaveToStream(s);
+  EXPECT_EQ(s.Size(), 0);
+  j.Assign(TBitmap());
+  j.SaveToStream(s);
+  EXPECT_EQ(s.Size(), 0);
+  EXPECT_TRUE(j.Empty());
+}
+
+TEST(JpegImage, BadInputFailsAndLeavesTheImageWhole) {
+  const Bytes good = Encode(vltest::SmoothBitmap(12, 9), 90);
+  Bytes bigFrame = good;
+  const size_t sof = FindMarker(bigFrame, 0xC0);
+  ASSERT_NE(sof, std::string::npos);
+  // Height and width of 60,000: 3.6e9 pixels, far beyond the cap.
+  bigFrame[sof + 5] = 0xEA;
+  bigFrame[sof + 6] = 0x60;
+  bigFrame[sof + 7] = 0xEA;
+  bigFrame[sof + 8] = 0x60;
+
+  struct Bad {
+    const char* name;
+    Bytes bytes;
+    const char16_t* message;  // nullptr: libjpeg's own text
+  };
+  const std::vector<Bad> cases = {
+      {"empty", {}, nullptr},
+      {"notJpeg", {'B', 'M', 0, 0, 0, 0}, nullptr},
+      {"headerOnly", Bytes(good.begin(), good.begin() + 30), nullptr},
+      {"hugeFrame", bigFrame, msg::kJpegTooLarge},
+  };
+  for (const Bad& c : cases) {
+    SCOPED_TRACE(c.name);
+    TJPEGImage j = Load(good);
+    TMemoryStream s(c.bytes);
+    try {
+      j.LoadFromStream(s);
+      ADD_FAILURE() << "no error";
+    } catch (const EJPEG& e) {
+      if (c.message) {
+        EXPECT_EQ(e.Message(), c.message);
+      }
+      EXPECT_FALSE(e.Message().empty());
+    }
+    EXPECT_EQ(j.Width(), 12);
+    EXPECT_EQ(j.Bitmap().Height(), 9);
+  }
+
+  TJPEGImage j;
+  TMemoryStream s(good);
+  EXPECT_THROW(j.ReadData(s, int64_t(good.size()) + 1), EReadError);
+}
+
+TEST(JpegImage, TruncatedScanDecodesAsFarAsItGoes) {
+  const TBitmap source = vltest::SmoothBitmap(64, 64);
+  Bytes bytes = Encode(source, 90);
+  bytes.resize(bytes.size() * 2 / 3);
+  TJPEGImage j = Load(bytes);
+  const TBitmap& b = j.Bitmap();
+  ASSERT_EQ(b.Height(), 64);
+  // The top rows are whole.
+  TBitmap top(64, 8, pf24bit), want(64, 8, pf24bit);
+  BlockCopy(top, 0, 0, b);
+  BlockCopy(want, 0, 0, source);
+  EXPECT_LT(vltest::MeanDifference(top, want), 3);
+}
+
+TEST(JpegImage, ProgressiveStreamWithThousandsOfScansIsRefused) {
+  const Bytes bytes = Encode(vltest::SmoothBitmap(16, 16), 90, true, true);
+  const size_t sos = FindMarker(bytes, 0xDA);
+  ASSERT_NE(sos, std::string::npos);
+  // The first scan (its header and its entropy-coded data up to the next marker), repeated.
+  size_t end = sos + 2 + ((bytes[sos + 2] << 8) | bytes[sos + 3]);
+  while (end + 1 < bytes.size() && !(bytes[end] == 0xFF && bytes[end + 1] != 0 && (bytes[end + 1] < 0xD0 || bytes[end + 1] > 0xD7)))
+    ++end;
+  Bytes hostile(bytes.begin(), bytes.begin() + ptrdiff_t(end));
+  for (int i = 0; i < 600; ++i) hostile.insert(hostile.end(), bytes.begin() + ptrdiff_t(sos), bytes.begin() + ptrdiff_t(end));
+  hostile.insert(hostile.end(), bytes.begin() + ptrdiff_t(end), bytes.end());
+  TJPEGImage j = Load(hostile);
+  try {
+    j.Bitmap();
+    FAIL() << "no error";
+  } catch (const EJPEG& e) {
+    EXPECT_EQ(e.Message(), msg::kJpegTooManyScans);
+  }
+}

@@ -1,0 +1,64 @@
+// Helpers the JPEG tests share: smooth test pictures (which JPEG keeps close) and a comparison
+// with a tolerance.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+
+#include "platform/graphics/bitmap.h"
+
+namespace vltest {
+
+// A picture of soft gradients in red, green and blue with one hard edge, 24 bits per pixel.
+inline vl::TBitmap SmoothBitmap(int width, int height) {
+  vl::TBitmap b(width, height, vl::pf24bit);
+  for (int y = 0; y < height; ++y) {
+    uint8_t* row = b.ScanLine(y);
+    for (int x = 0; x < width; ++x) {
+      row[x * 3 + 0] = uint8_t(255 * x / (width > 1 ? width - 1 : 1));
+      row[x * 3 + 1] = uint8_t(255 * y / (height > 1 ? height - 1 : 1));
+      row[x * 3 + 2] = x < width / 2 ? 40 : 220;
+    }
+  }
+  return b;
+}
+
+// Same size, and every channel of every pixel within tolerance (colours through the palette for
+// indexed bitmaps).
+inline ::testing::AssertionResult NearBitmap(const vl::TBitmap& a, const vl::TBitmap& b, int tolerance) {
+  if (a.Width() != b.Width() || a.Height() != b.Height())
+    return ::testing::AssertionFailure() << "size " << a.Width() << "x" << a.Height() << " vs " << b.Width() << "x"
+                                         << b.Height();
+  int worst = 0;
+  for (int y = 0; y < a.Height(); ++y)
+    for (int x = 0; x < a.Width(); ++x) {
+      const vl::TColor p = a.PixelColor(x, y), q = b.PixelColor(x, y);
+      for (int shift = 0; shift < 24; shift += 8) {
+        const int d = std::abs(int((p >> shift) & 0xFF) - int((q >> shift) & 0xFF));
+        if (d > worst) worst = d;
+        if (d > tolerance)
+          return ::testing::AssertionFailure() << "pixel (" << x << ", " << y << ") differs by " << d;
+      }
+    }
+  return ::testing::AssertionSuccess() << "largest difference " << worst;
+}
+
+// The mean absolute difference of all channels of two bitmaps of the same size (colours through
+// the palette for indexed bitmaps): the measure for lossy coding, whose errors gather at edges.
+inline double MeanDifference(const vl::TBitmap& a, const vl::TBitmap& b) {
+  EXPECT_EQ(a.Width(), b.Width());
+  EXPECT_EQ(a.Height(), b.Height());
+  if (a.Width() != b.Width() || a.Height() != b.Height() || a.Empty()) return 255;
+  double sum = 0;
+  for (int y = 0; y < a.Height(); ++y)
+    for (int x = 0; x < a.Width(); ++x) {
+      const vl::TColor p = a.PixelColor(x, y), q = b.PixelColor(x, y);
+      for (int shift = 0; shift < 24; shift += 8) sum += std::abs(int((p >> shift) & 0xFF) - int((q >> shift) & 0xFF));
+    }
+  return sum / (3.0 * a.Width() * a.Height());
+}
+
+}  // namespace vltest
