@@ -99,6 +99,22 @@ void ReadColours(const TBitmap& source, int y, uint8_t* out) {
   }
 }
 
+// One axis of a copy: the destination range [destLo, destHi), of which [from, to) lies inside the
+// destination, and the source range [srcLo, srcHi) over a source srcLimit pixels long.
+struct AxisSpan {
+  int destLo, destHi, srcLo, srcHi, srcLimit, from, to;
+  int64_t DestSize() const { return int64_t(destHi) - destLo; }
+  int64_t SourceSize() const { return int64_t(srcHi) - srcLo; }
+};
+
+AxisSpan Horizontal(const TBitmap& dest, const TRect& d, const TBitmap& source, const TRect& s) {
+  return {d.Left, d.Right, s.Left, s.Right, source.Width(), std::max(d.Left, 0), std::min(d.Right, dest.Width())};
+}
+
+AxisSpan Vertical(const TBitmap& dest, const TRect& d, const TBitmap& source, const TRect& s) {
+  return {d.Top, d.Bottom, s.Top, s.Bottom, source.Height(), std::max(d.Top, 0), std::min(d.Bottom, dest.Height())};
+}
+
 // The visible destination pixels of a copy, with the source column and row each one samples:
 // the block [first, end) of source pixels it covers, first = left + rel * size div destSize.
 struct Axis {
@@ -107,21 +123,19 @@ struct Axis {
   std::vector<int> end;
 };
 
-Axis MapAxis(int destLo, int destHi, int destClipHi, int srcLo, int srcHi, int srcLimit) {
+Axis MapAxis(const AxisSpan& span) {
   Axis a;
-  const int from = std::max(destLo, 0);
-  const int to = std::min(destHi, destClipHi);
-  a.destStart = from;
-  const int64_t dn = int64_t(destHi) - destLo;
-  const int64_t sn = int64_t(srcHi) - srcLo;
-  for (int d = from; d < to; ++d) {
-    const int64_t rel = int64_t(d) - destLo;
-    const int64_t s0 = srcLo + rel * sn / dn;
-    const int64_t s1 = std::max(srcLo + (rel + 1) * sn / dn, s0 + 1);
+  a.destStart = span.from;
+  const int64_t dn = span.DestSize();
+  const int64_t sn = span.SourceSize();
+  for (int d = span.from; d < span.to; ++d) {
+    const int64_t rel = int64_t(d) - span.destLo;
+    const int64_t s0 = span.srcLo + rel * sn / dn;
+    const int64_t s1 = std::max(span.srcLo + (rel + 1) * sn / dn, s0 + 1);
     // Sampling outside the source reads its nearest edge pixel.
-    const int first = int(std::clamp<int64_t>(s0, 0, srcLimit - 1));
+    const int first = int(std::clamp<int64_t>(s0, 0, span.srcLimit - 1));
     a.first.push_back(first);
-    a.end.push_back(int(std::clamp<int64_t>(s1, first + 1, srcLimit)));
+    a.end.push_back(int(std::clamp<int64_t>(s1, first + 1, span.srcLimit)));
   }
   return a;
 }
@@ -155,8 +169,8 @@ void RunCopy(CopyRoutine routine, TBitmap& dest, const TRect& destRect, const TB
 }
 
 void DropOrRepeat(TBitmap& dest, const TRect& destRect, const TBitmap& source, const TRect& sourceRect) {
-  const Axis xs = MapAxis(destRect.Left, destRect.Right, dest.Width(), sourceRect.Left, sourceRect.Right, source.Width());
-  const Axis ys = MapAxis(destRect.Top, destRect.Bottom, dest.Height(), sourceRect.Top, sourceRect.Bottom, source.Height());
+  const Axis xs = MapAxis(Horizontal(dest, destRect, source, sourceRect));
+  const Axis ys = MapAxis(Vertical(dest, destRect, source, sourceRect));
   if (xs.first.empty() || ys.first.empty()) return;
   const int columns = int(xs.first.size());
   const TPixelFormat spf = source.PixelFormat();
@@ -222,22 +236,21 @@ struct AreaAxis {
 
 int64_t FloorDiv(int64_t a, int64_t b) { return a / b - ((a % b != 0) && ((a < 0) != (b < 0))); }
 
-AreaAxis MapArea(int destLo, int destHi, int destClipHi, int srcLo, int srcHi, int srcLimit) {
+AreaAxis MapArea(const AxisSpan& span) {
   AreaAxis a;
-  const int from = std::max(destLo, 0);
-  const int to = std::min(destHi, destClipHi);
-  a.destStart = from;
-  const int64_t n = int64_t(destHi) - destLo;
-  const int64_t sn = int64_t(srcHi) - srcLo;
+  a.destStart = span.from;
+  const int64_t n = span.DestSize();
+  const int64_t sn = span.SourceSize();
+  const int srcLimit = span.srcLimit;
   const int64_t end = int64_t(srcLimit) * n;
   auto add = [&a](int pixel, int64_t w) {
     if (w <= 0) return;
     a.pixel.push_back(pixel);
     a.weight.push_back(uint32_t(w));
   };
-  for (int d = from; d < to; ++d) {
+  for (int d = span.from; d < span.to; ++d) {
     a.start.push_back(int(a.pixel.size()));
-    const int64_t lo = int64_t(srcLo) * n + (int64_t(d) - destLo) * sn;
+    const int64_t lo = int64_t(span.srcLo) * n + (int64_t(d) - span.destLo) * sn;
     const int64_t hi = lo + sn;
     add(0, std::min<int64_t>(hi, 0) - lo);
     const int64_t first = std::max<int64_t>(FloorDiv(lo, n), 0);
@@ -250,8 +263,8 @@ AreaAxis MapArea(int destLo, int destHi, int destClipHi, int srcLo, int srcHi, i
 }
 
 void AreaAverage(TBitmap& dest, const TRect& destRect, const TBitmap& source, const TRect& sourceRect) {
-  const AreaAxis xs = MapArea(destRect.Left, destRect.Right, dest.Width(), sourceRect.Left, sourceRect.Right, source.Width());
-  const AreaAxis ys = MapArea(destRect.Top, destRect.Bottom, dest.Height(), sourceRect.Top, sourceRect.Bottom, source.Height());
+  const AreaAxis xs = MapArea(Horizontal(dest, destRect, source, sourceRect));
+  const AreaAxis ys = MapArea(Vertical(dest, destRect, source, sourceRect));
   const int columns = int(xs.start.size()) - 1;
   const int rows = int(ys.start.size()) - 1;
   if (columns <= 0 || rows <= 0) return;
