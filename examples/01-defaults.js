@@ -4,7 +4,7 @@
 var m = Server.CreateObject("Velmora64.Manage");
 WScript.Echo(m.Version);
 
-var settings = ["JpegQuality", "ColorDepth", "TextSize", "TextFont", "TextColor", "PenColor",
+var settings = ["Width", "Height", "JpegQuality", "ColorDepth", "TextSize", "TextFont", "TextColor", "PenColor",
                 "BrushColor", "TransparentColor", "BackgroundColor", "HTTPTimeout", "OverwriteMode",
                 "OverwriteChr", "ReadImageNumber", "IgnoreInputFileType", "OriginalImageType",
                 "KeepXMP", "XMPPriority", "KeepICCProfile", "FilterType", "CompressionType"];

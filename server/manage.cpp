@@ -14,6 +14,11 @@ TManage::TManage()
 
 void TManage::Initialize() {
   TASPMTSObject::Initialize();
+  // The owned objects are made in this order: image, IPTC, EXIF, brush pattern, ICC profile,
+  // XMP, RMETA.
+  bmpMemory = std::make_unique<TBitmap>();
+  FFileInfo = std::make_unique<TFileInfo>();
+  FExif = std::make_unique<TExif>();
   FJpegQuality = 90;
   FTransparentColour = clWhite;
   FTextColour = clBlack;
@@ -32,21 +37,32 @@ void TManage::Initialize() {
   FURLUsername.clear();
   FUseLZW = true;
   FCompressionType = ctNone;
+  bmpBrush = std::make_unique<TBitmap>();
   FOverwriteChr.assign(1, u'~');
   FTextJustify = jtLeft;
   FOriginalImageType = -1;
   FIgnoreInputFileType = true;
   FExifConvertUTF8 = true;
   FReadImageNumber = 1;
+  FICCProfile = std::make_unique<TICCProfile>();
   FHTTPTimeout = 30;
   FBackgroundColour = clWhite;
+  FXMP = std::make_unique<TXMP>();
   FKeepXMP = true;
   FXMPPriority = true;
   FTransparentArray.fill(255);
   FGIFDisposeMethod = gdmNoDispose;
+  FRMETA = std::make_unique<TRMETA>();
 }
 
 TManage::~TManage() {
+  FFileInfo.reset();
+  FExif.reset();
+  FXMP.reset();
+  FICCProfile.reset();
+  FRMETA.reset();
+  bmpMemory.reset();
+  bmpBrush.reset();
   FFontList.reset();
   FFileList.reset();
 }
@@ -97,6 +113,30 @@ TMemoryStream TManage::VariantToStream(const Variant& data) {
   std::span<const uint8_t> bytes;
   if (!com::VariantBytes(data.get(), bytes)) throw EVariantError(vl::msg::kInvalidVariant);
   return TMemoryStream(bytes.data(), bytes.size());
+}
+
+void TManage::SetWorkColourDepth(TBitmap& bitmap) {
+  switch (bitmap.PixelFormat()) {
+    case pf1bit: FColourDepth = 1; break;
+    case pf4bit: FColourDepth = 4; break;
+    case pf8bit: FColourDepth = 8; break;
+    default:
+      FColourDepth = 24;
+      // A 24-bit bitmap never carries a palette here, so the conversion is the whole step.
+      bitmap.SetPixelFormat(pf24bit);
+      break;
+  }
+}
+
+void TManage::UpdateColourDepth() { SetWorkColourDepth(*bmpMemory); }
+
+TPixelFormat TManage::ColourDepthToPixelFormat() const {
+  switch (FColourDepth) {
+    case 1: return pf1bit;
+    case 4: return pf4bit;
+    case 8: return pf8bit;
+    default: return pf24bit;
+  }
 }
 
 void TManage::SetJpegQuality(int32_t value) {

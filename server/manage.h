@@ -7,13 +7,20 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <vector>
 
+#include "metadata/exif.h"
+#include "metadata/icc_profile.h"
+#include "metadata/iptc/file_info.h"
+#include "metadata/rmeta.h"
+#include "metadata/xmp/xmp_record.h"
 #include "platform/asp/object_context.h"
 #include "platform/com/member_table.h"
 #include "platform/core/streams.h"
 #include "platform/core/types.h"
+#include "platform/graphics/bitmap.h"
 #include "server/typelib.h"
 
 namespace vl::server {
@@ -30,6 +37,8 @@ class TManage : public asp::TASPMTSObject {
   void Initialize() override;
 
   // ---- State (creation order and defaults: see Initialize) ----------------------------------
+  // The current image; every read replaces it with a new bitmap.
+  std::unique_ptr<TBitmap> bmpMemory;
   int32_t FJpegQuality = 0;
   TColor FTransparentColour = 0;
   int32_t FFileSize = 0;
@@ -61,13 +70,16 @@ class TManage : public asp::TASPMTSObject {
   TOleEnum FOWModeType = 0;
   WideString FFileName;
   TOleEnum FFilterType = 0;
+  std::unique_ptr<TFileInfo> FFileInfo;  // IPTC record of the current image
   com::ComPtr<com::IDispatch> FFileList;
   WideString FDirName;
   WideString FURLPassword;
   WideString FURLUsername;
+  std::unique_ptr<TExif> FExif;
   bool FUseLZW = false;
   bool FWasCMYK = false;
   TOleEnum FCompressionType = 0;
+  std::unique_ptr<TBitmap> bmpBrush;  // pattern of the bitmap brush
   bool FProgressiveJpeg = false;
   WideString FOverwriteChr;
   TOleEnum FTextJustify = 0;
@@ -81,6 +93,7 @@ class TManage : public asp::TASPMTSObject {
   int32_t FJpegApproxQuality = 0;
   double FJpegApproxQualityError = 0;
   bool FJpegHigherSpeed = false;
+  std::unique_ptr<TICCProfile> FICCProfile;
   bool FKeepICCProfile = false;
   WideString FHTTPUserAgent;
   TOleEnum FDirSortType = 0;
@@ -88,6 +101,7 @@ class TManage : public asp::TASPMTSObject {
   bool FHasBackground = false;
   TColor FBackgroundColour = 0;
   uint8_t FExtraAlphaValue = 0;
+  std::unique_ptr<TXMP> FXMP;
   bool FKeepXMP = false;
   int32_t FTextTransPercent = 0;
   bool FXMPPriority = false;
@@ -117,6 +131,7 @@ class TManage : public asp::TASPMTSObject {
   int32_t FHTTPReturnCode = 0;
   WideString FHTTPReturnText;
   bool FHTTPUnescapeURL = false;
+  std::unique_ptr<TRMETA> FRMETA;
   WideString FPNGTitle;
   WideString FPNGAuthor;
   WideString FPNGDescription;
@@ -144,10 +159,18 @@ class TManage : public asp::TASPMTSObject {
   // raising the platform's variant error for a value that holds no byte array.
   static Variant StreamToVariant(TStream& stream);
   static TMemoryStream VariantToStream(const Variant& data);
+  // Colour depth: FColourDepth follows the pixel format of the current image (1, 4 or 8 bits
+  // with a palette, else 24 bits, to which any other format is converted).
+  void UpdateColourDepth();
+  TPixelFormat ColourDepthToPixelFormat() const;
+  // The same for a work bitmap that is about to become the current image.
+  void SetWorkColourDepth(TBitmap& bitmap);
 
   // ---- Object information -----------------------------------------------------------------
   WideString GetVersion() const;
   int32_t GetColorDepth() const { return FColourDepth; }
+  int32_t GetWidth() const { return bmpMemory->Width(); }
+  int32_t GetHeight() const { return bmpMemory->Height(); }
 
   // ---- Input and output settings ------------------------------------------------------------
   int32_t GetJpegQuality() const { return FJpegQuality; }

@@ -18,9 +18,9 @@ TEST_F(Host, ScriptReadsTheDefaultsOfANewObject) {
   const auto r = fx.Script(Create() +
                            "WScript.Echo(m.JpegQuality, m.ColorDepth, m.TextSize, m.HTTPTimeout, m.OverwriteChr,"
                            " m.ReadImageNumber, m.IgnoreInputFileType, m.OriginalImageType, m.KeepXMP,"
-                           " m.TransparentColor);\nWScript.Echo(m.Version);\n");
+                           " m.TransparentColor, m.Width);\nWScript.Echo(m.Version);\n");
   EXPECT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(r.out, "90 24 16 30 ~ 1 true -1 true FFFFFF\nVelmora 8.5 (" + std::to_string(VELMORA_BITS) + " bit)\n");
+  EXPECT_EQ(r.out, "90 24 16 30 ~ 1 true -1 true FFFFFF 0\nVelmora 8.5 (" + std::to_string(VELMORA_BITS) + " bit)\n");
 }
 
 TEST_F(Host, MembersAreJavaScriptPropertiesAndFunctions) {

@@ -55,7 +55,7 @@ TEST(Library, FreshManageAnswersItsDefaults) {
       {u"JpegQuality", u"90"},       {u"ColorDepth", u"24"},         {u"TextSize", u"16"},
       {u"HTTPTimeout", u"30"},       {u"OverwriteChr", u"~"},        {u"ReadImageNumber", u"1"},
       {u"IgnoreInputFileType", u"True"}, {u"OriginalImageType", u"-1"}, {u"KeepXMP", u"True"},
-      {u"TransparentColor", u"FFFFFF"},
+      {u"TransparentColor", u"FFFFFF"}, {u"Width", u"0"},          {u"Height", u"0"},
   };
   for (const auto& [name, expected] : defaults) {
     const auto r = vltest::Get(manage.get(), name);

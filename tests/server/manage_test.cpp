@@ -67,6 +67,36 @@ TEST(ByteArrays, GoOutFromOneAndComeInFromAnyBound) {
 
 using Settings = ManageFixture;
 
+TEST_F(Settings, InitializeMakesTheOwnedObjects) {
+  ASSERT_TRUE(m().bmpMemory && m().bmpBrush && m().FFileInfo && m().FExif && m().FICCProfile && m().FXMP && m().FRMETA);
+  EXPECT_TRUE(m().bmpMemory->Empty());
+  EXPECT_EQ(m().FExif->ConvertUTF8, m().FExifConvertUTF8);
+  EXPECT_EQ(m().FTransparentArray[0], 255);
+  EXPECT_EQ(m().FTransparentArray[255], 255);
+}
+
+TEST_F(Settings, ColourDepthFollowsThePixelFormat) {
+  const std::tuple<TPixelFormat, int32_t, TPixelFormat> cases[] = {
+      {pf1bit, 1, pf1bit}, {pf4bit, 4, pf4bit}, {pf8bit, 8, pf8bit}, {pf24bit, 24, pf24bit}, {pf32bit, 24, pf24bit}};
+  for (const auto& [format, depth, after] : cases) {
+    m().bmpMemory = std::make_unique<TBitmap>(3, 2, format);
+    m().bmpMemory->SetPixelColor(1, 1, RGBColor(10, 20, 30));
+    m().FColourDepth = 0;
+    m().UpdateColourDepth();
+    EXPECT_EQ(m().FColourDepth, depth);
+    EXPECT_EQ(m().bmpMemory->PixelFormat(), after);
+    EXPECT_EQ(m().ColourDepthToPixelFormat(), after);
+    if (depth == 24) {
+      EXPECT_EQ(m().bmpMemory->PaletteSize(), 0);
+      EXPECT_EQ(m().bmpMemory->PixelColor(1, 1), RGBColor(10, 20, 30));
+    }
+  }
+  m().FColourDepth = 7;
+  EXPECT_EQ(m().ColourDepthToPixelFormat(), pf24bit);
+  EXPECT_EQ(get(u"Width"), u"3");
+  EXPECT_EQ(get(u"Height"), u"2");
+}
+
 TEST_F(Settings, PlainPropertiesStoreWhatTheyAreGiven) {
   const std::pair<const char16_t*, Variant> cases[] = {
       {u"ReadImageNumber", Variant::Int32(-3)},    {u"OverwriteChr", Variant::String(u"")},
