@@ -50,7 +50,8 @@ TEST_F(Host, FailuresReachTheScriptAsItsErrorText) {
        "Value must be in the range 0..255\n"},
       {"Server.CreateObject('No.Such.Class');", 1, "",
        "Server.CreateObject failed for \"No.Such.Class\": Invalid class string\n"},
-      {Create() + "m.Width = 1;", 1, "", "The object has no member Width\n"},
+      {Create() + "m.NoSuchThing = 1;", 1, "", "The object has no member NoSuchThing\n"},
+      {Create() + "m.Width = 1;", 1, "", "Member not found: Width\n"},
       {"WScript.Echo(1);\nundefinedName();", 1, "1\n", "ReferenceError: identifier 'undefinedName' undefined (line 2)\n"},
       {"WScript.Echo('a', 'b'); WScript.Quit(3); WScript.Echo('c');", 3, "a b\n", ""},
   };
