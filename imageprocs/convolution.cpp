@@ -1,0 +1,164 @@
+#include "imageprocs/convolution.h"
+
+#include <emmintrin.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <utility>
+#include <vector>
+
+namespace vl {
+
+namespace {
+
+constexpr int kDone = 0;
+constexpr int kWrongFormat = 1;
+constexpr int kWrongAmount = 2;
+
+inline uint8_t Limit(int64_t v) { return uint8_t(std::clamp<int64_t>(v, 0, 255)); }
+
+inline uint8_t Divide(int64_t sum, int64_t weights) { return weights == 0 ? 0 : Limit(sum / weights); }
+
+// The division of the inner pixels, whose divisor is the same everywhere, as a table over every
+// sum the kernel can give, when the kernel is small enough for sums of 16 bits.
+class InnerDivision {
+ public:
+  explicit InnerDivision(const TConvolutionKernel& k) {
+    int absolute = 0;
+    for (const auto& row : k)
+      for (int w : row) {
+        absolute += std::abs(w);
+        divisor_ += w;
+      }
+    if (absolute > kMaxAbsoluteWeights) return;
+    reach_ = absolute * 255;
+    table_.resize(size_t(2 * reach_ + 1));
+    for (int s = -reach_; s <= reach_; ++s) table_[size_t(s + reach_)] = Divide(s, divisor_);
+  }
+  // Sums fit 16 bits: the vector path may be taken.
+  bool Small() const { return !table_.empty(); }
+  int Divisor() const { return divisor_; }
+  uint8_t operator()(int sum) const { return table_[size_t(sum + reach_)]; }
+
+ private:
+  // 128 x 255 < 32768: every product and sum fits a signed 16-bit lane.
+  static constexpr int kMaxAbsoluteWeights = 128;
+  int divisor_ = 0;
+  int reach_ = 0;
+  std::vector<uint8_t> table_;
+};
+
+// One pixel with only the neighbours inside columns left..right and the rows given (a row
+// pointer is null when that row lies outside the area).
+void FilterPixel(const TConvolutionKernel& k, const uint8_t* const rows[3], int x, int left, int right, uint8_t* out) {
+  int64_t sum[3] = {0, 0, 0}, weights = 0;
+  for (int r = 0; r < 3; ++r) {
+    if (!rows[r]) continue;
+    for (int c = 0; c < 3; ++c) {
+      const int xx = x + c - 1;
+      if (xx < left || xx > right) continue;
+      weights += k[r][c];
+      for (int ch = 0; ch < 3; ++ch) sum[ch] += int64_t(k[r][c]) * rows[r][size_t(xx) * 3 + ch];
+    }
+  }
+  for (int ch = 0; ch < 3; ++ch) out[size_t(x) * 3 + ch] = Divide(sum[ch], weights);
+}
+
+// The inner pixels of a row whose three rows all lie inside the area: bytes from .. to - 1 of
+// the row, each with its neighbours three bytes left and right.
+void FilterInner(const TConvolutionKernel& k, const InnerDivision& divide, const uint8_t* const rows[3], size_t from,
+                 size_t to, uint8_t* out) {
+  size_t o = from;
+  if (divide.Small()) {
+    // Eight bytes at a time in 16-bit lanes; reads stay within bytes from - 3 .. to + 2.
+    const __m128i z = _mm_setzero_si128();
+    __m128i w[3][3];
+    for (int r = 0; r < 3; ++r)
+      for (int c = 0; c < 3; ++c) w[r][c] = _mm_set1_epi16(int16_t(k[r][c]));
+    alignas(16) int16_t sums[8];
+    for (; o + 8 <= to; o += 8) {
+      __m128i s = z;
+      for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 3; ++c) {
+          const __m128i v = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(rows[r] + o + 3 * c - 3));
+          s = _mm_add_epi16(s, _mm_mullo_epi16(_mm_unpacklo_epi8(v, z), w[r][c]));
+        }
+      _mm_store_si128(reinterpret_cast<__m128i*>(sums), s);
+      for (int i = 0; i < 8; ++i) out[o + i] = divide(sums[i]);
+    }
+  }
+  for (; o < to; ++o) {
+    int64_t s = 0;
+    for (int r = 0; r < 3; ++r)
+      for (int c = 0; c < 3; ++c) s += int64_t(k[r][c]) * rows[r][o + 3 * c - 3];
+    out[o] = Divide(s, divide.Divisor());
+  }
+}
+
+}  // namespace
+
+int ApplyConvolution(const TConvolutionKernel& kernel, TBitmap& bitmap, int x1, int y1, int x2, int y2, bool useRect) {
+  if (bitmap.PixelFormat() != pf24bit) return kWrongFormat;
+  // The area, limited to the image (a selection may reach one past the last column or row).
+  int left = 0, top = 0, right = bitmap.Width() - 1, bottom = bitmap.Height() - 1;
+  if (useRect) {
+    left = std::max(left, x1);
+    top = std::max(top, y1);
+    right = std::min(right, x2);
+    bottom = std::min(bottom, y2);
+  }
+  if (left > right || top > bottom) return kDone;
+
+  const InnerDivision divide(kernel);
+  const size_t stride = bitmap.Stride();
+  // The rows as they were before filtering: the one above (already overwritten in the image)
+  // and the current one (overwritten once its new values are done).
+  std::vector<uint8_t> above(stride), current(stride), out(stride);
+  for (int y = top; y <= bottom; ++y) {
+    uint8_t* row = bitmap.ScanLine(y);
+    std::memcpy(current.data(), row, stride);
+    const uint8_t* rows[3] = {y > top ? above.data() : nullptr, current.data(),
+                              y < bottom ? bitmap.ScanLine(y + 1) : nullptr};
+    FilterPixel(kernel, rows, left, left, right, out.data());
+    if (right > left) FilterPixel(kernel, rows, right, left, right, out.data());
+    if (right - left >= 2) {
+      const size_t from = size_t(left + 1) * 3, to = size_t(right) * 3;
+      if (rows[0] && rows[2]) {
+        FilterInner(kernel, divide, rows, from, to, out.data());
+      } else {
+        // First or last row of the area: the missing row's weights are left out.
+        TConvolutionKernel k = kernel;
+        const uint8_t* present[3] = {rows[0] ? rows[0] : rows[1], rows[1], rows[2] ? rows[2] : rows[1]};
+        if (!rows[0]) k[0] = {0, 0, 0};
+        if (!rows[2]) k[2] = {0, 0, 0};
+        FilterInner(k, InnerDivision(k), present, from, to, out.data());
+      }
+    }
+    std::memcpy(row + size_t(left) * 3, out.data() + size_t(left) * 3, size_t(right - left + 1) * 3);
+    std::swap(above, current);
+  }
+  return kDone;
+}
+
+TConvolutionKernel SharpenKernel(int amount) {
+  const int centre = 15 - amount;
+  return {{{0, -1, 0}, {-1, centre, -1}, {0, -1, 0}}};
+}
+
+TConvolutionKernel BlurKernel(int amount) {
+  const int centre = 21 - 2 * amount, outer = amount / 8 + 1;
+  return {{{outer, outer, outer}, {outer, centre, outer}, {outer, outer, outer}}};
+}
+
+int SharpenBitmap(int amount, TBitmap& bitmap, int x1, int y1, int x2, int y2, bool useRect) {
+  if (amount < 1 || amount > 10) return kWrongAmount;
+  return ApplyConvolution(SharpenKernel(amount), bitmap, x1, y1, x2, y2, useRect);
+}
+
+int BlurBitmap(int amount, TBitmap& bitmap, int x1, int y1, int x2, int y2, bool useRect) {
+  if (amount < 1 || amount > 10) return kWrongAmount;
+  return ApplyConvolution(BlurKernel(amount), bitmap, x1, y1, x2, y2, useRect);
+}
+
+}  // namespace vl

@@ -1,0 +1,12 @@
+// Texts of the errors the image-processing routines raise, shared by the code and its tests.
+#pragma once
+
+namespace vl::msg {
+
+// Resampling.
+inline constexpr const char16_t* kSourceBitmapTooSmall = u"Source bitmap too small";
+
+// Rotation by an angle that is no number (NaN or infinite).
+inline constexpr const char16_t* kInvalidRotationAngle = u"Invalid rotation angle";
+
+}  // namespace vl::msg

@@ -1,0 +1,96 @@
+#include "imageprocs/resize.h"
+
+#include <algorithm>
+#include <cstring>
+#include <utility>
+
+#include "imageprocs/resample.h"
+#include "platform/core/limits.h"
+#include "platform/core/numbers.h"
+#include "platform/graphics/canvas.h"
+#include "platform/graphics/stretch.h"
+
+namespace vl {
+
+void CropBitmap(TBitmap& bitmap, int x1, int y1, int x2, int y2, TColor backColour) {
+  const int w = bitmap.Width(), h = bitmap.Height();
+  if (!(x1 < x2 && y1 < y2 && x1 < w && y1 < h)) return;
+  const int64_t newWidth = int64_t(x2) - x1 + 1, newHeight = int64_t(y2) - y1 + 1;
+  const TPixelFormat pf = bitmap.PixelFormat();
+  CheckBitmapSize(newWidth, newHeight, pf, kMaxPixels);
+  TBitmapBuilder builder(int(newWidth), int(newHeight), pf);
+  builder.Palette() = bitmap.Palette();
+  builder.Clear();
+  TBitmap& cropped = builder.Bitmap();
+  cropped.Canvas().FillRect(Rect(0, 0, cropped.Width(), cropped.Height()), backColour);
+
+  // The part of the old image inside the rectangle, in old coordinates.
+  const int left = std::max(x1, 0), top = std::max(y1, 0);
+  const int right = int(std::min<int64_t>(x2, w - 1)), bottom = int(std::min<int64_t>(y2, h - 1));
+  const int bits = BitsPerPixel(pf);
+  for (int y = top; y <= bottom && left <= right; ++y) {
+    const uint8_t* in = bitmap.ScanLine(y);
+    uint8_t* out = builder.Row(y - y1);
+    if (bits >= 8) {
+      const size_t bytes = size_t(bits / 8);
+      std::memcpy(out + size_t(left - x1) * bytes, in + size_t(left) * bytes, size_t(right - left + 1) * bytes);
+    } else {
+      for (int x = left; x <= right; ++x) SetPixelIndex(out, x - x1, pf, GetPixelIndex(in, x, pf));
+    }
+  }
+  bitmap = builder.Take();
+}
+
+namespace {
+
+// Drawn stretched over a new bitmap of the source's format and palette.
+TBitmap Stretch(const TBitmap& source, int width, int height) {
+  CheckBitmapSize(width, height, source.PixelFormat(), kMaxPixels);
+  TBitmapBuilder builder(width, height, source.PixelFormat());
+  builder.Palette() = source.Palette();
+  builder.Clear();
+  const TRect all = Rect(0, 0, width, height);
+  const TRect from = Rect(0, 0, source.Width(), source.Height());
+  if (source.PixelFormat() == pf24bit)
+    HalftoneStretch(builder.Bitmap(), all, source, from);
+  else
+    StretchCopy(builder.Bitmap(), all, source, from);
+  return builder.Take();
+}
+
+}  // namespace
+
+void ResizeBitmap(int newWidth, int newHeight, TBitmap& dest, TBitmap& source, bool resample, uint8_t filterType) {
+  const int w = source.Width(), h = source.Height();
+  if (newWidth < 1 || newHeight < 1 || w < 1 || h < 1) {
+    if (&dest != &source) dest = source;
+    return;
+  }
+  if (!resample) {
+    dest = Stretch(source, newWidth, newHeight);
+    return;
+  }
+  if (filterType >= ResampleKernels.size()) filterType = 0;
+  const TResampleKernel& kernel = ResampleKernels[filterType == 0 ? 1 : filterType];
+  const bool sameShape = newWidth / newHeight == w / h;
+  if (sameShape && newWidth < w && filterType != 0) {
+    // Steps of 60 % on copies; the last goes straight to the size asked for.
+    TBitmap work = source;
+    int stepWidth = w, stepHeight = h;
+    for (bool last = false; !last;) {
+      stepWidth = int(Round(stepWidth * 0.6));
+      stepHeight = int(Round(stepHeight * 0.6));
+      if (stepWidth <= newWidth) {
+        stepWidth = newWidth;
+        stepHeight = newHeight;
+        last = true;
+      }
+      work = Resampled(work, stepWidth, stepHeight, kernel.Filter, kernel.Width);
+    }
+    dest = std::move(work);
+    return;
+  }
+  dest = Resampled(source, newWidth, newHeight, kernel.Filter, kernel.Width);
+}
+
+}  // namespace vl
