@@ -139,7 +139,8 @@ std::optional<Variant> ToVariant(duk_context* ctx, duk_idx_t index, Failure& fai
 
 // ---- Calls --------------------------------------------------------------------------------
 
-std::string DescribeFailure(HRESULT hr, EXCEPINFO& excep, const std::u16string& member, uint32_t argErr) {
+std::string DescribeFailure(HRESULT hr, EXCEPINFO& excep, const std::u16string& member, uint32_t argErr,
+                            size_t argCount, bool put) {
   if (hr == DISP_E_EXCEPTION) {
     if (excep.deferredFillIn) excep.deferredFillIn(&excep);
     std::u16string text(BstrView(excep.description));
@@ -149,8 +150,9 @@ std::string DescribeFailure(HRESULT hr, EXCEPINFO& excep, const std::u16string& 
   std::u16string text = TakeErrorDescription();
   if (!text.empty()) return U8(text);
   text = ResultText(hr) + u": " + member;
-  if (hr == DISP_E_TYPEMISMATCH || hr == DISP_E_OVERFLOW || hr == DISP_E_PARAMNOTOPTIONAL)
-    text += u" (argument " + IntToStr(int64_t(argErr)) + u" from the end)";
+  // argErr counts from the last argument, and a put's value stands first.
+  if ((hr == DISP_E_TYPEMISMATCH || hr == DISP_E_OVERFLOW || hr == DISP_E_PARAMNOTOPTIONAL) && argErr < argCount)
+    text += put && argErr == 0 ? std::u16string(u" (the value)") : u" (argument " + IntToStr(int64_t(argCount - argErr)) + u")";
   return U8(text);
 }
 
@@ -176,7 +178,7 @@ bool Call(duk_context* ctx, IDispatch* object, DISPID id, const std::u16string& 
   uint32_t argErr = 0;
   const HRESULT hr = object->Invoke(id, kNullGuid, 0, flags, &params, result.out(), &excep, &argErr);
   if (Failed(hr)) {
-    failure.message = DescribeFailure(hr, excep, name, argErr);
+    failure.message = DescribeFailure(hr, excep, name, argErr, raw.size(), put);
     failure.number = ResultOf(hr, excep);
     ClearExcepInfo(excep);
     return false;
@@ -256,7 +258,7 @@ void PushMemberFunction(duk_context* ctx, duk_idx_t target, DISPID id, const std
 // get(target, key, receiver)
 bool GetBody(duk_context* ctx) {
   IDispatch* object = ObjectAt(ctx, 0);
-  if (!object || !duk_is_string(ctx, 1)) {
+  if (!object || !duk_is_string(ctx, 1) || duk_is_symbol(ctx, 1)) {
     duk_push_undefined(ctx);
     return true;
   }

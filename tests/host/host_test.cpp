@@ -52,6 +52,8 @@ TEST_F(Host, FailuresReachTheScriptAsItsErrorText) {
        "Server.CreateObject failed for \"No.Such.Class\": Invalid class string\n"},
       {Create() + "m.NoSuchThing = 1;", 1, "", "The object has no member NoSuchThing\n"},
       {Create() + "m.Width = 1;", 1, "", "Member not found: Width\n"},
+      {Create() + "m.JpegQuality = 'abc';", 1, "", "Type mismatch: JpegQuality (the value)\n"},
+      {Create() + "m.TransparentArray('x');", 1, "", "Type mismatch: TransparentArray (argument 1)\n"},
       {"WScript.Echo(1);\nundefinedName();", 1, "1\n", "ReferenceError: identifier 'undefinedName' undefined (line 2)\n"},
       {"WScript.Echo('a', 'b'); WScript.Quit(3); WScript.Echo('c');", 3, "a b\n", ""},
   };
