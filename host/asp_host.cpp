@@ -89,13 +89,9 @@ bool HasLineBreak(std::u16string_view s) { return s.find_first_of(u"\r\n") != st
 // ---- Response -----------------------------------------------------------------------------
 
 HostResponse::HostResponse(OutputSettings settings)
-    : TAutoObject(ResponseTable(), HostLibrary().Find(asp::IResponse::kIid)), settings_(std::move(settings)) {}
+    : TAutoDualObject(ResponseTable(), HostLibrary().Find(asp::IResponse::kIid)), settings_(std::move(settings)) {}
 
 HostResponse* HostResponse::Create(OutputSettings settings) { return new HostResponse(std::move(settings)); }
-
-void* HostResponse::QueryOtherInterface(const com::Guid& iid) {
-  return iid == asp::IResponse::kIid ? static_cast<asp::IResponse*>(this) : nullptr;
-}
 
 void HostResponse::DoAddHeader(const WideString& name, const WideString& value) {
   if (headersSent_) throw com::EOleSysError(com::E_FAIL, kHeadersSent);
@@ -233,16 +229,12 @@ HRESULT HostResponse::PutContentType(com::BSTR type) {
 // ---- Server -------------------------------------------------------------------------------
 
 HostServer::HostServer(std::string root, std::string scriptFolder)
-    : TAutoObject(ServerTable(), HostLibrary().Find(asp::IServer::kIid)),
+    : TAutoDualObject(ServerTable(), HostLibrary().Find(asp::IServer::kIid)),
       root_(std::move(root)),
       scriptFolder_(std::move(scriptFolder)) {}
 
 HostServer* HostServer::Create(std::string root, std::string scriptFolder) {
   return new HostServer(std::move(root), std::move(scriptFolder));
-}
-
-void* HostServer::QueryOtherInterface(const com::Guid& iid) {
-  return iid == asp::IServer::kIid ? static_cast<asp::IServer*>(this) : nullptr;
 }
 
 std::string MapSitePath(const std::string& root, const std::string& scriptFolder, const std::string& path) {

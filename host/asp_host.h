@@ -19,26 +19,9 @@ struct OutputSettings {
   std::string outFile;      // from a shell: the body goes to this file when set, else to stdout
 };
 
-class HostResponse final : public com::TAutoObject, public asp::IResponse {
+class HostResponse final : public com::TAutoDualObject<asp::IResponse> {
  public:
   static HostResponse* Create(OutputSettings settings);
-
-  // IUnknown and IDispatch are those of the automation object.
-  com::HRESULT QueryInterface(const com::Guid& iid, void** out) override { return TAutoObject::QueryInterface(iid, out); }
-  uint32_t AddRef() override { return TAutoObject::AddRef(); }
-  uint32_t Release() override { return TAutoObject::Release(); }
-  com::HRESULT GetTypeInfoCount(uint32_t* count) override { return TAutoObject::GetTypeInfoCount(count); }
-  com::HRESULT GetTypeInfo(uint32_t index, com::LCID lcid, com::ITypeInfo** out) override {
-    return TAutoObject::GetTypeInfo(index, lcid, out);
-  }
-  com::HRESULT GetIDsOfNames(const com::Guid& iid, const char16_t* const* names, uint32_t count, com::LCID lcid,
-                             com::DISPID* ids) override {
-    return TAutoObject::GetIDsOfNames(iid, names, count, lcid, ids);
-  }
-  com::HRESULT Invoke(com::DISPID id, const com::Guid& iid, com::LCID lcid, uint16_t flags, com::DISPPARAMS* params,
-                      com::VARIANT* result, com::EXCEPINFO* excep, uint32_t* argErr) override {
-    return TAutoObject::Invoke(id, iid, lcid, flags, params, result, excep, argErr);
-  }
 
   com::HRESULT AddHeader(com::BSTR name, com::BSTR value) override;
   com::HRESULT BinaryWrite(const com::VARIANT& data) override;
@@ -67,7 +50,6 @@ class HostResponse final : public com::TAutoObject, public asp::IResponse {
 
  private:
   explicit HostResponse(OutputSettings settings);
-  void* QueryOtherInterface(const com::Guid& iid) override;
   void Append(const uint8_t* data, size_t size);
   void Emit(const std::string& bytes);
 
@@ -80,27 +62,11 @@ class HostResponse final : public com::TAutoObject, public asp::IResponse {
   bool connected_ = true;
 };
 
-class HostServer final : public com::TAutoObject, public asp::IServer {
+class HostServer final : public com::TAutoDualObject<asp::IServer> {
  public:
   // root: the folder paths of the site start from; scriptFolder: the virtual folder of the script
   // below the root ("/" or "/dir/").
   static HostServer* Create(std::string root, std::string scriptFolder);
-
-  com::HRESULT QueryInterface(const com::Guid& iid, void** out) override { return TAutoObject::QueryInterface(iid, out); }
-  uint32_t AddRef() override { return TAutoObject::AddRef(); }
-  uint32_t Release() override { return TAutoObject::Release(); }
-  com::HRESULT GetTypeInfoCount(uint32_t* count) override { return TAutoObject::GetTypeInfoCount(count); }
-  com::HRESULT GetTypeInfo(uint32_t index, com::LCID lcid, com::ITypeInfo** out) override {
-    return TAutoObject::GetTypeInfo(index, lcid, out);
-  }
-  com::HRESULT GetIDsOfNames(const com::Guid& iid, const char16_t* const* names, uint32_t count, com::LCID lcid,
-                             com::DISPID* ids) override {
-    return TAutoObject::GetIDsOfNames(iid, names, count, lcid, ids);
-  }
-  com::HRESULT Invoke(com::DISPID id, const com::Guid& iid, com::LCID lcid, uint16_t flags, com::DISPPARAMS* params,
-                      com::VARIANT* result, com::EXCEPINFO* excep, uint32_t* argErr) override {
-    return TAutoObject::Invoke(id, iid, lcid, flags, params, result, excep, argErr);
-  }
 
   com::HRESULT MapPath(com::BSTR path, com::BSTR* physical) override;
   com::HRESULT CreateObject(com::BSTR progId, com::IDispatch** object) override;
@@ -110,7 +76,6 @@ class HostServer final : public com::TAutoObject, public asp::IServer {
 
  private:
   HostServer(std::string root, std::string scriptFolder);
-  void* QueryOtherInterface(const com::Guid& iid) override;
   std::string root_;
   std::string scriptFolder_;
 };

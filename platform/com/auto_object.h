@@ -49,4 +49,32 @@ class TAutoObject : public IDispatch, public ISupportErrorInfo {
   ITypeInfo* typeInfo_;
 };
 
+// An automation object that also answers an interface of its own derived from IDispatch (a dual
+// interface whose other functions the class implements): both faces share one object.
+template <class Iface>
+class TAutoDualObject : public TAutoObject, public Iface {
+ public:
+  HRESULT QueryInterface(const Guid& iid, void** out) override { return TAutoObject::QueryInterface(iid, out); }
+  uint32_t AddRef() override { return TAutoObject::AddRef(); }
+  uint32_t Release() override { return TAutoObject::Release(); }
+  HRESULT GetTypeInfoCount(uint32_t* count) override { return TAutoObject::GetTypeInfoCount(count); }
+  HRESULT GetTypeInfo(uint32_t index, LCID lcid, ITypeInfo** out) override {
+    return TAutoObject::GetTypeInfo(index, lcid, out);
+  }
+  HRESULT GetIDsOfNames(const Guid& iid, const char16_t* const* names, uint32_t count, LCID lcid,
+                        DISPID* ids) override {
+    return TAutoObject::GetIDsOfNames(iid, names, count, lcid, ids);
+  }
+  HRESULT Invoke(DISPID id, const Guid& iid, LCID lcid, uint16_t flags, DISPPARAMS* params, VARIANT* result,
+                 EXCEPINFO* excep, uint32_t* argErr) override {
+    return TAutoObject::Invoke(id, iid, lcid, flags, params, result, excep, argErr);
+  }
+
+ protected:
+  using TAutoObject::TAutoObject;
+  void* QueryOtherInterface(const Guid& iid) override {
+    return iid == Iface::kIid ? static_cast<Iface*>(this) : nullptr;
+  }
+};
+
 }  // namespace vl::com

@@ -72,16 +72,11 @@ TEST(Library, FailingMemberReturnsUnexpectedWithItsMessageAndTheProgId) {
   ASSERT_TRUE(manage);
   const auto r = vltest::Call(manage.get(), u"TransparentArray", DISPATCH_PROPERTYGET, {Variant::Int32(256)}, false);
   EXPECT_EQ(r.hr, E_UNEXPECTED);
-  ComPtr<IErrorInfo> info;
-  ASSERT_EQ(GetErrorInfo(info.out()), S_OK);
-  Bstr source, description;
-  Guid iid;
-  info->GetSource(source.out());
-  info->GetDescription(description.out());
-  info->GetGUID(&iid);
-  EXPECT_EQ(source.view(), Identity().progId);
-  EXPECT_EQ(description.view(), u"Index out of range");
-  EXPECT_EQ(iid, Identity().manageInterface);
+  const auto error = vltest::TakeErrorObject();
+  ASSERT_TRUE(error.present);
+  EXPECT_EQ(error.source, Identity().progId);
+  EXPECT_EQ(error.description, u"Index out of range");
+  EXPECT_EQ(error.iid, Identity().manageInterface);
 
   const auto scripted = vltest::Put(manage.get(), u"TransparentArray", Variant::Int32(300), {Variant::Int32(0)});
   EXPECT_EQ(scripted.hr, DISP_E_EXCEPTION);

@@ -56,6 +56,28 @@ inline CallResult Method(vl::com::IDispatch* o, const std::u16string& name, std:
   return Call(o, name, vl::com::DISPATCH_METHOD, std::move(args));
 }
 
+// The thread's error object, taken (and so cleared).
+struct ErrorObject {
+  bool present = false;
+  std::u16string source;
+  std::u16string description;
+  vl::com::Guid iid;
+};
+inline ErrorObject TakeErrorObject() {
+  using namespace vl::com;
+  ErrorObject e;
+  ComPtr<IErrorInfo> info;
+  if (GetErrorInfo(info.out()) != S_OK || !info) return e;
+  e.present = true;
+  Bstr source, description;
+  info->GetSource(source.out());
+  info->GetDescription(description.out());
+  info->GetGUID(&e.iid);
+  e.source = source.view();
+  e.description = description.view();
+  return e;
+}
+
 // The value as text (for comparing results of any type).
 inline std::u16string Text(const vl::com::Variant& v) {
   std::u16string s;

@@ -178,18 +178,13 @@ TEST_F(Dispatch, MemberFailureBecomesUnexpectedWithErrorObject) {
 
   const auto bare = vltest::Call(object.get(), u"Cell", DISPATCH_PROPERTYGET, {Variant::Int32(9)}, false);
   EXPECT_EQ(bare.hr, E_UNEXPECTED);
-  ComPtr<IErrorInfo> info;
-  ASSERT_EQ(GetErrorInfo(info.out()), S_OK);
-  Bstr source, description;
-  Guid iid;
-  info->GetSource(source.out());
-  info->GetDescription(description.out());
-  info->GetGUID(&iid);
-  EXPECT_EQ(source.view(), u"Test.Sample");
-  EXPECT_EQ(description.view(), u"Index out of range");
-  EXPECT_EQ(iid, kSampleIid);
+  const auto error = vltest::TakeErrorObject();
+  ASSERT_TRUE(error.present);
+  EXPECT_EQ(error.source, u"Test.Sample");
+  EXPECT_EQ(error.description, u"Index out of range");
+  EXPECT_EQ(error.iid, kSampleIid);
   // Taking the error object clears it.
-  EXPECT_EQ(GetErrorInfo(info.out()), S_FALSE);
+  EXPECT_FALSE(vltest::TakeErrorObject().present);
   ComPtr<ISupportErrorInfo> support = object.As<ISupportErrorInfo>();
   ASSERT_TRUE(support);
   EXPECT_EQ(support->InterfaceSupportsErrorInfo(kSampleIid), S_OK);
