@@ -6,8 +6,6 @@
 #include <cstring>
 #include <vector>
 
-#include <jpeglib.h>
-
 #include "platform/core/exceptions.h"
 #include "platform/graphics/graphics_messages.h"
 #include "platform/graphics/jpeg/jpeg_codec.h"
@@ -37,37 +35,6 @@ TJPEGImage Load(const Bytes& bytes) {
   TMemoryStream s(bytes);
   j.LoadFromStream(s);
   return j;
-}
-
-// A 4-component JPEG written by libjpeg from the given CMYK samples; with the Adobe marker the
-// samples are stored as given (Photoshop's inverted form), without it as plain ink amounts.
-Bytes EncodeCMYK(int width, int height, const uint8_t cmyk[4], bool adobe) {
-  jpeg_compress_struct c;
-  jpeg_error_mgr err;
-  c.err = jpeg_std_error(&err);
-  jpeg_create_compress(&c);
-  unsigned char* mem = nullptr;
-  unsigned long size = 0;
-  jpeg_mem_dest(&c, &mem, &size);
-  c.image_width = JDIMENSION(width);
-  c.image_height = JDIMENSION(height);
-  c.input_components = 4;
-  c.in_color_space = JCS_CMYK;
-  jpeg_set_defaults(&c);
-  c.write_Adobe_marker = adobe ? TRUE : FALSE;
-  jpeg_set_quality(&c, 100, TRUE);
-  jpeg_start_compress(&c, TRUE);
-  std::vector<uint8_t> row(size_t(width) * 4);
-  for (int x = 0; x < width; ++x) std::memcpy(&row[size_t(x) * 4], cmyk, 4);
-  while (c.next_scanline < c.image_height) {
-    JSAMPROW r = row.data();
-    jpeg_write_scanlines(&c, &r, 1);
-  }
-  jpeg_finish_compress(&c);
-  Bytes out(mem, mem + size);
-  jpeg_destroy_compress(&c);
-  std::free(mem);
-  return out;
 }
 
 // Offset of the first marker FF m, segment by segment from SOI; npos when none comes before SOS.
@@ -204,7 +171,7 @@ class JpegCmyk : public ::testing::TestWithParam<CmykCase> {};
 
 TEST_P(JpegCmyk, DecodesToRgb) {
   const CmykCase& k = GetParam();
-  TJPEGImage j = Load(EncodeCMYK(16, 16, k.stored, k.adobe));
+  TJPEGImage j = Load(vltest::EncodeCMYK(16, 16, k.stored, k.adobe));
   const TBitmap& b = j.Bitmap();
   ASSERT_EQ(b.PixelFormat(), pf24bit);
   TBitmap expected(16, 16, pf24bit);
@@ -223,7 +190,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(JpegImage, CmykDecodesToGreyOnRequest) {
   const uint8_t red[4] = {0, 255, 255, 0};
-  TJPEGImage j = Load(EncodeCMYK(8, 8, red, false));
+  TJPEGImage j = Load(vltest::EncodeCMYK(8, 8, red, false));
   j.SetGrayscale(true);
   ASSERT_EQ(j.Bitmap().PixelFormat(), pf8bit);
   EXPECT_NEAR(int(GetRValue(j.Bitmap().PixelColor(3, 3))), 76, 3);

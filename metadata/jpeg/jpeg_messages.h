@@ -1,0 +1,12 @@
+// Texts of the errors the JPEG image class raises. Tests use the same constants.
+#pragma once
+
+namespace vl::jpegmsg {
+
+inline constexpr const char16_t* kCannotSaveEmpty = u"Cannot save - JPG image is empty.";
+// A JPEG whose segments end, or are damaged, before its frame or first scan.
+inline constexpr const char16_t* kError = u"Error";
+// Followed by the file name.
+inline constexpr const char16_t* kFileNotFound = u"File not found: ";
+
+}  // namespace vl::jpegmsg

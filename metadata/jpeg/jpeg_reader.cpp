@@ -1,0 +1,238 @@
+// Reading: the segment walk that fills the records, the density and the quality estimate.
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <optional>
+
+#include "metadata/be_memory_stream.h"
+#include "metadata/iptc/app14_segment.h"
+#include "metadata/jpeg/jpeg_segments.h"
+#include "metadata/jpeg/vl_jpeg.h"
+#include "metadata/value_conversions.h"
+#include "metadata/xmp/xmp_packet.h"
+#include "platform/core/byte_reader.h"
+#include "platform/core/exceptions.h"
+#include "platform/core/numbers.h"
+
+namespace vl {
+namespace {
+
+// The quantisation tables of ITU-T T.81 Annex K (K.1 luminance, K.2 chrominance), in zigzag
+// order: the order in which a DQT segment lists its entries.
+constexpr std::array<uint8_t, 64> kLuminance = {
+    16, 11, 12, 14, 12, 10, 16, 14, 13, 14, 18, 17, 16, 19, 24, 40,  26,  24,  22,  22, 24, 49,
+    35, 37, 29, 40, 58, 51, 61, 60, 57, 51, 56, 55, 64, 72, 92, 78,  64,  68,  87,  69, 55, 56,
+    80, 109, 81, 87, 95, 98, 103, 104, 103, 62, 77, 113, 121, 112, 100, 120, 92, 101, 103, 99};
+constexpr std::array<uint8_t, 64> kChrominance = {
+    17, 18, 18, 24, 21, 24, 47, 26, 26, 47, 99, 66, 56, 66, 99, 99, 99, 99, 99, 99, 99, 99,
+    99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99,
+    99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99};
+
+constexpr double kDotsPerCentimetre = 0.3937007874;  // inches per centimetre
+
+uint16_t ClampDensity(double value) { return uint16_t(std::clamp<int64_t>(Round(value), 0, 65535)); }
+
+TJPEGColourSpace ColourSpaceOf(int components) {
+  switch (components) {
+    case 1:
+      return jcsGSCALE;
+    case 3:
+      return jcsRGB;
+    case 4:
+      return jcsCMYK;
+    default:
+      return jcsUNKNOWN;
+  }
+}
+
+}  // namespace
+
+void TvlJpeg::LoadFromStream(TStream& stream) { ReadJPEGStream(stream.Remaining(), stream); }
+
+void TvlJpeg::ReadJPEGStream(int64_t size, TStream& stream) {
+  ReadData(stream, size);
+  FileInfo.Clear();
+  Exif.Clear();
+  ICCProfile.Clear();
+  ReadSegments(Data());
+  stream.SetPosition(0);
+}
+
+void TvlJpeg::ReadSegments(std::span<const uint8_t> data) {
+  FWalk = WalkState();
+  size_t pos = 0;
+  jpeg::Segment s;
+  bool scanReached = false;
+  // The walk ends at the first scan, at the end of the data, and at a segment whose length does
+  // not fit the data (nothing after it can be trusted to be a marker).
+  while (!scanReached && jpeg::NextSegment(data, pos, s) == jpeg::Step::Segment) {
+    pos = s.end;
+    const auto payload = s.Payload(data);
+    switch (s.marker) {
+      case jpeg::kAPP0:
+        ReadApp0(payload);
+        break;
+      case jpeg::kAPP1:
+        ReadApp1(payload, s.length);
+        break;
+      case jpeg::kAPP2:
+        ReadICCChunk(payload);
+        break;
+      case jpeg::kAPP5:
+        FRMETA.AddPayload(payload);
+        break;
+      case jpeg::kAPP13:
+        ReadApp13(payload);
+        break;
+      case jpeg::kDQT:
+        ReadQuantisationTables(payload);
+        break;
+      case jpeg::kSOS:
+        FWalk.scanComponents = payload.empty() ? -1 : payload[0];
+        scanReached = true;
+        break;
+      case jpeg::kEOI:
+        scanReached = true;
+        break;
+      default:
+        if (jpeg::IsFrame(s.marker) && payload.size() >= 6 && FWalk.frameComponents < 0) FWalk.frameComponents = payload[5];
+    }
+  }
+  FinishQualityEstimate();
+  if (XMP.HasValues() && XMPPriority) CopyXMPToFileInfo();
+  // The frame names every component; the first scan of a non-interleaved file names only one.
+  FColourSpace = ColourSpaceOf(FWalk.frameComponents >= 0 ? FWalk.frameComponents : FWalk.scanComponents);
+}
+
+void TvlJpeg::ReadApp0(std::span<const uint8_t> payload) {
+  // "JFIF", zero, version (2), units, X density (2), Y density (2). Other APP0 segments (JFXX
+  // thumbnails, AVI1) carry no density at these places.
+  if (payload.size() < 12 || std::memcmp(payload.data(), "JFIF\0", 5) != 0) return;
+  ByteReader r(payload);
+  r.skip(7);
+  const uint8_t units = r.u8();
+  const uint16_t x = r.u16be(), y = r.u16be();
+  if (units == 2) {
+    XDPI = ClampDensity(x / kDotsPerCentimetre);
+    YDPI = ClampDensity(y / kDotsPerCentimetre);
+  } else {
+    XDPI = x;
+    YDPI = y;
+  }
+}
+
+void TvlJpeg::ReadApp1(std::span<const uint8_t> payload, uint16_t length) {
+  Exif.App1Length = length;
+  TBEMemoryStream stream(payload.data(), payload.size());
+  bool isExif = false;
+  try {
+    Exif.ReadFromStream(stream, isExif, false, FEXIFThumbnail);
+  } catch (const Exception&) {
+    // Damaged EXIF never fails the image: the lines read so far stay.
+  }
+  if (isExif)
+    DensityFromExif();
+  else
+    ReadXMPSegment(payload);
+}
+
+bool TvlJpeg::ReadXMPSegment(std::span<const uint8_t> payload) {
+  if (payload.size() <= 50 || std::memcmp(payload.data(), xmp::kJpegNamespace, kXMPIdentifierSize) != 0) return false;
+  try {
+    XMP.ReadXMPBytes(payload.subspan(kXMPIdentifierSize));
+  } catch (const Exception&) {
+    // A packet that does not parse is skipped.
+  }
+  return true;
+}
+
+void TvlJpeg::DensityFromExif() {
+  // One density from the EXIF resolution; nothing when the value is missing or unreadable.
+  const auto density = [this](const char16_t* tag) -> std::optional<uint16_t> {
+    const WideString text = Exif.ValueOf(tag);
+    if (text.empty()) return std::nullopt;
+    double value;
+    try {
+      value = float(RationalTextToReal(text));
+    } catch (const Exception&) {
+      return std::nullopt;
+    }
+    if (Exif.ValueOf(u"ResolutionUnit") == u"3") value /= kDotsPerCentimetre;
+    if (!(value >= 0 && value < 65535.5)) return std::nullopt;
+    return uint16_t(Round(value));
+  };
+  // Only a density that is still 0 is taken: the JFIF header comes first.
+  std::optional<uint16_t> x = XDPI, y = YDPI;
+  if (XDPI == 0) x = density(u"XResolution");
+  if (x && YDPI == 0) y = density(u"YResolution");
+  XDPI = x && y ? *x : 0;
+  YDPI = x && y ? *y : 0;
+}
+
+void TvlJpeg::ReadApp13(std::span<const uint8_t> payload) {
+  TApp14Segment segment;
+  try {
+    segment.ReadSegment(payload);
+  } catch (const Exception&) {
+    // The resources read before the damage are kept and applied below.
+  }
+  try {
+    FileInfo.ReadFromAPP14(segment);
+  } catch (const Exception&) {
+  }
+  if (segment.BIMCount() > 0) FileInfo.HasFileInfo = true;
+}
+
+void TvlJpeg::ReadICCChunk(std::span<const uint8_t> payload) {
+  // "ICC_PROFILE", zero, sequence number, chunk count, data.
+  if (!KeepICCProfile || payload.size() < 14 || std::memcmp(payload.data(), "ICC_PROFILE\0", 12) != 0) return;
+  const int sequence = payload[12], count = payload[13];
+  const bool acceptable = (sequence == FWalk.iccExpected && sequence <= count) || count == 1;
+  if (!acceptable) {
+    // Out of order: what was collected cannot be put together into one profile.
+    ICCProfile.Clear();
+    FWalk.iccInOrder = false;
+    return;
+  }
+  if (!FWalk.iccInOrder) return;
+  ICCProfile.ICCStream.Seek(0, SeekOrigin::End);
+  ICCProfile.ICCStream.WriteBuffer(payload.data() + 14, int64_t(payload.size() - 14));
+  ++FWalk.iccExpected;
+}
+
+void TvlJpeg::ReadQuantisationTables(std::span<const uint8_t> payload) {
+  ByteReader r(payload);
+  while (!r.eof()) {
+    const uint8_t pq = r.u8();
+    const bool wide = (pq >> 4) != 0;
+    if (!r.has(wide ? 128 : 64)) return;
+    // Each table against the reference of its kind: even destinations hold luminance tables,
+    // odd ones chrominance.
+    const auto& reference = (pq & 1) ? kChrominance : kLuminance;
+    for (size_t k = 0; k < 64; ++k) {
+      const unsigned entry = wide ? r.u16be() : r.u8();
+      const double ratio = 100.0 * entry / reference[k];
+      FWalk.sum += ratio;
+      FWalk.sumOfSquares += ratio * ratio;
+      if (entry != 1) FWalk.allOnes = false;
+    }
+    ++FWalk.tables;
+  }
+}
+
+void TvlJpeg::FinishQualityEstimate() {
+  if (FWalk.tables == 0) return;
+  const double count = 64.0 * FWalk.tables;
+  const double mean = FWalk.sum / count;
+  FApproxCompressionError = FWalk.sumOfSquares / count - mean * mean;
+  double q;
+  if (FWalk.allOnes)
+    q = 100;
+  else if (mean <= 100)
+    q = (200 - mean) / 2;
+  else
+    q = 5000 / mean;
+  FApproxCompression = q >= 0 && q <= 100 ? int(Round(q)) : 0;
+}
+
+}  // namespace vl

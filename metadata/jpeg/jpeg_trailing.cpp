@@ -1,0 +1,47 @@
+// Cutting the bytes that follow the end of the image.
+#include <optional>
+
+#include "metadata/jpeg/jpeg_segments.h"
+#include "metadata/jpeg/vl_jpeg.h"
+#include "platform/core/files.h"
+
+namespace vl {
+namespace {
+
+// The offset just after the image's EOI: segments are passed over by their lengths (so a
+// thumbnail inside EXIF, or any bytes inside metadata, never end the image) and only
+// entropy-coded data is scanned for markers. Nothing when the data is no JPEG, is damaged or has
+// no EOI.
+std::optional<size_t> ImageEnd(std::span<const uint8_t> data) {
+  if (data.size() < 2 || data[0] != 0xFF || data[1] != jpeg::kSOI) return std::nullopt;
+  size_t pos = 2;
+  jpeg::Segment s;
+  while (jpeg::NextSegment(data, pos, s) == jpeg::Step::Segment) {
+    if (s.marker == jpeg::kEOI) return s.end;
+    pos = s.marker == jpeg::kSOS ? jpeg::EntropyEnd(data, s.end) : s.end;
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+void TvlJpeg::DeleteTrailingDataStream(TMemoryStream& jpgStream) {
+  const int64_t start = std::min(jpgStream.Position(), jpgStream.Size());
+  const int64_t size = jpgStream.Size();
+  const auto end = ImageEnd(jpgStream.Span().subspan(size_t(start)));
+  jpgStream.SetPosition(0);
+  if (!end) return;
+  const int64_t cut = start + int64_t(*end);
+  // At most a fifth of the data goes: more than that after the end marker is more likely a
+  // second image (or data we do not understand) than trailing rubbish.
+  if (double(cut) < 0.8 * double(size)) return;
+  jpgStream.SetSize(cut);
+}
+
+void TvlJpeg::DeleteTrailingData(const WideString& fileName) {
+  TMemoryStream stream(ReadFileBytes(fileName));
+  DeleteTrailingDataStream(stream);
+  WriteFileAtomic(fileName, stream.Span());
+}
+
+}  // namespace vl

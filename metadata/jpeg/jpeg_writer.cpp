@@ -1,0 +1,252 @@
+// Writing: the metadata segment writer behind saving and rewriting, the EXIF thumbnail, and the
+// density patch of the JFIF header.
+#include <algorithm>
+#include <cstring>
+
+#include "metadata/be_memory_stream.h"
+#include "metadata/iptc/app14_segment.h"
+#include "metadata/jpeg/jpeg_messages.h"
+#include "metadata/jpeg/jpeg_segments.h"
+#include "metadata/jpeg/vl_jpeg.h"
+#include "metadata/xmp/xmp_packet.h"
+#include "platform/core/exceptions.h"
+#include "platform/core/files.h"
+#include "platform/core/strings.h"
+#include "platform/graphics/stretch.h"
+
+namespace vl {
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+// The thumbnail maker's output without SOI and the 18-byte JFIF APP0 that the encoder puts first.
+constexpr size_t kEncoderHeadSize = 20;
+// Longest side of a thumbnail.
+constexpr int kThumbnailSide = 160;
+
+void Append(Bytes& out, std::span<const uint8_t> bytes) { out.insert(out.end(), bytes.begin(), bytes.end()); }
+
+// FF, the marker, the 16-bit length (payload + 2) and the payload, which the caller has checked
+// to fit.
+void AppendSegment(Bytes& out, uint8_t marker, std::span<const uint8_t> head, std::span<const uint8_t> payload) {
+  const size_t length = head.size() + payload.size() + 2;
+  out.push_back(0xFF);
+  out.push_back(marker);
+  out.push_back(uint8_t(length >> 8));
+  out.push_back(uint8_t(length));
+  Append(out, head);
+  Append(out, payload);
+}
+
+bool IsICCChunk(std::span<const uint8_t> payload) {
+  return payload.size() >= 14 && std::memcmp(payload.data(), "ICC_PROFILE\0", 12) == 0;
+}
+
+// The profile as APP2 chunks of at most 65,519 bytes, numbered from 1.
+void AppendICCChunks(Bytes& out, const TICCProfile& profile) {
+  const std::span<const uint8_t> data = profile.ICCStream.Span();
+  const size_t count = (data.size() + kMaxICCChunkData - 1) / kMaxICCChunkData;
+  for (size_t i = 0; i < count; ++i) {
+    uint8_t head[14];
+    std::memcpy(head, "ICC_PROFILE\0", 12);
+    head[12] = uint8_t(i + 1);
+    head[13] = uint8_t(count);
+    const size_t from = i * kMaxICCChunkData;
+    AppendSegment(out, jpeg::kAPP2, head, data.subspan(from, std::min<size_t>(kMaxICCChunkData, data.size() - from)));
+  }
+}
+
+// The thumbnail's size for an image of width x height (0 for a side that comes out empty).
+void ThumbnailSize(int width, int height, int& w, int& h) {
+  if (width > height) {
+    if (width / 10 <= kThumbnailSide) {
+      w = width / 10;
+      h = height / 10;
+    } else {
+      w = kThumbnailSide;
+      h = int(int64_t(height) * kThumbnailSide / width);
+    }
+  } else if (height / 10 <= kThumbnailSide) {
+    w = width / 10;
+    h = height / 10;
+  } else {
+    w = int(int64_t(width) * kThumbnailSide / height);
+    h = kThumbnailSide;
+  }
+}
+
+}  // namespace
+
+bool TvlJpeg::CreateExifThumbnail(TEXIFThumbnail& thumbnail) const {
+  const TBitmap& image = Bitmap();
+  int w = 0, h = 0;
+  ThumbnailSize(image.Width(), image.Height(), w, h);
+  // A side of 0 cannot be compressed: such an image gets no thumbnail.
+  if (w <= 0 || h <= 0) return false;
+  TBitmap small(w, h, pf24bit);
+  const TRect to = Rect(0, 0, w, h), from = Rect(0, 0, image.Width(), image.Height());
+  if (image.PixelFormat() == pf24bit)
+    HalftoneStretch(small, to, image, from);
+  else
+    StretchCopy(small, to, image, from);
+  TJPEGImage coder;
+  coder.Assign(small);
+  TMemoryStream encoded;
+  coder.SaveToStream(encoded);
+  const auto bytes = encoded.Span();
+  if (bytes.size() <= kEncoderHeadSize || bytes[2] != 0xFF || bytes[3] != jpeg::kAPP0) return false;
+
+  thumbnail.Clear();
+  TMemoryStream& image_ = thumbnail.ThumbnailImage();
+  image_.WriteBuffer(bytes.data(), 2);
+  image_.WriteBuffer(bytes.data() + kEncoderHeadSize, int64_t(bytes.size() - kEncoderHeadSize));
+  TWideStringList& tags = thumbnail.TagData();
+  // The resolutions as the rationals the tags are (72 over 1), so the EXIF writer can write them.
+  for (const char16_t* tag : {u"Compression=6", u"Orientation=1", u"XResolution=72/1", u"YResolution=72/1",
+                              u"ResolutionUnit=2", u"JpegInterchangeFormat=0"})
+    tags.Add(tag);
+  tags.Add(u"JpegInterchangeFormatLength=" + IntToStr(image_.Size()));
+  thumbnail.SetIFDCount(7);
+  return true;
+}
+
+bool TvlJpeg::ReadThumbnail(std::span<const uint8_t> source, TEXIFThumbnail& thumbnail) {
+  thumbnail.Clear();
+  size_t pos = 0;
+  jpeg::Segment s;
+  while (jpeg::NextSegment(source, pos, s) == jpeg::Step::Segment) {
+    pos = s.end;
+    if (s.marker == jpeg::kSOS || s.marker == jpeg::kEOI) break;
+    if (s.marker != jpeg::kAPP1) continue;
+    const auto payload = s.Payload(source);
+    TBEMemoryStream stream(payload.data(), payload.size());
+    TExif reader;
+    reader.ReadingThumbnail = true;
+    bool isExif = false;
+    try {
+      reader.ReadFromStream(stream, isExif, false, thumbnail);
+    } catch (const Exception&) {
+      return false;
+    }
+    return reader.HasThumbnail;
+  }
+  return false;
+}
+
+std::vector<uint8_t> TvlJpeg::WriteMetaData(std::span<const uint8_t> source, const TFileInfo& fileInfo, TExif& exif,
+                                            const TXMP& xmp, bool saving, TEXIFThumbnail& thumbnail,
+                                            bool& hasThumbnail) const {
+  if (KeepThumbnail) hasThumbnail = saving ? CreateExifThumbnail(thumbnail) : ReadThumbnail(source, thumbnail);
+  const int64_t iccSize = ICCProfile.Size();
+  const bool writeICC = KeepICCProfile && iccSize >= 1 && iccSize <= kMaxICCProfileSize;
+
+  // Copy pass: the source's segments up to its frame or first scan, without its APP1 and APP13
+  // segments (and its ICC chunks when ours replace them); from there on everything unchanged.
+  Bytes body;
+  body.reserve(source.size());
+  size_t soiEnd = 0, app0End = 0, pos = 0;
+  bool sawSOI = false, sawAPP0 = false;
+  for (;;) {
+    jpeg::Segment s;
+    enforce<EInvalidGraphic>(jpeg::NextSegment(source, pos, s) == jpeg::Step::Segment, jpegmsg::kError);
+    Append(body, source.subspan(pos, s.markerPos - pos));
+    if (s.marker == jpeg::kSOF0 || s.marker == jpeg::kSOS) {
+      Append(body, source.subspan(s.markerPos));
+      break;
+    }
+    enforce<EInvalidGraphic>(s.marker != jpeg::kEOI, jpegmsg::kError);
+    pos = s.end;
+    const auto payload = s.Payload(source);
+    if (s.marker == jpeg::kAPP1 || s.marker == jpeg::kAPP13) continue;
+    if (s.marker == jpeg::kAPP2 && writeICC && IsICCChunk(payload)) continue;
+    Append(body, source.subspan(s.markerPos, s.end - s.markerPos));
+    if (s.marker == jpeg::kSOI) {
+      sawSOI = true;
+      soiEnd = body.size();
+    } else if (s.marker == jpeg::kAPP0) {
+      sawAPP0 = true;
+      app0End = body.size();
+    }
+  }
+  enforce<EInvalidGraphic>(sawSOI, jpegmsg::kError);
+  const size_t insertAt = sawAPP0 ? app0End : soiEnd;
+
+  Bytes out(body.begin(), body.begin() + ptrdiff_t(insertAt));
+  if (fileInfo.HasFileInfo) {
+    // A resource list too long for one segment is left out.
+    TMemoryStream app13;
+    if (fileInfo.WriteToApp14().GetOutput(app13)) Append(out, app13.Span());
+  }
+  if (exif.Count() > 0) {
+    exif.HasThumbnail = hasThumbnail;
+    exif.VerifyExifData();
+    TMemoryStream block;
+    int64_t size = 0;
+    try {
+      uint8_t tiffTags = 0;
+      int64_t nextPos = 0;
+      size = exif.GetOutput(block, false, false, 0, tiffTags, nextPos, thumbnail);
+    } catch (const Exception&) {
+      size = 0;  // an EXIF block that cannot be built is left out
+    }
+    // One segment holds at most 65,533 bytes; a larger block is left out rather than written
+    // with a length that wraps.
+    if (size > 0 && size_t(size) <= jpeg::kMaxPayload) AppendSegment(out, jpeg::kAPP1, {}, block.Span());
+  }
+  if (xmp.HasValues() && KeepXMP) {
+    TMemoryStream packet;
+    xmp.WriteXMPStream(packet);
+    if (size_t(packet.Size()) <= xmp::kMaxJpegPacket)
+      AppendSegment(out, jpeg::kAPP1,
+                    std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(xmp::kJpegNamespace), kXMPIdentifierSize),
+                    packet.Span());
+  }
+  // One set of chunks, where the encoder's APP0 ends; without an APP0 the source keeps its own.
+  if (writeICC && sawAPP0) AppendICCChunks(out, ICCProfile);
+  out.insert(out.end(), body.begin() + ptrdiff_t(insertAt), body.end());
+  return out;
+}
+
+void TvlJpeg::SaveToStream(TStream& stream) const {
+  TMemoryStream encoded;
+  TJPEGImage::SaveToStream(encoded);
+  enforce<EInvalidGraphic>(encoded.Size() > 0, jpegmsg::kCannotSaveEmpty);
+  Bytes bytes = std::move(encoded.Bytes());
+  try {
+    // The writer changes the records it is given: it works on copies.
+    TExif exif;
+    exif.Assign(Exif);
+    TEXIFThumbnail thumbnail;
+    bool hasThumbnail = HasThumbnail;
+    bytes = WriteMetaData(bytes, FileInfo, exif, XMP, true, thumbnail, hasThumbnail);
+  } catch (const Exception&) {
+    // The file is written with the encoder's segments alone.
+  }
+  // The density in the JFIF header: units 1 (dots per inch), then X and Y, high byte first. Only
+  // a JFIF APP0 right after SOI is patched; data read from a file may start otherwise.
+  if (bytes.size() >= 18 && bytes[2] == 0xFF && bytes[3] == jpeg::kAPP0 && ((bytes[4] << 8) | bytes[5]) >= 16 &&
+      std::memcmp(&bytes[6], "JFIF\0", 5) == 0) {
+    bytes[13] = 1;
+    bytes[14] = uint8_t(XDPI >> 8);
+    bytes[15] = uint8_t(XDPI);
+    bytes[16] = uint8_t(YDPI >> 8);
+    bytes[17] = uint8_t(YDPI);
+  }
+  stream.WriteBuffer(bytes.data(), int64_t(bytes.size()));
+}
+
+void TvlJpeg::OverwriteMetaDataStream(TMemoryStream& jpgStream, const TFileInfo& fileInfo, TExif& exif,
+                                      const TXMP& xmp) {
+  Bytes result = WriteMetaData(jpgStream.Span(), fileInfo, exif, xmp, false, FEXIFThumbnail, HasThumbnail);
+  jpgStream.Bytes() = std::move(result);
+  jpgStream.SetPosition(0);
+}
+
+void TvlJpeg::OverwriteMetaData(const WideString& fileName, const TFileInfo& fileInfo, TExif& exif,
+                                const TXMP& xmp) {
+  TMemoryStream stream(ReadFileBytes(fileName));
+  OverwriteMetaDataStream(stream, fileInfo, exif, xmp);
+  WriteFileAtomic(fileName, stream.Span());
+}
+
+}  // namespace vl

@@ -1,0 +1,135 @@
+#include "metadata/jpeg/vl_jpeg.h"
+
+#include "imageprocs/vl_utils.h"
+#include "metadata/jpeg/jpeg_messages.h"
+#include "platform/core/exceptions.h"
+#include "platform/core/files.h"
+#include "platform/core/strings.h"
+
+namespace vl {
+namespace {
+
+// ".XMP" for a name whose extension is ".xmp" in any case; the extension starts at the last dot
+// of the name part.
+bool IsXMPSideFile(const WideString& fileName) {
+  const size_t slash = fileName.find_last_of(u"/\\");
+  const size_t dot = fileName.find_last_of(u'.');
+  if (dot == WideString::npos || (slash != WideString::npos && dot < slash)) return false;
+  return UpperCase(std::u16string_view(fileName).substr(dot)) == u".XMP";
+}
+
+// A copy of a non-empty text.
+void CopyText(WideString& to, const WideString& from) {
+  if (!from.empty()) to = from;
+}
+void CopyList(TStringList& to, const TStringList& from) {
+  if (!from.Empty()) to.Assign(from);
+}
+
+}  // namespace
+
+TvlJpeg::TvlJpeg() = default;
+TvlJpeg::~TvlJpeg() = default;
+
+void TvlJpeg::Assign(const TGraphic& source) {
+  if (&source == this) return;
+  if (const auto* jpeg = dynamic_cast<const TvlJpeg*>(&source)) {
+    TJPEGImage::Assign(source);
+    XDPI = jpeg->XDPI;
+    YDPI = jpeg->YDPI;
+    Exif.Assign(jpeg->Exif);
+    FileInfo.Assign(jpeg->FileInfo);
+    ICCProfile.Assign(jpeg->ICCProfile);
+    XMP.Assign(jpeg->XMP);
+    KeepThumbnail = jpeg->KeepThumbnail;
+    return;
+  }
+  TJPEGImage::Assign(source);
+  XDPI = 0;
+  YDPI = 0;
+}
+
+void TvlJpeg::AssignTo(TGraphic& dest) const {
+  if (auto* jpeg = dynamic_cast<TvlJpeg*>(&dest)) {
+    jpeg->Assign(*this);
+    return;
+  }
+  TJPEGImage::AssignTo(dest);
+}
+
+void TvlJpeg::CopyXMPToFileInfo() {
+  if (!XMP.HasValues()) return;
+  TFileInfo& f = FileInfo;
+  CopyText(f.ObjectName, XMP.IPTCTitle);
+  f.Urgency = XMP.IPTCUrgency;
+  CopyText(f.Category, XMP.IPTCCategory);
+  CopyList(f.SupplementalCategories, XMP.IPTCSupplementalCategories);
+  CopyList(f.Keywords, XMP.IPTCKeywords);
+  CopyText(f.SpecialInstructions, XMP.IPTCInstructions);
+  if (XMP.IPTCDateCreated != 0) f.DateCreated = XMP.IPTCDateCreated;
+  CopyText(f.Byline, XMP.IPTCCreator);
+  CopyText(f.BylineTitle, XMP.IPTCCreatorJobTitle);
+  CopyText(f.City, XMP.IPTCCity);
+  CopyText(f.Sublocation, XMP.IPTCLocation);
+  CopyText(f.ProvinceState, XMP.IPTCProvinceState);
+  CopyText(f.CountryCode, XMP.IPTCCountryCode);
+  CopyText(f.CountryName, XMP.IPTCCountry);
+  CopyText(f.OTR, XMP.IPTCJobID);
+  CopyText(f.Headline, XMP.IPTCHeadline);
+  CopyText(f.Credit, XMP.IPTCProvider);
+  CopyText(f.Source, XMP.IPTCSource);
+  CopyText(f.CopyrightNotice, XMP.IPTCCopyrightNotice);
+  CopyText(f.Caption, XMP.IPTCDescription);
+  CopyText(f.CaptionWriter, XMP.IPTCDescriptionWriter);
+  CopyText(f.MarkedString, XMP.MarkedString);
+}
+
+void TvlJpeg::CopyFileInfoToXMP() {
+  if (!FileInfo.HasFileInfo) return;
+  const TFileInfo& f = FileInfo;
+  CopyText(XMP.IPTCTitle, f.ObjectName);
+  XMP.IPTCUrgency = f.Urgency;
+  CopyText(XMP.IPTCCategory, f.Category);
+  CopyList(XMP.IPTCSupplementalCategories, f.SupplementalCategories);
+  CopyList(XMP.IPTCKeywords, f.Keywords);
+  CopyText(XMP.IPTCInstructions, f.SpecialInstructions);
+  if (f.DateCreated != 0) XMP.IPTCDateCreated = f.DateCreated;
+  CopyText(XMP.IPTCCreator, f.Byline);
+  CopyText(XMP.IPTCCreatorJobTitle, f.BylineTitle);
+  CopyText(XMP.IPTCCity, f.City);
+  CopyText(XMP.IPTCLocation, f.Sublocation);
+  CopyText(XMP.IPTCProvinceState, f.ProvinceState);
+  CopyText(XMP.IPTCCountryCode, f.CountryCode);
+  CopyText(XMP.IPTCJobID, f.OTR);
+  CopyText(XMP.IPTCHeadline, f.Headline);
+  CopyText(XMP.IPTCProvider, f.Credit);
+  CopyText(XMP.IPTCSource, f.Source);
+  CopyText(XMP.IPTCCopyrightNotice, f.CopyrightNotice);
+  CopyText(XMP.IPTCDescription, f.Caption);
+  CopyText(XMP.IPTCDescriptionWriter, f.CaptionWriter);
+  CopyText(XMP.MarkedString, f.MarkedString);
+  if (f.CopyrightFlag) XMP.SetMarked(true);
+}
+
+void TvlJpeg::LoadMetaDataFromFile(const WideString& fileName) {
+  enforce<EvlJPEGError>(IsExistingFile(fileName), jpegmsg::kFileNotFound + fileName);
+  TMemoryStream stream(ReadFileBytes(fileName));
+  if (IsXMPSideFile(fileName)) {
+    XMP.ReadXMPStream(stream);
+    CopyXMPToFileInfo();
+  } else {
+    FileInfo.LoadFromStream(stream);
+    CopyFileInfoToXMP();
+  }
+}
+
+void TvlJpeg::SaveMetaDataToFile(const WideString& fileName) const {
+  TMemoryStream stream;
+  if (IsXMPSideFile(fileName))
+    XMP.WriteXMPStream(stream);
+  else
+    FileInfo.SaveToStream(stream);
+  stream.SaveToFile(fileName);
+}
+
+}  // namespace vl

@@ -1,0 +1,152 @@
+// The JPEG image class of the system: the platform's JPEG image (the pixel coding) with
+// everything around the coded image: the IPTC, EXIF (with its thumbnail), XMP, ICC and RMETA
+// records, the density in dots per inch, the file's colour space and an estimate of the quality
+// it was compressed with.
+//
+// Reading walks the segments before the first scan and fills the records; metadata that does not
+// parse is skipped, so a JPEG whose pixels decode is always read. Writing compresses the image and
+// rewrites its segments: SOI, the JFIF APP0, then APP13 (IPTC), APP1 (EXIF), APP1 (XMP) and the
+// APP2 ICC chunks, then the encoder's tables and scans.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "metadata/exif.h"
+#include "metadata/exif_thumbnail.h"
+#include "metadata/icc_profile.h"
+#include "metadata/iptc/file_info.h"
+#include "metadata/rmeta.h"
+#include "metadata/xmp/xmp_record.h"
+#include "platform/core/streams.h"
+#include "platform/graphics/jpeg/jpeg_image.h"
+
+namespace vl {
+
+enum TJPEGColourSpace : uint8_t { jcsRGB, jcsCMYK, jcsGSCALE, jcsYUV, jcsUNKNOWN };
+
+// The identifier that opens an XMP APP1 segment: the namespace and a zero byte.
+inline constexpr size_t kXMPIdentifierSize = 29;
+// The most profile bytes the ICC chunks can carry: 255 chunks of 65,519 bytes.
+inline constexpr int64_t kMaxICCChunkData = 65519;
+inline constexpr int64_t kMaxICCProfileSize = 255 * kMaxICCChunkData;
+
+class TvlJpeg : public TJPEGImage {
+ public:
+  TvlJpeg();
+  ~TvlJpeg() override;
+  TvlJpeg(const TvlJpeg&) = delete;
+  TvlJpeg& operator=(const TvlJpeg&) = delete;
+
+  const char* ClassName() const override { return "TvlJpeg"; }
+
+  // The records. Reading fills them; writing writes them.
+  TFileInfo FileInfo;
+  TExif Exif;
+  TICCProfile ICCProfile;
+  TXMP XMP;
+  const TRMETA& RMETA() const { return FRMETA; }
+  TEXIFThumbnail& EXIFThumbnail() { return FEXIFThumbnail; }
+
+  // Settings, set before reading or writing.
+  bool KeepICCProfile = false;  // read the APP2 profile chunks, and write them
+  bool KeepXMP = true;          // write the XMP packet
+  bool KeepThumbnail = false;   // write an EXIF thumbnail
+  bool HasThumbnail = false;    // an EXIF thumbnail is to be written (set by the writer)
+  bool XMPPriority = true;      // after reading, XMP values overwrite the IPTC record
+  // Density in dots per inch; 0 = none.
+  uint16_t XDPI = 0;
+  uint16_t YDPI = 0;
+
+  // What the last read found.
+  int ApproxCompression() const { return FApproxCompression; }
+  double ApproxCompressionError() const { return FApproxCompressionError; }
+  TJPEGColourSpace ColourSpace() const { return FColourSpace; }
+  bool WasCMYK() const { return FColourSpace == jcsCMYK; }
+
+  // From another TvlJpeg: the image, the densities, the EXIF, IPTC, ICC and XMP records and
+  // KeepThumbnail. From a bitmap: its pixels, and the densities from a TBMPImage's resolution.
+  // From anything else: the inherited assign, densities 0.
+  void Assign(const TGraphic& source) override;
+  // To a bitmap (a TBMPImage also takes the densities as its resolution), or another TvlJpeg.
+  void AssignTo(TGraphic& dest) const override;
+
+  // Reads the JPEG from the stream's position to its end; errors of the decoder (no JPEG, a
+  // damaged header, an image beyond the caps) pass out and leave the object as it was.
+  void LoadFromStream(TStream& stream) override;
+  // Takes size bytes from the stream's position, reads the header and walks the segments; the
+  // stream is left at position 0.
+  void ReadJPEGStream(int64_t size, TStream& stream);
+  // The segment walk alone: fills the records, densities, colour space and quality estimate
+  // from a JPEG held in memory. Never raises.
+  void ReadSegments(std::span<const uint8_t> data);
+
+  // Compresses the image and writes it, with the metadata segments and the density, at the
+  // stream's position. EInvalidGraphic kCannotSaveEmpty for an empty image. Errors while the
+  // metadata is added are dropped: the file is then written with the encoder's segments alone.
+  void SaveToStream(TStream& stream) const override;
+
+  // Replace the metadata segments of an existing JPEG without decoding it (an existing EXIF
+  // thumbnail is kept when KeepThumbnail). The EXIF record given loses the lines it cannot
+  // write. EInvalidGraphic kError for data whose segments end or break before the frame; the
+  // file or stream is then unchanged. The file is replaced through a temporary file.
+  void OverwriteMetaData(const WideString& fileName, const TFileInfo& fileInfo, TExif& exif, const TXMP& xmp);
+  void OverwriteMetaDataStream(TMemoryStream& jpgStream, const TFileInfo& fileInfo, TExif& exif, const TXMP& xmp);
+
+  // Cut whatever follows the end of the image, unless that would remove more than a fifth of the
+  // data. The stream is read from its position and left at position 0; the file is written back
+  // (through a temporary file) also when nothing was cut.
+  static void DeleteTrailingData(const WideString& fileName);
+  static void DeleteTrailingDataStream(TMemoryStream& jpgStream);
+
+  // Side files: a name whose extension is ".xmp" (any case) holds an XMP packet, any other the
+  // FFO stream of the IPTC record. Loading copies the values into the other record.
+  // EvlJPEGError kFileNotFound + name for a missing file.
+  void LoadMetaDataFromFile(const WideString& fileName);
+  void SaveMetaDataToFile(const WideString& fileName) const;
+
+  // The IPTC Core values both records hold, copied one way or the other.
+  void CopyXMPToFileInfo();
+  void CopyFileInfoToXMP();
+
+ private:
+  // The rewritten file: source's segments without its APP1 and APP13 (and its ICC chunks when
+  // ours are written), with the new segments after the last APP0. Raises kError.
+  std::vector<uint8_t> WriteMetaData(std::span<const uint8_t> source, const TFileInfo& fileInfo, TExif& exif,
+                                     const TXMP& xmp, bool saving, TEXIFThumbnail& thumbnail, bool& hasThumbnail) const;
+  // A new thumbnail of the image; false (nothing made) when a side would be 0.
+  bool CreateExifThumbnail(TEXIFThumbnail& thumbnail) const;
+  // The thumbnail of the first APP1 of an existing file; true when there is one.
+  static bool ReadThumbnail(std::span<const uint8_t> source, TEXIFThumbnail& thumbnail);
+
+  // Segment handlers of the walk.
+  void ReadApp0(std::span<const uint8_t> payload);
+  void ReadApp1(std::span<const uint8_t> payload, uint16_t length);
+  bool ReadXMPSegment(std::span<const uint8_t> payload);
+  void ReadApp13(std::span<const uint8_t> payload);
+  void ReadICCChunk(std::span<const uint8_t> payload);
+  void ReadQuantisationTables(std::span<const uint8_t> payload);
+  void DensityFromExif();
+  void FinishQualityEstimate();
+
+  TRMETA FRMETA;
+  TEXIFThumbnail FEXIFThumbnail;
+  TJPEGColourSpace FColourSpace = jcsUNKNOWN;
+  int FApproxCompression = 0;
+  double FApproxCompressionError = 0;
+
+  // State of one walk.
+  struct WalkState {
+    int iccExpected = 1;
+    bool iccInOrder = true;
+    int frameComponents = -1;
+    int scanComponents = -1;
+    int tables = 0;
+    double sum = 0;
+    double sumOfSquares = 0;
+    bool allOnes = true;
+  } FWalk;
+};
+
+}  // namespace vl

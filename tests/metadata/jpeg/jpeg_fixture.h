@@ -1,0 +1,135 @@
+// Builders of small JPEG files for the JPEG class tests: an encoded picture, and segments spliced
+// into it where a test needs them.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "metadata/exif.h"
+#include "platform/graphics/bitmap.h"
+#include "platform/graphics/jpeg/jpeg_image.h"
+
+namespace jpegtest {
+
+using Bytes = std::vector<uint8_t>;
+
+// A picture of gradients, 24 bits per pixel.
+inline vl::TBitmap Picture(int width, int height) {
+  vl::TBitmap b(width, height, vl::pf24bit);
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x)
+      b.SetPixelColor(x, y, vl::RGBColor(uint8_t(x * 255 / width), uint8_t(y * 255 / height), uint8_t((x + y) * 3)));
+  return b;
+}
+
+// The platform encoder's file: SOI, the JFIF APP0 (units 0, 1 x 1), tables, frame, scans.
+inline Bytes Encoded(int width = 16, int height = 8, int quality = 90, bool grey = false, bool progressive = false) {
+  vl::TJPEGImage j;
+  j.Assign(Picture(width, height));
+  j.SetCompressionQuality(quality);
+  j.SetGrayscale(grey);
+  j.SetProgressiveEncoding(progressive);
+  vl::TMemoryStream s;
+  j.SaveToStream(s);
+  return s.Bytes();
+}
+
+inline Bytes Text(const std::string& s) { return Bytes(s.begin(), s.end()); }
+
+inline Bytes Segment(uint8_t marker, const Bytes& payload) {
+  const size_t length = payload.size() + 2;
+  Bytes b = {0xFF, marker, uint8_t(length >> 8), uint8_t(length)};
+  b.insert(b.end(), payload.begin(), payload.end());
+  return b;
+}
+
+inline Bytes App0(uint8_t units, uint16_t x, uint16_t y, const char* id = "JFIF") {
+  Bytes p(id, id + 5);
+  p.insert(p.end(), {1, 1, units, uint8_t(x >> 8), uint8_t(x), uint8_t(y >> 8), uint8_t(y), 0, 0});
+  return Segment(0xE0, p);
+}
+
+inline Bytes IccChunk(uint8_t sequence, uint8_t count, const Bytes& data) {
+  Bytes p = Text(std::string("ICC_PROFILE") + '\0');
+  p.push_back(sequence);
+  p.push_back(count);
+  p.insert(p.end(), data.begin(), data.end());
+  return Segment(0xE2, p);
+}
+
+inline Bytes XmpSegment(const std::string& packet) {
+  Bytes p = Text(std::string("http://ns.adobe.com/xap/1.0/") + '\0' + packet);
+  return Segment(0xE1, p);
+}
+
+// The APP1 segment of an EXIF record holding the lines given (Name=Value).
+inline Bytes ExifSegment(const std::vector<std::pair<const char16_t*, const char16_t*>>& lines) {
+  vl::TExif exif;
+  for (const auto& [name, value] : lines) EXPECT_TRUE(exif.SetValue(name, value)) << std::string(name, name + 3);
+  vl::TMemoryStream block;
+  EXPECT_GT(exif.GetOutput(block, false), 0);
+  return Segment(0xE1, block.Bytes());
+}
+
+// The file with the encoder's APP0 replaced by `head` (the segments given, in order).
+inline Bytes Replacing(const Bytes& jpeg, const std::vector<Bytes>& head) {
+  const size_t afterApp0 = 4 + ((jpeg[4] << 8) | jpeg[5]);
+  Bytes out = {0xFF, 0xD8};
+  for (const Bytes& s : head) out.insert(out.end(), s.begin(), s.end());
+  out.insert(out.end(), jpeg.begin() + ptrdiff_t(afterApp0), jpeg.end());
+  return out;
+}
+
+// The markers up to and including the first SOS, with their payloads.
+struct Marker {
+  uint8_t marker;
+  Bytes payload;
+};
+inline std::vector<Marker> Markers(const Bytes& b) {
+  std::vector<Marker> out;
+  size_t p = 2;
+  out.push_back({0xD8, {}});
+  while (p + 4 <= b.size() && b[p] == 0xFF) {
+    const size_t length = (b[p + 2] << 8) | b[p + 3];
+    if (p + 2 + length > b.size()) break;
+    out.push_back({b[p + 1], Bytes(b.begin() + ptrdiff_t(p + 4), b.begin() + ptrdiff_t(p + 2 + length))});
+    if (b[p + 1] == 0xDA) break;
+    p += 2 + length;
+  }
+  return out;
+}
+inline std::string MarkerList(const Bytes& b) {
+  std::string s;
+  char buf[4];
+  for (const Marker& m : Markers(b)) {
+    std::snprintf(buf, sizeof buf, "%02X", m.marker);
+    s += (s.empty() ? "" : " ") + std::string(buf);
+  }
+  return s;
+}
+
+// A small ICC profile: a 128-byte header with its size and signature, one copyright tag, then
+// filler up to the size asked for (at least 160 bytes).
+inline Bytes IccProfile(size_t size) {
+  Bytes p(size, 0);
+  for (size_t i = 160; i < size; ++i) p[i] = uint8_t(i * 7);
+  const uint8_t tags[] = {0, 0, 0, 1, 'c', 'p', 'r', 't', 0, 0, 0, 144, 0, 0, 0, 12, 't', 'e', 'x', 't', 0, 0, 0, 0, 'o', 'k', 0, 0};
+  std::memcpy(&p[128], tags, sizeof tags);
+  p[0] = uint8_t(size >> 24);
+  p[1] = uint8_t(size >> 16);
+  p[2] = uint8_t(size >> 8);
+  p[3] = uint8_t(size);
+  std::memcpy(&p[4], "none", 4);
+  p[8] = 2;
+  p[9] = 0x10;
+  std::memcpy(&p[12], "mntrRGB XYZ ", 12);
+  std::memcpy(&p[36], "acsp", 4);
+  return p;
+}
+
+}  // namespace jpegtest

@@ -1,0 +1,312 @@
+// Reading a JPEG's metadata: density, XMP, ICC chunks, IPTC, RMETA, the quality estimate, the
+// colour space, and segments that are damaged or lie.
+#include <gtest/gtest.h>
+
+#include <jpeglib.h>
+
+#include "metadata/iptc/app14_segment.h"
+#include "metadata/jpeg/vl_jpeg.h"
+#include "platform/core/exceptions.h"
+#include "tests/metadata/jpeg/jpeg_fixture.h"
+#include "tests/platform/graphics/jpeg_testing.h"
+
+using namespace vl;
+using namespace jpegtest;
+
+namespace {
+
+void Read(TvlJpeg& j, const Bytes& bytes) {
+  TMemoryStream s(bytes);
+  j.LoadFromStream(s);
+}
+
+std::string Packet(const char16_t* headline) {
+  TXMP x;
+  x.IPTCHeadline = headline;
+  TMemoryStream s;
+  x.WriteXMPStream(s);
+  return std::string(s.Bytes().begin(), s.Bytes().end());
+}
+
+Bytes IptcSegment(const char16_t* headline) {
+  TFileInfo f;
+  f.HasFileInfo = true;
+  f.Headline = headline;
+  TMemoryStream s;
+  EXPECT_TRUE(f.WriteToApp14().GetOutput(s));
+  return s.Bytes();
+}
+
+// A colour JPEG whose scans each hold one component (so the first scan names one, the frame
+// three), written by libjpeg with a scan script of its own.
+Bytes NonInterleaved() {
+  jpeg_compress_struct c;
+  jpeg_error_mgr err;
+  c.err = jpeg_std_error(&err);
+  jpeg_create_compress(&c);
+  unsigned char* mem = nullptr;
+  unsigned long size = 0;
+  jpeg_mem_dest(&c, &mem, &size);
+  c.image_width = 16;
+  c.image_height = 16;
+  c.input_components = 3;
+  c.in_color_space = JCS_RGB;
+  jpeg_set_defaults(&c);
+  static jpeg_scan_info scans[3];
+  for (int i = 0; i < 3; ++i) scans[i] = jpeg_scan_info{1, {i, 0, 0, 0}, 0, 63, 0, 0};
+  c.scan_info = scans;
+  c.num_scans = 3;
+  jpeg_start_compress(&c, TRUE);
+  std::vector<uint8_t> row(16 * 3, 128);
+  while (c.next_scanline < c.image_height) {
+    JSAMPROW r = row.data();
+    jpeg_write_scanlines(&c, &r, 1);
+  }
+  jpeg_finish_compress(&c);
+  Bytes out(mem, mem + size);
+  jpeg_destroy_compress(&c);
+  std::free(mem);
+  return out;
+}
+
+}  // namespace
+
+struct DensityCase {
+  const char* name;
+  std::vector<Bytes> head;
+  uint16_t x, y;
+};
+
+TEST(VlJpegRead, Density) {
+  const Bytes base = Encoded();
+  const std::vector<DensityCase> cases = {
+      {"inches", {App0(1, 300, 300)}, 300, 300},
+      {"centimetres", {App0(2, 118, 118)}, 300, 300},
+      {"aspect only", {App0(0, 1, 1)}, 1, 1},
+      {"exif inches", {ExifSegment({{u"XResolution", u"72/1"}, {u"YResolution", u"72/1"}, {u"ResolutionUnit", u"2"}})}, 72, 72},
+      {"exif centimetres",
+       {ExifSegment({{u"XResolution", u"2835/100"}, {u"YResolution", u"2835/100"}, {u"ResolutionUnit", u"3"}})},
+       72,
+       72},
+      {"jfif before exif", {App0(1, 96, 96), ExifSegment({{u"XResolution", u"300/1"}, {u"YResolution", u"300/1"}})}, 96, 96},
+      {"exif without y", {ExifSegment({{u"XResolution", u"300/1"}})}, 0, 0},
+      {"jfxx thumbnail carries none", {App0(1, 200, 200), App0(0x13, 0x4142, 0x4344, "JFXX")}, 200, 200},
+  };
+  for (const DensityCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    TvlJpeg j;
+    Read(j, Replacing(base, c.head));
+    EXPECT_EQ(j.XDPI, c.x);
+    EXPECT_EQ(j.YDPI, c.y);
+  }
+}
+
+TEST(VlJpegRead, XmpPacketAndItsPriorityOverIptc) {
+  const Bytes base = Encoded();
+  const Bytes both = Replacing(base, {App0(1, 72, 72), IptcSegment(u"from IPTC"), XmpSegment(Packet(u"from XMP"))});
+  TvlJpeg j;
+  Read(j, both);
+  EXPECT_TRUE(j.FileInfo.HasFileInfo);
+  EXPECT_EQ(j.XMP.IPTCHeadline, u"from XMP");
+  EXPECT_EQ(j.FileInfo.Headline, u"from XMP");
+
+  TvlJpeg k;
+  k.XMPPriority = false;
+  Read(k, both);
+  EXPECT_EQ(k.FileInfo.Headline, u"from IPTC");
+
+  // 40 bytes that begin with the identifier are too short to be a packet.
+  Bytes shortSegment = XmpSegment("<x:xmpmeta/>");
+  ASSERT_LE(shortSegment.size() - 4, 50u);
+  TvlJpeg s;
+  Read(s, Replacing(base, {shortSegment}));
+  EXPECT_FALSE(s.XMP.HasValues());
+}
+
+TEST(VlJpegRead, IccChunks) {
+  const Bytes base = Encoded();
+  const Bytes a = {1, 2, 3}, b = {4, 5};
+  struct Case {
+    const char* name;
+    std::vector<Bytes> head;
+    bool keep;
+    Bytes expected;
+  };
+  const std::vector<Case> cases = {
+      {"in order", {IccChunk(1, 2, a), IccChunk(2, 2, b)}, true, {1, 2, 3, 4, 5}},
+      {"out of order", {IccChunk(2, 2, b), IccChunk(1, 2, a)}, true, {}},
+      {"single", {IccChunk(1, 1, a)}, true, a},
+      {"not kept", {IccChunk(1, 1, a)}, false, {}},
+      {"other APP2", {Segment(0xE2, Text("FPXR\0........"))}, true, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TvlJpeg j;
+    j.KeepICCProfile = c.keep;
+    Read(j, Replacing(base, c.head));
+    EXPECT_EQ(j.ICCProfile.ICCStream.Bytes(), c.expected);
+  }
+}
+
+TEST(VlJpegRead, QualityEstimate) {
+  struct Case {
+    const char* name;
+    int quality;
+    bool grey;
+    int expected;
+  };
+  for (const Case& c : {Case{"grey 50", 50, true, 50}, Case{"colour 90", 90, false, 90}, Case{"colour 75", 75, false, 75},
+                        Case{"colour 20", 20, false, 20}, Case{"all ones", 100, false, 100}}) {
+    SCOPED_TRACE(c.name);
+    TvlJpeg j;
+    Read(j, Encoded(16, 16, c.quality, c.grey));
+    EXPECT_EQ(j.ApproxCompression(), c.expected);
+    EXPECT_GE(j.ApproxCompressionError(), 0);
+  }
+  // The luminance table of quality 50 is Table K.1 itself: no spread at all.
+  TvlJpeg grey;
+  Read(grey, Encoded(16, 16, 50, true));
+  EXPECT_NEAR(grey.ApproxCompressionError(), 0, 1e-9);
+}
+
+TEST(VlJpegRead, ColourSpace) {
+  TvlJpeg grey, colour, cmyk, split;
+  Read(grey, Encoded(8, 8, 90, true));
+  Read(colour, Encoded(8, 8, 90, false, true));
+  Read(split, NonInterleaved());
+  const uint8_t ink[4] = {0, 0, 0, 0};
+  Read(cmyk, vltest::EncodeCMYK(8, 8, ink, true));
+  EXPECT_EQ(grey.ColourSpace(), jcsGSCALE);
+  EXPECT_EQ(colour.ColourSpace(), jcsRGB);
+  EXPECT_EQ(split.ColourSpace(), jcsRGB);
+  EXPECT_EQ(cmyk.ColourSpace(), jcsCMYK);
+  EXPECT_TRUE(cmyk.WasCMYK());
+  EXPECT_FALSE(colour.WasCMYK());
+}
+
+TEST(VlJpegRead, IptcAndRmeta) {
+  Bytes rmeta = Text(std::string("RMETA") + '\0' + "II");
+  rmeta.insert(rmeta.end(), 7, 0);
+  rmeta.insert(rmeta.end(), {0, 6, 5, 'A', 'S', 'C', 'I', 'I', 0x12, 0x34, 5, 'S', 'i', 'g', 'n', 0, 0, 0, 0});
+  TvlJpeg j;
+  Read(j, Replacing(Encoded(), {App0(1, 72, 72), IptcSegment(u"news"), Segment(0xE5, rmeta)}));
+  EXPECT_TRUE(j.FileInfo.HasFileInfo);
+  EXPECT_EQ(j.FileInfo.Headline, u"news");
+  ASSERT_EQ(j.RMETA().Count(), 1);
+  EXPECT_EQ(j.RMETA().GetTag(0), u"Sign");
+}
+
+TEST(VlJpegRead, DamagedMetadataNeverFailsTheImage) {
+  const Bytes base = Encoded(24, 16);
+  Bytes cutIptc = IptcSegment(u"a headline that will be cut");
+  cutIptc.resize(cutIptc.size() - 6);
+  cutIptc[2] = uint8_t((cutIptc.size() - 2) >> 8);
+  cutIptc[3] = uint8_t(cutIptc.size() - 2);
+  Bytes badExif = Segment(0xE1, Text(std::string("Exif\0\0MM\0*\xFF\xFF\xFF\xF0", 14) + std::string(30, '\x01')));
+  const std::vector<std::pair<const char*, Bytes>> cases = {
+      {"iptc cut inside a dataset", Replacing(base, {App0(1, 72, 72), cutIptc})},
+      {"exif pointing far away", Replacing(base, {badExif})},
+      {"xmp that is no xml", Replacing(base, {XmpSegment(std::string(80, '<'))})},
+      {"fill bytes before markers", Replacing(base, {Bytes{0xFF, 0xFF, 0xFF}, App0(1, 150, 150)})},
+  };
+  for (const auto& [name, bytes] : cases) {
+    SCOPED_TRACE(name);
+    TvlJpeg j;
+    ASSERT_NO_THROW(Read(j, bytes));
+    EXPECT_EQ(j.Bitmap().Width(), 24);
+  }
+  TvlJpeg fill;
+  Read(fill, cases[3].second);
+  EXPECT_EQ(fill.XDPI, 150);
+}
+
+TEST(VlJpegRead, SegmentWalkStopsAtLengthsThatLie) {
+  struct Case {
+    const char* name;
+    Bytes bytes;
+  };
+  const std::vector<Case> cases = {
+      {"length 0", {0xFF, 0xD8, 0xFF, 0xE0, 0x00, 0x00, 'J', 'F', 'I', 'F', 0, 1, 1, 1, 0, 96, 0, 96}},
+      {"length 1", {0xFF, 0xD8, 0xFF, 0xE0, 0x00, 0x01, 'J', 'F', 'I', 'F', 0, 1, 1, 1, 0, 96, 0, 96}},
+      {"past the end", {0xFF, 0xD8, 0xFF, 0xED, 0x40, 0x00, 'P', 'h', 'o', 't', 'o'}},
+      {"length field cut", {0xFF, 0xD8, 0xFF, 0xE1, 0x00}},
+      {"only fill", {0xFF, 0xFF, 0xFF}},
+      {"empty", {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TvlJpeg j;
+    j.ReadSegments(c.bytes);
+    EXPECT_EQ(j.XDPI, 0);
+    EXPECT_FALSE(j.FileInfo.HasFileInfo);
+    EXPECT_EQ(j.ColourSpace(), jcsUNKNOWN);
+  }
+}
+
+TEST(VlJpegRead, NoJpegFailsAndKeepsWhatWasRead) {
+  TvlJpeg j;
+  j.KeepICCProfile = true;
+  Read(j, Replacing(Encoded(), {App0(1, 72, 72), IptcSegment(u"kept"), IccChunk(1, 1, {9, 9})}));
+  TMemoryStream bad(Bytes{0xFF, 0xD8, 0xFF, 0xE0, 0, 4, 0, 0});
+  EXPECT_THROW(j.LoadFromStream(bad), EJPEG);
+  EXPECT_EQ(j.FileInfo.Headline, u"kept");
+  EXPECT_EQ(j.ICCProfile.Size(), 2);
+  EXPECT_EQ(j.XDPI, 72);
+  EXPECT_EQ(j.Width(), 16);
+}
+
+TEST(VlJpegCopies, BetweenIptcAndXmp) {
+  TvlJpeg j;
+  j.FileInfo.HasFileInfo = true;
+  j.FileInfo.CountryName = u"Iceland";
+  j.FileInfo.City = u"Reykjavik";
+  j.FileInfo.Keywords = TStringList{u"a", u"b"};
+  j.FileInfo.CopyrightFlag = true;
+  j.FileInfo.Urgency = 3;
+  j.XMP.IPTCCountry = u"Norway";
+  j.CopyFileInfoToXMP();
+  EXPECT_EQ(j.XMP.IPTCCountry, u"Norway");  // the country name is not copied this way
+  EXPECT_EQ(j.XMP.IPTCCity, u"Reykjavik");
+  EXPECT_EQ(j.XMP.IPTCKeywords, (TStringList{u"a", u"b"}));
+  EXPECT_TRUE(j.XMP.Marked());
+  EXPECT_EQ(j.XMP.IPTCUrgency, 3);
+
+  j.XMP.IPTCCity = u"";
+  j.XMP.IPTCUrgency = 0;
+  j.CopyXMPToFileInfo();
+  EXPECT_EQ(j.FileInfo.CountryName, u"Norway");
+  EXPECT_EQ(j.FileInfo.City, u"Reykjavik");  // empty texts are not copied
+  EXPECT_EQ(j.FileInfo.Urgency, 0);          // the urgency always is
+
+  TvlJpeg none;
+  none.FileInfo.City = u"x";
+  none.CopyFileInfoToXMP();  // nothing without HasFileInfo
+  EXPECT_TRUE(none.XMP.IPTCCity.empty());
+}
+
+TEST(VlJpegAssign, RecordsAndDensitiesTravelBetweenJpegObjects) {
+  TvlJpeg a;
+  a.Assign(Picture(10, 6));
+  a.XDPI = 300;
+  a.YDPI = 150;
+  a.FileInfo.Headline = u"h";
+  a.Exif.SetValue(u"Artist", u"me");
+  a.XMP.IPTCTitle = u"t";
+  a.KeepThumbnail = true;
+  a.KeepXMP = false;
+  TvlJpeg b;
+  b.Assign(a);
+  EXPECT_EQ(b.XDPI, 300);
+  EXPECT_EQ(b.YDPI, 150);
+  EXPECT_EQ(b.FileInfo.Headline, u"h");
+  EXPECT_EQ(b.Exif.ValueOf(u"Artist"), u"me");
+  EXPECT_EQ(b.XMP.IPTCTitle, u"t");
+  EXPECT_TRUE(b.KeepThumbnail);
+  EXPECT_TRUE(b.KeepXMP);  // other settings stay
+  EXPECT_EQ(b.Width(), 10);
+
+  TvlJpeg c;
+  c.XDPI = 5;
+  c.Assign(Picture(4, 4));  // a plain bitmap carries no resolution
+  EXPECT_EQ(c.XDPI, 0);
+}

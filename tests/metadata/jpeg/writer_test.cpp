@@ -1,0 +1,345 @@
+// Writing a JPEG's metadata: the segment order, the density, ICC chunking, segments too long for
+// their length field, the EXIF thumbnail, rewriting an existing file, trailing data and side files.
+#include <gtest/gtest.h>
+
+#include "metadata/jpeg/jpeg_messages.h"
+#include "metadata/jpeg/vl_jpeg.h"
+#include "platform/core/exceptions.h"
+#include "platform/core/strings.h"
+#include "tests/metadata/jpeg/jpeg_fixture.h"
+#include "tests/support/testing.h"
+
+using namespace vl;
+using namespace jpegtest;
+
+namespace {
+
+Bytes Save(const TvlJpeg& j) {
+  TMemoryStream s;
+  j.SaveToStream(s);
+  return s.Bytes();
+}
+
+// A JPEG object holding a picture and one value in each record.
+void Fill(TvlJpeg& j, int width = 32, int height = 24) {
+  j.Assign(Picture(width, height));
+  j.FileInfo.HasFileInfo = true;
+  j.FileInfo.Headline = u"headline";
+  j.Exif.SetValue(u"Artist", u"artist");
+  j.XMP.IPTCTitle = u"title";
+}
+
+std::vector<Bytes> PayloadsOf(const Bytes& b, uint8_t marker) {
+  std::vector<Bytes> out;
+  for (const Marker& m : Markers(b))
+    if (m.marker == marker) out.push_back(m.payload);
+  return out;
+}
+
+Bytes Overwritten(TvlJpeg& j, const Bytes& source, const TFileInfo& f, TExif& e, const TXMP& x) {
+  TMemoryStream s(source);
+  j.OverwriteMetaDataStream(s, f, e, x);
+  EXPECT_EQ(s.Position(), 0);
+  return s.Bytes();
+}
+
+}  // namespace
+
+TEST(VlJpegWrite, SegmentOrderAndDensity) {
+  TvlJpeg j;
+  Fill(j);
+  j.XDPI = 300;
+  j.YDPI = 150;
+  j.KeepICCProfile = true;
+  j.ICCProfile.CopyFrom(TMemoryStream(IccProfile(200)));
+  const Bytes b = Save(j);
+  EXPECT_EQ(MarkerList(b), "D8 E0 ED E1 E1 E2 DB DB C0 C4 C4 C4 C4 DA");
+  EXPECT_EQ(Bytes(b.begin() + 13, b.begin() + 18), (Bytes{0x01, 0x01, 0x2C, 0x00, 0x96}));
+
+  TvlJpeg back;
+  back.KeepICCProfile = true;
+  TMemoryStream s(b);
+  back.LoadFromStream(s);
+  EXPECT_EQ(back.FileInfo.Headline, u"headline");
+  EXPECT_EQ(back.Exif.ValueOf(u"Artist"), u"artist");
+  EXPECT_EQ(back.XMP.IPTCTitle, u"title");
+  EXPECT_EQ(back.ICCProfile.ICCStream.Bytes(), IccProfile(200));
+  EXPECT_EQ(back.XDPI, 300);
+  EXPECT_EQ(back.YDPI, 150);
+}
+
+TEST(VlJpegWrite, SettingsLeaveSegmentsOut) {
+  TvlJpeg j;
+  Fill(j);
+  j.KeepXMP = false;
+  j.ICCProfile.CopyFrom(TMemoryStream(IccProfile(200)));  // KeepICCProfile is false
+  EXPECT_EQ(MarkerList(Save(j)), "D8 E0 ED E1 DB DB C0 C4 C4 C4 C4 DA");
+  j.FileInfo.HasFileInfo = false;
+  j.Exif.Clear();
+  EXPECT_EQ(MarkerList(Save(j)), "D8 E0 DB DB C0 C4 C4 C4 C4 DA");
+}
+
+TEST(VlJpegWrite, EmptyImageCannotBeSaved) {
+  TvlJpeg j;
+  TMemoryStream s;
+  try {
+    j.SaveToStream(s);
+    FAIL() << "no error";
+  } catch (const EInvalidGraphic& e) {
+    EXPECT_EQ(e.Message(), jpegmsg::kCannotSaveEmpty);
+  }
+  EXPECT_EQ(s.Size(), 0);
+}
+
+TEST(VlJpegWrite, IccChunkCounts) {
+  const Bytes base = Encoded();
+  struct Case {
+    size_t size;
+    std::vector<size_t> chunks;  // data bytes of each chunk
+  };
+  const std::vector<Case> cases = {
+      {65519, {65519}},
+      {65520, {65519, 1}},
+      {size_t(kMaxICCProfileSize), std::vector<size_t>(255, 65519)},
+      {size_t(kMaxICCProfileSize) + 1, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.size);
+    TvlJpeg j;
+    j.KeepICCProfile = true;
+    j.ICCProfile.CopyFrom(TMemoryStream(IccProfile(c.size)));
+    TFileInfo f;
+    TExif e;
+    TXMP x;
+    const auto chunks = PayloadsOf(Overwritten(j, base, f, e, x), 0xE2);
+    ASSERT_EQ(chunks.size(), c.chunks.size());
+    for (size_t i = 0; i < chunks.size(); ++i) {
+      EXPECT_EQ(chunks[i].size(), c.chunks[i] + 14);
+      EXPECT_EQ(chunks[i][12], i + 1);
+      EXPECT_EQ(chunks[i][13], chunks.size());
+    }
+  }
+}
+
+TEST(VlJpegWrite, OnlyOneSetOfIccChunks) {
+  // A file that already carries a profile, rewritten with another one: only the new one stays.
+  const Bytes source = Replacing(Encoded(), {App0(1, 72, 72), IccChunk(1, 1, IccProfile(170))});
+  TvlJpeg j;
+  j.KeepICCProfile = true;
+  j.ICCProfile.CopyFrom(TMemoryStream(IccProfile(300)));
+  TFileInfo f;
+  TExif e;
+  TXMP x;
+  const auto chunks = PayloadsOf(Overwritten(j, source, f, e, x), 0xE2);
+  ASSERT_EQ(chunks.size(), 1u);
+  EXPECT_EQ(chunks[0].size(), 300u + 14);
+
+  // Read with its profile and saved again: still one set.
+  TvlJpeg loaded;
+  loaded.KeepICCProfile = true;
+  TMemoryStream s(source);
+  loaded.LoadFromStream(s);
+  EXPECT_EQ(PayloadsOf(Save(loaded), 0xE2).size(), 1u);
+}
+
+TEST(VlJpegWrite, SegmentsTooLongForTheirLengthAreLeftOut) {
+  TvlJpeg j;
+  Fill(j);
+  j.XMP.IPTCDescription = WideString(70000, u'x');
+  j.Exif.SetValue(u"ImageDescription", WideString(70000, u'y'));
+  j.FileInfo.Caption = WideString(30000, u'c');
+  j.FileInfo.Headline = WideString(30000, u'h');
+  j.FileInfo.SpecialInstructions = WideString(30000, u'i');
+  const Bytes b = Save(j);
+  EXPECT_EQ(MarkerList(b), "D8 E0 DB DB C0 C4 C4 C4 C4 DA");
+  TvlJpeg back;
+  TMemoryStream s(b);
+  back.LoadFromStream(s);
+  EXPECT_EQ(back.Bitmap().Width(), 32);
+}
+
+TEST(VlJpegWrite, OverwriteReplacesMetadataAndKeepsTheRest) {
+  const Bytes app2 = Segment(0xE2, Text("FPXR\0 kept where it stood"));
+  const Bytes source =
+      Replacing(Encoded(), {App0(1, 72, 72), ExifSegment({{u"Artist", u"old"}}), app2,
+                            XmpSegment(std::string(60, ' ')), Segment(0xED, Text("Photoshop 3.0\0 old"))});
+  TvlJpeg j;
+  TFileInfo f;
+  f.HasFileInfo = true;
+  f.Headline = u"new headline";
+  TExif e;
+  e.SetValue(u"Artist", u"new");
+  TXMP x;
+  x.IPTCTitle = u"new title";
+  const Bytes out = Overwritten(j, source, f, e, x);
+  EXPECT_EQ(MarkerList(out), "D8 E0 ED E1 E1 E2 DB DB C0 C4 C4 C4 C4 DA");
+  EXPECT_EQ(PayloadsOf(out, 0xE2)[0], Bytes(app2.begin() + 4, app2.end()));
+  // From the frame on, the file is the source's.
+  const Bytes tail(source.end() - 200, source.end());
+  EXPECT_TRUE(std::equal(tail.begin(), tail.end(), out.end() - 200));
+
+  // Without an APP0 the new segments follow SOI.
+  const Bytes noApp0 = Replacing(Encoded(), {ExifSegment({{u"Artist", u"old"}})});
+  EXPECT_EQ(MarkerList(Overwritten(j, noApp0, f, e, x)), "D8 ED E1 E1 DB DB C0 C4 C4 C4 C4 DA");
+}
+
+TEST(VlJpegWrite, OverwriteRefusesDataWithoutAFrame) {
+  const Bytes good = Encoded();
+  struct Case {
+    const char* name;
+    Bytes bytes;
+  };
+  const std::vector<Case> cases = {
+      {"ends before the frame", Bytes(good.begin(), good.begin() + 30)},
+      {"length past the end", {0xFF, 0xD8, 0xFF, 0xE1, 0x7F, 0xFF, 'E', 'x', 'i', 'f'}},
+      {"eoi before the frame", {0xFF, 0xD8, 0xFF, 0xD9}},
+      {"no soi", {0xFF, 0xE0, 0x00, 0x02, 0xFF, 0xDA, 0x00, 0x02}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TvlJpeg j;
+    TFileInfo f;
+    TExif e;
+    TXMP x;
+    TMemoryStream s(c.bytes);
+    try {
+      j.OverwriteMetaDataStream(s, f, e, x);
+      ADD_FAILURE() << "no error";
+    } catch (const EInvalidGraphic& err) {
+      EXPECT_EQ(err.Message(), jpegmsg::kError);
+    }
+    EXPECT_EQ(s.Bytes(), c.bytes);
+  }
+}
+
+TEST(VlJpegWrite, ThumbnailMadeWhenSaving) {
+  struct Case {
+    int width, height, thumbWidth, thumbHeight;
+  };
+  for (const Case& c : {Case{800, 600, 80, 60}, Case{1700, 300, 160, 28}, Case{300, 1900, 25, 160}, Case{9, 30, 0, 0}}) {
+    SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
+    TvlJpeg j;
+    j.Assign(Picture(c.width, c.height));
+    j.Exif.SetValue(u"Artist", u"a");
+    j.KeepThumbnail = true;
+    const Bytes saved = Save(j);
+    // Read the thumbnail back the way a rewrite does.
+    TvlJpeg reader;
+    reader.KeepThumbnail = true;
+    TFileInfo f;
+    TExif e;
+    e.SetValue(u"Artist", u"a");
+    TXMP x;
+    Overwritten(reader, saved, f, e, x);
+    EXPECT_EQ(reader.HasThumbnail, c.thumbWidth > 0);
+    if (c.thumbWidth == 0) continue;
+    TEXIFThumbnail& t = reader.EXIFThumbnail();
+    EXPECT_EQ(t.IFDCount(), 7);
+    EXPECT_EQ(t.TagData().GetValues(u"XResolution"), u"72/1");
+    EXPECT_EQ(t.TagData().GetValues(u"JpegInterchangeFormatLength"), IntToStr(t.ThumbnailImage().Size()));
+    TJPEGImage thumb;
+    TMemoryStream bytes(t.ThumbnailImage().Bytes());
+    thumb.LoadFromStream(bytes);
+    EXPECT_EQ(thumb.Width(), c.thumbWidth);
+    EXPECT_EQ(thumb.Height(), c.thumbHeight);
+    // SOI, then the tables: no JFIF header inside the thumbnail.
+    EXPECT_EQ(t.ThumbnailImage().Bytes()[3], 0xDB);
+  }
+}
+
+TEST(VlJpegWrite, OverwriteKeepsTheThumbnailOfTheFile) {
+  TvlJpeg maker;
+  maker.Assign(Picture(400, 300));
+  maker.Exif.SetValue(u"Artist", u"a");
+  maker.KeepThumbnail = true;
+  const Bytes withThumbnail = Save(maker);
+
+  TvlJpeg j;
+  j.KeepThumbnail = true;
+  TFileInfo f;
+  TExif e;
+  e.SetValue(u"Artist", u"b");
+  TXMP x;
+  const Bytes out = Overwritten(j, withThumbnail, f, e, x);
+  TvlJpeg check;
+  check.KeepThumbnail = true;
+  TExif e2;
+  e2.SetValue(u"Artist", u"c");
+  Overwritten(check, out, f, e2, x);
+  EXPECT_TRUE(check.HasThumbnail);
+  EXPECT_EQ(check.EXIFThumbnail().ThumbnailImage().Bytes(), j.EXIFThumbnail().ThumbnailImage().Bytes());
+
+  // Without KeepThumbnail the rewrite drops it.
+  TvlJpeg plain;
+  TExif e3;
+  e3.SetValue(u"Artist", u"d");
+  const Bytes dropped = Overwritten(plain, withThumbnail, f, e3, x);
+  EXPECT_LT(dropped.size(), withThumbnail.size() - 500);
+}
+
+TEST(VlJpegTrailing, CutsAfterTheImageOnly) {
+  TvlJpeg maker;
+  maker.Assign(Picture(200, 150));
+  maker.Exif.SetValue(u"Artist", u"a");
+  maker.KeepThumbnail = true;  // an EXIF thumbnail with its own SOI and EOI
+  maker.XMP.IPTCDescription = u"bytes \xFF\xD9 inside metadata";
+  Bytes image = Save(maker);
+  // An APP segment with an end marker in it, as cameras' maker notes have.
+  image = Replacing(image, {Segment(0xE0, Markers(image)[1].payload), Segment(0xEC, {0xFF, 0xD9, 0xFF, 0xD8, 0xFF, 0xD9})});
+  const size_t end = image.size();
+
+  struct Case {
+    const char* name;
+    size_t trailing;
+    size_t expected;
+  };
+  for (const Case& c : {Case{"a little", end / 9, end}, Case{"too much", end / 2, end + end / 2}, Case{"none", 0, end}}) {
+    SCOPED_TRACE(c.name);
+    Bytes data = image;
+    data.insert(data.end(), c.trailing, 0x5A);
+    TMemoryStream s(data);
+    TvlJpeg::DeleteTrailingDataStream(s);
+    EXPECT_EQ(size_t(s.Size()), c.expected);
+    EXPECT_EQ(s.Position(), 0);
+  }
+
+  vltest::TempDir dir;
+  const std::string path = dir.file("t.jpg");
+  Bytes data = image;
+  data.insert(data.end(), 100, 0);
+  vltest::WriteBytes(path, data);
+  TvlJpeg::DeleteTrailingData(W(path));
+  EXPECT_EQ(vltest::ReadBytes(path), image);
+}
+
+TEST(VlJpegSideFiles, XmpOrFfoByExtension) {
+  vltest::TempDir dir;
+  TvlJpeg j;
+  j.FileInfo.HasFileInfo = true;
+  j.FileInfo.Headline = u"headline";
+  j.XMP.IPTCTitle = u"title";
+  for (const auto& [name, xmp] : {std::pair{"a.xmp", true}, {"b.XMP", true}, {"c.ffo", false}, {"d", false}}) {
+    SCOPED_TRACE(name);
+    const std::string path = dir.file(name);
+    j.SaveMetaDataToFile(W(path));
+    const Bytes bytes = vltest::ReadBytes(path);
+    EXPECT_EQ(std::string(bytes.begin(), bytes.begin() + 9) == "<?xpacket", xmp);
+    TvlJpeg back;
+    back.LoadMetaDataFromFile(W(path));
+    if (xmp) {
+      EXPECT_EQ(back.XMP.IPTCTitle, u"title");
+      EXPECT_EQ(back.FileInfo.ObjectName, u"title");  // copied into the IPTC record
+    } else {
+      EXPECT_EQ(back.FileInfo.Headline, u"headline");
+      EXPECT_EQ(back.XMP.IPTCHeadline, u"headline");  // copied into the XMP record
+    }
+  }
+  TvlJpeg missing;
+  const WideString name = W(dir.file("missing.xmp"));
+  try {
+    missing.LoadMetaDataFromFile(name);
+    FAIL() << "no error";
+  } catch (const EvlJPEGError& e) {
+    EXPECT_EQ(e.Message(), jpegmsg::kFileNotFound + name);
+  }
+}
