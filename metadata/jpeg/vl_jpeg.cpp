@@ -1,9 +1,13 @@
 #include "metadata/jpeg/vl_jpeg.h"
 
+#include <algorithm>
+
+#include "imageprocs/bmpimage.h"
 #include "imageprocs/vl_utils.h"
 #include "metadata/jpeg/jpeg_messages.h"
 #include "platform/core/exceptions.h"
 #include "platform/core/files.h"
+#include "platform/core/numbers.h"
 #include "platform/core/strings.h"
 
 namespace vl {
@@ -16,6 +20,11 @@ bool IsXMPSideFile(const WideString& fileName) {
   const size_t dot = fileName.find_last_of(u'.');
   if (dot == WideString::npos || (slash != WideString::npos && dot < slash)) return false;
   return UpperCase(std::u16string_view(fileName).substr(dot)) == u".XMP";
+}
+
+// Pixels per metre as dots per inch, within the 16 bits a density has.
+uint16_t DpmToDpi(uint32_t pelsPerMetre) {
+  return uint16_t(std::min<int64_t>(Round(pelsPerMetre / kInchesPerMetre), 65535));
 }
 
 // A copy of a non-empty text.
@@ -45,8 +54,13 @@ void TvlJpeg::Assign(const TGraphic& source) {
     return;
   }
   TJPEGImage::Assign(source);
-  XDPI = 0;
-  YDPI = 0;
+  if (const auto* bmp = dynamic_cast<const TBMPImage*>(&source)) {
+    XDPI = DpmToDpi(bmp->XPelsPerMeter());
+    YDPI = DpmToDpi(bmp->YPelsPerMeter());
+  } else {
+    XDPI = 0;
+    YDPI = 0;
+  }
 }
 
 void TvlJpeg::AssignTo(TGraphic& dest) const {
@@ -55,6 +69,10 @@ void TvlJpeg::AssignTo(TGraphic& dest) const {
     return;
   }
   TJPEGImage::AssignTo(dest);
+  if (auto* bmp = dynamic_cast<TBMPImage*>(&dest)) {
+    bmp->SetXPelsPerMeter(uint32_t(Round(XDPI * kInchesPerMetre)));
+    bmp->SetYPelsPerMeter(uint32_t(Round(YDPI * kInchesPerMetre)));
+  }
 }
 
 void TvlJpeg::CopyXMPToFileInfo() {

@@ -69,7 +69,8 @@ class TvlJpeg : public TJPEGImage {
   // KeepThumbnail. From a bitmap: its pixels, and the densities from a TBMPImage's resolution.
   // From anything else: the inherited assign, densities 0.
   void Assign(const TGraphic& source) override;
-  // To a bitmap (a TBMPImage also takes the densities as its resolution), or another TvlJpeg.
+  // To a bitmap (a TBMPImage also takes the densities as its resolution, in pixels per metre), or
+  // another TvlJpeg.
   void AssignTo(TGraphic& dest) const override;
 
   // Reads the JPEG from the stream's position to its end; errors of the decoder (no JPEG, a

@@ -4,6 +4,7 @@
 
 #include <jpeglib.h>
 
+#include "imageprocs/bmpimage.h"
 #include "metadata/iptc/app14_segment.h"
 #include "metadata/jpeg/vl_jpeg.h"
 #include "platform/core/exceptions.h"
@@ -309,4 +310,18 @@ TEST(VlJpegAssign, RecordsAndDensitiesTravelBetweenJpegObjects) {
   c.XDPI = 5;
   c.Assign(Picture(4, 4));  // a plain bitmap carries no resolution
   EXPECT_EQ(c.XDPI, 0);
+
+  TBMPImage bmp(8, 8, pf24bit);
+  bmp.SetXPelsPerMeter(3780);
+  bmp.SetYPelsPerMeter(2835);
+  c.Assign(bmp);
+  EXPECT_EQ(c.XDPI, 96);
+  EXPECT_EQ(c.YDPI, 72);
+  c.XDPI = 72;
+  c.YDPI = 300;
+  TBMPImage out;
+  c.AssignTo(out);
+  EXPECT_EQ(out.XPelsPerMeter(), 2835u);
+  EXPECT_EQ(out.YPelsPerMeter(), 11811u);
+  EXPECT_EQ(out.Width(), 8);
 }
