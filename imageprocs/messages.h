@@ -9,4 +9,11 @@ inline constexpr const char16_t* kSourceBitmapTooSmall = u"Source bitmap too sma
 // Rotation by an angle that is no number (NaN or infinite).
 inline constexpr const char16_t* kInvalidRotationAngle = u"Invalid rotation angle";
 
+// Colour quantiser: the platform's assertion text, to which the raising code adds where it
+// stands.
+inline constexpr const char16_t* kAssertionFailure = u"Assertion failure";
+
+// Transparency companion.
+inline constexpr const char16_t* kPixelCoordinateOutOfRange = u"Pixel coordinate value out of range.";
+
 }  // namespace vl::msg

@@ -54,6 +54,7 @@ VL_DECLARE_EXCEPTION(EWriteError, EStreamError)
 VL_DECLARE_EXCEPTION(EFOpenError, EStreamError)
 VL_DECLARE_EXCEPTION(EFCreateError, EStreamError)
 VL_DECLARE_EXCEPTION(EInOutError, Exception)
+VL_DECLARE_EXCEPTION(EAssertionFailed, Exception)
 
 // Texts of the platform's own errors.
 namespace msg {

@@ -1,0 +1,220 @@
+#include "imageprocs/colour_depth.h"
+
+#include <algorithm>
+#include <array>
+#include <vector>
+
+#include "imageprocs/quantize.h"
+#include "imageprocs/vl_classes.h"
+#include "platform/core/numbers.h"
+#include "platform/graphics/stretch.h"
+
+namespace vl {
+
+namespace {
+
+int32_t ColourKey(uint8_t red, uint8_t green, uint8_t blue) { return int32_t(red) * 65536 + green * 256 + blue; }
+
+// (blue + green + red) div 3 for every possible sum.
+const std::array<uint8_t, 766>& ThirdOfSum() {
+  static const std::array<uint8_t, 766> table = [] {
+    std::array<uint8_t, 766> t{};
+    for (int i = 0; i < 766; ++i) t[i] = uint8_t(i / 3);
+    return t;
+  }();
+  return table;
+}
+
+// Pixel counts per palette index.
+std::array<uint64_t, 256> IndexHistogram(const TBitmap& bitmap) {
+  std::array<uint64_t, 256> counts{};
+  const TPixelFormat pf = bitmap.PixelFormat();
+  for (int y = 0; y < bitmap.Height(); ++y) {
+    const uint8_t* row = bitmap.ScanLine(y);
+    if (pf == pf8bit)
+      for (int x = 0; x < bitmap.Width(); ++x) ++counts[row[x]];
+    else
+      for (int x = 0; x < bitmap.Width(); ++x) ++counts[GetPixelIndex(row, x, pf)];
+  }
+  return counts;
+}
+
+uint8_t Average(uint64_t sum, uint64_t count) { return uint8_t(Round(double(sum) / double(count))); }
+
+// The two-colour palette of ReduceToMono for an indexed source.
+std::array<TRGBQuad, 2> SplitByBrightness(const TBitmap& source) {
+  const auto counts = IndexHistogram(source);
+  const auto& palette = source.Palette();
+  uint64_t total = 0;
+  uint64_t pixels = 0;
+  for (size_t i = 0; i < palette.size(); ++i) {
+    total += counts[i] * (uint64_t(palette[i].Red) + palette[i].Green + palette[i].Blue);
+    pixels += counts[i];
+  }
+  // An image without pixels has no mean; both groups stay empty.
+  const int64_t mean = pixels ? Round(double(total) / (3.0 * double(pixels))) : 0;
+  uint64_t sums[2][3] = {};
+  uint64_t members[2] = {};
+  for (size_t i = 0; i < palette.size(); ++i) {
+    const TRGBQuad& q = palette[i];
+    const int group = (int(q.Red) + q.Green + q.Blue) / 3 < mean ? 0 : 1;
+    sums[group][0] += counts[i] * q.Red;
+    sums[group][1] += counts[i] * q.Green;
+    sums[group][2] += counts[i] * q.Blue;
+    members[group] += counts[i];
+  }
+  std::array<TRGBQuad, 2> entries{};
+  for (int g = 0; g < 2; ++g)
+    if (members[g])
+      entries[g] = RGBQuad(Average(sums[g][0], members[g]), Average(sums[g][1], members[g]),
+                           Average(sums[g][2], members[g]));
+  return entries;
+}
+
+// A bitmap of Source's size in the format with the given palette entries, Source drawn onto it
+// (each pixel the nearest palette colour).
+TBitmap DrawnWithPalette(const TBitmap& source, TPixelFormat pixelFormat, std::span<const TRGBQuad> entries) {
+  TBitmap result(source.Width(), source.Height(), pixelFormat);
+  std::vector<TRGBQuad> palette(result.Palette().size());
+  std::copy_n(entries.begin(), std::min(entries.size(), palette.size()), palette.begin());
+  result.SetColorTable(palette);
+  BlockCopy(result, 0, 0, source);
+  return result;
+}
+
+}  // namespace
+
+void DuplicateBitmap(const TBitmap& source, TBitmap& dest) { dest.Assign(source); }
+
+void ConvertToGreyscale(const TBitmap& source, TBitmap& dest) {
+  const int w = source.Width();
+  TBitmap result(w, source.Height(), pf8bit);
+  std::array<TRGBQuad, 256> greys;
+  for (int i = 0; i < 256; ++i) greys[i] = RGBQuad(uint8_t(i), uint8_t(i), uint8_t(i));
+  result.SetColorTable(greys);
+  const auto& third = ThirdOfSum();
+  const TPixelFormat pf = source.PixelFormat();
+  std::array<uint8_t, 256> greyOfIndex{};
+  for (size_t i = 0; i < source.Palette().size(); ++i) {
+    const TRGBQuad& q = source.Palette()[i];
+    greyOfIndex[i] = third[q.Blue + q.Green + q.Red];
+  }
+  for (int y = 0; y < source.Height(); ++y) {
+    const uint8_t* from = source.ScanLine(y);
+    uint8_t* to = result.ScanLine(y);
+    if (pf == pf24bit || pf == pf32bit) {
+      const int step = pf == pf24bit ? 3 : 4;
+      for (int x = 0; x < w; ++x, from += step) to[x] = third[from[0] + from[1] + from[2]];
+    } else {
+      for (int x = 0; x < w; ++x) to[x] = greyOfIndex[GetPixelIndex(from, x, pf)];
+    }
+  }
+  dest = std::move(result);
+}
+
+void ReduceToMono(const TBitmap& source, TBitmap& dest) {
+  if (source.PixelFormat() == pf1bit) {
+    DuplicateBitmap(source, dest);
+    return;
+  }
+  std::array<TRGBQuad, 2> entries{};
+  if (source.PixelFormat() == pf4bit || source.PixelFormat() == pf8bit) entries = SplitByBrightness(source);
+  dest = DrawnWithPalette(source, pf1bit, entries);
+}
+
+void ReduceColours(const TBitmap& source, TBitmap& dest, TPixelFormat pixelFormat) {
+  const TPixelFormat from = source.PixelFormat();
+  if (pixelFormat == pf1bit) {
+    if (from == pf24bit || from == pf32bit) {
+      TBitmap fourBits;
+      ReduceColours(source, fourBits, pf4bit);
+      ReduceToMono(fourBits, dest);
+    } else {
+      ReduceToMono(source, dest);
+    }
+    return;
+  }
+  if (pixelFormat != pf4bit && pixelFormat != pf8bit) return;
+  if (BitsPerPixel(from) < BitsPerPixel(pixelFormat)) {
+    dest.SetPixelFormat(pixelFormat);
+    return;
+  }
+  const int maxColors = pixelFormat == pf4bit ? 16 : 256;
+  TColorQuantizer quantizer(maxColors, pixelFormat == pf4bit ? 4 : 8);
+  if (from == pf32bit) {
+    // The quantiser reads 24-bit pixels; the fourth byte plays no part in the colour.
+    TBitmap rgb(source);
+    rgb.SetPixelFormat(pf24bit);
+    quantizer.ProcessImage(rgb);
+  } else {
+    quantizer.ProcessImage(source);
+  }
+  TRGBQuadArray table{};
+  quantizer.GetColorTable(table);
+  TBitmap result = DrawnWithPalette(source, pixelFormat, std::span<const TRGBQuad>(table.data(), size_t(maxColors)));
+  RemapToColourTable(source, result, table, maxColors);
+  dest = std::move(result);
+}
+
+void RemapToColourTable(const TBitmap& source, TBitmap& dest, const TRGBQuadArray& colourTable, int count) {
+  const TPixelFormat sf = source.PixelFormat();
+  const TPixelFormat df = dest.PixelFormat();
+  const bool pair = (sf == pf8bit && df == pf4bit) || (sf == pf24bit && (df == pf4bit || df == pf8bit));
+  if (!pair) return;
+  count = std::clamp(count, 0, int(colourTable.size()));
+  TSimpleHash hash;
+  for (int i = 0; i < count; ++i)
+    hash.Insert(ColourKey(colourTable[i].Red, colourTable[i].Green, colourTable[i].Blue), i);
+  const int limit = PaletteSizeOf(df);
+  auto lookUp = [&](uint8_t red, uint8_t green, uint8_t blue) {
+    const int32_t index = hash.GetIndex(ColourKey(red, green, blue));
+    return index < limit ? index : -1;
+  };
+  const int w = std::min(source.Width(), dest.Width());
+  const int h = std::min(source.Height(), dest.Height());
+  if (sf == pf8bit) {
+    std::array<int32_t, 256> indexOf;
+    for (size_t i = 0; i < 256; ++i) {
+      const TRGBQuad& q = source.Palette()[i];
+      indexOf[i] = lookUp(q.Red, q.Green, q.Blue);
+    }
+    for (int y = 0; y < h; ++y) {
+      const uint8_t* from = source.ScanLine(y);
+      uint8_t* to = dest.ScanLine(y);
+      for (int x = 0; x < w; ++x)
+        if (indexOf[from[x]] >= 0) SetPixelIndex(to, x, df, indexOf[from[x]]);
+    }
+    return;
+  }
+  int32_t lastKey = -1;
+  int32_t lastIndex = -1;
+  for (int y = 0; y < h; ++y) {
+    const uint8_t* p = source.ScanLine(y);
+    uint8_t* to = dest.ScanLine(y);
+    for (int x = 0; x < w; ++x, p += 3) {
+      const int32_t key = ColourKey(p[2], p[1], p[0]);
+      if (key != lastKey) {
+        lastKey = key;
+        lastIndex = lookUp(p[2], p[1], p[0]);
+      }
+      if (lastIndex >= 0) SetPixelIndex(to, x, df, lastIndex);
+    }
+  }
+}
+
+void ConvertKeepPalette(const TBitmap& source, TBitmap& dest, TPixelFormat pixelFormat) {
+  if (!IsIndexed(pixelFormat)) {
+    TBitmap result(source);
+    result.SetPixelFormat(pixelFormat);
+    dest = std::move(result);
+    return;
+  }
+  const int count = PaletteSizeOf(pixelFormat);
+  TRGBQuadArray table;
+  ReadColourTable(source, 0, PaletteSizeOf(source.PixelFormat()), table);
+  TBitmap result = DrawnWithPalette(source, pixelFormat, std::span<const TRGBQuad>(table.data(), size_t(count)));
+  RemapToColourTable(source, result, table, count);
+  dest = std::move(result);
+}
+
+}  // namespace vl
