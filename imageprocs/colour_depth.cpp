@@ -6,7 +6,9 @@
 
 #include "imageprocs/quantize.h"
 #include "imageprocs/vl_classes.h"
+#include "platform/core/limits.h"
 #include "platform/core/numbers.h"
+#include "platform/graphics/palette.h"
 #include "platform/graphics/stretch.h"
 
 namespace vl {
@@ -71,15 +73,52 @@ std::array<TRGBQuad, 2> SplitByBrightness(const TBitmap& source) {
   return entries;
 }
 
-// A bitmap of Source's size in the format with the given palette entries, Source drawn onto it
-// (each pixel the nearest palette colour).
+// Gives every pixel of a true-colour source the index of its nearest palette colour in Dest, the
+// answer the platform's block copy gives. Photos repeat their colours, so the answers of recent
+// colours are kept in a table of hashed colours and most pixels need no search.
+void MapColours(const TBitmap& source, TBitmap& dest) {
+  TColourMatcher matcher(dest.Palette());
+  const uint64_t pixels = uint64_t(source.Width()) * uint64_t(source.Height());
+  int bits = 8;
+  while (bits < 18 && (uint64_t(1) << bits) < pixels) ++bits;
+  // Per entry the colour plus 1 (0: empty) and its index.
+  std::vector<uint32_t> tags(size_t(1) << bits, 0);
+  std::vector<uint8_t> indexes(size_t(1) << bits);
+  const int step = source.PixelFormat() == pf24bit ? 3 : 4;
+  const TPixelFormat pf = dest.PixelFormat();
+  for (int y = 0; y < source.Height(); ++y) {
+    const uint8_t* p = source.ScanLine(y);
+    uint8_t* to = dest.ScanLine(y);
+    for (int x = 0; x < source.Width(); ++x, p += step) {
+      const uint32_t colour = uint32_t(p[2]) << 16 | uint32_t(p[1]) << 8 | p[0];
+      const size_t slot = (colour * 2654435761u) >> (32 - bits);
+      if (tags[slot] != colour + 1) {
+        tags[slot] = colour + 1;
+        indexes[slot] = matcher.Nearest(p[2], p[1], p[0]);
+      }
+      if (pf == pf8bit)
+        to[x] = indexes[slot];
+      else
+        SetPixelIndex(to, x, pf, indexes[slot]);
+    }
+  }
+}
+
+// A bitmap of Source's size in the format with the given palette entries (the rest black), Source
+// drawn onto it: each pixel the nearest palette colour.
 TBitmap DrawnWithPalette(const TBitmap& source, TPixelFormat pixelFormat, std::span<const TRGBQuad> entries) {
-  TBitmap result(source.Width(), source.Height(), pixelFormat);
-  std::vector<TRGBQuad> palette(result.Palette().size());
+  const int w = source.Width(), h = source.Height();
+  CheckBitmapSize(w, h, pixelFormat, kMaxPixels);
+  // Every pixel is written below, so the new bitmap needs no fill of its own.
+  TBitmapBuilder result(w, h, pixelFormat);
+  std::vector<TRGBQuad>& palette = result.Palette();
+  std::fill(palette.begin(), palette.end(), TRGBQuad{});
   std::copy_n(entries.begin(), std::min(entries.size(), palette.size()), palette.begin());
-  result.SetColorTable(palette);
-  BlockCopy(result, 0, 0, source);
-  return result;
+  if (source.PixelFormat() == pf24bit || source.PixelFormat() == pf32bit)
+    MapColours(source, result.Bitmap());
+  else
+    BlockCopy(result.Bitmap(), 0, 0, source);
+  return result.Take();
 }
 
 }  // namespace
@@ -89,9 +128,7 @@ void DuplicateBitmap(const TBitmap& source, TBitmap& dest) { dest.Assign(source)
 void ConvertToGreyscale(const TBitmap& source, TBitmap& dest) {
   const int w = source.Width();
   TBitmap result(w, source.Height(), pf8bit);
-  std::array<TRGBQuad, 256> greys;
-  for (int i = 0; i < 256; ++i) greys[i] = RGBQuad(uint8_t(i), uint8_t(i), uint8_t(i));
-  result.SetColorTable(greys);
+  result.SetColorTable(GreyPalette());
   const auto& third = ThirdOfSum();
   const TPixelFormat pf = source.PixelFormat();
   std::array<uint8_t, 256> greyOfIndex{};
@@ -151,9 +188,7 @@ void ReduceColours(const TBitmap& source, TBitmap& dest, TPixelFormat pixelForma
   }
   TRGBQuadArray table{};
   quantizer.GetColorTable(table);
-  TBitmap result = DrawnWithPalette(source, pixelFormat, std::span<const TRGBQuad>(table.data(), size_t(maxColors)));
-  RemapToColourTable(source, result, table, maxColors);
-  dest = std::move(result);
+  dest = DrawnWithPalette(source, pixelFormat, std::span<const TRGBQuad>(table.data(), size_t(maxColors)));
 }
 
 void RemapToColourTable(const TBitmap& source, TBitmap& dest, const TRGBQuadArray& colourTable, int count) {
@@ -212,9 +247,7 @@ void ConvertKeepPalette(const TBitmap& source, TBitmap& dest, TPixelFormat pixel
   const int count = PaletteSizeOf(pixelFormat);
   TRGBQuadArray table;
   ReadColourTable(source, 0, PaletteSizeOf(source.PixelFormat()), table);
-  TBitmap result = DrawnWithPalette(source, pixelFormat, std::span<const TRGBQuad>(table.data(), size_t(count)));
-  RemapToColourTable(source, result, table, count);
-  dest = std::move(result);
+  dest = DrawnWithPalette(source, pixelFormat, std::span<const TRGBQuad>(table.data(), size_t(count)));
 }
 
 }  // namespace vl

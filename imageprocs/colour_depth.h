@@ -4,6 +4,10 @@
 //
 // Every routine builds its result apart and puts it into Dest only when done, so Dest may be the
 // source itself and a failure (a size past the caps, out of memory) leaves Dest as it was.
+//
+// "Nearest colour" takes the first of equally near palette entries, so a pixel whose colour is in
+// the palette always gets the first index that holds it: the result of RemapToColourTable after a
+// draw onto a palette is already there, and the reductions need no remapping pass.
 #pragma once
 
 #include "imageprocs/palettes.h"

@@ -20,6 +20,15 @@ std::vector<TRGBQuad> TableOf(const TColourMap& map, int sizeField, size_t forma
 
 }  // namespace
 
+const std::array<TRGBQuad, 256>& GreyPalette() {
+  static const std::array<TRGBQuad, 256> greys = [] {
+    std::array<TRGBQuad, 256> g;
+    for (int i = 0; i < 256; ++i) g[i] = RGBQuad(uint8_t(i), uint8_t(i), uint8_t(i));
+    return g;
+  }();
+  return greys;
+}
+
 int SizeFieldEntries(int sizeField) { return 2 << std::clamp(sizeField, 0, 7); }
 
 void SplitColour(TColor colour, uint8_t& red, uint8_t& green, uint8_t& blue) {

@@ -34,6 +34,10 @@ struct TLogPalette {
   std::array<TPaletteEntry, 256> Entries{};
 };
 
+// The palette of 256 greys, entry i = (i, i, i): the palette of greyscale images and of alpha
+// channels, whose bytes then read as their grey.
+const std::array<TRGBQuad, 256>& GreyPalette();
+
 // Number of entries of a table of this size field (2 to 256).
 int SizeFieldEntries(int sizeField);
 

@@ -4,6 +4,7 @@
 
 #include "platform/graphics/palette.h"
 #include "tests/imageprocs/colour_testing.h"
+#include "tests/imageprocs/imageprocs_testing.h"
 #include "tests/platform/graphics/graphics_testing.h"
 
 using namespace vl;
@@ -22,18 +23,6 @@ std::vector<TColor> Greys(int from, int to) {
   std::vector<TColor> v;
   for (int i = from; i <= to; ++i) v.push_back(RGBColor(uint8_t(i), uint8_t(i), uint8_t(i)));
   return v;
-}
-
-// A 24-bit image with many colours: every pixel differs from its neighbours.
-TBitmap Noise(int w, int h) {
-  TBitmap b(w, h, pf24bit);
-  uint32_t seed = 99;
-  for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x) {
-      seed = seed * 1664525 + 1013904223;
-      b.SetPixelColor(x, y, seed >> 8 & 0xFFFFFF);
-    }
-  return b;
 }
 
 }  // namespace
@@ -98,7 +87,7 @@ TEST(ReduceColours, FewColoursKeepTheirExactValues) {
 }
 
 TEST(ReduceColours, ManyColoursTakeTheNearestOfAtMostTheTableSize) {
-  const TBitmap source = Noise(67, 41);
+  const TBitmap source = vltest::NoiseBitmap(67, 41, pf24bit);
   for (TPixelFormat pf : {pf8bit, pf4bit}) {
     SCOPED_TRACE(int(pf));
     TBitmap dest;
@@ -124,7 +113,7 @@ TEST(ReduceColours, TargetDecidesTheRoad) {
   // Targets other than 1, 4 and 8 bits change nothing.
   TBitmap untouched(2, 2, pf4bit);
   const TBitmap before = untouched;
-  ReduceColours(Noise(4, 4), untouched, pf24bit);
+  ReduceColours(vltest::NoiseBitmap(4, 4, pf24bit), untouched, pf24bit);
   EXPECT_TRUE(vltest::SameBitmap(untouched, before));
   // To 1 bit, a 24-bit source goes through 4 bits and is then split by brightness; a 32-bit one
   // the same way.

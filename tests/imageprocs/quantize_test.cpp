@@ -7,6 +7,7 @@
 #include "imageprocs/messages.h"
 #include "platform/core/exceptions.h"
 #include "tests/imageprocs/colour_testing.h"
+#include "tests/imageprocs/imageprocs_testing.h"
 
 using namespace vl;
 using vltest::Bitmap24;
@@ -101,13 +102,7 @@ TEST(ColorQuantizer, ReadsEveryPixelFormat) {
 }
 
 TEST(ColorQuantizer, MaxColorsIsKeptForANoisyImage) {
-  TBitmap b(97, 61, pf24bit);
-  uint32_t seed = 12345;
-  for (int y = 0; y < b.Height(); ++y)
-    for (int x = 0; x < b.Width(); ++x) {
-      seed = seed * 1103515245 + 12345;
-      b.SetPixelColor(x, y, seed >> 8 & 0xFFFFFF);
-    }
+  const TBitmap b = vltest::NoiseBitmap(97, 61, pf24bit);
   for (int maxColors : {1, 2, 16, 255, 256}) {
     SCOPED_TRACE(maxColors);
     int count = 0;

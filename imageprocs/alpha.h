@@ -1,0 +1,134 @@
+// The transparency companion of an image: an 8-bit alpha channel of the image's size (255 =
+// opaque), or palette transparency (an alpha per palette index, or one fully transparent index),
+// or one transparent colour or grey sample. The kind says which of these is meaningful; the alpha
+// channel only is for ttAlpha, and then it has the size of its image.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "imageprocs/palettes.h"
+#include "platform/graphics/bitmap.h"
+
+namespace vl {
+
+enum TTransparencyType : uint8_t {
+  ttGIF,         // one palette index is fully transparent (TransparentIndex, SingleTransColour)
+  ttPalette,     // each palette index has its own alpha in the transparent array
+  ttSingleGrey,  // one grey sample value (Grey) is transparent
+  ttSingleRGB,   // one colour (Red, Green, Blue samples) is transparent
+  ttAlpha,       // the alpha channel holds one alpha byte per pixel
+  ttNone,
+};
+
+// Alpha per palette index: 255 opaque, 0 fully transparent.
+using TTransparentArray = std::array<uint8_t, 256>;
+
+class TAlpha {
+ public:
+  // Kind ttNone, a 0 x 0 channel, ArraySize 0, every transparent-array entry 255, the rest 0.
+  TAlpha();
+  virtual ~TAlpha() = default;
+  TAlpha(const TAlpha& other) { Assign(other); }
+  TAlpha& operator=(const TAlpha& other) {
+    Assign(other);
+    return *this;
+  }
+
+  // Back to the state of a new object, with a new empty channel.
+  void Reset();
+  // Copies the channel and every field of the source.
+  void Assign(const TAlpha& source);
+
+  // The channel: 8 bits per pixel with the palette of 256 greys, so each byte is the alpha. The
+  // object stays the same for the companion's whole life; callers may change it in place.
+  TBitmap& AlphaChannel() { return FAlphaChannel; }
+  const TBitmap& AlphaChannel() const { return FAlphaChannel; }
+  // Writing a side resizes the channel; new pixels are opaque.
+  int Width() const { return FAlphaChannel.Width(); }
+  int Height() const { return FAlphaChannel.Height(); }
+  void SetWidth(int width) { FAlphaChannel.SetSize(width, FAlphaChannel.Height()); }
+  void SetHeight(int height) { FAlphaChannel.SetSize(FAlphaChannel.Width(), height); }
+
+  TTransparencyType TransparencyType() const { return FTransparencyType; }
+  void SetTransparencyType(TTransparencyType value) { FTransparencyType = value; }
+  bool HasSingleTransparency() const { return FHasSingleTransparency; }
+  void SetHasSingleTransparency(bool value) { FHasSingleTransparency = value; }
+  TColor SingleTransColour() const { return FSingleTransColour; }
+  void SetSingleTransColour(TColor value) { FSingleTransColour = value; }
+  uint16_t ArraySize() const { return FArraySize; }
+  void SetArraySize(uint16_t value) { FArraySize = value; }
+  uint16_t Grey() const { return FGrey; }
+  void SetGrey(uint16_t value) { FGrey = value; }
+  uint16_t Red() const { return FRed; }
+  void SetRed(uint16_t value) { FRed = value; }
+  uint16_t Green() const { return FGreen; }
+  void SetGreen(uint16_t value) { FGreen = value; }
+  uint16_t Blue() const { return FBlue; }
+  void SetBlue(uint16_t value) { FBlue = value; }
+  uint8_t TransparentIndex() const { return FTransparentIndex; }
+  void SetTransparentIndex(uint8_t value) { FTransparentIndex = value; }
+
+  // The copy of the image's palette and the alpha per palette index.
+  TColor GetPaletteEntry(uint8_t index) const { return FPalette[index]; }
+  void SetPaletteEntry(uint8_t index, TColor colour) { FPalette[index] = colour; }
+  uint8_t GetTransparentArrayEntry(uint8_t index) const { return FTransparentArray[index]; }
+  void SetTransparentArrayEntry(uint8_t index, uint8_t alpha) { FTransparentArray[index] = alpha; }
+  const TColourMap& Palette() const { return FPalette; }
+  const TTransparentArray& TransparentArray() const { return FTransparentArray; }
+
+  // Copies all 256 entries; when any is not 255, ArraySize becomes the index of the last such
+  // entry plus 1 (otherwise ArraySize stays).
+  void SetTransparentArray(const TTransparentArray& transparentArray);
+  // Derives the kind from the first ArraySize entries of the transparent array: exactly one 0
+  // and the rest 255 gives ttGIF at that index (its colour from the palette copy); another value
+  // than 0 and 255, or a second 0, gives ttPalette; all 255 (or ArraySize 0) changes nothing.
+  void FindPaletteTransparency();
+
+  // The channel byte at column x of row y, whatever the kind. Outside the channel they raise
+  // EInvalidGraphic(msg::kPixelCoordinateOutOfRange) and change nothing.
+  uint8_t GetAlphaPixel(int x, int y) const;
+  void SetAlphaPixel(int x, int y, uint8_t value);
+
+  // Cuts or extends the channel to columns min(x1, x2) .. max(x1, x2) - 1 and rows
+  // min(y1, y2) .. max(y1, y2) - 1; what lies outside the old channel gets extraAlphaValue.
+  void Crop(int x1, int y1, int x2, int y2, uint8_t extraAlphaValue);
+  // Scales the channel by dropping or repeating pixels; it keeps 8 bits per pixel.
+  void Resize(int width, int height);
+  // Scales the channel as a 24-bit image (with the resampling filter when asked) and brings it
+  // back to 8-bit greys.
+  void Resize(int width, int height, bool resample, uint8_t filterType);
+  // Turns the channel counter-clockwise by the angle in degrees, without resampling; corners
+  // that open up get extraAlphaValue.
+  void Rotate(float angle, uint8_t extraAlphaValue);
+  // Mirrors the channel top to bottom (FlipX) or left to right (FlipY).
+  void FlipX();
+  void FlipY();
+
+  // Only for kind ttAlpha: make rows 0 .. rows - 1, or columns x1 .. x2 - 1 of rows y1 .. y2 - 1,
+  // fully opaque; the part inside the channel, whatever is asked.
+  void OpaqueTop(int rows);
+  void OpaqueRect(int x1, int y1, int x2, int y2);
+
+ private:
+  void InitDefaults();
+
+  TTransparencyType FTransparencyType = ttNone;
+  TBitmap FAlphaChannel;
+  bool FHasSingleTransparency = false;
+  TColor FSingleTransColour = 0;
+  TColourMap FPalette{};
+  TTransparentArray FTransparentArray{};
+  uint16_t FArraySize = 0;
+  uint16_t FGrey = 0;
+  uint16_t FRed = 0;
+  uint16_t FGreen = 0;
+  uint16_t FBlue = 0;
+  uint8_t FTransparentIndex = 0;
+};
+
+// A new 8-bit bitmap of the size with the palette of 256 greys (entry i = i, i, i), every pixel
+// the value.
+TBitmap GreyChannel(int width, int height, uint8_t value);
+
+}  // namespace vl
