@@ -15,7 +15,7 @@ TManage::TManage()
 void TManage::Initialize() {
   TASPMTSObject::Initialize();
   // The owned objects are made in this order: image, IPTC, EXIF, brush pattern, ICC profile,
-  // XMP, RMETA.
+  // transparency, XMP, RMETA.
   bmpMemory = std::make_unique<TBitmap>();
   FFileInfo = std::make_unique<TFileInfo>();
   FExif = std::make_unique<TExif>();
@@ -46,6 +46,7 @@ void TManage::Initialize() {
   FReadImageNumber = 1;
   FICCProfile = std::make_unique<TICCProfile>();
   FHTTPTimeout = 30;
+  FAlpha = std::make_unique<TAlpha>();
   FBackgroundColour = clWhite;
   FXMP = std::make_unique<TXMP>();
   FKeepXMP = true;
@@ -60,6 +61,7 @@ TManage::~TManage() {
   FExif.reset();
   FXMP.reset();
   FICCProfile.reset();
+  FAlpha.reset();
   FRMETA.reset();
   bmpMemory.reset();
   bmpBrush.reset();

@@ -5,12 +5,12 @@
 // many files, and the tests can reach them.
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <memory>
 #include <optional>
 #include <vector>
 
+#include "imageprocs/alpha.h"
 #include "metadata/exif.h"
 #include "metadata/icc_profile.h"
 #include "metadata/iptc/file_info.h"
@@ -98,6 +98,7 @@ class TManage : public asp::TASPMTSObject {
   WideString FHTTPUserAgent;
   TOleEnum FDirSortType = 0;
   int32_t FHTTPTimeout = 0;
+  std::unique_ptr<TAlpha> FAlpha;  // transparency of the current image
   bool FHasBackground = false;
   TColor FBackgroundColour = 0;
   uint8_t FExtraAlphaValue = 0;
@@ -123,7 +124,7 @@ class TManage : public asp::TASPMTSObject {
   bool HasSelection = false;
   bool FKeepExifThumbnail = false;
   bool FTransparentPalette = false;
-  std::array<uint8_t, 256> FTransparentArray{};
+  TTransparentArray FTransparentArray{};
   TOleEnum FGIFDisposeMethod = 0;
   int32_t FGIFDelay = 0;
   int32_t FGIFLoopCount = 0;

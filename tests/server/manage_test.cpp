@@ -68,7 +68,9 @@ TEST(ByteArrays, GoOutFromOneAndComeInFromAnyBound) {
 using Settings = ManageFixture;
 
 TEST_F(Settings, InitializeMakesTheOwnedObjects) {
-  ASSERT_TRUE(m().bmpMemory && m().bmpBrush && m().FFileInfo && m().FExif && m().FICCProfile && m().FXMP && m().FRMETA);
+  ASSERT_TRUE(m().bmpMemory && m().bmpBrush && m().FFileInfo && m().FExif && m().FICCProfile && m().FAlpha &&
+              m().FXMP && m().FRMETA);
+  EXPECT_EQ(m().FAlpha->TransparencyType(), ttNone);
   EXPECT_TRUE(m().bmpMemory->Empty());
   EXPECT_EQ(m().FExif->ConvertUTF8, m().FExifConvertUTF8);
   EXPECT_EQ(m().FTransparentArray[0], 255);
