@@ -6,6 +6,8 @@
 #include <new>
 #include <utility>
 
+#include <sys/mman.h>
+
 #include "platform/core/exceptions.h"
 #include "platform/core/limits.h"
 #include "platform/graphics/bmp/bmp.h"
@@ -34,6 +36,26 @@ void CheckBitmapSize(int64_t width, int64_t height, TPixelFormat pixelFormat, ui
                     RowStride(int(width), pixelFormat) * uint64_t(height) <= kMaxDecodedBytes;
   enforce<EInvalidGraphic>(fits, msg::kBitmapTooLarge);
 }
+
+namespace {
+
+// A large pixel block asks for transparent huge pages: a fresh frame of tens of megabytes would
+// otherwise take tens of thousands of page faults on its first touch.
+void AdviseHugePages(void* block, size_t bytes) {
+#ifdef MADV_HUGEPAGE
+  constexpr size_t kHugePage = size_t(2) << 20;
+  constexpr uintptr_t kPageMask = 4095;
+  if (bytes < 2 * kHugePage) return;
+  const uintptr_t start = (reinterpret_cast<uintptr_t>(block) + kPageMask) & ~kPageMask;
+  const uintptr_t end = (reinterpret_cast<uintptr_t>(block) + bytes) & ~kPageMask;
+  madvise(reinterpret_cast<void*>(start), end - start, MADV_HUGEPAGE);
+#else
+  (void)block;
+  (void)bytes;
+#endif
+}
+
+}  // namespace
 
 TBitmap::TBitmap() = default;
 
@@ -101,6 +123,7 @@ void TBitmap::Allocate(int width, int height, TPixelFormat pixelFormat) {
   if (bytes) {
     bits.reset(new (std::nothrow) uint8_t[bytes]);
     if (!bits) throw EOutOfMemory(msg::kOutOfMemory);
+    AdviseHugePages(bits.get(), bytes);
   }
   // Zero the tail of every row, so padding (and the spare bits of a last 1- or 4-bit byte)
   // never holds stale memory, whatever later fills the pixels.

@@ -203,7 +203,7 @@ struct Compressor {
     auto& c = e.cinfo;
     e.created = true;
     jpeg_create_compress(&c);
-    jpeg_mem_dest(&c, &e.out, &e.outSize);
+    jpeg_mem_dest(&c, &e.out, &e.outSize);  // starts with our buffer when one was given
     const TBitmap& bm = *e.bitmap;
     c.image_width = JDIMENSION(bm.Width());
     c.image_height = JDIMENSION(bm.Height());
@@ -337,6 +337,11 @@ std::vector<uint8_t> EncodeJPEG(const TBitmap& bitmap, const TJPEGEncodeOptions&
         e.rowBuffer = rowBuffer.data();
       }
   }
+  // An output buffer as large as the pixels (compressed data hardly ever is) spares the library
+  // growing its own by copies; pages never written are never touched.
+  const uint64_t guess = std::min<uint64_t>(uint64_t(bitmap.Width()) * uint64_t(bitmap.Height()) * 3 + 65536, kMaxDecodedBytes);
+  e.out = static_cast<unsigned char*>(std::malloc(size_t(guess)));
+  e.outSize = e.out ? static_cast<unsigned long>(guess) : 0;
   e.Run(&Compressor::WriteStep);
   return std::vector<uint8_t>(e.out, e.out + e.outSize);
 }

@@ -27,6 +27,15 @@ void TJPEGImage::DecodeSettingChanged() {
   if (!bitmapIsSource_) bitmap_.reset();
 }
 
+void TJPEGImage::DropImage() {
+  data_.clear();
+  bitmap_.reset();
+  borrowed_ = nullptr;
+  bitmapIsSource_ = false;
+  width_ = 0;
+  height_ = 0;
+}
+
 void TJPEGImage::SetGrayscale(bool value) {
   if (value == grayscale_) return;
   grayscale_ = value;
@@ -60,19 +69,21 @@ void TJPEGImage::SetPixelFormat(TJPEGPixelFormat value) {
 }
 
 void TJPEGImage::JPEGNeeded() const {
-  if (!data_.empty() || !bitmap_ || bitmap_->Empty()) return;
-  data_ = EncodeJPEG(*bitmap_, TJPEGEncodeOptions{quality_, grayscale_, progressive_});
+  const TBitmap* bitmap = CurrentBitmap();
+  if (!data_.empty() || !bitmap || bitmap->Empty()) return;
+  data_ = EncodeJPEG(*bitmap, TJPEGEncodeOptions{quality_, grayscale_, progressive_});
 }
 
 void TJPEGImage::Compress() {
-  if (!bitmap_ && !data_.empty()) DIBNeeded();
-  if (!bitmap_) return;
+  if (!CurrentBitmap() && !data_.empty()) DIBNeeded();
+  if (!CurrentBitmap()) return;
   data_.clear();
   bitmapIsSource_ = true;
   JPEGNeeded();
 }
 
 const TBitmap& TJPEGImage::Bitmap() const {
+  if (borrowed_) return *borrowed_;
   if (!bitmap_) {
     if (data_.empty()) {
       bitmap_ = std::make_unique<TBitmap>();
@@ -111,9 +122,8 @@ void TJPEGImage::LoadFromBytes(std::vector<uint8_t> bytes) {
   enforce<EJPEG>(ImageSizeAllowed(header.Width, header.Height) &&
                      uint64_t(header.Width) * uint64_t(header.Height) <= maxPixels_,
                  msg::kJpegTooLarge);
+  DropImage();
   data_ = std::move(bytes);
-  bitmap_.reset();
-  bitmapIsSource_ = false;
   width_ = header.Width;
   height_ = header.Height;
   grayscale_ = header.Components == 1;
@@ -128,8 +138,11 @@ void TJPEGImage::SaveToStream(TStream& stream) const {
 void TJPEGImage::Assign(const TGraphic& source) {
   if (&source == this) return;
   if (const auto* jpeg = dynamic_cast<const TJPEGImage*>(&source)) {
+    const TBitmap* bitmap = jpeg->CurrentBitmap();
+    auto copy = bitmap ? std::make_unique<TBitmap>(*bitmap) : nullptr;
+    DropImage();
     data_ = jpeg->data_;
-    bitmap_ = jpeg->bitmap_ ? std::make_unique<TBitmap>(*jpeg->bitmap_) : nullptr;
+    bitmap_ = std::move(copy);
     bitmapIsSource_ = jpeg->bitmapIsSource_;
     width_ = jpeg->width_;
     height_ = jpeg->height_;
@@ -144,14 +157,22 @@ void TJPEGImage::Assign(const TGraphic& source) {
   if (const auto* bitmap = dynamic_cast<const TBitmap*>(&source)) {
     auto copy = std::make_unique<TBitmap>();
     copy->Assign(*bitmap);
+    DropImage();
     bitmap_ = std::move(copy);
-    data_.clear();
     bitmapIsSource_ = true;
     width_ = bitmap_->Width();
     height_ = bitmap_->Height();
     return;
   }
   TGraphic::Assign(source);
+}
+
+void TJPEGImage::AssignBorrowed(const TBitmap& bitmap) {
+  DropImage();
+  borrowed_ = &bitmap;
+  bitmapIsSource_ = true;
+  width_ = bitmap.Width();
+  height_ = bitmap.Height();
 }
 
 void TJPEGImage::AssignTo(TGraphic& dest) const {

@@ -77,6 +77,10 @@ class TJPEGImage : public TGraphic {
   // From a bitmap (any pixel format; kept, compressed on demand) or another JPEG image (data,
   // bitmap and settings).
   void Assign(const TGraphic& source) override;
+  // Takes the bitmap as the image without copying it, for encoding a large image once: the
+  // caller keeps it alive and unchanged for as long as this object holds it (until the object is
+  // freed or given another image).
+  void AssignBorrowed(const TBitmap& bitmap);
   // To a bitmap (the decoded image) or another JPEG image.
   void AssignTo(TGraphic& dest) const override;
 
@@ -90,8 +94,13 @@ class TJPEGImage : public TGraphic {
   // The bitmap depends on the data: drop it so it is decoded again.
   void DecodeSettingChanged();
 
+  // The image as it stands: the borrowed bitmap, else the owned one (decoded or assigned).
+  const TBitmap* CurrentBitmap() const { return borrowed_ ? borrowed_ : bitmap_.get(); }
+  void DropImage();
+
   mutable std::vector<uint8_t> data_;
   mutable std::unique_ptr<TBitmap> bitmap_;
+  const TBitmap* borrowed_ = nullptr;
   bool bitmapIsSource_ = false;  // the image came from a bitmap; the data is made from it
   int width_ = 0;
   int height_ = 0;

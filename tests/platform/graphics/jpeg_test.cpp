@@ -302,3 +302,23 @@ TEST(JpegImage, ProgressiveStreamWithThousandsOfScansIsRefused) {
     EXPECT_EQ(e.Message(), msg::kJpegTooManyScans);
   }
 }
+
+TEST(JpegImage, BorrowedBitmapIsEncodedWithoutACopyAndCopiedWhenAssigned) {
+  TBitmap source = vltest::SmoothBitmap(24, 16);
+  TJPEGImage j;
+  j.AssignBorrowed(source);
+  EXPECT_EQ(&j.Bitmap(), &source);
+  EXPECT_EQ(j.Width(), 24);
+  j.SetCompressionQuality(100);
+  TMemoryStream s;
+  j.SaveToStream(s);
+  EXPECT_LT(vltest::MeanDifference(Load(s.Bytes()).Bitmap(), source), 5);
+  // A copy owns its pixels: it outlives the borrowed bitmap.
+  TJPEGImage copy;
+  copy.Assign(j);
+  EXPECT_NE(&copy.Bitmap(), &source);
+  EXPECT_TRUE(vltest::SameBitmap(copy.Bitmap(), source));
+  // A new image ends the borrowing.
+  j.Assign(TBitmap(3, 3));
+  EXPECT_NE(&j.Bitmap(), &source);
+}
