@@ -27,6 +27,7 @@ namespace vl::server {
 
 using com::Variant;
 
+class TFileList;
 class TManage;
 using ManageTable = com::MemberTable<TManage>;
 
@@ -217,6 +218,23 @@ class TManage : public asp::TASPMTSObject {
   // ---- Palette and pixel rows ---------------------------------------------------------------
 
   // ---- Files, folders and utilities ---------------------------------------------------------
+  // Paths are used as given; "/" and "\" both separate folders.
+  bool GetFileExists(const WideString& fileName) const;
+  WideString GetCurrentDir() const;
+  WideString GetParentDir(const WideString& path) const;
+  void AppendToFile(const WideString& fileName, const WideString& newLine);
+  void Copy(const WideString& oldName, const WideString& newName);
+  void Delete(const WideString& fileName);
+  void Rename(const WideString& oldName, const WideString& newName);
+  WideString GetFileName(const WideString& path) const;
+  WideString GetExtension(const WideString& path) const;
+  WideString GetDirName() const { return FDirName; }
+  void SetDirName(const WideString& value);
+  com::ComPtr<com::IDispatch> GetFileList();
+  int32_t GetTickCount() const;
+  WideString DecodeUTF8(const WideString& inStr) const;
+  // The FileList collection, made on first use.
+  TFileList& FileListCollection();
 
   // ---- Metadata -----------------------------------------------------------------------------
 };

@@ -19,6 +19,8 @@ void RaiseFileCreateError(const WideString& name, int err) {
   throw EFCreateError(u"Cannot create file \"" + name + u"\". " + ReasonText(err));
 }
 
+void RaiseInOutError(int err) { throw EInOutError(ReasonText(err)); }
+
 void RaiseListIndexError(long long index) {
   throw EListError(u"List index out of bounds (" + IntToStr(index) + u")");
 }

@@ -69,6 +69,8 @@ inline constexpr const char16_t* kInvalidTime = u"Invalid argument to time encod
 // "Cannot open file "name". reason" / "Cannot create file "name". reason".
 [[noreturn]] void RaiseFileOpenError(const WideString& name, int err);
 [[noreturn]] void RaiseFileCreateError(const WideString& name, int err);
+// EInOutError with the system's text for the error.
+[[noreturn]] void RaiseInOutError(int err);
 // "List index out of bounds (n)".
 [[noreturn]] void RaiseListIndexError(long long index);
 // "'text' is not a valid integer value" / "... floating point value".

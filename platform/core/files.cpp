@@ -1,5 +1,6 @@
 #include "platform/core/files.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -83,6 +84,82 @@ void WriteFileAtomic(const WideString& path, std::span<const uint8_t> bytes) {
     ::unlink(temp.c_str());
     RaiseFileCreateError(path, err);
   }
+}
+
+void AppendToFile(const WideString& path, std::span<const uint8_t> bytes) {
+  const std::string native = PathToNative(path);
+  if (native.empty()) RaiseInOutError(ENOENT);
+  const int fd = ::open(native.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+  if (fd < 0) RaiseInOutError(errno);
+  size_t done = 0;
+  int err = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      err = n < 0 ? errno : EIO;
+      break;
+    }
+    done += size_t(n);
+  }
+  if (::close(fd) != 0 && err == 0) err = errno;
+  if (err != 0) RaiseInOutError(err);
+}
+
+bool RenameNoReplace(const WideString& from, const WideString& to) {
+  const std::string source = PathToNative(from), target = PathToNative(to);
+  if (source.empty() || target.empty()) return false;
+  if (::renameat2(AT_FDCWD, source.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0) return true;
+  if (errno != EINVAL && errno != ENOSYS) return false;
+  // A file system without the no-replace rename: a hard link refuses an existing target as
+  // surely; folders, which cannot be linked, are checked first.
+  struct stat st;
+  if (::lstat(source.c_str(), &st) != 0) return false;
+  if (!S_ISDIR(st.st_mode)) {
+    if (::link(source.c_str(), target.c_str()) != 0) return false;
+    ::unlink(source.c_str());
+    return true;
+  }
+  if (::lstat(target.c_str(), &st) == 0) return false;
+  return ::rename(source.c_str(), target.c_str()) == 0;
+}
+
+bool DeleteFile(const WideString& path) {
+  const std::string native = PathToNative(path);
+  return !native.empty() && ::unlink(native.c_str()) == 0;
+}
+
+std::vector<FolderFile> ListFolderFiles(const WideString& folder) {
+  std::vector<FolderFile> files;
+  const std::string native = PathToNative(folder);
+  DIR* dir = ::opendir(native.empty() ? "." : native.c_str());
+  if (!dir) return files;
+  const int dirFd = ::dirfd(dir);
+  while (const dirent* e = ::readdir(dir)) {
+    struct stat st;
+    // A link counts as what it points to; a broken one is left out.
+    if (::fstatat(dirFd, e->d_name, &st, 0) != 0 || S_ISDIR(st.st_mode)) continue;
+    files.push_back({Utf8ToWide(e->d_name), int64_t(st.st_mtime)});
+  }
+  ::closedir(dir);
+  return files;
+}
+
+bool IsPathDelimiter(char16_t c) { return c == u'/' || c == u'\\' || c == u':'; }
+
+WideString ExtractFileName(std::u16string_view path) {
+  size_t i = path.size();
+  while (i > 0 && !IsPathDelimiter(path[i - 1])) --i;
+  return WideString(path.substr(i));
+}
+
+WideString ExtractFileExt(std::u16string_view path) {
+  for (size_t i = path.size(); i > 0; --i) {
+    const char16_t c = path[i - 1];
+    if (IsPathDelimiter(c)) break;
+    if (c == u'.') return WideString(path.substr(i - 1));
+  }
+  return {};
 }
 
 }  // namespace vl

@@ -1,0 +1,84 @@
+#include "platform/core/files.h"
+
+#include <sys/stat.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "platform/core/exceptions.h"
+#include "platform/core/strings.h"
+#include "tests/support/testing.h"
+
+namespace vl {
+namespace {
+
+std::string Text(const std::vector<uint8_t>& b) { return std::string(b.begin(), b.end()); }
+std::vector<uint8_t> Bytes(std::string_view s) { return {s.begin(), s.end()}; }
+
+TEST(FilePaths, NameAndExtensionAfterAnyDelimiter) {
+  const struct {
+    const char16_t* path;
+    const char16_t* name;
+    const char16_t* ext;
+  } cases[] = {
+      {u"C:\\a\\b.txt", u"b.txt", u".txt"}, {u"/srv/a.dir/b", u"b", u""},   {u"C:b.txt", u"b.txt", u".txt"},
+      {u"b.tar.gz", u"b.tar.gz", u".gz"},   {u"/srv/www/", u"", u""},       {u".htaccess", u".htaccess", u".htaccess"},
+      {u"", u"", u""},                       {u"a\\b/c.JPG", u"c.JPG", u".JPG"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(ExtractFileName(c.path), c.name) << U8(c.path);
+    EXPECT_EQ(ExtractFileExt(c.path), c.ext) << U8(c.path);
+  }
+}
+
+TEST(Files, AppendCreatesThenAddsAndReportsTheSystemsError) {
+  vltest::TempDir dir;
+  const WideString path = W(dir.file("log.txt"));
+  AppendToFile(path, Bytes("one\r\n"));
+  AppendToFile(path, Bytes("two\r\n"));
+  EXPECT_EQ(Text(ReadFileBytes(path)), "one\r\ntwo\r\n");
+  try {
+    AppendToFile(W(dir.file("missing/log.txt")), Bytes("x"));
+    FAIL();
+  } catch (const EInOutError& e) {
+    EXPECT_EQ(e.Message(), u"No such file or directory");
+  }
+  EXPECT_THROW(AppendToFile(W(dir.path().string()), Bytes("x")), EInOutError);  // a folder
+}
+
+TEST(Files, RenameNeverReplacesAndDeleteLeavesFolders) {
+  vltest::TempDir dir;
+  const WideString a = W(dir.file("a")), b = W(dir.file("b")), c = W(dir.file("c"));
+  WriteFileAtomic(a, Bytes("A"));
+  WriteFileAtomic(b, Bytes("B"));
+  EXPECT_FALSE(RenameNoReplace(a, b));
+  EXPECT_EQ(Text(ReadFileBytes(a)), "A");
+  EXPECT_EQ(Text(ReadFileBytes(b)), "B");
+  EXPECT_TRUE(RenameNoReplace(a, c));
+  EXPECT_FALSE(FileExists(a));
+  EXPECT_EQ(Text(ReadFileBytes(c)), "A");
+  EXPECT_FALSE(RenameNoReplace(a, W(dir.file("d"))));  // gone already
+
+  ::mkdir(dir.file("sub").c_str(), 0755);
+  EXPECT_FALSE(DeleteFile(W(dir.file("sub"))));
+  EXPECT_TRUE(DirectoryExists(W(dir.file("sub"))));
+  EXPECT_TRUE(DeleteFile(c));
+  EXPECT_FALSE(FileExists(c));
+  EXPECT_FALSE(DeleteFile(c));
+}
+
+TEST(Files, FolderListingHoldsFilesOnly) {
+  vltest::TempDir dir;
+  WriteFileAtomic(W(dir.file("x.bmp")), Bytes("x"));
+  WriteFileAtomic(W(dir.file(".hidden")), Bytes("h"));
+  ::mkdir(dir.file("sub").c_str(), 0755);
+  std::vector<WideString> names;
+  for (const FolderFile& f : ListFolderFiles(W(dir.path().string()))) names.push_back(f.name);
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<WideString>{u".hidden", u"x.bmp"}));
+  EXPECT_TRUE(ListFolderFiles(W(dir.file("missing"))).empty());
+}
+
+}  // namespace
+}  // namespace vl
