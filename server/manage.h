@@ -21,6 +21,7 @@
 #include "platform/core/streams.h"
 #include "platform/core/types.h"
 #include "platform/graphics/bitmap.h"
+#include "server/image_formats.h"
 #include "server/typelib.h"
 
 namespace vl::server {
@@ -192,10 +193,40 @@ class TManage : public asp::TASPMTSObject {
   void SetTransPercent(float value) { FTransPercent = value; }
 
   // ---- Image input --------------------------------------------------------------------------
+  // Every road in ends in the common reader. It refuses empty input before anything changes;
+  // then the object loses its image, transparency and records, the first byte decides the
+  // type, which must be one the type name names unless FIgnoreInputFileType (exact case, PCX
+  // in any), and the type's decoder fills the object. After any later failure the object has
+  // no image and empty records, and OriginalImageType gives the type detected.
+  void ReadImageStream(TMemoryStream& stream, const WideString& typeName);
+  // The same without a type name and without the type check.
+  void ReadImageStreamUnchecked(TMemoryStream& stream);
+  void ReadImageVariant(const Variant& data, const WideString& typeName);
+  void ReadFile(const WideString& path);
+  void ReadStream(const WideString& imgType, const Variant& fileData);
+  void ReadData(const WideString& imgType, const Variant& imgData);
+  void ReadVariant(const Variant& fileData);
 
   // ---- Image output -------------------------------------------------------------------------
+  // The format is chosen by the extension (any other than a known one writes JPEG).
+  void WriteFile(const WideString& path);
+  // The image encoded as a byte array, as WriteFile writes that format.
+  Variant FormatData(TGraphicsFormat format);
+  // Encodes into `out` with the format's encoder; EInvalidFormat "Image type specified is not a
+  // supported format." for a format whose encoder is not built in.
+  void EncodeImage(const ImageFormat& format, TStream& out, EncodeRoad road);
 
   // ---- Encoding by type name, browser output and Base64 -------------------------------------
+  // Empties the stream and encodes the image into it in the format a type name names (the
+  // name as given, one leading "." dropped, any case).
+  void WriteImageStream(TMemoryStream& stream, const WideString& typeName);
+  int32_t GetNewFileSize(const WideString& imgType);
+  // Sends the encoded image into the response of the current ASP request: a Content-Length
+  // header, then chunks of 102,400 bytes while the client stays connected.
+  void StreamToBrowser(const WideString& imgType);
+  WideString Base64Out(const WideString& imgType);
+  // Reads Base64 text, or a data URI ("data:image..." up to its first comma, then Base64).
+  void Base64In(const WideString& input);
 
   // ---- HTTP ---------------------------------------------------------------------------------
 

@@ -10,4 +10,20 @@ inline constexpr const char16_t* kInvalidFileType = u"Invalid file type.";
 inline constexpr const char16_t* kIndexOutOfRange = u"Index out of range";
 inline constexpr const char16_t* kValueRange0To255 = u"Value must be in the range 0..255";
 
+// Input and output roads.
+inline constexpr const char16_t* kEmptyInput = u"Empty input file or stream.";
+inline constexpr const char16_t* kUnsupportedImageType = u"Image type specified is not a supported format.";
+inline constexpr const char16_t* kNotEnoughFrames = u"Not enough frames in the GIF image.";
+inline constexpr const char16_t* kNoImagesFound = u"No images found in file.";
+inline constexpr const char16_t* kImageIndexOutOfRange = u"Index out of range.";
+
+// What the reader of each format says of data it cannot read.
+inline constexpr const char16_t* kGifUnreadable = u"Invalid file.";
+inline constexpr const char16_t* kJpegUnreadable = u"The file is corrupt or not in the correct format.";
+inline constexpr const char16_t* kPcxUnreadable = u"Invalid PCX File";
+inline constexpr const char16_t* kPngUnreadable = u"Image is not a valid PNG.";
+inline constexpr const char16_t* kWbmpUnreadable = u"Error reading WBMP file.";
+inline constexpr const char16_t* kPsdUnreadable = u"File is not PSD format";
+inline constexpr const char16_t* kTiffUnreadable = u"Data is not in TIFF format";
+
 }  // namespace vl::server::msg

@@ -319,7 +319,8 @@ HRESULT VariantToDispatch(const VARIANT& in, IDispatch*& out) {
 
 bool VariantBytes(const VARIANT& in, std::span<const uint8_t>& bytes) {
   VARIANT v;
-  if (!Dereference(in, v) || !(v.vt & VT_ARRAY)) return false;
+  // Only an array of bytes: the elements of any other type are no bytes to copy.
+  if (!Dereference(in, v) || v.vt != (VT_ARRAY | VT_UI1)) return false;
   return ArrayBytes(v.array, bytes);
 }
 

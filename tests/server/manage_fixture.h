@@ -4,9 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
+#include "imageprocs/bmpimage.h"
 #include "platform/asp/object_context.h"
 #include "platform/com/bstr.h"
 #include "platform/com/class_factory.h"
@@ -35,6 +37,51 @@ struct ManageFixture : ::testing::Test {
   void put(const std::u16string& name, vl::com::Variant v) {
     ASSERT_EQ(Put(object.get(), name, std::move(v)).hr, vl::com::S_OK) << vl::U8(name);
   }
+};
+
+// A small BMP file: width x height pixels of distinct colours (red = 40x, green = 60y, blue 7) in
+// the pixel format, with the resolution in pixels per metre.
+inline std::vector<uint8_t> SampleBmp(int width = 5, int height = 3, vl::TPixelFormat format = vl::pf24bit,
+                                      uint32_t pelsPerMetre = 0) {
+  vl::TBMPImage image(width, height, vl::pf24bit);
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) image.SetPixelColor(x, y, vl::RGBColor(uint8_t(40 * x), uint8_t(60 * y), 7));
+  image.SetPixelFormat(format);
+  image.SetXPelsPerMeter(pelsPerMetre);
+  image.SetYPelsPerMeter(pelsPerMetre);
+  vl::TMemoryStream out;
+  image.SaveToStream(out);
+  return out.Bytes();
+}
+
+// The bitmap a BMP file holds.
+inline vl::TBMPImage DecodeBmpBytes(const std::vector<uint8_t>& bytes) {
+  vl::TBMPImage image;
+  vl::TMemoryStream in(bytes);
+  image.LoadFromStream(in);
+  return image;
+}
+
+inline bool SamePixels(const vl::TBitmap& a, const vl::TBitmap& b) {
+  if (a.Width() != b.Width() || a.Height() != b.Height()) return false;
+  for (int y = 0; y < a.Height(); ++y)
+    for (int x = 0; x < a.Width(); ++x)
+      if (a.PixelColor(x, y) != b.PixelColor(x, y)) return false;
+  return true;
+}
+
+// Runs the rest of a scope in another current folder.
+class ScopedCurrentDir {
+ public:
+  explicit ScopedCurrentDir(const std::string& folder) : old_(std::filesystem::current_path()) {
+    std::filesystem::current_path(folder);
+  }
+  ~ScopedCurrentDir() { std::filesystem::current_path(old_); }
+  ScopedCurrentDir(const ScopedCurrentDir&) = delete;
+  ScopedCurrentDir& operator=(const ScopedCurrentDir&) = delete;
+
+ private:
+  std::filesystem::path old_;
 };
 
 // The bytes of a byte-array value; fails the test for any other value.

@@ -1,0 +1,83 @@
+// The input road: every member that brings an image into the object ends in the common reader.
+#include <algorithm>
+#include <limits>
+
+#include "imageprocs/vl_utils.h"
+#include "platform/core/exceptions.h"
+#include "platform/core/files.h"
+#include "platform/core/strings.h"
+#include "server/manage.h"
+#include "server/messages.h"
+
+namespace vl::server {
+
+namespace {
+
+// The object's image and records as a read leaves them before the decoder runs, and after any
+// failure of the decoder.
+void EmptyImageAndRecords(TManage& m) {
+  m.bmpMemory = std::make_unique<TBitmap>();
+  m.FWasCMYK = false;
+  m.FFileInfo->Clear();
+  m.FExif->Clear();
+  m.FXMP->Clear();
+  m.FICCProfile->Clear();
+  m.FRMETA->Clear();
+  m.FJpegApproxQuality = 0;
+  m.FJpegApproxQualityError = 0;
+  m.HasSelection = false;
+}
+
+// The common reader; typeName nullptr: no type check.
+void ReadImage(TManage& m, TMemoryStream& stream, const WideString* typeName) {
+  enforce<EInvalidFormat>(stream.Size() > 0, msg::kEmptyInput);
+  EmptyImageAndRecords(m);
+  m.FFileSize = int32_t(std::min<int64_t>(stream.Size(), std::numeric_limits<int32_t>::max()));
+  try {
+    stream.SetPosition(0);
+    const ImageFormat* format = DetectImageType(stream.ReadByte());
+    stream.SetPosition(0);
+    m.FOriginalImageType = format ? format->Code : gfNone;
+    enforce<EVelmoraError>(format != nullptr, msg::kInvalidFileType);
+    if (typeName && !m.FIgnoreInputFileType) {
+      WideString text = StripLeadingDot(Trim(*typeName));
+      if (format->Code == gfPCX) text = LowerCase(text);
+      enforce<EVelmoraError>(format->Accepts(text, false), msg::kInvalidFileType);
+    }
+    if (!format->Codec || !format->Codec->Read) format->Unreadable();
+    format->Codec->Read(m, stream);
+    m.UpdateColourDepth();
+  } catch (...) {
+    EmptyImageAndRecords(m);
+    throw;
+  }
+}
+
+}  // namespace
+
+void TManage::ReadImageStream(TMemoryStream& stream, const WideString& typeName) { ReadImage(*this, stream, &typeName); }
+
+void TManage::ReadImageStreamUnchecked(TMemoryStream& stream) { ReadImage(*this, stream, nullptr); }
+
+void TManage::ReadImageVariant(const Variant& data, const WideString& typeName) {
+  TMemoryStream stream = VariantToStream(data);
+  ReadImageStream(stream, typeName);
+}
+
+void TManage::ReadFile(const WideString& path) {
+  const WideString name = Trim(path);
+  enforce<EVelmoraError>(IsExistingFile(name), msg::kFileNotFound + ExtractFileName(path));
+  TMemoryStream stream(ReadFileBytes(name));
+  ReadImageStream(stream, LowerCase(ExtractFileExt(name)));
+}
+
+void TManage::ReadStream(const WideString& imgType, const Variant& fileData) { ReadImageVariant(fileData, imgType); }
+
+void TManage::ReadData(const WideString& imgType, const Variant& imgData) { ReadImageVariant(imgData, imgType); }
+
+void TManage::ReadVariant(const Variant& fileData) {
+  TMemoryStream stream = VariantToStream(fileData);
+  ReadImageStreamUnchecked(stream);
+}
+
+}  // namespace vl::server

@@ -1,0 +1,69 @@
+// The output road by file extension: WriteFile and the data members.
+#include <cerrno>
+
+#include "imageprocs/vl_utils.h"
+#include "platform/core/exceptions.h"
+#include "platform/core/files.h"
+#include "platform/core/strings.h"
+#include "platform/graphics/graphics_messages.h"
+#include "server/manage.h"
+#include "server/messages.h"
+
+namespace vl::server {
+
+namespace {
+
+// The format an extension (lower case, with its dot) names; any other writes JPEG.
+const ImageFormat& FormatForExtension(const WideString& ext) {
+  for (const ImageFormat& f : ImageFormats())
+    if (f.Accepts(StripLeadingDot(ext), false)) return f;
+  return FormatOf(gfJPG);
+}
+
+}  // namespace
+
+void TManage::EncodeImage(const ImageFormat& format, TStream& out, EncodeRoad road) {
+  enforce<EInvalidFormat>(format.Codec && format.Codec->Write, msg::kUnsupportedImageType);
+  format.Codec->Write(*this, out, road);
+}
+
+void TManage::WriteFile(const WideString& path) {
+  enforce<EInvalidGraphic>(bmpMemory->Width() != 0, msg::kNoImageInComponent);
+  // Short names are ordinary relative paths here; only the empty one names no file.
+  if (path.empty()) RaiseFileCreateError(path, ENOENT);
+  const WideString ext = LowerCase(ExtractFileExt(path));
+  const ImageFormat& format = FormatForExtension(ext);
+  enforce<EInvalidFormat>(format.Codec && format.Codec->Write, msg::kUnsupportedImageType);
+  if (IsExistingFile(path)) {
+    switch (FOWModeType) {
+      case owNever:
+        return;
+      case owRename: {
+        const WideString base = path.substr(0, path.size() - ext.size());
+        for (int64_t n = 1;; ++n) {
+          const WideString candidate = base + FOverwriteChr + IntToStr(n) + ext;
+          if (!IsExistingFile(candidate)) {
+            FFileName = candidate;
+            break;
+          }
+        }
+        break;
+      }
+      default:  // owAlways, and any value outside the three
+        FFileName = path;
+    }
+  } else {
+    FFileName = path;
+  }
+  TMemoryStream encoded;
+  EncodeImage(format, encoded, EncodeRoad::Extension);
+  WriteFileAtomic(FFileName, encoded.Span());
+}
+
+Variant TManage::FormatData(TGraphicsFormat code) {
+  TMemoryStream encoded;
+  EncodeImage(FormatOf(code), encoded, EncodeRoad::Extension);
+  return StreamToVariant(encoded);
+}
+
+}  // namespace vl::server

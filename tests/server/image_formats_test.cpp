@@ -1,0 +1,49 @@
+// The format table: detection by the first byte and the names of each type.
+#include "server/image_formats.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/core/strings.h"
+
+namespace vl::server {
+namespace {
+
+TEST(ImageFormats, TheFirstByteDecides) {
+  const struct {
+    uint8_t first;
+    TGraphicsFormat code;
+    const char16_t* name;
+  } cases[] = {
+      {0x42, gfBMP, u"bmp"}, {0x47, gfGIF, u"gif"},   {0xFF, gfJPG, u"jpg"}, {0x0A, gfPCX, u"pcx"},
+      {0x89, gfPNG, u"png"}, {0x00, gfWBMP, u"wbmp"}, {0x38, gfPSD, u"psd"}, {0x49, gfTIF, u"tif"},
+      {0x4D, gfTIF, u"tif"}, {0x25, gfPDF, u"pdf"},
+  };
+  for (const auto& c : cases) {
+    const ImageFormat* f = DetectImageType(c.first);
+    ASSERT_NE(f, nullptr) << int(c.first);
+    EXPECT_EQ(f->Code, c.code);
+    EXPECT_EQ(std::u16string_view(f->TypeName), c.name);
+    EXPECT_EQ(&FormatOf(c.code), f);
+  }
+  for (const uint8_t other : {0x41, 0x01, 0x50, 0xFE}) EXPECT_EQ(DetectImageType(other), nullptr) << int(other);
+}
+
+TEST(ImageFormats, NamesOfEachType) {
+  const struct {
+    const char16_t* name;
+    TGraphicsFormat code;  // gfNone: no type
+  } cases[] = {
+      {u"jpg", gfJPG},  {u"JPEG", gfJPG}, {u"jpe", gfJPG},  {u"wbm", gfWBMP}, {u"WBMP", gfWBMP}, {u"tiff", gfTIF},
+      {u"Tif", gfTIF},  {u"pdf", gfPDF},  {u"psd", gfPSD},  {u"jfif", gfNone}, {u".bmp", gfNone}, {u" png", gfNone},
+      {u"", gfNone},
+  };
+  for (const auto& c : cases) {
+    const ImageFormat* f = FindFormat(c.name);
+    EXPECT_EQ(f ? f->Code : gfNone, c.code) << U8(c.name);
+  }
+  EXPECT_TRUE(FormatOf(gfJPG).Accepts(u"jpeg", false));
+  EXPECT_FALSE(FormatOf(gfJPG).Accepts(u"JPEG", false));
+}
+
+}  // namespace
+}  // namespace vl::server
