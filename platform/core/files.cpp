@@ -17,23 +17,25 @@ namespace vl {
 
 std::string PathToNative(const WideString& path) { return WideToUtf8(path); }
 
+// The 64-bit stat calls throughout: in a 32-bit process the plain ones fail with EOVERFLOW for
+// files with large inode numbers or sizes, which would make existing files look missing.
 bool FileExists(const WideString& path) {
   if (path.empty()) return false;
-  struct stat st;
-  return ::stat(PathToNative(path).c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
+  struct stat64 st;
+  return ::stat64(PathToNative(path).c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
 }
 
 bool DirectoryExists(const WideString& path) {
   if (path.empty()) return false;
-  struct stat st;
-  return ::stat(PathToNative(path).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+  struct stat64 st;
+  return ::stat64(PathToNative(path).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
 std::vector<uint8_t> ReadFileBytes(const WideString& path) {
   const int fd = ::open(PathToNative(path).c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) RaiseFileOpenError(path, errno);
-  struct stat st;
-  const bool statOk = ::fstat(fd, &st) == 0;
+  struct stat64 st;
+  const bool statOk = ::fstat64(fd, &st) == 0;
   if (!statOk || S_ISDIR(st.st_mode)) {
     const int err = statOk ? EISDIR : errno;
     ::close(fd);
@@ -77,8 +79,8 @@ void WriteFileAtomic(const WideString& path, std::span<const uint8_t> bytes) {
     throw EWriteError(msg::kStreamWrite);
   }
   // Keep the permissions of a file we replace.
-  struct stat st;
-  if (::stat(target.c_str(), &st) == 0) ::chmod(temp.c_str(), st.st_mode & 07777);
+  struct stat64 st;
+  if (::stat64(target.c_str(), &st) == 0) ::chmod(temp.c_str(), st.st_mode & 07777);
   if (::rename(temp.c_str(), target.c_str()) != 0) {
     const int err = errno;
     ::unlink(temp.c_str());
@@ -89,7 +91,7 @@ void WriteFileAtomic(const WideString& path, std::span<const uint8_t> bytes) {
 void AppendToFile(const WideString& path, std::span<const uint8_t> bytes) {
   const std::string native = PathToNative(path);
   if (native.empty()) RaiseInOutError(ENOENT);
-  const int fd = ::open(native.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+  const int fd = ::open(native.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_LARGEFILE, 0644);
   if (fd < 0) RaiseInOutError(errno);
   size_t done = 0;
   int err = 0;
@@ -113,14 +115,14 @@ bool RenameNoReplace(const WideString& from, const WideString& to) {
   if (errno != EINVAL && errno != ENOSYS) return false;
   // A file system without the no-replace rename: a hard link refuses an existing target as
   // surely; folders, which cannot be linked, are checked first.
-  struct stat st;
-  if (::lstat(source.c_str(), &st) != 0) return false;
+  struct stat64 st;
+  if (::lstat64(source.c_str(), &st) != 0) return false;
   if (!S_ISDIR(st.st_mode)) {
     if (::link(source.c_str(), target.c_str()) != 0) return false;
     ::unlink(source.c_str());
     return true;
   }
-  if (::lstat(target.c_str(), &st) == 0) return false;
+  if (::lstat64(target.c_str(), &st) == 0 || errno != ENOENT) return false;
   return ::rename(source.c_str(), target.c_str()) == 0;
 }
 
@@ -135,10 +137,10 @@ std::vector<FolderFile> ListFolderFiles(const WideString& folder) {
   DIR* dir = ::opendir(native.empty() ? "." : native.c_str());
   if (!dir) return files;
   const int dirFd = ::dirfd(dir);
-  while (const dirent* e = ::readdir(dir)) {
-    struct stat st;
+  while (const dirent64* e = ::readdir64(dir)) {
+    struct stat64 st;
     // A link counts as what it points to; a broken one is left out.
-    if (::fstatat(dirFd, e->d_name, &st, 0) != 0 || S_ISDIR(st.st_mode)) continue;
+    if (::fstatat64(dirFd, e->d_name, &st, 0) != 0 || S_ISDIR(st.st_mode)) continue;
     files.push_back({Utf8ToWide(e->d_name), int64_t(st.st_mtime)});
   }
   ::closedir(dir);
