@@ -1,0 +1,108 @@
+// Transparency turned into pixels (an alpha channel flattened onto a background) and palette
+// transparency or one transparent colour turned into an alpha channel.
+#include <array>
+#include <vector>
+
+#include "imageprocs/merge.h"
+#include "imageprocs/merge_placement.h"
+#include "imageprocs/palettes.h"
+
+namespace vl {
+
+using namespace merge_detail;
+
+namespace {
+
+// A new alpha channel of the size: 8 bits per pixel, the grey palette (so each byte is the
+// alpha value), every pixel opaque.
+TBitmap OpaqueChannel(int width, int height) {
+  TBitmap channel(width, height, pf8bit);
+  std::vector<TRGBQuad> greys(256);
+  for (int i = 0; i < 256; ++i) greys[i] = RGBQuad(uint8_t(i), uint8_t(i), uint8_t(i));
+  channel.SetColorTable(greys);
+  for (int y = 0; y < height; ++y) std::fill_n(channel.ScanLine(y), width, uint8_t(255));
+  return channel;
+}
+
+// The bitmap becomes 24 bits per pixel and the alpha object holds the channel alone.
+void TakeChannel(TAlpha& alpha, TBitmap& bitmap, TBitmap&& channel) {
+  bitmap.SetPixelFormat(pf24bit);
+  alpha.Reset();
+  alpha.AlphaChannel() = std::move(channel);
+  alpha.SetTransparencyType(ttAlpha);
+}
+
+}  // namespace
+
+void CombineAlphaWithBackground(TBitmap& bitmap, const TAlpha& alpha, TColor background) {
+  const TBitmap& channel = alpha.AlphaChannel();
+  const TPixelFormat pf = bitmap.PixelFormat();
+  if (alpha.TransparencyType() != ttAlpha || bitmap.Empty() || channel.PixelFormat() != pf8bit ||
+      channel.Width() != bitmap.Width() || channel.Height() != bitmap.Height())
+    return;
+  const uint8_t bgRed = GetRValue(background), bgGreen = GetGValue(background), bgBlue = GetBValue(background);
+  std::array<float, 256> weight;
+  for (int a = 0; a < 256; ++a) weight[a] = float(a / 255.0);
+
+  if (pf == pf24bit) {
+    for (int y = 0; y < bitmap.Height(); ++y) {
+      uint8_t* p = bitmap.ScanLine(y);
+      const uint8_t* a = channel.ScanLine(y);
+      for (int x = 0; x < bitmap.Width(); ++x, p += 3) {
+        const float w = weight[a[x]];
+        p[0] = AlphaBlend(w, p[0], bgBlue);
+        p[1] = AlphaBlend(w, p[1], bgGreen);
+        p[2] = AlphaBlend(w, p[2], bgRed);
+      }
+    }
+  } else if (pf == pf8bit && IsGreyPalette(bitmap) && bgRed == bgGreen && bgGreen == bgBlue) {
+    // The index is taken as the grey level.
+    for (int y = 0; y < bitmap.Height(); ++y) {
+      uint8_t* p = bitmap.ScanLine(y);
+      const uint8_t* a = channel.ScanLine(y);
+      for (int x = 0; x < bitmap.Width(); ++x) p[x] = AlphaBlend(weight[a[x]], p[x], bgRed);
+    }
+  }
+}
+
+void PaletteTransparencyToAlpha(TAlpha& alpha, TBitmap& bitmap) {
+  const TTransparencyType kind = alpha.TransparencyType();
+  if (kind != ttGIF && kind != ttPalette && kind != ttSingleGrey && kind != ttSingleRGB) return;
+  TBitmap channel = OpaqueChannel(bitmap.Width(), bitmap.Height());
+  const TPixelFormat pf = bitmap.PixelFormat();
+  if (IsIndexed(pf)) {
+    std::array<uint8_t, 256> value;
+    for (int i = 0; i < 256; ++i) value[i] = i < alpha.ArraySize() ? alpha.GetTransparentArrayEntry(i) : 255;
+    for (int y = 0; y < bitmap.Height(); ++y) {
+      const uint8_t* row = bitmap.ScanLine(y);
+      uint8_t* a = channel.ScanLine(y);
+      for (int x = 0; x < bitmap.Width(); ++x) a[x] = value[GetPixelIndex(row, x, pf)];
+    }
+  } else if (pf == pf24bit && alpha.HasSingleTransparency()) {
+    for (int y = 0; y < bitmap.Height(); ++y) {
+      const uint8_t* p = bitmap.ScanLine(y);
+      uint8_t* a = channel.ScanLine(y);
+      for (int x = 0; x < bitmap.Width(); ++x, p += 3)
+        if (p[0] == alpha.Blue() && p[1] == alpha.Green() && p[2] == alpha.Red()) a[x] = 0;
+    }
+  }
+  TakeChannel(alpha, bitmap, std::move(channel));
+}
+
+void PaletteColourToAlpha(TAlpha& alpha, TBitmap& bitmap, TColor colour) {
+  const TPixelFormat pf = bitmap.PixelFormat();
+  if (!IsIndexed(pf)) return;
+  TBitmap channel = OpaqueChannel(bitmap.Width(), bitmap.Height());
+  std::array<bool, 256> clear{};
+  const auto& palette = bitmap.Palette();
+  for (size_t i = 0; i < palette.size(); ++i) clear[i] = QuadToColor(palette[i]) == colour;
+  for (int y = 0; y < bitmap.Height(); ++y) {
+    const uint8_t* row = bitmap.ScanLine(y);
+    uint8_t* a = channel.ScanLine(y);
+    for (int x = 0; x < bitmap.Width(); ++x)
+      if (clear[GetPixelIndex(row, x, pf)]) a[x] = 0;
+  }
+  TakeChannel(alpha, bitmap, std::move(channel));
+}
+
+}  // namespace vl

@@ -1,0 +1,152 @@
+// The merges onto 24-bit destinations: with an alpha channel, with palette transparency, and
+// plain blending.
+#include <array>
+
+#include "imageprocs/merge.h"
+#include "imageprocs/merge_placement.h"
+
+namespace vl {
+
+using namespace merge_detail;
+
+namespace {
+
+// Walks the placement over a 24-bit destination and calls
+// pixel(destPixel, sourceRow, sourceX, sourceY, destX, destY) for each covered pixel. A visited
+// row of a destination that is not 24-bit is left alone and makes the result 1.
+template <class Pixel>
+int MergeRows24(TBitmap& dest, const TBitmap& source, TWMStyle style, int x, int y, Pixel pixel) {
+  int result = kMergeDone;
+  const int sourceWidth = source.Width();
+  WalkPlacement(dest.Width(), dest.Height(), sourceWidth, source.Height(), style, x, y, [&](const RowRun& run) {
+    if (dest.PixelFormat() != pf24bit) {
+      result = kMergeBadDest;
+      return;
+    }
+    uint8_t* d = dest.ScanLine(run.destY) + size_t(run.destX0) * 3;
+    const uint8_t* s = source.ScanLine(run.sourceY);
+    int sx = run.sourceX0;
+    for (int dx = run.destX0; dx < run.destX1; ++dx, d += 3) {
+      pixel(d, s, sx, run.sourceY, dx, run.destY);
+      if (++sx == sourceWidth) sx = 0;
+    }
+  });
+  return result;
+}
+
+bool SameSize(const TBitmap& a, const TBitmap& b) { return a.Width() == b.Width() && a.Height() == b.Height(); }
+
+// An alpha channel the routines can read beside its image: kind ttAlpha, 8 bits per pixel and the
+// image's size (a channel of another size would be read outside itself).
+bool ChannelFits(const TAlpha& alpha, const TBitmap& image) {
+  const TBitmap& channel = alpha.AlphaChannel();
+  return alpha.TransparencyType() == ttAlpha && channel.PixelFormat() == pf8bit && SameSize(channel, image);
+}
+
+// The weight of each alpha value: (A / 255, stored in single precision) (1 - t).
+std::array<float, 256> AlphaWeights(double transparency) {
+  const float t = float(TransparencyFraction(transparency));
+  std::array<float, 256> w;
+  for (int a = 0; a < 256; ++a) w[a] = float(a / 255.0) * (1.0f - t);
+  return w;
+}
+
+void BlendPixel(uint8_t* d, float w, uint8_t r, uint8_t g, uint8_t b) {
+  d[0] = AlphaBlend(w, b, d[0]);
+  d[1] = AlphaBlend(w, g, d[1]);
+  d[2] = AlphaBlend(w, r, d[2]);
+}
+
+}  // namespace
+
+int WatermarkAlpha(TBitmap& dest, const TBitmap& source, bool useTransparent, TColor transparentColour,
+                   double transparency, TWMStyle style, int x, int y, const TAlpha& alpha) {
+  const TPixelFormat spf = source.PixelFormat();
+  if ((spf != pf8bit && spf != pf24bit) || !ChannelFits(alpha, source)) return kMergeBadSource;
+  const SourcePixels pixels(source);
+  const TransparentTest transparent(useTransparent, transparentColour);
+  const std::array<float, 256> weight = AlphaWeights(transparency);
+  const TBitmap& channel = alpha.AlphaChannel();
+  const uint8_t* alphaBits = channel.Bits();
+  const size_t alphaStride = channel.Stride();
+  return MergeRows24(dest, source, style, x, y, [&](uint8_t* d, const uint8_t* s, int sx, int sy, int, int) {
+    uint8_t r, g, b, index;
+    pixels.Read(s, sx, r, g, b, index);
+    if (transparent.Skip(r, g, b)) return;
+    BlendPixel(d, weight[alphaBits[size_t(sy) * alphaStride + size_t(sx)]], r, g, b);
+  });
+}
+
+int WatermarkPaletteAlpha(TBitmap& dest, const TBitmap& source, bool useTransparent, TColor transparentColour,
+                          double transparency, TWMStyle style, int x, int y, const TAlpha& alpha) {
+  if (alpha.TransparencyType() != ttPalette || !IsIndexed(source.PixelFormat())) return kMergeBadSource;
+  const SourcePixels pixels(source);
+  const TransparentTest transparent(useTransparent, transparentColour);
+  // Indices up to ArraySize (that entry included) take their entry; the others are opaque.
+  const float t = float(TransparencyFraction(transparency));
+  std::array<float, 256> weight;
+  for (int i = 0; i < 256; ++i) {
+    const float a = i <= alpha.ArraySize() ? float(alpha.GetTransparentArrayEntry(i) / 255.0) : 1.0f;
+    weight[i] = a * (1.0f - t);
+  }
+  return MergeRows24(dest, source, style, x, y, [&](uint8_t* d, const uint8_t* s, int sx, int, int, int) {
+    uint8_t r, g, b, index;
+    pixels.Read(s, sx, r, g, b, index);
+    if (transparent.Skip(r, g, b)) return;
+    BlendPixel(d, weight[index], r, g, b);
+  });
+}
+
+int WatermarkBitmap(TBitmap& dest, const TBitmap& source, bool useTransparent, TColor transparentColour,
+                    double transparency, TWMStyle style, int x, int y) {
+  const SourcePixels pixels(source);
+  const TransparentTest transparent(useTransparent, transparentColour);
+  const double t = TransparencyFraction(transparency);
+  return MergeRows24(dest, source, style, x, y, [&](uint8_t* d, const uint8_t* s, int sx, int, int, int) {
+    uint8_t r, g, b, index;
+    pixels.Read(s, sx, r, g, b, index);
+    if (transparent.Skip(r, g, b)) return;
+    d[0] = PlainBlend(t, b, d[0]);
+    d[1] = PlainBlend(t, g, d[1]);
+    d[2] = PlainBlend(t, r, d[2]);
+  });
+}
+
+int WatermarkAlphaOnAlpha(TBitmap& dest, const TBitmap& source, bool useTransparent, TColor transparentColour,
+                          double transparency, TWMStyle style, int x, int y, const TAlpha& sourceAlpha,
+                          TAlpha& destAlpha, bool keepAlpha) {
+  if (!keepAlpha || destAlpha.TransparencyType() != ttAlpha)
+    return WatermarkAlpha(dest, source, useTransparent, transparentColour, transparency, style, x, y, sourceAlpha);
+  const TPixelFormat spf = source.PixelFormat();
+  if ((spf != pf8bit && spf != pf24bit) || !ChannelFits(sourceAlpha, source) || !ChannelFits(destAlpha, dest))
+    return kMergeBadSource;
+  const SourcePixels pixels(source);
+  const TransparentTest transparent(useTransparent, transparentColour);
+  const std::array<float, 256> weight = AlphaWeights(transparency);
+  const TBitmap& sourceChannel = sourceAlpha.AlphaChannel();
+  const uint8_t* sourceBits = sourceChannel.Bits();
+  const size_t sourceStride = sourceChannel.Stride();
+  TBitmap& destChannel = destAlpha.AlphaChannel();
+  uint8_t* destBits = destChannel.Bits();
+  const size_t destStride = destChannel.Stride();
+  return MergeRows24(dest, source, style, x, y, [&](uint8_t* d, const uint8_t* s, int sx, int sy, int dx, int dy) {
+    uint8_t r, g, b, index;
+    pixels.Read(s, sx, r, g, b, index);
+    if (transparent.Skip(r, g, b)) return;
+    const uint8_t as = sourceBits[size_t(sy) * sourceStride + size_t(sx)];
+    uint8_t& ad = destBits[size_t(dy) * destStride + size_t(dx)];
+    if (as == 0) return;
+    if (ad == 0) {
+      // Nothing shows there yet: the source pixel is taken as it is, with its own alpha.
+      d[0] = b;
+      d[1] = g;
+      d[2] = r;
+      ad = as;
+    } else {
+      BlendPixel(d, weight[as], r, g, b);
+      if (as == 255) ad = 255;
+    }
+  });
+}
+
+}  // namespace vl
