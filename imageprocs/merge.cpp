@@ -57,24 +57,52 @@ void BlendPixel(uint8_t* d, float w, uint8_t r, uint8_t g, uint8_t b) {
   d[2] = AlphaBlend(w, r, d[2]);
 }
 
+// A source of 8 or 24 bits per pixel with an alpha channel onto a 24-bit destination. With a
+// kept destination channel (keptDestAlpha), the two alphas combine; see WatermarkAlphaOnAlpha.
+int MergeWithAlpha(TBitmap& dest, const TBitmap& source, bool useTransparent, TColor transparentColour,
+                   double transparency, TWMStyle style, int x, int y, const TAlpha& sourceAlpha,
+                   TAlpha* keptDestAlpha) {
+  const TPixelFormat spf = source.PixelFormat();
+  if ((spf != pf8bit && spf != pf24bit) || !ChannelFits(sourceAlpha, source) ||
+      (keptDestAlpha && !ChannelFits(*keptDestAlpha, dest)))
+    return kMergeBadSource;
+  const SourcePixels pixels(source);
+  const TransparentTest transparent(useTransparent, transparentColour);
+  const std::array<float, 256> weight = AlphaWeights(transparency);
+  const TBitmap& sourceChannel = sourceAlpha.AlphaChannel();
+  const uint8_t* sourceBits = sourceChannel.Bits();
+  const size_t sourceStride = sourceChannel.Stride();
+  uint8_t* destBits = keptDestAlpha ? keptDestAlpha->AlphaChannel().Bits() : nullptr;
+  const size_t destStride = keptDestAlpha ? keptDestAlpha->AlphaChannel().Stride() : 0;
+  return MergeRows24(dest, source, style, x, y, [&](uint8_t* d, const uint8_t* s, int sx, int sy, int dx, int dy) {
+    uint8_t r, g, b, index;
+    pixels.Read(s, sx, r, g, b, index);
+    if (transparent.Skip(r, g, b)) return;
+    const uint8_t as = sourceBits[size_t(sy) * sourceStride + size_t(sx)];
+    if (!destBits) {
+      BlendPixel(d, weight[as], r, g, b);
+      return;
+    }
+    uint8_t& ad = destBits[size_t(dy) * destStride + size_t(dx)];
+    if (as == 0) return;
+    if (ad == 0) {
+      // Nothing shows there yet: the source pixel is taken as it is, with its own alpha.
+      d[0] = b;
+      d[1] = g;
+      d[2] = r;
+      ad = as;
+    } else {
+      BlendPixel(d, weight[as], r, g, b);
+      if (as == 255) ad = 255;
+    }
+  });
+}
+
 }  // namespace
 
 int WatermarkAlpha(TBitmap& dest, const TBitmap& source, bool useTransparent, TColor transparentColour,
                    double transparency, TWMStyle style, int x, int y, const TAlpha& alpha) {
-  const TPixelFormat spf = source.PixelFormat();
-  if ((spf != pf8bit && spf != pf24bit) || !ChannelFits(alpha, source)) return kMergeBadSource;
-  const SourcePixels pixels(source);
-  const TransparentTest transparent(useTransparent, transparentColour);
-  const std::array<float, 256> weight = AlphaWeights(transparency);
-  const TBitmap& channel = alpha.AlphaChannel();
-  const uint8_t* alphaBits = channel.Bits();
-  const size_t alphaStride = channel.Stride();
-  return MergeRows24(dest, source, style, x, y, [&](uint8_t* d, const uint8_t* s, int sx, int sy, int, int) {
-    uint8_t r, g, b, index;
-    pixels.Read(s, sx, r, g, b, index);
-    if (transparent.Skip(r, g, b)) return;
-    BlendPixel(d, weight[alphaBits[size_t(sy) * alphaStride + size_t(sx)]], r, g, b);
-  });
+  return MergeWithAlpha(dest, source, useTransparent, transparentColour, transparency, style, x, y, alpha, nullptr);
 }
 
 int WatermarkPaletteAlpha(TBitmap& dest, const TBitmap& source, bool useTransparent, TColor transparentColour,
@@ -115,38 +143,9 @@ int WatermarkBitmap(TBitmap& dest, const TBitmap& source, bool useTransparent, T
 int WatermarkAlphaOnAlpha(TBitmap& dest, const TBitmap& source, bool useTransparent, TColor transparentColour,
                           double transparency, TWMStyle style, int x, int y, const TAlpha& sourceAlpha,
                           TAlpha& destAlpha, bool keepAlpha) {
-  if (!keepAlpha || destAlpha.TransparencyType() != ttAlpha)
-    return WatermarkAlpha(dest, source, useTransparent, transparentColour, transparency, style, x, y, sourceAlpha);
-  const TPixelFormat spf = source.PixelFormat();
-  if ((spf != pf8bit && spf != pf24bit) || !ChannelFits(sourceAlpha, source) || !ChannelFits(destAlpha, dest))
-    return kMergeBadSource;
-  const SourcePixels pixels(source);
-  const TransparentTest transparent(useTransparent, transparentColour);
-  const std::array<float, 256> weight = AlphaWeights(transparency);
-  const TBitmap& sourceChannel = sourceAlpha.AlphaChannel();
-  const uint8_t* sourceBits = sourceChannel.Bits();
-  const size_t sourceStride = sourceChannel.Stride();
-  TBitmap& destChannel = destAlpha.AlphaChannel();
-  uint8_t* destBits = destChannel.Bits();
-  const size_t destStride = destChannel.Stride();
-  return MergeRows24(dest, source, style, x, y, [&](uint8_t* d, const uint8_t* s, int sx, int sy, int dx, int dy) {
-    uint8_t r, g, b, index;
-    pixels.Read(s, sx, r, g, b, index);
-    if (transparent.Skip(r, g, b)) return;
-    const uint8_t as = sourceBits[size_t(sy) * sourceStride + size_t(sx)];
-    uint8_t& ad = destBits[size_t(dy) * destStride + size_t(dx)];
-    if (as == 0) return;
-    if (ad == 0) {
-      // Nothing shows there yet: the source pixel is taken as it is, with its own alpha.
-      d[0] = b;
-      d[1] = g;
-      d[2] = r;
-      ad = as;
-    } else {
-      BlendPixel(d, weight[as], r, g, b);
-      if (as == 255) ad = 255;
-    }
-  });
+  const bool kept = keepAlpha && destAlpha.TransparencyType() == ttAlpha;
+  return MergeWithAlpha(dest, source, useTransparent, transparentColour, transparency, style, x, y, sourceAlpha,
+                        kept ? &destAlpha : nullptr);
 }
 
 }  // namespace vl

@@ -16,4 +16,7 @@ inline constexpr const char16_t* kAssertionFailure = u"Assertion failure";
 // Transparency companion.
 inline constexpr const char16_t* kPixelCoordinateOutOfRange = u"Pixel coordinate value out of range.";
 
+// Merging of indexed images.
+inline constexpr const char16_t* kInvalidColourDepthWatermarkGIF = u"Invalid colour depth in WatermarkGIF procedure.";
+
 }  // namespace vl::msg

@@ -8,19 +8,14 @@
 #include <vector>
 
 #include "platform/core/strings.h"
+#include "tests/imageprocs/imageprocs_testing.h"
 #include "tests/platform/graphics/graphics_testing.h"
 #include "tests/support/testing.h"
 
 using namespace vl;
+using vltest::Solid24;
 
 namespace {
-
-TBitmap Solid24(int w, int h, TColor c) {
-  TBitmap b(w, h, pf24bit);
-  for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x) b.SetPixelColor(x, y, c);
-  return b;
-}
 
 uint8_t Adjusted(TAdjustMethod m, uint8_t n, bool up, uint8_t v) {
   AdjustByte(v, n, up, m);

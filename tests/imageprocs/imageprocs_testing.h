@@ -26,4 +26,12 @@ inline vl::TBitmap NoiseBitmap(int width, int height, vl::TPixelFormat pf, uint3
   return b;
 }
 
+// A 24-bit bitmap of one colour.
+inline vl::TBitmap Solid24(int width, int height, vl::TColor colour) {
+  vl::TBitmap b(width, height, vl::pf24bit);
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) b.SetPixelColor(x, y, colour);
+  return b;
+}
+
 }  // namespace vltest

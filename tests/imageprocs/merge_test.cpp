@@ -10,18 +10,13 @@
 #include "imageprocs/messages.h"
 #include "platform/core/exceptions.h"
 #include "platform/graphics/palette.h"
+#include "tests/imageprocs/imageprocs_testing.h"
 #include "tests/platform/graphics/graphics_testing.h"
 
 using namespace vl;
+using vltest::Solid24;
 
 namespace {
-
-TBitmap Solid24(int w, int h, TColor c) {
-  TBitmap b(w, h, pf24bit);
-  for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x) b.SetPixelColor(x, y, c);
-  return b;
-}
 
 // A 24-bit source whose pixel (x, y) has red x and green y (blue 7), so a merged colour names
 // the source pixel it came from.
