@@ -1,8 +1,9 @@
 // Transparency turned into pixels (an alpha channel flattened onto a background) and palette
 // transparency or one transparent colour turned into an alpha channel.
 #include <array>
-#include <vector>
+#include <utility>
 
+#include "imageprocs/alpha.h"
 #include "imageprocs/merge.h"
 #include "imageprocs/merge_placement.h"
 #include "imageprocs/palettes.h"
@@ -12,17 +13,6 @@ namespace vl {
 using namespace merge_detail;
 
 namespace {
-
-// A new alpha channel of the size: 8 bits per pixel, the grey palette (so each byte is the
-// alpha value), every pixel opaque.
-TBitmap OpaqueChannel(int width, int height) {
-  TBitmap channel(width, height, pf8bit);
-  std::vector<TRGBQuad> greys(256);
-  for (int i = 0; i < 256; ++i) greys[i] = RGBQuad(uint8_t(i), uint8_t(i), uint8_t(i));
-  channel.SetColorTable(greys);
-  for (int y = 0; y < height; ++y) std::fill_n(channel.ScanLine(y), width, uint8_t(255));
-  return channel;
-}
 
 // The bitmap becomes 24 bits per pixel and the alpha object holds the channel alone.
 void TakeChannel(TAlpha& alpha, TBitmap& bitmap, TBitmap&& channel) {
@@ -68,7 +58,7 @@ void CombineAlphaWithBackground(TBitmap& bitmap, const TAlpha& alpha, TColor bac
 void PaletteTransparencyToAlpha(TAlpha& alpha, TBitmap& bitmap) {
   const TTransparencyType kind = alpha.TransparencyType();
   if (kind != ttGIF && kind != ttPalette && kind != ttSingleGrey && kind != ttSingleRGB) return;
-  TBitmap channel = OpaqueChannel(bitmap.Width(), bitmap.Height());
+  TBitmap channel = GreyChannel(bitmap.Width(), bitmap.Height(), 255);
   const TPixelFormat pf = bitmap.PixelFormat();
   if (IsIndexed(pf)) {
     std::array<uint8_t, 256> value;
@@ -92,7 +82,7 @@ void PaletteTransparencyToAlpha(TAlpha& alpha, TBitmap& bitmap) {
 void PaletteColourToAlpha(TAlpha& alpha, TBitmap& bitmap, TColor colour) {
   const TPixelFormat pf = bitmap.PixelFormat();
   if (!IsIndexed(pf)) return;
-  TBitmap channel = OpaqueChannel(bitmap.Width(), bitmap.Height());
+  TBitmap channel = GreyChannel(bitmap.Width(), bitmap.Height(), 255);
   std::array<bool, 256> clear{};
   const auto& palette = bitmap.Palette();
   for (size_t i = 0; i < palette.size(); ++i) clear[i] = QuadToColor(palette[i]) == colour;
