@@ -1,9 +1,21 @@
 // bench-links: velmora_imageprocs
 // Brightness and contrast of a 5000 x 5000 photograph-sized 24-bit image, the colour members a
 // script calls most, plus hue/lightness/saturation and inversion for scale.
+//
+// Also a single-operation mode for bench/compare.sh, which times the same operations through
+// other tools: bench_imageprocs_colour_adjust --op OPERATION IN.bmp OUT.bmp, with OPERATION one of
+//   brightness:A   brightness with amount A (0-100, 50 unchanged), as the Brightness member
+//   contrast:A     contrast with amount A (0-100, 50 unchanged), as the Contrast member
+//   copy           read and write only
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
+#include <cstring>
+#include <string>
+
 #include "imageprocs/colour_adjust.h"
+#include "platform/core/exceptions.h"
+#include "platform/core/strings.h"
 #include "platform/graphics/bitmap.h"
 
 using namespace vl;
@@ -55,6 +67,23 @@ void BM_Invert(benchmark::State& state) {
   }
 }
 
+// The single-operation mode: one operation on one file, as another tool's command line does.
+int RunOperation(const std::string& op, const char* in, const char* out) {
+  TBitmap b;
+  b.LoadFromFile(W(in));
+  int amount = 0;
+  if (std::sscanf(op.c_str(), "brightness:%d", &amount) == 1) {
+    AdjustColours(b, amount, true, true, true, amBright, 0, 0, 0, 0, false);
+  } else if (std::sscanf(op.c_str(), "contrast:%d", &amount) == 1) {
+    AdjustColours(b, amount, true, true, true, amContrastFast, 0, 0, 0, 0, false);
+  } else if (op != "copy") {
+    std::fprintf(stderr, "unknown operation: %s\n", op.c_str());
+    return 2;
+  }
+  b.SaveToFile(W(out));
+  return 0;
+}
+
 }  // namespace
 
 BENCHMARK(BM_Brightness)->Unit(benchmark::kMillisecond);
@@ -62,4 +91,19 @@ BENCHMARK(BM_Contrast)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ContrastFast)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_AdjustHLS)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(BM_Invert)->Unit(benchmark::kMillisecond);
-BENCHMARK_MAIN();
+
+int main(int argc, char** argv) {
+  if (argc == 5 && std::strcmp(argv[1], "--op") == 0) {
+    try {
+      return RunOperation(argv[2], argv[3], argv[4]);
+    } catch (const Exception& e) {
+      std::fprintf(stderr, "%s\n", e.what());
+      return 1;
+    }
+  }
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

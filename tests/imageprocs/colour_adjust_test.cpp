@@ -4,6 +4,7 @@
 
 #include <climits>
 #include <cmath>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -286,18 +287,31 @@ TEST(ReplaceColour, ExactColourOn24BitsOnly) {
   EXPECT_TRUE(vltest::SameBitmap(indexed, before));
 }
 
-TEST(InteropColourAdjust, InvertMatchesImageMagickNegate) {
+// ImageMagick computes inversion and the brightness shifts exactly as we do: -negate is 255 minus
+// each channel, and adding or subtracting 64 x 257 to 16-bit samples is our step of 64 (the
+// amounts 75 and 25) with the same clamping.
+TEST(InteropColourAdjust, MatchesImageMagick) {
   REQUIRE_TOOL("convert");
   REQUIRE_TOOL("compare");
+  struct Case { const char* what; TPixelFormat pf; std::function<void(TBitmap&)> ours; const char* magick; };
+  const Case cases[] = {
+      {"invert 24", pf24bit, [](TBitmap& b) { InvertBitmap(b, 0, 0, 0, 0, false); }, "-negate"},
+      {"invert 8", pf8bit, [](TBitmap& b) { InvertBitmap(b, 0, 0, 0, 0, false); }, "-negate"},
+      {"invert 1", pf1bit, [](TBitmap& b) { InvertBitmap(b, 0, 0, 0, 0, false); }, "-negate"},
+      {"lighter", pf24bit, [](TBitmap& b) { AdjustColours(b, 75, true, true, true, amBright, 0, 0, 0, 0, false); },
+       "-evaluate Add 16448"},
+      {"darker", pf24bit, [](TBitmap& b) { AdjustColours(b, 25, true, true, true, amBright, 0, 0, 0, 0, false); },
+       "-evaluate Subtract 16448"},
+  };
   vltest::TempDir dir;
-  for (TPixelFormat pf : {pf24bit, pf8bit, pf1bit}) {
-    SCOPED_TRACE(int(pf));
-    TBitmap b = vltest::PatternBitmap(61, 37, pf);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TBitmap b = vltest::PatternBitmap(61, 37, c.pf);
     const std::string source = dir.file("source.bmp"), ours = dir.file("ours.bmp"), theirs = dir.file("theirs.bmp");
     b.SaveToFile(W(source));
-    InvertBitmap(b, 0, 0, 0, 0, false);
+    c.ours(b);
     b.SaveToFile(W(ours));
-    ASSERT_EQ(vltest::Run("convert " + vltest::Quote(source) + " -negate " + vltest::Quote(theirs)).status, 0);
+    ASSERT_EQ(vltest::Run("convert " + vltest::Quote(source) + " " + c.magick + " " + vltest::Quote(theirs)).status, 0);
     const auto r = vltest::Run("compare -metric AE " + vltest::Quote(ours) + " " + vltest::Quote(theirs) + " null:");
     EXPECT_EQ(r.output, "0") << r.output;
   }
