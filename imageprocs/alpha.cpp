@@ -36,19 +36,8 @@ void TAlpha::InitDefaults() {
 void TAlpha::Reset() { InitDefaults(); }
 
 void TAlpha::Assign(const TAlpha& source) {
-  if (&source == this) return;
-  FAlphaChannel = source.FAlphaChannel;
-  FTransparencyType = source.FTransparencyType;
-  FHasSingleTransparency = source.FHasSingleTransparency;
-  FSingleTransColour = source.FSingleTransColour;
-  FPalette = source.FPalette;
-  FTransparentArray = source.FTransparentArray;
-  FArraySize = source.FArraySize;
-  FGrey = source.FGrey;
-  FRed = source.FRed;
-  FGreen = source.FGreen;
-  FBlue = source.FBlue;
-  FTransparentIndex = source.FTransparentIndex;
+  // Every field is a value, the channel included: the plain copy is the whole copy.
+  if (&source != this) *this = source;
 }
 
 void TAlpha::SetTransparentArray(const TTransparentArray& transparentArray) {

@@ -29,11 +29,8 @@ class TAlpha {
   // Kind ttNone, a 0 x 0 channel, ArraySize 0, every transparent-array entry 255, the rest 0.
   TAlpha();
   virtual ~TAlpha() = default;
-  TAlpha(const TAlpha& other) { Assign(other); }
-  TAlpha& operator=(const TAlpha& other) {
-    Assign(other);
-    return *this;
-  }
+  TAlpha(const TAlpha& other) = default;
+  TAlpha& operator=(const TAlpha& other) = default;
 
   // Back to the state of a new object, with a new empty channel.
   void Reset();
