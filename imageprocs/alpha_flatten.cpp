@@ -2,6 +2,7 @@
 // transparency or one transparent colour turned into an alpha channel.
 #include <array>
 #include <utility>
+#include <vector>
 
 #include "imageprocs/alpha.h"
 #include "imageprocs/merge.h"
@@ -31,26 +32,36 @@ void CombineAlphaWithBackground(TBitmap& bitmap, const TAlpha& alpha, TColor bac
       channel.Width() != bitmap.Width() || channel.Height() != bitmap.Height())
     return;
   const uint8_t bgRed = GetRValue(background), bgGreen = GetGValue(background), bgBlue = GetBValue(background);
-  std::array<float, 256> weight;
-  for (int a = 0; a < 256; ++a) weight[a] = float(a / 255.0);
+  // The result depends only on the alpha and the channel value, so each channel's blend is
+  // worked out once for all 256 x 256 pairs.
+  const auto blendTable = [](uint8_t bg) {
+    std::vector<uint8_t> table(256 * 256);
+    for (int a = 0; a < 256; ++a) {
+      const float w = float(a / 255.0);
+      for (int v = 0; v < 256; ++v) table[size_t(a) * 256 + size_t(v)] = AlphaBlend(w, uint8_t(v), bg);
+    }
+    return table;
+  };
 
   if (pf == pf24bit) {
+    const std::vector<uint8_t> blue = blendTable(bgBlue), green = blendTable(bgGreen), red = blendTable(bgRed);
     for (int y = 0; y < bitmap.Height(); ++y) {
       uint8_t* p = bitmap.ScanLine(y);
       const uint8_t* a = channel.ScanLine(y);
       for (int x = 0; x < bitmap.Width(); ++x, p += 3) {
-        const float w = weight[a[x]];
-        p[0] = AlphaBlend(w, p[0], bgBlue);
-        p[1] = AlphaBlend(w, p[1], bgGreen);
-        p[2] = AlphaBlend(w, p[2], bgRed);
+        const size_t row = size_t(a[x]) * 256;
+        p[0] = blue[row + p[0]];
+        p[1] = green[row + p[1]];
+        p[2] = red[row + p[2]];
       }
     }
   } else if (pf == pf8bit && IsGreyPalette(bitmap) && bgRed == bgGreen && bgGreen == bgBlue) {
     // The index is taken as the grey level.
+    const std::vector<uint8_t> grey = blendTable(bgRed);
     for (int y = 0; y < bitmap.Height(); ++y) {
       uint8_t* p = bitmap.ScanLine(y);
       const uint8_t* a = channel.ScanLine(y);
-      for (int x = 0; x < bitmap.Width(); ++x) p[x] = AlphaBlend(weight[a[x]], p[x], bgRed);
+      for (int x = 0; x < bitmap.Width(); ++x) p[x] = grey[size_t(a[x]) * 256 + p[x]];
     }
   }
 }

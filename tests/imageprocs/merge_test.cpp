@@ -380,8 +380,8 @@ TEST(CombineAlphaWithBackground, Cases) {
   TAlpha alpha;
   SetChannel(alpha, Channel(2, 1, [](int x, int) { return uint8_t(x == 0 ? 128 : 255); }));
   TBitmap rgb = Solid24(2, 1, RGBColor(255, 0, 100));
-  CombineAlphaWithBackground(rgb, alpha, RGBColor(0, 255, 0));
-  EXPECT_EQ(rgb.PixelColor(0, 0), RGBColor(128, 127, 50));
+  CombineAlphaWithBackground(rgb, alpha, RGBColor(10, 255, 40));
+  EXPECT_EQ(rgb.PixelColor(0, 0), RGBColor(133, 127, 70));
   EXPECT_EQ(rgb.PixelColor(1, 0), RGBColor(255, 0, 100));
 
   TBitmap grey(2, 1, pf8bit);
