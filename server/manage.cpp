@@ -33,6 +33,7 @@ void TManage::Initialize() {
   FBrushStyle = fsClear;
   FOWModeType = owAlways;
   FFilterType = 1;
+  FTile = wmSingle;
   FURLPassword.clear();
   FURLUsername.clear();
   FUseLZW = true;
@@ -139,6 +140,22 @@ TPixelFormat TManage::ColourDepthToPixelFormat() const {
     case 8: return pf8bit;
     default: return pf24bit;
   }
+}
+
+void TManage::FlattenAlpha() {
+  switch (FAlpha->TransparencyType()) {
+    case ttAlpha:
+      CombineAlphaWithBackground(*bmpMemory, *FAlpha, FBackgroundColour);
+      FAlpha->Reset();
+      break;
+    case ttPalette: FAlpha->Reset(); break;
+    default: break;
+  }
+}
+
+void TManage::FlattenAlphaUnlessKept() {
+  if (FAlpha->TransparencyType() == ttAlpha && FKeepAlpha) return;
+  FlattenAlpha();
 }
 
 void TManage::SetJpegQuality(int32_t value) {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "imageprocs/alpha.h"
+#include "imageprocs/merge.h"
 #include "metadata/exif.h"
 #include "metadata/icc_profile.h"
 #include "metadata/iptc/file_info.h"
@@ -68,6 +69,7 @@ class TManage : public asp::TASPMTSObject {
   bool FResample = false;
   int32_t FDPI = 0;
   int32_t FYDPI = 0;
+  TWMStyle FTile = wmSingle;  // placement of merged images
   double FTransPercent = 0;
   TOleEnum FOWModeType = 0;
   WideString FFileName;
@@ -168,6 +170,11 @@ class TManage : public asp::TASPMTSObject {
   TPixelFormat ColourDepthToPixelFormat() const;
   // The same for a work bitmap that is about to become the current image.
   void SetWorkColourDepth(TBitmap& bitmap);
+  // Alpha flattening before a member changes or exports the image: an alpha channel is
+  // composited onto FBackgroundColour for good, palette transparency is dropped. The second
+  // form leaves an alpha channel alone while KeepAlpha is set.
+  void FlattenAlpha();
+  void FlattenAlphaUnlessKept();
 
   // ---- Object information -----------------------------------------------------------------
   WideString GetVersion() const;
@@ -189,6 +196,8 @@ class TManage : public asp::TASPMTSObject {
   void SetBackgroundColor(const WideString& text);
   int32_t GetTransparentArray(int32_t index) const;
   void SetTransparentArray(int32_t index, int32_t value);
+  bool GetTile() const { return FTile == wmTile; }
+  void SetTile(bool tile) { FTile = tile ? wmTile : wmSingle; }
   float GetTransPercent() const { return float(FTransPercent); }
   void SetTransPercent(float value) { FTransPercent = value; }
 

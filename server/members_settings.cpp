@@ -99,6 +99,7 @@ void RegisterSettingsMembers(ManageTable& t) {
   t.Property(u"TextTransPercent", 0x115, [](TManage& m) { return m.FTextTransPercent; }, &TManage::SetTextTransPercent);
 
   // Merging and alpha
+  t.Property(u"Tile", 0x53, &TManage::GetTile, &TManage::SetTile);
   t.Property(u"TransPercent", 0x52, &TManage::GetTransPercent, &TManage::SetTransPercent);
   t.Field(u"KeepAlpha", 0x13A, &TManage::FKeepAlpha);
   t.Field(u"HasBackground", 0x102, &TManage::FHasBackground);

@@ -99,6 +99,40 @@ TEST_F(Settings, ColourDepthFollowsThePixelFormat) {
   EXPECT_EQ(get(u"Height"), u"2");
 }
 
+TEST_F(Settings, FlatteningCompositesAnAlphaChannelAndDropsPaletteTransparency) {
+  const TColor blue = RGBColor(0, 0, 255), red = RGBColor(255, 0, 0);
+  auto withAlpha = [&](TTransparencyType kind) {
+    m().bmpMemory = std::make_unique<TBitmap>(2, 1, pf24bit);
+    m().bmpMemory->SetPixelColor(0, 0, blue);
+    m().bmpMemory->SetPixelColor(1, 0, blue);
+    m().FAlpha->Reset();
+    m().FAlpha->AlphaChannel() = GreyChannel(2, 1, 255);
+    m().FAlpha->SetAlphaPixel(0, 0, 0);  // the first pixel fully transparent
+    m().FAlpha->SetTransparencyType(kind);
+  };
+  put(u"BackgroundColor", Variant::String(u"FF0000"));
+  struct Case {
+    TTransparencyType kind;
+    bool keep;
+    bool kept;   // FlattenAlphaUnlessKept: the kind survives
+    TColor first;
+  } cases[] = {{ttAlpha, false, false, red}, {ttAlpha, true, true, blue}, {ttPalette, true, false, blue},
+               {ttGIF, false, true, blue}};
+  for (const Case& c : cases) {
+    withAlpha(c.kind);
+    m().FKeepAlpha = c.keep;
+    m().FlattenAlphaUnlessKept();
+    EXPECT_EQ(m().FAlpha->TransparencyType(), c.kept ? c.kind : ttNone) << int(c.kind) << c.keep;
+    EXPECT_EQ(m().bmpMemory->PixelColor(0, 0), c.first) << int(c.kind) << c.keep;
+    EXPECT_EQ(m().bmpMemory->PixelColor(1, 0), blue);
+  }
+  withAlpha(ttAlpha);
+  m().FKeepAlpha = true;
+  m().FlattenAlpha();  // whatever KeepAlpha says
+  EXPECT_EQ(m().FAlpha->TransparencyType(), ttNone);
+  EXPECT_EQ(m().bmpMemory->PixelColor(0, 0), red);
+}
+
 TEST_F(Settings, PlainPropertiesStoreWhatTheyAreGiven) {
   const std::pair<const char16_t*, Variant> cases[] = {
       {u"ReadImageNumber", Variant::Int32(-3)},    {u"OverwriteChr", Variant::String(u"")},
@@ -107,6 +141,7 @@ TEST_F(Settings, PlainPropertiesStoreWhatTheyAreGiven) {
       {u"PenStyle", Variant::Int32(42)},           {u"TextFont", Variant::String(u"DejaVu Serif")},
       {u"PNGTitle", Variant::String(u"t\u00e9")},  {u"DirSortType", Variant::Int32(7)},
       {u"TextAngle", Variant::Int32(-90)},         {u"PDFKeywords", Variant::String(u"a, b")},
+      {u"Tile", Variant::Bool(true)},              {u"TransPercent", Variant::Double(12.5)},
   };
   for (const auto& [name, value] : cases) {
     put(name, value);
