@@ -1,4 +1,5 @@
 // Cutting the bytes that follow the end of the image.
+#include <algorithm>
 #include <optional>
 
 #include "metadata/jpeg/jpeg_segments.h"
