@@ -7,6 +7,7 @@
 namespace vl::server {
 
 extern const FormatCodec kBmpCodec;
+extern const FormatCodec kJpegCodec;
 
 // Pixels per metre and dots per inch (0.0254 metre), rounded halves to even.
 int32_t DpmToDpi(uint32_t pelsPerMetre);

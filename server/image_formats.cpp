@@ -18,7 +18,7 @@ template <class E, const char16_t* const& Message>
 constexpr ImageFormat kFormats[] = {
     {gfBMP, {0x42, -1}, u"bmp", {u"bmp"}, &kBmpCodec, nullptr},
     {gfGIF, {0x47, -1}, u"gif", {u"gif"}, nullptr, Refuse<EInvalidGraphic, msg::kGifUnreadable>},
-    {gfJPG, {0xFF, -1}, u"jpg", {u"jpg", u"jpeg", u"jpe"}, nullptr, Refuse<EInvalidGraphic, msg::kJpegUnreadable>},
+    {gfJPG, {0xFF, -1}, u"jpg", {u"jpg", u"jpeg", u"jpe"}, &kJpegCodec, Refuse<EInvalidGraphic, msg::kJpegUnreadable>},
     {gfPCX, {0x0A, -1}, u"pcx", {u"pcx"}, nullptr, Refuse<EInvalidGraphic, msg::kPcxUnreadable>},
     {gfPNG, {0x89, -1}, u"png", {u"png"}, nullptr, Refuse<EInvalidGraphic, msg::kPngUnreadable>},
     {gfWBMP, {0x00, -1}, u"wbmp", {u"wbmp", u"wbm"}, nullptr, Refuse<EInvalidGraphic, msg::kWbmpUnreadable>},

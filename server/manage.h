@@ -237,6 +237,11 @@ class TManage : public asp::TASPMTSObject {
   // Reads Base64 text, or a data URI ("data:image..." up to its first comma, then Base64).
   void Base64In(const WideString& input);
 
+  // ---- JPEG ---------------------------------------------------------------------------------
+  bool GetJpegGrayScale() const { return FJpegGrayScale; }
+  // Stores the flag; True also turns the image into its 8-bit grey copy, as GrayScale does.
+  void SetJpegGrayScale(bool value);
+
   // ---- HTTP ---------------------------------------------------------------------------------
 
   // ---- GIF, TIFF and PDF collections --------------------------------------------------------

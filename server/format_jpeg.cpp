@@ -1,0 +1,86 @@
+// JPEG on the input and output roads of the object: the common reader's branch with the JPEG
+// settings and records it carries, the loader of images for merging, the size probe and the
+// encoder with the object's output settings and copies of its records.
+#include "metadata/jpeg/vl_jpeg.h"
+#include "platform/core/exceptions.h"
+#include "server/format_codecs.h"
+#include "server/manage.h"
+#include "server/messages.h"
+
+namespace vl::server {
+
+namespace {
+
+// Reads the data (header and metadata); a JPEG the class cannot read is reported as the graphics
+// error of an unreadable file, whatever the codec said.
+void LoadJpeg(TvlJpeg& jpeg, TMemoryStream& stream) {
+  jpeg.SetPixelFormat(jf24Bit);
+  try {
+    jpeg.LoadFromStream(stream);
+  } catch (const Exception&) {
+    throw EInvalidGraphic(msg::kJpegUnreadable);
+  }
+}
+
+void ReadJpeg(TManage& m, TMemoryStream& stream) {
+  TvlJpeg jpeg;
+  jpeg.Exif.ConvertUTF8 = m.FExifConvertUTF8;
+  jpeg.KeepICCProfile = m.FKeepICCProfile;
+  jpeg.XMPPriority = m.FXMPPriority;
+  jpeg.SetPerformance(m.FJpegHigherSpeed ? jpBestSpeed : jpBestQuality);
+  LoadJpeg(jpeg, stream);
+  // Decoding happens here; its errors pass through as the codec gives them.
+  *m.bmpMemory = jpeg.ReleaseBitmap();
+  m.FJpegGrayScale = jpeg.Grayscale();
+  m.FDPI = jpeg.XDPI;
+  m.FYDPI = jpeg.YDPI;
+  m.FFileInfo->Assign(jpeg.FileInfo);
+  m.FExif->Assign(jpeg.Exif);
+  m.FXMP->Assign(jpeg.XMP);
+  m.FProgressiveJpeg = jpeg.ProgressiveEncoding();
+  m.FJpegApproxQuality = jpeg.ApproxCompression();
+  m.FJpegApproxQualityError = jpeg.ApproxCompressionError();
+  m.FWasCMYK = jpeg.WasCMYK();
+  m.FICCProfile->Assign(jpeg.ICCProfile);
+  m.FRMETA->Assign(jpeg.RMETA());
+}
+
+void LoadJpegForMerge(TMemoryStream& stream, TBitmap& bitmap, int32_t, TAlpha&, TLoadedImage&) {
+  TvlJpeg jpeg;
+  LoadJpeg(jpeg, stream);
+  bitmap = jpeg.ReleaseBitmap();
+}
+
+void ProbeJpeg(TMemoryStream& stream, int32_t, TImageDimensions& dims) {
+  TvlJpeg jpeg;
+  LoadJpeg(jpeg, stream);
+  const TBitmap& image = jpeg.Bitmap();  // the whole image is decoded, as a read would
+  dims = {image.Width(), image.Height(), jpeg.XDPI, jpeg.YDPI};
+}
+
+void WriteJpeg(TManage& m, TStream& out, EncodeRoad) {
+  TvlJpeg jpeg;
+  jpeg.SetGrayscale(m.FJpegGrayScale);
+  // The encoder works on the current image itself, which outlives it and does not change.
+  jpeg.AssignBorrowed(*m.bmpMemory);
+  jpeg.SetCompressionQuality(m.FJpegQuality);
+  jpeg.XDPI = uint16_t(m.FDPI);
+  jpeg.YDPI = uint16_t(m.FDPI);
+  jpeg.FileInfo.Assign(*m.FFileInfo);
+  jpeg.Exif.Assign(*m.FExif);
+  if (m.FKeepXMP) {
+    jpeg.KeepXMP = true;
+    jpeg.XMP.Assign(*m.FXMP);
+  }
+  jpeg.SetProgressiveEncoding(m.FProgressiveJpeg);
+  jpeg.ICCProfile.Assign(*m.FICCProfile);
+  jpeg.KeepICCProfile = m.FKeepICCProfile;
+  jpeg.KeepThumbnail = m.FKeepExifThumbnail;
+  jpeg.SaveToStream(out);
+}
+
+}  // namespace
+
+const FormatCodec kJpegCodec{ReadJpeg, LoadJpegForMerge, ProbeJpeg, WriteJpeg, nullptr};
+
+}  // namespace vl::server

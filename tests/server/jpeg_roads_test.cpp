@@ -1,0 +1,177 @@
+// JPEG on the input and output roads of Manage: what a read copies into the object, what a write
+// takes from it, the greyscale switch, and JPEG data that cannot be read.
+#include <gtest/gtest.h>
+
+#include "metadata/jpeg/vl_jpeg.h"
+#include "platform/core/files.h"
+#include "platform/graphics/graphics_messages.h"
+#include "server/messages.h"
+#include "tests/metadata/jpeg/jpeg_fixture.h"
+#include "tests/platform/graphics/jpeg_testing.h"
+#include "tests/server/manage_fixture.h"
+#include "tests/support/testing.h"
+
+namespace vl::server {
+namespace {
+
+using com::Variant;
+using JpegRoads = vltest::ManageFixture;
+using jpegtest::Bytes;
+
+// A JPEG of the picture with one value in every record, a profile, density 300 and the quality
+// and mode given.
+Bytes RichJpeg(int quality = 80, bool progressive = true, bool grey = false) {
+  TvlJpeg j;
+  j.Assign(jpegtest::Picture(48, 32));
+  j.SetCompressionQuality(quality);
+  j.SetProgressiveEncoding(progressive);
+  j.SetGrayscale(grey);
+  j.XDPI = j.YDPI = 300;
+  j.FileInfo.HasFileInfo = true;
+  j.FileInfo.City = u"Bergen";
+  j.Exif.SetValue(u"Artist", u"Ann");
+  j.XMP.IPTCTitle = u"Title";
+  j.KeepICCProfile = true;
+  j.ICCProfile.CopyFrom(TMemoryStream(jpegtest::IccProfile(400)));
+  TMemoryStream s;
+  j.SaveToStream(s);
+  return s.Bytes();
+}
+
+// The file read back with its profile.
+std::unique_ptr<TvlJpeg> ReadBack(const Bytes& bytes) {
+  auto j = std::make_unique<TvlJpeg>();
+  j->KeepICCProfile = true;
+  TMemoryStream s(bytes);
+  j->LoadFromStream(s);
+  return j;
+}
+
+TEST_F(JpegRoads, ReadCopiesPixelsSettingsAndRecords) {
+  put(u"KeepICCProfile", Variant::Bool(true));
+  put(u"IgnoreInputFileType", Variant::Bool(false));
+  m().FWasCMYK = true;
+  ASSERT_EQ(call(u"ReadStream", {Variant::String(u".jpg"), Variant::Bytes(RichJpeg())}).hr, com::S_OK);
+  EXPECT_EQ(vltest::Text(get(u"OriginalImageType").value), u"2");
+  EXPECT_EQ(vltest::Text(get(u"Width").value), u"48");
+  EXPECT_EQ(vltest::Text(get(u"ColorDepth").value), u"24");
+  EXPECT_EQ(vltest::Text(get(u"JpegApproxQuality").value), u"80");
+  EXPECT_EQ(vltest::Text(get(u"ProgressiveJpeg").value), u"True");
+  EXPECT_EQ(vltest::Text(get(u"JpegGrayScale").value), u"False");
+  EXPECT_EQ(vltest::Text(get(u"WasCMYK").value), u"False");
+  EXPECT_EQ(m().FDPI, 300);
+  EXPECT_EQ(m().FYDPI, 300);
+  EXPECT_EQ(m().FFileInfo->City, u"Bergen");
+  EXPECT_EQ(m().FExif->ValueOf(u"Artist"), u"Ann");
+  EXPECT_EQ(m().FXMP->IPTCTitle, u"Title");
+  EXPECT_EQ(m().FICCProfile->ICCStream.Bytes(), jpegtest::IccProfile(400));
+  EXPECT_LT(vltest::MeanDifference(*m().bmpMemory, jpegtest::Picture(48, 32)), 4);
+
+  // Without KeepICCProfile the profile is not read; a grey file gives 8 bits and the grey flag;
+  // a CMYK file sets WasCMYK.
+  put(u"KeepICCProfile", Variant::Bool(false));
+  ASSERT_EQ(call(u"ReadStream", {Variant::String(u"jpeg"), Variant::Bytes(RichJpeg(60, false, true))}).hr, com::S_OK);
+  EXPECT_FALSE(m().FICCProfile->HasICCProfile());
+  EXPECT_EQ(vltest::Text(get(u"ColorDepth").value), u"8");
+  EXPECT_EQ(vltest::Text(get(u"JpegGrayScale").value), u"True");
+  EXPECT_EQ(vltest::Text(get(u"ProgressiveJpeg").value), u"False");
+  const uint8_t ink[4] = {0, 255, 255, 0};
+  ASSERT_EQ(call(u"ReadVariant", {Variant::Bytes(vltest::EncodeCMYK(8, 8, ink, false))}).hr, com::S_OK);
+  EXPECT_EQ(vltest::Text(get(u"WasCMYK").value), u"True");
+  EXPECT_EQ(m().bmpMemory->PixelColor(2, 2) & 0xF0F0F0, RGBColor(0xF0, 0, 0));
+}
+
+TEST_F(JpegRoads, UnreadableDataLeavesNoImage) {
+  ASSERT_EQ(call(u"ReadVariant", {Variant::Bytes(RichJpeg())}).hr, com::S_OK);
+  // Data the class cannot read is reported with the reader's own text.
+  const vltest::CallResult bad = call(u"ReadVariant", {Variant::Bytes(Bytes{0xFF, 0xD8, 0xFF, 0xE0, 0, 4, 0, 0})});
+  EXPECT_EQ(bad.description, msg::kJpegUnreadable);
+  EXPECT_EQ(vltest::Text(get(u"Width").value), u"0");
+  EXPECT_EQ(vltest::Text(get(u"OriginalImageType").value), u"2");
+  EXPECT_TRUE(m().FExif->Count() == 0 && !m().FFileInfo->HasFileInfo);
+
+  // Pixels that cannot be decoded report the decoder's error as it is.
+  const Bytes good = jpegtest::Encoded(16, 16, 90, true, true);
+  size_t sos = 2;
+  while (!(good[sos] == 0xFF && good[sos + 1] == 0xDA)) sos += 2 + ((good[sos + 2] << 8) | good[sos + 3]);
+  size_t end = sos + 2;
+  while (!(good[end] == 0xFF && good[end + 1] != 0)) ++end;
+  Bytes hostile(good.begin(), good.begin() + ptrdiff_t(end));
+  for (int i = 0; i < 600; ++i) hostile.insert(hostile.end(), good.begin() + ptrdiff_t(sos), good.begin() + ptrdiff_t(end));
+  hostile.insert(hostile.end(), good.begin() + ptrdiff_t(end), good.end());
+  EXPECT_EQ(call(u"ReadVariant", {Variant::Bytes(hostile)}).description, vl::msg::kJpegTooManyScans);
+  EXPECT_EQ(vltest::Text(get(u"Width").value), u"0");
+}
+
+TEST_F(JpegRoads, WriteTakesTheOutputSettingsAndCopiesOfTheRecords) {
+  vltest::TempDir dir;
+  ASSERT_EQ(call(u"ReadVariant", {Variant::Bytes(RichJpeg())}).hr, com::S_OK);
+  m().FDPI = 200;
+  put(u"JpegQuality", Variant::Int32(55));
+  put(u"ProgressiveJpeg", Variant::Bool(false));
+  put(u"KeepExifThumbnail", Variant::Bool(true));
+  m().FICCProfile->CopyFrom(TMemoryStream(jpegtest::IccProfile(300)));
+  put(u"KeepICCProfile", Variant::Bool(true));
+
+  // Any extension but the other formats' writes JPEG.
+  for (const char* name : {"out.jpg", "out.jpeg", "out.jfif", "out.xyz"}) {
+    ASSERT_EQ(call(u"WriteFile", {Variant::String(W(dir.file(name)))}).hr, com::S_OK) << name;
+    const Bytes written = vltest::ReadBytes(dir.file(name));
+    ASSERT_GT(written.size(), 2u);
+    EXPECT_EQ(written[1], 0xD8) << name;
+  }
+  const Bytes data = vltest::ArrayBytes(get(u"JPGData").value);
+  // The same file (but for the packet's new uuid).
+  EXPECT_EQ(data.size(), vltest::ReadBytes(dir.file("out.jpg")).size());
+  EXPECT_EQ(jpegtest::MarkerList(data).substr(0, 20), "D8 E0 ED E1 E1 E2 DB");
+
+  const auto back = ReadBack(data);
+  EXPECT_EQ(back->ApproxCompression(), 55);
+  EXPECT_FALSE(back->ProgressiveEncoding());
+  EXPECT_FALSE(back->Grayscale());
+  EXPECT_EQ(back->XDPI, 200);
+  EXPECT_EQ(back->YDPI, 200);
+  EXPECT_EQ(back->FileInfo.City, u"Bergen");
+  EXPECT_EQ(back->Exif.ValueOf(u"Artist"), u"Ann");
+  EXPECT_EQ(back->XMP.IPTCTitle, u"Title");
+  EXPECT_EQ(back->ICCProfile.Size(), 300);
+  // The thumbnail: IFD1 behind the EXIF values.
+  TvlJpeg thumbs;
+  thumbs.KeepThumbnail = true;
+  TFileInfo f;
+  TExif e;
+  e.SetValue(u"Artist", u"x");
+  TXMP x;
+  TMemoryStream copy(data);
+  thumbs.OverwriteMetaDataStream(copy, f, e, x);
+  EXPECT_TRUE(thumbs.HasThumbnail);
+
+  // The type name road writes the same JPEG.
+  EXPECT_EQ(vltest::Text(get(u"NewFileSize", {Variant::String(u"JPE")}).value), W(std::to_string(data.size())));
+
+  // KeepXMP off leaves the packet out; progressive and grey output follow their settings.
+  put(u"KeepXMP", Variant::Bool(false));
+  put(u"KeepICCProfile", Variant::Bool(false));
+  put(u"ProgressiveJpeg", Variant::Bool(true));
+  m().FJpegGrayScale = true;
+  const auto plain = ReadBack(vltest::ArrayBytes(get(u"JPGData").value));
+  EXPECT_FALSE(plain->XMP.HasValues());
+  EXPECT_FALSE(plain->ICCProfile.HasICCProfile());
+  EXPECT_TRUE(plain->ProgressiveEncoding());
+  EXPECT_TRUE(plain->Grayscale());
+}
+
+TEST_F(JpegRoads, GreyscaleSwitchTurnsTheImageGrey) {
+  ASSERT_EQ(call(u"ReadVariant", {Variant::Bytes(RichJpeg(90, false))}).hr, com::S_OK);
+  put(u"JpegGreyScale", Variant::Bool(false));
+  EXPECT_EQ(vltest::Text(get(u"ColorDepth").value), u"24");
+  put(u"JpegGreyScale", Variant::Bool(true));
+  EXPECT_EQ(vltest::Text(get(u"JpegGrayScale").value), u"True");
+  EXPECT_EQ(vltest::Text(get(u"ColorDepth").value), u"8");
+  const TColor c = m().bmpMemory->PixelColor(10, 10);
+  EXPECT_EQ(GetRValue(c), GetGValue(c));
+  EXPECT_EQ(GetGValue(c), GetBValue(c));
+}
+
+}  // namespace
+}  // namespace vl::server
