@@ -127,8 +127,10 @@ void DuplicateBitmap(const TBitmap& source, TBitmap& dest) { dest.Assign(source)
 
 void ConvertToGreyscale(const TBitmap& source, TBitmap& dest) {
   const int w = source.Width();
-  TBitmap result(w, source.Height(), pf8bit);
-  result.SetColorTable(GreyPalette());
+  CheckBitmapSize(w, source.Height(), pf8bit, kMaxPixels);
+  // Every pixel is written below, so the new bitmap needs no fill of its own.
+  TBitmapBuilder result(w, source.Height(), pf8bit);
+  result.Palette().assign(GreyPalette().begin(), GreyPalette().end());
   const auto& third = ThirdOfSum();
   const TPixelFormat pf = source.PixelFormat();
   std::array<uint8_t, 256> greyOfIndex{};
@@ -138,7 +140,7 @@ void ConvertToGreyscale(const TBitmap& source, TBitmap& dest) {
   }
   for (int y = 0; y < source.Height(); ++y) {
     const uint8_t* from = source.ScanLine(y);
-    uint8_t* to = result.ScanLine(y);
+    uint8_t* to = result.Row(y);
     if (pf == pf24bit || pf == pf32bit) {
       const int step = pf == pf24bit ? 3 : 4;
       for (int x = 0; x < w; ++x, from += step) to[x] = third[from[0] + from[1] + from[2]];
@@ -146,7 +148,7 @@ void ConvertToGreyscale(const TBitmap& source, TBitmap& dest) {
       for (int x = 0; x < w; ++x) to[x] = greyOfIndex[GetPixelIndex(from, x, pf)];
     }
   }
-  dest = std::move(result);
+  dest = result.Take();
 }
 
 void ReduceToMono(const TBitmap& source, TBitmap& dest) {
