@@ -20,8 +20,11 @@ inline uint8_t Limit(int64_t v) { return uint8_t(std::clamp<int64_t>(v, 0, 255))
 
 inline uint8_t Divide(int64_t sum, int64_t weights) { return weights == 0 ? 0 : Limit(sum / weights); }
 
-// The division of the inner pixels, whose divisor is the same everywhere, as a table over every
-// sum the kernel can give, when the kernel is small enough for sums of 16 bits.
+// The divisor of the inner pixels, the same everywhere, and whether the kernel is small enough
+// for the vector road: every product and sum within a signed 16-bit lane, and a division in
+// single precision that truncates exactly as the integer one. (With sums of at most 128 x 255
+// and a divisor of at most 128, a quotient that is no integer lies at least 1/128 from every
+// integer, far more than the rounding error of the division.)
 class InnerDivision {
  public:
   explicit InnerDivision(const TConvolutionKernel& k) {
@@ -31,22 +34,15 @@ class InnerDivision {
         absolute += std::abs(w);
         divisor_ += w;
       }
-    if (absolute > kMaxAbsoluteWeights) return;
-    reach_ = absolute * 255;
-    table_.resize(size_t(2 * reach_ + 1));
-    for (int s = -reach_; s <= reach_; ++s) table_[size_t(s + reach_)] = Divide(s, divisor_);
+    small_ = absolute <= kMaxAbsoluteWeights && divisor_ != 0;
   }
-  // Sums fit 16 bits: the vector path may be taken.
-  bool Small() const { return !table_.empty(); }
+  bool Small() const { return small_; }
   int Divisor() const { return divisor_; }
-  uint8_t operator()(int sum) const { return table_[size_t(sum + reach_)]; }
 
  private:
-  // 128 x 255 < 32768: every product and sum fits a signed 16-bit lane.
   static constexpr int kMaxAbsoluteWeights = 128;
   int divisor_ = 0;
-  int reach_ = 0;
-  std::vector<uint8_t> table_;
+  bool small_ = false;
 };
 
 // One pixel with only the neighbours inside columns left..right and the rows given (a row
@@ -76,7 +72,7 @@ void FilterInner(const TConvolutionKernel& k, const InnerDivision& divide, const
     __m128i w[3][3];
     for (int r = 0; r < 3; ++r)
       for (int c = 0; c < 3; ++c) w[r][c] = _mm_set1_epi16(int16_t(k[r][c]));
-    alignas(16) int16_t sums[8];
+    const __m128 divisor = _mm_set1_ps(float(divide.Divisor()));
     for (; o + 8 <= to; o += 8) {
       __m128i s = z;
       for (int r = 0; r < 3; ++r)
@@ -84,8 +80,14 @@ void FilterInner(const TConvolutionKernel& k, const InnerDivision& divide, const
           const __m128i v = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(rows[r] + o + 3 * c - 3));
           s = _mm_add_epi16(s, _mm_mullo_epi16(_mm_unpacklo_epi8(v, z), w[r][c]));
         }
-      _mm_store_si128(reinterpret_cast<__m128i*>(sums), s);
-      for (int i = 0; i < 8; ++i) out[o + i] = divide(sums[i]);
+      // Sign-extended to 32 bits, divided, truncated toward zero, then limited to 0..255 by the
+      // saturating packs.
+      const __m128i lo = _mm_srai_epi32(_mm_unpacklo_epi16(s, s), 16);
+      const __m128i hi = _mm_srai_epi32(_mm_unpackhi_epi16(s, s), 16);
+      const __m128i qlo = _mm_cvttps_epi32(_mm_div_ps(_mm_cvtepi32_ps(lo), divisor));
+      const __m128i qhi = _mm_cvttps_epi32(_mm_div_ps(_mm_cvtepi32_ps(hi), divisor));
+      const __m128i q = _mm_packs_epi32(qlo, qhi);
+      _mm_storel_epi64(reinterpret_cast<__m128i*>(out + o), _mm_packus_epi16(q, q));
     }
   }
   for (; o < to; ++o) {

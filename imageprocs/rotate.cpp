@@ -117,16 +117,27 @@ struct RowMapper {
   float Sy(int x) const { return f.sine * (float(x) - f.cxD) + cdy + f.cyS; }
 };
 
+// Calls visit(y, x0, x1) for every destination row segment, tile by tile: the source pixels a
+// tile maps to lie close together, so they stay in the cache while the tile is filled, whatever
+// the angle.
+template <class Visit>
+void ForEachTile(int width, int height, Visit visit) {
+  constexpr int kTileRows = 32, kTileColumns = 128;
+  for (int y0 = 0; y0 < height; y0 += kTileRows)
+    for (int x0 = 0; x0 < width; x0 += kTileColumns)
+      for (int y = y0; y < std::min(height, y0 + kTileRows); ++y) visit(y, x0, std::min(width, x0 + kTileColumns));
+}
+
 // Nearest pixel; the background is the index (1 and 4 bits) or the bytes (others) given.
 template <int Bytes>
 void RotateNearest(const TBitmap& src, TBitmapBuilder& dst, const Frame& f, const uint8_t* back, int backIndex) {
   const TPixelFormat pf = src.PixelFormat();
   const int sw = src.Width(), sh = src.Height();
   const TBitmap& d = dst.Bitmap();
-  for (int y = 0; y < d.Height(); ++y) {
+  ForEachTile(d.Width(), d.Height(), [&](int y, int x0, int x1) {
     const RowMapper m(f, y);
     uint8_t* out = dst.Row(y);
-    for (int x = 0; x < d.Width(); ++x) {
+    for (int x = x0; x < x1; ++x) {
       const int sx = RoundHalfEven(m.Sx(x)), sy = RoundHalfEven(m.Sy(x));
       const bool inside = sx >= 0 && sx < sw && sy >= 0 && sy < sh;
       const uint8_t* in = inside ? src.Bits() + size_t(sy) * src.Stride() : nullptr;
@@ -135,7 +146,7 @@ void RotateNearest(const TBitmap& src, TBitmapBuilder& dst, const Frame& f, cons
       else
         SetPixelIndex(out, x, pf, inside ? GetPixelIndex(in, sx, pf) : backIndex);
     }
-  }
+  });
 }
 
 template <int Bytes>
@@ -158,10 +169,10 @@ void RotateBilinear(const TBitmap& src, TBitmapBuilder& dst, const Frame& f, con
   const TBitmap& d = dst.Bitmap();
   const __m128 backF = LoadPixel<4>(back);
   const __m128 zero = _mm_setzero_ps(), top = _mm_set1_ps(255.0f);
-  for (int y = 0; y < d.Height(); ++y) {
+  ForEachTile(d.Width(), d.Height(), [&](int y, int x0, int x1) {
     const RowMapper m(f, y);
     uint8_t* out = dst.Row(y);
-    for (int x = 0; x < d.Width(); ++x) {
+    for (int x = x0; x < x1; ++x) {
       const float sx = m.Sx(x), sy = m.Sy(x);
       // Below 0 the point lies between column -1 (the background) and column 0, as it lies
       // between the last column and the background on the right.
@@ -175,22 +186,41 @@ void RotateBilinear(const TBitmap& src, TBitmapBuilder& dst, const Frame& f, con
       }
       const float fx = sx - float(ix), fy = sy - float(iy);
       const float wx[2] = {1.0f - fx, fx}, wy[2] = {1.0f - fy, fy};
-      __m128 acc = zero;
-      for (int j = 0; j < 2; ++j) {
-        const int row = iy + j;
-        const bool rowInside = row >= 0 && row < sh;
-        const uint8_t* in = rowInside ? src.Bits() + size_t(row) * src.Stride() : nullptr;
-        for (int i = 0; i < 2; ++i) {
-          const int col = ix + i;
-          const __m128 v = rowInside && col >= 0 && col < sw ? LoadPixel<Bytes>(in + size_t(col) * Bytes) : backF;
-          acc = _mm_add_ps(acc, _mm_mul_ps(v, _mm_set1_ps(wx[i] * wy[j])));
+      __m128 acc;
+      if (ix >= 0 && iy >= 0 && ix + 2 < sw && iy + 1 < sh) {
+        // All four inside, and eight bytes from column ix stay inside each row: one load gives
+        // both pixels of a row.
+        const uint8_t* p = src.Bits() + size_t(iy) * src.Stride() + size_t(ix) * Bytes;
+        const __m128i z = _mm_setzero_si128();
+        const __m128i top8 = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)), z);
+        const __m128i bottom8 =
+            _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p + src.Stride())), z);
+        const __m128 v00 = _mm_cvtepi32_ps(_mm_unpacklo_epi16(top8, z));
+        const __m128 v10 = _mm_cvtepi32_ps(_mm_unpacklo_epi16(_mm_srli_si128(top8, 2 * Bytes), z));
+        const __m128 v01 = _mm_cvtepi32_ps(_mm_unpacklo_epi16(bottom8, z));
+        const __m128 v11 = _mm_cvtepi32_ps(_mm_unpacklo_epi16(_mm_srli_si128(bottom8, 2 * Bytes), z));
+        acc = _mm_mul_ps(v00, _mm_set1_ps(wx[0] * wy[0]));
+        acc = _mm_add_ps(acc, _mm_mul_ps(v10, _mm_set1_ps(wx[1] * wy[0])));
+        acc = _mm_add_ps(acc, _mm_mul_ps(v01, _mm_set1_ps(wx[0] * wy[1])));
+        acc = _mm_add_ps(acc, _mm_mul_ps(v11, _mm_set1_ps(wx[1] * wy[1])));
+      } else {
+        acc = zero;
+        for (int j = 0; j < 2; ++j) {
+          const int row = iy + j;
+          const bool rowInside = row >= 0 && row < sh;
+          const uint8_t* in = rowInside ? src.Bits() + size_t(row) * src.Stride() : nullptr;
+          for (int i = 0; i < 2; ++i) {
+            const int col = ix + i;
+            const __m128 v = rowInside && col >= 0 && col < sw ? LoadPixel<Bytes>(in + size_t(col) * Bytes) : backF;
+            acc = _mm_add_ps(acc, _mm_mul_ps(v, _mm_set1_ps(wx[i] * wy[j])));
+          }
         }
       }
       const __m128i i32 = _mm_cvtps_epi32(_mm_min_ps(_mm_max_ps(acc, zero), top));
       const uint32_t px = uint32_t(_mm_cvtsi128_si32(_mm_packus_epi16(_mm_packs_epi32(i32, i32), i32)));
       std::memcpy(o, &px, Bytes);
     }
-  }
+  });
 }
 
 }  // namespace

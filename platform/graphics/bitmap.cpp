@@ -1,6 +1,7 @@
 #include "platform/graphics/bitmap.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <cstdint>
 #include <new>
@@ -116,12 +117,30 @@ void TBitmap::CheckRow(int y) const {
   if (y < 0 || y >= height_) throw EInvalidGraphic(msg::kScanLineOutOfRange);
 }
 
+void TBitmap::FreeBlock::operator()(uint8_t* p) const noexcept { std::free(p); }
+
+namespace {
+
+// Large blocks go on huge pages where the system offers them: the first touch of a fresh block
+// of tens of megabytes otherwise takes a page fault per 4 KiB, which on a virtual machine costs
+// more than most operations on the pixels.
+void* AllocateBlock(size_t bytes) {
+  constexpr size_t kHugePage = size_t(2) << 20;
+  if (bytes < 2 * kHugePage) return std::malloc(bytes);
+  const size_t rounded = (bytes + kHugePage - 1) & ~(kHugePage - 1);
+  void* p = std::aligned_alloc(kHugePage, rounded);
+  if (p) madvise(p, rounded, MADV_HUGEPAGE);  // only advice: a refusal changes nothing
+  return p;
+}
+
+}  // namespace
+
 void TBitmap::Allocate(int width, int height, TPixelFormat pixelFormat) {
   const size_t stride = RowStride(width, pixelFormat);
   const size_t bytes = stride * size_t(height);
-  std::unique_ptr<uint8_t[]> bits;
+  std::unique_ptr<uint8_t[], FreeBlock> bits;
   if (bytes) {
-    bits.reset(new (std::nothrow) uint8_t[bytes]);
+    bits.reset(static_cast<uint8_t*>(AllocateBlock(bytes)));
     if (!bits) throw EOutOfMemory(msg::kOutOfMemory);
     AdviseHugePages(bits.get(), bytes);
   }

@@ -167,7 +167,11 @@ class TBitmap : public TGraphic {
   int height_ = 0;
   TPixelFormat pixelFormat_ = pf24bit;
   size_t stride_ = 0;
-  std::unique_ptr<uint8_t[]> bits_;
+  // Pixel blocks come from the system allocator, large ones aligned (see Allocate).
+  struct FreeBlock {
+    void operator()(uint8_t* p) const noexcept;
+  };
+  std::unique_ptr<uint8_t[], FreeBlock> bits_;
   std::vector<TRGBQuad> palette_;
   std::unique_ptr<TCanvas> canvas_;
 };

@@ -60,15 +60,19 @@ TEST(Convolution, FollowsItsDefinition) {
                                            : ModelFilter(noise, kernel, 0, 0, 36, 10);
         ASSERT_TRUE(vltest::SameBitmap(b, expected));
       }
-  // A kernel too heavy for 16-bit sums takes the exact wide road.
-  const TConvolutionKernel heavy = {{{-40, 90, -40}, {90, 300, 90}, {-40, 90, -40}}};
-  TBitmap b = noise;
-  EXPECT_EQ(ApplyConvolution(heavy, b, 0, 0, 0, 0, false), 0);
-  EXPECT_TRUE(vltest::SameBitmap(b, ModelFilter(noise, heavy, 0, 0, 36, 10)));
-  const TConvolutionKernel nothing = {{{1, 1, 1}, {1, -8, 1}, {1, 1, 1}}};
-  b = noise;
-  EXPECT_EQ(ApplyConvolution(nothing, b, 0, 0, 0, 0, false), 0);
-  EXPECT_TRUE(vltest::SameBitmap(b, ModelFilter(noise, nothing, 0, 0, 36, 10)));
+  // Other kernels: too heavy for 16-bit sums (the exact wide road), weights summing to 0, to a
+  // negative divisor and to the largest divisor of the vector road.
+  const TConvolutionKernel kernels[] = {
+      {{{-40, 90, -40}, {90, 300, 90}, {-40, 90, -40}}},
+      {{{1, 1, 1}, {1, -8, 1}, {1, 1, 1}}},
+      {{{1, 2, 1}, {2, -15, 2}, {1, 2, 1}}},
+      {{{9, 9, 9}, {9, 55, 9}, {9, 9, 9}}},
+  };
+  for (const auto& kernel : kernels) {
+    TBitmap b = noise;
+    EXPECT_EQ(ApplyConvolution(kernel, b, 0, 0, 0, 0, false), 0);
+    EXPECT_TRUE(vltest::SameBitmap(b, ModelFilter(noise, kernel, 0, 0, 36, 10)));
+  }
 }
 
 TEST(Convolution, Kernels) {

@@ -1,0 +1,142 @@
+#!/usr/bin/env bash
+# Our image-processing routines side by side with ImageMagick 6, GraphicsMagick and libvips, all
+# on one thread, timed in one run, with the ratio of ours to the fastest peer for each operation.
+#
+#   bench/compare.sh                      # every row
+#   ONLY='resample|sharpen' RUNS=3 bench/compare.sh
+#
+# Settings (environment):
+#   BUILD        build folder with the bench programs (default build/x64; `make build64` first)
+#   VLBENCH_DIR  data folder (default: vlbench-ops under $TMPDIR or /tmp); inputs are made once
+#   RUNS         timed runs per row (default 5), after one warm-up run
+#   ONLY         extended regular expression on the operation names to run
+#
+# Every command reads a 5000 x 5000 24-bit image and writes its result: ours and the Magicks read
+# and write BMP, vips its own format (its fastest). Times are the fastest of the runs (the least
+# disturbed by other load). The "copy" rows are each tool's reading and
+# writing alone; "net" in the table is a row's time minus its tool's copy time.
+#
+# Adding an operation: add lines to rows() below, "operation|tool|command", with the tools
+# ours, ImageMagick, GraphicsMagick, vips. Our commands run a bench program's single-operation
+# mode: "$B/bench_<name> --op <operation> in.bmp out.bmp" (see bench_imageprocs_geometry.cpp).
+set -uo pipefail
+
+HERE=$(cd "$(dirname "$0")" && pwd)
+ROOT=$(cd "$HERE/.." && pwd)
+B=$(cd "${BUILD:-$ROOT/build/x64}/bench" 2>/dev/null && pwd) || { echo "compare.sh: no bench programs; run make build64" >&2; exit 1; }
+DIR=${VLBENCH_DIR:-${TMPDIR:-/tmp}/vlbench-ops}
+RUNS=${RUNS:-5}
+ONLY=${ONLY:-.}
+if command -v convert-im6.q16 >/dev/null 2>&1; then IM=convert-im6.q16; else IM=convert; fi
+for tool in "$IM" gm vips hyperfine python3; do
+    command -v "$tool" >/dev/null || { echo "compare.sh: $tool missing" >&2; exit 1; }
+done
+export MAGICK_THREAD_LIMIT=1 OMP_NUM_THREADS=1 VIPS_CONCURRENCY=1
+
+mkdir -p "$DIR"
+cd "$DIR" || exit 1
+if [ ! -s in.v ]; then
+    echo "making the 5000 x 5000 input in $DIR"
+    # Gradients with grain and hard edges, like a photo; no dates or other variable chunks.
+    "$IM" -seed 4242 -size 5000x5000 gradient:'#203040-#e0c0a0' \
+        -fill '#1a2a3a' -draw 'circle 1500,3000 2300,3000' -fill '#f0e0c0' -draw 'rectangle 2750,750 4250,2250' \
+        -attenuate 0.4 +noise Gaussian -strip -type truecolor BMP3:in.bmp
+    vips copy in.bmp in.v
+    printf '3 3 6 0\n0 -1 0\n-1 10 -1\n0 -1 0\n' > sharpen.mat
+fi
+
+SHARPEN_IM="-define convolve:scale=! -morphology Convolve '3x3: 0,-1,0 -1,10,-1 0,-1,0'"
+G="$B/bench_imageprocs_geometry --op"
+
+# operation|tool|command. The Magick filters and vips kernels named are the same kernels as
+# ours (Quadratic is our Bell, Spline and GraphicsMagick's Cubic the B-spline); vips has rows
+# only where it has the kernel.
+rows() {
+cat <<ROWS
+copy|ours|$G copy in.bmp out.bmp
+copy|ImageMagick|$IM in.bmp BMP3:out.bmp
+copy|GraphicsMagick|gm convert in.bmp BMP3:out.bmp
+copy|vips|vips copy in.v out.v
+resample Box|ours|$G resample:0:4500x4500 in.bmp out.bmp
+resample Box|ImageMagick|$IM in.bmp -filter Box -resize 4500x4500! BMP3:out.bmp
+resample Box|GraphicsMagick|gm convert in.bmp -filter Box -resize 4500x4500! BMP3:out.bmp
+resample Triangle|ours|$G resample:1:4500x4500 in.bmp out.bmp
+resample Triangle|ImageMagick|$IM in.bmp -filter Triangle -resize 4500x4500! BMP3:out.bmp
+resample Triangle|GraphicsMagick|gm convert in.bmp -filter Triangle -resize 4500x4500! BMP3:out.bmp
+resample Triangle|vips|vips resize in.v out.v 0.9 --kernel linear
+resample Hermite|ours|$G resample:2:4500x4500 in.bmp out.bmp
+resample Hermite|ImageMagick|$IM in.bmp -filter Hermite -resize 4500x4500! BMP3:out.bmp
+resample Hermite|GraphicsMagick|gm convert in.bmp -filter Hermite -resize 4500x4500! BMP3:out.bmp
+resample Bell|ours|$G resample:3:4500x4500 in.bmp out.bmp
+resample Bell|ImageMagick|$IM in.bmp -filter Quadratic -resize 4500x4500! BMP3:out.bmp
+resample Bell|GraphicsMagick|gm convert in.bmp -filter Quadratic -resize 4500x4500! BMP3:out.bmp
+resample B-Spline|ours|$G resample:4:4500x4500 in.bmp out.bmp
+resample B-Spline|ImageMagick|$IM in.bmp -filter Spline -resize 4500x4500! BMP3:out.bmp
+resample B-Spline|GraphicsMagick|gm convert in.bmp -filter Cubic -resize 4500x4500! BMP3:out.bmp
+resample Lanczos3|ours|$G resample:5:4500x4500 in.bmp out.bmp
+resample Lanczos3|ImageMagick|$IM in.bmp -filter Lanczos -resize 4500x4500! BMP3:out.bmp
+resample Lanczos3|GraphicsMagick|gm convert in.bmp -filter Lanczos -resize 4500x4500! BMP3:out.bmp
+resample Lanczos3|vips|vips resize in.v out.v 0.9 --kernel lanczos3
+resample Mitchell|ours|$G resample:6:4500x4500 in.bmp out.bmp
+resample Mitchell|ImageMagick|$IM in.bmp -filter Mitchell -resize 4500x4500! BMP3:out.bmp
+resample Mitchell|GraphicsMagick|gm convert in.bmp -filter Mitchell -resize 4500x4500! BMP3:out.bmp
+resample Mitchell|vips|vips resize in.v out.v 0.9 --kernel mitchell
+rotate 90|ours|$G rotate:90 in.bmp out.bmp
+rotate 90|ImageMagick|$IM in.bmp -rotate -90 BMP3:out.bmp
+rotate 90|GraphicsMagick|gm convert in.bmp -rotate -90 BMP3:out.bmp
+rotate 90|vips|vips rot in.v out.v d270
+rotate 30|ours|$G rotate:30 in.bmp out.bmp
+rotate 30|ImageMagick|$IM in.bmp -background white -rotate -30 BMP3:out.bmp
+rotate 30|GraphicsMagick|gm convert in.bmp -background white -rotate -30 BMP3:out.bmp
+rotate 30|vips|vips rotate in.v out.v 30 --background 255
+sharpen|ours|$G sharpen:5 in.bmp out.bmp
+sharpen|ImageMagick|$IM in.bmp $SHARPEN_IM BMP3:out.bmp
+sharpen|GraphicsMagick|gm convert in.bmp -convolve 0,-1,0,-1,10,-1,0,-1,0 BMP3:out.bmp
+sharpen|vips|vips conv in.v out.v sharpen.mat --precision integer
+ROWS
+}
+
+OUT="$DIR/results.tsv"
+: > "$OUT"
+echo "date: $(date -u +%Y-%m-%dT%H:%MZ)  cpu: $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2- | sed 's/^ *//')"
+echo "load average at start: $(cut -d' ' -f1-3 /proc/loadavg); runs: $RUNS (+1 warm-up); one thread"
+rows | while IFS='|' read -r op tool cmd; do
+    [[ "$op" =~ $ONLY ]] || [ "$op" = copy ] || continue
+    rm -f out.bmp out.v
+    if ! sh -c "$cmd" >/dev/null 2>err.txt || { [ ! -s out.bmp ] && [ ! -s out.v ]; }; then
+        echo "$op / $tool: FAILED: $(head -c 200 err.txt)"
+        continue
+    fi
+    hyperfine --style none --runs "$RUNS" --warmup 1 --prepare 'rm -f out.bmp out.v' \
+        --export-json hf.json -n "$tool" "$cmd" >/dev/null 2>err.txt || { echo "$op / $tool: hyperfine failed"; continue; }
+    fastest=$(python3 -c 'import json,sys; print("%.4f" % json.load(open("hf.json"))["results"][0]["min"])')
+    printf '%s\t%s\t%s\n' "$op" "$tool" "$fastest" | tee -a "$OUT"
+done
+rm -f out.bmp out.v err.txt hf.json
+echo "load average at end: $(cut -d' ' -f1-3 /proc/loadavg)"
+
+python3 - "$OUT" <<'PY'
+import sys
+rows = [l.rstrip("\n").split("\t") for l in open(sys.argv[1]) if l.strip()]
+times, order = {}, []
+for op, tool, t in rows:
+    if op not in times:
+        times[op] = {}
+        order.append(op)
+    times[op][tool] = float(t)
+copy = times.get("copy", {})
+print()
+print("| operation | ours s | fastest peer | peer s | ratio | net ratio |")
+print("|---|---|---|---|---|---|")
+for op in order:
+    t = times[op]
+    peers = {k: v for k, v in t.items() if k != "ours"}
+    if "ours" not in t or not peers:
+        continue
+    best = min(peers, key=peers.get)
+    net = ""
+    if op != "copy" and "ours" in copy and best in copy:
+        a, b = t["ours"] - copy["ours"], peers[best] - copy[best]
+        net = "%.2f" % (a / b) if b > 0 else "n/a"
+    print("| %s | %.3f | %s | %.3f | %.2f | %s |" % (op, t["ours"], best, peers[best], t["ours"] / peers[best], net))
+PY
