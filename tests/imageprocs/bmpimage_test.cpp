@@ -25,6 +25,18 @@ std::vector<uint8_t> Saved(const TBMPImage& image) {
   return s.Bytes();
 }
 
+// An 8-bit BMP with the OS/2 1.x header of 12 bytes (16-bit sides, no resolution fields).
+std::vector<uint8_t> CoreBmp(int width, int height) {
+  vltest::BmpSpec core;
+  core.headerSize = 12;
+  core.width = width;
+  core.height = height;
+  core.bitCount = 8;
+  core.table.assign(256, RGBQuad(1, 2, 3));
+  core.pixels.assign(size_t((width + 3) / 4 * 4 * height), 7);
+  return vltest::BuildBmp(core);
+}
+
 TBMPImage Image(int w, int h, TPixelFormat pf, uint32_t x = 2835, uint32_t y = 3780) {
   TBMPImage image;
   static_cast<TBitmap&>(image) = vltest::PatternBitmap(w, h, pf);
@@ -112,14 +124,7 @@ TEST(BMPImage, KeepsResolutionWhenTheFileHasNone) {
   TBMPImage tiny(1, 1, pf1bit);
   std::vector<uint8_t> small = EncodeBMP(tiny);
   ASSERT_LE(small.size(), 70u);
-  vltest::BmpSpec core;
-  core.headerSize = 12;
-  core.width = 8;
-  core.height = 4;
-  core.bitCount = 8;
-  core.table.assign(256, RGBQuad(1, 2, 3));
-  core.pixels.assign(32, 7);
-  for (const auto& file : {std::vector<uint8_t>(small.begin(), small.begin() + 54), vltest::BuildBmp(core)}) {
+  for (const auto& file : {std::vector<uint8_t>(small.begin(), small.begin() + 54), CoreBmp(8, 4)}) {
     TBMPImage image;
     image.SetXPelsPerMeter(111);
     image.SetYPelsPerMeter(222);
@@ -161,20 +166,13 @@ TEST(BMPImage, SizeProbe) {
   fiftyFive[1] = 'M';
   std::vector<uint8_t> wrong = file;
   wrong[1] = 0x41;
-  vltest::BmpSpec core;
-  core.headerSize = 12;
-  core.width = 300;
-  core.height = 2;
-  core.bitCount = 8;
-  core.table.assign(256, RGBQuad(0, 0, 0));
-  core.pixels.assign(600, 0);
   const Case cases[] = {
       {"bottom-up", file, true, 9, 4, 2835, 3780},
       {"top-down", topDown, true, 9, 4, 2835, 3780},
       {"55 bytes", fiftyFive, true, 0, 0, 0, 0},
       {"54 bytes", std::vector<uint8_t>(file.begin(), file.begin() + 54), false, 0, 0, 0, 0},
       {"BA", wrong, false, 0, 0, 0, 0},
-      {"OS/2 1.x", vltest::BuildBmp(core), true, 300, 2, 0, 0},
+      {"OS/2 1.x", CoreBmp(300, 2), true, 300, 2, 0, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
