@@ -14,13 +14,11 @@ void* TAutoObject::QueryOtherInterface(const Guid&) { return nullptr; }
 
 HRESULT TAutoObject::QueryInterface(const Guid& iid, void** out) {
   if (!out) return E_POINTER;
-  void* p = nullptr;
-  if (iid == IUnknown::kIid || iid == IDispatch::kIid || iid == table_.iid())
-    p = static_cast<IDispatch*>(this);
-  else if (iid == ISupportErrorInfo::kIid)
-    p = static_cast<ISupportErrorInfo*>(this);
-  else
-    p = QueryOtherInterface(iid);
+  // A derived class's own face of its interface comes first: a dual interface with functions of
+  // its own must not be answered with the plain dispatch face.
+  void* p = QueryOtherInterface(iid);
+  if (!p && (iid == IUnknown::kIid || iid == IDispatch::kIid || iid == table_.iid())) p = static_cast<IDispatch*>(this);
+  if (!p && iid == ISupportErrorInfo::kIid) p = static_cast<ISupportErrorInfo*>(this);
   *out = p;
   if (!p) return E_NOINTERFACE;
   AddRef();

@@ -123,6 +123,26 @@ TEST(InteropCgi, ScriptAnswersThroughAWebServer) {
   const std::string body = "quality=90\npath=" + www + "/sub/img/a.jpg\nAB";
   EXPECT_EQ(ok.output.substr(ok.output.find("\r\n\r\n") + 4), body);
 
+  // An image streamed into the response by the object itself.
+  REQUIRE_TOOL("identify");
+  const std::vector<uint8_t> bmp = vltest::WriteSampleBmp(www + "/in.bmp");
+  const std::string image = "var m = Server.CreateObject('" + vltest::ProgId() + "');\n"
+                            "m.ReadFile(Server.MapPath('in.bmp'));\n"
+                            "Response.ContentType = 'image/bmp';\n"
+                            "m.StreamToBrowser('bmp');\n";
+  vltest::WriteBytes(www + "/image.js", std::vector<uint8_t>(image.begin(), image.end()));
+  const std::string fetched = fx.dir().file("fetched.bmp");
+  const auto got = vltest::Run("curl -s -D " + vltest::Quote(fx.dir().file("headers.txt")) + " -o " +
+                                   vltest::Quote(fetched) + " " + vltest::Quote(web.url("/image.js")),
+                               false);
+  ASSERT_EQ(got.status, 0);
+  const auto headers = vltest::ReadBytes(fx.dir().file("headers.txt"));
+  const std::string headerText(headers.begin(), headers.end());
+  EXPECT_NE(headerText.find("Content-Length: " + std::to_string(bmp.size()) + "\r\n"), std::string::npos) << headerText;
+  EXPECT_NE(headerText.find("Content-Type: image/bmp\r\n"), std::string::npos) << headerText;
+  const auto identified = vltest::Run("identify " + vltest::Quote(fetched));
+  EXPECT_NE(identified.output.find(" BMP3 3x2 "), std::string::npos) << identified.output;
+
   // A failure answers 500 without showing the error text to the client; the text goes to the
   // server's error log.
   const auto bad = vltest::Run("curl -s -i " + vltest::Quote(web.url("/fail.js")), false);

@@ -2,7 +2,10 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
+#include "platform/core/streams.h"
+#include "platform/graphics/bitmap.h"
 #include "tests/support/testing.h"
 
 namespace vltest {
@@ -11,6 +14,16 @@ inline std::string LibraryPath() {
   return BinaryPath(VELMORA_BITS == 64 ? "server/libVelmora64.so" : "server/libVelmora32.so");
 }
 inline std::string ProgId() { return VELMORA_BITS == 64 ? "Velmora64.Manage" : "Velmora32.Manage"; }
+
+// A 3 x 2 BMP file with one red pixel at (1, 1); returns its bytes.
+inline std::vector<uint8_t> WriteSampleBmp(const std::string& path) {
+  vl::TBitmap picture(3, 2, vl::pf24bit);
+  picture.SetPixelColor(1, 1, vl::RGBColor(200, 10, 30));
+  vl::TMemoryStream bmp;
+  picture.SaveToStream(bmp);
+  WriteBytes(path, bmp.Bytes());
+  return bmp.Bytes();
+}
 
 struct ProgramRun {
   int status = -1;

@@ -1,6 +1,8 @@
 // Scripts run through velmora-host against the registered deliverable.
 #include <gtest/gtest.h>
 
+#include "platform/core/streams.h"
+#include "platform/graphics/bitmap.h"
 #include "tests/host/host_fixture.h"
 
 namespace {
@@ -84,6 +86,25 @@ TEST_F(Host, ResponseBodyGoesToStandardOutputOrTheOutFile) {
   EXPECT_EQ(failed.status, 1);
   EXPECT_EQ(failed.err, "Error: stop (line 3)\n");
   EXPECT_FALSE(std::filesystem::exists(fx.dir().file("other.bin")));
+}
+
+TEST_F(Host, ByteArraysComeBackAsValuesMembersAndResponseTake) {
+  const std::vector<uint8_t> bmp = vltest::WriteSampleBmp(fx.dir().file("in.bmp"));
+  const auto r = fx.Script(Create() + R"(
+m.ReadFile(Server.MapPath('in.bmp'));
+var bytes = m.BMPData;
+Response.BinaryWrite(bytes);
+m.ReadVariant(bytes.subarray(0));   // an array from the script counts from 0
+WScript.Echo(bytes instanceof Uint8Array, bytes.length, String.fromCharCode(bytes[0], bytes[1]), m.Width, m.Height);
+)", "--out body.bin");
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "true " + std::to_string(bmp.size()) + " BM 3 2\n");
+  const auto body = vltest::ReadBytes(fx.dir().file("body.bin"));
+  ASSERT_EQ(body.size(), bmp.size());
+  vl::TBitmap back;
+  vl::TMemoryStream in(body);
+  back.LoadFromStream(in);
+  EXPECT_EQ(back.PixelColor(1, 1), vl::RGBColor(200, 10, 30));
 }
 
 TEST_F(Host, MapPathMapsAgainstTheScriptsFolderAndStaysInside) {

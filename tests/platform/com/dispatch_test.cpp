@@ -221,6 +221,49 @@ TEST_F(Dispatch, TypeInformationDescribesEveryMember) {
   EXPECT_EQ(la.minorVersion, 2);
 }
 
+// An interface with functions of its own beside dispatch, and an object with both faces.
+class ICounter : public IDispatch {
+ public:
+  static constexpr Guid kIid{0x80EAF6C2, 0x90B2, 0x4C62, {0x88, 0x54, 0xC5, 0x76, 0x35, 0x83, 0x8B, 0x20}};
+  virtual HRESULT Increment(int32_t by, int32_t* total) = 0;
+
+ protected:
+  ~ICounter() = default;
+};
+
+class Counter final : public TAutoDualObject<ICounter> {
+ public:
+  Counter() : TAutoDualObject(Table(), nullptr) {}
+  HRESULT Increment(int32_t by, int32_t* total) override {
+    *total = (value += by);
+    return S_OK;
+  }
+  int32_t Value() const { return value; }
+  static const DispatchTable& Table() {
+    static const DispatchTable& table = []() -> const DispatchTable& {
+      static DispatchTable t(ICounter::kIid, u"Test.Counter");
+      MemberTable<Counter>(t).Get(u"Value", 1, &Counter::Value);
+      return t;
+    }();
+    return table;
+  }
+
+ private:
+  int32_t value = 0;
+};
+
+TEST(DualObject, AnswersItsOwnInterfaceWithItsOwnFunctions) {
+  ComPtr<IDispatch> object = ComPtr<IDispatch>::Adopt((new Counter)->AsDispatch());
+  ComPtr<ICounter> counter = object.As<ICounter>();
+  ASSERT_TRUE(counter);
+  int32_t total = 0;
+  EXPECT_EQ(counter->Increment(5, &total), S_OK);
+  EXPECT_EQ(counter->Increment(2, &total), S_OK);
+  EXPECT_EQ(total, 7);
+  EXPECT_EQ(vltest::Get(counter.get(), u"Value").value.get().i4, 7);  // the same object through dispatch
+  EXPECT_EQ(counter.As<IUnknown>().get(), object.As<IUnknown>().get());
+}
+
 TEST(DispatchTable, RefusesClashingMembers) {
   DispatchTable t(kSampleIid, u"x");
   MemberTable<Sample> m(t);
