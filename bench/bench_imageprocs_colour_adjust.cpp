@@ -10,12 +10,10 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
-#include <cstring>
 #include <string>
 
+#include "bench/bench_op_mode.h"
 #include "imageprocs/colour_adjust.h"
-#include "platform/core/exceptions.h"
-#include "platform/core/strings.h"
 #include "platform/graphics/bitmap.h"
 
 using namespace vl;
@@ -68,20 +66,16 @@ void BM_Invert(benchmark::State& state) {
 }
 
 // The single-operation mode: one operation on one file, as another tool's command line does.
-int RunOperation(const std::string& op, const char* in, const char* out) {
-  TBitmap b;
-  b.LoadFromFile(W(in));
+bool ApplyOperation(const std::string& op, TBitmap& b) {
   int amount = 0;
   if (std::sscanf(op.c_str(), "brightness:%d", &amount) == 1) {
     AdjustColours(b, amount, true, true, true, amBright, 0, 0, 0, 0, false);
   } else if (std::sscanf(op.c_str(), "contrast:%d", &amount) == 1) {
     AdjustColours(b, amount, true, true, true, amContrastFast, 0, 0, 0, 0, false);
-  } else if (op != "copy") {
-    std::fprintf(stderr, "unknown operation: %s\n", op.c_str());
-    return 2;
+  } else {
+    return false;
   }
-  b.SaveToFile(W(out));
-  return 0;
+  return true;
 }
 
 }  // namespace
@@ -92,18 +86,4 @@ BENCHMARK(BM_ContrastFast)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_AdjustHLS)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(BM_Invert)->Unit(benchmark::kMillisecond);
 
-int main(int argc, char** argv) {
-  if (argc == 5 && std::strcmp(argv[1], "--op") == 0) {
-    try {
-      return RunOperation(argv[2], argv[3], argv[4]);
-    } catch (const Exception& e) {
-      std::fprintf(stderr, "%s\n", e.what());
-      return 1;
-    }
-  }
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}
+int main(int argc, char** argv) { return vlbench::BenchMain(argc, argv, ApplyOperation); }

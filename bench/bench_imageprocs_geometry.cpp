@@ -10,14 +10,12 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
-#include <cstring>
 #include <string>
 
+#include "bench/bench_op_mode.h"
 #include "imageprocs/convolution.h"
 #include "imageprocs/resample.h"
 #include "imageprocs/rotate.h"
-#include "platform/core/exceptions.h"
-#include "platform/core/strings.h"
 #include "platform/graphics/bitmap.h"
 
 using namespace vl;
@@ -90,9 +88,7 @@ void BM_Blur(benchmark::State& state) {
 BENCHMARK(BM_Blur)->Unit(benchmark::kMillisecond);
 
 // The single-operation mode: one operation on one file, as another tool's command line does.
-int RunOperation(const std::string& op, const char* in, const char* out) {
-  TBitmap b;
-  b.LoadFromFile(W(in));
+bool ApplyOperation(const std::string& op, TBitmap& b) {
   int k = 0, w = 0, h = 0, amount = 0;
   float angle = 0;
   if (std::sscanf(op.c_str(), "resample:%d:%dx%d", &k, &w, &h) == 3 && k >= 0 && k < 7) {
@@ -101,28 +97,12 @@ int RunOperation(const std::string& op, const char* in, const char* out) {
     RotateBitmap(b, angle, true, clWhite);
   } else if (std::sscanf(op.c_str(), "sharpen:%d", &amount) == 1) {
     SharpenBitmap(amount, b, 0, 0, 0, 0, false);
-  } else if (op != "copy") {
-    std::fprintf(stderr, "unknown operation: %s\n", op.c_str());
-    return 2;
+  } else {
+    return false;
   }
-  b.SaveToFile(W(out));
-  return 0;
+  return true;
 }
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  if (argc == 5 && std::strcmp(argv[1], "--op") == 0) {
-    try {
-      return RunOperation(argv[2], argv[3], argv[4]);
-    } catch (const Exception& e) {
-      std::fprintf(stderr, "%s\n", e.what());
-      return 1;
-    }
-  }
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}
+int main(int argc, char** argv) { return vlbench::BenchMain(argc, argv, ApplyOperation); }

@@ -47,10 +47,13 @@ fi
 
 SHARPEN_IM="-define convolve:scale=! -morphology Convolve '3x3: 0,-1,0 -1,10,-1 0,-1,0'"
 G="$B/bench_imageprocs_geometry --op"
+C="$B/bench_imageprocs_colour_adjust --op"
 
 # operation|tool|command. The Magick filters and vips kernels named are the same kernels as
 # ours (Quadratic is our Bell, Spline and GraphicsMagick's Cubic the B-spline); vips has rows
 # only where it has the kernel.
+# Brightness 75 adds 64 to every channel, clamped: ImageMagick's -brightness-contrast 25.1x0 and
+# vips' linear add the same; GraphicsMagick has no such shift, its -modulate scales lightness.
 rows() {
 cat <<ROWS
 copy|ours|$G copy in.bmp out.bmp
@@ -93,6 +96,10 @@ sharpen|ours|$G sharpen:5 in.bmp out.bmp
 sharpen|ImageMagick|$IM in.bmp $SHARPEN_IM BMP3:out.bmp
 sharpen|GraphicsMagick|gm convert in.bmp -convolve 0,-1,0,-1,10,-1,0,-1,0 BMP3:out.bmp
 sharpen|vips|vips conv in.v out.v sharpen.mat --precision integer
+brightness|ours|$C brightness:75 in.bmp out.bmp
+brightness|ImageMagick|$IM in.bmp -brightness-contrast 25.1x0 BMP3:out.bmp
+brightness|GraphicsMagick|gm convert in.bmp -modulate 125 BMP3:out.bmp
+brightness|vips|vips linear in.v out.v 1 64 --uchar
 ROWS
 }
 
