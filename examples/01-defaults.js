@@ -1,4 +1,5 @@
-// Creates the Manage object and shows the settings every new object starts with.
+// Creates the Manage object, shows the settings every new object starts with, and writes a copy
+// of the sample picture into the demo's output folder.
 // Run it with `make demo`, or: velmora-host 01-defaults.js (after velmora-regsvr has registered
 // the library).
 var m = Server.CreateObject("Velmora64.Manage");
@@ -18,3 +19,9 @@ try {
 } catch (e) {
   WScript.Echo("TransparentArray(256) fails: " + e.message);
 }
+
+// The sample picture in, a copy out (the demo runs this script from examples/).
+m.ReadFile(Server.MapPath("sample.bmp"));
+WScript.Echo("sample.bmp: " + m.Width + " x " + m.Height + " pixels, " + m.ColorDepth + " bits per pixel");
+m.WriteFile("../out/01-sample.bmp");
+WScript.Echo("written: " + m.FileName);
