@@ -249,8 +249,49 @@ class TManage : public asp::TASPMTSObject {
   // ---- Image count and dimensions -----------------------------------------------------------
 
   // ---- Colour and filters -------------------------------------------------------------------
+  // The current image takes the pixels of a work bitmap (the object and its canvas stay).
+  void ReplaceImage(TBitmap&& image) { *bmpMemory = std::move(image); }
+  WideString OLEColorToStr(uint32_t color) const;
+  // The colour a text names as $00BBGGRR; text that is no colour gives 0 (black).
+  int32_t StrToOLEColor(const WideString& text) const;
+  bool GetTransparent() const { return FTransparent; }
+  void SetTransparent(bool value);
+  void SetColorDepth(int32_t value);
+  void GrayScale();
+  void ConvertToBW();
+  void Brightness(int32_t factor);
+  void Contrast(int32_t factor);
+  void ColorAdjust(int32_t value, bool red, bool green, bool blue);
+  void Sharpen();
+  void SharpenBy(int32_t value);
+  void Blur();
+  void BlurBy(int32_t value);
+  void Invert();
+  void HLSAdjust(float hue, float lightness, float saturation);
+  WideString HLSToRGB(float hue, float lightness, float saturation) const;
+  float RGBToHue(const WideString& rgb) const;
+  float RGBToLightness(const WideString& rgb) const;
+  float RGBToSaturation(const WideString& rgb) const;
+  void CombineColors(const WideString& color, int32_t deltaRed, int32_t deltaGreen, int32_t deltaBlue);
+  void ColorReplace(const WideString& oldColor, const WideString& newColor);
+  void SetSelection(int32_t x1, int32_t y1, int32_t x2, int32_t y2);
+  void ClearSelection() { HasSelection = false; }
 
   // ---- Geometry and resolution --------------------------------------------------------------
+  void Scale(int32_t factor);
+  void Resize(int32_t xNew, int32_t yNew);
+  void ResizeFit(int32_t maxWidth, int32_t maxHeight);
+  void Crop(int32_t x1, int32_t y1, int32_t x2, int32_t y2);
+  void Rotate(float angle);
+  void FlipX();
+  void FlipY();
+  int32_t GetDPI() const { return FDPI; }
+  void SetDPI(int32_t value);
+  int32_t DpiToDpm(int32_t dpi) const;
+  int32_t DpmToDpi(int32_t dpm) const;
+  // The EXIF pixel dimensions follow the image's size (where the record has them); the selection
+  // ends.
+  void UpdateExifDimensions();
 
   // ---- Drawing ------------------------------------------------------------------------------
 
@@ -261,6 +302,17 @@ class TManage : public asp::TASPMTSObject {
   // ---- Alpha and palette transparency -------------------------------------------------------
 
   // ---- Palette and pixel rows ---------------------------------------------------------------
+  WideString GetPaletteEntry(int32_t index) const;
+  void SetPaletteEntry(int32_t index, const WideString& colour);
+  int32_t GetPaletteSize() const;
+  int32_t ColorIndex(const WideString& colour) const;
+  int32_t FindUnusedColor() const;
+  Variant GetPixelArray(int32_t row);
+  void SetPixelArray(int32_t row, const Variant& value);
+  int32_t GetBytesPerRow() const;
+  // Puts a colour into an unused palette entry of an image of 8 bits or fewer unless the palette
+  // has it; nothing when no entry is free.
+  void EnsurePaletteColour(TColor colour);
 
   // ---- Files, folders and utilities ---------------------------------------------------------
   // Paths are used as given; "/" and "\" both separate folders.

@@ -9,6 +9,11 @@ inline constexpr const char16_t* kFileNotFound = u"File not found: ";
 inline constexpr const char16_t* kInvalidFileType = u"Invalid file type.";
 inline constexpr const char16_t* kIndexOutOfRange = u"Index out of range";
 inline constexpr const char16_t* kValueRange0To255 = u"Value must be in the range 0..255";
+inline constexpr const char16_t* kIndexOutOfRangeDot = u"Index out of range.";
+inline constexpr const char16_t* kSelectionOutside = u"Selection coordinates outside the image.";
+inline constexpr const char16_t* kSelectionInvalid = u"Selection coordinates are invalid.";
+inline constexpr const char16_t* kMaxSizeZero = u"MaxWidth or MaxHeight must not be zero.";
+inline constexpr const char16_t* kIntegerOverflow = u"Integer overflow";
 
 // Input and output roads.
 inline constexpr const char16_t* kEmptyInput = u"Empty input file or stream.";

@@ -1,0 +1,194 @@
+// Colour members of Manage: colour conversions, colour depth, grey and black-and-white, the
+// filters and adjustments (limited to the selection while one is set) and the selection itself.
+// The filters report nothing of their routine's result: an amount a routine refuses changes
+// nothing.
+#include <algorithm>
+#include <cmath>
+
+#include "imageprocs/colour_adjust.h"
+#include "imageprocs/colour_depth.h"
+#include "imageprocs/convolution.h"
+#include "imageprocs/nv_bitmap.h"
+#include "platform/core/exceptions.h"
+#include "server/manage.h"
+#include "server/messages.h"
+
+namespace vl::server {
+
+namespace {
+
+TPixelFormat FormatOfDepth(int32_t depth) {
+  return depth == 1 ? pf1bit : depth == 4 ? pf4bit : depth == 8 ? pf8bit : pf24bit;
+}
+
+// Sharpen and blur take amounts 1 to 10.
+int FilterAmount(int32_t value) { return std::clamp<int32_t>(value, 1, 10); }
+
+// The colour routines' common road: an alpha channel flattened unless kept, then the routine on
+// the image in its depth, limited to the selection while one is set.
+void AdjustImage(TManage& m, int32_t amount, bool red, bool green, bool blue, TAdjustMethod method) {
+  m.FlattenAlphaUnlessKept();
+  AdjustColours(*m.bmpMemory, amount, red, green, blue, method, m.SelectionX1, m.SelectionY1, m.SelectionX2,
+                m.SelectionY2, m.HasSelection);
+}
+
+// Sharpen and blur work on 24 bits per pixel.
+void Convolve(TManage& m, bool sharpen, int amount) {
+  m.FlattenAlphaUnlessKept();
+  TBitmap& image = *m.bmpMemory;
+  if (m.FColourDepth != 24 || image.PixelFormat() != pf24bit) {
+    m.FColourDepth = 24;
+    image.SetPixelFormat(pf24bit);
+  }
+  if (sharpen)
+    SharpenBitmap(amount, image, m.SelectionX1, m.SelectionY1, m.SelectionX2, m.SelectionY2, m.HasSelection);
+  else
+    BlurBitmap(amount, image, m.SelectionX1, m.SelectionY1, m.SelectionX2, m.SelectionY2, m.HasSelection);
+}
+
+struct THLS {
+  double hue = 0, lightness = 0, saturation = 0;
+};
+
+// The text is cleaned here and once more by the conversion, so up to two leading "#" or "$" go.
+THLS ColourToHLS(const TManage& m, const WideString& text) {
+  const TColor colour = TColor(m.StrToOLEColor(TManage::CleanColourString(text)));
+  THLS hls;
+  RGBToHLS(GetRValue(colour), GetGValue(colour), GetBValue(colour), hls.hue, hls.lightness, hls.saturation);
+  return hls;
+}
+
+}  // namespace
+
+WideString TManage::OLEColorToStr(uint32_t color) const { return ColourToString(color & 0xFFFFFF); }
+
+int32_t TManage::StrToOLEColor(const WideString& text) const { return int32_t(StringToColour(text).value_or(clBlack)); }
+
+void TManage::SetTransparent(bool value) {
+  FTransparent = value;
+  if (value) {
+    FAlpha->SetTransparencyType(ttGIF);
+    FTransparentPalette = false;
+  } else {
+    FAlpha->SetTransparencyType(ttNone);
+  }
+}
+
+void TManage::SetColorDepth(int32_t value) {
+  FlattenAlpha();
+  const int32_t target = value == 1 || value == 4 || value == 8 ? value : 24;
+  FColourDepth = target;
+  const TPixelFormat format = FormatOfDepth(target);
+  const int current = BitsPerPixel(bmpMemory->PixelFormat());
+  TBitmap work;
+  if (target < current) {
+    // Two colours are chosen from sixteen.
+    if (target == 1 && bmpMemory->PixelFormat() != pf4bit) {
+      ReduceColours(*bmpMemory, work, pf4bit);
+      ReplaceImage(std::move(work));
+    }
+    ReduceColours(*bmpMemory, work, format);
+    ReplaceImage(std::move(work));
+  } else if (target > current) {
+    ConvertKeepPalette(*bmpMemory, work, format);
+    ReplaceImage(std::move(work));
+  }
+  FJpegGrayScale = false;
+}
+
+void TManage::GrayScale() {
+  TBitmap work;
+  ConvertToGreyscale(*bmpMemory, work);
+  ReplaceImage(std::move(work));
+  FJpegGrayScale = true;
+  UpdateColourDepth();
+}
+
+void TManage::ConvertToBW() {
+  FlattenAlpha();
+  TnvBitmap copy;
+  copy.Assign(*bmpMemory);
+  if (FColourDepth == 1) {
+    copy.SetPixelFormat(pf4bit);
+    // Classified anew, so the conversion below sees sixteen colours and not a stale label.
+    copy.InitColorFormat();
+  }
+  copy.Convert(cfMonoBW, coMonoSpec, 127);
+  ReplaceImage(std::move(copy));
+  FColourDepth = 1;
+}
+
+void TManage::Brightness(int32_t factor) { AdjustImage(*this, factor, true, true, true, amBright); }
+
+void TManage::Contrast(int32_t factor) { AdjustImage(*this, factor, true, true, true, amContrastFast); }
+
+void TManage::ColorAdjust(int32_t value, bool red, bool green, bool blue) {
+  AdjustImage(*this, value, red, green, blue, amBright);
+}
+
+void TManage::Sharpen() { Convolve(*this, true, 5); }
+void TManage::SharpenBy(int32_t value) { Convolve(*this, true, FilterAmount(value)); }
+void TManage::Blur() { Convolve(*this, false, 5); }
+void TManage::BlurBy(int32_t value) { Convolve(*this, false, FilterAmount(value)); }
+
+void TManage::Invert() {
+  FlattenAlphaUnlessKept();
+  InvertBitmap(*bmpMemory, SelectionX1, SelectionY1, SelectionX2, SelectionY2, HasSelection);
+}
+
+void TManage::HLSAdjust(float hue, float lightness, float saturation) {
+  FlattenAlphaUnlessKept();
+  AdjustHLS(*bmpMemory, hue, lightness, saturation, SelectionX1, SelectionY1, SelectionX2, SelectionY2, HasSelection);
+}
+
+WideString TManage::HLSToRGB(float hue, float lightness, float saturation) const {
+  // A value that is no number counts as 0.
+  if (!std::isfinite(hue)) hue = 0;
+  if (std::isnan(lightness)) lightness = 0;
+  if (std::isnan(saturation)) saturation = 0;
+  if (hue != 360.0f) {
+    const float turns = hue / 360.0f;
+    hue = (turns - std::floor(turns)) * 360.0f;
+  }
+  uint8_t red = 0, green = 0, blue = 0;
+  HLSToRGBBytes(hue, std::clamp(lightness, 0.0f, 1.0f), std::clamp(saturation, 0.0f, 1.0f), red, green, blue);
+  return ColourToString(RGBColor(red, green, blue));
+}
+
+float TManage::RGBToHue(const WideString& rgb) const { return float(ColourToHLS(*this, rgb).hue); }
+float TManage::RGBToLightness(const WideString& rgb) const { return float(ColourToHLS(*this, rgb).lightness); }
+float TManage::RGBToSaturation(const WideString& rgb) const { return float(ColourToHLS(*this, rgb).saturation); }
+
+void TManage::CombineColors(const WideString& color, int32_t deltaRed, int32_t deltaGreen, int32_t deltaBlue) {
+  const std::optional<TColor> colour = StringToColour(color);
+  if (!colour) {
+    // The conversion's own complaint names the text it was given: "$00", blue, green, red.
+    const WideString s = CleanColourString(color);
+    auto piece = [&](size_t start) { return start < s.size() ? s.substr(start, 2) : WideString(); };
+    RaiseIntConvertError(u"$00" + piece(4) + piece(2) + piece(0));
+  }
+  auto delta = [](int32_t d) { return uint8_t(std::clamp<int32_t>(d, 0, 255)); };
+  CombineColours(*bmpMemory, *colour, delta(deltaRed), delta(deltaGreen), delta(deltaBlue));
+}
+
+void TManage::ColorReplace(const WideString& oldColor, const WideString& newColor) {
+  ReplaceColour(*bmpMemory, TColor(StrToOLEColor(oldColor)), TColor(StrToOLEColor(newColor)));
+}
+
+void TManage::SetSelection(int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
+  HasSelection = false;
+  const int32_t width = bmpMemory->Width();
+  const int32_t height = bmpMemory->Height();
+  enforce<EVelmoraError>(width != 0, msg::kNoImageInComponent);
+  auto within = [](int32_t v, int32_t limit) { return v >= 0 && v <= limit; };
+  enforce<EVelmoraError>(within(x1, width) && within(x2, width) && within(y1, height) && within(y2, height),
+                         msg::kSelectionOutside);
+  enforce<EVelmoraError>(x1 != x2 && y1 != y2, msg::kSelectionInvalid);
+  SelectionX1 = std::min(x1, x2);
+  SelectionX2 = std::max(x1, x2);
+  SelectionY1 = std::min(y1, y2);
+  SelectionY2 = std::max(y1, y2);
+  HasSelection = true;
+}
+
+}  // namespace vl::server

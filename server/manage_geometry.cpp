@@ -1,0 +1,167 @@
+// Geometry and resolution members of Manage: size, scaling and resizing, crop, rotation, flips
+// and the resolution. An alpha channel (ttAlpha) goes through every change with the image; every
+// change of size brings the EXIF pixel dimensions up to date and ends the selection.
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+
+#include "imageprocs/nv_bitmap.h"
+#include "imageprocs/resize.h"
+#include "imageprocs/rotate.h"
+#include "platform/core/exceptions.h"
+#include "platform/core/limits.h"
+#include "platform/core/numbers.h"
+#include "platform/core/strings.h"
+#include "server/manage.h"
+#include "server/messages.h"
+
+namespace vl::server {
+
+namespace {
+
+// Filter types 0 to 6 name a kernel (0 resamples as 1, "Triangle"); any other value does too.
+uint8_t KernelOf(int32_t filterType) { return filterType >= 0 && filterType <= 6 ? uint8_t(filterType) : 1; }
+
+// Copies the pixels of source's rectangle (left, top, width, height) to (x, y) of dest, both of
+// one pixel format, index for index.
+void CopyPixels(TBitmap& dest, int x, int y, const TBitmap& source, int left, int top, int width, int height) {
+  const TPixelFormat pf = source.PixelFormat();
+  for (int r = 0; r < height; ++r) {
+    const uint8_t* from = source.ScanLine(top + r);
+    uint8_t* to = dest.ScanLine(y + r);
+    if (IsIndexed(pf)) {
+      for (int c = 0; c < width; ++c) SetPixelIndex(to, x + c, pf, GetPixelIndex(from, left + c, pf));
+    } else {
+      const size_t bytes = size_t(BitsPerPixel(pf) / 8);
+      std::memcpy(to + size_t(x) * bytes, from + size_t(left) * bytes, size_t(width) * bytes);
+    }
+  }
+}
+
+int32_t ToInt32(int64_t value) {
+  enforce<EConvertError>(value >= INT32_MIN && value <= INT32_MAX, msg::kIntegerOverflow);
+  return int32_t(value);
+}
+
+// The resizing road of Scale and Resize; a side of 0 or less leaves the image as it is.
+void ResizeImage(TManage& m, int64_t newWidth, int64_t newHeight) {
+  if (newWidth <= 0 || newHeight <= 0) return;
+  CheckBitmapSize(newWidth, newHeight, m.FResample ? pf24bit : m.bmpMemory->PixelFormat(), kMaxPixels);
+  const int w = int(newWidth);
+  const int h = int(newHeight);
+  const uint8_t kernel = KernelOf(m.FFilterType);
+  TBitmap work;
+  ResizeBitmap(w, h, work, *m.bmpMemory, m.FResample, kernel);
+  if (m.FResample) m.SetWorkColourDepth(work);
+  if (m.FAlpha->TransparencyType() == ttAlpha) m.FAlpha->Resize(w, h, m.FResample, kernel);
+  m.ReplaceImage(std::move(work));
+  m.UpdateExifDimensions();
+}
+
+}  // namespace
+
+void TManage::Scale(int32_t factor) {
+  if (factor <= 0 || bmpMemory->Width() == 0) return;
+  ResizeImage(*this, int64_t(factor) * bmpMemory->Width() / 100, int64_t(factor) * bmpMemory->Height() / 100);
+}
+
+void TManage::Resize(int32_t xNew, int32_t yNew) {
+  int64_t x = std::max(xNew, 0);
+  int64_t y = std::max(yNew, 0);
+  const int64_t width = bmpMemory->Width();
+  const int64_t height = bmpMemory->Height();
+  if ((x == 0 && y == 0) || width == 0 || height == 0) return;
+  // The missing side keeps the aspect ratio.
+  if (x == 0) x = y * width / height;
+  if (y == 0) y = x * height / width;
+  ResizeImage(*this, x, y);
+}
+
+void TManage::ResizeFit(int32_t maxWidth, int32_t maxHeight) {
+  enforce<EInvalidGraphic>(maxWidth != 0 && maxHeight != 0, msg::kMaxSizeZero);
+  const int32_t width = bmpMemory->Width();
+  const int32_t height = bmpMemory->Height();
+  if (width <= maxWidth && height <= maxHeight) return;
+  if (double(width) / maxWidth > double(height) / maxHeight)
+    Resize(maxWidth, 0);
+  else
+    Resize(0, maxHeight);
+  UpdateExifDimensions();
+}
+
+void TManage::Crop(int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
+  const int64_t left = std::min(x1, x2);
+  const int64_t right = std::max(x1, x2);
+  const int64_t top = std::min(y1, y2);
+  const int64_t bottom = std::max(y1, y2);
+  const TPixelFormat pf = bmpMemory->PixelFormat();
+  CheckBitmapSize(right - left, bottom - top, pf, kMaxPixels);
+  EnsurePaletteColour(FTransparentColour);
+  TBitmap work(int(right - left), int(bottom - top), pf);
+  work.SetColorTable(bmpMemory->Palette());
+  work.Canvas().FillRect(Rect(0, 0, work.Width(), work.Height()), FTransparentColour);
+  // The part of the rectangle that the image covers; the rest keeps the background.
+  const int64_t fromX = std::max<int64_t>(left, 0);
+  const int64_t fromY = std::max<int64_t>(top, 0);
+  const int64_t toX = std::min<int64_t>(right, bmpMemory->Width());
+  const int64_t toY = std::min<int64_t>(bottom, bmpMemory->Height());
+  if (toX > fromX && toY > fromY)
+    CopyPixels(work, int(fromX - left), int(fromY - top), *bmpMemory, int(fromX), int(fromY), int(toX - fromX),
+               int(toY - fromY));
+  ReplaceImage(std::move(work));
+  if (FAlpha->TransparencyType() == ttAlpha) FAlpha->Crop(x1, y1, x2, y2, FExtraAlphaValue);
+  UpdateExifDimensions();
+}
+
+void TManage::Rotate(float angle) {
+  EnsurePaletteColour(FTransparentColour);
+  TnvBitmap copy;
+  copy.Assign(*bmpMemory);
+  copy.Rotate(angle, FResample, FTransparentColour);
+  ReplaceImage(std::move(copy));
+  UpdateExifDimensions();
+  // The channel turns by the same normalised angle as the image, so a quarter turn given as
+  // -90 is the same exact turn for both.
+  const double turn = NormaliseRotationAngle(angle);
+  if (FAlpha->TransparencyType() == ttAlpha && turn != 0 && turn != 360)
+    FAlpha->Rotate(float(turn), FExtraAlphaValue);
+}
+
+void TManage::FlipX() {
+  FlipBitmapX(*bmpMemory);
+  if (FAlpha->TransparencyType() == ttAlpha) FAlpha->FlipX();
+}
+
+void TManage::FlipY() {
+  FlipBitmapY(*bmpMemory);
+  if (FAlpha->TransparencyType() == ttAlpha) FAlpha->FlipY();
+}
+
+void TManage::UpdateExifDimensions() {
+  if (FExif->Count() > 0) {
+    auto update = [&](const char16_t* name, int32_t value) {
+      if (!FExif->ValueOf(name).empty()) FExif->SetValue(name, IntToStr(value));
+    };
+    update(u"PixelXDimension", bmpMemory->Width());
+    update(u"PixelYDimension", bmpMemory->Height());
+  }
+  HasSelection = false;
+}
+
+void TManage::SetDPI(int32_t value) {
+  if (value <= 0) return;
+  FDPI = value;
+  if (FExif->Count() == 0) return;
+  auto update = [&](const char16_t* name, const WideString& text) {
+    if (!FExif->ValueOf(name).empty()) FExif->SetValue(name, text);
+  };
+  update(u"XResolution", IntToStr(value) + u"/1");
+  update(u"YResolution", IntToStr(value) + u"/1");
+  update(u"ResolutionUnit", u"2");
+}
+
+int32_t TManage::DpiToDpm(int32_t dpi) const { return ToInt32(Round(dpi * kInchesPerMetre)); }
+int32_t TManage::DpmToDpi(int32_t dpm) const { return ToInt32(Round(dpm / kInchesPerMetre)); }
+
+}  // namespace vl::server

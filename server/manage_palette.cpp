@@ -1,0 +1,113 @@
+// Palette and pixel-row members of Manage: the palette of an image of 1, 4 or 8 bits per pixel
+// as colour strings, and the raw bytes of any pixel row. The members go by ColorDepth, which
+// mirrors the image's pixel format.
+#include <algorithm>
+#include <array>
+#include <cstring>
+
+#include "imageprocs/palettes.h"
+#include "platform/core/exceptions.h"
+#include "server/manage.h"
+#include "server/messages.h"
+
+namespace vl::server {
+
+namespace {
+
+// The bytes that carry one row's pixels; 0 for formats other than 1, 4, 8 and 24 bits.
+size_t RowBytes(const TBitmap& image) {
+  return image.PixelFormat() == pf32bit ? 0 : image.RowPixelBytes();
+}
+
+void CheckImageLoaded(const TBitmap& image) { enforce<EInvalidGraphic>(image.Height() != 0, msg::kNoImageLoaded); }
+
+void CheckPaletteIndex(int32_t index) { enforce<EInvalidGraphic>(index >= 0 && index <= 255, msg::kIndexOutOfRangeDot); }
+
+void CheckRow(const TBitmap& image, int32_t row) {
+  enforce<EInvalidGraphic>(row >= 0 && row < image.Height(), msg::kIndexOutOfRangeDot);
+}
+
+}  // namespace
+
+WideString TManage::GetPaletteEntry(int32_t index) const {
+  CheckImageLoaded(*bmpMemory);
+  if (FColourDepth > 8) return ColourToString(clBlack);
+  CheckPaletteIndex(index);
+  TColourMap map{};
+  GetColourMap(*bmpMemory, map);
+  return ColourToString(map[size_t(index)]);
+}
+
+void TManage::SetPaletteEntry(int32_t index, const WideString& colour) {
+  CheckImageLoaded(*bmpMemory);
+  if (FColourDepth > 8) return;
+  CheckPaletteIndex(index);
+  TColourMap map{};
+  GetColourMap(*bmpMemory, map);
+  map[size_t(index)] = TColor(StrToOLEColor(colour));
+  // A table of 2 to the power ColorDepth entries, every pixel keeping its index.
+  SetColourMap(*bmpMemory, map, FColourDepth - 1);
+}
+
+int32_t TManage::GetPaletteSize() const {
+  CheckImageLoaded(*bmpMemory);
+  return FColourDepth == 24 ? 0 : 1 << FColourDepth;
+}
+
+int32_t TManage::ColorIndex(const WideString& colour) const {
+  CheckImageLoaded(*bmpMemory);
+  if (FColourDepth == 24) return -1;
+  const TColor wanted = TColor(StrToOLEColor(colour));
+  const auto& palette = bmpMemory->Palette();
+  const size_t count = std::min(size_t(1) << FColourDepth, palette.size());
+  for (size_t i = 0; i < count; ++i)
+    if (QuadToColor(palette[i]) == wanted) return int32_t(i);
+  return -1;
+}
+
+int32_t TManage::FindUnusedColor() const {
+  CheckImageLoaded(*bmpMemory);
+  const TPixelFormat pf = bmpMemory->PixelFormat();
+  if ((FColourDepth != 1 && FColourDepth != 4 && FColourDepth != 8) || !IsIndexed(pf)) return -1;
+  std::array<bool, 256> used{};
+  for (int y = 0; y < bmpMemory->Height(); ++y) {
+    const uint8_t* row = bmpMemory->ScanLine(y);
+    for (int x = 0; x < bmpMemory->Width(); ++x) used[size_t(GetPixelIndex(row, x, pf))] = true;
+  }
+  for (int32_t i = 0; i < (1 << FColourDepth); ++i)
+    if (!used[size_t(i)]) return i;
+  return -1;
+}
+
+Variant TManage::GetPixelArray(int32_t row) {
+  CheckImageLoaded(*bmpMemory);
+  CheckRow(*bmpMemory, row);
+  FlattenAlphaUnlessKept();
+  const uint8_t* pixels = bmpMemory->ScanLine(row);
+  return Variant::Bytes(std::span<const uint8_t>(pixels, RowBytes(*bmpMemory)), 1);
+}
+
+void TManage::SetPixelArray(int32_t row, const Variant& value) {
+  CheckImageLoaded(*bmpMemory);
+  CheckRow(*bmpMemory, row);
+  // Read before anything changes: a value that holds no byte array leaves the image as it was.
+  TMemoryStream bytes = VariantToStream(value);
+  FlattenAlphaUnlessKept();
+  const size_t count = std::min(RowBytes(*bmpMemory), size_t(bytes.Size()));
+  if (count) std::memcpy(bmpMemory->ScanLine(row), bytes.Bytes().data(), count);
+}
+
+int32_t TManage::GetBytesPerRow() const {
+  CheckImageLoaded(*bmpMemory);
+  return int32_t(RowBytes(*bmpMemory));
+}
+
+void TManage::EnsurePaletteColour(TColor colour) {
+  if (FColourDepth > 8) return;
+  const WideString text = OLEColorToStr(colour);
+  if (ColorIndex(text) != -1) return;
+  const int32_t unused = FindUnusedColor();
+  if (unused != -1) SetPaletteEntry(unused, text);
+}
+
+}  // namespace vl::server

@@ -1,0 +1,88 @@
+// A Manage object driven through IDispatch, with images put into it directly, for the tests of
+// the colour, geometry and palette members.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <vector>
+
+#include "platform/com/class_factory.h"
+#include "platform/core/strings.h"
+#include "platform/graphics/bitmap.h"
+#include "server/manage.h"
+#include "tests/support/com_testing.h"
+
+namespace vl::server::testing {
+
+using com::Variant;
+
+inline com::TAutoObject* NewManageObject() { return new TManage; }
+
+// A bitmap whose pixel (x, y) is colour(x, y).
+inline TBitmap Picture(int width, int height, const std::function<TColor(int, int)>& colour,
+                       TPixelFormat pf = pf24bit) {
+  TBitmap b(width, height, pf);
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) b.SetPixelColor(x, y, colour(x, y));
+  return b;
+}
+
+// Every pixel of a little test card differs from its neighbours.
+inline TColor Card(int x, int y) { return RGBColor(uint8_t(x * 37 + y * 11), uint8_t(x * 5 + y * 53), uint8_t(x * y * 7 + 90)); }
+
+inline std::vector<TColor> PixelsOf(const TBitmap& b) {
+  std::vector<TColor> out;
+  for (int y = 0; y < b.Height(); ++y)
+    for (int x = 0; x < b.Width(); ++x) out.push_back(b.PixelColor(x, y));
+  return out;
+}
+
+struct ImageMembers : ::testing::Test {
+  com::ComPtr<com::IDispatch> object;
+
+  void SetUp() override {
+    com::ClassFactory factory(Identity().manageClass, NewManageObject);
+    ASSERT_EQ(factory.CreateInstance(nullptr, com::IDispatch::kIid, object.outVoid()), com::S_OK);
+  }
+  TManage& m() { return static_cast<TManage&>(*static_cast<com::TAutoObject*>(object.get())); }
+
+  // The image as a read leaves it: ColorDepth in step with the pixel format.
+  void Load(TBitmap image) {
+    m().ReplaceImage(std::move(image));
+    m().UpdateColourDepth();
+  }
+  const TBitmap& Image() { return *m().bmpMemory; }
+
+  vltest::CallResult Call(const char16_t* name, std::vector<Variant> args = {}) {
+    return vltest::Method(object.get(), name, std::move(args));
+  }
+  // Calls a method that must succeed.
+  Variant Do(const char16_t* name, std::vector<Variant> args = {}) {
+    vltest::CallResult r = Call(name, std::move(args));
+    EXPECT_EQ(r.hr, com::S_OK) << U8(name) << ": " << U8(r.description);
+    return r.value;
+  }
+  Variant Get(const char16_t* name, std::vector<Variant> index = {}) {
+    vltest::CallResult r = vltest::Get(object.get(), name, std::move(index));
+    EXPECT_EQ(r.hr, com::S_OK) << U8(name) << ": " << U8(r.description);
+    return r.value;
+  }
+  void Put(const char16_t* name, Variant value, std::vector<Variant> index = {}) {
+    vltest::CallResult r = vltest::Put(object.get(), name, std::move(value), std::move(index));
+    EXPECT_EQ(r.hr, com::S_OK) << U8(name) << ": " << U8(r.description);
+  }
+  // The error text a failing call gives the script.
+  std::u16string Failure(const vltest::CallResult& r) {
+    EXPECT_EQ(r.scode, com::E_UNEXPECTED);
+    return r.description;
+  }
+  int32_t Int(const Variant& v) {
+    int32_t i = 0;
+    EXPECT_EQ(com::VariantToInt32(v.get(), i), com::S_OK);
+    return i;
+  }
+  std::u16string Text(const Variant& v) { return vltest::Text(v); }
+};
+
+}  // namespace vl::server::testing
