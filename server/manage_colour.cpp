@@ -17,10 +17,6 @@ namespace vl::server {
 
 namespace {
 
-TPixelFormat FormatOfDepth(int32_t depth) {
-  return depth == 1 ? pf1bit : depth == 4 ? pf4bit : depth == 8 ? pf8bit : pf24bit;
-}
-
 // Sharpen and blur take amounts 1 to 10.
 int FilterAmount(int32_t value) { return std::clamp<int32_t>(value, 1, 10); }
 
@@ -78,7 +74,7 @@ void TManage::SetColorDepth(int32_t value) {
   FlattenAlpha();
   const int32_t target = value == 1 || value == 4 || value == 8 ? value : 24;
   FColourDepth = target;
-  const TPixelFormat format = FormatOfDepth(target);
+  const TPixelFormat format = ColourDepthToPixelFormat();
   const int current = BitsPerPixel(bmpMemory->PixelFormat());
   TBitmap work;
   if (target < current) {

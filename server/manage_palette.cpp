@@ -21,7 +21,9 @@ size_t RowBytes(const TBitmap& image) {
 
 void CheckImageLoaded(const TBitmap& image) { enforce<EInvalidGraphic>(image.Height() != 0, msg::kNoImageLoaded); }
 
-void CheckPaletteIndex(int32_t index) { enforce<EInvalidGraphic>(index >= 0 && index <= 255, msg::kIndexOutOfRangeDot); }
+void CheckPaletteIndex(int32_t index) {
+  enforce<EInvalidGraphic>(index >= 0 && index <= 255, msg::kIndexOutOfRangeDot);
+}
 
 void CheckRow(const TBitmap& image, int32_t row) {
   enforce<EInvalidGraphic>(row >= 0 && row < image.Height(), msg::kIndexOutOfRangeDot);

@@ -1,7 +1,6 @@
 // Colour and filter members of Manage.
 #include <gtest/gtest.h>
 
-#include "imageprocs/alpha.h"
 #include "imageprocs/colour_depth.h"
 #include "imageprocs/convolution.h"
 #include "server/messages.h"
@@ -164,9 +163,7 @@ TEST_F(ColourMembers, AnAlphaChannelIsFlattenedFirst) {
   };
   for (const Case& c : cases) {
     Load(Picture(2, 1, [](int, int) { return clWhite; }));
-    m().FAlpha->AlphaChannel() = GreyChannel(2, 1, 255);
-    m().FAlpha->SetAlphaPixel(0, 0, 0);
-    m().FAlpha->SetTransparencyType(ttAlpha);
+    GiveAlpha(0, 0);
     Put(u"BackgroundColor", Variant::String(u"0000FF"));
     Put(u"KeepAlpha", Variant::Bool(c.keepAlpha));
     if (std::u16string(c.member) == u"ColorDepth")
@@ -177,9 +174,7 @@ TEST_F(ColourMembers, AnAlphaChannelIsFlattenedFirst) {
   }
   // Invert after the flattening: blue became yellow, white black.
   Load(Picture(2, 1, [](int, int) { return clWhite; }));
-  m().FAlpha->AlphaChannel() = GreyChannel(2, 1, 255);
-  m().FAlpha->SetAlphaPixel(0, 0, 0);
-  m().FAlpha->SetTransparencyType(ttAlpha);
+  GiveAlpha(0, 0);
   Put(u"KeepAlpha", Variant::Bool(false));
   Do(u"Invert");
   EXPECT_EQ(PixelsOf(Image()), (std::vector<TColor>{RGBColor(255, 255, 0), clBlack}));

@@ -3,7 +3,6 @@
 
 #include <limits>
 
-#include "imageprocs/alpha.h"
 #include "imageprocs/messages.h"
 #include "platform/graphics/graphics_messages.h"
 #include "server/messages.h"
@@ -189,9 +188,7 @@ TEST_F(GeometryMembers, AlphaChannelFollowsTheImage) {
   // One white pixel on black with a transparent alpha pixel under it.
   auto load = [&] {
     Load(Picture(10, 6, [](int x, int y) { return x == 7 && y == 1 ? clWhite : clBlack; }));
-    m().FAlpha->AlphaChannel() = GreyChannel(10, 6, 255);
-    m().FAlpha->SetAlphaPixel(7, 1, 0);
-    m().FAlpha->SetTransparencyType(ttAlpha);
+    GiveAlpha(7, 1);
   };
   struct Case {
     const char16_t* member;

@@ -7,6 +7,7 @@
 #include <functional>
 #include <vector>
 
+#include "imageprocs/alpha.h"
 #include "platform/com/class_factory.h"
 #include "platform/core/strings.h"
 #include "platform/graphics/bitmap.h"
@@ -29,7 +30,9 @@ inline TBitmap Picture(int width, int height, const std::function<TColor(int, in
 }
 
 // Every pixel of a little test card differs from its neighbours.
-inline TColor Card(int x, int y) { return RGBColor(uint8_t(x * 37 + y * 11), uint8_t(x * 5 + y * 53), uint8_t(x * y * 7 + 90)); }
+inline TColor Card(int x, int y) {
+  return RGBColor(uint8_t(x * 37 + y * 11), uint8_t(x * 5 + y * 53), uint8_t(x * y * 7 + 90));
+}
 
 inline std::vector<TColor> PixelsOf(const TBitmap& b) {
   std::vector<TColor> out;
@@ -53,6 +56,12 @@ struct ImageMembers : ::testing::Test {
     m().UpdateColourDepth();
   }
   const TBitmap& Image() { return *m().bmpMemory; }
+  // An alpha channel of the image's size, opaque but for one fully transparent pixel.
+  void GiveAlpha(int x, int y) {
+    m().FAlpha->AlphaChannel() = GreyChannel(Image().Width(), Image().Height(), 255);
+    m().FAlpha->SetAlphaPixel(x, y, 0);
+    m().FAlpha->SetTransparencyType(ttAlpha);
+  }
 
   vltest::CallResult Call(const char16_t* name, std::vector<Variant> args = {}) {
     return vltest::Method(object.get(), name, std::move(args));
