@@ -138,8 +138,11 @@ TEST(InteropCgi, ScriptAnswersThroughAWebServer) {
   ASSERT_EQ(got.status, 0);
   const auto headers = vltest::ReadBytes(fx.dir().file("headers.txt"));
   const std::string headerText(headers.begin(), headers.end());
+  EXPECT_EQ(headerText.rfind("HTTP/1.1 200 OK\r\n", 0), 0u) << headerText;
   EXPECT_NE(headerText.find("Content-Length: " + std::to_string(bmp.size()) + "\r\n"), std::string::npos) << headerText;
   EXPECT_NE(headerText.find("Content-Type: image/bmp\r\n"), std::string::npos) << headerText;
+  // The bytes BMPData gives for the image, which are those of the file it was read from.
+  EXPECT_EQ(vltest::ReadBytes(fetched), bmp);
   const auto identified = vltest::Run("identify " + vltest::Quote(fetched));
   EXPECT_NE(identified.output.find(" BMP3 3x2 "), std::string::npos) << identified.output;
 
