@@ -74,8 +74,8 @@ struct FormatCodec {
   // The encoder: writes the object's image (or the collection of pages or frames that takes
   // its place) with copies of its records and settings into `out`.
   void (*Write)(TManage& m, TStream& out, EncodeRoad road) = nullptr;
-  // The data member keeps the alpha channel instead of flattening it first (PNG; GIF while an
-  // animation is collected). Empty: flattened.
+  // Every road but PNG's flattens the alpha channel before it encodes; a data member also
+  // keeps it when this answers true (GIF, while an animation is collected). Empty: flattened.
   bool (*DataKeepsAlpha)(const TManage& m) = nullptr;
 };
 

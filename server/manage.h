@@ -221,9 +221,10 @@ class TManage : public asp::TASPMTSObject {
   void WriteFile(const WideString& path);
   // The image encoded as a byte array, as WriteFile writes that format.
   Variant FormatData(TGraphicsFormat format);
-  // Encodes into `out` with the format's encoder; EInvalidFormat "Image type specified is not a
-  // supported format." for a format whose encoder is not built in.
-  void EncodeImage(const ImageFormat& format, TStream& out, EncodeRoad road);
+  // Encodes into `out` with the format's encoder, flattening the alpha channel first for good
+  // unless keepAlpha; EInvalidFormat "Image type specified is not a supported format." for a
+  // format whose encoder is not built in.
+  void EncodeImage(const ImageFormat& format, TStream& out, EncodeRoad road, bool keepAlpha);
 
   // ---- Encoding by type name, browser output and Base64 -------------------------------------
   // Empties the stream and encodes the image into it in the format a type name names (the

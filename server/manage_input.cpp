@@ -17,6 +17,7 @@ namespace {
 // failure of the decoder.
 void EmptyImageAndRecords(TManage& m) {
   m.bmpMemory = std::make_unique<TBitmap>();
+  m.FAlpha->Reset();
   m.FWasCMYK = false;
   m.FFileInfo->Clear();
   m.FExif->Clear();

@@ -22,8 +22,9 @@ const ImageFormat& FormatForExtension(const WideString& ext) {
 
 }  // namespace
 
-void TManage::EncodeImage(const ImageFormat& format, TStream& out, EncodeRoad road) {
+void TManage::EncodeImage(const ImageFormat& format, TStream& out, EncodeRoad road, bool keepAlpha) {
   enforce<EInvalidFormat>(format.Codec && format.Codec->Write, msg::kUnsupportedImageType);
+  if (!keepAlpha) FlattenAlpha();
   format.Codec->Write(*this, out, road);
 }
 
@@ -56,13 +57,15 @@ void TManage::WriteFile(const WideString& path) {
     FFileName = path;
   }
   TMemoryStream encoded;
-  EncodeImage(format, encoded, EncodeRoad::Extension);
+  EncodeImage(format, encoded, EncodeRoad::Extension, format.Code == gfPNG);
   WriteFileAtomic(FFileName, encoded.Span());
 }
 
 Variant TManage::FormatData(TGraphicsFormat code) {
+  const ImageFormat& format = FormatOf(code);
+  const bool keepAlpha = code == gfPNG || (format.Codec && format.Codec->DataKeepsAlpha && format.Codec->DataKeepsAlpha(*this));
   TMemoryStream encoded;
-  EncodeImage(FormatOf(code), encoded, EncodeRoad::Extension);
+  EncodeImage(format, encoded, EncodeRoad::Extension, keepAlpha);
   return StreamToVariant(encoded);
 }
 

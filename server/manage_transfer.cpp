@@ -23,7 +23,7 @@ void TManage::WriteImageStream(TMemoryStream& stream, const WideString& typeName
   stream.Clear();
   const ImageFormat* format = FindFormat(StripLeadingDot(typeName));
   enforce<EInvalidFormat>(format != nullptr, msg::kUnsupportedImageType);
-  EncodeImage(*format, stream, EncodeRoad::TypeName);
+  EncodeImage(*format, stream, EncodeRoad::TypeName, format->Code == gfPNG);
 }
 
 int32_t TManage::GetNewFileSize(const WideString& imgType) {
