@@ -61,6 +61,21 @@ TEST_F(WithImage, WriteFileByExtensionWithTheObjectsResolution) {
   EXPECT_EQ(vltest::Text(get(u"NewFileSize", {Variant::String(u"bmp")}).value), W(std::to_string(data.size())));
 }
 
+TEST_F(WithImage, AnyOtherExtensionWritesJpeg) {
+  vltest::TempDir dir;
+  for (const char* name : {"out.jpeg", "out.JPG", "out.jfif", "out.xyz", "noextension"}) {
+    const std::string path = dir.file(name);
+    ASSERT_EQ(call(u"WriteFile", {Variant::String(W(path))}).hr, com::S_OK) << name;
+    const std::vector<uint8_t> written = vltest::ReadBytes(path);
+    ASSERT_GE(written.size(), 2u);
+    EXPECT_EQ(written[0], 0xFF) << name;
+    EXPECT_EQ(written[1], 0xD8) << name;
+  }
+  ASSERT_EQ(call(u"ReadFile", {Variant::String(W(dir.file("out.xyz")))}).hr, com::S_OK);
+  EXPECT_EQ(m().FOriginalImageType, gfJPG);
+  EXPECT_EQ(m().bmpMemory->Width(), 5);
+}
+
 TEST_F(WithImage, OverwriteModes) {
   vltest::TempDir dir;
   const std::string photo = dir.file("photo.BMP");
