@@ -3,6 +3,7 @@
 #pragma once
 
 #include "server/image_formats.h"
+#include "server/typelib.h"
 
 namespace vl::server {
 
@@ -12,5 +13,13 @@ extern const FormatCodec kJpegCodec;
 // Pixels per metre and dots per inch (0.0254 metre), rounded halves to even.
 int32_t DpmToDpi(uint32_t pelsPerMetre);
 uint32_t DpiToDpm(int32_t dpi);
+
+// The TIFF compression code written for a CompressionType: PackBits for ctPackbits and ctLZW,
+// Group 4 for ctGroup4 and ctGroup3 (there is no LZW or Group 3 coder), none for ctNone and
+// any other value.
+uint16_t TiffCompressionFor(TOleEnum compressionType);
+// The CompressionType a TIFF's compression code reads as: 3 ctGroup3, 4 ctGroup4, 5 ctLZW,
+// 32773 ctPackbits, any other ctNone.
+TOleEnum CompressionTypeOfTiff(uint16_t code);
 
 }  // namespace vl::server
