@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "imageprocs/messages.h"
 #include "imageprocs/nv_bitmap.h"
 #include "imageprocs/resize.h"
 #include "imageprocs/rotate.h"
@@ -115,15 +116,17 @@ void TManage::Crop(int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
 }
 
 void TManage::Rotate(float angle) {
+  // The channel turns by the same normalised angle as the image, so a quarter turn given as
+  // -90 is the same exact turn for both. An angle that is no number fails before anything
+  // changes.
+  const double turn = NormaliseRotationAngle(angle);
+  enforce<EInvalidGraphic>(std::isfinite(turn), vl::msg::kInvalidRotationAngle);
   EnsurePaletteColour(FTransparentColour);
   TnvBitmap copy;
   copy.Assign(*bmpMemory);
-  copy.Rotate(angle, FResample, FTransparentColour);
+  copy.Rotate(turn, FResample, FTransparentColour);
   ReplaceImage(std::move(copy));
   UpdateExifDimensions();
-  // The channel turns by the same normalised angle as the image, so a quarter turn given as
-  // -90 is the same exact turn for both.
-  const double turn = NormaliseRotationAngle(angle);
   if (FAlpha->TransparencyType() == ttAlpha && turn != 0 && turn != 360)
     FAlpha->Rotate(float(turn), FExtraAlphaValue);
 }

@@ -172,6 +172,13 @@ TEST_F(GeometryMembers, RotateAndFlip) {
   EXPECT_EQ(Failure(Call(u"Rotate", {Variant::Float(std::numeric_limits<float>::quiet_NaN())})),
             vl::msg::kInvalidRotationAngle);
 
+  // A palette image keeps even its unused entries when the angle is refused.
+  TBitmap indexed = Picture(4, 4, [](int x, int) { return x < 2 ? clBlack : clWhite; }, pf4bit);
+  Load(indexed);
+  EXPECT_EQ(Failure(Call(u"Rotate", {Variant::Float(std::numeric_limits<float>::infinity())})),
+            vl::msg::kInvalidRotationAngle);
+  EXPECT_EQ(Image().Palette(), indexed.Palette());
+
   Load(Picture(w, h, Card));
   Do(u"SetSelection", {Variant::Int32(0), Variant::Int32(0), Variant::Int32(1), Variant::Int32(1)});
   Do(u"FlipX");
