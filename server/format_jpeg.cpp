@@ -12,11 +12,17 @@ namespace vl::server {
 namespace {
 
 // Reads the data (header and metadata); a JPEG the class cannot read is reported as the graphics
-// error of an unreadable file, whatever the codec said.
-void LoadJpeg(TvlJpeg& jpeg, TMemoryStream& stream) {
+// error of an unreadable file, whatever the codec said. The stream is the road's own copy of the
+// input, read once: with `take` its bytes move into the JPEG object instead of being copied.
+void LoadJpeg(TvlJpeg& jpeg, TMemoryStream& stream, bool take = false) {
   jpeg.SetPixelFormat(jf24Bit);
   try {
-    jpeg.LoadFromStream(stream);
+    if (take) {
+      jpeg.LoadFromBytes(std::move(stream.Bytes()));
+      stream.Clear();
+    } else {
+      jpeg.LoadFromStream(stream);
+    }
   } catch (const Exception&) {
     throw EInvalidGraphic(msg::kJpegUnreadable);
   }
@@ -28,7 +34,7 @@ void ReadJpeg(TManage& m, TMemoryStream& stream) {
   jpeg.KeepICCProfile = m.FKeepICCProfile;
   jpeg.XMPPriority = m.FXMPPriority;
   jpeg.SetPerformance(m.FJpegHigherSpeed ? jpBestSpeed : jpBestQuality);
-  LoadJpeg(jpeg, stream);
+  LoadJpeg(jpeg, stream, true);
   // Decoding happens here; its errors pass through as the codec gives them.
   *m.bmpMemory = jpeg.ReleaseBitmap();
   m.FJpegGrayScale = jpeg.Grayscale();

@@ -51,11 +51,15 @@ void TvlJpeg::LoadFromStream(TStream& stream) { ReadJPEGStream(stream.Remaining(
 
 void TvlJpeg::ReadJPEGStream(int64_t size, TStream& stream) {
   ReadData(stream, size);
+  stream.SetPosition(0);
+}
+
+void TvlJpeg::LoadFromBytes(std::vector<uint8_t> bytes) {
+  TJPEGImage::LoadFromBytes(std::move(bytes));
   FileInfo.Clear();
   Exif.Clear();
   ICCProfile.Clear();
   ReadSegments(Data());
-  stream.SetPosition(0);
 }
 
 void TvlJpeg::ReadSegments(std::span<const uint8_t> data) {

@@ -11,6 +11,7 @@
 #include "metadata/xmp/xmp_packet.h"
 #include "platform/core/exceptions.h"
 #include "platform/core/files.h"
+#include "platform/core/memory.h"
 #include "platform/core/strings.h"
 #include "platform/graphics/stretch.h"
 
@@ -140,42 +141,45 @@ std::vector<uint8_t> TvlJpeg::WriteMetaData(std::span<const uint8_t> source, con
   const int64_t iccSize = ICCProfile.Size();
   const bool writeICC = KeepICCProfile && iccSize >= 1 && iccSize <= kMaxICCProfileSize;
 
-  // Copy pass: the source's segments up to its frame or first scan, without its APP1 and APP13
-  // segments (and its ICC chunks when ours replace them); from there on everything unchanged.
-  Bytes body;
-  body.reserve(source.size());
+  // Copy pass: the stretches of the source that stay, in order: its segments up to its frame or
+  // first scan without its APP1 and APP13 segments (and its ICC chunks when ours replace them),
+  // and from there on everything unchanged.
+  struct Piece {
+    size_t from, to;
+  };
+  std::vector<Piece> kept;
   size_t soiEnd = 0, app0End = 0, pos = 0;
   bool sawSOI = false, sawAPP0 = false;
   for (;;) {
     jpeg::Segment s;
     enforce<EInvalidGraphic>(jpeg::NextSegment(source, pos, s) == jpeg::Step::Segment, jpegmsg::kError);
-    Append(body, source.subspan(pos, s.markerPos - pos));
+    if (s.markerPos > pos) kept.push_back({pos, s.markerPos});  // stray and fill bytes
     if (s.marker == jpeg::kSOF0 || s.marker == jpeg::kSOS) {
-      Append(body, source.subspan(s.markerPos));
+      kept.push_back({s.markerPos, source.size()});
       break;
     }
     enforce<EInvalidGraphic>(s.marker != jpeg::kEOI, jpegmsg::kError);
     pos = s.end;
-    const auto payload = s.Payload(source);
     if (s.marker == jpeg::kAPP1 || s.marker == jpeg::kAPP13) continue;
-    if (s.marker == jpeg::kAPP2 && writeICC && IsICCChunk(payload)) continue;
-    Append(body, source.subspan(s.markerPos, s.end - s.markerPos));
+    if (s.marker == jpeg::kAPP2 && writeICC && IsICCChunk(s.Payload(source))) continue;
+    kept.push_back({s.markerPos, s.end});
     if (s.marker == jpeg::kSOI) {
       sawSOI = true;
-      soiEnd = body.size();
+      soiEnd = s.end;
     } else if (s.marker == jpeg::kAPP0) {
       sawAPP0 = true;
-      app0End = body.size();
+      app0End = s.end;
     }
   }
   enforce<EInvalidGraphic>(sawSOI, jpegmsg::kError);
+  // The new segments go where the last APP0 ends, or right after SOI.
   const size_t insertAt = sawAPP0 ? app0End : soiEnd;
 
-  Bytes out(body.begin(), body.begin() + ptrdiff_t(insertAt));
+  Bytes added;
   if (fileInfo.HasFileInfo) {
     // A resource list too long for one segment is left out.
     TMemoryStream app13;
-    if (fileInfo.WriteToApp14().GetOutput(app13)) Append(out, app13.Span());
+    if (fileInfo.WriteToApp14().GetOutput(app13)) Append(added, app13.Span());
   }
   if (exif.Count() > 0) {
     exif.HasThumbnail = hasThumbnail;
@@ -191,36 +195,53 @@ std::vector<uint8_t> TvlJpeg::WriteMetaData(std::span<const uint8_t> source, con
     }
     // One segment holds at most 65,533 bytes; a larger block is left out rather than written
     // with a length that wraps.
-    if (size > 0 && size_t(size) <= jpeg::kMaxPayload) AppendSegment(out, jpeg::kAPP1, {}, block.Span());
+    if (size > 0 && size_t(size) <= jpeg::kMaxPayload) AppendSegment(added, jpeg::kAPP1, {}, block.Span());
   }
   if (xmp.HasValues() && KeepXMP) {
     TMemoryStream packet;
     xmp.WriteXMPStream(packet);
     if (size_t(packet.Size()) <= xmp::kMaxJpegPacket)
-      AppendSegment(out, jpeg::kAPP1,
+      AppendSegment(added, jpeg::kAPP1,
                     std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(xmp::kJpegNamespace), kXMPIdentifierSize),
                     packet.Span());
   }
   // One set of chunks, where the encoder's APP0 ends; without an APP0 the source keeps its own.
-  if (writeICC && sawAPP0) AppendICCChunks(out, ICCProfile);
-  out.insert(out.end(), body.begin() + ptrdiff_t(insertAt), body.end());
+  if (writeICC && sawAPP0) AppendICCChunks(added, ICCProfile);
+
+  size_t total = added.size();
+  for (const Piece& p : kept) total += p.to - p.from;
+  Bytes out;
+  ReserveLarge(out, total);
+  bool inserted = false;
+  for (const Piece& p : kept) {
+    if (p.to <= insertAt) {
+      Append(out, source.subspan(p.from, p.to - p.from));
+      continue;
+    }
+    const size_t split = std::max(p.from, insertAt);
+    Append(out, source.subspan(p.from, split - p.from));
+    if (!inserted) Append(out, added);
+    inserted = true;
+    Append(out, source.subspan(split, p.to - split));
+  }
   return out;
 }
 
 void TvlJpeg::SaveToStream(TStream& stream) const {
-  TMemoryStream encoded;
-  TJPEGImage::SaveToStream(encoded);
-  enforce<EInvalidGraphic>(encoded.Size() > 0, jpegmsg::kCannotSaveEmpty);
-  Bytes bytes = std::move(encoded.Bytes());
+  JPEGNeeded();
+  const std::span<const uint8_t> encoded = Data();
+  enforce<EInvalidGraphic>(!encoded.empty(), jpegmsg::kCannotSaveEmpty);
+  Bytes bytes;
   try {
     // The writer changes the records it is given: it works on copies.
     TExif exif;
     exif.Assign(Exif);
     TEXIFThumbnail thumbnail;
     bool hasThumbnail = HasThumbnail;
-    bytes = WriteMetaData(bytes, FileInfo, exif, XMP, true, thumbnail, hasThumbnail);
+    bytes = WriteMetaData(encoded, FileInfo, exif, XMP, true, thumbnail, hasThumbnail);
   } catch (const Exception&) {
     // The file is written with the encoder's segments alone.
+    bytes.assign(encoded.begin(), encoded.end());
   }
   // The density in the JFIF header: units 1 (dots per inch), then X and Y, high byte first. Only
   // a JFIF APP0 right after SOI is patched; data read from a file may start otherwise.
@@ -232,7 +253,14 @@ void TvlJpeg::SaveToStream(TStream& stream) const {
     bytes[16] = uint8_t(YDPI >> 8);
     bytes[17] = uint8_t(YDPI);
   }
-  stream.WriteBuffer(bytes.data(), int64_t(bytes.size()));
+  // An empty memory stream takes the bytes as they are, without a copy.
+  auto* memory = dynamic_cast<TMemoryStream*>(&stream);
+  if (memory && memory->Size() == 0) {
+    memory->Bytes() = std::move(bytes);
+    memory->SetPosition(memory->Size());
+  } else {
+    stream.WriteBuffer(bytes.data(), int64_t(bytes.size()));
+  }
 }
 
 void TvlJpeg::OverwriteMetaDataStream(TMemoryStream& jpgStream, const TFileInfo& fileInfo, TExif& exif,

@@ -79,6 +79,8 @@ class TvlJpeg : public TJPEGImage {
   // Takes size bytes from the stream's position, reads the header and walks the segments; the
   // stream is left at position 0.
   void ReadJPEGStream(int64_t size, TStream& stream);
+  // The same on bytes the object takes over.
+  void LoadFromBytes(std::vector<uint8_t> bytes) override;
   // The segment walk alone: fills the records, densities, colour space and quality estimate
   // from a JPEG held in memory. Never raises.
   void ReadSegments(std::span<const uint8_t> data);

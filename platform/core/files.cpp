@@ -1,4 +1,5 @@
 #include "platform/core/files.h"
+#include "platform/core/memory.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -45,7 +46,9 @@ std::vector<uint8_t> ReadFileBytes(const WideString& path) {
     ::close(fd);
     throw EReadError(msg::kStreamRead);
   }
-  std::vector<uint8_t> bytes(size_t(st.st_size));
+  std::vector<uint8_t> bytes;
+  ReserveLarge(bytes, size_t(st.st_size));
+  bytes.resize(size_t(st.st_size));
   size_t done = 0;
   while (done < bytes.size()) {
     const ssize_t n = ::read(fd, bytes.data() + done, bytes.size() - done);

@@ -7,10 +7,9 @@
 #include <new>
 #include <utility>
 
-#include <sys/mman.h>
-
 #include "platform/core/exceptions.h"
 #include "platform/core/limits.h"
+#include "platform/core/memory.h"
 #include "platform/graphics/bmp/bmp.h"
 #include "platform/graphics/canvas.h"
 #include "platform/graphics/graphics_messages.h"
@@ -37,26 +36,6 @@ void CheckBitmapSize(int64_t width, int64_t height, TPixelFormat pixelFormat, ui
                     RowStride(int(width), pixelFormat) * uint64_t(height) <= kMaxDecodedBytes;
   enforce<EInvalidGraphic>(fits, msg::kBitmapTooLarge);
 }
-
-namespace {
-
-// A large pixel block asks for transparent huge pages: a fresh frame of tens of megabytes would
-// otherwise take tens of thousands of page faults on its first touch.
-void AdviseHugePages(void* block, size_t bytes) {
-#ifdef MADV_HUGEPAGE
-  constexpr size_t kHugePage = size_t(2) << 20;
-  constexpr uintptr_t kPageMask = 4095;
-  if (bytes < 2 * kHugePage) return;
-  const uintptr_t start = (reinterpret_cast<uintptr_t>(block) + kPageMask) & ~kPageMask;
-  const uintptr_t end = (reinterpret_cast<uintptr_t>(block) + bytes) & ~kPageMask;
-  madvise(reinterpret_cast<void*>(start), end - start, MADV_HUGEPAGE);
-#else
-  (void)block;
-  (void)bytes;
-#endif
-}
-
-}  // namespace
 
 TBitmap::TBitmap() = default;
 
@@ -129,7 +108,7 @@ void* AllocateBlock(size_t bytes) {
   if (bytes < 2 * kHugePage) return std::malloc(bytes);
   const size_t rounded = (bytes + kHugePage - 1) & ~(kHugePage - 1);
   void* p = std::aligned_alloc(kHugePage, rounded);
-  if (p) madvise(p, rounded, MADV_HUGEPAGE);  // only advice: a refusal changes nothing
+  if (p) AdviseHugePages(p, rounded);  // only advice: a refusal changes nothing
   return p;
 }
 
@@ -142,7 +121,6 @@ void TBitmap::Allocate(int width, int height, TPixelFormat pixelFormat) {
   if (bytes) {
     bits.reset(static_cast<uint8_t*>(AllocateBlock(bytes)));
     if (!bits) throw EOutOfMemory(msg::kOutOfMemory);
-    AdviseHugePages(bits.get(), bytes);
   }
   // Zero the tail of every row, so padding (and the spare bits of a last 1- or 4-bit byte)
   // never holds stale memory, whatever later fills the pixels.

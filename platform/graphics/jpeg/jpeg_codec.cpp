@@ -8,10 +8,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 
 #include <jpeglib.h>
 
 #include "platform/core/exceptions.h"
+#include "platform/core/memory.h"
 #include "platform/graphics/graphics_messages.h"
 
 namespace vl {
@@ -170,11 +172,55 @@ struct Decompressor {
 
 // ---- encoding ----
 
+// The compressed data goes straight into a vector whose capacity is reserved up front (pages
+// never written are never touched). It grows in doubling steps, within that capacity as a rule,
+// so nothing the library wrote is copied again.
+struct VectorDestination {
+  jpeg_destination_mgr mgr;  // first member: the library's pointer to it leads back here
+  std::vector<uint8_t>* out;
+};
+
+// Makes room after the bytes written so far; false when no memory is left.
+bool GrowOutput(VectorDestination& d, size_t written) noexcept {
+  try {
+    d.out->resize(std::max<size_t>(65536, d.out->size() * 2));
+  } catch (...) {
+    return false;
+  }
+  d.mgr.next_output_byte = d.out->data() + written;
+  d.mgr.free_in_buffer = d.out->size() - written;
+  return true;
+}
+
+[[noreturn]] void OutputOutOfMemory(j_compress_ptr cinfo) {
+  auto* trap = reinterpret_cast<ErrorTrap*>(cinfo->err);
+  trap->ownMessage = msg::kOutOfMemory;
+  std::longjmp(trap->jump, 1);
+}
+
+void InitDestination(j_compress_ptr cinfo) {
+  auto& d = *reinterpret_cast<VectorDestination*>(cinfo->dest);
+  d.out->clear();
+  if (!GrowOutput(d, 0)) OutputOutOfMemory(cinfo);
+}
+
+// Called when the whole buffer is full.
+boolean EmptyOutput(j_compress_ptr cinfo) {
+  auto& d = *reinterpret_cast<VectorDestination*>(cinfo->dest);
+  if (!GrowOutput(d, d.out->size())) OutputOutOfMemory(cinfo);
+  return TRUE;
+}
+
+void TermDestination(j_compress_ptr cinfo) {
+  auto& d = *reinterpret_cast<VectorDestination*>(cinfo->dest);
+  d.out->resize(d.out->size() - d.mgr.free_in_buffer);
+}
+
 struct Compressor {
   ErrorTrap trap;
   jpeg_compress_struct cinfo;
-  unsigned char* out = nullptr;  // the library's growing output buffer (malloc), ours to free
-  unsigned long outSize = 0;
+  VectorDestination destination;
+  std::vector<uint8_t> output;
   bool created = false;
   const TBitmap* bitmap = nullptr;
   TJPEGEncodeOptions options;
@@ -189,7 +235,6 @@ struct Compressor {
   }
   ~Compressor() {
     if (created) jpeg_destroy_compress(&cinfo);
-    std::free(out);
   }
   Compressor(const Compressor&) = delete;
   Compressor& operator=(const Compressor&) = delete;
@@ -203,7 +248,11 @@ struct Compressor {
     auto& c = e.cinfo;
     e.created = true;
     jpeg_create_compress(&c);
-    jpeg_mem_dest(&c, &e.out, &e.outSize);  // starts with our buffer when one was given
+    e.destination.mgr.init_destination = InitDestination;
+    e.destination.mgr.empty_output_buffer = EmptyOutput;
+    e.destination.mgr.term_destination = TermDestination;
+    e.destination.out = &e.output;
+    c.dest = &e.destination.mgr;
     const TBitmap& bm = *e.bitmap;
     c.image_width = JDIMENSION(bm.Width());
     c.image_height = JDIMENSION(bm.Height());
@@ -337,13 +386,15 @@ std::vector<uint8_t> EncodeJPEG(const TBitmap& bitmap, const TJPEGEncodeOptions&
         e.rowBuffer = rowBuffer.data();
       }
   }
-  // An output buffer as large as the pixels (compressed data hardly ever is) spares the library
-  // growing its own by copies; pages never written are never touched.
-  const uint64_t guess = std::min<uint64_t>(uint64_t(bitmap.Width()) * uint64_t(bitmap.Height()) * 3 + 65536, kMaxDecodedBytes);
-  e.out = static_cast<unsigned char*>(std::malloc(size_t(guess)));
-  e.outSize = e.out ? static_cast<unsigned long>(guess) : 0;
+  // Room for as much as the pixels take, which compressed data practically never needs. Without
+  // that much address space the vector grows by copies instead.
+  try {
+    ReserveLarge(e.output, size_t(std::min<uint64_t>(uint64_t(bitmap.Width()) * uint64_t(bitmap.Height()) * 3 + 65536,
+                                                     kMaxDecodedBytes)));
+  } catch (const std::bad_alloc&) {
+  }
   e.Run(&Compressor::WriteStep);
-  return std::vector<uint8_t>(e.out, e.out + e.outSize);
+  return std::move(e.output);
 }
 
 }  // namespace vl

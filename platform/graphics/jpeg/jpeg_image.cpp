@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "platform/core/exceptions.h"
+#include "platform/core/memory.h"
 #include "platform/graphics/graphics_messages.h"
 #include "platform/graphics/jpeg/jpeg_codec.h"
 
@@ -110,7 +111,9 @@ TBitmap TJPEGImage::ReleaseBitmap() {
 
 void TJPEGImage::ReadData(TStream& stream, int64_t size) {
   enforce<EReadError>(size >= 0 && size <= stream.Remaining(), msg::kStreamRead);
-  std::vector<uint8_t> bytes(static_cast<size_t>(size));
+  std::vector<uint8_t> bytes;
+  ReserveLarge(bytes, size_t(size));
+  bytes.resize(size_t(size));
   stream.ReadBuffer(bytes.data(), size);
   LoadFromBytes(std::move(bytes));
 }

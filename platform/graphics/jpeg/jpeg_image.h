@@ -70,7 +70,8 @@ class TJPEGImage : public TGraphic {
   void ReadData(TStream& stream, int64_t size);
   // The bytes from the stream's position to its end, as ReadData.
   void LoadFromStream(TStream& stream) override;
-  void LoadFromBytes(std::vector<uint8_t> bytes);
+  // The same on bytes the object takes over.
+  virtual void LoadFromBytes(std::vector<uint8_t> bytes);
   // The compressed data (compressed first when needed); nothing for an empty image.
   void SaveToStream(TStream& stream) const override;
 

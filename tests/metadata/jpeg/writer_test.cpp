@@ -79,6 +79,19 @@ TEST(VlJpegWrite, SettingsLeaveSegmentsOut) {
   EXPECT_EQ(MarkerList(Save(j)), "D8 E0 DB DB C0 C4 C4 C4 C4 DA");
 }
 
+TEST(VlJpegWrite, SavesAtTheStreamsPosition) {
+  TvlJpeg j;
+  Fill(j);
+  const Bytes alone = Save(j);
+  TMemoryStream s(Bytes{'a', 'b', 'c'});
+  s.SetPosition(3);
+  j.SaveToStream(s);
+  EXPECT_EQ(s.Position(), s.Size());
+  ASSERT_EQ(size_t(s.Size()), alone.size() + 3);
+  EXPECT_EQ(s.Bytes()[3], 0xFF);
+  EXPECT_EQ(jpegtest::MarkerList(Bytes(s.Bytes().begin() + 3, s.Bytes().end())), MarkerList(alone));
+}
+
 TEST(VlJpegWrite, EmptyImageCannotBeSaved) {
   TvlJpeg j;
   TMemoryStream s;

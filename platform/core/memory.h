@@ -1,0 +1,23 @@
+// Large buffers and the memory system. On the machines we run on the first touch of a fresh page
+// is expensive (a page fault, then the kernel zeroing the page); a buffer of tens of megabytes
+// touched page by page costs more than the work done in it. Large buffers therefore ask for
+// transparent huge pages, which are faulted in 2 MiB at a time.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace vl {
+
+// Buffers from this size on ask for huge pages.
+inline constexpr size_t kHugePageThreshold = size_t(4) << 20;
+
+// Asks for huge pages over the whole pages of the block, before anything touches it. Nothing
+// for a small block or where the system has no such advice.
+void AdviseHugePages(const void* block, size_t bytes);
+
+// Reserves room for n bytes and, for a large reservation, asks for huge pages over it.
+void ReserveLarge(std::vector<uint8_t>& buffer, size_t n);
+
+}  // namespace vl
