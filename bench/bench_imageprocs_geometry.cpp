@@ -9,6 +9,7 @@
 //   copy             read and write only
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 

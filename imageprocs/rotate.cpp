@@ -32,12 +32,13 @@ int PixelBytes(TPixelFormat pf) {
   }
 }
 
-// An empty bitmap of the source's format and palette, every byte of it 0.
+// A new bitmap of the source's format and palette for routines that write every pixel. The 1-
+// and 4-bit formats start zeroed, as their pixels are set a few bits at a time.
 TBitmapBuilder Blank(const TBitmap& like, int width, int height) {
   CheckBitmapSize(width, height, like.PixelFormat(), kMaxPixels);
   TBitmapBuilder b(width, height, like.PixelFormat());
   b.Palette() = like.Palette();
-  b.Clear();
+  if (PixelBytes(like.PixelFormat()) == 0) b.Clear();
   return b;
 }
 
