@@ -48,12 +48,16 @@ fi
 SHARPEN_IM="-define convolve:scale=! -morphology Convolve '3x3: 0,-1,0 -1,10,-1 0,-1,0'"
 G="$B/bench_imageprocs_geometry --op"
 C="$B/bench_imageprocs_colour_adjust --op"
+Q="$B/bench_imageprocs_colour --op"
 
 # operation|tool|command. The Magick filters and vips kernels named are the same kernels as
 # ours (Quadratic is our Bell, Spline and GraphicsMagick's Cubic the B-spline); vips has rows
 # only where it has the kernel.
 # Brightness 75 adds 64 to every channel, clamped: ImageMagick's -brightness-contrast 25.1x0 and
 # vips' linear add the same; GraphicsMagick has no such shift, its -modulate scales lightness.
+# vips has no octree row: its only palette quantiser runs inside its PNG and GIF writers.
+# Greyscale: ImageMagick's Average is our mean of the three components; GraphicsMagick and vips
+# weight them as luma.
 rows() {
 cat <<ROWS
 copy|ours|$G copy in.bmp out.bmp
@@ -100,6 +104,13 @@ brightness|ours|$C brightness:75 in.bmp out.bmp
 brightness|ImageMagick|$IM in.bmp -brightness-contrast 25.1x0 BMP3:out.bmp
 brightness|GraphicsMagick|gm convert in.bmp -modulate 125 BMP3:out.bmp
 brightness|vips|vips linear in.v out.v 1 64 --uchar
+octree 256|ours|$Q octree256 in.bmp out.bmp
+octree 256|ImageMagick|$IM in.bmp -colors 256 +dither BMP3:out.bmp
+octree 256|GraphicsMagick|gm convert in.bmp -colors 256 +dither BMP3:out.bmp
+greyscale|ours|$Q grey in.bmp out.bmp
+greyscale|ImageMagick|$IM in.bmp -grayscale Average -type Grayscale BMP3:out.bmp
+greyscale|GraphicsMagick|gm convert in.bmp -colorspace GRAY -type Grayscale BMP3:out.bmp
+greyscale|vips|vips colourspace in.v out.v b-w
 ROWS
 }
 
