@@ -6,10 +6,10 @@
 
 namespace vl::server {
 
-int32_t DpmToDpi(uint32_t pelsPerMetre) { return int32_t(Round(pelsPerMetre / kInchesPerMetre)); }
-uint32_t DpiToDpm(int32_t dpi) { return uint32_t(Round(dpi * kInchesPerMetre)); }
-
 namespace {
+
+// A file's resolution (an unsigned field) in dots per inch, rounded halves to even.
+int32_t DpmToDpi(uint32_t pelsPerMetre) { return int32_t(Round(pelsPerMetre / kInchesPerMetre)); }
 
 void ReadBmp(TManage& m, TMemoryStream& stream) {
   TBMPImage image;
@@ -34,8 +34,9 @@ void WriteBmp(TManage& m, TStream& out, EncodeRoad road) {
   if (road == EncodeRoad::TypeName) return m.bmpMemory->SaveToStream(out);
   TBMPImage copy;
   copy.Assign(*m.bmpMemory);
-  copy.SetXPelsPerMeter(DpiToDpm(m.FDPI));
-  copy.SetYPelsPerMeter(DpiToDpm(m.FDPI));
+  const uint32_t pelsPerMetre = uint32_t(m.DpiToDpm(m.FDPI));
+  copy.SetXPelsPerMeter(pelsPerMetre);
+  copy.SetYPelsPerMeter(pelsPerMetre);
   copy.SaveToStream(out);
 }
 

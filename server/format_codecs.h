@@ -10,10 +10,6 @@ namespace vl::server {
 extern const FormatCodec kBmpCodec;
 extern const FormatCodec kJpegCodec;
 
-// Pixels per metre and dots per inch (0.0254 metre), rounded halves to even.
-int32_t DpmToDpi(uint32_t pelsPerMetre);
-uint32_t DpiToDpm(int32_t dpi);
-
 // The TIFF compression code written for a CompressionType: PackBits for ctPackbits and ctLZW,
 // Group 4 for ctGroup4 and ctGroup3 (there is no LZW or Group 3 coder), none for ctNone and
 // any other value.
