@@ -5,7 +5,6 @@
 #include "platform/core/exceptions.h"
 #include "platform/core/files.h"
 #include "platform/core/strings.h"
-#include "platform/graphics/graphics_messages.h"
 #include "server/manage.h"
 #include "server/messages.h"
 
