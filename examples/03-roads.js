@@ -1,7 +1,7 @@
 // The roads an image takes into and out of the Manage object: a file, a byte array, Base64 text
 // and a data URI, and the response of a web page. Run it with `make demo`, or from this folder:
-//   velmora-host 02-roads.js               (the files go to ../out)
-//   velmora-host --out page.bmp 02-roads.js browser
+//   velmora-host 03-roads.js               (the files go to ../out)
+//   velmora-host --out page.bmp 03-roads.js browser
 // The second form also sends the image as the page's response, as a script run by a web server
 // does (the body lands in page.bmp).
 var m = Server.CreateObject("Velmora64.Manage");
