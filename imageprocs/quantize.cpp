@@ -1,6 +1,5 @@
 #include "imageprocs/quantize.h"
 
-#include <cstring>
 #include <source_location>
 #include <string_view>
 
