@@ -19,6 +19,10 @@
 # Adding an operation: add lines to rows() below, "operation|tool|command", with the tools
 # ours, ImageMagick, GraphicsMagick, vips. Our commands run a bench program's single-operation
 # mode: "$B/bench_<name> --op <operation> in.bmp out.bmp" (see bench_imageprocs_geometry.cpp).
+#
+# The rows P1-P3 are whole pipelines on a 5000 x 5000 JPEG (quality 90, 4:2:0) through
+# velmora-host and the scripts in bench/pipelines/, beside the same work in the Magicks and, for
+# the plain recode, the codec's own floor (djpeg piped into cjpeg). They write out.jpg.
 set -uo pipefail
 
 HERE=$(cd "$(dirname "$0")" && pwd)
@@ -44,8 +48,19 @@ if [ ! -s in.v ]; then
     vips copy in.bmp in.v
     printf '3 3 6 0\n0 -1 0\n-1 10 -1\n0 -1 0\n' > sharpen.mat
 fi
+[ -s photo-5000.jpg ] || cjpeg -quality 90 -outfile photo-5000.jpg in.bmp
+# Our host runs against a registry of its own, with the pipeline scripts beside the input.
+BUILDDIR=$(cd "$B/.." && pwd)
+HOST="$BUILDDIR/host/velmora-host"
+export VELMORA_REGISTRY="$DIR/registry"
+if [ -x "$HOST" ]; then
+    "$BUILDDIR/host/velmora-regsvr" "$BUILDDIR/server/libVelmora64.so" >/dev/null
+    cp "$HERE"/pipelines/*.js "$DIR"/
+fi
 
 SHARPEN_IM="-define convolve:scale=! -morphology Convolve '3x3: 0,-1,0 -1,10,-1 0,-1,0'"
+# JPEG output alike everywhere: baseline, 4:2:0, standard Huffman tables.
+IMJ="-sampling-factor 2x2 -define jpeg:optimize-coding=false"
 G="$B/bench_imageprocs_geometry --op"
 C="$B/bench_imageprocs_colour_adjust --op"
 Q="$B/bench_imageprocs_colour --op"
@@ -111,6 +126,16 @@ greyscale|ours|$Q grey in.bmp out.bmp
 greyscale|ImageMagick|$IM in.bmp -grayscale Average -type Grayscale BMP3:out.bmp
 greyscale|GraphicsMagick|gm convert in.bmp -colorspace GRAY -type Grayscale BMP3:out.bmp
 greyscale|vips|vips colourspace in.v out.v b-w
+P1 crop, shrink, sharpen|ours|$HOST p1.js
+P1 crop, shrink, sharpen|ImageMagick|$IM photo-5000.jpg -crop 4800x4800+100+100 +repage -filter Triangle -resize 4320x4320 $SHARPEN_IM -quality 90 $IMJ out.jpg
+P1 crop, shrink, sharpen|GraphicsMagick|gm convert photo-5000.jpg -crop 4800x4800+100+100 -filter Triangle -resize 4320x4320 -convolve 0,-1,0,-1,10,-1,0,-1,0 -quality 90 $IMJ out.jpg
+P2 thumbnail 400|ours|$HOST p2.js
+P2 thumbnail 400|ImageMagick|$IM photo-5000.jpg -filter Lanczos -resize 400x400 -quality 85 $IMJ out.jpg
+P2 thumbnail 400|GraphicsMagick|gm convert photo-5000.jpg -filter Lanczos -resize 400x400 -quality 85 $IMJ out.jpg
+P3 recode q90|ours|$HOST p3.js
+P3 recode q90|ImageMagick|$IM photo-5000.jpg -quality 90 $IMJ out.jpg
+P3 recode q90|GraphicsMagick|gm convert photo-5000.jpg -quality 90 $IMJ out.jpg
+P3 recode q90|djpeg piped into cjpeg|djpeg photo-5000.jpg | cjpeg -quality 90 > out.jpg
 ROWS
 }
 
@@ -120,17 +145,17 @@ echo "date: $(date -u +%Y-%m-%dT%H:%MZ)  cpu: $(grep -m1 'model name' /proc/cpui
 echo "load average at start: $(cut -d' ' -f1-3 /proc/loadavg); runs: $RUNS (+1 warm-up); one thread"
 rows | while IFS='|' read -r op tool cmd; do
     [[ "$op" =~ $ONLY ]] || [ "$op" = copy ] || continue
-    rm -f out.bmp out.v
-    if ! sh -c "$cmd" >/dev/null 2>err.txt || { [ ! -s out.bmp ] && [ ! -s out.v ]; }; then
+    rm -f out.bmp out.v out.jpg
+    if ! sh -c "$cmd" >/dev/null 2>err.txt || { [ ! -s out.bmp ] && [ ! -s out.v ] && [ ! -s out.jpg ]; }; then
         echo "$op / $tool: FAILED: $(head -c 200 err.txt)"
         continue
     fi
-    hyperfine --style none --runs "$RUNS" --warmup 1 --prepare 'rm -f out.bmp out.v' \
+    hyperfine --style none --runs "$RUNS" --warmup 1 --prepare 'rm -f out.bmp out.v out.jpg' \
         --export-json hf.json -n "$tool" "$cmd" >/dev/null 2>err.txt || { echo "$op / $tool: hyperfine failed"; continue; }
     fastest=$(python3 -c 'import json,sys; print("%.4f" % json.load(open("hf.json"))["results"][0]["min"])')
     printf '%s\t%s\t%s\n' "$op" "$tool" "$fastest" | tee -a "$OUT"
 done
-rm -f out.bmp out.v err.txt hf.json
+rm -f out.bmp out.v out.jpg err.txt hf.json
 echo "load average at end: $(cut -d' ' -f1-3 /proc/loadavg)"
 
 python3 - "$OUT" <<'PY'
@@ -153,7 +178,8 @@ for op in order:
         continue
     best = min(peers, key=peers.get)
     net = ""
-    if op != "copy" and "ours" in copy and best in copy:
+    # The pipelines read and write JPEG: the BMP copy times say nothing about them.
+    if op != "copy" and not op.startswith("P") and "ours" in copy and best in copy:
         a, b = t["ours"] - copy["ours"], peers[best] - copy[best]
         net = "%.2f" % (a / b) if b > 0 else "n/a"
     print("| %s | %.3f | %s | %.3f | %.2f | %s |" % (op, t["ours"], best, peers[best], t["ours"] / peers[best], net))
