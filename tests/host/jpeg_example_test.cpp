@@ -1,0 +1,46 @@
+// The JPEG thumbnail example of examples/ runs through velmora-host, and exiftool reads the same
+// EXIF, IPTC and XMP values from the thumbnail as from the picture it was made from.
+#include <gtest/gtest.h>
+
+#include <regex>
+
+#include "tests/host/host_fixture.h"
+
+namespace {
+
+std::vector<uint8_t> SourceBytes(const std::string& relative) {
+  return vltest::ReadBytes(std::string(VELMORA_SOURCE_DIR) + "/" + relative);
+}
+
+TEST(InteropHostExamples, JpegThumbnailKeepsExifIptcAndXmp) {
+  REQUIRE_TOOL("exiftool");
+  REQUIRE_TOOL("identify");
+  vltest::HostFixture fx;
+  ASSERT_EQ(fx.Register().status, 0);
+  const std::vector<uint8_t> source = SourceBytes("examples/03-jpeg-thumbnail.js");
+  std::string script(source.begin(), source.end());
+  script = std::regex_replace(script, std::regex("Velmora64\\.Manage"), vltest::ProgId());
+  const std::string photo = fx.dir().file("sample-photo.jpg");
+  vltest::WriteBytes(photo, SourceBytes("examples/sample-photo.jpg"));
+
+  const auto r = fx.Script(script, "", "thumb.jpg");
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("read sample-photo.jpg: 640 x 480, about quality 85, 240 dpi"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("wrote thumb.jpg: 160 x 120"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("read back: 160 x 120, about quality 85"), std::string::npos) << r.out;
+
+  const std::string thumb = fx.dir().file("thumb.jpg");
+  EXPECT_EQ(vltest::Run("identify -format '%w %h %Q' " + vltest::Quote(thumb)).output, "160 120 85");
+  const std::string tags =
+      "exiftool -s3 -f -EXIF:Artist -EXIF:Copyright -EXIF:DateTimeOriginal -EXIF:Make -EXIF:Model -IPTC:Headline "
+      "-IPTC:City -IPTC:By-line -IPTC:Keywords -XMP-dc:Title -XMP-dc:Description -XMP-dc:Creator -XMP-dc:Subject "
+      "-XMP-photoshop:Headline -XMP-photoshop:City -JFIF:XResolution ";
+  const std::string before = vltest::Run(tags + vltest::Quote(photo), false).output;
+  EXPECT_EQ(before,
+            "Ann Example\n(c) 2024 Ann Example\n2024:05:17 09:30:00\nVelmora\nSample\nColours of a plasma field\n"
+            "Bergen\nAnn Example\nplasma, sample\nPlasma\nA fractal plasma, for the thumbnail example\nAnn Example\n"
+            "plasma, sample\nColours of a plasma field\nBergen\n240\n");
+  EXPECT_EQ(vltest::Run(tags + vltest::Quote(thumb), false).output, before);
+}
+
+}  // namespace
