@@ -27,13 +27,41 @@ uint16_t DpmToDpi(uint32_t pelsPerMetre) {
   return uint16_t(std::min<int64_t>(Round(pelsPerMetre / kInchesPerMetre), 65535));
 }
 
-// A copy of a non-empty text.
-void CopyText(WideString& to, const WideString& from) {
-  if (!from.empty()) to = from;
-}
-void CopyList(TStringList& to, const TStringList& from) {
-  if (!from.Empty()) to.Assign(from);
-}
+// The IPTC Core values both records hold, as pairs of fields. A text or list is copied only when
+// it is not empty; the country name goes from XMP to IPTC only.
+struct TextPair {
+  WideString TFileInfo::*iptc;
+  WideString TXMP::*xmp;
+  bool toXMP;
+};
+constexpr TextPair kTexts[] = {
+    {&TFileInfo::ObjectName, &TXMP::IPTCTitle, true},
+    {&TFileInfo::Category, &TXMP::IPTCCategory, true},
+    {&TFileInfo::SpecialInstructions, &TXMP::IPTCInstructions, true},
+    {&TFileInfo::Byline, &TXMP::IPTCCreator, true},
+    {&TFileInfo::BylineTitle, &TXMP::IPTCCreatorJobTitle, true},
+    {&TFileInfo::City, &TXMP::IPTCCity, true},
+    {&TFileInfo::Sublocation, &TXMP::IPTCLocation, true},
+    {&TFileInfo::ProvinceState, &TXMP::IPTCProvinceState, true},
+    {&TFileInfo::CountryCode, &TXMP::IPTCCountryCode, true},
+    {&TFileInfo::CountryName, &TXMP::IPTCCountry, false},
+    {&TFileInfo::OTR, &TXMP::IPTCJobID, true},
+    {&TFileInfo::Headline, &TXMP::IPTCHeadline, true},
+    {&TFileInfo::Credit, &TXMP::IPTCProvider, true},
+    {&TFileInfo::Source, &TXMP::IPTCSource, true},
+    {&TFileInfo::CopyrightNotice, &TXMP::IPTCCopyrightNotice, true},
+    {&TFileInfo::Caption, &TXMP::IPTCDescription, true},
+    {&TFileInfo::CaptionWriter, &TXMP::IPTCDescriptionWriter, true},
+    {&TFileInfo::MarkedString, &TXMP::MarkedString, true},
+};
+struct ListPair {
+  TStringList TFileInfo::*iptc;
+  TStringList TXMP::*xmp;
+};
+constexpr ListPair kLists[] = {
+    {&TFileInfo::SupplementalCategories, &TXMP::IPTCSupplementalCategories},
+    {&TFileInfo::Keywords, &TXMP::IPTCKeywords},
+};
 
 }  // namespace
 
@@ -77,56 +105,23 @@ void TvlJpeg::AssignTo(TGraphic& dest) const {
 
 void TvlJpeg::CopyXMPToFileInfo() {
   if (!XMP.HasValues()) return;
-  TFileInfo& f = FileInfo;
-  CopyText(f.ObjectName, XMP.IPTCTitle);
-  f.Urgency = XMP.IPTCUrgency;
-  CopyText(f.Category, XMP.IPTCCategory);
-  CopyList(f.SupplementalCategories, XMP.IPTCSupplementalCategories);
-  CopyList(f.Keywords, XMP.IPTCKeywords);
-  CopyText(f.SpecialInstructions, XMP.IPTCInstructions);
-  if (XMP.IPTCDateCreated != 0) f.DateCreated = XMP.IPTCDateCreated;
-  CopyText(f.Byline, XMP.IPTCCreator);
-  CopyText(f.BylineTitle, XMP.IPTCCreatorJobTitle);
-  CopyText(f.City, XMP.IPTCCity);
-  CopyText(f.Sublocation, XMP.IPTCLocation);
-  CopyText(f.ProvinceState, XMP.IPTCProvinceState);
-  CopyText(f.CountryCode, XMP.IPTCCountryCode);
-  CopyText(f.CountryName, XMP.IPTCCountry);
-  CopyText(f.OTR, XMP.IPTCJobID);
-  CopyText(f.Headline, XMP.IPTCHeadline);
-  CopyText(f.Credit, XMP.IPTCProvider);
-  CopyText(f.Source, XMP.IPTCSource);
-  CopyText(f.CopyrightNotice, XMP.IPTCCopyrightNotice);
-  CopyText(f.Caption, XMP.IPTCDescription);
-  CopyText(f.CaptionWriter, XMP.IPTCDescriptionWriter);
-  CopyText(f.MarkedString, XMP.MarkedString);
+  for (const TextPair& p : kTexts)
+    if (!(XMP.*p.xmp).empty()) FileInfo.*p.iptc = XMP.*p.xmp;
+  for (const ListPair& p : kLists)
+    if (!(XMP.*p.xmp).Empty()) (FileInfo.*p.iptc).Assign(XMP.*p.xmp);
+  if (XMP.IPTCDateCreated != 0) FileInfo.DateCreated = XMP.IPTCDateCreated;
+  FileInfo.Urgency = XMP.IPTCUrgency;
 }
 
 void TvlJpeg::CopyFileInfoToXMP() {
   if (!FileInfo.HasFileInfo) return;
-  const TFileInfo& f = FileInfo;
-  CopyText(XMP.IPTCTitle, f.ObjectName);
-  XMP.IPTCUrgency = f.Urgency;
-  CopyText(XMP.IPTCCategory, f.Category);
-  CopyList(XMP.IPTCSupplementalCategories, f.SupplementalCategories);
-  CopyList(XMP.IPTCKeywords, f.Keywords);
-  CopyText(XMP.IPTCInstructions, f.SpecialInstructions);
-  if (f.DateCreated != 0) XMP.IPTCDateCreated = f.DateCreated;
-  CopyText(XMP.IPTCCreator, f.Byline);
-  CopyText(XMP.IPTCCreatorJobTitle, f.BylineTitle);
-  CopyText(XMP.IPTCCity, f.City);
-  CopyText(XMP.IPTCLocation, f.Sublocation);
-  CopyText(XMP.IPTCProvinceState, f.ProvinceState);
-  CopyText(XMP.IPTCCountryCode, f.CountryCode);
-  CopyText(XMP.IPTCJobID, f.OTR);
-  CopyText(XMP.IPTCHeadline, f.Headline);
-  CopyText(XMP.IPTCProvider, f.Credit);
-  CopyText(XMP.IPTCSource, f.Source);
-  CopyText(XMP.IPTCCopyrightNotice, f.CopyrightNotice);
-  CopyText(XMP.IPTCDescription, f.Caption);
-  CopyText(XMP.IPTCDescriptionWriter, f.CaptionWriter);
-  CopyText(XMP.MarkedString, f.MarkedString);
-  if (f.CopyrightFlag) XMP.SetMarked(true);
+  for (const TextPair& p : kTexts)
+    if (p.toXMP && !(FileInfo.*p.iptc).empty()) XMP.*p.xmp = FileInfo.*p.iptc;
+  for (const ListPair& p : kLists)
+    if (!(FileInfo.*p.iptc).Empty()) (XMP.*p.xmp).Assign(FileInfo.*p.iptc);
+  if (FileInfo.DateCreated != 0) XMP.IPTCDateCreated = FileInfo.DateCreated;
+  XMP.IPTCUrgency = FileInfo.Urgency;
+  if (FileInfo.CopyrightFlag) XMP.SetMarked(true);
 }
 
 void TvlJpeg::LoadMetaDataFromFile(const WideString& fileName) {

@@ -137,14 +137,7 @@ TEST_F(JpegRoads, WriteTakesTheOutputSettingsAndCopiesOfTheRecords) {
   EXPECT_EQ(back->ICCProfile.Size(), 300);
   // The thumbnail: IFD1 behind the EXIF values.
   TvlJpeg thumbs;
-  thumbs.KeepThumbnail = true;
-  TFileInfo f;
-  TExif e;
-  e.SetValue(u"Artist", u"x");
-  TXMP x;
-  TMemoryStream copy(data);
-  thumbs.OverwriteMetaDataStream(copy, f, e, x);
-  EXPECT_TRUE(thumbs.HasThumbnail);
+  EXPECT_TRUE(jpegtest::FindThumbnail(data, thumbs));
 
   // The type name road writes the same JPEG.
   EXPECT_EQ(vltest::Text(get(u"NewFileSize", {Variant::String(u"JPE")}).value), W(std::to_string(data.size())));

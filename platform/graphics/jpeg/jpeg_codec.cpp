@@ -75,15 +75,39 @@ bool Guarded(ErrorTrap& trap, void (*step)(void*), void* arg) {
   throw EJPEG(trap.message);
 }
 
+// What both directions share: the library's object with our error trap, destroyed with us, and
+// the running of steps on it. Derived is the concrete coder the steps receive.
+template <class Derived, class Info, void (*Destroy)(Info*)>
+struct Coder {
+  ErrorTrap trap;
+  Info cinfo;
+  bool created = false;  // set before the library's create: a half-made object is zeroed, safe to destroy
+
+  Coder() {
+    SetUpTrap(trap);
+    std::memset(&cinfo, 0, sizeof cinfo);
+    cinfo.err = &trap.mgr;
+  }
+  ~Coder() {
+    if (created) Destroy(&cinfo);
+  }
+  Coder(const Coder&) = delete;
+  Coder& operator=(const Coder&) = delete;
+
+  void Run(void (*step)(void*)) {
+    if (!Guarded(trap, step, static_cast<Derived*>(this))) RaiseTrapped(trap);
+  }
+};
+
+void DestroyDecompress(jpeg_decompress_struct* cinfo) { jpeg_destroy_decompress(cinfo); }
+void DestroyCompress(jpeg_compress_struct* cinfo) { jpeg_destroy_compress(cinfo); }
+
 // ---- decoding ----
 
-struct Decompressor {
-  ErrorTrap trap;
-  jpeg_decompress_struct cinfo;
+struct Decompressor : Coder<Decompressor, jpeg_decompress_struct, DestroyDecompress> {
   jpeg_progress_mgr progress;
   const uint8_t* data = nullptr;
   size_t size = 0;
-  bool created = false;
   // Output of the read step.
   uint8_t* base = nullptr;
   size_t stride = 0;
@@ -93,25 +117,12 @@ struct Decompressor {
   int colours = 0;
   int rowsRead = 0;
 
+  explicit Decompressor(std::span<const uint8_t> bytes) : data(bytes.data()), size(bytes.size()) {}
+
   // Reads the headers up to the first scan.
-  explicit Decompressor(std::span<const uint8_t> bytes) : data(bytes.data()), size(bytes.size()) {
-    SetUpTrap(trap);
-    std::memset(&cinfo, 0, sizeof cinfo);
-    cinfo.err = &trap.mgr;
-  }
-  ~Decompressor() {
-    if (created) jpeg_destroy_decompress(&cinfo);
-  }
-  Decompressor(const Decompressor&) = delete;
-  Decompressor& operator=(const Decompressor&) = delete;
-
-  void Run(void (*step)(void*)) {
-    if (!Guarded(trap, step, this)) RaiseTrapped(trap);
-  }
-
   static void OpenStep(void* arg) {
     auto& d = *static_cast<Decompressor*>(arg);
-    d.created = true;  // a half-made object is still safe to destroy: it was zeroed
+    d.created = true;
     jpeg_create_decompress(&d.cinfo);
     d.cinfo.mem->max_memory_to_use = long(std::min<uint64_t>(kMaxDecodedBytes, uint64_t(LONG_MAX)));
     d.progress.progress_monitor = WatchScans;
@@ -216,32 +227,14 @@ void TermDestination(j_compress_ptr cinfo) {
   d.out->resize(d.out->size() - d.mgr.free_in_buffer);
 }
 
-struct Compressor {
-  ErrorTrap trap;
-  jpeg_compress_struct cinfo;
+struct Compressor : Coder<Compressor, jpeg_compress_struct, DestroyCompress> {
   VectorDestination destination;
   std::vector<uint8_t> output;
-  bool created = false;
   const TBitmap* bitmap = nullptr;
   TJPEGEncodeOptions options;
   J_COLOR_SPACE inSpace = JCS_EXT_BGR;
   int inComponents = 3;
   uint8_t* rowBuffer = nullptr;  // set when rows need converting first
-
-  Compressor() {
-    SetUpTrap(trap);
-    std::memset(&cinfo, 0, sizeof cinfo);
-    cinfo.err = &trap.mgr;
-  }
-  ~Compressor() {
-    if (created) jpeg_destroy_compress(&cinfo);
-  }
-  Compressor(const Compressor&) = delete;
-  Compressor& operator=(const Compressor&) = delete;
-
-  void Run(void (*step)(void*)) {
-    if (!Guarded(trap, step, this)) RaiseTrapped(trap);
-  }
 
   static void WriteStep(void* arg) {
     auto& e = *static_cast<Compressor*>(arg);

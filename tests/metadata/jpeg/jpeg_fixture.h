@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "metadata/exif.h"
+#include "metadata/jpeg/vl_jpeg.h"
 #include "platform/graphics/bitmap.h"
 #include "platform/graphics/jpeg/jpeg_image.h"
 
@@ -111,6 +112,21 @@ inline std::string MarkerList(const Bytes& b) {
     s += (s.empty() ? "" : " ") + std::string(buf);
   }
   return s;
+}
+
+// Finds the EXIF thumbnail of a JPEG the way a metadata rewrite with KeepThumbnail does, into
+// `reader` (its EXIFThumbnail); true when the file has one. Returns the rewritten bytes in
+// `rewritten` when asked.
+inline bool FindThumbnail(const Bytes& jpeg, vl::TvlJpeg& reader, Bytes* rewritten = nullptr) {
+  reader.KeepThumbnail = true;
+  vl::TFileInfo f;
+  vl::TExif e;
+  e.SetValue(u"Artist", u"thumbnail reader");
+  vl::TXMP x;
+  vl::TMemoryStream s(jpeg);
+  reader.OverwriteMetaDataStream(s, f, e, x);
+  if (rewritten) *rewritten = s.Bytes();
+  return reader.HasThumbnail;
 }
 
 // A small ICC profile: a 128-byte header with its size and signature, one copyright tag, then

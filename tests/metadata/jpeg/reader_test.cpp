@@ -39,35 +39,11 @@ Bytes IptcSegment(const char16_t* headline) {
 }
 
 // A colour JPEG whose scans each hold one component (so the first scan names one, the frame
-// three), written by libjpeg with a scan script of its own.
+// three).
 Bytes NonInterleaved() {
-  jpeg_compress_struct c;
-  jpeg_error_mgr err;
-  c.err = jpeg_std_error(&err);
-  jpeg_create_compress(&c);
-  unsigned char* mem = nullptr;
-  unsigned long size = 0;
-  jpeg_mem_dest(&c, &mem, &size);
-  c.image_width = 16;
-  c.image_height = 16;
-  c.input_components = 3;
-  c.in_color_space = JCS_RGB;
-  jpeg_set_defaults(&c);
-  static jpeg_scan_info scans[3];
-  for (int i = 0; i < 3; ++i) scans[i] = jpeg_scan_info{1, {i, 0, 0, 0}, 0, 63, 0, 0};
-  c.scan_info = scans;
-  c.num_scans = 3;
-  jpeg_start_compress(&c, TRUE);
-  std::vector<uint8_t> row(16 * 3, 128);
-  while (c.next_scanline < c.image_height) {
-    JSAMPROW r = row.data();
-    jpeg_write_scanlines(&c, &r, 1);
-  }
-  jpeg_finish_compress(&c);
-  Bytes out(mem, mem + size);
-  jpeg_destroy_compress(&c);
-  std::free(mem);
-  return out;
+  std::vector<jpeg_scan_info> scans;
+  for (int i = 0; i < 3; ++i) scans.push_back(jpeg_scan_info{1, {i, 0, 0, 0}, 0, 63, 0, 0});
+  return vltest::LibjpegFlat(16, 16, JCS_RGB, {128, 128, 128}, false, scans);
 }
 
 }  // namespace

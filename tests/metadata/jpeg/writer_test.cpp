@@ -235,16 +235,8 @@ TEST(VlJpegWrite, ThumbnailMadeWhenSaving) {
     j.Assign(Picture(c.width, c.height));
     j.Exif.SetValue(u"Artist", u"a");
     j.KeepThumbnail = true;
-    const Bytes saved = Save(j);
-    // Read the thumbnail back the way a rewrite does.
     TvlJpeg reader;
-    reader.KeepThumbnail = true;
-    TFileInfo f;
-    TExif e;
-    e.SetValue(u"Artist", u"a");
-    TXMP x;
-    Overwritten(reader, saved, f, e, x);
-    EXPECT_EQ(reader.HasThumbnail, c.thumbWidth > 0);
+    EXPECT_EQ(FindThumbnail(Save(j), reader), c.thumbWidth > 0);
     if (c.thumbWidth == 0) continue;
     TEXIFThumbnail& t = reader.EXIFThumbnail();
     EXPECT_EQ(t.IFDCount(), 7);
@@ -268,25 +260,19 @@ TEST(VlJpegWrite, OverwriteKeepsTheThumbnailOfTheFile) {
   const Bytes withThumbnail = Save(maker);
 
   TvlJpeg j;
-  j.KeepThumbnail = true;
-  TFileInfo f;
-  TExif e;
-  e.SetValue(u"Artist", u"b");
-  TXMP x;
-  const Bytes out = Overwritten(j, withThumbnail, f, e, x);
+  Bytes out;
+  ASSERT_TRUE(FindThumbnail(withThumbnail, j, &out));
   TvlJpeg check;
-  check.KeepThumbnail = true;
-  TExif e2;
-  e2.SetValue(u"Artist", u"c");
-  Overwritten(check, out, f, e2, x);
-  EXPECT_TRUE(check.HasThumbnail);
+  EXPECT_TRUE(FindThumbnail(out, check));
   EXPECT_EQ(check.EXIFThumbnail().ThumbnailImage().Bytes(), j.EXIFThumbnail().ThumbnailImage().Bytes());
 
   // Without KeepThumbnail the rewrite drops it.
   TvlJpeg plain;
-  TExif e3;
-  e3.SetValue(u"Artist", u"d");
-  const Bytes dropped = Overwritten(plain, withThumbnail, f, e3, x);
+  TFileInfo f;
+  TExif e;
+  e.SetValue(u"Artist", u"d");
+  TXMP x;
+  const Bytes dropped = Overwritten(plain, withThumbnail, f, e, x);
   EXPECT_LT(dropped.size(), withThumbnail.size() - 500);
 }
 

@@ -66,9 +66,11 @@ inline double MeanDifference(const vl::TBitmap& a, const vl::TBitmap& b) {
   return sum / (3.0 * a.Width() * a.Height());
 }
 
-// A 4-component JPEG written by libjpeg from the given CMYK samples; with the Adobe marker the
-// samples are stored as given (Photoshop's inverted form), without it as plain ink amounts.
-inline std::vector<uint8_t> EncodeCMYK(int width, int height, const uint8_t cmyk[4], bool adobe) {
+// A JPEG of one flat colour written by libjpeg itself, for layouts our encoder never writes: the
+// samples of one pixel in the input colour space, quality 100, with or without the Adobe marker,
+// and a scan script of its own when one is given.
+inline std::vector<uint8_t> LibjpegFlat(int width, int height, J_COLOR_SPACE space, const std::vector<uint8_t>& pixel,
+                                        bool adobe, const std::vector<jpeg_scan_info>& scans = {}) {
   jpeg_compress_struct c;
   jpeg_error_mgr err;
   c.err = jpeg_std_error(&err);
@@ -78,14 +80,18 @@ inline std::vector<uint8_t> EncodeCMYK(int width, int height, const uint8_t cmyk
   jpeg_mem_dest(&c, &mem, &size);
   c.image_width = JDIMENSION(width);
   c.image_height = JDIMENSION(height);
-  c.input_components = 4;
-  c.in_color_space = JCS_CMYK;
+  c.input_components = int(pixel.size());
+  c.in_color_space = space;
   jpeg_set_defaults(&c);
   c.write_Adobe_marker = adobe ? TRUE : FALSE;
   jpeg_set_quality(&c, 100, TRUE);
+  if (!scans.empty()) {
+    c.scan_info = scans.data();
+    c.num_scans = int(scans.size());
+  }
   jpeg_start_compress(&c, TRUE);
-  std::vector<uint8_t> row(size_t(width) * 4);
-  for (int x = 0; x < width; ++x) std::memcpy(&row[size_t(x) * 4], cmyk, 4);
+  std::vector<uint8_t> row;
+  for (int x = 0; x < width; ++x) row.insert(row.end(), pixel.begin(), pixel.end());
   while (c.next_scanline < c.image_height) {
     JSAMPROW r = row.data();
     jpeg_write_scanlines(&c, &r, 1);
@@ -95,6 +101,12 @@ inline std::vector<uint8_t> EncodeCMYK(int width, int height, const uint8_t cmyk
   jpeg_destroy_compress(&c);
   std::free(mem);
   return out;
+}
+
+// A 4-component JPEG of the given CMYK samples; with the Adobe marker they are stored as given
+// (Photoshop's inverted form), without it as plain ink amounts.
+inline std::vector<uint8_t> EncodeCMYK(int width, int height, const uint8_t cmyk[4], bool adobe) {
+  return LibjpegFlat(width, height, JCS_CMYK, {cmyk[0], cmyk[1], cmyk[2], cmyk[3]}, adobe);
 }
 
 }  // namespace vltest
