@@ -44,6 +44,8 @@ uint16_t FieldTypeOf(TIFDDataType type);
 // Tags that link the sub-directories; they never become lines.
 inline constexpr uint16_t kExifIFDPointer = 34665;
 inline constexpr uint16_t kGPSIFDPointer = 34853;
+inline constexpr uint16_t kJpegInterchangeFormat = 513;
+inline constexpr uint16_t kJpegInterchangeFormatLength = 514;
 
 class TExif {
  public:

@@ -20,8 +20,6 @@ namespace {
 
 // Values with more items than this are skipped outside IFD1.
 constexpr uint64_t kMaxItems = 16384;
-constexpr uint16_t kJpegInterchangeFormat = 513;
-constexpr uint16_t kJpegInterchangeFormatLength = 514;
 
 enum class Container { JPEG, PNG, TIFF };
 

@@ -17,8 +17,6 @@ namespace vl {
 
 namespace {
 
-constexpr uint16_t kJpegInterchangeFormat = 513;
-constexpr uint16_t kJpegInterchangeFormatLength = 514;
 constexpr uint16_t kFieldLong = 4;
 
 struct Tag {

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace vltest {
@@ -32,6 +33,8 @@ std::string BinaryPath(const std::string& relative);
 std::string OurProgram(const std::string& relative);
 
 std::vector<uint8_t> ReadBytes(const std::string& path);
+// The bytes of a text, for fixtures written as string literals.
+inline std::vector<uint8_t> BytesOf(std::string_view s) { return {s.begin(), s.end()}; }
 void WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes);
 
 struct CommandResult {

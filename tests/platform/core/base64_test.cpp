@@ -2,13 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/testing.h"
+
 #include <string>
 #include <vector>
 
 namespace vl {
 namespace {
-
-std::vector<uint8_t> Bytes(std::string_view s) { return {s.begin(), s.end()}; }
 
 TEST(Base64, EncodesInLinesOf76WithCrLfAfterEachFullLine) {
   const struct {
@@ -22,8 +22,8 @@ TEST(Base64, EncodesInLinesOf76WithCrLfAfterEachFullLine) {
       {std::string("\xff\xfe\x00", 3), "//4A"},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(EncodeBase64Lines(Bytes(c.plain)), c.encoded) << c.plain;
-    EXPECT_EQ(DecodeBase64(c.encoded), Bytes(c.plain)) << c.encoded;
+    EXPECT_EQ(EncodeBase64Lines(vltest::BytesOf(c.plain)), c.encoded) << c.plain;
+    EXPECT_EQ(DecodeBase64(c.encoded), vltest::BytesOf(c.plain)) << c.encoded;
   }
   // 57 bytes make exactly one line of 76 characters, which ends with CR LF; 58 start a second.
   const std::string line57 = EncodeBase64Lines(std::vector<uint8_t>(57, 0x41));
@@ -39,10 +39,10 @@ TEST(Base64, DecodingSkipsWhatIsNotInTheAlphabet) {
   for (size_t i = 0; i < all.size(); ++i) all[i] = uint8_t(i * 7);
   const std::string text = EncodeBase64Lines(all);
   EXPECT_EQ(DecodeBase64(text), all);  // line breaks included
-  EXPECT_EQ(DecodeBase64(" Q U\tJ\nD "), Bytes("ABC"));
-  EXPECT_EQ(DecodeBase64("QUJD!!QQ"), Bytes("ABCA"));
-  EXPECT_EQ(DecodeBase64("Q"), Bytes(""));  // six bits make no byte
-  EXPECT_EQ(DecodeBase64("===="), Bytes(""));
+  EXPECT_EQ(DecodeBase64(" Q U\tJ\nD "), vltest::BytesOf("ABC"));
+  EXPECT_EQ(DecodeBase64("QUJD!!QQ"), vltest::BytesOf("ABCA"));
+  EXPECT_EQ(DecodeBase64("Q"), vltest::BytesOf(""));  // six bits make no byte
+  EXPECT_EQ(DecodeBase64("===="), vltest::BytesOf(""));
 }
 
 }  // namespace

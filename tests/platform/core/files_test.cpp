@@ -14,7 +14,6 @@ namespace vl {
 namespace {
 
 std::string Text(const std::vector<uint8_t>& b) { return std::string(b.begin(), b.end()); }
-std::vector<uint8_t> Bytes(std::string_view s) { return {s.begin(), s.end()}; }
 
 TEST(FilePaths, NameAndExtensionAfterAnyDelimiter) {
   const struct {
@@ -35,23 +34,23 @@ TEST(FilePaths, NameAndExtensionAfterAnyDelimiter) {
 TEST(Files, AppendCreatesThenAddsAndReportsTheSystemsError) {
   vltest::TempDir dir;
   const WideString path = W(dir.file("log.txt"));
-  AppendToFile(path, Bytes("one\r\n"));
-  AppendToFile(path, Bytes("two\r\n"));
+  AppendToFile(path, vltest::BytesOf("one\r\n"));
+  AppendToFile(path, vltest::BytesOf("two\r\n"));
   EXPECT_EQ(Text(ReadFileBytes(path)), "one\r\ntwo\r\n");
   try {
-    AppendToFile(W(dir.file("missing/log.txt")), Bytes("x"));
+    AppendToFile(W(dir.file("missing/log.txt")), vltest::BytesOf("x"));
     FAIL();
   } catch (const EInOutError& e) {
     EXPECT_EQ(e.Message(), u"No such file or directory");
   }
-  EXPECT_THROW(AppendToFile(W(dir.path().string()), Bytes("x")), EInOutError);  // a folder
+  EXPECT_THROW(AppendToFile(W(dir.path().string()), vltest::BytesOf("x")), EInOutError);  // a folder
 }
 
 TEST(Files, RenameNeverReplacesAndDeleteLeavesFolders) {
   vltest::TempDir dir;
   const WideString a = W(dir.file("a")), b = W(dir.file("b")), c = W(dir.file("c"));
-  WriteFileAtomic(a, Bytes("A"));
-  WriteFileAtomic(b, Bytes("B"));
+  WriteFileAtomic(a, vltest::BytesOf("A"));
+  WriteFileAtomic(b, vltest::BytesOf("B"));
   EXPECT_FALSE(RenameNoReplace(a, b));
   EXPECT_EQ(Text(ReadFileBytes(a)), "A");
   EXPECT_EQ(Text(ReadFileBytes(b)), "B");
@@ -70,8 +69,8 @@ TEST(Files, RenameNeverReplacesAndDeleteLeavesFolders) {
 
 TEST(Files, FolderListingHoldsFilesOnly) {
   vltest::TempDir dir;
-  WriteFileAtomic(W(dir.file("x.bmp")), Bytes("x"));
-  WriteFileAtomic(W(dir.file(".hidden")), Bytes("h"));
+  WriteFileAtomic(W(dir.file("x.bmp")), vltest::BytesOf("x"));
+  WriteFileAtomic(W(dir.file(".hidden")), vltest::BytesOf("h"));
   ::mkdir(dir.file("sub").c_str(), 0755);
   std::vector<WideString> names;
   for (const FolderFile& f : ListFolderFiles(W(dir.path().string()))) names.push_back(f.name);

@@ -34,11 +34,6 @@ std::string OurRgb(const TBitmap& b) {
   return s;
 }
 
-void WritePpm(const TBitmap& b, const std::string& path) {
-  std::string ppm = "P6\n" + std::to_string(b.Width()) + " " + std::to_string(b.Height()) + "\n255\n" + OurRgb(b);
-  vltest::WriteBytes(path, std::vector<uint8_t>(ppm.begin(), ppm.end()));
-}
-
 }  // namespace
 
 TEST(InteropBmp, ImageMagickReadsWhatWeWrite) {
@@ -58,7 +53,7 @@ TEST(InteropBmp, WeReadWhatImageMagickWrites) {
   REQUIRE_TOOL("convert");
   vltest::TempDir dir;
   const std::string source = dir.file("source.ppm");
-  WritePpm(vltest::PatternBitmap(41, 29, pf24bit), source);
+  vltest::WritePpm(vltest::PatternBitmap(41, 29, pf24bit), source);
   struct Case {
     const char* options;
     TPixelFormat pf;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/graphics/bitmap.h"
+#include "tests/support/testing.h"
 
 namespace vltest {
 
@@ -112,6 +113,19 @@ inline std::vector<uint8_t> BuildBmp(const BmpSpec& s) {
   file.insert(file.end(), header.begin(), header.end());
   file.insert(file.end(), s.pixels.begin(), s.pixels.end());
   return file;
+}
+
+// Writes the bitmap as a binary PPM (P6), the plainest form every checking tool reads.
+inline void WritePpm(const vl::TBitmap& b, const std::string& path) {
+  std::string ppm = "P6\n" + std::to_string(b.Width()) + " " + std::to_string(b.Height()) + "\n255\n";
+  for (int y = 0; y < b.Height(); ++y)
+    for (int x = 0; x < b.Width(); ++x) {
+      const vl::TColor c = b.PixelColor(x, y);
+      ppm += char(vl::GetRValue(c));
+      ppm += char(vl::GetGValue(c));
+      ppm += char(vl::GetBValue(c));
+    }
+  WriteBytes(path, std::vector<uint8_t>(ppm.begin(), ppm.end()));
 }
 
 }  // namespace vltest

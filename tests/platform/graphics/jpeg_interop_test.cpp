@@ -8,24 +8,13 @@
 #include "platform/core/strings.h"
 #include "platform/graphics/bitmap.h"
 #include "platform/graphics/jpeg/jpeg_image.h"
+#include "tests/platform/graphics/graphics_testing.h"
 #include "tests/platform/graphics/jpeg_testing.h"
 #include "tests/support/testing.h"
 
 using namespace vl;
 
 namespace {
-
-void WritePpm(const TBitmap& b, const std::string& path) {
-  std::string ppm = "P6\n" + std::to_string(b.Width()) + " " + std::to_string(b.Height()) + "\n255\n";
-  for (int y = 0; y < b.Height(); ++y)
-    for (int x = 0; x < b.Width(); ++x) {
-      const TColor c = b.PixelColor(x, y);
-      ppm += char(GetRValue(c));
-      ppm += char(GetGValue(c));
-      ppm += char(GetBValue(c));
-    }
-  vltest::WriteBytes(path, std::vector<uint8_t>(ppm.begin(), ppm.end()));
-}
 
 // A P5 (grey) or P6 (colour) image with 8-bit samples, as a 24-bit bitmap; empty on a bad header.
 TBitmap ParsePnm(const std::string& pnm) {
@@ -96,7 +85,7 @@ TEST(InteropJpeg, WeReadWhatCjpegAndImageMagickWrite) {
   REQUIRE_TOOL("convert");
   vltest::TempDir dir;
   const std::string source = dir.file("source.ppm");
-  WritePpm(vltest::SmoothBitmap(83, 61), source);
+  vltest::WritePpm(vltest::SmoothBitmap(83, 61), source);
   struct Case {
     const char* name;
     std::string command;  // writes out.jpg from source.ppm
