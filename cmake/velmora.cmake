@@ -14,6 +14,9 @@ function(velmora_library name)
     return()
   endif()
   add_library(${name} STATIC ${srcs})
+  # Sources are compiled in batches, which roughly halves a clean build; file-local helpers
+  # therefore need names of their own within the folder.
+  set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
   target_link_libraries(${name} PUBLIC ${ARG_DEPS})
   target_compile_definitions(${name} PRIVATE VELMORA_BITS=${VELMORA_BITS})
