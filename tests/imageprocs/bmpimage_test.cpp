@@ -27,7 +27,7 @@ std::vector<uint8_t> Saved(const TBMPImage& image) {
 
 // An 8-bit BMP with the OS/2 1.x header of 12 bytes (16-bit sides, no resolution fields).
 std::vector<uint8_t> CoreBmp(int width, int height) {
-  vltest::BmpSpec core;
+  vltest::BmpLayout core;
   core.headerSize = 12;
   core.width = width;
   core.height = height;

@@ -11,7 +11,7 @@
 #include "tests/support/testing.h"
 
 using namespace vl;
-using vltest::BmpSpec;
+using vltest::BmpLayout;
 using vltest::BuildBmp;
 
 namespace {
@@ -88,7 +88,7 @@ TEST(Bmp, ReadsEveryHeaderKindDepthAndCompression) {
   std::vector<TRGBQuad> bw = {RGBQuad(0, 0, 0), RGBQuad(255, 255, 255)};
   struct Case {
     const char* name;
-    BmpSpec spec;
+    BmpLayout layout;
     TPixelFormat pf;
     std::vector<TColor> top;  // the pixels of the top row, then the rows below
   } cases[] = {
@@ -117,13 +117,13 @@ TEST(Bmp, ReadsEveryHeaderKindDepthAndCompression) {
   };
   for (auto& c : cases) {
     SCOPED_TRACE(c.name);
-    if (c.spec.bitCount == 4 && c.spec.table.size() > 16) c.spec.table.resize(16);
+    if (c.layout.bitCount == 4 && c.layout.table.size() > 16) c.layout.table.resize(16);
     TBitmap b;
-    DecodeBMP(BuildBmp(c.spec), b);
+    DecodeBMP(BuildBmp(c.layout), b);
     EXPECT_EQ(b.PixelFormat(), c.pf);
     EXPECT_EQ(Colours(b), c.top);
     if (c.pf == pf32bit) {
-      EXPECT_EQ(b.ScanLine(0)[3], c.spec.masks.size() == 4 && c.spec.masks[3] ? 0x80 : 0);
+      EXPECT_EQ(b.ScanLine(0)[3], c.layout.masks.size() == 4 && c.layout.masks[3] ? 0x80 : 0);
     }
   }
 }

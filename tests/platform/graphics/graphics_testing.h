@@ -58,7 +58,7 @@ inline ::testing::AssertionResult SameBitmap(const vl::TBitmap& a, const vl::TBi
 }
 
 // A BMP file put together field by field.
-struct BmpSpec {
+struct BmpLayout {
   int32_t width = 1;
   int32_t height = 1;
   uint16_t bitCount = 24;
@@ -75,7 +75,7 @@ inline void PutLE(std::vector<uint8_t>& out, uint32_t v, int bytes) {
   for (int i = 0; i < bytes; ++i) out.push_back(uint8_t(v >> (8 * i)));
 }
 
-inline std::vector<uint8_t> BuildBmp(const BmpSpec& s) {
+inline std::vector<uint8_t> BuildBmp(const BmpLayout& s) {
   std::vector<uint8_t> header;
   PutLE(header, s.headerSize, 4);
   if (s.headerSize == 12) {
