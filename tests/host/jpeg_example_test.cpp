@@ -17,7 +17,7 @@ TEST(InteropHostExamples, JpegThumbnailKeepsExifIptcAndXmp) {
   REQUIRE_TOOL("identify");
   vltest::HostFixture fx;
   ASSERT_EQ(fx.Register().status, 0);
-  const std::vector<uint8_t> source = SourceBytes("examples/03-jpeg-thumbnail.js");
+  const std::vector<uint8_t> source = SourceBytes("examples/04-jpeg-thumbnail.js");
   std::string script(source.begin(), source.end());
   script = std::regex_replace(script, std::regex("Velmora64\\.Manage"), vltest::ProgId());
   const std::string photo = fx.dir().file("sample-photo.jpg");

@@ -1,8 +1,8 @@
 // A JPEG thumbnail that keeps the picture's metadata: the EXIF, IPTC and XMP records that the
 // read found travel with the image and are written into the thumbnail. Run it with `make demo`,
 // or from this folder:
-//   velmora-host 03-jpeg-thumbnail.js                 (writes ../out/sample-thumbnail.jpg)
-//   velmora-host 03-jpeg-thumbnail.js thumb.jpg
+//   velmora-host 04-jpeg-thumbnail.js                 (writes ../out/sample-thumbnail.jpg)
+//   velmora-host 04-jpeg-thumbnail.js thumb.jpg
 var m = Server.CreateObject("Velmora64.Manage");
 
 m.ReadFile("sample-photo.jpg");
