@@ -74,8 +74,12 @@ void ResizeBitmap(int newWidth, int newHeight, TBitmap& dest, TBitmap& source, b
   const TResampleKernel& kernel = ResampleKernels[filterType == 0 ? 1 : filterType];
   const bool sameShape = newWidth / newHeight == w / h;
   if (sameShape && newWidth < w && filterType != 0) {
-    // Steps of 60 % on copies; the last goes straight to the size asked for.
-    TBitmap work = source;
+    // Steps of 60 % on copies; the last goes straight to the size asked for. Resampling turns a
+    // source of another format into 24 bits in place, so only such a source is copied first: a
+    // 24-bit one is read as it is, which spares a whole frame of memory.
+    TBitmap work;
+    if (source.PixelFormat() != pf24bit) work = source;
+    TBitmap* from = source.PixelFormat() == pf24bit ? &source : &work;
     int stepWidth = w, stepHeight = h;
     for (bool last = false; !last;) {
       stepWidth = int(Round(stepWidth * 0.6));
@@ -85,7 +89,8 @@ void ResizeBitmap(int newWidth, int newHeight, TBitmap& dest, TBitmap& source, b
         stepHeight = newHeight;
         last = true;
       }
-      work = Resampled(work, stepWidth, stepHeight, kernel.Filter, kernel.Width);
+      work = Resampled(*from, stepWidth, stepHeight, kernel.Filter, kernel.Width);
+      from = &work;
     }
     dest = std::move(work);
     return;

@@ -126,6 +126,10 @@ TEST(Resize, ChoosesKernelAndSteps) {
   TBitmap source = big, dest;
   ResizeBitmap(100, 50, dest, source, true, 3);
   EXPECT_TRUE(vltest::SameBitmap(dest, Chain(big, {{600, 300}, {360, 180}, {216, 108}, {130, 65}, {100, 50}}, 3)));
+  // A 24-bit source is read in place by the first step and stays as it was.
+  EXPECT_TRUE(vltest::SameBitmap(source, big));
+  ResizeBitmap(100, 50, source, source, true, 3);
+  EXPECT_TRUE(vltest::SameBitmap(source, dest));
 }
 
 TEST(Resize, NothingToScaleGivesACopy) {
