@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <random>
+#include <utility>
 
 #include "platform/core/exceptions.h"
 #include "platform/core/limits.h"
@@ -62,32 +63,79 @@ std::vector<uint8_t> ReadFileBytes(const WideString& path) {
 }
 
 void WriteFileAtomic(const WideString& path, std::span<const uint8_t> bytes) {
-  const std::string target = PathToNative(path);
-  if (target.empty()) RaiseFileCreateError(path, ENOENT);
+  TAtomicFileWriter file(path);
+  file.Write(bytes);
+  file.Commit();
+}
+
+namespace {
+// Large enough that the system calls cost nothing beside the copying, small enough to stay in
+// the cache between the copy into it and the write out of it.
+constexpr size_t kWriteBufferBytes = size_t(1) << 20;
+}  // namespace
+
+TAtomicFileWriter::TAtomicFileWriter(const WideString& path) : path_(path), target_(PathToNative(path)) {
+  if (target_.empty()) RaiseFileCreateError(path, ENOENT);
   std::random_device rd;
-  const std::string temp = target + FormatA(".vltmp%08x", unsigned(rd()));
-  const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-  if (fd < 0) RaiseFileCreateError(path, errno);
+  temp_ = target_ + FormatA(".vltmp%08x", unsigned(rd()));
+  fd_ = ::open(temp_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_LARGEFILE, 0644);
+  if (fd_ < 0) RaiseFileCreateError(path, errno);
+}
+
+TAtomicFileWriter::~TAtomicFileWriter() { Abandon(); }
+
+void TAtomicFileWriter::Abandon() noexcept {
+  if (fd_ < 0) return;
+  ::close(fd_);
+  fd_ = -1;
+  ::unlink(temp_.c_str());
+}
+
+void TAtomicFileWriter::WriteThrough(const uint8_t* data, size_t count) {
   size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+  while (done < count) {
+    const ssize_t n = ::write(fd_, data + done, count - done);
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
+    if (n <= 0) {
+      Abandon();
+      throw EWriteError(msg::kStreamWrite);
+    }
     done += size_t(n);
   }
-  const bool written = done == bytes.size();
-  const bool ok = ::close(fd) == 0 && written;
-  if (!ok) {
-    ::unlink(temp.c_str());
+}
+
+void TAtomicFileWriter::Flush() {
+  if (buffer_.empty()) return;
+  WriteThrough(buffer_.data(), buffer_.size());
+  buffer_.clear();
+}
+
+void TAtomicFileWriter::Write(std::span<const uint8_t> bytes) {
+  enforce<EWriteError>(fd_ >= 0, msg::kStreamWrite);
+  if (buffer_.size() + bytes.size() > kWriteBufferBytes) Flush();
+  if (bytes.size() >= kWriteBufferBytes) {
+    WriteThrough(bytes.data(), bytes.size());
+    return;
+  }
+  if (buffer_.capacity() == 0) buffer_.reserve(kWriteBufferBytes);
+  buffer_.insert(buffer_.end(), bytes.begin(), bytes.end());
+}
+
+void TAtomicFileWriter::Commit() {
+  enforce<EWriteError>(fd_ >= 0, msg::kStreamWrite);
+  Flush();
+  const int fd = std::exchange(fd_, -1);
+  if (::close(fd) != 0) {
+    ::unlink(temp_.c_str());
     throw EWriteError(msg::kStreamWrite);
   }
   // Keep the permissions of a file we replace.
   struct stat64 st;
-  if (::stat64(target.c_str(), &st) == 0) ::chmod(temp.c_str(), st.st_mode & 07777);
-  if (::rename(temp.c_str(), target.c_str()) != 0) {
+  if (::stat64(target_.c_str(), &st) == 0) ::chmod(temp_.c_str(), st.st_mode & 07777);
+  if (::rename(temp_.c_str(), target_.c_str()) != 0) {
     const int err = errno;
-    ::unlink(temp.c_str());
-    RaiseFileCreateError(path, err);
+    ::unlink(temp_.c_str());
+    RaiseFileCreateError(path_, err);
   }
 }
 

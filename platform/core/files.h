@@ -18,6 +18,32 @@ bool DirectoryExists(const WideString& path);
 std::vector<uint8_t> ReadFileBytes(const WideString& path);
 // Writes through a temporary file in the same folder and a rename; EFCreateError or EWriteError.
 void WriteFileAtomic(const WideString& path, std::span<const uint8_t> bytes);
+
+// A file written piece by piece, without the whole of it in memory, that replaces its target only
+// when complete: the pieces go through a buffer into a temporary file in the target's folder, and
+// Commit renames that over the target (keeping a replaced file's permissions). A writer destroyed
+// before Commit, a failed write included, removes the temporary file and leaves the target as it
+// was. Errors as WriteFileAtomic.
+class TAtomicFileWriter {
+ public:
+  explicit TAtomicFileWriter(const WideString& path);
+  ~TAtomicFileWriter();
+  TAtomicFileWriter(const TAtomicFileWriter&) = delete;
+  TAtomicFileWriter& operator=(const TAtomicFileWriter&) = delete;
+
+  void Write(std::span<const uint8_t> bytes);
+  void Commit();
+
+ private:
+  void Flush();
+  void WriteThrough(const uint8_t* data, size_t count);
+  void Abandon() noexcept;
+
+  WideString path_;
+  std::string target_, temp_;
+  int fd_ = -1;
+  std::vector<uint8_t> buffer_;
+};
 // Adds the bytes at the end of the file, which is created when missing; EInOutError with the
 // system's text when it cannot be opened or written.
 void AppendToFile(const WideString& path, std::span<const uint8_t> bytes);

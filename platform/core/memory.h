@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 namespace vl {
@@ -19,5 +20,15 @@ void AdviseHugePages(const void* block, size_t bytes);
 
 // Reserves room for n bytes and, for a large reservation, asks for huge pages over it.
 void ReserveLarge(std::vector<uint8_t>& buffer, size_t n);
+
+// An uninitialised block for a buffer that is filled at once (pixels, a file's bytes), freed with
+// std::free; nullptr when memory runs out. From kHugePageThreshold on the block starts on a
+// huge-page boundary, so every one of its pages can be a huge page, and asks for them.
+uint8_t* AllocateLargeBlock(size_t bytes);
+
+struct FreeLargeBlock {
+  void operator()(uint8_t* p) const noexcept;
+};
+using LargeBlock = std::unique_ptr<uint8_t[], FreeLargeBlock>;
 
 }  // namespace vl

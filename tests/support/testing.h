@@ -37,6 +37,20 @@ std::vector<uint8_t> ReadBytes(const std::string& path);
 inline std::vector<uint8_t> BytesOf(std::string_view s) { return {s.begin(), s.end()}; }
 void WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes);
 
+// While alive, a write that would make a file longer than the limit fails (EFBIG), as on a full
+// disk; the signal the system also sends for it is ignored meanwhile.
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(uint64_t bytes);
+  ~FileSizeLimit();
+  FileSizeLimit(const FileSizeLimit&) = delete;
+  FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+ private:
+  uint64_t oldSoft_ = 0;
+  void (*oldHandler_)(int) = nullptr;
+};
+
 struct CommandResult {
   int status = -1;     // exit status, or -1 when it did not run
   std::string output;  // standard output (and standard error when merged)

@@ -67,6 +67,63 @@ TEST(Files, RenameNeverReplacesAndDeleteLeavesFolders) {
   EXPECT_FALSE(DeleteFile(c));
 }
 
+std::vector<std::string> FolderNames(const vltest::TempDir& dir) {
+  std::vector<std::string> names;
+  for (const FolderFile& f : ListFolderFiles(W(dir.path().string()))) names.push_back(U8(f.name));
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+TEST(Files, AtomicWriterReplacesTheTargetOnlyOnCommit) {
+  // Pieces below, across and above the writer's buffer.
+  const std::vector<std::vector<size_t>> cases = {{}, {0, 5, 3}, {(1 << 20) + 7}, {100, 3 << 20, 9}, {700000, 700000}};
+  for (const auto& pieces : cases) {
+    SCOPED_TRACE(pieces.size());
+    vltest::TempDir dir;
+    const WideString path = W(dir.file("out.bin"));
+    WriteFileAtomic(path, vltest::BytesOf("old"));
+    ::chmod(dir.file("out.bin").c_str(), 0600);
+    std::vector<uint8_t> expected;
+    {
+      TAtomicFileWriter file(path);
+      for (size_t n : pieces) {
+        std::vector<uint8_t> piece(n);
+        for (size_t i = 0; i < n; ++i) piece[i] = uint8_t(expected.size() + i * 7);
+        file.Write(piece);
+        expected.insert(expected.end(), piece.begin(), piece.end());
+      }
+      EXPECT_EQ(Text(ReadFileBytes(path)), "old");
+      file.Commit();
+    }
+    EXPECT_EQ(ReadFileBytes(path), expected);
+    struct stat st;
+    ASSERT_EQ(::stat(dir.file("out.bin").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    EXPECT_EQ(FolderNames(dir), std::vector<std::string>{"out.bin"});
+  }
+}
+
+TEST(Files, AFailedOrAbandonedWriteLeavesTheOldFileWhole) {
+  vltest::TempDir dir;
+  const WideString path = W(dir.file("out.bin"));
+  WriteFileAtomic(path, vltest::BytesOf("old"));
+  {
+    TAtomicFileWriter file(path);
+    file.Write(vltest::BytesOf("never committed"));
+  }
+  {
+    const vltest::FileSizeLimit full(64 << 10);
+    TAtomicFileWriter file(path);
+    file.Write(std::vector<uint8_t>(40 << 10, 1));  // still in the buffer
+    EXPECT_THROW(file.Write(std::vector<uint8_t>(2 << 20, 2)), EWriteError);
+    EXPECT_THROW(file.Commit(), EWriteError);  // nothing left to commit
+    EXPECT_THROW(WriteFileAtomic(path, std::vector<uint8_t>(1 << 20, 3)), EWriteError);
+  }
+  EXPECT_EQ(Text(ReadFileBytes(path)), "old");
+  EXPECT_EQ(FolderNames(dir), std::vector<std::string>{"out.bin"});
+  EXPECT_THROW(TAtomicFileWriter{W(dir.file("missing/out.bin"))}, EFCreateError);
+}
+
 TEST(Files, FolderListingHoldsFilesOnly) {
   vltest::TempDir dir;
   WriteFileAtomic(W(dir.file("x.bmp")), vltest::BytesOf("x"));

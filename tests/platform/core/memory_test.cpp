@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "platform/core/memory.h"
 
 using namespace vl;
@@ -18,4 +20,17 @@ TEST(Memory, ReserveLargeReservesAndKeepsWhatIsThere) {
   EXPECT_EQ(small, (std::vector<uint8_t>{1, 2, 3}));
   AdviseHugePages(nullptr, kHugePageThreshold);
   AdviseHugePages(small.data(), small.size());
+}
+
+TEST(Memory, LargeBlocksStartOnAHugePage) {
+  for (size_t bytes : {size_t(0), size_t(1), size_t(4096), kHugePageThreshold, kHugePageThreshold * 3 + 5}) {
+    SCOPED_TRACE(bytes);
+    const LargeBlock block(AllocateLargeBlock(bytes));
+    ASSERT_NE(block, nullptr);
+    if (bytes >= kHugePageThreshold) EXPECT_EQ(reinterpret_cast<uintptr_t>(block.get()) % (size_t(2) << 20), 0u);
+    if (bytes) {
+      std::memset(block.get(), 5, bytes);  // the whole block is ours
+      EXPECT_EQ(block[bytes - 1], 5);
+    }
+  }
 }
