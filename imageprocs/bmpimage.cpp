@@ -108,6 +108,14 @@ void TBMPImage::SaveToStream(TStream& stream) const {
   stream.WriteBuffer(file.Memory(), file.Size());
 }
 
+void TBMPImage::SaveToFile(const WideString& fileName) const {
+  // SaveToStream writes the resolutions into every 24-bit header, and into others only where the
+  // file is longer than its headers.
+  const bool carriesResolution = PixelFormat() == pf24bit || PaletteSizeOf(PixelFormat()) > 0 || !Empty();
+  SaveBMPFile(*this, fileName,
+              carriesResolution ? BmpResolution{FXPelsPerMeter, FYPelsPerMeter} : BmpResolution{});
+}
+
 void TBMPImage::GetDimensionsFromStream(TStream& stream) {
   const std::vector<uint8_t> header = PeekHeader(stream);
   enforce<EInvalidGraphic>(!header.empty() && header[0] == 'B' && header[1] == 'M', msg::kInvalidBitmap);

@@ -50,6 +50,8 @@ class TBMPImage : public TBitmap {
   // this class's own writer and leaves the stream after the BMP; other formats go through the
   // platform writer and leave the stream at the BMP's first byte.
   void SaveToStream(TStream& stream) const override;
+  // The bytes SaveToStream writes, streamed into the file through a temporary file.
+  void SaveToFile(const WideString& fileName) const override;
 
   // The size and resolution of the BMP at the stream's position, into the Read... fields,
   // without decoding the pixels; the stream is left where it was. Fewer than 55 bytes from the

@@ -98,28 +98,15 @@ void TBitmap::CheckRow(int y) const {
 
 void TBitmap::FreeBlock::operator()(uint8_t* p) const noexcept { std::free(p); }
 
-namespace {
-
-// Large blocks go on huge pages where the system offers them: the first touch of a fresh block
-// of tens of megabytes otherwise takes a page fault per 4 KiB, which on a virtual machine costs
-// more than most operations on the pixels.
-void* AllocateBlock(size_t bytes) {
-  constexpr size_t kHugePage = size_t(2) << 20;
-  if (bytes < 2 * kHugePage) return std::malloc(bytes);
-  const size_t rounded = (bytes + kHugePage - 1) & ~(kHugePage - 1);
-  void* p = std::aligned_alloc(kHugePage, rounded);
-  if (p) AdviseHugePages(p, rounded);  // only advice: a refusal changes nothing
-  return p;
-}
-
-}  // namespace
-
 void TBitmap::Allocate(int width, int height, TPixelFormat pixelFormat) {
   const size_t stride = RowStride(width, pixelFormat);
   const size_t bytes = stride * size_t(height);
   std::unique_ptr<uint8_t[], FreeBlock> bits;
   if (bytes) {
-    bits.reset(static_cast<uint8_t*>(AllocateBlock(bytes)));
+    // Large blocks go on huge pages where the system offers them: the first touch of a fresh
+    // block of tens of megabytes otherwise takes a page fault per 4 KiB, which on a virtual
+    // machine costs more than most operations on the pixels.
+    bits.reset(AllocateLargeBlock(bytes));
     if (!bits) throw EOutOfMemory(msg::kOutOfMemory);
   }
   // Zero the tail of every row, so padding (and the spare bits of a last 1- or 4-bit byte)
@@ -297,14 +284,11 @@ size_t ReadBmp(TStream& stream, int64_t start, TBitmap& decoded) {
   } else {
     const uint64_t remaining = uint64_t(std::max<int64_t>(stream.Size() - start, 0));
     enforce<EInvalidGraphic>(remaining <= kMaxBmpFileBytes && remaining <= SIZE_MAX, msg::kBitmapTooLarge);
-    std::vector<uint8_t> bytes;
-    try {
-      bytes.resize(size_t(remaining));
-    } catch (const std::bad_alloc&) {
-      throw EOutOfMemory(msg::kOutOfMemory);
-    }
-    bytes.resize(size_t(stream.Read(bytes.data(), int64_t(bytes.size()))));
-    used = DecodeBMP(bytes, decoded);
+    // Filled by the read alone: zeroing it first would touch every page twice.
+    const LargeBlock bytes(AllocateLargeBlock(size_t(remaining)));
+    if (!bytes) throw EOutOfMemory(msg::kOutOfMemory);
+    const int64_t got = stream.Read(bytes.get(), int64_t(remaining));
+    used = DecodeBMP(std::span<const uint8_t>(bytes.get(), size_t(std::max<int64_t>(got, 0))), decoded);
   }
   return used;
 }
@@ -330,6 +314,8 @@ void TBitmap::SaveToStream(TStream& stream) const {
   const std::vector<uint8_t> bytes = EncodeBMP(*this);
   stream.WriteBuffer(bytes.data(), int64_t(bytes.size()));
 }
+
+void TBitmap::SaveToFile(const WideString& fileName) const { SaveBMPFile(*this, fileName); }
 
 TBitmapBuilder::TBitmapBuilder(int width, int height, TPixelFormat pixelFormat) {
   bitmap_.palette_ = DefaultPalette(pixelFormat);

@@ -148,6 +148,9 @@ class TBitmap : public TGraphic {
   // leaves it after the pixel data; a failure leaves the bitmap as it was.
   void LoadFromStream(TStream& stream) override;
   void SaveToStream(TStream& stream) const override;
+  // The same file as SaveToStream, written to the file row by row rather than built in memory
+  // first. A class that writes other bytes in SaveToStream overrides this too.
+  void SaveToFile(const WideString& fileName) const override;
 
  protected:
   int ReportWidth() const final { return width_; }

@@ -98,6 +98,22 @@ TEST(BMPImage, ResolutionRoundTripsAtEveryDepth) {
   }
 }
 
+TEST(BMPImage, AFileHoldsTheBytesOfTheStream) {
+  // Empty images too: only some of those carry the resolution.
+  const struct {
+    TPixelFormat pf;
+    int width, height;
+  } cases[] = {{pf1bit, 9, 3}, {pf4bit, 5, 2}, {pf8bit, 7, 5},  {pf24bit, 7, 5},
+               {pf32bit, 3, 2}, {pf24bit, 0, 0}, {pf32bit, 0, 4}, {pf8bit, 0, 0}};
+  vltest::TempDir dir;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << int(c.pf) << " " << c.width << "x" << c.height);
+    const TBMPImage image = Image(c.width, c.height, c.pf);
+    image.SaveToFile(W(dir.file("a.bmp")));
+    EXPECT_EQ(vltest::ReadBytes(dir.file("a.bmp")), Saved(image));
+  }
+}
+
 TEST(BMPImage, WritesAfterDataAlreadyInTheStream) {
   for (TPixelFormat pf : {pf8bit, pf24bit}) {
     SCOPED_TRACE(int(pf));

@@ -20,7 +20,8 @@
 // lines or of the image) are index 0.
 //
 // Writing gives a 40-byte header, bottom-up rows and no compression: 1, 4 and 8 bits with a
-// colour table of 2, 16 or 256 entries, 24 and 32 bits without one. Resolutions are written 0.
+// colour table of 2, 16 or 256 entries, 24 and 32 bits without one. Resolutions are written as
+// given, 0 by default.
 #pragma once
 
 #include <cstdint>
@@ -28,6 +29,7 @@
 #include <vector>
 
 #include "platform/core/limits.h"
+#include "platform/core/types.h"
 
 namespace vl {
 
@@ -42,7 +44,18 @@ inline constexpr uint64_t kMaxBmpFileBytes = 2 * kMaxDecodedBytes + 4096;
 // end of its pixel data).
 size_t DecodeBMP(std::span<const uint8_t> data, TBitmap& bitmap, uint64_t maxPixels = kMaxPixels);
 
+// Pixels per metre for the header; 0 = not given.
+struct BmpResolution {
+  uint32_t xPelsPerMeter = 0;
+  uint32_t yPelsPerMeter = 0;
+};
+
 // The BMP file of a bitmap.
-std::vector<uint8_t> EncodeBMP(const TBitmap& bitmap);
+std::vector<uint8_t> EncodeBMP(const TBitmap& bitmap, BmpResolution resolution = {});
+
+// Writes the same file as EncodeBMP to a path, row by row through a temporary file and a rename
+// (see TAtomicFileWriter), so the image is never copied whole and a failure leaves an existing
+// file whole.
+void SaveBMPFile(const TBitmap& bitmap, const WideString& fileName, BmpResolution resolution = {});
 
 }  // namespace vl

@@ -2,6 +2,7 @@
 #include <new>
 
 #include "platform/core/exceptions.h"
+#include "platform/core/files.h"
 #include "platform/graphics/bitmap.h"
 #include "platform/graphics/bmp/bmp.h"
 #include "platform/graphics/bmp/bmp_format.h"
@@ -24,22 +25,18 @@ void Put32(uint8_t*& p, uint32_t v) {
   p += 4;
 }
 
-}  // namespace
-
-std::vector<uint8_t> EncodeBMP(const TBitmap& bitmap) {
+// Hands the BMP file of a bitmap to put in pieces, in file order: the headers with the colour
+// table, then the rows straight from the bitmap, so nothing the size of the image is built.
+template <class Put>
+void EmitBMP(const TBitmap& bitmap, BmpResolution resolution, Put put) {
   const TPixelFormat pf = bitmap.PixelFormat();
   const uint32_t entries = uint32_t(PaletteSizeOf(pf));
   const uint32_t height = uint32_t(bitmap.Height());
   const size_t stride = bitmap.Empty() ? 0 : bitmap.Stride();
   const uint32_t dataSize = uint32_t(stride * height);  // at most kMaxDecodedBytes
   const uint32_t offset = bmp::kFileHeaderSize + bmp::kInfoHeaderSize + 4 * entries;
-  std::vector<uint8_t> file;
-  try {
-    file.resize(size_t(offset) + dataSize);
-  } catch (const std::bad_alloc&) {
-    throw EOutOfMemory(msg::kOutOfMemory);
-  }
-  uint8_t* p = file.data();
+  uint8_t head[bmp::kFileHeaderSize + bmp::kInfoHeaderSize + 4 * 256];
+  uint8_t* p = head;
   *p++ = 'B';
   *p++ = 'M';
   Put32(p, offset + dataSize);
@@ -52,26 +49,55 @@ std::vector<uint8_t> EncodeBMP(const TBitmap& bitmap) {
   Put16(p, uint16_t(BitsPerPixel(pf)));
   Put32(p, bmp::kRgb);
   Put32(p, dataSize);
-  Put32(p, 0);  // resolutions: not the bitmap's business
-  Put32(p, 0);
+  Put32(p, resolution.xPelsPerMeter);
+  Put32(p, resolution.yPelsPerMeter);
   Put32(p, entries);
   Put32(p, 0);
-  for (const TRGBQuad& q : bitmap.Palette()) {
+  const std::vector<TRGBQuad>& palette = bitmap.Palette();
+  for (uint32_t i = 0; i < entries; ++i) {
+    const TRGBQuad q = i < palette.size() ? palette[i] : TRGBQuad{};
     *p++ = q.Blue;
     *p++ = q.Green;
     *p++ = q.Red;
     *p++ = 0;
   }
+  put(head, size_t(p - head));
   // Rows go out with clean padding: the bytes past the pixels are 0, and so are the spare bits of
   // a last byte that a 1- or 4-bit row fills only in part.
   const size_t pixelBytes = bitmap.RowPixelBytes();
   const int spareBits = int(pixelBytes * 8 - size_t(bitmap.Width()) * BitsPerPixel(pf));
+  const uint8_t zeros[4] = {};
   for (uint32_t i = 0; i < height && stride; ++i) {
-    uint8_t* out = file.data() + offset + size_t(i) * stride;
-    std::memcpy(out, bitmap.ScanLine(int(height - 1 - i)), pixelBytes);
-    if (spareBits) out[pixelBytes - 1] &= uint8_t(0xFF << spareBits);
+    const uint8_t* row = bitmap.ScanLine(int(height - 1 - i));
+    if (spareBits) {
+      put(row, pixelBytes - 1);
+      const uint8_t last = row[pixelBytes - 1] & uint8_t(0xFF << spareBits);
+      put(&last, 1);
+    } else {
+      put(row, pixelBytes);
+    }
+    put(zeros, stride - pixelBytes);
   }
+}
+
+}  // namespace
+
+std::vector<uint8_t> EncodeBMP(const TBitmap& bitmap, BmpResolution resolution) {
+  std::vector<uint8_t> file;
+  const size_t stride = bitmap.Empty() ? 0 : bitmap.Stride();
+  try {
+    file.reserve(bmp::kFileHeaderSize + bmp::kInfoHeaderSize + 4 * 256 + stride * size_t(bitmap.Height()));
+  } catch (const std::bad_alloc&) {
+    throw EOutOfMemory(msg::kOutOfMemory);
+  }
+  EmitBMP(bitmap, resolution, [&](const uint8_t* data, size_t count) { file.insert(file.end(), data, data + count); });
   return file;
+}
+
+void SaveBMPFile(const TBitmap& bitmap, const WideString& fileName, BmpResolution resolution) {
+  TAtomicFileWriter file(fileName);
+  EmitBMP(bitmap, resolution, [&](const uint8_t* data, size_t count) { file.Write({data, count}); });
+  file.Commit();
 }
 
 }  // namespace vl

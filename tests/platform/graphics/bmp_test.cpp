@@ -210,6 +210,49 @@ TEST(Bmp, ReadingStartsAtTheStreamPositionAndStopsAfterThePixels) {
   EXPECT_EQ(fromFile.Width(), 5);
 }
 
+TEST(Bmp, AFileIsWrittenRowByRowWithTheEncodedBytes) {
+  struct Case {
+    TPixelFormat pf;
+    int width, height;
+  } cases[] = {{pf1bit, 33, 5}, {pf4bit, 7, 3}, {pf8bit, 5, 4}, {pf24bit, 6, 2}, {pf32bit, 3, 3},
+               {pf24bit, 0, 3}, {pf24bit, 301, 250}};  // the last spans several write buffers
+  vltest::TempDir dir;
+  const WideString path = W(dir.file("a.bmp"));
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << int(c.pf) << " " << c.width << "x" << c.height);
+    TBitmap b = vltest::PatternBitmap(c.width, c.height, c.pf);
+    if (!b.Empty() && RowPixelBytes(c.width, c.pf) < b.Stride()) {
+      b.ScanLine(0)[b.Stride() - 1] = 0xAB;  // padding that must go out as 0
+    }
+    if (c.pf == pf1bit) b.ScanLine(1)[4] |= 0x7F;  // spare bits likewise
+    b.SaveToFile(path);
+    const auto file = vltest::ReadBytes(dir.file("a.bmp"));
+    EXPECT_EQ(file, EncodeBMP(b));
+    EXPECT_EQ(U32At(file, 38), 0u);
+    TBitmap back;
+    back.LoadFromFile(path);
+    EXPECT_TRUE(vltest::SameBitmap(b, back));
+  }
+  const BmpResolution resolution{2835, 3780};
+  const auto withResolution = EncodeBMP(TBitmap(2, 2, pf8bit), resolution);
+  EXPECT_EQ(U32At(withResolution, 38), 2835u);
+  EXPECT_EQ(U32At(withResolution, 42), 3780u);
+}
+
+TEST(Bmp, AFailedFileWriteLeavesTheOldFileWhole) {
+  vltest::TempDir dir;
+  const WideString path = W(dir.file("a.bmp"));
+  const TBitmap small = vltest::PatternBitmap(4, 4, pf24bit);
+  small.SaveToFile(path);
+  {
+    const vltest::FileSizeLimit full(32 << 10);
+    EXPECT_THROW(vltest::PatternBitmap(300, 300, pf24bit).SaveToFile(path), EWriteError);
+  }
+  EXPECT_EQ(vltest::ReadBytes(dir.file("a.bmp")), EncodeBMP(small));
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1);
+  EXPECT_THROW(small.SaveToFile(W(dir.file("missing/a.bmp"))), EFCreateError);
+}
+
 TEST(Bmp, TheDecoderTakesATighterPixelCap) {
   const auto file = EncodeBMP(TBitmap(100, 100, pf8bit));
   TBitmap b;
