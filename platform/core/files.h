@@ -44,6 +44,7 @@ class TAtomicFileWriter {
   int fd_ = -1;
   std::vector<uint8_t> buffer_;
 };
+
 // Adds the bytes at the end of the file, which is created when missing; EInOutError with the
 // system's text when it cannot be opened or written.
 void AppendToFile(const WideString& path, std::span<const uint8_t> bytes);

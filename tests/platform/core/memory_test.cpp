@@ -27,7 +27,9 @@ TEST(Memory, LargeBlocksStartOnAHugePage) {
     SCOPED_TRACE(bytes);
     const LargeBlock block(AllocateLargeBlock(bytes));
     ASSERT_NE(block, nullptr);
-    if (bytes >= kHugePageThreshold) EXPECT_EQ(reinterpret_cast<uintptr_t>(block.get()) % (size_t(2) << 20), 0u);
+    if (bytes >= kHugePageThreshold) {
+      EXPECT_EQ(reinterpret_cast<uintptr_t>(block.get()) % (size_t(2) << 20), 0u);
+    }
     if (bytes) {
       std::memset(block.get(), 5, bytes);  // the whole block is ours
       EXPECT_EQ(block[bytes - 1], 5);
