@@ -6,10 +6,9 @@
 #include <map>
 #include <sstream>
 
-#include <jpeglib.h>
-
 #include "metadata/exif.h"
 #include "platform/core/strings.h"
+#include "tests/platform/graphics/jpeg_testing.h"
 #include "tests/support/testing.h"
 
 using namespace vl;
@@ -18,32 +17,7 @@ using Bytes = std::vector<uint8_t>;
 namespace {
 
 // A small grey JPEG made with libjpeg (SOI, the JFIF APP0, then the image).
-Bytes MakeJpeg(int width, int height) {
-  jpeg_compress_struct c;
-  jpeg_error_mgr err;
-  c.err = jpeg_std_error(&err);
-  jpeg_create_compress(&c);
-  unsigned char* mem = nullptr;
-  unsigned long size = 0;
-  jpeg_mem_dest(&c, &mem, &size);
-  c.image_width = JDIMENSION(width);
-  c.image_height = JDIMENSION(height);
-  c.input_components = 1;
-  c.in_color_space = JCS_GRAYSCALE;
-  jpeg_set_defaults(&c);
-  jpeg_start_compress(&c, TRUE);
-  std::vector<JSAMPLE> row(static_cast<size_t>(width));
-  for (int y = 0; y < height; ++y) {
-    for (int x = 0; x < width; ++x) row[size_t(x)] = JSAMPLE((x * 8 + y * 4) & 255);
-    JSAMPROW r = row.data();
-    jpeg_write_scanlines(&c, &r, 1);
-  }
-  jpeg_finish_compress(&c);
-  Bytes out(mem, mem + size);
-  jpeg_destroy_compress(&c);
-  std::free(mem);
-  return out;
-}
+Bytes MakeJpeg(int width, int height) { return vltest::LibjpegFlat(width, height, JCS_GRAYSCALE, {128}, false); }
 
 // The JPEG with an APP1 segment holding the payload, placed after the JFIF APP0.
 Bytes WithApp1(const Bytes& jpeg, const Bytes& payload) {
