@@ -10,6 +10,7 @@
 
 #include "platform/core/exceptions.h"
 #include "platform/core/files.h"
+#include "platform/core/memory.h"
 
 namespace vl {
 
@@ -89,7 +90,9 @@ int64_t TMemoryStream::Write(const void* buffer, int64_t count) {
   if (count <= 0) return 0;
   const int64_t end = pos_ + count;
   if (end > int64_t(data_.size())) {
-    if (end > int64_t(data_.capacity())) data_.reserve(std::max<size_t>(size_t(end), data_.capacity() * 3 / 2));
+    // A large fresh block asks for huge pages: an encoded image is written in one piece of tens
+    // of megabytes, and faulting that in 4 KiB at a time costs more than the copy.
+    if (end > int64_t(data_.capacity())) ReserveLarge(data_, std::max<size_t>(size_t(end), data_.capacity() * 3 / 2));
     data_.resize(size_t(end));
   }
   std::memcpy(data_.data() + pos_, buffer, size_t(count));
@@ -107,6 +110,7 @@ int64_t TMemoryStream::Seek(int64_t offset, SeekOrigin origin) {
 }
 
 void TMemoryStream::SetSize(int64_t size) {
+  ReserveLarge(data_, size_t(std::max<int64_t>(size, 0)));
   data_.resize(size_t(std::max<int64_t>(size, 0)));
   if (pos_ > size) pos_ = size;
 }
