@@ -96,12 +96,10 @@ void TBitmap::CheckRow(int y) const {
   if (y < 0 || y >= height_) throw EInvalidGraphic(msg::kScanLineOutOfRange);
 }
 
-void TBitmap::FreeBlock::operator()(uint8_t* p) const noexcept { std::free(p); }
-
 void TBitmap::Allocate(int width, int height, TPixelFormat pixelFormat) {
   const size_t stride = RowStride(width, pixelFormat);
   const size_t bytes = stride * size_t(height);
-  std::unique_ptr<uint8_t[], FreeBlock> bits;
+  LargeBlock bits;
   if (bytes) {
     // Large blocks go on huge pages where the system offers them: the first touch of a fresh
     // block of tens of megabytes otherwise takes a page fault per 4 KiB, which on a virtual

@@ -24,6 +24,7 @@
 #include <span>
 #include <vector>
 
+#include "platform/core/memory.h"
 #include "platform/core/types.h"
 #include "platform/graphics/canvas.h"
 #include "platform/graphics/graphic.h"
@@ -170,11 +171,8 @@ class TBitmap : public TGraphic {
   int height_ = 0;
   TPixelFormat pixelFormat_ = pf24bit;
   size_t stride_ = 0;
-  // Pixel blocks come from the system allocator, large ones aligned (see Allocate).
-  struct FreeBlock {
-    void operator()(uint8_t* p) const noexcept;
-  };
-  std::unique_ptr<uint8_t[], FreeBlock> bits_;
+  // Large pixel blocks start on a huge page (see Allocate).
+  LargeBlock bits_;
   std::vector<TRGBQuad> palette_;
   std::unique_ptr<TCanvas> canvas_;
 };
