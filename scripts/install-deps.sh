@@ -16,13 +16,15 @@ native=(
   fonts-dejavu-core libpugixml-dev duktape-dev libgtest-dev libgmock-dev libbenchmark-dev
   imagemagick graphicsmagick libvips-tools libjpeg-turbo-progs libimage-exiftool-perl
   libtiff-tools poppler-utils qpdf pngcheck libxml2-utils lighttpd curl hyperfine time
-  python3-pil qemu-user
+  python3-pil qemu-user libdeflate-dev libhwy-dev gifsicle giflib-tools media-types openssl
+  lighttpd-mod-openssl chromium-headless-shell linux-perf
 )
 # duktape-dev cannot sit beside its i386 twin; the host compiles the duktape.c it ships,
 # so the 32-bit build needs no i386 Duktape package.
 i386=(
   zlib1g-dev:i386 libjpeg62-turbo-dev:i386 libcurl4-openssl-dev:i386 libfreetype-dev:i386
   libfontconfig-dev:i386 libpugixml-dev:i386 libgtest-dev:i386 libgmock-dev:i386
+  libdeflate-dev:i386 libhwy-dev:i386
 )
 
 missing=()
@@ -42,6 +44,8 @@ fi
 if [ "${#missing[@]}" -gt 0 ]; then
   echo "install-deps: installing ${missing[*]}"
   export DEBIAN_FRONTEND=noninteractive
-  $SUDO apt-get update -qq
-  $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+  # Several builds may run this at once: wait for the package lock instead of failing on it.
+  lock=(-o DPkg::Lock::Timeout=900)
+  $SUDO apt-get "${lock[@]}" update -qq
+  $SUDO apt-get "${lock[@]}" install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
 fi
