@@ -9,9 +9,8 @@
 #include "platform/graphics/jpeg/jpeg_codec.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  // A tight cap keeps each run small; the checks against the real caps are the same code.
+  // The real caps: run under a memory limit, so a small input that costs much memory shows.
   vl::TJPEGDecodeOptions options;
-  options.MaxPixels = 1 << 20;
   options.Fast = size > 0 && (data[size - 1] & 1);
   vl::TBitmap bitmap;
   try {

@@ -8,7 +8,6 @@
 #include "imageprocs/resize.h"
 #include "imageprocs/rotate.h"
 #include "platform/core/exceptions.h"
-#include "platform/core/limits.h"
 
 namespace vl {
 
@@ -89,7 +88,7 @@ void TAlpha::Crop(int x1, int y1, int x2, int y2, uint8_t extraAlphaValue) {
   const int64_t left = std::min(x1, x2), right = std::max(x1, x2);
   const int64_t top = std::min(y1, y2), bottom = std::max(y1, y2);
   // Sides wider than an int are refused here with the bitmap's own error.
-  CheckBitmapSize(right - left, bottom - top, pf8bit, kMaxPixels);
+  CheckBitmapSize(right - left, bottom - top, pf8bit);
   TBitmap fresh = GreyChannel(int(right - left), int(bottom - top), extraAlphaValue);
   const int64_t fromX = std::max<int64_t>(left, 0), toX = std::min<int64_t>(right, Width());
   for (int64_t y = std::max<int64_t>(top, 0); y < std::min<int64_t>(bottom, Height()) && fromX < toX; ++y)

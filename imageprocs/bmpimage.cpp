@@ -82,7 +82,7 @@ void TBMPImage::SaveToStream(TStream& stream) const {
   // The whole file is built in memory first, so a failing target gets one write or none.
   // An image without columns has rows of no bytes.
   const uint32_t rowSize = Empty() ? 0 : uint32_t(Stride());
-  const uint32_t dataSize = rowSize * uint32_t(Height());  // at most kMaxDecodedBytes
+  const uint32_t dataSize = rowSize * uint32_t(Height());  // at most MaxDecodedBytes()
   TMemoryStream file;
   file.SetSize(kHeaderBytes + dataSize);
   file.WriteByte('B');

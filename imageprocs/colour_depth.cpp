@@ -6,7 +6,6 @@
 
 #include "imageprocs/quantize.h"
 #include "imageprocs/vl_classes.h"
-#include "platform/core/limits.h"
 #include "platform/core/numbers.h"
 #include "platform/graphics/palette.h"
 #include "platform/graphics/stretch.h"
@@ -108,7 +107,7 @@ void MapColours(const TBitmap& source, TBitmap& dest) {
 // drawn onto it: each pixel the nearest palette colour.
 TBitmap DrawnWithPalette(const TBitmap& source, TPixelFormat pixelFormat, std::span<const TRGBQuad> entries) {
   const int w = source.Width(), h = source.Height();
-  CheckBitmapSize(w, h, pixelFormat, kMaxPixels);
+  CheckBitmapSize(w, h, pixelFormat);
   // Every pixel is written below, so the new bitmap needs no fill of its own.
   TBitmapBuilder result(w, h, pixelFormat);
   std::vector<TRGBQuad>& palette = result.Palette();
@@ -127,7 +126,7 @@ void DuplicateBitmap(const TBitmap& source, TBitmap& dest) { dest.Assign(source)
 
 void ConvertToGreyscale(const TBitmap& source, TBitmap& dest) {
   const int w = source.Width();
-  CheckBitmapSize(w, source.Height(), pf8bit, kMaxPixels);
+  CheckBitmapSize(w, source.Height(), pf8bit);
   // Every pixel is written below, so the new bitmap needs no fill of its own.
   TBitmapBuilder result(w, source.Height(), pf8bit);
   result.Palette().assign(GreyPalette().begin(), GreyPalette().end());

@@ -12,7 +12,6 @@
 
 #include "imageprocs/messages.h"
 #include "platform/core/exceptions.h"
-#include "platform/core/limits.h"
 
 namespace vl {
 
@@ -219,7 +218,7 @@ class RowCache {
           --live;
         }
     }
-    CheckBitmapSize(dstW, peak, pf24bit, kMaxPixels);
+    CheckBitmapSize(dstW, peak, pf24bit);
   }
 
   const uint8_t* Row(int j) {
@@ -281,7 +280,7 @@ TBitmap Resampled(TBitmap& source, int dstW, int dstH, TFilterProc filter, float
   }
   const TBitmap& src = convert ? converted : source;
 
-  CheckBitmapSize(dstW, dstH, pf24bit, kMaxPixels);
+  CheckBitmapSize(dstW, dstH, pf24bit);
   TBitmapBuilder result(dstW, dstH, pf24bit);
   if (dstW > 0 && dstH > 0) {
     const Contributors cols = BuildContributors(srcW, dstW, filter, filterWidth);

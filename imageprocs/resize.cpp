@@ -5,7 +5,6 @@
 #include <utility>
 
 #include "imageprocs/resample.h"
-#include "platform/core/limits.h"
 #include "platform/core/numbers.h"
 #include "platform/graphics/canvas.h"
 #include "platform/graphics/stretch.h"
@@ -17,7 +16,7 @@ void CropBitmap(TBitmap& bitmap, int x1, int y1, int x2, int y2, TColor backColo
   if (!(x1 < x2 && y1 < y2 && x1 < w && y1 < h)) return;
   const int64_t newWidth = int64_t(x2) - x1 + 1, newHeight = int64_t(y2) - y1 + 1;
   const TPixelFormat pf = bitmap.PixelFormat();
-  CheckBitmapSize(newWidth, newHeight, pf, kMaxPixels);
+  CheckBitmapSize(newWidth, newHeight, pf);
   TBitmapBuilder builder(int(newWidth), int(newHeight), pf);
   builder.Palette() = bitmap.Palette();
   builder.Clear();
@@ -45,7 +44,7 @@ namespace {
 
 // Drawn stretched over a new bitmap of the source's format and palette.
 TBitmap Stretch(const TBitmap& source, int width, int height) {
-  CheckBitmapSize(width, height, source.PixelFormat(), kMaxPixels);
+  CheckBitmapSize(width, height, source.PixelFormat());
   TBitmapBuilder builder(width, height, source.PixelFormat());
   builder.Palette() = source.Palette();
   builder.Clear();

@@ -11,7 +11,6 @@
 
 #include "imageprocs/messages.h"
 #include "platform/core/exceptions.h"
-#include "platform/core/limits.h"
 #include "platform/core/numbers.h"
 
 namespace vl {
@@ -35,7 +34,7 @@ int PixelBytes(TPixelFormat pf) {
 // A new bitmap of the source's format and palette for routines that write every pixel. The 1-
 // and 4-bit formats start zeroed, as their pixels are set a few bits at a time.
 TBitmapBuilder Blank(const TBitmap& like, int width, int height) {
-  CheckBitmapSize(width, height, like.PixelFormat(), kMaxPixels);
+  CheckBitmapSize(width, height, like.PixelFormat());
   TBitmapBuilder b(width, height, like.PixelFormat());
   b.Palette() = like.Palette();
   if (PixelBytes(like.PixelFormat()) == 0) b.Clear();

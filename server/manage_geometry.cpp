@@ -11,7 +11,6 @@
 #include "imageprocs/resize.h"
 #include "imageprocs/rotate.h"
 #include "platform/core/exceptions.h"
-#include "platform/core/limits.h"
 #include "platform/core/numbers.h"
 #include "platform/core/strings.h"
 #include "server/manage.h"
@@ -48,7 +47,7 @@ int32_t ToInt32(int64_t value) {
 // The resizing road of Scale and Resize; a side of 0 or less leaves the image as it is.
 void ResizeImage(TManage& m, int64_t newWidth, int64_t newHeight) {
   if (newWidth <= 0 || newHeight <= 0) return;
-  CheckBitmapSize(newWidth, newHeight, m.FResample ? pf24bit : m.bmpMemory->PixelFormat(), kMaxPixels);
+  CheckBitmapSize(newWidth, newHeight, m.FResample ? pf24bit : m.bmpMemory->PixelFormat());
   const int w = int(newWidth);
   const int h = int(newHeight);
   const uint8_t kernel = KernelOf(m.FFilterType);
@@ -97,7 +96,7 @@ void TManage::Crop(int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
   const int64_t top = std::min(y1, y2);
   const int64_t bottom = std::max(y1, y2);
   const TPixelFormat pf = bmpMemory->PixelFormat();
-  CheckBitmapSize(right - left, bottom - top, pf, kMaxPixels);
+  CheckBitmapSize(right - left, bottom - top, pf);
   EnsurePaletteColour(FTransparentColour);
   TBitmap work(int(right - left), int(bottom - top), pf);
   work.SetColorTable(bmpMemory->Palette());

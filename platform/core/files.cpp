@@ -43,7 +43,9 @@ std::vector<uint8_t> ReadFileBytes(const WideString& path) {
     ::close(fd);
     RaiseFileOpenError(path, err);
   }
-  if (uint64_t(st.st_size) > kMaxDecodedBytes * 2) {
+  // A bound on what one read may cost in address space, not a decoding cap: scripts and other
+  // files go through here too, so an operator's lower caps do not apply.
+  if (uint64_t(st.st_size) > kDefaultMaxDecodedBytes * 2) {
     ::close(fd);
     throw EReadError(msg::kStreamRead);
   }

@@ -32,15 +32,15 @@ std::vector<TRGBQuad> DefaultPalette(TPixelFormat pixelFormat) {
 
 void CheckBitmapSize(int64_t width, int64_t height, TPixelFormat pixelFormat, uint64_t maxPixels) {
   enforce<EInvalidGraphic>(width >= 0 && height >= 0, msg::kInvalidBitmapSize);
-  const bool fits = width <= kMaxSide && height <= kMaxSide && uint64_t(width) * uint64_t(height) <= maxPixels &&
-                    RowStride(int(width), pixelFormat) * uint64_t(height) <= kMaxDecodedBytes;
+  const bool fits = ImageSizeAllowed(width, height) && uint64_t(width) * uint64_t(height) <= maxPixels &&
+                    RowStride(int(width), pixelFormat) * uint64_t(height) <= MaxDecodedBytes();
   enforce<EInvalidGraphic>(fits, msg::kBitmapTooLarge);
 }
 
 TBitmap::TBitmap() = default;
 
 TBitmap::TBitmap(int width, int height, TPixelFormat pixelFormat) {
-  CheckBitmapSize(width, height, pixelFormat, kMaxPixels);
+  CheckBitmapSize(width, height, pixelFormat);
   palette_ = DefaultPalette(pixelFormat);
   Allocate(width, height, pixelFormat);
   FillWhite();
@@ -149,7 +149,7 @@ void TBitmap::FillWhite() {
 
 void TBitmap::SetSize(int width, int height) {
   if (width == width_ && height == height_) return;
-  CheckBitmapSize(width, height, pixelFormat_, kMaxPixels);
+  CheckBitmapSize(width, height, pixelFormat_);
   TBitmap fresh;
   fresh.palette_ = palette_;
   fresh.Allocate(width, height, pixelFormat_);
@@ -182,7 +182,7 @@ void TBitmap::SetPixelFormat(TPixelFormat pixelFormat) {
     palette.assign(palette_.begin(), palette_.begin() + 2);
   else
     palette = DefaultPalette(pixelFormat);
-  CheckBitmapSize(width_, height_, pixelFormat, kMaxPixels);
+  CheckBitmapSize(width_, height_, pixelFormat);
   TBitmap converted;
   converted.palette_ = std::move(palette);
   converted.Allocate(width_, height_, pixelFormat);
@@ -281,7 +281,7 @@ size_t ReadBmp(TStream& stream, int64_t start, TBitmap& decoded) {
     used = DecodeBMP(all.subspan(from), decoded);
   } else {
     const uint64_t remaining = uint64_t(std::max<int64_t>(stream.Size() - start, 0));
-    enforce<EInvalidGraphic>(remaining <= kMaxBmpFileBytes && remaining <= SIZE_MAX, msg::kBitmapTooLarge);
+    enforce<EInvalidGraphic>(remaining <= MaxBmpFileBytes() && remaining <= SIZE_MAX, msg::kBitmapTooLarge);
     // Filled by the read alone: zeroing it first would touch every page twice.
     const LargeBlock bytes(AllocateLargeBlock(size_t(remaining)));
     if (!bytes) throw EOutOfMemory(msg::kOutOfMemory);

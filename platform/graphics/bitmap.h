@@ -24,6 +24,7 @@
 #include <span>
 #include <vector>
 
+#include "platform/core/limits.h"
 #include "platform/core/memory.h"
 #include "platform/core/types.h"
 #include "platform/graphics/canvas.h"
@@ -185,8 +186,8 @@ inline constexpr TColor kInvalidColour = 0xFFFFFFFF;
 std::vector<TRGBQuad> DefaultPalette(TPixelFormat pixelFormat);
 
 // Raises EInvalidGraphic unless a bitmap of this size may be made (sides not negative, within
-// the caps of limits.h, and the pixel block within kMaxDecodedBytes).
-void CheckBitmapSize(int64_t width, int64_t height, TPixelFormat pixelFormat, uint64_t maxPixels);
+// the caps of limits.h, at most maxPixels pixels, and the pixel block within MaxDecodedBytes()).
+void CheckBitmapSize(int64_t width, int64_t height, TPixelFormat pixelFormat, uint64_t maxPixels = MaxPixels());
 
 // For decoders: builds a bitmap whose pixel block they fill completely, without the white fill
 // a new bitmap otherwise gets, and hands it over only when done.

@@ -38,12 +38,14 @@ class HostFixture {
   const TempDir& dir() const { return dir_; }
   const std::string& registry() const { return registry_; }
 
-  // Runs one of our programs from the temporary folder; standard error apart.
-  ProgramRun Run(const std::string& program, const std::string& args) const {
+  // Runs one of our programs from the temporary folder, with the environment's assignments
+  // ("NAME=value ...") added; standard error apart.
+  ProgramRun Run(const std::string& program, const std::string& args, const std::string& environment = "") const {
     const std::string err = dir_.file("stderr.txt");
-    const CommandResult r = vltest::Run("cd " + Quote(dir_.path().string()) + " && VELMORA_REGISTRY=" +
-                                            Quote(registry_) + " " + OurProgram(program) + " " + args + " 2>" + Quote(err),
-                                        false);
+    const CommandResult r =
+        vltest::Run("cd " + Quote(dir_.path().string()) + " && VELMORA_REGISTRY=" + Quote(registry_) + " " +
+                        environment + " " + OurProgram(program) + " " + args + " 2>" + Quote(err),
+                    false);
     return {r.status, r.output, [&] {
               auto bytes = ReadBytes(err);
               return std::string(bytes.begin(), bytes.end());
@@ -53,10 +55,11 @@ class HostFixture {
     return Run("host/velmora-regsvr", flag + (flag.empty() ? "" : " ") + Quote(LibraryPath()));
   }
   // Writes the script into the folder and runs it.
-  ProgramRun Script(const std::string& source, const std::string& options = "", const std::string& args = "") const {
+  ProgramRun Script(const std::string& source, const std::string& options = "", const std::string& args = "",
+                    const std::string& environment = "") const {
     const std::string path = dir_.file("script.js");
     WriteBytes(path, std::vector<uint8_t>(source.begin(), source.end()));
-    return Run("host/velmora-host", options + " script.js " + args);
+    return Run("host/velmora-host", options + " script.js " + args, environment);
   }
 
  private:

@@ -123,4 +123,31 @@ TEST_F(Host, ResponseRefusesHeadersThatCouldSplitTheResponse) {
   EXPECT_EQ(r.out, "A header name or value must not contain a line break.\n");
 }
 
+
+// Whoever runs the component lowers its caps through the environment; the 3 x 2 sample has six
+// pixels and sides of 3 and 2.
+TEST_F(Host, TheEnvironmentLowersTheCapsOfTheProcess) {
+  vltest::WriteSampleBmp(fx.dir().file("in.bmp"));
+  const std::string script = Create() +
+                             "try { m.ReadFile('in.bmp'); WScript.Echo(m.Width, m.Height); }"
+                             " catch (e) { WScript.Echo(e.message); }";
+  struct Case {
+    std::string environment;
+    std::string out;
+  } cases[] = {
+      {"", "3 2\n"},
+      {"VELMORA_MAX_PIXELS=6", "3 2\n"},
+      {"VELMORA_MAX_PIXELS=5", "Bitmap is too large\n"},
+      {"VELMORA_MAX_SIDE=2", "Bitmap is too large\n"},
+      {"VELMORA_MAX_DECODED_BYTES=23", "Bitmap is too large\n"},  // two rows of 9 bytes padded to 12
+      {"VELMORA_MAX_DECODED_BYTES=24", "3 2\n"},
+      {"VELMORA_MAX_PIXELS=lots", "3 2\n"},
+  };
+  for (const Case& c : cases) {
+    const auto r = fx.Script(script, "", "", c.environment);
+    EXPECT_EQ(r.status, 0) << c.environment << ": " << r.err;
+    EXPECT_EQ(r.out, c.out) << c.environment;
+  }
+}
+
 }  // namespace

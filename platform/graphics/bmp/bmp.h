@@ -37,12 +37,11 @@ class TBitmap;
 
 // The longest BMP file the reader takes from a stream: headers, a full colour table and RLE data
 // of the largest image (RLE can take two bytes a pixel).
-inline constexpr uint64_t kMaxBmpFileBytes = 2 * kMaxDecodedBytes + 4096;
+inline uint64_t MaxBmpFileBytes() { return 2 * MaxDecodedBytes() + 4096; }
 
-// Decodes the BMP at the start of data into bitmap, which is replaced only on success. Images of
-// more than maxPixels pixels are refused as too large. Returns the bytes the BMP took (up to the
-// end of its pixel data).
-size_t DecodeBMP(std::span<const uint8_t> data, TBitmap& bitmap, uint64_t maxPixels = kMaxPixels);
+// Decodes the BMP at the start of data into bitmap, which is replaced only on success. Returns
+// the bytes the BMP took (up to the end of its pixel data).
+size_t DecodeBMP(std::span<const uint8_t> data, TBitmap& bitmap);
 
 // Pixels per metre for the header; 0 = not given.
 struct BmpResolution {

@@ -235,7 +235,7 @@ size_t DecodeRle(ByteReader& r, TBitmapBuilder& out, int width, int height, bool
   }
 }
 
-size_t Decode(std::span<const uint8_t> data, TBitmap& bitmap, uint64_t maxPixels) {
+size_t Decode(std::span<const uint8_t> data, TBitmap& bitmap) {
   ByteReader r(data, msg::kBitmapTruncated);
   Header h = ReadHeader(r);
   CheckFormat(h);
@@ -244,7 +244,7 @@ size_t Decode(std::span<const uint8_t> data, TBitmap& bitmap, uint64_t maxPixels
   const int height = int(topDown ? -h.height : h.height);
   const TPixelFormat pf = TargetFormat(h.bitCount);
   try {
-    CheckBitmapSize(h.width, topDown ? -h.height : h.height, pf, maxPixels);
+    CheckBitmapSize(h.width, topDown ? -h.height : h.height, pf);
   } catch (const EInvalidGraphic&) {
     throw EInvalidGraphic(msg::kBitmapTooLarge);
   }
@@ -304,9 +304,9 @@ size_t Decode(std::span<const uint8_t> data, TBitmap& bitmap, uint64_t maxPixels
 
 }  // namespace
 
-size_t DecodeBMP(std::span<const uint8_t> data, TBitmap& bitmap, uint64_t maxPixels) {
+size_t DecodeBMP(std::span<const uint8_t> data, TBitmap& bitmap) {
   try {
-    return Decode(data, bitmap, maxPixels);
+    return Decode(data, bitmap);
   } catch (const EReadError& e) {
     // Every short read of the file is the format's own error.
     throw EInvalidGraphic(e.Message());

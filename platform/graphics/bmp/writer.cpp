@@ -33,7 +33,7 @@ void EmitBMP(const TBitmap& bitmap, BmpResolution resolution, Put put) {
   const uint32_t entries = uint32_t(PaletteSizeOf(pf));
   const uint32_t height = uint32_t(bitmap.Height());
   const size_t stride = bitmap.Empty() ? 0 : bitmap.Stride();
-  const uint32_t dataSize = uint32_t(stride * height);  // at most kMaxDecodedBytes
+  const uint32_t dataSize = uint32_t(stride * height);  // at most MaxDecodedBytes()
   const uint32_t offset = bmp::kFileHeaderSize + bmp::kInfoHeaderSize + 4 * entries;
   uint8_t head[bmp::kFileHeaderSize + bmp::kInfoHeaderSize + 4 * 256];
   uint8_t* p = head;

@@ -13,6 +13,7 @@
 #include <jpeglib.h>
 
 #include "platform/core/exceptions.h"
+#include "platform/core/limits.h"
 #include "platform/core/memory.h"
 #include "platform/graphics/graphics_messages.h"
 
@@ -124,7 +125,7 @@ struct Decompressor : Coder<Decompressor, jpeg_decompress_struct, DestroyDecompr
     auto& d = *static_cast<Decompressor*>(arg);
     d.created = true;
     jpeg_create_decompress(&d.cinfo);
-    d.cinfo.mem->max_memory_to_use = long(std::min<uint64_t>(kMaxDecodedBytes, uint64_t(LONG_MAX)));
+    d.cinfo.mem->max_memory_to_use = long(std::min<uint64_t>(MaxDecodedBytes(), uint64_t(LONG_MAX)));
     d.progress.progress_monitor = WatchScans;
     d.cinfo.progress = &d.progress;
     jpeg_mem_src(&d.cinfo, d.data, static_cast<unsigned long>(d.size));
@@ -316,8 +317,7 @@ TBitmap DecodeJPEG(std::span<const uint8_t> data, const TJPEGDecodeOptions& opti
   const bool grey = options.Grayscale || c.num_components == 1;
   const bool quantize = options.Quantize && !grey && !cmyk;
   const TPixelFormat pf = grey || quantize ? pf8bit : pf24bit;
-  const bool fits = ImageSizeAllowed(width, height) && uint64_t(width) * uint64_t(height) <= options.MaxPixels &&
-                    RowStride(width, pf) * uint64_t(height) <= kMaxDecodedBytes;
+  const bool fits = ImageSizeAllowed(width, height) && RowStride(width, pf) * uint64_t(height) <= MaxDecodedBytes();
   enforce<EJPEG>(fits, msg::kJpegTooLarge);
 
   if (cmyk) {
@@ -383,7 +383,7 @@ std::vector<uint8_t> EncodeJPEG(const TBitmap& bitmap, const TJPEGEncodeOptions&
   // that much address space the vector grows by copies instead.
   try {
     ReserveLarge(e.output, size_t(std::min<uint64_t>(uint64_t(bitmap.Width()) * uint64_t(bitmap.Height()) * 3 + 65536,
-                                                     kMaxDecodedBytes)));
+                                                     MaxDecodedBytes())));
   } catch (const std::bad_alloc&) {
   }
   e.Run(&Compressor::WriteStep);

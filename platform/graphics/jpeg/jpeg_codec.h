@@ -7,7 +7,6 @@
 #include <span>
 #include <vector>
 
-#include "platform/core/limits.h"
 #include "platform/graphics/bitmap.h"
 
 namespace vl {
@@ -24,7 +23,6 @@ struct TJPEGDecodeOptions {
   bool Grayscale = false;  // 8-bit grey output whatever the file holds
   bool Fast = false;       // fast integer DCT and plain upsampling
   bool Quantize = false;   // 8-bit output with a palette of at most 256 colours
-  uint64_t MaxPixels = kMaxPixels;
 };
 
 struct TJPEGEncodeOptions {

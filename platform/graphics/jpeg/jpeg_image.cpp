@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "platform/core/exceptions.h"
+#include "platform/core/limits.h"
 #include "platform/core/memory.h"
 #include "platform/graphics/graphics_messages.h"
 #include "platform/graphics/jpeg/jpeg_codec.h"
@@ -93,7 +94,6 @@ const TBitmap& TJPEGImage::Bitmap() const {
       options.Grayscale = grayscale_;
       options.Fast = performance_ == jpBestSpeed;
       options.Quantize = pixelFormat_ == jf8Bit;
-      options.MaxPixels = maxPixels_;
       bitmap_ = std::make_unique<TBitmap>(DecodeJPEG(data_, options));
     }
   }
@@ -122,9 +122,7 @@ void TJPEGImage::LoadFromStream(TStream& stream) { ReadData(stream, stream.Remai
 
 void TJPEGImage::LoadFromBytes(std::vector<uint8_t> bytes) {
   const TJPEGHeader header = ReadJPEGHeader(bytes);
-  enforce<EJPEG>(ImageSizeAllowed(header.Width, header.Height) &&
-                     uint64_t(header.Width) * uint64_t(header.Height) <= maxPixels_,
-                 msg::kJpegTooLarge);
+  enforce<EJPEG>(ImageSizeAllowed(header.Width, header.Height), msg::kJpegTooLarge);
   DropImage();
   data_ = std::move(bytes);
   width_ = header.Width;
@@ -154,7 +152,6 @@ void TJPEGImage::Assign(const TGraphic& source) {
     progressive_ = jpeg->progressive_;
     performance_ = jpeg->performance_;
     pixelFormat_ = jpeg->pixelFormat_;
-    maxPixels_ = jpeg->maxPixels_;
     return;
   }
   if (const auto* bitmap = dynamic_cast<const TBitmap*>(&source)) {

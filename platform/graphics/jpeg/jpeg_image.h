@@ -12,7 +12,6 @@
 #include <span>
 #include <vector>
 
-#include "platform/core/limits.h"
 #include "platform/core/streams.h"
 #include "platform/graphics/bitmap.h"
 #include "platform/graphics/graphic.h"
@@ -48,8 +47,6 @@ class TJPEGImage : public TGraphic {
   void SetPerformance(TJPEGPerformance value);
   TJPEGPixelFormat PixelFormat() const { return pixelFormat_; }
   void SetPixelFormat(TJPEGPixelFormat value);
-  // The most pixels a decode may allocate (kMaxPixels unless lowered, e.g. by a fuzzer).
-  void SetMaxPixels(uint64_t value) { maxPixels_ = value; }
 
   // The compressed data as it stands (empty until read or made by JPEGNeeded).
   std::span<const uint8_t> Data() const { return data_; }
@@ -110,7 +107,6 @@ class TJPEGImage : public TGraphic {
   bool progressive_ = false;
   TJPEGPerformance performance_ = jpBestQuality;
   TJPEGPixelFormat pixelFormat_ = jf24Bit;
-  uint64_t maxPixels_ = kMaxPixels;
 };
 
 }  // namespace vl

@@ -64,7 +64,7 @@ TEST(Bitmap, SetSizeKeepsTheCommonAreaAndWhitensTheRest) {
 TEST(Bitmap, SizesOutsideTheCapsAreRefusedAndChangeNothing) {
   TBitmap b(2, 2, pf8bit);
   EXPECT_EQ(ErrorOf<EInvalidGraphic>([&] { b.SetSize(-1, 5); }), msg::kInvalidBitmapSize);
-  EXPECT_EQ(ErrorOf<EInvalidGraphic>([&] { b.SetSize(int(kMaxSide) + 1, 1); }), msg::kBitmapTooLarge);
+  EXPECT_EQ(ErrorOf<EInvalidGraphic>([&] { b.SetSize(int(kDefaultMaxSide) + 1, 1); }), msg::kBitmapTooLarge);
   EXPECT_EQ(ErrorOf<EInvalidGraphic>([&] { b.SetSize(40000, 40000); }), msg::kBitmapTooLarge);
   EXPECT_EQ(b.Width(), 2);
   EXPECT_EQ(b.Height(), 2);

@@ -252,10 +252,3 @@ TEST(Bmp, AFailedFileWriteLeavesTheOldFileWhole) {
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1);
   EXPECT_THROW(small.SaveToFile(W(dir.file("missing/a.bmp"))), EFCreateError);
 }
-
-TEST(Bmp, TheDecoderTakesATighterPixelCap) {
-  const auto file = EncodeBMP(TBitmap(100, 100, pf8bit));
-  TBitmap b;
-  EXPECT_THROW(DecodeBMP(file, b, 9999), EInvalidGraphic);
-  EXPECT_EQ(DecodeBMP(file, b, 10000), file.size());
-}
