@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <vector>
 
 #include "metadata/iptc/file_info.h"
 
@@ -24,13 +25,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
 
   vl::TMemoryStream out;
-  if (info.WriteToApp14().GetOutput(out)) {
-    vl::TApp14Segment again;
-    again.ReadSegment(out.Span().subspan(4));
-    vl::TFileInfo back;
-    back.ReadFromAPP14(again);
-    if (back.Caption != info.Caption.substr(0, vl::kMaxDatasetText) || back.Keywords.Count() > info.Keywords.Count())
-      std::abort();
+  info.WriteToApp14().GetOutput(out);
+  // The segments written, joined as a reader joins them.
+  std::vector<uint8_t> joined;
+  for (size_t p = 0; p + 4 <= out.Span().size();) {
+    const size_t length = size_t(out.Span()[p + 2]) << 8 | out.Span()[p + 3];
+    const auto payload = out.Span().subspan(p + 4, length - 2);
+    joined.insert(joined.end(), payload.begin() + (joined.empty() ? 0 : 14), payload.end());
+    p += 2 + length;
   }
+  vl::TApp14Segment again;
+  again.ReadSegment(joined);
+  vl::TFileInfo back;
+  back.ReadFromAPP14(again);
+  // A text cut to fit its dataset keeps its start.
+  if (info.Caption.compare(0, back.Caption.size(), back.Caption) != 0 || back.Keywords.Count() > info.Keywords.Count())
+    std::abort();
   return 0;
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/core/exceptions.h"
+#include "platform/core/strings.h"
 
 namespace vl {
 
@@ -11,6 +12,8 @@ namespace {
 constexpr uint8_t kSignature[4] = {'8', 'B', 'I', 'M'};
 constexpr uint8_t kTagMarker = 0x1C;
 constexpr size_t kMaxNameLength = 255;  // the name's length byte
+// The most a segment's 16-bit length (which counts itself) leaves for its payload.
+constexpr size_t kMaxSegmentPayload = 65535 - 2;
 
 bool IsKept(uint8_t b1, uint8_t b2) { return b1 == 0x04 && (b2 == 0x04 || b2 == 0x0A || b2 == 0x0B); }
 
@@ -38,32 +41,85 @@ bool SkipBlock(ByteReader& r) {
   return true;
 }
 
-// IIM datasets of an IPTC-NAA resource. Every dataset is passed over by its own length, so
-// datasets of other records never shift the walk; only those of record 2 are kept.
-void ReadDatasets(ByteReader d, TBIMSegment& resource) {
-  while (d.pos() + 1 < d.size()) {
-    if (d.peek() != kTagMarker) {
-      d.skip(1);
-      continue;
-    }
-    d.skip(1);
-    const uint8_t record = d.u8();
-    const uint8_t number = d.u8();
-    uint64_t length = d.u16be();
-    if (length & 0x8000) {
-      // An extended dataset: the low 15 bits count the bytes that hold the length.
-      const uint64_t lengthBytes = length & 0x7FFF;
-      if (lengthBytes == 0 || lengthBytes > 8) d.fail();
-      length = 0;
-      for (uint64_t i = 0; i < lengthBytes; ++i) length = (length << 8) | d.u8();
-    }
-    const auto text = d.bytes(length);
-    if (record == 2) {
-      TSegmentData& item = resource.AddSegment();
-      item.DataSetNumber = number;
-      item.Text = BytesToText(text);
-    }
+// The bytes of a dataset text: one byte per character (its low 8 bits), or UTF-8. Cut at
+// kMaxDatasetText bytes, a UTF-8 text at the start of the character that would cross it, rather
+// than let the 16-bit length wrap or turn into an extended length.
+std::vector<uint8_t> DatasetBytes(std::u16string_view text, bool utf8) {
+  if (!utf8) {
+    std::vector<uint8_t> bytes(std::min<size_t>(text.size(), kMaxDatasetText));
+    for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = uint8_t(text[i]);
+    return bytes;
   }
+  const std::string u = WideToUtf8(text);
+  size_t n = std::min<size_t>(u.size(), kMaxDatasetText);
+  if (n < u.size())
+    while (n > 0 && (uint8_t(u[n]) & 0xC0) == 0x80) --n;
+  return std::vector<uint8_t>(u.begin(), u.begin() + std::ptrdiff_t(n));
+}
+
+// A dataset text as read: UTF-8 when the resource says so and the bytes are valid UTF-8,
+// otherwise one character per byte.
+WideString DatasetText(std::span<const uint8_t> bytes, bool utf8) {
+  WideString text;
+  if (utf8 && TryUtf8ToWideStrict(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), text))
+    return text;
+  return BytesToText(bytes);
+}
+
+constexpr uint8_t kEnvelopeRecord = 1;
+constexpr uint8_t kApplicationRecord = 2;
+constexpr uint8_t kCodedCharacterSet = 90;
+
+// IIM datasets of an IPTC-NAA resource. Every dataset is passed over by its own length, so
+// datasets of other records never shift the walk; those of record 2 are kept, and 1:90 tells how
+// their texts are coded. The texts are decoded once the walk is over, so 1:90 applies wherever it
+// stands.
+void ReadDatasets(ByteReader d, TBIMSegment& resource) {
+  struct Raw {
+    uint8_t number;
+    std::span<const uint8_t> text;
+  };
+  std::vector<Raw> found;
+  bool complete = true;
+  try {
+    while (d.pos() + 1 < d.size()) {
+      if (d.peek() != kTagMarker) {
+        d.skip(1);
+        continue;
+      }
+      d.skip(1);
+      const uint8_t record = d.u8();
+      const uint8_t number = d.u8();
+      uint64_t length = d.u16be();
+      if (length & 0x8000) {
+        // An extended dataset: the low 15 bits count the bytes that hold the length.
+        const uint64_t lengthBytes = length & 0x7FFF;
+        if (lengthBytes == 0 || lengthBytes > 8) d.fail();
+        length = 0;
+        for (uint64_t i = 0; i < lengthBytes; ++i) length = (length << 8) | d.u8();
+      }
+      const auto text = d.bytes(length);
+      if (record == kApplicationRecord)
+        found.push_back({number, text});
+      else if (record == kEnvelopeRecord && number == kCodedCharacterSet)
+        resource.CodedCharacterSet = BytesToText(text);
+    }
+  } catch (const EReadError&) {
+    complete = false;
+  }
+  const bool utf8 = resource.IsUTF8();
+  for (const Raw& r : found) {
+    TSegmentData& item = resource.AddSegment();
+    item.DataSetNumber = r.number;
+    item.Text = DatasetText(r.text, utf8);
+  }
+  if (!complete) d.fail();
+}
+
+void WriteDataset(TStream& out, uint8_t record, uint8_t number, std::span<const uint8_t> text) {
+  const uint8_t head[5] = {kTagMarker, record, number, uint8_t(text.size() >> 8), uint8_t(text.size())};
+  out.WriteBuffer(head, 5);
+  out.WriteBytes(text);
 }
 
 }  // namespace
@@ -92,8 +148,10 @@ void TBIMSegment::SetItem(int index, const TSegmentData& item) { GetItem(index) 
 
 uint32_t TBIMSegment::DataSize() const {
   if (SegmentType.Byte2 == 0x04) {
-    uint64_t size = 0;
-    for (const TSegmentData& d : FSegmentList) size += 5 + std::min<uint64_t>(d.Text.size(), kMaxDatasetText);
+    const bool utf8 = IsUTF8();
+    uint64_t size = CodedCharacterSet.empty() ? 0 : 5 + std::min<uint64_t>(CodedCharacterSet.size(), kMaxDatasetText);
+    for (const TSegmentData& d : FSegmentList)
+      size += 5 + (utf8 ? DatasetBytes(d.Text, true).size() : std::min<uint64_t>(d.Text.size(), kMaxDatasetText));
     return uint32_t(std::min<uint64_t>(size, UINT32_MAX));
   }
   if (SegmentType.Byte2 == 0x0A || SegmentType.Byte2 == 0x0B)
@@ -133,13 +191,11 @@ void TBIMSegment::WriteData(TStream& out) const {
   const uint32_t size = DataSize();
   out.WriteU32BE(size);
   if (SegmentType.Byte2 == 0x04) {
-    for (const TSegmentData& d : FSegmentList) {
-      // Longer text is cut rather than let the length wrap or turn into an extended length.
-      const size_t n = std::min<size_t>(d.Text.size(), kMaxDatasetText);
-      const uint8_t head[5] = {kTagMarker, 2, d.DataSetNumber, uint8_t(n >> 8), uint8_t(n)};
-      out.WriteBuffer(head, 5);
-      WriteText(out, std::u16string_view(d.Text).substr(0, n));
-    }
+    if (!CodedCharacterSet.empty())
+      WriteDataset(out, kEnvelopeRecord, kCodedCharacterSet, DatasetBytes(CodedCharacterSet, false));
+    const bool utf8 = IsUTF8();
+    for (const TSegmentData& d : FSegmentList)
+      WriteDataset(out, kApplicationRecord, d.DataSetNumber, DatasetBytes(d.Text, utf8));
   } else if (SegmentType.Byte2 == 0x0A || SegmentType.Byte2 == 0x0B) {
     WriteText(out, SegmentText);
   }
@@ -225,22 +281,27 @@ void TApp14Segment::GetOutputPSD(TMemoryStream& out) const {
   }
 }
 
-bool TApp14Segment::GetOutput(TMemoryStream& out) const {
-  out.WriteByte(0xFF);
-  out.WriteByte(0xED);
-  out.WriteU16BE(0);
-  WriteText(out, IDString);
-  out.WriteByte(0);
-  GetOutputPSD(out);
-  const int64_t length = out.Size() - 2;
-  if (length > 0xFFFF) {
-    out.Clear();
-    return false;
-  }
-  out.Memory()[2] = uint8_t(length >> 8);
-  out.Memory()[3] = uint8_t(length);
+void TApp14Segment::GetOutput(TMemoryStream& out) const {
+  TMemoryStream blocks;
+  GetOutputPSD(blocks);
+  const std::span<const uint8_t> data = blocks.Span();
+  // The identification opens every segment; a name this long is no identification, and is cut
+  // so that each segment keeps room for the resources.
+  const size_t idLength = std::min(IDString.size(), kMaxNameLength);
+  const size_t room = kMaxSegmentPayload - (idLength + 1);
+  size_t from = 0;
+  do {
+    const size_t n = std::min(room, data.size() - from);
+    const size_t length = 2 + idLength + 1 + n;
+    out.WriteByte(0xFF);
+    out.WriteByte(0xED);
+    out.WriteU16BE(uint16_t(length));
+    WriteText(out, std::u16string_view(IDString).substr(0, idLength));
+    out.WriteByte(0);
+    out.WriteBytes(data.subspan(from, n));
+    from += n;
+  } while (from < data.size());
   out.SetPosition(0);
-  return true;
 }
 
 }  // namespace vl

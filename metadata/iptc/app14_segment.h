@@ -3,7 +3,8 @@
 // resource blocks. Only the resources the IPTC record needs are kept: IPTC-NAA (04 04), the
 // copyright flag (04 0A) and the URL (04 0B).
 //
-// Text is held as UTF-16; in the file each character is one byte (its low 8 bits on writing).
+// Text is held as UTF-16; in the file each character is one byte (its low 8 bits on writing),
+// unless the IPTC-NAA resource's dataset 1:90 (coded character set) says the texts are UTF-8.
 #pragma once
 
 #include <cstdint>
@@ -33,6 +34,8 @@ using TSegmentList = std::vector<TSegmentData>;
 
 // The most a dataset's 16-bit length can count: its top bit marks an extended dataset.
 inline constexpr uint32_t kMaxDatasetText = 32767;
+// The value of dataset 1:90 that marks the record-2 texts as UTF-8: ESC % G.
+inline constexpr const char16_t* kUTF8CharacterSet = u"\x1B%G";
 
 // One Photoshop image resource.
 class TBIMSegment {
@@ -40,6 +43,11 @@ class TBIMSegment {
   TSegmentType SegmentType;
   WideString IDString;     // the resource's name
   WideString SegmentText;  // copyright flag or URL resources
+  // Dataset 1:90 of an IPTC-NAA resource, one character per byte; empty when there is none. With
+  // kUTF8CharacterSet the dataset texts are read and written as UTF-8, otherwise one byte each.
+  // It is written back, before the record-2 datasets, whenever it is set.
+  WideString CodedCharacterSet;
+  bool IsUTF8() const { return CodedCharacterSet == kUTF8CharacterSet; }
 
   int SegmentCount() const { return int(FSegmentList.size()); }
   TSegmentData& AddSegment();
@@ -48,15 +56,16 @@ class TBIMSegment {
   void SetItem(int index, const TSegmentData& item);
   const TSegmentList& Items() const { return FSegmentList; }
 
-  // Bytes of the resource's data: the datasets (5 + text length each, a text cut at 32,767
-  // characters) for an IPTC-NAA resource, the text for a URL or copyright-flag resource.
+  // Bytes of the resource's data: the datasets (5 + the text's encoded length each, a text cut
+  // at 32,767 bytes, and dataset 1:90 when set) for an IPTC-NAA resource, the text for a URL or
+  // copyright-flag resource.
   uint32_t DataSize() const;
 
   // Reads the 4-byte size and the data of the resource from the reader's position. A size or a
   // dataset length past the end raises EReadError; the datasets that could be read stay.
   void ReadSegment(ByteReader& data);
-  // Appends the record-2 datasets of the data of an IPTC-NAA resource. EReadError when a
-  // dataset's length runs past the end; the datasets before it stay.
+  // Appends the record-2 datasets of the data of an IPTC-NAA resource, and takes dataset 1:90.
+  // EReadError when a dataset's length runs past the end; the datasets before it stay.
   void ReadIPTCData(std::span<const uint8_t> data);
   // Writes the size, the data and its pad byte.
   void WriteData(TStream& out) const;
@@ -87,9 +96,9 @@ class TApp14Segment {
   void ReadSegmentPSD(std::span<const uint8_t> data);
 
   // The complete APP13 segment (marker and length included) into an empty stream, left at
-  // position 0. False, with the stream left empty, when the segment does not fit the 16-bit
-  // length field: a JPEG cannot carry it.
-  bool GetOutput(TMemoryStream& out) const;
+  // position 0. Resources too long for one segment's 16-bit length are split over consecutive
+  // APP13 segments, each opening with the identification string, which readers join again.
+  void GetOutput(TMemoryStream& out) const;
   // The resource blocks alone, from the start of an empty stream, left at its end.
   void GetOutputPSD(TMemoryStream& out) const;
 

@@ -1,6 +1,8 @@
 #include "metadata/iptc/file_info.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 
 #include "metadata/value_conversions.h"
 #include "platform/core/datetime.h"
@@ -53,15 +55,18 @@ const TextDataset kTextDatasets[] = {
 };
 constexpr uint8_t kFirstCustomField = 200;
 
+// Dates, and times with their zones, in the order they are written.
 struct DateDataset {
   uint8_t number;
   TDateTime TFileInfo::*field;
-  bool time;
+  int16_t TFileInfo::*zone = nullptr;  // times only
 };
 const DateDataset kDateDatasets[] = {
-    {55, &TFileInfo::DateCreated, false},  {30, &TFileInfo::DateReleased, false},
-    {60, &TFileInfo::TimeCreated, true},   {35, &TFileInfo::TimeReleased, true},
-    {47, &TFileInfo::ReferenceDate, false},
+    {55, &TFileInfo::DateCreated},
+    {30, &TFileInfo::DateReleased},
+    {60, &TFileInfo::TimeCreated, &TFileInfo::TimeCreatedZone},
+    {35, &TFileInfo::TimeReleased, &TFileInfo::TimeReleasedZone},
+    {47, &TFileInfo::ReferenceDate},
 };
 
 constexpr uint8_t kKeywords = 25;
@@ -82,7 +87,12 @@ void ApplyDataset(TFileInfo& info, const TSegmentData& d) {
   }
   for (const DateDataset& t : kDateDatasets)
     if (t.number == n) {
-      info.*(t.field) = t.time ? IPTCTimeToTime(d.Text) : IPTCTextToDate(d.Text);
+      if (t.zone) {
+        info.*(t.field) = IPTCTimeToTime(d.Text);
+        info.*(t.zone) = IPTCTimeZone(d.Text);
+      } else {
+        info.*(t.field) = IPTCTextToDate(d.Text);
+      }
       return;
     }
   if (n == kKeywords) {
@@ -117,11 +127,32 @@ TDateTime IPTCTextToDate(std::u16string_view text) {
   return result;
 }
 
-WideString IPTCTimeText(TDateTime time) {
+WideString IPTCTimeText(TDateTime time, int zoneMinutes) {
   if (!std::isfinite(time)) return WideString();
   int h, m, s, ms;
   DecodeTime(time, h, m, s, ms);
-  return Format("%02d:%02d:%02d", h, m, s);
+  const int zone = std::abs(zoneMinutes) % (24 * 60);
+  return Format("%02d%02d%02d%c%02d%02d", h, m, s, zoneMinutes < 0 ? '-' : '+', zone / 60, zone % 60);
+}
+
+int16_t IPTCTimeZone(std::u16string_view text) {
+  // The sign stands after the six digits of the time, or after the eight characters of a time
+  // written with separators.
+  size_t sign = std::u16string_view::npos;
+  for (size_t i = 6; i < text.size() && sign == std::u16string_view::npos; ++i)
+    if (text[i] == u'+' || text[i] == u'-') sign = i;
+  if (sign == std::u16string_view::npos) return 0;
+  int digits[4], count = 0;
+  for (char16_t c : text.substr(sign + 1)) {
+    if (c == u':') continue;
+    if (c < u'0' || c > u'9' || count == 4) return 0;
+    digits[count++] = c - u'0';
+  }
+  if (count != 4) return 0;
+  const int hours = digits[0] * 10 + digits[1], minutes = digits[2] * 10 + digits[3];
+  if (hours > 23 || minutes > 59) return 0;
+  const int zone = hours * 60 + minutes;
+  return int16_t(text[sign] == u'-' ? -zone : zone);
 }
 
 WideString& TFileInfo::CustomField(int n) {
@@ -171,11 +202,15 @@ TApp14Segment TFileInfo::WriteToApp14() const {
   }
   for (const DateDataset& t : kDateDatasets) {
     const TDateTime v = this->*(t.field);
-    if (v != 0) add(t.number, t.time ? IPTCTimeText(v) : IPTCDateText(v));
+    if (v != 0) add(t.number, t.zone ? IPTCTimeText(v, this->*(t.zone)) : IPTCDateText(v));
   }
   for (const WideString& k : Keywords) add(kKeywords, k);
   for (const WideString& c : SupplementalCategories) add(kSupplementalCategory, c);
   if (Urgency != 0) add(kUrgency, IntToStr(Urgency));
+  const auto beyondLatin1 = [](const TSegmentData& d) {
+    return std::any_of(d.Text.begin(), d.Text.end(), [](char16_t c) { return c > 0xFF; });
+  };
+  if (std::any_of(iptc.Items().begin(), iptc.Items().end(), beyondLatin1)) iptc.CodedCharacterSet = kUTF8CharacterSet;
 
   if (!ImageURL.empty()) {
     TBIMSegment& url = app14.AddBIMSegment();

@@ -27,7 +27,9 @@ class TFileInfo {
   // the caller's). A first IPTC-NAA resource without datasets ends the read.
   void ReadFromAPP14(const TApp14Segment& app14);
   // A new resource list ("Photoshop 3.0") built from the fields: IPTC-NAA "Caption" always, then
-  // "Image URL" when ImageURL is set and "Copyright Flag" when CopyrightFlag is true.
+  // "Image URL" when ImageURL is set and "Copyright Flag" when CopyrightFlag is true. The texts
+  // are written one byte per character when every character fits (Latin-1); otherwise as UTF-8,
+  // with dataset 1:90 saying so, so that no character loses its high byte.
   TApp14Segment WriteToApp14() const;
 
   // The FFO stream. Loading replaces the record only when the whole stream reads; a stream of
@@ -76,8 +78,10 @@ class TFileInfo {
   WideString MarkedString;  // "True", "False" or empty; carried to and from XMP only
   WideString JobName;
   TDateTime TimeCreated = 0;
+  int16_t TimeCreatedZone = 0;  // the zone of TimeCreated, in minutes east of UTC
   TDateTime DateReleased = 0;
   TDateTime TimeReleased = 0;
+  int16_t TimeReleasedZone = 0;  // the zone of TimeReleased, in minutes east of UTC
   WideString EditStatus;
   WideString FixtureIdentifier;
   WideString ReferenceService;
@@ -100,7 +104,10 @@ class TFileInfo {
 // is 0, or the three form no date.
 WideString IPTCDateText(TDateTime date);
 TDateTime IPTCTextToDate(std::u16string_view text);
-// IIM time text HH:MM:SS.
-WideString IPTCTimeText(TDateTime time);
+// IIM time text HHMMSS+HHMM (or -HHMM): the time of day and its zone in minutes east of UTC.
+WideString IPTCTimeText(TDateTime time, int zoneMinutes = 0);
+// The zone that follows the time of day of an IIM time text ("143000+0100", "14:30:00-05:30"), in
+// minutes east of UTC; 0 when there is none or it is no zone.
+int16_t IPTCTimeZone(std::u16string_view text);
 
 }  // namespace vl

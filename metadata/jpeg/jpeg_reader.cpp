@@ -30,6 +30,10 @@ constexpr std::array<uint8_t, 64> kChrominance = {
 
 constexpr double kDotsPerCentimetre = 0.3937007874;  // inches per centimetre
 
+// The identification that opens an APP13 segment of Photoshop resources, with its zero byte.
+constexpr char kPhotoshopId[] = "Photoshop 3.0";
+constexpr size_t kPhotoshopIdSize = sizeof kPhotoshopId;
+
 uint16_t ClampDensity(double value) { return uint16_t(std::clamp<int64_t>(Round(value), 0, 65535)); }
 
 TJPEGColourSpace ColourSpaceOf(int components) {
@@ -67,11 +71,26 @@ void TvlJpeg::ReadSegments(std::span<const uint8_t> data) {
   size_t pos = 0;
   jpeg::Segment s;
   bool scanReached = false;
+  // Photoshop resources too long for one segment come in consecutive APP13 segments, each opening
+  // with the identification; they are joined into one block before it is parsed.
+  std::vector<uint8_t> resources;
+  const auto flushResources = [&] {
+    if (resources.empty()) return;
+    ReadApp13(resources);
+    resources.clear();
+  };
   // The walk ends at the first scan, at the end of the data, and at a segment whose length does
   // not fit the data (nothing after it can be trusted to be a marker).
   while (!scanReached && jpeg::NextSegment(data, pos, s) == jpeg::Step::Segment) {
     pos = s.end;
     const auto payload = s.Payload(data);
+    const bool photoshop = s.marker == jpeg::kAPP13 && payload.size() >= kPhotoshopIdSize &&
+                           std::memcmp(payload.data(), kPhotoshopId, kPhotoshopIdSize) == 0;
+    if (photoshop) {
+      resources.insert(resources.end(), payload.begin() + (resources.empty() ? 0 : kPhotoshopIdSize), payload.end());
+      continue;
+    }
+    flushResources();
     switch (s.marker) {
       case jpeg::kAPP0:
         ReadApp0(payload);
@@ -102,6 +121,7 @@ void TvlJpeg::ReadSegments(std::span<const uint8_t> data) {
         if (jpeg::IsFrame(s.marker) && payload.size() >= 6 && FWalk.frameComponents < 0) FWalk.frameComponents = payload[5];
     }
   }
+  flushResources();
   FinishQualityEstimate();
   if (XMP.HasValues() && XMPPriority) CopyXMPToFileInfo();
   // The frame names every component; the first scan of a non-interleaved file names only one.

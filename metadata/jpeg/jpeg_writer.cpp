@@ -177,9 +177,10 @@ std::vector<uint8_t> TvlJpeg::WriteMetaData(std::span<const uint8_t> source, con
 
   Bytes added;
   if (fileInfo.HasFileInfo) {
-    // A resource list too long for one segment is left out.
+    // A resource list too long for one segment comes as consecutive APP13 segments.
     TMemoryStream app13;
-    if (fileInfo.WriteToApp14().GetOutput(app13)) Append(added, app13.Span());
+    fileInfo.WriteToApp14().GetOutput(app13);
+    Append(added, app13.Span());
   }
   if (exif.Count() > 0) {
     exif.HasThumbnail = hasThumbnail;

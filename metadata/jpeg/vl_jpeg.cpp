@@ -28,7 +28,8 @@ uint16_t DpmToDpi(uint32_t pelsPerMetre) {
 }
 
 // The IPTC Core values both records hold, as pairs of fields. A text or list is copied only when
-// it is not empty; the country name goes from XMP to IPTC only.
+// it is not empty, so a value the source lacks never wipes the target's; the country name goes
+// from XMP to IPTC only.
 struct TextPair {
   WideString TFileInfo::*iptc;
   WideString TXMP::*xmp;
@@ -110,7 +111,9 @@ void TvlJpeg::CopyXMPToFileInfo() {
   for (const ListPair& p : kLists)
     if (!(XMP.*p.xmp).Empty()) (FileInfo.*p.iptc).Assign(XMP.*p.xmp);
   if (XMP.IPTCDateCreated != 0) FileInfo.DateCreated = XMP.IPTCDateCreated;
-  FileInfo.Urgency = XMP.IPTCUrgency;
+  // Like every other field, the urgency is copied only when the source holds one: a packet
+  // without it must not wipe the record's.
+  if (XMP.IPTCUrgency != 0) FileInfo.Urgency = XMP.IPTCUrgency;
 }
 
 void TvlJpeg::CopyFileInfoToXMP() {
@@ -120,7 +123,7 @@ void TvlJpeg::CopyFileInfoToXMP() {
   for (const ListPair& p : kLists)
     if (!(FileInfo.*p.iptc).Empty()) (XMP.*p.xmp).Assign(FileInfo.*p.iptc);
   if (FileInfo.DateCreated != 0) XMP.IPTCDateCreated = FileInfo.DateCreated;
-  XMP.IPTCUrgency = FileInfo.Urgency;
+  if (FileInfo.Urgency != 0) XMP.IPTCUrgency = FileInfo.Urgency;
   if (FileInfo.CopyrightFlag) XMP.SetMarked(true);
 }
 

@@ -49,7 +49,7 @@ TEST(App14Segment, CaptionResourceReadsAndWritesBackTheSameBytes) {
   EXPECT_EQ(r.GetItem(1).Text, u"A caption");
 
   TMemoryStream out;
-  ASSERT_TRUE(s.GetOutput(out));
+  s.GetOutput(out);
   EXPECT_EQ(out.Position(), 0);
   const uint16_t length = uint16_t(payload.size() + 2);
   EXPECT_EQ(out.Bytes(), Bytes({0xFF, 0xED, uint8_t(length >> 8), uint8_t(length)}) + payload);
@@ -128,7 +128,7 @@ TEST(App14Segment, WritingNeverLetsALengthWrap) {
   r.SegmentType = {4, 4};
   r.AddSegment().Text = u"\u20ac";
   TMemoryStream small;
-  ASSERT_TRUE(s.GetOutput(small));
+  s.GetOutput(small);
   EXPECT_EQ(small.Bytes().back(), 0xAC);  // U+20AC keeps its low byte
 
   r.GetItem(0).Text = WideString(70000, u'x');
@@ -140,8 +140,108 @@ TEST(App14Segment, WritingNeverLetsALengthWrap) {
   EXPECT_EQ(back.GetBIMSegment(0).GetItem(0).Text.size(), 32767u);
 
   r.AddSegment().Text = WideString(40000, u'y');
-  TMemoryStream tooBig;
-  EXPECT_FALSE(s.GetOutput(tooBig));  // two datasets of 32,772 bytes do not fit one segment
-  EXPECT_EQ(tooBig.Size(), 0);
   EXPECT_THROW(s.GetBIMSegment(1), EListError);
+}
+
+// The bytes of consecutive APP13 segments: each one's length field, and their payloads.
+struct App13Run {
+  std::vector<size_t> lengths;
+  std::vector<Bytes> payloads;
+};
+App13Run SplitSegments(const Bytes& bytes) {
+  App13Run run;
+  for (size_t p = 0; p + 4 <= bytes.size();) {
+    EXPECT_EQ(bytes[p], 0xFF);
+    EXPECT_EQ(bytes[p + 1], 0xED);
+    const size_t length = size_t(bytes[p + 2]) << 8 | bytes[p + 3];
+    run.lengths.push_back(length);
+    run.payloads.emplace_back(bytes.begin() + std::ptrdiff_t(p + 4), bytes.begin() + std::ptrdiff_t(p + 2 + length));
+    p += 2 + length;
+  }
+  return run;
+}
+
+TEST(App14Segment, ResourcesTooLongForOneSegmentAreSplitAcrossSegments) {
+  TApp14Segment s;
+  s.IDString = u"Photoshop 3.0";
+  TBIMSegment& r = s.AddBIMSegment();
+  r.SegmentType = {4, 4};
+  r.IDString = u"Caption";
+  r.AddSegment().Text = WideString(32767, u'x');
+  r.AddSegment().Text = WideString(32767, u'y');
+  r.AddSegment().Text = WideString(100, u'z');
+  TMemoryStream blocks;
+  s.GetOutputPSD(blocks);
+  // 8BIM, id, name 8, size 4: 18 bytes of block head, then three datasets and the pad byte of
+  // their odd size.
+  ASSERT_EQ(blocks.Size(), 18 + 3 * 5 + 32767 * 2 + 100 + 1);
+
+  TMemoryStream out;
+  s.GetOutput(out);
+  EXPECT_EQ(out.Position(), 0);
+  const App13Run run = SplitSegments(out.Bytes());
+  // Each segment: length field 2, "Photoshop 3.0" and its zero 14, then at most 65,519 bytes.
+  ASSERT_EQ(run.lengths, (std::vector<size_t>{65535, 2 + 14 + (65668 - 65519)}));
+  Bytes joined;
+  for (const Bytes& p : run.payloads) {
+    EXPECT_EQ(Bytes(p.begin(), p.begin() + 14), kHeader);
+    joined.insert(joined.end(), p.begin() + 14, p.end());
+  }
+  EXPECT_EQ(joined, blocks.Bytes());
+  TApp14Segment back;
+  back.ReadSegment(kHeader + joined);
+  EXPECT_TRUE(back == s);
+}
+
+TEST(App14Segment, CodedCharacterSetUtf8) {
+  const std::string zurich = "Z\xC3\xBCrich";  // "Zürich" in UTF-8
+  struct Case {
+    const char* name;
+    Bytes data;
+    std::u16string city;
+    std::u16string charset;
+  };
+  const Case cases[] = {
+      {"1:90 ESC % G before the texts", Dataset(1, 90, "\x1B%G") + Dataset(2, 90, zurich), u"Z\u00fcrich", u"\x1B%G"},
+      {"1:90 after the texts still applies", Dataset(2, 90, zurich) + Dataset(1, 90, "\x1B%G"), u"Z\u00fcrich",
+       u"\x1B%G"},
+      {"no 1:90: one character per byte", Dataset(2, 90, zurich), u"Z\u00c3\u00bcrich", u""},
+      {"another character set: one character per byte", Dataset(1, 90, "\x1B-A") + Dataset(2, 90, "Z\xFCrich"),
+       u"Z\u00fcrich", u"\x1B-A"},
+      {"bytes that are no UTF-8 fall back to one per byte", Dataset(1, 90, "\x1B%G") + Dataset(2, 90, "Z\xFCrich"),
+       u"Z\u00fcrich", u"\x1B%G"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TApp14Segment s;
+    s.ReadSegment(kHeader + Block(4, 4, "Caption", c.data));
+    ASSERT_EQ(s.BIMCount(), 1);
+    const TBIMSegment& r = s.GetBIMSegment(0);
+    ASSERT_EQ(r.SegmentCount(), 1);  // 1:90 is no record-2 dataset
+    EXPECT_EQ(r.GetItem(0).Text, c.city);
+    EXPECT_EQ(r.CodedCharacterSet, c.charset);
+  }
+
+  // Written back: 1:90 first, then the texts in UTF-8.
+  TApp14Segment s;
+  s.ReadSegment(kHeader + Block(4, 4, "Caption", Dataset(2, 90, zurich) + Dataset(1, 90, "\x1B%G")));
+  TMemoryStream psd;
+  s.GetOutputPSD(psd);
+  EXPECT_EQ(psd.Bytes(), Block(4, 4, "Caption", Dataset(1, 90, "\x1B%G") + Dataset(2, 90, zurich)));
+}
+
+TEST(App14Segment, Utf8TextIsCutAtACharacter) {
+  TBIMSegment r;
+  r.SegmentType = {4, 4};
+  r.CodedCharacterSet = kUTF8CharacterSet;
+  r.AddSegment().Text = WideString(20000, u'\u20ac');  // three bytes each
+  // 1:90 takes 5 + 3 bytes; the text 10,922 whole characters (32,766 bytes) of the 32,767 allowed.
+  EXPECT_EQ(r.DataSize(), 8u + 5u + 32766u);
+  TMemoryStream data;
+  r.WriteData(data);
+  TBIMSegment back;
+  back.SegmentType = {4, 4};
+  back.ReadIPTCData(data.Span().subspan(4));
+  ASSERT_EQ(back.SegmentCount(), 1);
+  EXPECT_EQ(back.GetItem(0).Text, WideString(10922, u'\u20ac'));
 }

@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 
 #include "platform/core/datetime.h"
+#include "platform/core/strings.h"
 
 using namespace vl;
 
@@ -67,6 +69,7 @@ TEST(FileInfo, DatasetsFillFields) {
                      {231, u"e7"}, {0, u"\x00\x02"}}),
        [](const TFileInfo& f) {
          EXPECT_EQ(f.TimeCreated, EncodeTime(14, 30, 0, 0));
+         EXPECT_EQ(f.TimeCreatedZone, 60);
          EXPECT_EQ(f.Urgency, 5);
          EXPECT_EQ(f.Keywords, (TStringList{u"k1", u"k2"}));
          EXPECT_EQ(f.SupplementalCategories, (TStringList{u"s"}));
@@ -124,12 +127,12 @@ TEST(FileInfo, WriteOrderAndRoundTrip) {
   for (const TSegmentData& d : s.GetBIMSegment(0).Items()) numbers.push_back(d.DataSetNumber);
   EXPECT_EQ(numbers, (std::vector<int>{0, 120, 5, 7, 200, 230, 55, 35, 25, 25, 10}));
   EXPECT_EQ(s.GetBIMSegment(0).GetItem(6).Text, u"09870605");
-  EXPECT_EQ(s.GetBIMSegment(0).GetItem(7).Text, u"09:08:07");
+  EXPECT_EQ(s.GetBIMSegment(0).GetItem(7).Text, u"090807+0000");  // IIM: HHMMSS and the zone
   EXPECT_EQ(s.GetBIMSegment(0).GetItem(10).Text, u"5");
 
   // Through the bytes of an APP13 segment and back.
   TMemoryStream out;
-  ASSERT_TRUE(s.GetOutput(out));
+  s.GetOutput(out);
   TApp14Segment parsed;
   parsed.ReadSegment(std::span<const uint8_t>(out.Bytes()).subspan(4));
   TFileInfo back;
@@ -137,6 +140,77 @@ TEST(FileInfo, WriteOrderAndRoundTrip) {
   TFileInfo expected = f;
   expected.E8.clear();
   EXPECT_TRUE(back == expected);
+}
+
+TEST(FileInfo, TimeZones) {
+  // Read with the time: minutes east of UTC.
+  const std::pair<const char16_t*, int> zones[] = {
+      {u"143000+0100", 60},   {u"14:30:00-05:30", -330}, {u"143000", 0},        {u"143000+2400", 0},
+      {u"143000+01", 0},      {u"143000+01000", 0},      {u"143000+0a00", 0},   {u"235959-1200", -720},
+      {u"14.30.00+0545", 345}};
+  for (const auto& [text, minutes] : zones) EXPECT_EQ(IPTCTimeZone(text), minutes) << U8(text);
+
+  // Written as IIM asks: HHMMSS, then the sign and HHMM of the zone, 11 bytes.
+  TFileInfo f;
+  f.TimeCreated = EncodeTime(14, 30, 5, 0);
+  f.TimeCreatedZone = -330;
+  f.TimeReleased = EncodeTime(9, 0, 0, 0);
+  const TApp14Segment s = f.WriteToApp14();
+  const TSegmentList& d = s.GetBIMSegment(0).Items();
+  ASSERT_EQ(d.size(), 3u);
+  EXPECT_EQ(d[1].DataSetNumber, 60);
+  EXPECT_EQ(d[1].Text, u"143005-0530");
+  EXPECT_EQ(d[2].DataSetNumber, 35);
+  EXPECT_EQ(d[2].Text, u"090000+0000");
+  TFileInfo back;
+  back.ReadFromAPP14(s);
+  EXPECT_EQ(back.TimeCreated, f.TimeCreated);
+  EXPECT_EQ(back.TimeCreatedZone, -330);
+}
+
+TEST(FileInfo, TextsAreLatin1WhenTheyFitAndUtf8Otherwise) {
+  TFileInfo latin;
+  latin.City = u"Z\u00fcrich";
+  latin.Keywords = {u"caf\u00e9"};
+  const TApp14Segment a = latin.WriteToApp14();
+  EXPECT_EQ(a.GetBIMSegment(0).CodedCharacterSet, u"");
+  TMemoryStream bytesA;
+  a.GetBIMSegment(0).WriteData(bytesA);
+  // No 1:90; "Zürich" with the single byte FC.
+  const std::vector<uint8_t> zurich = {0x1C, 2, 90, 0, 6, 'Z', 0xFC, 'r', 'i', 'c', 'h'};
+  EXPECT_NE(std::search(bytesA.Bytes().begin(), bytesA.Bytes().end(), zurich.begin(), zurich.end()),
+            bytesA.Bytes().end());
+  const std::vector<uint8_t> charset = {0x1C, 1, 90};
+  EXPECT_EQ(std::search(bytesA.Bytes().begin(), bytesA.Bytes().end(), charset.begin(), charset.end()),
+            bytesA.Bytes().end());
+
+  TFileInfo wide = latin;
+  wide.Keywords.Add(u"\u0141\u00f3d\u017a");  // "Łódź": beyond Latin-1
+  const TApp14Segment b = wide.WriteToApp14();
+  EXPECT_EQ(b.GetBIMSegment(0).CodedCharacterSet, u"\x1B%G");
+  TMemoryStream bytesB;
+  b.GetBIMSegment(0).WriteData(bytesB);
+  // 1:90 "ESC % G" first, then every text in UTF-8.
+  const std::vector<uint8_t> head = {0x1C, 1, 90, 0, 3, 0x1B, '%', 'G', 0x1C, 2, 0, 0, 2, 0, 2};
+  EXPECT_EQ(std::vector<uint8_t>(bytesB.Bytes().begin() + 4, bytesB.Bytes().begin() + 4 + std::ptrdiff_t(head.size())),
+            head);
+  const std::vector<uint8_t> zurichUtf8 = {0x1C, 2, 90, 0, 7, 'Z', 0xC3, 0xBC, 'r', 'i', 'c', 'h'};
+  const std::vector<uint8_t> lodz = {0x1C, 2, 25, 0, 7, 0xC5, 0x81, 0xC3, 0xB3, 'd', 0xC5, 0xBA};
+  for (const auto* part : {&zurichUtf8, &lodz})
+    EXPECT_NE(std::search(bytesB.Bytes().begin(), bytesB.Bytes().end(), part->begin(), part->end()),
+              bytesB.Bytes().end());
+
+  // And read back whole, through an APP13 segment and through the FFO stream.
+  TMemoryStream segment;
+  b.GetOutput(segment);
+  TApp14Segment parsed;
+  parsed.ReadSegment(segment.Span().subspan(4));
+  TFileInfo back;
+  back.ReadFromAPP14(parsed);
+  EXPECT_EQ(back.Keywords, wide.Keywords);
+  EXPECT_EQ(back.City, wide.City);
+  TFileInfo ffo = Loaded(Saved(wide));
+  EXPECT_EQ(ffo.Keywords, wide.Keywords);
 }
 
 TEST(FileInfo, MarkedStates) {

@@ -34,7 +34,7 @@ Bytes IptcSegment(const char16_t* headline) {
   f.HasFileInfo = true;
   f.Headline = headline;
   TMemoryStream s;
-  EXPECT_TRUE(f.WriteToApp14().GetOutput(s));
+  f.WriteToApp14().GetOutput(s);
   return s.Bytes();
 }
 
@@ -173,6 +173,43 @@ TEST(VlJpegRead, IptcAndRmeta) {
   EXPECT_EQ(j.RMETA().GetTag(0), u"Sign");
 }
 
+TEST(VlJpegRead, PhotoshopResourcesSplitAcrossSegmentsAreJoined) {
+  TFileInfo f;
+  f.HasFileInfo = true;
+  f.Caption = WideString(30000, u'c');
+  f.Headline = WideString(30000, u'h');
+  f.SpecialInstructions = WideString(30000, u'i');
+  f.City = u"after the split";
+  TMemoryStream split;
+  f.WriteToApp14().GetOutput(split);
+  // Two segments; the split falls inside the instructions.
+  Bytes withSoi = {0xFF, 0xD8};
+  withSoi.insert(withSoi.end(), split.Bytes().begin(), split.Bytes().end());
+  ASSERT_EQ(MarkerList(withSoi), "D8 ED ED");
+
+  TvlJpeg j;
+  Read(j, Replacing(Encoded(), {App0(1, 72, 72), split.Bytes()}));
+  EXPECT_TRUE(j.FileInfo.Caption == f.Caption);
+  EXPECT_TRUE(j.FileInfo.Headline == f.Headline);
+  EXPECT_TRUE(j.FileInfo.SpecialInstructions == f.SpecialInstructions);
+  EXPECT_EQ(j.FileInfo.City, u"after the split");
+
+  // Segments that are not consecutive are read each on its own: what the first holds before the
+  // split is kept, the tail alone holds no resource block, and an IPTC segment that follows the
+  // tail is joined to it and still found.
+  const Bytes first(split.Bytes().begin(), split.Bytes().begin() + 65537);
+  const Bytes second(split.Bytes().begin() + 65537, split.Bytes().end());
+  TFileInfo own;
+  own.City = u"own segment";
+  TMemoryStream ownSegment;
+  own.WriteToApp14().GetOutput(ownSegment);
+  TvlJpeg apart;
+  Read(apart, Replacing(Encoded(), {first, App0(1, 72, 72), second, ownSegment.Bytes()}));
+  EXPECT_TRUE(apart.FileInfo.Caption == f.Caption);
+  EXPECT_TRUE(apart.FileInfo.SpecialInstructions.empty());
+  EXPECT_EQ(apart.FileInfo.City, u"own segment");
+}
+
 TEST(VlJpegRead, DamagedMetadataNeverFailsTheImage) {
   const Bytes base = Encoded(24, 16);
   Bytes cutIptc = IptcSegment(u"a headline that will be cut");
@@ -253,7 +290,15 @@ TEST(VlJpegCopies, BetweenIptcAndXmp) {
   j.CopyXMPToFileInfo();
   EXPECT_EQ(j.FileInfo.CountryName, u"Norway");
   EXPECT_EQ(j.FileInfo.City, u"Reykjavik");  // empty texts are not copied
-  EXPECT_EQ(j.FileInfo.Urgency, 0);          // the urgency always is
+  EXPECT_EQ(j.FileInfo.Urgency, 3);          // nor is an urgency the packet does not hold
+  j.XMP.IPTCUrgency = 7;
+  j.CopyXMPToFileInfo();
+  EXPECT_EQ(j.FileInfo.Urgency, 7);
+
+  // The other way: a record without urgency keeps the packet's.
+  j.FileInfo.Urgency = 0;
+  j.CopyFileInfoToXMP();
+  EXPECT_EQ(j.XMP.IPTCUrgency, 7);
 
   TvlJpeg none;
   none.FileInfo.City = u"x";

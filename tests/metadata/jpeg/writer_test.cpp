@@ -155,7 +155,7 @@ TEST(VlJpegWrite, OnlyOneSetOfIccChunks) {
   EXPECT_EQ(PayloadsOf(Save(loaded), 0xE2).size(), 1u);
 }
 
-TEST(VlJpegWrite, SegmentsTooLongForTheirLengthAreLeftOut) {
+TEST(VlJpegWrite, SegmentsTooLongForTheirLengthAreLeftOutOrSplit) {
   TvlJpeg j;
   Fill(j);
   j.XMP.IPTCDescription = WideString(70000, u'x');
@@ -164,11 +164,15 @@ TEST(VlJpegWrite, SegmentsTooLongForTheirLengthAreLeftOut) {
   j.FileInfo.Headline = WideString(30000, u'h');
   j.FileInfo.SpecialInstructions = WideString(30000, u'i');
   const Bytes b = Save(j);
-  EXPECT_EQ(MarkerList(b), "D8 E0 DB DB C0 C4 C4 C4 C4 DA");
+  // The IPTC record goes into two consecutive APP13 segments; EXIF and XMP cannot be split.
+  EXPECT_EQ(MarkerList(b), "D8 E0 ED ED DB DB C0 C4 C4 C4 C4 DA");
   TvlJpeg back;
   TMemoryStream s(b);
   back.LoadFromStream(s);
   EXPECT_EQ(back.Bitmap().Width(), 32);
+  EXPECT_EQ(back.FileInfo.Caption, j.FileInfo.Caption);
+  EXPECT_EQ(back.FileInfo.Headline, j.FileInfo.Headline);
+  EXPECT_EQ(back.FileInfo.SpecialInstructions, j.FileInfo.SpecialInstructions);
 }
 
 TEST(VlJpegWrite, OverwriteReplacesMetadataAndKeepsTheRest) {
