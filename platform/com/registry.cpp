@@ -233,8 +233,13 @@ std::string RegistryFile::DefaultPath() {
   std::string home;
   if (const char* h = std::getenv("HOME"); h && *h) {
     home = h;
-  } else if (const passwd* pw = ::getpwuid(::getuid()); pw && pw->pw_dir) {
-    home = pw->pw_dir;
+  } else {
+    // getpwuid_r: getpwuid hands every thread one record.
+    passwd record;
+    passwd* found = nullptr;
+    char buffer[4096];
+    if (::getpwuid_r(::getuid(), &record, buffer, sizeof buffer, &found) == 0 && found && found->pw_dir)
+      home = found->pw_dir;
   }
   if (home.empty()) throw EFOpenError(u"No home folder to keep the registry in; set VELMORA_REGISTRY.");
   return home + "/.config/velmora/registry";

@@ -101,7 +101,7 @@ class ByteReader {
   }
   // Peek without moving.
   uint8_t peek(uint64_t offset = 0) const {
-    if (!in_bounds(pos_, offset + 1, data_.size())) fail();
+    if (offset >= remaining()) fail();
     return data_[pos_ + size_t(offset)];
   }
 

@@ -9,7 +9,11 @@ namespace vl {
 Exception::Exception(WideString message) : message_(std::move(message)), utf8_(WideToUtf8(message_)) {}
 Exception::Exception(const char* utf8_message) : Exception(Utf8ToWide(utf8_message)) {}
 
-static WideString ReasonText(int err) { return Utf8ToWide(std::strerror(err)); }
+// The system's text for an error. strerror_r, as strerror may hand every thread one buffer.
+static WideString ReasonText(int err) {
+  char buffer[256];
+  return Utf8ToWide(::strerror_r(err, buffer, sizeof buffer));
+}
 
 void RaiseFileOpenError(const WideString& name, int err) {
   throw EFOpenError(u"Cannot open file \"" + name + u"\". " + ReasonText(err));

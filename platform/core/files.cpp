@@ -6,9 +6,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <signal.h>
+
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <random>
+#include <string_view>
 #include <utility>
 
 #include "platform/core/exceptions.h"
@@ -17,50 +21,99 @@
 
 namespace vl {
 
-std::string PathToNative(const WideString& path) { return WideToUtf8(path); }
+namespace {
+
+// The error for a path that names no file.
+int RefusedPathError(const WideString& path) { return path.empty() ? ENOENT : EINVAL; }
+
+}  // namespace
+
+std::string PathToNative(const WideString& path) {
+  if (path.find(u'\0') != WideString::npos) return {};
+  return WideToUtf8(path);
+}
 
 // The 64-bit stat calls throughout: in a 32-bit process the plain ones fail with EOVERFLOW for
 // files with large inode numbers or sizes, which would make existing files look missing.
 bool FileExists(const WideString& path) {
-  if (path.empty()) return false;
+  const std::string native = PathToNative(path);
   struct stat64 st;
-  return ::stat64(PathToNative(path).c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
+  return !native.empty() && ::stat64(native.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
 }
 
 bool DirectoryExists(const WideString& path) {
-  if (path.empty()) return false;
+  const std::string native = PathToNative(path);
   struct stat64 st;
-  return ::stat64(PathToNative(path).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+  return !native.empty() && ::stat64(native.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+FileDescriptor::FileDescriptor(FileDescriptor&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+
+FileDescriptor& FileDescriptor::operator=(FileDescriptor&& other) noexcept {
+  if (this != &other) {
+    Reset();
+    fd_ = std::exchange(other.fd_, -1);
+  }
+  return *this;
+}
+
+int FileDescriptor::Close() noexcept {
+  if (fd_ < 0) return 0;
+  // The descriptor is gone after close whatever it answers; it is never closed twice.
+  return ::close(std::exchange(fd_, -1)) == 0 ? 0 : errno;
+}
+
+void FileDescriptor::Reset() noexcept {
+  if (fd_ >= 0) ::close(std::exchange(fd_, -1));
+}
+
+FileDescriptor OpenFile(const WideString& path, int flags, unsigned mode) {
+  const std::string native = PathToNative(path);
+  if (native.empty()) {
+    errno = RefusedPathError(path);
+    return FileDescriptor();
+  }
+  return FileDescriptor(::open(native.c_str(), flags | O_CLOEXEC, mode_t(mode)));
+}
+
+size_t ReadFully(int fd, void* buffer, size_t count) {
+  size_t done = 0;
+  while (done < count) {
+    const ssize_t n = ::read(fd, static_cast<uint8_t*>(buffer) + done, count - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) throw EReadError(msg::kStreamRead);
+    if (n == 0) break;
+    done += size_t(n);
+  }
+  return done;
+}
+
+int WriteFully(int fd, const void* data, size_t count) {
+  size_t done = 0;
+  while (done < count) {
+    const ssize_t n = ::write(fd, static_cast<const uint8_t*>(data) + done, count - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return errno;
+    if (n == 0) return EIO;
+    done += size_t(n);
+  }
+  return 0;
 }
 
 std::vector<uint8_t> ReadFileBytes(const WideString& path) {
-  const int fd = ::open(PathToNative(path).c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) RaiseFileOpenError(path, errno);
+  const FileDescriptor fd = OpenFile(path, O_RDONLY);
+  if (!fd.valid()) RaiseFileOpenError(path, errno);
   struct stat64 st;
-  const bool statOk = ::fstat64(fd, &st) == 0;
-  if (!statOk || S_ISDIR(st.st_mode)) {
-    const int err = statOk ? EISDIR : errno;
-    ::close(fd);
-    RaiseFileOpenError(path, err);
-  }
+  if (::fstat64(fd.get(), &st) != 0) RaiseFileOpenError(path, errno);
+  if (S_ISDIR(st.st_mode)) RaiseFileOpenError(path, EISDIR);
   // A bound on what one read may cost in address space, not a decoding cap: scripts and other
   // files go through here too, so an operator's lower caps do not apply.
-  if (uint64_t(st.st_size) > kDefaultMaxDecodedBytes * 2) {
-    ::close(fd);
-    throw EReadError(msg::kStreamRead);
-  }
+  if (uint64_t(st.st_size) > kDefaultMaxDecodedBytes * 2) throw EReadError(msg::kStreamRead);
   std::vector<uint8_t> bytes;
   ReserveLarge(bytes, size_t(st.st_size));
   bytes.resize(size_t(st.st_size));
-  size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = ::read(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    done += size_t(n);
-  }
-  ::close(fd);
-  bytes.resize(done);
+  // A file that shrank since fstat gives what it still holds.
+  bytes.resize(ReadFully(fd.get(), bytes.data(), bytes.size()));
   return bytes;
 }
 
@@ -71,38 +124,72 @@ void WriteFileAtomic(const WideString& path, std::span<const uint8_t> bytes) {
 }
 
 namespace {
+
 // Large enough that the system calls cost nothing beside the copying, small enough to stay in
 // the cache between the copy into it and the write out of it.
 constexpr size_t kWriteBufferBytes = size_t(1) << 20;
+
+constexpr const char* kTempMark = ".vltmp-";
+
+std::string FolderOf(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// A name beside the target for a temporary file of this process.
+std::string TempNameFor(const std::string& target) {
+  static std::atomic<unsigned> counter{0};
+  std::random_device rd;
+  return target + kTempMark + FormatA("%x-%08x", unsigned(::getpid()), unsigned(rd()) ^ counter++);
+}
+
 }  // namespace
 
+void TAtomicFileWriter::RemoveStaleTemporaries(const WideString& path) {
+  const std::string target = PathToNative(path);
+  if (target.empty()) return;
+  const std::string folder = FolderOf(target);
+  const size_t slash = target.rfind('/');
+  const std::string prefix = (slash == std::string::npos ? target : target.substr(slash + 1)) + kTempMark;
+  DIR* dir = ::opendir(folder.c_str());
+  if (!dir) return;
+  while (const dirent64* e = ::readdir64(dir)) {
+    const std::string_view name(e->d_name);
+    if (name.substr(0, prefix.size()) != prefix) continue;
+    unsigned pid = 0, random = 0;
+    char end = 0;
+    if (std::sscanf(e->d_name + prefix.size(), "%x-%x%c", &pid, &random, &end) != 2 || pid == 0) continue;
+    if (::kill(pid_t(pid), 0) == 0 || errno != ESRCH) continue;
+    ::unlinkat(::dirfd(dir), e->d_name, 0);
+  }
+  ::closedir(dir);
+}
+
 TAtomicFileWriter::TAtomicFileWriter(const WideString& path) : path_(path), target_(PathToNative(path)) {
-  if (target_.empty()) RaiseFileCreateError(path, ENOENT);
-  std::random_device rd;
-  temp_ = target_ + FormatA(".vltmp%08x", unsigned(rd()));
-  fd_ = ::open(temp_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_LARGEFILE, 0644);
-  if (fd_ < 0) RaiseFileCreateError(path, errno);
+  if (target_.empty()) RaiseFileCreateError(path, RefusedPathError(path));
+  fd_ = FileDescriptor(::open(FolderOf(target_).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0644));
+  if (fd_.valid()) return;
+  // File systems without unnamed files answer one of these; any other error is the folder's.
+  if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) RaiseFileCreateError(path, errno);
+  RemoveStaleTemporaries(path);
+  temp_ = TempNameFor(target_);
+  fd_ = FileDescriptor(::open(temp_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644));
+  if (!fd_.valid()) RaiseFileCreateError(path, errno);
 }
 
 TAtomicFileWriter::~TAtomicFileWriter() { Abandon(); }
 
 void TAtomicFileWriter::Abandon() noexcept {
-  if (fd_ < 0) return;
-  ::close(fd_);
-  fd_ = -1;
-  ::unlink(temp_.c_str());
+  fd_.Reset();
+  if (!temp_.empty()) ::unlink(temp_.c_str());
+  temp_.clear();
 }
 
 void TAtomicFileWriter::WriteThrough(const uint8_t* data, size_t count) {
-  size_t done = 0;
-  while (done < count) {
-    const ssize_t n = ::write(fd_, data + done, count - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      Abandon();
-      throw EWriteError(msg::kStreamWrite);
-    }
-    done += size_t(n);
+  if (WriteFully(fd_.get(), data, count) != 0) {
+    Abandon();
+    throw EWriteError(msg::kStreamWrite);
   }
 }
 
@@ -113,7 +200,7 @@ void TAtomicFileWriter::Flush() {
 }
 
 void TAtomicFileWriter::Write(std::span<const uint8_t> bytes) {
-  enforce<EWriteError>(fd_ >= 0, msg::kStreamWrite);
+  enforce<EWriteError>(fd_.valid(), msg::kStreamWrite);
   if (buffer_.size() + bytes.size() > kWriteBufferBytes) Flush();
   if (bytes.size() >= kWriteBufferBytes) {
     WriteThrough(bytes.data(), bytes.size());
@@ -123,41 +210,63 @@ void TAtomicFileWriter::Write(std::span<const uint8_t> bytes) {
   buffer_.insert(buffer_.end(), bytes.begin(), bytes.end());
 }
 
-void TAtomicFileWriter::Commit() {
-  enforce<EWriteError>(fd_ >= 0, msg::kStreamWrite);
-  Flush();
-  const int fd = std::exchange(fd_, -1);
-  if (::close(fd) != 0) {
-    ::unlink(temp_.c_str());
-    throw EWriteError(msg::kStreamWrite);
+// Gives the unnamed file a name beside the target. Linking the descriptor itself needs a
+// privilege; its /proc entry does not.
+void TAtomicFileWriter::LinkIntoPlace() {
+  const std::string procPath = FormatA("/proc/self/fd/%d", fd_.get());
+  for (int attempt = 0; attempt < 8; ++attempt) {
+    const std::string name = TempNameFor(target_);
+    if (::linkat(fd_.get(), "", AT_FDCWD, name.c_str(), AT_EMPTY_PATH) == 0 ||
+        ::linkat(AT_FDCWD, procPath.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+      temp_ = name;
+      return;
+    }
+    if (errno != EEXIST) break;
   }
+  const int err = errno;
+  Abandon();
+  RaiseFileCreateError(path_, err);
+}
+
+void TAtomicFileWriter::Commit() {
+  enforce<EWriteError>(fd_.valid(), msg::kStreamWrite);
+  Flush();
   // Keep the permissions of a file we replace.
   struct stat64 st;
-  if (::stat64(target_.c_str(), &st) == 0) ::chmod(temp_.c_str(), st.st_mode & 07777);
+  if (::stat64(target_.c_str(), &st) == 0) ::fchmod(fd_.get(), st.st_mode & 07777);
+  if (temp_.empty()) {
+    // A new file takes its name at once; a file to replace needs a name to rename from, which
+    // exists only between the link and the rename.
+    const std::string procPath = FormatA("/proc/self/fd/%d", fd_.get());
+    if (::linkat(fd_.get(), "", AT_FDCWD, target_.c_str(), AT_EMPTY_PATH) == 0 ||
+        ::linkat(AT_FDCWD, procPath.c_str(), AT_FDCWD, target_.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+      const int err = fd_.Close();
+      if (err != 0) {
+        ::unlink(target_.c_str());
+        throw EWriteError(msg::kStreamWrite);
+      }
+      return;
+    }
+    LinkIntoPlace();
+  }
+  if (fd_.Close() != 0) {
+    Abandon();
+    throw EWriteError(msg::kStreamWrite);
+  }
   if (::rename(temp_.c_str(), target_.c_str()) != 0) {
     const int err = errno;
-    ::unlink(temp_.c_str());
+    Abandon();
     RaiseFileCreateError(path_, err);
   }
+  temp_.clear();
 }
 
 void AppendToFile(const WideString& path, std::span<const uint8_t> bytes) {
-  const std::string native = PathToNative(path);
-  if (native.empty()) RaiseInOutError(ENOENT);
-  const int fd = ::open(native.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_LARGEFILE, 0644);
-  if (fd < 0) RaiseInOutError(errno);
-  size_t done = 0;
-  int err = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      err = n < 0 ? errno : EIO;
-      break;
-    }
-    done += size_t(n);
-  }
-  if (::close(fd) != 0 && err == 0) err = errno;
+  FileDescriptor fd = OpenFile(path, O_WRONLY | O_APPEND | O_CREAT, 0644);
+  if (!fd.valid()) RaiseInOutError(errno);
+  int err = WriteFully(fd.get(), bytes.data(), bytes.size());
+  const int closeErr = fd.Close();
+  if (err == 0) err = closeErr;
   if (err != 0) RaiseInOutError(err);
 }
 
@@ -187,6 +296,7 @@ bool DeleteFile(const WideString& path) {
 std::vector<FolderFile> ListFolderFiles(const WideString& folder) {
   std::vector<FolderFile> files;
   const std::string native = PathToNative(folder);
+  if (native.empty() && !folder.empty()) return files;  // a folder no path can name
   DIR* dir = ::opendir(native.empty() ? "." : native.c_str());
   if (!dir) return files;
   const int dirFd = ::dirfd(dir);

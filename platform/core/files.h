@@ -11,21 +11,63 @@
 
 namespace vl {
 
+// The path as the system takes it (UTF-8). Empty for a path that names no file: an empty one, or
+// one with an embedded NUL, which the system would read only up to the NUL ("a.bmp\0.jpg" would
+// open a.bmp, past a script's own check of the extension). Every primitive below refuses such a
+// path: it does not exist, and opening or creating it fails.
 std::string PathToNative(const WideString& path);
 bool FileExists(const WideString& path);       // an existing path that is not a directory
 bool DirectoryExists(const WideString& path);
+
+// An open file descriptor, closed with its owner.
+class FileDescriptor {
+ public:
+  FileDescriptor() = default;
+  explicit FileDescriptor(int fd) noexcept : fd_(fd) {}
+  FileDescriptor(FileDescriptor&& other) noexcept;
+  FileDescriptor& operator=(FileDescriptor&& other) noexcept;
+  ~FileDescriptor() { Reset(); }
+  FileDescriptor(const FileDescriptor&) = delete;
+  FileDescriptor& operator=(const FileDescriptor&) = delete;
+
+  int get() const { return fd_; }
+  bool valid() const { return fd_ >= 0; }
+  // Closes now: 0, or the system's error (a write the system held back can fail only here).
+  int Close() noexcept;
+  void Reset() noexcept;
+
+ private:
+  int fd_ = -1;
+};
+
+// Opens (close-on-exec); invalid with the system's error in errno on failure, EINVAL for a path
+// with an embedded NUL.
+FileDescriptor OpenFile(const WideString& path, int flags, unsigned mode = 0644);
+// Reads up to count bytes, stopping early only at the end of the file. A read error (a failing
+// disk, EIO) raises EReadError: it is no end of the file.
+size_t ReadFully(int fd, void* buffer, size_t count);
+// Writes every byte: 0, or the system's error (EIO when the system wrote nothing).
+int WriteFully(int fd, const void* data, size_t count);
+
 // The whole file, or EFOpenError / EReadError.
 std::vector<uint8_t> ReadFileBytes(const WideString& path);
-// Writes through a temporary file in the same folder and a rename; EFCreateError or EWriteError.
+// Writes through a temporary file and a rename (see TAtomicFileWriter); EFCreateError or
+// EWriteError.
 void WriteFileAtomic(const WideString& path, std::span<const uint8_t> bytes);
 
 // A file written piece by piece, without the whole of it in memory, that replaces its target only
-// when complete: the pieces go through a buffer into a temporary file in the target's folder, and
-// Commit renames that over the target (keeping a replaced file's permissions). A writer destroyed
-// before Commit, a failed write included, removes the temporary file and leaves the target as it
-// was. Errors as WriteFileAtomic.
+// when complete. The pieces go through a buffer into an unnamed temporary file (O_TMPFILE) in the
+// target's folder, which Commit links into place, keeping a replaced file's permissions; a
+// process killed meanwhile leaves nothing behind. Where the file system has no unnamed files, the
+// temporary file has a name, "<target>.vltmp-<process>-<random>", and each such writer first
+// removes the ones of the same target whose process is gone. A writer destroyed before Commit, a
+// failed write included, leaves the target as it was. Errors as WriteFileAtomic.
 class TAtomicFileWriter {
  public:
+  // Removes the named temporary files of writers of this target whose process is gone; the
+  // writer does so itself where it needs a named one.
+  static void RemoveStaleTemporaries(const WideString& target);
+
   explicit TAtomicFileWriter(const WideString& path);
   ~TAtomicFileWriter();
   TAtomicFileWriter(const TAtomicFileWriter&) = delete;
@@ -38,10 +80,12 @@ class TAtomicFileWriter {
   void Flush();
   void WriteThrough(const uint8_t* data, size_t count);
   void Abandon() noexcept;
+  void LinkIntoPlace();
 
   WideString path_;
-  std::string target_, temp_;
-  int fd_ = -1;
+  std::string target_;
+  std::string temp_;  // the temporary file's name; empty while it has none
+  FileDescriptor fd_;
   std::vector<uint8_t> buffer_;
 };
 

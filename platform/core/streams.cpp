@@ -134,47 +134,36 @@ void TMemoryStream::SaveToStream(TStream& dest) const {
 
 void TMemoryStream::SaveToFile(const WideString& fileName) const { WriteFileAtomic(fileName, data_); }
 
+// Offsets and sizes of files past 2 GiB in the 32-bit build too.
+static_assert(sizeof(off_t) == 8, "files are built with 64-bit offsets");
+
 TFileStream::TFileStream(const WideString& fileName, uint16_t mode) : fileName_(fileName) {
-  const std::string path = PathToNative(fileName);
   if (mode == fmCreate || (mode & 0xFF00) == fmCreate) {
-    fd_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd_ < 0) RaiseFileCreateError(fileName, errno);
+    fd_ = OpenFile(fileName, O_RDWR | O_CREAT | O_TRUNC, 0644);
+    if (!fd_.valid()) RaiseFileCreateError(fileName, errno);
     return;
   }
   int flags = O_RDONLY;
   if ((mode & 3) == fmOpenWrite) flags = O_WRONLY;
   if ((mode & 3) == fmOpenReadWrite) flags = O_RDWR;
-  fd_ = ::open(path.c_str(), flags | O_CLOEXEC);
-  if (fd_ >= 0) {
-    struct stat st;
-    if (::fstat(fd_, &st) == 0 && S_ISDIR(st.st_mode)) {
-      ::close(fd_);
-      fd_ = -1;
-      errno = EISDIR;
-    }
+  fd_ = OpenFile(fileName, flags);
+  if (!fd_.valid()) RaiseFileOpenError(fileName, errno);
+  struct stat st;
+  if (::fstat(fd_.get(), &st) == 0 && S_ISDIR(st.st_mode)) {
+    fd_.Reset();
+    RaiseFileOpenError(fileName, EISDIR);
   }
-  if (fd_ < 0) RaiseFileOpenError(fileName, errno);
-}
-
-TFileStream::~TFileStream() {
-  if (fd_ >= 0) ::close(fd_);
 }
 
 int64_t TFileStream::Read(void* buffer, int64_t count) {
-  int64_t done = 0;
-  while (done < count) {
-    const ssize_t n = ::read(fd_, static_cast<uint8_t*>(buffer) + done, size_t(count - done));
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    done += n;
-  }
-  return done;
+  if (count <= 0) return 0;
+  return int64_t(ReadFully(fd_.get(), buffer, size_t(std::min<int64_t>(count, SSIZE_MAX))));
 }
 
 int64_t TFileStream::Write(const void* buffer, int64_t count) {
   int64_t done = 0;
   while (done < count) {
-    const ssize_t n = ::write(fd_, static_cast<const uint8_t*>(buffer) + done, size_t(count - done));
+    const ssize_t n = ::write(fd_.get(), static_cast<const uint8_t*>(buffer) + done, size_t(count - done));
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) break;
     done += n;
@@ -184,12 +173,12 @@ int64_t TFileStream::Write(const void* buffer, int64_t count) {
 
 int64_t TFileStream::Seek(int64_t offset, SeekOrigin origin) {
   const int whence = origin == SeekOrigin::Beginning ? SEEK_SET : origin == SeekOrigin::Current ? SEEK_CUR : SEEK_END;
-  const off_t r = ::lseek(fd_, off_t(offset), whence);
-  return r < 0 ? ::lseek(fd_, 0, SEEK_CUR) : int64_t(r);
+  const off_t r = ::lseek(fd_.get(), off_t(offset), whence);
+  return r < 0 ? ::lseek(fd_.get(), 0, SEEK_CUR) : int64_t(r);
 }
 
 void TFileStream::SetSize(int64_t size) {
-  if (::ftruncate(fd_, off_t(size)) != 0) throw EWriteError(msg::kStreamWrite);
+  if (::ftruncate(fd_.get(), off_t(size)) != 0) throw EWriteError(msg::kStreamWrite);
 }
 
 }  // namespace vl

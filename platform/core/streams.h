@@ -1,12 +1,14 @@
 // Byte streams: the abstract stream, a growable memory stream and a file stream.
 // Reads past the end deliver fewer bytes (Read) or raise EReadError (ReadBuffer); nothing ever
-// touches memory outside a stream's own block.
+// touches memory outside a stream's own block. A file's read error (a failing disk) raises
+// EReadError from Read too: it is no end of the file.
 #pragma once
 
 #include <cstdint>
 #include <span>
 #include <vector>
 
+#include "platform/core/files.h"
 #include "platform/core/types.h"
 
 namespace vl {
@@ -90,7 +92,6 @@ class TFileStream : public TStream {
  public:
   // Raises EFOpenError (open modes) or EFCreateError (fmCreate) with the platform's message.
   TFileStream(const WideString& fileName, uint16_t mode);
-  ~TFileStream() override;
   TFileStream(const TFileStream&) = delete;
   TFileStream& operator=(const TFileStream&) = delete;
 
@@ -101,7 +102,7 @@ class TFileStream : public TStream {
   const WideString& FileName() const { return fileName_; }
 
  private:
-  int fd_ = -1;
+  FileDescriptor fd_;
   WideString fileName_;
 };
 

@@ -144,12 +144,12 @@ TEST_F(ImageInput, ReadFileNamesTheMissingFile) {
     const char16_t* message;
   } cases[] = {
       {dir.file("gone.bmp"), u"File not found: gone.bmp"},
-      {dir.path().string(), nullptr},  // a folder is no file
+      {dir.path().string(), nullptr},  // a folder is no file: its own name
       {"", u"File not found: "},
   };
   for (const auto& c : cases) {
     const vltest::CallResult r = call(u"ReadFile", {Variant::String(W(c.path))});
-    EXPECT_EQ(r.description, c.message ? WideString(c.message) : u"File not found: " + ExtractFileName(W(c.path)));
+    EXPECT_EQ(r.description, c.message ? WideString(c.message) : u"File not found: " + W(dir.path().filename().string()));
   }
 }
 

@@ -120,5 +120,31 @@ TEST_F(FileMembers, UtilitiesOfTheObject) {
   EXPECT_EQ(vltest::Text(get(u"Debug").value), u"");
 }
 
+// A script checks a name's extension, then hands it on: "a.txt\0.jpg" must not reach a.txt,
+// which the system would open, as it reads a path only up to a NUL.
+TEST_F(FileMembers, EveryMemberThatTakesAPathRefusesAnEmbeddedNul) {
+  vltest::TempDir dir;
+  const std::string a = dir.file("a.txt");
+  Write(a, "A");
+  const WideString cut = W(a) + WideString(1, u'\0') + u".jpg";
+  const WideString other = W(dir.file("b.txt"));
+  auto text = [](const WideString& s) { return Variant::String(s); };
+  EXPECT_EQ(vltest::Text(get(u"FileExists", {text(cut)}).value), u"False");
+  EXPECT_EQ(call(u"ReadFile", {text(cut)}).description, u"File not found: a.txt" + WideString(1, u'\0') + u".jpg");
+  ASSERT_EQ(call(u"ReadVariant", {Variant::Bytes(vltest::SampleBmp(), 1)}).hr, com::S_OK);
+  EXPECT_EQ(call(u"WriteFile", {text(cut)}).description, u"Cannot create file \"" + cut + u"\". Invalid argument");
+  EXPECT_EQ(call(u"AppendToFile", {text(cut), text(u"line")}).description, u"Invalid argument");
+  EXPECT_EQ(call(u"Copy", {text(cut), text(other)}).hr, com::S_OK);
+  EXPECT_EQ(call(u"Copy", {text(W(a)), text(other + WideString(1, u'\0'))}).hr, com::S_OK);
+  EXPECT_EQ(call(u"Rename", {text(cut), text(other)}).hr, com::S_OK);
+  EXPECT_EQ(call(u"Rename", {text(W(a)), text(other + WideString(1, u'\0'))}).hr, com::S_OK);
+  EXPECT_EQ(call(u"Delete", {text(cut)}).hr, com::S_OK);
+  put(u"DirName", text(W(dir.path().string()) + WideString(1, u'\0') + u"/*.txt"));
+  EXPECT_EQ(vltest::Get(get(u"FileList").value.get().dispatch, u"Count").value.get().i4, 0);
+  // Nothing reached a.txt, and nothing else was made.
+  EXPECT_EQ(Content(a), "A");
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1);
+}
+
 }  // namespace
 }  // namespace vl::server

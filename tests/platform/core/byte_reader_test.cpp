@@ -52,4 +52,9 @@ TEST(ByteReader, OffsetsNearTheTopDoNotWrap) {
   EXPECT_THROW(r.seek(17), EReadError);
   EXPECT_FALSE(r.has(0xFFFFFFFFFFFFFFFFull));
   EXPECT_EQ(r.at(8, 8).size(), 8u);
+  // A peek as far as the top: offset + 1 would wrap to 0, a length that always fits.
+  r.skip(4);
+  EXPECT_THROW(r.peek(0xFFFFFFFFFFFFFFFFull), EReadError);
+  EXPECT_THROW(r.peek(12), EReadError);
+  EXPECT_EQ(r.peek(11), 0);
 }

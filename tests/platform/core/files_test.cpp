@@ -1,6 +1,10 @@
 #include "platform/core/files.h"
 
+#include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -134,6 +138,129 @@ TEST(Files, FolderListingHoldsFilesOnly) {
   std::sort(names.begin(), names.end());
   EXPECT_EQ(names, (std::vector<WideString>{u".hidden", u"x.bmp"}));
   EXPECT_TRUE(ListFolderFiles(W(dir.file("missing"))).empty());
+}
+
+// The system would read a path only up to an embedded NUL: "a.bmp\0.jpg" would name a.bmp.
+TEST(Files, APathWithAnEmbeddedNulNamesNoFile) {
+  vltest::TempDir dir;
+  const WideString real = W(dir.file("a.bmp"));
+  WriteFileAtomic(real, vltest::BytesOf("BM"));
+  const WideString cut = real + WideString(1, u'\0') + u".jpg";
+  EXPECT_FALSE(FileExists(cut));
+  EXPECT_FALSE(DirectoryExists(W(dir.path().string()) + WideString(1, u'\0')));
+  try {
+    ReadFileBytes(cut);
+    FAIL();
+  } catch (const EFOpenError& e) {
+    EXPECT_EQ(e.Message(), u"Cannot open file \"" + cut + u"\". Invalid argument");
+  }
+  try {
+    WriteFileAtomic(cut, vltest::BytesOf("x"));
+    FAIL();
+  } catch (const EFCreateError& e) {
+    EXPECT_EQ(e.Message(), u"Cannot create file \"" + cut + u"\". Invalid argument");
+  }
+  try {
+    AppendToFile(cut, vltest::BytesOf("x"));
+    FAIL();
+  } catch (const EInOutError& e) {
+    EXPECT_EQ(e.Message(), u"Invalid argument");
+  }
+  EXPECT_FALSE(DeleteFile(cut));
+  EXPECT_FALSE(RenameNoReplace(cut, W(dir.file("b.bmp"))));
+  EXPECT_FALSE(RenameNoReplace(real, W(dir.file("b.bmp")) + WideString(1, u'\0')));
+  EXPECT_TRUE(ListFolderFiles(W(dir.path().string()) + WideString(1, u'\0') + u"x").empty());
+  EXPECT_FALSE(OpenFile(cut, O_RDONLY).valid());
+  EXPECT_EQ(Text(ReadFileBytes(real)), "BM");
+  EXPECT_EQ(FolderNames(dir), std::vector<std::string>{"a.bmp"});
+}
+
+// /proc/self/mem fails reads of unmapped addresses with EIO, as a failing disk does.
+TEST(Files, AReadErrorIsNoEndOfFile) {
+  const FileDescriptor fd = OpenFile(u"/proc/self/mem", O_RDONLY);
+  ASSERT_TRUE(fd.valid());
+  ASSERT_EQ(::lseek(fd.get(), 0, SEEK_SET), 0);
+  uint8_t buffer[16];
+  EXPECT_THROW(ReadFully(fd.get(), buffer, sizeof buffer), EReadError);
+}
+
+TEST(Files, TheOwnedDescriptorClosesOnceWithItsOwner) {
+  vltest::TempDir dir;
+  WriteFileAtomic(W(dir.file("a")), vltest::BytesOf("a"));
+  int raw = -1;
+  {
+    FileDescriptor fd = OpenFile(W(dir.file("a")), O_RDONLY);
+    raw = fd.get();
+    FileDescriptor moved = std::move(fd);
+    EXPECT_FALSE(fd.valid());
+    EXPECT_EQ(moved.get(), raw);
+    EXPECT_EQ(::fcntl(raw, F_GETFD) & FD_CLOEXEC, FD_CLOEXEC);
+  }
+  EXPECT_EQ(::fcntl(raw, F_GETFD), -1);
+  FileDescriptor fd = OpenFile(W(dir.file("a")), O_RDONLY);
+  EXPECT_EQ(fd.Close(), 0);
+  EXPECT_FALSE(fd.valid());
+  EXPECT_EQ(fd.Close(), 0);
+}
+
+TEST(Files, AWriteInProgressHasNoNameInTheFolder) {
+  vltest::TempDir dir;
+  const WideString path = W(dir.file("out.bin"));
+  {
+    TAtomicFileWriter file(path);
+    file.Write(std::vector<uint8_t>(3 << 20, 7));  // past the buffer: on disk already
+    EXPECT_TRUE(FolderNames(dir).empty());
+    file.Commit();
+  }
+  EXPECT_EQ(ReadFileBytes(path), std::vector<uint8_t>(3 << 20, 7));
+  struct stat st;
+  ASSERT_EQ(::stat(dir.file("out.bin").c_str(), &st), 0);
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  EXPECT_EQ(st.st_mode & 0777, 0644u & ~mask);
+  {
+    TAtomicFileWriter file(path);
+    file.Write(std::vector<uint8_t>(3 << 20, 8));
+    EXPECT_EQ(FolderNames(dir), std::vector<std::string>{"out.bin"});
+    file.Commit();
+  }
+  EXPECT_EQ(ReadFileBytes(path), std::vector<uint8_t>(3 << 20, 8));
+  EXPECT_EQ(FolderNames(dir), std::vector<std::string>{"out.bin"});
+}
+
+TEST(Files, AWriterKilledMidwayLeavesTheOldFileAndNothingElse) {
+  vltest::TempDir dir;
+  const WideString path = W(dir.file("out.bin"));
+  WriteFileAtomic(path, vltest::BytesOf("old"));
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    TAtomicFileWriter file(path);
+    file.Write(std::vector<uint8_t>(3 << 20, 1));
+    ::raise(SIGKILL);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFSIGNALED(status));
+  EXPECT_EQ(Text(ReadFileBytes(path)), "old");
+  EXPECT_EQ(FolderNames(dir), std::vector<std::string>{"out.bin"});
+}
+
+TEST(Files, NamedTemporariesOfProcessesThatAreGoneAreRemoved) {
+  vltest::TempDir dir;
+  const pid_t gone = ::fork();
+  ASSERT_GE(gone, 0);
+  if (gone == 0) ::_exit(0);
+  ASSERT_EQ(::waitpid(gone, nullptr, 0), gone);
+  auto name = [](const char* target, unsigned pid) { return std::string(target) + FormatA(".vltmp-%x-0badcafe", pid); };
+  const std::vector<std::string> kept = {"out.bin", name("out.bin", unsigned(::getpid())), name("other.bin", unsigned(gone)),
+                                         "out.bin.vltmp-zz-1", "out.bin.vltmp-0-1"};
+  for (const std::string& n : kept) WriteFileAtomic(W(dir.file(n)), vltest::BytesOf("x"));
+  WriteFileAtomic(W(dir.file(name("out.bin", unsigned(gone)))), vltest::BytesOf("x"));
+  TAtomicFileWriter::RemoveStaleTemporaries(W(dir.file("out.bin")));
+  std::vector<std::string> expected = kept;
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(FolderNames(dir), expected);
 }
 
 }  // namespace

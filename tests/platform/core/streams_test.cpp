@@ -69,3 +69,31 @@ TEST(Files, AtomicWriteReplacesAndKeepsOldOnFailure) {
   EXPECT_EQ(count, 1);
   EXPECT_THROW(WriteFileAtomic(W(dir.file("nodir/x.bin")), std::vector<uint8_t>{1}), EFCreateError);
 }
+
+// Offsets past 2 GiB in both builds. The file is sparse: it takes no room on the disk.
+TEST(FileStream, OffsetsPastTwoGigabytes) {
+  vltest::TempDir dir;
+  const int64_t size = int64_t(3) << 30;
+  {
+    TFileStream f(W(dir.file("big.bin")), fmCreate);
+    f.SetSize(size - 1);
+    EXPECT_EQ(f.Seek(0, SeekOrigin::End), size - 1);
+    f.WriteByte(0x5A);
+    EXPECT_EQ(f.Size(), size);
+  }
+  TFileStream f(W(dir.file("big.bin")), fmOpenRead);
+  EXPECT_EQ(f.Size(), size);
+  f.SetPosition(size - 2);
+  uint8_t bytes[4] = {9, 9, 9, 9};
+  EXPECT_EQ(f.Read(bytes, 4), 2);
+  EXPECT_EQ(bytes[0], 0);
+  EXPECT_EQ(bytes[1], 0x5A);
+  EXPECT_TRUE(FileExists(W(dir.file("big.bin"))));
+}
+
+TEST(FileStream, AReadErrorRaisesInsteadOfEndingTheFile) {
+  TFileStream f(u"/proc/self/mem", fmOpenRead);
+  f.SetPosition(0);  // an address no process maps
+  uint8_t bytes[8];
+  EXPECT_THROW(f.Read(bytes, 8), EReadError);
+}
