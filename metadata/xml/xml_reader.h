@@ -44,6 +44,12 @@ class XmlElement {
     for (pugi::xml_node c = node_.first_child(); c; c = c.next_sibling())
       if (c.type() == pugi::node_element && name == c.name()) f(XmlElement(c));
   }
+  // Every attribute in order, with its qualified name and its value as UTF-8.
+  template <class F>
+  void ForEachAttribute(F&& f) const {
+    for (pugi::xml_attribute a = node_.first_attribute(); a; a = a.next_attribute())
+      f(std::string_view(a.name()), std::string_view(a.value()));
+  }
   XmlElement FirstChildElement() const;
   XmlElement FirstChildNamed(std::string_view name) const;
 
