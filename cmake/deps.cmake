@@ -17,3 +17,9 @@ if(NOT VELMORA_FUZZ)
   find_package(GTest REQUIRED)
 endif()
 set(VELMORA_DUKTAPE_SOURCE /usr/share/duktape/duktape.c)
+# libdeflate has no CMake package on Debian 12: its header and library are found directly.
+find_path(LIBDEFLATE_INCLUDE_DIR libdeflate.h REQUIRED)
+find_library(LIBDEFLATE_LIBRARY NAMES deflate REQUIRED)
+add_library(libdeflate::libdeflate UNKNOWN IMPORTED)
+set_target_properties(libdeflate::libdeflate PROPERTIES IMPORTED_LOCATION ${LIBDEFLATE_LIBRARY}
+                      INTERFACE_INCLUDE_DIRECTORIES ${LIBDEFLATE_INCLUDE_DIR})

@@ -9,6 +9,7 @@ namespace vl::server {
 
 extern const FormatCodec kBmpCodec;
 extern const FormatCodec kJpegCodec;
+extern const FormatCodec kTiffCodec;
 
 // The TIFF compression code written for a CompressionType: PackBits for ctPackbits and ctLZW,
 // Group 4 for ctGroup4 and ctGroup3 (there is no LZW or Group 3 coder), none for ctNone and

@@ -4,6 +4,7 @@
 
 #include "imageprocs/bmpimage.h"
 #include "imageprocs/vl_utils.h"
+#include "metadata/iptc/xmp_mirror.h"
 #include "metadata/jpeg/jpeg_messages.h"
 #include "platform/core/exceptions.h"
 #include "platform/core/files.h"
@@ -26,43 +27,6 @@ bool IsXMPSideFile(const WideString& fileName) {
 uint16_t DpmToDpi(uint32_t pelsPerMetre) {
   return uint16_t(std::min<int64_t>(Round(pelsPerMetre / kInchesPerMetre), 65535));
 }
-
-// The IPTC Core values both records hold, as pairs of fields. A text or list is copied only when
-// it is not empty, so a value the source lacks never wipes the target's; the country name goes
-// from XMP to IPTC only.
-struct TextPair {
-  WideString TFileInfo::*iptc;
-  WideString TXMP::*xmp;
-  bool toXMP;
-};
-constexpr TextPair kTexts[] = {
-    {&TFileInfo::ObjectName, &TXMP::IPTCTitle, true},
-    {&TFileInfo::Category, &TXMP::IPTCCategory, true},
-    {&TFileInfo::SpecialInstructions, &TXMP::IPTCInstructions, true},
-    {&TFileInfo::Byline, &TXMP::IPTCCreator, true},
-    {&TFileInfo::BylineTitle, &TXMP::IPTCCreatorJobTitle, true},
-    {&TFileInfo::City, &TXMP::IPTCCity, true},
-    {&TFileInfo::Sublocation, &TXMP::IPTCLocation, true},
-    {&TFileInfo::ProvinceState, &TXMP::IPTCProvinceState, true},
-    {&TFileInfo::CountryCode, &TXMP::IPTCCountryCode, true},
-    {&TFileInfo::CountryName, &TXMP::IPTCCountry, false},
-    {&TFileInfo::OTR, &TXMP::IPTCJobID, true},
-    {&TFileInfo::Headline, &TXMP::IPTCHeadline, true},
-    {&TFileInfo::Credit, &TXMP::IPTCProvider, true},
-    {&TFileInfo::Source, &TXMP::IPTCSource, true},
-    {&TFileInfo::CopyrightNotice, &TXMP::IPTCCopyrightNotice, true},
-    {&TFileInfo::Caption, &TXMP::IPTCDescription, true},
-    {&TFileInfo::CaptionWriter, &TXMP::IPTCDescriptionWriter, true},
-    {&TFileInfo::MarkedString, &TXMP::MarkedString, true},
-};
-struct ListPair {
-  TStringList TFileInfo::*iptc;
-  TStringList TXMP::*xmp;
-};
-constexpr ListPair kLists[] = {
-    {&TFileInfo::SupplementalCategories, &TXMP::IPTCSupplementalCategories},
-    {&TFileInfo::Keywords, &TXMP::IPTCKeywords},
-};
 
 }  // namespace
 
@@ -106,24 +70,12 @@ void TvlJpeg::AssignTo(TGraphic& dest) const {
 
 void TvlJpeg::CopyXMPToFileInfo() {
   if (!XMP.HasValues()) return;
-  for (const TextPair& p : kTexts)
-    if (!(XMP.*p.xmp).empty()) FileInfo.*p.iptc = XMP.*p.xmp;
-  for (const ListPair& p : kLists)
-    if (!(XMP.*p.xmp).Empty()) (FileInfo.*p.iptc).Assign(XMP.*p.xmp);
-  if (XMP.IPTCDateCreated != 0) FileInfo.DateCreated = XMP.IPTCDateCreated;
-  // Like every other field, the urgency is copied only when the source holds one: a packet
-  // without it must not wipe the record's.
-  if (XMP.IPTCUrgency != 0) FileInfo.Urgency = XMP.IPTCUrgency;
+  CopyXMPValuesToFileInfo(XMP, FileInfo);
 }
 
 void TvlJpeg::CopyFileInfoToXMP() {
   if (!FileInfo.HasFileInfo) return;
-  for (const TextPair& p : kTexts)
-    if (p.toXMP && !(FileInfo.*p.iptc).empty()) XMP.*p.xmp = FileInfo.*p.iptc;
-  for (const ListPair& p : kLists)
-    if (!(FileInfo.*p.iptc).Empty()) (XMP.*p.xmp).Assign(FileInfo.*p.iptc);
-  if (FileInfo.DateCreated != 0) XMP.IPTCDateCreated = FileInfo.DateCreated;
-  if (FileInfo.Urgency != 0) XMP.IPTCUrgency = FileInfo.Urgency;
+  CopyFileInfoValuesToXMP(FileInfo, XMP);
   if (FileInfo.CopyrightFlag) XMP.SetMarked(true);
 }
 

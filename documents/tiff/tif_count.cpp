@@ -1,0 +1,167 @@
+// The page count and the page probe: questions about a TIFF file answered from its directories
+// without reading the page.
+#include <unordered_set>
+
+#include "documents/tiff/tif_image.h"
+#include "documents/tiff/tiff_messages.h"
+#include "documents/tiff/tiff_structures.h"
+#include "platform/core/byte_reader.h"
+#include "platform/core/checked.h"
+#include "platform/core/exceptions.h"
+#include "platform/core/files.h"
+
+namespace vl {
+
+using namespace tiff;
+
+namespace {
+
+bool ReadCountHeader(ByteReader& r) {
+  enforce<EInvalidGraphic>(r.has(8), tiffmsg::kDataNotTiff);
+  const uint8_t b0 = r.u8(), b1 = r.u8();
+  enforce<EInvalidGraphic>(b0 == b1 && (b0 == 'I' || b0 == 'M'), tiffmsg::kDataNotTiff);
+  const bool bigEndian = b0 == 'M';
+  enforce<EInvalidGraphic>(r.u16(bigEndian) == 42, tiffmsg::kDataNotTiff);
+  return bigEndian;
+}
+
+// The sum of a StripByteCounts entry's values; values the data does not hold add nothing.
+uint64_t SumOfCounts(ByteReader& r, bool bigEndian, uint16_t type, uint32_t count, uint64_t field) {
+  const uint32_t size = TypeSize(type);
+  uint64_t pos = field;
+  if (uint64_t(count) * size > 4) {
+    r.seek(field);
+    pos = r.u32(bigEndian);
+  }
+  if (pos >= r.size()) return 0;
+  const uint64_t present = std::min<uint64_t>(count, (r.size() - pos) / size);
+  uint64_t sum = 0;
+  r.seek(pos);
+  for (uint64_t i = 0; i < present; ++i) sum += type == kShort ? r.u16(bigEndian) : r.u32(bigEndian);
+  return sum;
+}
+
+}  // namespace
+
+int32_t TIFImageCountFromBytes(std::span<const uint8_t> data) {
+  ByteReader r(data);
+  const bool bigEndian = ReadCountHeader(r);
+  uint64_t ifd = r.u32(bigEndian);
+  int32_t pages = 0;
+  uint64_t sum = 0;
+  // Directories of a sound file do not overlap, so together their entries fit in the data; a
+  // chain that reads more entries than that is damaged and ends there.
+  uint64_t entryBytes = 0;
+  std::unordered_set<uint64_t> visited;
+  while (ifd != 0 && visited.insert(ifd).second) {
+    uint64_t next = 0;
+    bool badType = false;
+    try {
+      r.seek(ifd);
+      const uint16_t n = r.u16(bigEndian);
+      entryBytes += uint64_t(n) * kEntrySize;
+      if (entryBytes > data.size()) break;
+      for (uint32_t i = 0; i < n; ++i) {
+        const uint64_t at = ifd + 2 + i * kEntrySize;
+        r.seek(at);
+        if (r.u16(bigEndian) != kStripByteCounts) continue;
+        const uint16_t type = r.u16(bigEndian);
+        const uint32_t count = r.u32(bigEndian);
+        if (type != kShort && type != kLong)
+          badType = true;
+        else
+          sum += SumOfCounts(r, bigEndian, type, count, at + 8);
+        break;
+      }
+      r.seek(ifd + 2 + uint64_t(n) * kEntrySize);
+      next = r.u32(bigEndian);
+    } catch (const EReadError&) {
+      next = 0;
+    }
+    if (next >= data.size()) next = 0;
+    ++pages;
+    if (next != 0 && (badType || sum >= data.size())) {
+      // The walk stops with a page pending: the last page counted is taken back.
+      --pages;
+      break;
+    }
+    ifd = next;
+  }
+  return pages;
+}
+
+int32_t TIFImageCountFromStream(TBEMemoryStream& stream) {
+  const int32_t pages = TIFImageCountFromBytes(stream.Span());
+  stream.IsBigEndian = stream.Span()[0] == 'M';
+  return pages;
+}
+
+int32_t TIFImageCount(const WideString& fileName) {
+  const std::vector<uint8_t> data = ReadFileBytes(fileName);
+  return TIFImageCountFromBytes(data);
+}
+
+void GetTIFInfo(uint32_t& width, uint32_t& height, double& xRes, double& yRes, uint16_t& resolutionUnit,
+                TStream& stream, int32_t page) {
+  width = height = 0;
+  TMemoryStream copy;
+  copy.LoadFromStream(stream);
+  ByteReader r(copy.Span());
+  const bool bigEndian = ReadCountHeader(r);
+  uint64_t ifd = r.u32(bigEndian);
+  if (page > 1) {
+    enforce<EInvalidGraphic>(uint32_t(page) <= kMaxPages, tiffmsg::kPageNotFound);
+    std::unordered_set<uint64_t> visited{ifd};
+    try {
+      for (int32_t p = 1; p < page; ++p) {
+        r.seek(ifd);
+        r.skip(r.u16(bigEndian) * kEntrySize);
+        ifd = r.u32(bigEndian);
+        enforce<EInvalidGraphic>(ifd != 0 && visited.insert(ifd).second, tiffmsg::kPageNotFound);
+      }
+    } catch (const Exception&) {
+      throw EInvalidGraphic(tiffmsg::kPageNotFound);
+    }
+  }
+  r.seek(ifd);
+  const uint16_t n = r.u16(bigEndian);
+  for (uint32_t i = 0; i < n; ++i) {
+    const uint64_t at = ifd + 2 + i * kEntrySize;
+    r.seek(at);
+    const uint16_t tag = r.u16(bigEndian), type = r.u16(bigEndian);
+    const uint32_t count = r.u32(bigEndian);
+    auto single = [&](const char16_t* message) {
+      enforce<EInvalidGraphic>((type == kShort || type == kLong) && count == 1, message);
+      return type == kShort ? uint32_t(r.u16(bigEndian)) : r.u32(bigEndian);
+    };
+    auto rational = [&](const char16_t* message) {
+      enforce<EInvalidGraphic>(type == kRational && count == 1, message);
+      r.seek(r.u32(bigEndian));
+      const uint32_t numerator = r.u32(bigEndian), denominator = r.u32(bigEndian);
+      enforce<EInvalidGraphic>(denominator != 0, message);
+      return double(numerator) / double(denominator);
+    };
+    switch (tag) {
+      case kImageWidth:
+        width = single(tiffmsg::kImageWidth);
+        break;
+      case kImageLength:
+        height = single(tiffmsg::kImageLength);
+        break;
+      case kXResolution:
+        xRes = rational(tiffmsg::kXResolution);
+        break;
+      case kYResolution:
+        yRes = rational(tiffmsg::kYResolution);
+        break;
+      case kResolutionUnit:
+        enforce<EInvalidGraphic>(type == kShort && count == 1, tiffmsg::kResolutionUnit);
+        resolutionUnit = r.u16(bigEndian);
+        break;
+      default:
+        break;
+    }
+  }
+}
+
+}  // namespace vl

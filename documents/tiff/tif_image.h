@@ -1,0 +1,139 @@
+// TTIFImage, the TIFF codec object: one page (one image file directory) of a TIFF file held as
+// the values of the tags the system understands and the page's image data exactly as the file
+// holds it, still compressed, strip after strip. Reading fills it from a file (LoadFromStream) or
+// from one image stream of a PDF file (LoadFromPDFStream); assigning it to a bitmap decodes the
+// kept strips. Because the strips are kept as they are, a page read from one file can be written
+// into another without being decoded and encoded again.
+//
+// Every value that comes from the file is checked before it sizes anything: sides and decoded
+// sizes against the caps of platform/core/limits.h, strip byte counts against the bytes the file
+// holds, and every read goes through the checked reader. A failed read leaves the object in a
+// partial state that the caller discards; decoding never changes the kept data.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "metadata/be_memory_stream.h"
+#include "metadata/exif.h"
+#include "metadata/icc_profile.h"
+#include "metadata/iptc/file_info.h"
+#include "metadata/xmp/xmp_record.h"
+#include "platform/graphics/bitmap.h"
+#include "platform/graphics/graphic.h"
+
+namespace vl {
+
+// The strip format of an image stream of a PDF file (LoadFromPDFStream).
+inline constexpr uint8_t kPDFStripFlateRGB = 1;
+inline constexpr uint8_t kPDFStripFlateGrey1 = 2;
+inline constexpr uint8_t kPDFStripGroup4 = 4;
+
+class TTIFImage : public TGraphic {
+ public:
+  TTIFImage();
+  ~TTIFImage() override;
+  TTIFImage(const TTIFImage&) = delete;
+  TTIFImage& operator=(const TTIFImage&) = delete;
+
+  const char* ClassName() const override { return "TTIFImage"; }
+
+  // Reads page ImageNumber (from 1; 0 or below read the first) of the TIFF file in the stream,
+  // from its first byte whatever its position: the tags, the strips still compressed and the
+  // metadata (EXIF, IPTC or the Photoshop resources, XMP, and the ICC profile when
+  // KeepICCProfile). EInvalidGraphic with the reader's messages for a file it refuses.
+  void LoadFromStream(TStream& stream) override;
+  // The same on bytes held by the caller.
+  void LoadFromBytes(std::span<const uint8_t> data);
+  // Takes `length` bytes of a PDF file from streamPos as the page's single strip: format 1 Flate
+  // RGB 8-bit, 2 Flate grey 1-bit (BlackIsZero), 4 CCITT Group 4 (WhiteIsZero). The bytes that
+  // are present are taken when the stream ends before `length`.
+  void LoadFromPDFStream(TMemoryStream& pdfStream, int64_t streamPos, uint32_t width, uint32_t height,
+                         uint32_t length, uint8_t format);
+
+  // Decodes the page into a bitmap (a TBitmap or a descendant); any other destination gets the
+  // base class's cannot-assign error. The destination changes only after a complete decode.
+  void AssignTo(TGraphic& dest) const override;
+  // The decoded page as a new bitmap.
+  TBitmap Decode() const;
+
+  void SaveToStream(TStream& stream) const override;
+
+  // Properties.
+  int32_t XDPI = 0;  // resolution in dots per inch, 0 when unknown
+  int32_t YDPI = 0;
+  uint16_t Compression = 1;  // of the kept strips
+  int32_t ImageNumber = 1;   // page to read, from 1
+  bool WasCMYK = false;      // the page read was Separated
+  bool UseLZW = true;        // LZW strips are decoded only while true
+  bool KeepICCProfile = false;
+  bool XMPPriority = true;   // after a read, XMP values overwrite the IPTC record
+  bool KeepXMP = true;       // the writer writes the XMP packet
+  int32_t OrigFormat() const { return FOrigFormat; }
+  TFileInfo FileInfo;
+  TExif Exif;
+  TXMP XMP;
+  TICCProfile ICCProfile;
+
+  // The page as read, for the decoders, the writer and the probes.
+  uint32_t ImageWidth = 0;
+  uint32_t ImageLength = 0;
+  // Bits per sample indexed from 1 (element 0 unused); BitsPerSampleCount values were given.
+  std::vector<uint16_t> BitsPerSample = std::vector<uint16_t>(4, 0);
+  uint32_t BitsPerSampleCount = 0;
+  uint16_t PhotoInterp = 0;
+  uint16_t SamplesPerPixel = 0;
+  uint32_t RowsPerStrip = 0;
+  uint16_t FillOrder = 1;
+  bool ReverseBits = false;  // FillOrder 2: the first pixel of a byte is its least significant bit
+  double XResolution = 0;
+  double YResolution = 0;
+  uint16_t ResolutionUnit = 0;
+  uint16_t PlanarConfiguration = 0;
+  uint16_t Predictor = 0;
+  uint32_t T4Options = 0;
+  uint16_t InkSet = 0;
+  uint16_t NumberOfInks = 0;
+  uint32_t ColorMapCount = 0;  // 16-bit values of the colour map
+  uint16_t Mode = 0;           // pixel class for the writer: 0 bilevel, 1 grey, 2 palette, 3 RGB
+  uint32_t FNStrips = 0;
+
+  // The kept data: the colour map block (palette pages), then each strip as kept.
+  // ImageDataStripSize[0] is the colour map block's length, [i] strip i's.
+  TBEMemoryStream ImageData;
+  std::vector<int64_t> ImageDataStripSize;
+
+  // Positions of the metadata blocks in the file read, for a writer that copies the page.
+  bool HasFileInfo = false;
+  bool HasPSFileInfo = false;
+  bool HasXMPData = false;
+  bool HasICCProfile = false;
+
+ private:
+  // The reader's steps (tif_reader.cpp).
+  struct Tags;
+  void ResetPage();
+  void ReadDirectory(ByteReader& r, bool bigEndian, uint64_t ifd, Tags& tags);
+  void ApplyDefaults(Tags& tags);
+  void GatherStrips(ByteReader& r, bool bigEndian, const Tags& tags);
+  void ReadMetadata(std::span<const uint8_t> file, bool bigEndian, uint64_t ifd, const Tags& tags);
+  void SetPageClass();
+
+  int32_t FOrigFormat = 0;
+};
+
+// Page count and page probe, without decoding. The count follows the directory chain from the
+// header while the strip byte counts it passes stay inside the data; a damaged chain ends the
+// count. EInvalidGraphic "Data is not in TIFF format" for a bad header.
+int32_t TIFImageCountFromStream(TBEMemoryStream& stream);
+int32_t TIFImageCountFromBytes(std::span<const uint8_t> data);
+// The page count of a local file; the platform's file-open error when it cannot be read.
+int32_t TIFImageCount(const WideString& fileName);
+
+// Size and resolution of page `page` (from 1). Width and height are set to 0 first; the
+// resolution outputs are written only when the page has the tag.
+void GetTIFInfo(uint32_t& width, uint32_t& height, double& xRes, double& yRes, uint16_t& resolutionUnit,
+                TStream& stream, int32_t page);
+
+}  // namespace vl

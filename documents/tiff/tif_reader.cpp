@@ -1,0 +1,480 @@
+// Reading one page of a TIFF file into the page model: header, directory chain, tags, defaults,
+// the strips as they are, and the page's metadata.
+#include <cmath>
+#include <unordered_set>
+
+#include "documents/tiff/tif_image.h"
+#include "documents/tiff/tiff_messages.h"
+#include "documents/tiff/tiff_structures.h"
+#include "metadata/iptc/app14_segment.h"
+#include "metadata/iptc/xmp_mirror.h"
+#include "platform/core/byte_reader.h"
+#include "platform/core/checked.h"
+#include "platform/core/exceptions.h"
+
+namespace vl {
+
+using namespace tiff;
+
+// Where the arrays of a directory are, and which tags it had.
+struct TTIFImage::Tags {
+  bool width = false, length = false, photometric = false, stripOffsets = false, stripByteCounts = false;
+  bool bitsPerSample = false, compression = false, samplesPerPixel = false, rowsPerStrip = false;
+  bool resolutionUnit = false, predictor = false, inkSet = false, numberOfInks = false, fillOrder = false;
+  bool colorMap = false;
+  uint16_t stripOffsetsType = 0, stripByteCountsType = 0;
+  uint32_t stripOffsetsCount = 0, stripByteCountsCount = 0;
+  uint64_t stripOffsetsPos = 0, stripByteCountsPos = 0;
+  uint64_t colorMapPos = 0;
+  uint64_t fileInfoPos = 0, fileInfoCount = 0;
+  uint64_t psFileInfoPos = 0, psFileInfoCount = 0;
+  uint64_t xmpPos = 0, xmpCount = 0;
+  uint64_t iccPos = 0, iccCount = 0;
+};
+
+namespace {
+
+// One directory entry, with the position of its 4-byte value field.
+struct Entry {
+  uint16_t tag;
+  uint16_t type;
+  uint32_t count;
+  uint64_t field;
+};
+
+// The header's byte order; EInvalidGraphic with `message` for anything but "II" or "MM" and 42.
+// Leaves the reader at the first directory's offset.
+bool ReadHeader(ByteReader& r, const char16_t* message) {
+  enforce<EInvalidGraphic>(r.has(8), message);
+  const uint8_t b0 = r.u8(), b1 = r.u8();
+  enforce<EInvalidGraphic>(b0 == b1 && (b0 == 'I' || b0 == 'M'), message);
+  const bool bigEndian = b0 == 'M';
+  enforce<EInvalidGraphic>(r.u16(bigEndian) == 42, message);
+  return bigEndian;
+}
+
+// Where the values of an entry are: in its value field when they fit four bytes, else at the
+// offset the field holds.
+uint64_t ValuePos(ByteReader& r, bool bigEndian, const Entry& e) {
+  if (uint64_t(e.count) * TypeSize(e.type) <= 4) return e.field;
+  r.seek(e.field);
+  return r.u32(bigEndian);
+}
+
+// A SHORT or LONG with count 1 from the value field.
+uint32_t SingleValue(ByteReader& r, bool bigEndian, const Entry& e, const char16_t* message) {
+  enforce<EInvalidGraphic>((e.type == kShort || e.type == kLong) && e.count == 1, message);
+  r.seek(e.field);
+  return e.type == kShort ? r.u16(bigEndian) : r.u32(bigEndian);
+}
+
+uint16_t SingleShort(ByteReader& r, bool bigEndian, const Entry& e, const char16_t* message) {
+  enforce<EInvalidGraphic>(e.type == kShort && e.count == 1, message);
+  r.seek(e.field);
+  return r.u16(bigEndian);
+}
+
+// A RATIONAL with count 1: numerator / denominator. A zero denominator is refused.
+double Rational(ByteReader& r, bool bigEndian, const Entry& e, const char16_t* message) {
+  enforce<EInvalidGraphic>(e.type == kRational && e.count == 1, message);
+  r.seek(e.field);
+  r.seek(r.u32(bigEndian));
+  const uint32_t numerator = r.u32(bigEndian);
+  const uint32_t denominator = r.u32(bigEndian);
+  enforce<EInvalidGraphic>(denominator != 0, message);
+  return double(numerator) / double(denominator);
+}
+
+// Dots per inch from a resolution: + 0.5 truncated, 0 when it does not fit.
+int32_t ToDPI(double dpi) {
+  const double v = std::trunc(dpi + 0.5);
+  return v >= 0 && v <= 2147483647.0 ? int32_t(v) : 0;
+}
+
+// n values of a SHORT or LONG array.
+uint32_t ArrayValue(ByteReader& r, bool bigEndian, uint16_t type) { return type == kShort ? r.u16(bigEndian) : r.u32(bigEndian); }
+
+// Copies count bytes from pos of the file; a block past the end fails with the stream's error.
+std::span<const uint8_t> Block(std::span<const uint8_t> file, uint64_t pos, uint64_t count) {
+  if (!in_bounds(pos, count, file.size())) throw EReadError(msg::kStreamRead);
+  return file.subspan(size_t(pos), size_t(count));
+}
+
+}  // namespace
+
+TTIFImage::TTIFImage() { ImageDataStripSize.assign(1, 0); }
+TTIFImage::~TTIFImage() = default;
+
+void TTIFImage::ResetPage() {
+  ImageWidth = ImageLength = 0;
+  BitsPerSample.assign(4, 0);
+  BitsPerSampleCount = 0;
+  PhotoInterp = 0;
+  SamplesPerPixel = 0;
+  RowsPerStrip = 0;
+  FillOrder = 1;
+  ReverseBits = false;
+  XResolution = YResolution = 0;
+  ResolutionUnit = 0;
+  PlanarConfiguration = 0;
+  Predictor = 0;
+  T4Options = 0;
+  InkSet = NumberOfInks = 0;
+  ColorMapCount = 0;
+  FNStrips = 0;
+  Compression = kCompressionNone;
+  XDPI = YDPI = 0;
+  WasCMYK = false;
+  HasFileInfo = HasPSFileInfo = HasXMPData = HasICCProfile = false;
+  ImageData.Clear();
+  ImageDataStripSize.assign(1, 0);
+  FileInfo.Clear();
+  Exif.Clear();
+  XMP.Clear();
+  ICCProfile.Clear();
+}
+
+void TTIFImage::LoadFromStream(TStream& stream) {
+  // The whole input from its first byte, held privately: the EXIF reader walks it too.
+  TBEMemoryStream copy;
+  copy.LoadFromStream(stream);
+  LoadFromBytes(copy.Span());
+}
+
+void TTIFImage::LoadFromBytes(std::span<const uint8_t> file) {
+  ResetPage();
+  ByteReader r(file);
+  const bool bigEndian = ReadHeader(r, tiffmsg::kNotTiff);
+  uint64_t ifd = r.u32(bigEndian);
+
+  // Page search; a chain that loops back never reaches the page.
+  if (ImageNumber > 1) {
+    enforce<EInvalidGraphic>(uint32_t(ImageNumber) <= kMaxPages, tiffmsg::kPageNotFound);
+    std::unordered_set<uint64_t> visited{ifd};
+    try {
+      for (int32_t page = 1; page < ImageNumber; ++page) {
+        r.seek(ifd);
+        const uint16_t entries = r.u16(bigEndian);
+        r.skip(entries * kEntrySize);
+        ifd = r.u32(bigEndian);
+        enforce<EInvalidGraphic>(ifd != 0 && visited.insert(ifd).second, tiffmsg::kPageNotFound);
+      }
+    } catch (const Exception&) {
+      throw EInvalidGraphic(tiffmsg::kPageNotFound);
+    }
+  }
+
+  Tags tags;
+  ReadDirectory(r, bigEndian, ifd, tags);
+  ApplyDefaults(tags);
+  GatherStrips(r, bigEndian, tags);
+  SetPageClass();
+  ReadMetadata(file, bigEndian, ifd, tags);
+}
+
+void TTIFImage::ReadDirectory(ByteReader& r, bool bigEndian, uint64_t ifd, Tags& t) {
+  r.seek(ifd);
+  const uint16_t count = r.u16(bigEndian);
+  for (uint32_t i = 0; i < count; ++i) {
+    const uint64_t at = ifd + 2 + i * kEntrySize;
+    r.seek(at);
+    Entry e;
+    e.tag = r.u16(bigEndian);
+    e.type = r.u16(bigEndian);
+    e.count = r.u32(bigEndian);
+    e.field = at + 8;
+    r.need(4);
+    switch (e.tag) {
+      case kImageWidth:
+        ImageWidth = SingleValue(r, bigEndian, e, tiffmsg::kImageWidth);
+        t.width = true;
+        break;
+      case kImageLength:
+        ImageLength = SingleValue(r, bigEndian, e, tiffmsg::kImageLength);
+        t.length = true;
+        break;
+      case kBitsPerSample: {
+        enforce<EInvalidGraphic>(e.type == kShort && e.count >= 1, tiffmsg::kBitsPerSample);
+        // One value per sample; more samples than a pixel can have are not believed.
+        enforce<EInvalidGraphic>(e.count <= 65535, tiffmsg::kBitsPerSample);
+        BitsPerSampleCount = e.count;
+        BitsPerSample.assign(size_t(e.count) + 1, 0);
+        r.seek(ValuePos(r, bigEndian, e));
+        for (uint32_t k = 1; k <= e.count; ++k) BitsPerSample[k] = r.u16(bigEndian);
+        t.bitsPerSample = true;
+        break;
+      }
+      case kCompression:
+        Compression = SingleShort(r, bigEndian, e, tiffmsg::kCompression);
+        t.compression = true;
+        break;
+      case kPhotometric:
+        PhotoInterp = SingleShort(r, bigEndian, e, tiffmsg::kPhotometric);
+        t.photometric = true;
+        break;
+      case kFillOrder:
+        FillOrder = SingleShort(r, bigEndian, e, tiffmsg::kFillOrder);
+        t.fillOrder = FillOrder == 1 || FillOrder == 2;
+        break;
+      case kStripOffsets:
+        enforce<EInvalidGraphic>(e.type == kShort || e.type == kLong, tiffmsg::kStripOffsets);
+        t.stripOffsetsType = e.type;
+        t.stripOffsetsCount = e.count;
+        t.stripOffsetsPos = ValuePos(r, bigEndian, e);
+        t.stripOffsets = true;
+        break;
+      case kSamplesPerPixel:
+        SamplesPerPixel = SingleShort(r, bigEndian, e, tiffmsg::kSamplesPerPixel);
+        t.samplesPerPixel = true;
+        break;
+      case kRowsPerStrip:
+        RowsPerStrip = SingleValue(r, bigEndian, e, tiffmsg::kRowsPerStrip);
+        enforce<EInvalidGraphic>(RowsPerStrip != 0, tiffmsg::kRowsPerStrip);
+        t.rowsPerStrip = true;
+        break;
+      case kStripByteCounts:
+        enforce<EInvalidGraphic>(e.type == kShort || e.type == kLong, tiffmsg::kStripByteCounts);
+        t.stripByteCountsType = e.type;
+        t.stripByteCountsCount = e.count;
+        t.stripByteCountsPos = ValuePos(r, bigEndian, e);
+        t.stripByteCounts = true;
+        break;
+      case kXResolution:
+        XResolution = Rational(r, bigEndian, e, tiffmsg::kXResolution);
+        break;
+      case kYResolution:
+        YResolution = Rational(r, bigEndian, e, tiffmsg::kYResolution);
+        break;
+      case kPlanarConfiguration:
+        PlanarConfiguration = SingleShort(r, bigEndian, e, tiffmsg::kPlanarConfiguration);
+        break;
+      case kT4Options:
+        T4Options = SingleValue(r, bigEndian, e, tiffmsg::kT4Options);
+        break;
+      case kResolutionUnit:
+        ResolutionUnit = SingleShort(r, bigEndian, e, tiffmsg::kResolutionUnit);
+        t.resolutionUnit = true;
+        break;
+      case kPredictor:
+        Predictor = SingleShort(r, bigEndian, e, tiffmsg::kPredictor);
+        t.predictor = true;
+        break;
+      case kColorMap:
+        enforce<EInvalidGraphic>(e.type == kShort, tiffmsg::kColorMap);
+        ColorMapCount = e.count;
+        t.colorMapPos = ValuePos(r, bigEndian, e);
+        t.colorMap = true;
+        break;
+      case kInkSet:
+        InkSet = SingleShort(r, bigEndian, e, tiffmsg::kInkSet);
+        t.inkSet = true;
+        break;
+      case kNumberOfInks:
+        NumberOfInks = SingleShort(r, bigEndian, e, tiffmsg::kNumberOfInks);
+        t.numberOfInks = true;
+        break;
+      case kXMP:
+        enforce<EInvalidGraphic>(e.type == kByte, tiffmsg::kXMP);
+        t.xmpCount = e.count;
+        t.xmpPos = ValuePos(r, bigEndian, e);
+        HasXMPData = true;
+        break;
+      case kIPTC:
+        // Other types are not an error: the block is left unread.
+        if ((e.type == kShort || e.type == kLong) && e.count > 1) {
+          t.fileInfoCount = uint64_t(e.count) * TypeSize(e.type);
+          t.fileInfoPos = ValuePos(r, bigEndian, e);
+          HasFileInfo = true;
+        }
+        break;
+      case kPhotoshop:
+        if (e.type == kByte && e.count > 1) {
+          t.psFileInfoCount = e.count;
+          t.psFileInfoPos = ValuePos(r, bigEndian, e);
+          HasPSFileInfo = true;
+        }
+        break;
+      case kICCProfile:
+        if (e.type == kUndefined) {
+          t.iccCount = e.count;
+          t.iccPos = ValuePos(r, bigEndian, e);
+          HasICCProfile = true;
+        }
+        break;
+      default:
+        break;
+    }
+  }
+}
+
+void TTIFImage::ApplyDefaults(Tags& t) {
+  enforce<EInvalidGraphic>(t.width && t.length, tiffmsg::kMissingSize);
+  enforce<EInvalidGraphic>(ImageWidth != 0, tiffmsg::kImageWidth);
+  enforce<EInvalidGraphic>(ImageLength != 0, tiffmsg::kImageLength);
+  if (!t.photometric) {
+    enforce<EInvalidGraphic>(!t.bitsPerSample || BitsPerSample[1] == 1, tiffmsg::kMissingPhotometric);
+    PhotoInterp = kWhiteIsZero;
+  }
+  enforce<EInvalidGraphic>(t.stripOffsets, tiffmsg::kMissingStripOffsets);
+  enforce<EInvalidGraphic>(t.stripByteCounts, tiffmsg::kMissingStripByteCounts);
+  if (!t.compression) Compression = kCompressionNone;
+  if (!t.bitsPerSample) {
+    BitsPerSample.assign(2, 0);
+    BitsPerSample[1] = 1;
+    BitsPerSampleCount = 1;
+  }
+  if (!t.samplesPerPixel) SamplesPerPixel = 1;
+  if (!t.rowsPerStrip) RowsPerStrip = 0xFFFFFFFF;
+
+  FNStrips = RowsPerStrip < ImageLength ? uint32_t((uint64_t(ImageLength) + RowsPerStrip - 1) / RowsPerStrip) : 1;
+  // Every strip needs an offset and a byte count of its own: values past an entry's end would
+  // be whatever follows it in the file.
+  const bool countsDisagree = FNStrips != t.stripByteCountsCount && FNStrips == t.stripOffsetsCount;
+  enforce<EInvalidGraphic>(!countsDisagree && FNStrips <= t.stripOffsetsCount && FNStrips <= t.stripByteCountsCount &&
+                               FNStrips <= kMaxStrips,
+                           tiffmsg::kStripCounts);
+
+  if (!t.resolutionUnit || ResolutionUnit == 0 || ResolutionUnit > 3) ResolutionUnit = 2;
+  if (!t.predictor) Predictor = 1;
+  if (PhotoInterp == kSeparated) {
+    if (!t.inkSet) InkSet = 1;
+    if (!t.numberOfInks) NumberOfInks = 4;
+  }
+  if (!t.fillOrder) FillOrder = 1;
+  ReverseBits = FillOrder != 1;
+}
+
+void TTIFImage::GatherStrips(ByteReader& r, bool bigEndian, const Tags& t) {
+  const std::span<const uint8_t> file = r.span();
+  ImageData.Clear();
+  ImageData.IsBigEndian = bigEndian;
+  ImageDataStripSize.assign(size_t(FNStrips) + 1, 0);
+
+  std::span<const uint8_t> colorMap;
+  if (PhotoInterp == kPalette) {
+    colorMap = Block(file, t.colorMapPos, uint64_t(ColorMapCount) * 2);
+    ImageDataStripSize[0] = int64_t(colorMap.size());
+  }
+
+  // Each strip's byte count is clamped to what the file holds from its offset, so the kept data
+  // never claims more than the file has; strips that overlap cannot add up to more than the
+  // file either.
+  std::vector<uint64_t> offsets(FNStrips);
+  uint64_t total = colorMap.size();
+  for (uint32_t i = 0; i < FNStrips; ++i) {
+    r.seek(t.stripOffsetsPos + uint64_t(i) * TypeSize(t.stripOffsetsType));
+    offsets[i] = ArrayValue(r, bigEndian, t.stripOffsetsType);
+    r.seek(t.stripByteCountsPos + uint64_t(i) * TypeSize(t.stripByteCountsType));
+    uint64_t count = ArrayValue(r, bigEndian, t.stripByteCountsType);
+    if (count > 0 && offsets[i] > file.size()) throw EReadError(msg::kStreamRead);
+    if (count > file.size() - std::min<uint64_t>(offsets[i], file.size())) count = file.size() - offsets[i];
+    ImageDataStripSize[i + 1] = int64_t(count);
+    total += count;
+  }
+  enforce<EInvalidGraphic>(total <= colorMap.size() + file.size(), tiffmsg::kStripCounts);
+
+  std::vector<uint8_t>& data = ImageData.Bytes();
+  data.reserve(size_t(total));
+  data.insert(data.end(), colorMap.begin(), colorMap.end());
+  for (uint32_t i = 0; i < FNStrips; ++i) {
+    const auto strip = file.subspan(size_t(offsets[i]), size_t(ImageDataStripSize[i + 1]));
+    data.insert(data.end(), strip.begin(), strip.end());
+  }
+  ImageData.SetPosition(0);
+}
+
+void TTIFImage::SetPageClass() {
+  const uint16_t width = BitsPerSample[1];
+  switch (PhotoInterp) {
+    case kWhiteIsZero:
+    case kBlackIsZero:
+      if (width == 1) {
+        FOrigFormat = 1;
+        Mode = 0;
+      } else if (width == 4 || width == 8) {
+        FOrigFormat = 2;
+        Mode = 1;
+      }
+      break;
+    case kRGB:
+      FOrigFormat = 3;
+      Mode = 3;
+      break;
+    case kPalette:
+      FOrigFormat = 4;
+      Mode = 2;
+      break;
+    case kSeparated:
+      FOrigFormat = 5;
+      break;
+    default:
+      break;
+  }
+  WasCMYK = PhotoInterp == kSeparated;
+  switch (ResolutionUnit) {
+    case 1:
+      XDPI = YDPI = 0;
+      break;
+    case 3:
+      XDPI = ToDPI(XResolution * 2.54);
+      YDPI = ToDPI(YResolution * 2.54);
+      break;
+    default:
+      XDPI = ToDPI(XResolution);
+      YDPI = ToDPI(YResolution);
+      break;
+  }
+}
+
+void TTIFImage::ReadMetadata(std::span<const uint8_t> file, bool bigEndian, uint64_t ifd, const Tags& t) {
+  // EXIF: the directory itself with its Exif and GPS sub-directories.
+  {
+    TBEMemoryStream whole(file.data(), file.size());
+    whole.IsBigEndian = bigEndian;
+    whole.SetPosition(int64_t(ifd));
+    bool isExif = false;
+    Exif.ReadFromStream(whole, isExif, true);
+  }
+
+  // IPTC: a whole Photoshop resource block, or the IPTC datasets under a resource header of
+  // their own. A block past the end of the file fails the read; one that does not parse does not.
+  std::vector<uint8_t> resources;
+  if (HasPSFileInfo) {
+    const auto block = Block(file, t.psFileInfoPos, t.psFileInfoCount);
+    resources.assign(block.begin(), block.end());
+  } else if (HasFileInfo) {
+    const auto block = Block(file, t.fileInfoPos, t.fileInfoCount);
+    const uint32_t n = uint32_t(block.size());
+    resources = {'8', 'B', 'I', 'M', 0x04, 0x04, 7, 'C', 'a', 'p', 't', 'i', 'o', 'n',
+                 uint8_t(n >> 24), uint8_t(n >> 16), uint8_t(n >> 8), uint8_t(n)};
+    resources.insert(resources.end(), block.begin(), block.end());
+  }
+  if (HasPSFileInfo || HasFileInfo) {
+    TApp14Segment segment;
+    try {
+      segment.ReadSegmentPSD(resources);
+    } catch (const Exception&) {
+      // The resources read before the damage are still used.
+    }
+    try {
+      FileInfo.ReadFromAPP14(segment);
+    } catch (const Exception&) {
+    }
+    if (segment.BIMCount() > 0) FileInfo.HasFileInfo = true;
+  }
+
+  if (HasXMPData) XMP.ReadXMPBytes(Block(file, t.xmpPos, t.xmpCount));
+  // XMP values replace the IPTC values they mirror, only where the XMP has one: a packet with
+  // a single value leaves the rest of the IPTC record as the file had it.
+  if (XMPPriority && XMP.HasValues()) CopyXMPValuesToFileInfo(XMP, FileInfo);
+
+  if (HasICCProfile && KeepICCProfile) {
+    const auto block = Block(file, t.iccPos, t.iccCount);
+    ICCProfile.ICCStream.Clear();
+    ICCProfile.ICCStream.WriteBuffer(block.data(), int64_t(block.size()));
+  }
+}
+
+void TTIFImage::SaveToStream(TStream&) const { throw EInvalidGraphic(tiffmsg::kUnknownFormat); }
+
+}  // namespace vl

@@ -1,0 +1,18 @@
+// The IPTC Core values that the IPTC record and the XMP record both hold, copied one way or the
+// other: the one table of pairs every container's reader uses after it has read both records.
+#pragma once
+
+#include "metadata/iptc/file_info.h"
+#include "metadata/xmp/xmp_record.h"
+
+namespace vl {
+
+// Each non-empty mirrored XMP text and list over the IPTC field it mirrors (the country name
+// included), and the date created and the urgency when set: a value the source lacks never
+// wipes the target's.
+void CopyXMPValuesToFileInfo(const TXMP& xmp, TFileInfo& fileInfo);
+// Each non-empty mirrored IPTC text and list over its XMP property (not the country name), and
+// the date created and the urgency when set. The marked state is left to the caller.
+void CopyFileInfoValuesToXMP(const TFileInfo& fileInfo, TXMP& xmp);
+
+}  // namespace vl

@@ -1,0 +1,159 @@
+// TIFF files made by libtiff's tiffcp and by ImageMagick, read by us and compared with the pixels
+// ImageMagick reads from the same files; page counts against tiffinfo; metadata against exiftool.
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "documents/tiff/tif_image.h"
+#include "tests/documents/tiff/tiff_testing.h"
+
+using namespace vl;
+using vltest::Quote;
+
+
+namespace {
+
+// Runs a command that makes a fixture; the test fails with its output when it does not succeed.
+void Make(const std::string& command) {
+  const auto r = vltest::Run(command);
+  ASSERT_EQ(r.status, 0) << command << "\n" << r.output;
+}
+
+// Every variant of one source made by tiffcp reads as ImageMagick reads it.
+void CheckVariants(const std::string& source, const std::vector<std::string>& options, int tolerance = 0) {
+  vltest::TempDir dir;
+  for (const std::string& o : options) {
+    SCOPED_TRACE(o);
+    const std::string out = dir.file("v.tif");
+    Make("tiffcp " + o + " " + Quote(source) + " " + Quote(out));
+    const auto file = vltest::ReadBytes(out);
+    EXPECT_EQ(vltest::Differences(vltest::OurRgb(file), vltest::MagickRgb(out), tolerance), 0u);
+  }
+}
+
+}  // namespace
+
+TEST(InteropTiffRead, ColourStripsOfEveryCompression) {
+  REQUIRE_TOOL("tiffcp");
+  REQUIRE_TOOL("convert");
+  vltest::TempDir dir;
+  vltest::WriteBytes(dir.file("c.ppm"), vltest::NoisePnm(53, 37, 3, 1));
+  Make("convert " + Quote(dir.file("c.ppm")) + " -type TrueColor " + Quote(dir.file("c.tif")));
+  CheckVariants(dir.file("c.tif"), {"-c none", "-c none -r 5", "-c packbits -r 7", "-c lzw", "-c lzw:2 -r 4", "-c zip",
+                                    "-c zip:2 -r 9", "-B -c none", "-B -c lzw:2 -r 6", "-L -c zip:2"});
+  // An alpha sample after the colours is skipped.
+  Make("convert " + Quote(dir.file("c.ppm")) + " -alpha set -channel A -evaluate set 50% -type TrueColorAlpha " +
+       Quote(dir.file("ca.tif")));
+  vltest::TempDir d2;
+  for (const std::string o : {"-c none", "-c lzw:2", "-c packbits"}) {
+    SCOPED_TRACE(o);
+    const std::string out = d2.file("a.tif");
+    Make("tiffcp " + o + " " + Quote(dir.file("ca.tif")) + " " + Quote(out));
+    Make("convert " + Quote(out) + " -alpha off " + Quote(d2.file("flat.tif")));
+    EXPECT_EQ(vltest::Differences(vltest::OurRgb(vltest::ReadBytes(out)), vltest::MagickRgb(d2.file("flat.tif"))), 0u);
+  }
+}
+
+TEST(InteropTiffRead, GreyPalette16BitAndCmyk) {
+  REQUIRE_TOOL("tiffcp");
+  REQUIRE_TOOL("convert");
+  vltest::TempDir dir;
+  vltest::WriteBytes(dir.file("g.pgm"), vltest::NoisePnm(41, 29, 1, 2));
+  vltest::WriteBytes(dir.file("c.ppm"), vltest::NoisePnm(41, 29, 3, 3));
+  const std::vector<std::string> all = {"-c none", "-c packbits -r 4", "-c lzw", "-c lzw:2 -r 3", "-c zip:2", "-B -c lzw:2"};
+  Make("convert " + Quote(dir.file("g.pgm")) + " -depth 8 " + Quote(dir.file("g8.tif")));
+  CheckVariants(dir.file("g8.tif"), all);
+  Make("convert " + Quote(dir.file("g.pgm")) + " -depth 8 -define tiff:photometric=min-is-white " + Quote(dir.file("gw.tif")));
+  CheckVariants(dir.file("gw.tif"), {"-c none", "-c lzw:2", "-c packbits"});
+  Make("convert " + Quote(dir.file("g.pgm")) + " -depth 4 " + Quote(dir.file("g4.tif")));
+  CheckVariants(dir.file("g4.tif"), {"-c none", "-c packbits", "-c lzw", "-c zip"});
+  // 16-bit samples read as their more significant byte, in either byte order.
+  Make("convert " + Quote(dir.file("c.ppm")) + " -colorspace Gray -depth 16 " + Quote(dir.file("g16.tif")));
+  CheckVariants(dir.file("g16.tif"), {"-c none", "-B -c none", "-c packbits", "-c lzw:2", "-B -c zip:2"}, 1);
+  Make("convert " + Quote(dir.file("c.ppm")) + " -depth 16 " + Quote(dir.file("c16.tif")));
+  CheckVariants(dir.file("c16.tif"), {"-c none", "-B -c none"}, 1);
+  // Palettes of 256 and 16 colours. Their colours are 8-bit colours first: a 16-bit map value
+  // between two 8-bit levels is rounded here, where the tools cut it.
+  Make("convert " + Quote(dir.file("c.ppm")) + " -colors 200 " + Quote(dir.file("q8.ppm")));
+  Make("convert " + Quote(dir.file("q8.ppm")) + " -type Palette " + Quote(dir.file("p8.tif")));
+  CheckVariants(dir.file("p8.tif"), {"-c none", "-c packbits", "-c lzw", "-c zip", "-B -c none"});
+  Make("convert " + Quote(dir.file("c.ppm")) + " -colors 16 " + Quote(dir.file("q4.ppm")));
+  Make("convert " + Quote(dir.file("q4.ppm")) + " -depth 4 -type Palette " + Quote(dir.file("p4.tif")));
+  CheckVariants(dir.file("p4.tif"), {"-c none", "-c lzw"});
+  // CMYK: ImageMagick's conversion without profiles is the same product of the inks.
+  Make("convert " + Quote(dir.file("c.ppm")) + " -colorspace CMYK " + Quote(dir.file("k.tif")));
+  CheckVariants(dir.file("k.tif"), {"-c none", "-c packbits -r 5", "-c lzw:2", "-c zip"}, 1);
+}
+
+TEST(InteropTiffRead, BilevelOfEveryCompressionAndFillOrder) {
+  REQUIRE_TOOL("tiffcp");
+  REQUIRE_TOOL("convert");
+  vltest::TempDir dir;
+  vltest::WriteBytes(dir.file("b.pbm"), vltest::NoisePnm(2701, 23, 0, 4));
+  for (const char* photometric : {"min-is-white", "min-is-black"}) {
+    SCOPED_TRACE(photometric);
+    const std::string src = dir.file(std::string(photometric) + ".tif");
+    Make("convert " + Quote(dir.file("b.pbm")) + " -define tiff:photometric=" + photometric + " " + Quote(src));
+    CheckVariants(src, {"-c none", "-c none -r 3", "-c packbits", "-c lzw", "-c zip", "-c g3", "-c g3:fill -r 5",
+                        "-c g4", "-c g4 -r 7", "-c g4 -f lsb2msb", "-c g3 -f lsb2msb", "-c none -f lsb2msb",
+                        "-c lzw -f lsb2msb", "-B -c g4"});
+  }
+}
+
+TEST(InteropTiffRead, PageCountsAndPages) {
+  REQUIRE_TOOL("tiffcp");
+  REQUIRE_TOOL("tiffinfo");
+  REQUIRE_TOOL("convert");
+  vltest::TempDir dir;
+  std::string inputs;
+  for (int i = 0; i < 3; ++i) {
+    vltest::WriteBytes(dir.file("p" + std::to_string(i) + ".ppm"), vltest::NoisePnm(19 + i, 11 + i, 3, 10 + i));
+    Make("convert " + Quote(dir.file("p" + std::to_string(i) + ".ppm")) + " " + Quote(dir.file("p" + std::to_string(i) + ".tif")));
+    inputs += Quote(dir.file("p" + std::to_string(i) + ".tif")) + " ";
+  }
+  const std::string multi = dir.file("multi.tif");
+  Make("tiffcp -c lzw " + inputs + Quote(multi));
+  const auto info = vltest::Run("tiffinfo " + Quote(multi) + " | grep -c 'TIFF Directory'", false);
+  const auto file = vltest::ReadBytes(multi);
+  EXPECT_EQ(TIFImageCountFromBytes(file), std::stoi(info.output));
+  EXPECT_EQ(TIFImageCountFromBytes(file), 3);
+  for (int page = 1; page <= 3; ++page) {
+    SCOPED_TRACE(page);
+    EXPECT_EQ(vltest::Differences(vltest::OurRgb(file, page), vltest::MagickRgb(multi, page - 1)), 0u);
+  }
+}
+
+TEST(InteropTiffRead, MetadataAsExiftoolReadsIt) {
+  REQUIRE_TOOL("exiftool");
+  REQUIRE_TOOL("convert");
+  vltest::TempDir dir;
+  vltest::WriteBytes(dir.file("c.ppm"), vltest::NoisePnm(8, 6, 3, 5));
+  const std::string tif = dir.file("m.tif");
+  Make("convert " + Quote(dir.file("c.ppm")) + " " + Quote(tif));
+  Make("exiftool -q -overwrite_original -IPTC:Headline='Harbour at dawn' -IPTC:City=Bergen -IPTC:Keywords=boats "
+       "-IPTC:Keywords=sea -EXIF:Artist='Ann Lee' -EXIF:ExposureTime=0.01 -XMP-dc:Title='The title' " +
+       Quote(tif));
+  TTIFImage page;
+  page.XMPPriority = false;
+  page.LoadFromBytes(vltest::ReadBytes(tif));
+  const auto r = vltest::Run("exiftool -s3 -IPTC:Headline -IPTC:City -XMP-dc:Title -EXIF:Artist " + Quote(tif), false);
+  std::istringstream lines(r.output);
+  std::string headline, city, title, artist;
+  std::getline(lines, headline);
+  std::getline(lines, city);
+  std::getline(lines, title);
+  std::getline(lines, artist);
+  EXPECT_EQ(page.FileInfo.Headline, W(headline));
+  EXPECT_EQ(page.FileInfo.City, W(city));
+  ASSERT_EQ(page.FileInfo.Keywords.Count(), 2);
+  EXPECT_EQ(page.FileInfo.Keywords[1], u"sea");
+  EXPECT_TRUE(page.FileInfo.HasFileInfo);
+  EXPECT_EQ(page.XMP.IPTCTitle, W(title));
+  EXPECT_EQ(page.Exif.ValueOf(u"Artist"), W(artist));
+  EXPECT_EQ(page.Exif.ValueOf(u"ExposureTime"), u"1/100");
+  // With XMP priority the XMP title replaces the object name, and the headline stays.
+  TTIFImage priority;
+  priority.LoadFromBytes(vltest::ReadBytes(tif));
+  EXPECT_EQ(priority.FileInfo.ObjectName, W(title));
+  EXPECT_EQ(priority.FileInfo.Headline, W(headline));
+}
