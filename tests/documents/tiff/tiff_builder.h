@@ -9,6 +9,8 @@
 #include <optional>
 #include <vector>
 
+#include "tests/support/testing.h"
+
 namespace vltest {
 
 using TiffBytes = std::vector<uint8_t>;
