@@ -1,0 +1,32 @@
+// fuzz-links: velmora_documents
+// The TIFF page reader on arbitrary input, then the decoder of the page it read (pages of more
+// than a million pixels are left undecoded to keep runs fast), and the page count and probe.
+#include <cstddef>
+#include <cstdint>
+
+#include "documents/tiff/tif_image.h"
+#include "platform/core/exceptions.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const std::span<const uint8_t> input(data, size);
+  for (int page : {1, 2}) {
+    vl::TTIFImage tif;
+    tif.ImageNumber = page;
+    tif.KeepICCProfile = true;
+    try {
+      tif.LoadFromBytes(input);
+      if (uint64_t(tif.ImageWidth) * tif.ImageLength <= (1u << 20)) tif.Decode();
+    } catch (const vl::Exception&) {
+    }
+  }
+  try {
+    vl::TIFImageCountFromBytes(input);
+    vl::TMemoryStream stream(data, size);
+    uint32_t w, h;
+    double x, y;
+    uint16_t unit;
+    vl::GetTIFInfo(w, h, x, y, unit, stream, 2);
+  } catch (const vl::Exception&) {
+  }
+  return 0;
+}

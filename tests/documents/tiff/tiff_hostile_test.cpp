@@ -1,0 +1,69 @@
+// The hostile files of tests/data/tiff/malformed/ (made by make_malformed.py): each gives its
+// exact error, or a bounded result, in every configuration.
+#include <gtest/gtest.h>
+
+#include "documents/tiff/tif_image.h"
+#include "documents/tiff/tiff_messages.h"
+#include "platform/core/exceptions.h"
+#include "tests/support/testing.h"
+
+using namespace vl;
+
+namespace {
+
+std::vector<uint8_t> Fixture(const std::string& name) { return vltest::ReadBytes(vltest::DataPath("tiff/malformed/" + name)); }
+
+// The message of reading (and then decoding) page `page`, "" when both succeed.
+std::u16string ReadAndDecode(const std::vector<uint8_t>& file, int page, TBitmap* decoded = nullptr) {
+  TTIFImage tif;
+  tif.ImageNumber = page;
+  try {
+    tif.LoadFromBytes(file);
+    TBitmap b = tif.Decode();
+    if (decoded) *decoded = std::move(b);
+  } catch (const Exception& e) {
+    return e.Message();
+  }
+  return u"";
+}
+
+}  // namespace
+
+TEST(TiffHostile, EachFileGivesItsOwnError) {
+  struct Case {
+    const char* file;
+    int page;
+    const char16_t* message;
+    int pages;  // the page count
+  } cases[] = {
+      {"ifd-loop.tif", 1, u"", 2},
+      {"ifd-loop.tif", 3, tiffmsg::kPageNotFound, 2},
+      {"g4-65535x65535.tif", 1, tiffmsg::kImageLength, 1},
+      {"huge-entry-count.tif", 1, msg::kStreamRead, 0},
+      {"long-ifd-chain.tif", 4000, tiffmsg::kMissingSize, 4000},
+      {"long-ifd-chain.tif", 4001, tiffmsg::kPageNotFound, 4000},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    const auto file = Fixture(c.file);
+    EXPECT_EQ(ReadAndDecode(file, c.page), c.message);
+    EXPECT_EQ(TIFImageCountFromBytes(file), c.pages);
+  }
+}
+
+TEST(TiffHostile, ClaimsCostNoMoreThanThePage) {
+  // Byte counts past the file: the strip keeps the 16 bytes there are; the rest of the page is
+  // white.
+  TBitmap page;
+  ASSERT_EQ(ReadAndDecode(Fixture("strip-counts-past-file.tif"), 1, &page), u"");
+  EXPECT_EQ(page.ScanLine(0)[0], 0);
+  EXPECT_EQ(page.ScanLine(3)[3], 0);
+  // LZW and Deflate bombs decode to the 64 x 64 page they claim and no further.
+  for (const char* bomb : {"lzw-bomb.tif", "deflate-bomb.tif"}) {
+    SCOPED_TRACE(bomb);
+    TBitmap b;
+    ASSERT_EQ(ReadAndDecode(Fixture(bomb), 1, &b), u"");
+    EXPECT_EQ(b.Width(), 64);
+    EXPECT_EQ(b.ScanLine(63)[63], 0);
+  }
+}

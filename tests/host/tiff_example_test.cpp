@@ -1,0 +1,39 @@
+// The TIFF pages example of examples/ runs through velmora-host, and the page it writes shows the
+// pixels ImageMagick reads from page 2 of the sample.
+#include <gtest/gtest.h>
+
+#include <regex>
+
+#include "tests/host/host_fixture.h"
+
+namespace {
+
+std::vector<uint8_t> ExampleBytes(const std::string& relative) {
+  return vltest::ReadBytes(std::string(VELMORA_SOURCE_DIR) + "/examples/" + relative);
+}
+
+TEST(InteropHostExamples, TiffPageTwoOfThree) {
+  REQUIRE_TOOL("convert");
+  REQUIRE_TOOL("tiffinfo");
+  vltest::HostFixture fx;
+  ASSERT_EQ(fx.Register().status, 0);
+  const std::vector<uint8_t> source = ExampleBytes("05-tiff-pages.js");
+  std::string script(source.begin(), source.end());
+  script = std::regex_replace(script, std::regex("Velmora64\\.Manage"), vltest::ProgId());
+  const std::string sample = fx.dir().file("sample-pages.tif");
+  vltest::WriteBytes(sample, ExampleBytes("sample-pages.tif"));
+
+  const auto r = fx.Script(script, "", "page2.bmp");
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("page 1: 160 x 100, 24 bits, LZW\npage 2: 240 x 120, 1 bits, Group 4\n"
+                       "page 3: 120 x 60, 8 bits, none\nwrote page2.bmp: 240 x 120"),
+            std::string::npos)
+      << r.out;
+  const auto pages = vltest::Run("tiffinfo " + vltest::Quote(sample) + " | grep -c 'TIFF Directory'", false);
+  EXPECT_EQ(pages.output, "3\n");
+  const auto diff = vltest::Run("compare -metric AE " + vltest::Quote(fx.dir().file("page2.bmp")) + " " +
+                                vltest::Quote(sample + "[1]") + " null: 2>&1");
+  EXPECT_EQ(diff.output, "0");
+}
+
+}  // namespace
