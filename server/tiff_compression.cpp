@@ -1,37 +1,30 @@
 // The TIFF compression of the output and input roads.
+#include "documents/tiff/tiff_structures.h"
 #include "server/format_codecs.h"
 
 namespace vl::server {
 
-namespace {
-
-constexpr uint16_t kTiffNone = 1;
-constexpr uint16_t kTiffGroup3 = 3;
-constexpr uint16_t kTiffGroup4 = 4;
-constexpr uint16_t kTiffLzw = 5;
-constexpr uint16_t kTiffPackBits = 32773;
-
-}  // namespace
+using namespace tiff;
 
 uint16_t TiffCompressionFor(TOleEnum compressionType) {
   switch (compressionType) {
     case ctPackbits:
     case ctLZW:
-      return kTiffPackBits;
+      return kCompressionPackBits;
     case ctGroup4:
     case ctGroup3:
-      return kTiffGroup4;
+      return kCompressionGroup4;
     default:
-      return kTiffNone;
+      return kCompressionNone;
   }
 }
 
 TOleEnum CompressionTypeOfTiff(uint16_t code) {
   switch (code) {
-    case kTiffGroup3: return ctGroup3;
-    case kTiffGroup4: return ctGroup4;
-    case kTiffLzw: return ctLZW;
-    case kTiffPackBits: return ctPackbits;
+    case kCompressionGroup3: return ctGroup3;
+    case kCompressionGroup4: return ctGroup4;
+    case kCompressionLZW: return ctLZW;
+    case kCompressionPackBits: return ctPackbits;
     default: return ctNone;
   }
 }

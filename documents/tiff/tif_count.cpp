@@ -2,6 +2,7 @@
 // without reading the page.
 #include <unordered_set>
 
+#include "documents/tiff/ifd_walk.h"
 #include "documents/tiff/tif_image.h"
 #include "documents/tiff/tiff_messages.h"
 #include "documents/tiff/tiff_structures.h"
@@ -15,15 +16,6 @@ namespace vl {
 using namespace tiff;
 
 namespace {
-
-bool ReadCountHeader(ByteReader& r) {
-  enforce<EInvalidGraphic>(r.has(8), tiffmsg::kDataNotTiff);
-  const uint8_t b0 = r.u8(), b1 = r.u8();
-  enforce<EInvalidGraphic>(b0 == b1 && (b0 == 'I' || b0 == 'M'), tiffmsg::kDataNotTiff);
-  const bool bigEndian = b0 == 'M';
-  enforce<EInvalidGraphic>(r.u16(bigEndian) == 42, tiffmsg::kDataNotTiff);
-  return bigEndian;
-}
 
 // The sum of a StripByteCounts entry's values; values the data does not hold add nothing.
 uint64_t SumOfCounts(ByteReader& r, bool bigEndian, uint16_t type, uint32_t count, uint64_t field) {
@@ -45,7 +37,7 @@ uint64_t SumOfCounts(ByteReader& r, bool bigEndian, uint16_t type, uint32_t coun
 
 int32_t TIFImageCountFromBytes(std::span<const uint8_t> data) {
   ByteReader r(data);
-  const bool bigEndian = ReadCountHeader(r);
+  const bool bigEndian = ReadTiffHeader(r, tiffmsg::kDataNotTiff);
   uint64_t ifd = r.u32(bigEndian);
   int32_t pages = 0;
   uint64_t sum = 0;
@@ -107,22 +99,9 @@ void GetTIFInfo(uint32_t& width, uint32_t& height, double& xRes, double& yRes, u
   TMemoryStream copy;
   copy.LoadFromStream(stream);
   ByteReader r(copy.Span());
-  const bool bigEndian = ReadCountHeader(r);
+  const bool bigEndian = ReadTiffHeader(r, tiffmsg::kDataNotTiff);
   uint64_t ifd = r.u32(bigEndian);
-  if (page > 1) {
-    enforce<EInvalidGraphic>(uint32_t(page) <= kMaxPages, tiffmsg::kPageNotFound);
-    std::unordered_set<uint64_t> visited{ifd};
-    try {
-      for (int32_t p = 1; p < page; ++p) {
-        r.seek(ifd);
-        r.skip(r.u16(bigEndian) * kEntrySize);
-        ifd = r.u32(bigEndian);
-        enforce<EInvalidGraphic>(ifd != 0 && visited.insert(ifd).second, tiffmsg::kPageNotFound);
-      }
-    } catch (const Exception&) {
-      throw EInvalidGraphic(tiffmsg::kPageNotFound);
-    }
-  }
+  ifd = FindPage(r, bigEndian, ifd, page);
   r.seek(ifd);
   const uint16_t n = r.u16(bigEndian);
   for (uint32_t i = 0; i < n; ++i) {

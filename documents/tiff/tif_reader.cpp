@@ -1,8 +1,8 @@
 // Reading one page of a TIFF file into the page model: header, directory chain, tags, defaults,
 // the strips as they are, and the page's metadata.
 #include <cmath>
-#include <unordered_set>
 
+#include "documents/tiff/ifd_walk.h"
 #include "documents/tiff/tif_image.h"
 #include "documents/tiff/tiff_messages.h"
 #include "documents/tiff/tiff_structures.h"
@@ -41,17 +41,6 @@ struct Entry {
   uint32_t count;
   uint64_t field;
 };
-
-// The header's byte order; EInvalidGraphic with `message` for anything but "II" or "MM" and 42.
-// Leaves the reader at the first directory's offset.
-bool ReadHeader(ByteReader& r, const char16_t* message) {
-  enforce<EInvalidGraphic>(r.has(8), message);
-  const uint8_t b0 = r.u8(), b1 = r.u8();
-  enforce<EInvalidGraphic>(b0 == b1 && (b0 == 'I' || b0 == 'M'), message);
-  const bool bigEndian = b0 == 'M';
-  enforce<EInvalidGraphic>(r.u16(bigEndian) == 42, message);
-  return bigEndian;
-}
 
 // Where the values of an entry are: in its value field when they fit four bytes, else at the
 // offset the field holds.
@@ -144,25 +133,10 @@ void TTIFImage::LoadFromStream(TStream& stream) {
 void TTIFImage::LoadFromBytes(std::span<const uint8_t> file) {
   ResetPage();
   ByteReader r(file);
-  const bool bigEndian = ReadHeader(r, tiffmsg::kNotTiff);
+  const bool bigEndian = ReadTiffHeader(r, tiffmsg::kNotTiff);
   uint64_t ifd = r.u32(bigEndian);
 
-  // Page search; a chain that loops back never reaches the page.
-  if (ImageNumber > 1) {
-    enforce<EInvalidGraphic>(uint32_t(ImageNumber) <= kMaxPages, tiffmsg::kPageNotFound);
-    std::unordered_set<uint64_t> visited{ifd};
-    try {
-      for (int32_t page = 1; page < ImageNumber; ++page) {
-        r.seek(ifd);
-        const uint16_t entries = r.u16(bigEndian);
-        r.skip(entries * kEntrySize);
-        ifd = r.u32(bigEndian);
-        enforce<EInvalidGraphic>(ifd != 0 && visited.insert(ifd).second, tiffmsg::kPageNotFound);
-      }
-    } catch (const Exception&) {
-      throw EInvalidGraphic(tiffmsg::kPageNotFound);
-    }
-  }
+  ifd = FindPage(r, bigEndian, ifd, ImageNumber);
 
   Tags tags;
   ReadDirectory(r, bigEndian, ifd, tags);
