@@ -50,7 +50,7 @@ std::vector<Strip> Strips(const TTIFImage& page) {
 // The bytes a strip's rows need, checked against the cap of one decoded buffer.
 size_t ExpectedBytes(uint64_t rowBytes, uint32_t rows, const char16_t* message) {
   uint64_t n;
-  enforce<EInvalidGraphic>(checked_mul(rowBytes, rows, n) && n <= kMaxDecodedBytes, message);
+  enforce<EInvalidGraphic>(checked_mul(rowBytes, rows, n) && n <= MaxDecodedBytes(), message);
   return size_t(n);
 }
 
@@ -153,7 +153,7 @@ void WalkRows(const TTIFImage& page, uint64_t rowBytes, uint32_t samples, uint16
 uint64_t RowBytes(uint32_t width, uint32_t samples, uint32_t bits) { return (uint64_t(width) * samples * bits + 7) / 8; }
 
 void CheckSize(const TTIFImage& page) {
-  enforce<EInvalidGraphic>(page.ImageWidth <= kMaxSide, tiffmsg::kImageWidth);
+  enforce<EInvalidGraphic>(page.ImageWidth <= MaxSide(), tiffmsg::kImageWidth);
   enforce<EInvalidGraphic>(ImageSizeAllowed(page.ImageWidth, page.ImageLength), tiffmsg::kImageLength);
 }
 
