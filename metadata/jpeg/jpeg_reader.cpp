@@ -136,12 +136,17 @@ void TvlJpeg::ReadApp0(std::span<const uint8_t> payload) {
   r.skip(7);
   const uint8_t units = r.u8();
   const uint16_t x = r.u16be(), y = r.u16be();
-  if (units == 2) {
+  if (units == 1) {
+    XDPI = x;
+    YDPI = y;
+  } else if (units == 2) {
     XDPI = ClampDensity(x / kDotsPerCentimetre);
     YDPI = ClampDensity(y / kDotsPerCentimetre);
   } else {
-    XDPI = x;
-    YDPI = y;
+    // Units 0: the densities are only the pixels' aspect ratio, no resolution. The file then has
+    // none, and the EXIF resolution applies as when there is no APP0.
+    XDPI = 0;
+    YDPI = 0;
   }
 }
 
@@ -181,7 +186,10 @@ void TvlJpeg::DensityFromExif() {
     } catch (const Exception&) {
       return std::nullopt;
     }
-    if (Exif.ValueOf(u"ResolutionUnit") == u"3") value /= kDotsPerCentimetre;
+    const WideString unit = Exif.ValueOf(u"ResolutionUnit");
+    // Unit 1 (none) makes the values an aspect ratio, as JFIF units 0 do.
+    if (unit == u"1") return std::nullopt;
+    if (unit == u"3") value /= kDotsPerCentimetre;
     if (!(value >= 0 && value < 65535.5)) return std::nullopt;
     return uint16_t(Round(value));
   };

@@ -43,6 +43,50 @@ bool IsICCChunk(std::span<const uint8_t> payload) {
   return payload.size() >= 14 && std::memcmp(payload.data(), "ICC_PROFILE\0", 12) == 0;
 }
 
+// The components of the image the data codes: those its frame header names; 0 without a frame.
+int FrameComponents(std::span<const uint8_t> data) {
+  size_t pos = 0;
+  jpeg::Segment s;
+  while (jpeg::NextSegment(data, pos, s) == jpeg::Step::Segment && s.marker != jpeg::kSOS) {
+    pos = s.end;
+    if (jpeg::IsFrame(s.marker)) return s.Payload(data).size() >= 6 ? s.Payload(data)[5] : 0;
+  }
+  return 0;
+}
+
+// A profile describes the colours of one colour space (the header's data colour space, bytes 16 to
+// 19): it is attached only to an image of that many components, so the profile of a CMYK source
+// never lands on the RGB or grey JPEG made from it.
+bool ProfileFits(const TICCProfile& profile, int components) {
+  const std::span<const uint8_t> p = profile.ICCStream.Span();
+  if (p.size() < 20) return false;
+  const std::string_view space(reinterpret_cast<const char*>(p.data() + 16), 4);
+  return (space == "GRAY" && components == 1) || (space == "RGB " && components == 3) ||
+         (space == "CMYK" && components == 4);
+}
+
+// The EXIF resolution made to say what the JFIF header says, when the record has one: the density
+// in dots per inch, or none at all when there is no density. A file never claims two resolutions.
+void AlignExifResolution(TExif& exif, uint16_t xdpi, uint16_t ydpi) {
+  const char16_t* const tags[] = {u"XResolution", u"YResolution", u"ResolutionUnit"};
+  bool present = false;
+  for (const char16_t* tag : tags) present = present || !exif.ValueOf(tag).empty();
+  if (!present) return;
+  if (xdpi == 0 || ydpi == 0) {
+    for (const char16_t* tag : tags) exif.DeleteValue(tag);
+    return;
+  }
+  // The lines are set in place: storing a value through SetValue would also reset ExifVersion.
+  const WideString values[] = {IntToStr(xdpi) + u"/1", IntToStr(ydpi) + u"/1", u"2"};
+  TWideStringList& lines = exif.ExifData();
+  for (size_t i = 0; i < 3; ++i) {
+    if (lines.IndexOfName(tags[i]) >= 0)
+      lines.SetValues(tags[i], values[i]);
+    else
+      lines.Add(WideString(tags[i]) + u"=" + values[i]);
+  }
+}
+
 // The profile as APP2 chunks of at most 65,519 bytes, numbered from 1.
 void AppendICCChunks(Bytes& out, const TICCProfile& profile) {
   const std::span<const uint8_t> data = profile.ICCStream.Span();
@@ -139,7 +183,8 @@ std::vector<uint8_t> TvlJpeg::WriteMetaData(std::span<const uint8_t> source, con
                                             bool& hasThumbnail) const {
   if (KeepThumbnail) hasThumbnail = saving ? CreateExifThumbnail(thumbnail) : ReadThumbnail(source, thumbnail);
   const int64_t iccSize = ICCProfile.Size();
-  const bool writeICC = KeepICCProfile && iccSize >= 1 && iccSize <= kMaxICCProfileSize;
+  const bool writeICC = KeepICCProfile && iccSize >= 1 && iccSize <= kMaxICCProfileSize &&
+                        ProfileFits(ICCProfile, FrameComponents(source));
 
   // Copy pass: the stretches of the source that stay, in order: its segments up to its frame or
   // first scan without its APP1 and APP13 segments (and its ICC chunks when ours replace them),
@@ -186,16 +231,25 @@ std::vector<uint8_t> TvlJpeg::WriteMetaData(std::span<const uint8_t> source, con
     exif.HasThumbnail = hasThumbnail;
     exif.VerifyExifData();
     TMemoryStream block;
-    int64_t size = 0;
-    try {
-      uint8_t tiffTags = 0;
-      int64_t nextPos = 0;
-      size = exif.GetOutput(block, false, false, 0, tiffTags, nextPos, thumbnail);
-    } catch (const Exception&) {
-      size = 0;  // an EXIF block that cannot be built is left out
+    const auto build = [&]() -> int64_t {
+      try {
+        uint8_t tiffTags = 0;
+        int64_t nextPos = 0;
+        return exif.GetOutput(block, false, false, 0, tiffTags, nextPos, thumbnail);
+      } catch (const Exception&) {
+        return 0;  // an EXIF block that cannot be built is left out
+      }
+    };
+    int64_t size = build();
+    // One segment holds at most 65,533 bytes. A block that the thumbnail makes too large is
+    // written without it; one that is too large by itself is left out rather than written with a
+    // length that wraps.
+    if (size_t(size) > jpeg::kMaxPayload && exif.HasThumbnail) {
+      exif.HasThumbnail = false;
+      hasThumbnail = false;
+      block.Clear();
+      size = build();
     }
-    // One segment holds at most 65,533 bytes; a larger block is left out rather than written
-    // with a length that wraps.
     if (size > 0 && size_t(size) <= jpeg::kMaxPayload) AppendSegment(added, jpeg::kAPP1, {}, block.Span());
   }
   if (xmp.HasValues() && KeepXMP) {
@@ -206,8 +260,8 @@ std::vector<uint8_t> TvlJpeg::WriteMetaData(std::span<const uint8_t> source, con
                     std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(xmp::kJpegNamespace), kXMPIdentifierSize),
                     packet.Span());
   }
-  // One set of chunks, where the encoder's APP0 ends; without an APP0 the source keeps its own.
-  if (writeICC && sawAPP0) AppendICCChunks(added, ICCProfile);
+  // One set of chunks, in place of the source's, whether or not the source has an APP0.
+  if (writeICC) AppendICCChunks(added, ICCProfile);
 
   size_t total = added.size();
   for (const Piece& p : kept) total += p.to - p.from;
@@ -233,10 +287,12 @@ void TvlJpeg::SaveToStream(TStream& stream) const {
   const std::span<const uint8_t> encoded = Data();
   enforce<EInvalidGraphic>(!encoded.empty(), jpegmsg::kCannotSaveEmpty);
   Bytes bytes;
+  const bool hasDensity = XDPI != 0 && YDPI != 0;
   try {
     // The writer changes the records it is given: it works on copies.
     TExif exif;
     exif.Assign(Exif);
+    AlignExifResolution(exif, XDPI, YDPI);
     TEXIFThumbnail thumbnail;
     bool hasThumbnail = HasThumbnail;
     bytes = WriteMetaData(encoded, FileInfo, exif, XMP, true, thumbnail, hasThumbnail);
@@ -244,15 +300,17 @@ void TvlJpeg::SaveToStream(TStream& stream) const {
     // The file is written with the encoder's segments alone.
     bytes.assign(encoded.begin(), encoded.end());
   }
-  // The density in the JFIF header: units 1 (dots per inch), then X and Y, high byte first. Only
-  // a JFIF APP0 right after SOI is patched; data read from a file may start otherwise.
+  // The density in the JFIF header: units 1 (dots per inch), then X and Y, high byte first; with
+  // no density, units 0 and the square pixels 1:1, which is no resolution. Only a JFIF APP0 right
+  // after SOI is patched; data read from a file may start otherwise.
   if (bytes.size() >= 18 && bytes[2] == 0xFF && bytes[3] == jpeg::kAPP0 && ((bytes[4] << 8) | bytes[5]) >= 16 &&
       std::memcmp(&bytes[6], "JFIF\0", 5) == 0) {
-    bytes[13] = 1;
-    bytes[14] = uint8_t(XDPI >> 8);
-    bytes[15] = uint8_t(XDPI);
-    bytes[16] = uint8_t(YDPI >> 8);
-    bytes[17] = uint8_t(YDPI);
+    const uint16_t x = hasDensity ? XDPI : 1, y = hasDensity ? YDPI : 1;
+    bytes[13] = hasDensity ? 1 : 0;
+    bytes[14] = uint8_t(x >> 8);
+    bytes[15] = uint8_t(x);
+    bytes[16] = uint8_t(y >> 8);
+    bytes[17] = uint8_t(y);
   }
   // An empty memory stream takes the bytes as they are, without a copy.
   auto* memory = dynamic_cast<TMemoryStream*>(&stream);

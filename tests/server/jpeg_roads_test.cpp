@@ -154,6 +154,57 @@ TEST_F(JpegRoads, WriteTakesTheOutputSettingsAndCopiesOfTheRecords) {
   EXPECT_TRUE(plain->Grayscale());
 }
 
+TEST_F(JpegRoads, TheProfileIsWrittenOnlyForItsColourSpace) {
+  put(u"KeepICCProfile", Variant::Bool(true));
+  // A CMYK file with its CMYK profile: the JPEG written from it is RGB, and gets no profile.
+  const uint8_t ink[4] = {0, 255, 255, 0};
+  Bytes cmyk = vltest::EncodeCMYK(8, 8, ink, false);
+  const Bytes chunk = jpegtest::IccChunk(1, 1, jpegtest::IccProfile(300, "CMYK"));
+  cmyk.insert(cmyk.begin() + 2, chunk.begin(), chunk.end());
+  ASSERT_EQ(call(u"ReadVariant", {Variant::Bytes(cmyk)}).hr, com::S_OK);
+  EXPECT_EQ(vltest::Text(get(u"WasCMYK").value), u"True");
+  EXPECT_EQ(m().FICCProfile->Size(), 300);
+  EXPECT_FALSE(ReadBack(vltest::ArrayBytes(get(u"JPGData").value))->ICCProfile.HasICCProfile());
+
+  // An RGB file keeps its RGB profile, until the output turns grey.
+  ASSERT_EQ(call(u"ReadVariant", {Variant::Bytes(RichJpeg())}).hr, com::S_OK);
+  EXPECT_EQ(ReadBack(vltest::ArrayBytes(get(u"JPGData").value))->ICCProfile.ICCStream.Bytes(),
+            jpegtest::IccProfile(400));
+  put(u"JpegGrayScale", Variant::Bool(true));
+  const auto grey = ReadBack(vltest::ArrayBytes(get(u"JPGData").value));
+  EXPECT_TRUE(grey->Grayscale());
+  EXPECT_FALSE(grey->ICCProfile.HasICCProfile());
+}
+
+TEST_F(JpegRoads, AnAspectRatioIsNoResolution) {
+  // JFIF units 0 with the EXIF resolution: the EXIF one counts, and both say it when written.
+  const Bytes camera = jpegtest::Replacing(
+      jpegtest::Encoded(24, 16),
+      {jpegtest::App0(0, 1, 1), jpegtest::ExifSegment({{u"XResolution", u"240/1"},
+                                                        {u"YResolution", u"240/1"},
+                                                        {u"ResolutionUnit", u"2"}})});
+  ASSERT_EQ(call(u"ReadVariant", {Variant::Bytes(camera)}).hr, com::S_OK);
+  EXPECT_EQ(m().FDPI, 240);
+  Bytes data = vltest::ArrayBytes(get(u"JPGData").value);
+  EXPECT_EQ(Bytes(data.begin() + 13, data.begin() + 18), (Bytes{1, 0, 240, 0, 240}));
+  EXPECT_EQ(ReadBack(data)->Exif.ValueOf(u"XResolution"), u"240/1");
+
+  // A new resolution set by the script goes into both.
+  put(u"DPI", Variant::Int32(72));
+  data = vltest::ArrayBytes(get(u"JPGData").value);
+  EXPECT_EQ(Bytes(data.begin() + 13, data.begin() + 18), (Bytes{1, 0, 72, 0, 72}));
+  EXPECT_EQ(ReadBack(data)->Exif.ValueOf(u"XResolution"), u"72/1");
+
+  // JFIF units 0 alone: no resolution, written as units 0 and square pixels.
+  ASSERT_EQ(call(u"ReadVariant", {Variant::Bytes(jpegtest::Replacing(jpegtest::Encoded(24, 16),
+                                                                      {jpegtest::App0(0, 1, 1)}))})
+                .hr,
+            com::S_OK);
+  EXPECT_EQ(m().FDPI, 0);
+  data = vltest::ArrayBytes(get(u"JPGData").value);
+  EXPECT_EQ(Bytes(data.begin() + 13, data.begin() + 18), (Bytes{0, 0, 1, 0, 1}));
+}
+
 TEST_F(JpegRoads, GreyscaleSwitchTurnsTheImageGrey) {
   ASSERT_EQ(call(u"ReadVariant", {Variant::Bytes(RichJpeg(90, false))}).hr, com::S_OK);
   put(u"JpegGreyScale", Variant::Bool(false));

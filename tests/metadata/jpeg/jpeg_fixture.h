@@ -129,9 +129,9 @@ inline bool FindThumbnail(const Bytes& jpeg, vl::TvlJpeg& reader, Bytes* rewritt
   return reader.HasThumbnail;
 }
 
-// A small ICC profile: a 128-byte header with its size and signature, one copyright tag, then
-// filler up to the size asked for (at least 160 bytes).
-inline Bytes IccProfile(size_t size) {
+// A small ICC profile: a 128-byte header with its size, signature and data colour space, one
+// copyright tag, then filler up to the size asked for (at least 160 bytes).
+inline Bytes IccProfile(size_t size, const char* colourSpace = "RGB ") {
   Bytes p(size, 0);
   for (size_t i = 160; i < size; ++i) p[i] = uint8_t(i * 7);
   const uint8_t tags[] = {0, 0, 0, 1, 'c', 'p', 'r', 't', 0, 0, 0, 144, 0, 0, 0, 12, 't', 'e', 'x', 't', 0, 0, 0, 0, 'o', 'k', 0, 0};
@@ -144,6 +144,7 @@ inline Bytes IccProfile(size_t size) {
   p[8] = 2;
   p[9] = 0x10;
   std::memcpy(&p[12], "mntrRGB XYZ ", 12);
+  std::memcpy(&p[16], colourSpace, 4);
   std::memcpy(&p[36], "acsp", 4);
   return p;
 }

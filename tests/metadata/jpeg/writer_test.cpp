@@ -7,6 +7,7 @@
 #include "platform/core/exceptions.h"
 #include "platform/core/strings.h"
 #include "tests/metadata/jpeg/jpeg_fixture.h"
+#include "tests/platform/graphics/jpeg_testing.h"
 #include "tests/support/testing.h"
 
 using namespace vl;
@@ -66,6 +67,60 @@ TEST(VlJpegWrite, SegmentOrderAndDensity) {
   EXPECT_EQ(back.ICCProfile.ICCStream.Bytes(), IccProfile(200));
   EXPECT_EQ(back.XDPI, 300);
   EXPECT_EQ(back.YDPI, 150);
+}
+
+TEST(VlJpegWrite, NoDensityAndTheExifResolution) {
+  struct Case {
+    const char* name;
+    uint16_t xdpi, ydpi;
+    std::vector<std::pair<const char16_t*, const char16_t*>> exif;
+    Bytes jfif;  // units and densities, offsets 13 to 17
+    const char16_t* xResolution;
+    const char16_t* unit;
+  };
+  const std::vector<Case> cases = {
+      {"no density: units 0 and square pixels", 0, 0, {}, {0x00, 0x00, 0x01, 0x00, 0x01}, u"", u""},
+      {"one side without density is none", 300, 0, {}, {0x00, 0x00, 0x01, 0x00, 0x01}, u"", u""},
+      {"EXIF takes the density written", 96, 96,
+       {{u"XResolution", u"300/1"}, {u"YResolution", u"300/1"}, {u"ResolutionUnit", u"3"}},
+       {0x01, 0x00, 0x60, 0x00, 0x60}, u"96/1", u"2"},
+      {"EXIF loses a resolution the file does not have", 0, 0,
+       {{u"XResolution", u"72/1"}, {u"YResolution", u"72/1"}, {u"ResolutionUnit", u"2"}},
+       {0x00, 0x00, 0x01, 0x00, 0x01}, u"", u""},
+      {"EXIF without a resolution gets none", 150, 150, {}, {0x01, 0x00, 0x96, 0x00, 0x96}, u"", u""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TvlJpeg j;
+    j.Assign(Picture(16, 8));
+    j.XDPI = c.xdpi;
+    j.YDPI = c.ydpi;
+    j.Exif.SetValue(u"Artist", u"a");
+    for (const auto& [tag, value] : c.exif) ASSERT_TRUE(j.Exif.SetValue(tag, value));
+    const Bytes b = Save(j);
+    EXPECT_EQ(Bytes(b.begin() + 13, b.begin() + 18), c.jfif);
+    TvlJpeg back;
+    TMemoryStream s(b);
+    back.LoadFromStream(s);
+    EXPECT_EQ(back.Exif.ValueOf(u"XResolution"), c.xResolution);
+    EXPECT_EQ(back.Exif.ValueOf(u"ResolutionUnit"), c.unit);
+    EXPECT_EQ(back.Exif.ValueOf(u"Artist"), u"a");
+    EXPECT_EQ(back.XDPI, c.jfif[0] ? c.xdpi : 0);
+    // The object's own record is not changed by saving.
+    for (const auto& [tag, value] : c.exif) EXPECT_EQ(j.Exif.ValueOf(tag), value);
+  }
+
+  // The resolution is changed without touching the other lines: a file's EXIF version stays.
+  TvlJpeg j;
+  j.Assign(Picture(16, 8));
+  j.XDPI = j.YDPI = 72;
+  j.Exif.SetValue(u"XResolution", u"300/1");
+  j.Exif.ExifData().SetValues(u"ExifVersion", u"30,32,33,32");
+  TvlJpeg back;
+  TMemoryStream s(Save(j));
+  back.LoadFromStream(s);
+  EXPECT_EQ(back.Exif.ValueOf(u"XResolution"), u"72/1");
+  EXPECT_EQ(back.Exif.ValueOf(u"ExifVersion"), u"30,32,33,32");
 }
 
 TEST(VlJpegWrite, SettingsLeaveSegmentsOut) {
@@ -153,6 +208,92 @@ TEST(VlJpegWrite, OnlyOneSetOfIccChunks) {
   TMemoryStream s(source);
   loaded.LoadFromStream(s);
   EXPECT_EQ(PayloadsOf(Save(loaded), 0xE2).size(), 1u);
+}
+
+TEST(VlJpegWrite, ProfileOnlyForAnImageOfItsColourSpace) {
+  const uint8_t ink[4] = {0, 255, 255, 0};
+  const Bytes cmyk = vltest::EncodeCMYK(8, 8, ink, false);
+  struct Case {
+    const char* name;
+    Bytes source;  // rewritten; empty: an image saved in colour, or grey
+    bool grey;
+    const char* space;
+    size_t chunks;
+  };
+  const std::vector<Case> cases = {
+      {"RGB profile, colour image", {}, false, "RGB ", 1},
+      {"grey profile, colour image", {}, false, "GRAY", 0},
+      {"CMYK profile, colour image", {}, false, "CMYK", 0},
+      {"grey profile, grey image", {}, true, "GRAY", 1},
+      {"RGB profile, grey image", {}, true, "RGB ", 0},
+      {"CMYK profile, CMYK file rewritten", cmyk, false, "CMYK", 1},
+      {"RGB profile, CMYK file rewritten", cmyk, false, "RGB ", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TvlJpeg j;
+    j.KeepICCProfile = true;
+    j.ICCProfile.CopyFrom(TMemoryStream(IccProfile(200, c.space)));
+    Bytes out;
+    if (c.source.empty()) {
+      j.Assign(Picture(16, 8));
+      j.SetGrayscale(c.grey);
+      out = Save(j);
+    } else {
+      TFileInfo f;
+      TExif e;
+      TXMP x;
+      out = Overwritten(j, c.source, f, e, x);
+    }
+    EXPECT_EQ(PayloadsOf(out, 0xE2).size(), c.chunks);
+  }
+}
+
+TEST(VlJpegWrite, RewriteKeepsTheProfileWithoutAnApp0) {
+  const Bytes profile = IccProfile(170);
+  const Bytes source = Replacing(Encoded(), {ExifSegment({{u"Artist", u"old"}}), IccChunk(1, 1, profile)});
+  TvlJpeg reader;
+  reader.KeepICCProfile = true;
+  TMemoryStream in(source);
+  reader.LoadFromStream(in);
+  ASSERT_EQ(reader.ICCProfile.ICCStream.Bytes(), profile);
+
+  for (const bool keep : {true, false}) {
+    SCOPED_TRACE(keep);
+    TvlJpeg j;
+    j.KeepICCProfile = keep;
+    j.ICCProfile.Assign(reader.ICCProfile);
+    TFileInfo f;
+    TExif e;
+    e.SetValue(u"Artist", u"new");
+    TXMP x;
+    const Bytes out = Overwritten(j, source, f, e, x);
+    const auto chunks = PayloadsOf(out, 0xE2);
+    ASSERT_EQ(chunks.size(), 1u);
+    EXPECT_EQ(Bytes(chunks[0].begin() + 14, chunks[0].end()), profile);
+  }
+}
+
+TEST(VlJpegWrite, ExifTooLargeWithItsThumbnailIsWrittenWithout) {
+  TvlJpeg j;
+  j.Assign(Picture(800, 600));
+  j.KeepThumbnail = true;
+  // Five texts of 12,800 bytes: with the thumbnail of 80 x 60 pixels the block passes 65,533
+  // bytes; without it, it fits.
+  const char16_t* const tags[] = {u"ImageDescription", u"Artist", u"Copyright", u"Make", u"Model"};
+  for (const char16_t* tag : tags) ASSERT_TRUE(j.Exif.SetValue(tag, WideString(12800, tag[0])));
+  const Bytes b = Save(j);
+  TvlJpeg back;
+  TMemoryStream s(b);
+  back.LoadFromStream(s);
+  for (const char16_t* tag : tags) EXPECT_TRUE(back.Exif.ValueOf(tag) == WideString(12800, tag[0]));
+  TvlJpeg thumbnailReader;
+  EXPECT_FALSE(FindThumbnail(b, thumbnailReader));
+
+  // A block that fits with its thumbnail keeps it.
+  j.Exif.SetValue(u"ImageDescription", u"short");
+  TvlJpeg again;
+  EXPECT_TRUE(FindThumbnail(Save(j), again));
 }
 
 TEST(VlJpegWrite, SegmentsTooLongForTheirLengthAreLeftOutOrSplit) {

@@ -7,98 +7,16 @@
 #include "metadata/xmp/xmp_record.h"
 #include "platform/core/datetime.h"
 #include "platform/core/strings.h"
+#include "tests/metadata/xmp/xmp_exiftool_fields.h"
 #include "tests/support/testing.h"
 
 using namespace vl;
-
-namespace {
-
-// One value for every field of the record, as exiftool's tags name them. exiftool writes the PLUS
-// codes ("work", "AG-A18") as their vocabulary URIs.
-const char kEveryField[] =
-    "-XMP-iptcCore:CreatorAddress=Street 1\n"
-    "-XMP-iptcCore:CreatorCity=Oslo\n"
-    "-XMP-iptcCore:CreatorRegion=Ost\n"
-    "-XMP-iptcCore:CreatorPostalCode=0150\n"
-    "-XMP-iptcCore:CreatorCountry=Norway\n"
-    "-XMP-iptcCore:CreatorWorkTelephone=+47 1\n"
-    "-XMP-iptcCore:CreatorWorkEmail=a@b.c\n"
-    "-XMP-iptcCore:CreatorWorkURL=http://x/\n"
-    "-XMP-iptcCore:CountryCode=NO\n"
-    "-XMP-iptcCore:IntellectualGenre=Genre\n"
-    "-XMP-iptcCore:Location=Quay\n"
-    "-XMP-iptcCore:Scene=011200\n"
-    "-XMP-iptcCore:Scene=011000\n"
-    "-XMP-iptcCore:SubjectCode=04000000\n"
-    "-XMP-photoshop:City=Bergen\n"
-    "-XMP-photoshop:Country=Norge\n"
-    "-XMP-photoshop:AuthorsPosition=Photographer\n"
-    "-XMP-photoshop:DateCreated=2020:01:02\n"
-    "-XMP-photoshop:CaptionWriter=DW\n"
-    "-XMP-photoshop:Headline=Head\n"
-    "-XMP-photoshop:Instructions=None\n"
-    "-XMP-photoshop:TransmissionReference=J1\n"
-    "-XMP-photoshop:Credit=Credit\n"
-    "-XMP-photoshop:State=Vestland\n"
-    "-XMP-photoshop:Source=Src\n"
-    "-XMP-photoshop:Urgency=3\n"
-    "-XMP-photoshop:Category=Cat\n"
-    "-XMP-photoshop:SupplementalCategories=s1\n"
-    "-XMP-photoshop:SupplementalCategories=s2\n"
-    "-XMP-dc:Rights=(c) Ann\n"
-    "-XMP-dc:Creator=Ann \xC3\x85sen\n"
-    "-XMP-dc:Description=Desc\n"
-    "-XMP-dc:Subject=k1\n"
-    "-XMP-dc:Subject=k2\n"
-    "-XMP-dc:Title=Title\n"
-    "-XMP-xmp:Rating=4\n"
-    "-XMP-xmpRights:Marked=true\n"
-    "-XMP-xmpRights:UsageTerms=Terms\n"
-    "-XMP-microsoft:RatingPercent=75\n"
-    "-XMP-iptcExt:OrganisationInImageCode=oc\n"
-    "-XMP-iptcExt:OrganisationInImageName=on\n"
-    "-XMP-iptcExt:PersonInImage=P1\n"
-    "-XMP-iptcExt:PersonInImage=P2\n"
-    "-XMP-iptcExt:Event=Ev\n"
-    "-XMP-iptcExt:MaxAvailHeight=1200\n"
-    "-XMP-iptcExt:MaxAvailWidth=1600\n"
-    "-XMP-iptcExt:RegistryId={RegItemId=r1,RegOrgId=o1}\n"
-    "-XMP-iptcExt:RegistryId={RegItemId=r2}\n"
-    "-XMP-iptcExt:LocationShown={City=Rome,CountryCode=IT,CountryName=Italy,ProvinceState=Lazio,"
-    "Sublocation=Forum,WorldRegion=Europe,LocationId=[id1,id2]}\n"
-    "-XMP-iptcExt:LocationCreated={City=Paris,CountryCode=FR}\n"
-    "-XMP-iptcExt:ArtworkOrObject={AOCopyrightNotice=ACN,AOCurrentCopyrightOwnerName=Own,"
-    "AOCurrentCopyrightOwnerId=OID,AOCurrentLicensorName=Lic,AOCurrentLicensorId=LID,AOCreator=[Leo,Da],"
-    "AOCreatorId=[c1],AODateCreated=1503:01:02,AOCircaDateCreated=ca. 1503,AOStylePeriod=[Renaissance],"
-    "AOSource=Louvre,AOSourceInvNo=779,AOSourceInvURL=http://l,AOContentDescription=CD,"
-    "AOContributionDescription=CoD,AOPhysicalDescription=PD,AOTitle=Mona}\n"
-    "-XMP-iptcExt:EmbdEncRightsExpr={EncRightsExpr=expr,RightsExprEncType=text/plain,RightsExprLangId=http://lang}\n"
-    "-XMP-plus:ImageSupplier={ImageSupplierName=Sup,ImageSupplierID=SID}\n"
-    "-XMP-plus:ImageSupplierImageID=SIID\n"
-    "-XMP-plus:PLUSVersion=1.2.0\n"
-    "-XMP-plus:CopyrightOwner={CopyrightOwnerName=CO,CopyrightOwnerID=COID}\n"
-    "-XMP-plus:ImageCreator={ImageCreatorName=IC,ImageCreatorID=ICID}\n"
-    "-XMP-plus:ImageCreator={ImageCreatorName=IC2}\n"
-    "-XMP-plus:Licensor={LicensorID=L1,LicensorName=Lic,LicensorStreetAddress=St,LicensorExtendedAddress=Ext,"
-    "LicensorCity=City,LicensorRegion=Reg,LicensorPostalCode=PC,LicensorCountry=Ctry,"
-    "LicensorTelephoneType1=work,LicensorTelephone1=111,"
-    "LicensorTelephoneType2=cell,LicensorTelephone2=222,LicensorEmail=l@x,"
-    "LicensorURL=http://lic}\n"
-    "-XMP-plus:MinorModelAgeDisclosure#=AG-A18\n"
-    "-XMP-plus:ModelReleaseID=m1\n"
-    "-XMP-plus:ModelReleaseStatus#=MR-NON\n"
-    "-XMP-plus:PropertyReleaseID=p1\n"
-    "-XMP-plus:PropertyReleaseStatus#=PR-NON\n"
-    "-XMP-MP:RegionInfoMP={Regions=[{PersonDisplayName=Ann,Rectangle=0.125|, 0.25|, 0.5|, 0.75,"
-    "PersonEmailDigest=dig,PersonLiveIdCID=42},{PersonDisplayName=Bob}]}\n";
-
-}  // namespace
 
 TEST(InteropXmpRead, EveryFieldOfAPacketExiftoolWrites) {
   REQUIRE_TOOL("exiftool");
   vltest::TempDir dir;
   const std::string args = dir.file("fields.args");
-  const std::string text(kEveryField);
+  const std::string text(xmptest::kEveryField);
   vltest::WriteBytes(args, std::vector<uint8_t>(text.begin(), text.end()));
   const std::string path = dir.file("exiftool.xmp");
   const auto r = vltest::Run("exiftool -q -o " + vltest::Quote(path) + " -@ " + vltest::Quote(args));
@@ -119,7 +37,7 @@ TEST(InteropXmpRead, EveryFieldOfAPacketExiftoolWrites) {
   EXPECT_EQ(x.IPTCLocation, u"Quay");
   EXPECT_EQ(x.IPTCScene, (TStringList{u"011200", u"011000"}));
   EXPECT_EQ(x.IPTCSubjectCode, (TStringList{u"04000000"}));
-  EXPECT_EQ(x.IPTCCity, u"Bergen");
+  EXPECT_EQ(x.IPTCCity, u"\u0141\u00f3d\u017a");
   EXPECT_EQ(x.IPTCCountry, u"Norge");
   EXPECT_EQ(x.IPTCCreatorJobTitle, u"Photographer");
   EXPECT_EQ(x.IPTCDateCreated, EncodeDate(2020, 1, 2));
