@@ -10,6 +10,9 @@ namespace vl::server {
 extern const FormatCodec kBmpCodec;
 extern const FormatCodec kJpegCodec;
 extern const FormatCodec kTiffCodec;
+extern const FormatCodec kPngCodec;
+extern const FormatCodec kPcxCodec;
+extern const FormatCodec kWbmpCodec;
 
 // The TIFF compression code written for a CompressionType: PackBits for ctPackbits and ctLZW,
 // Group 4 for ctGroup4 and ctGroup3 (there is no LZW or Group 3 coder), none for ctNone and

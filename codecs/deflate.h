@@ -1,0 +1,27 @@
+// Deflate in zlib format for the codecs: whole buffers through libdeflate, which is faster than
+// zlib at the same level and, given the size the caller needs, never inflates past it; zlib only
+// where data must be inflated piece by piece (data longer than needed, or of unknown length).
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "platform/core/exceptions.h"
+
+namespace vl {
+
+// zlib reported damaged data; the message is zlib's own.
+VL_DECLARE_EXCEPTION(EZDecompressionError, Exception)
+
+// Inflates zlib-format data into at most `limit` bytes and returns what it gave. Data that ends
+// early gives fewer bytes, and data that would give more stops at the limit; neither is an
+// error. Damaged data raises EZDecompressionError with zlib's message. With `knownSize` the
+// caller expects about `limit` bytes and the buffer is taken whole at once; otherwise it grows
+// with what comes out, so a small stream costs little whatever the limit.
+std::vector<uint8_t> InflateZlib(std::span<const uint8_t> input, uint64_t limit, bool knownSize = true);
+
+// Compresses into zlib format at a level 1..12 (6 is zlib's default ratio).
+std::vector<uint8_t> DeflateZlib(std::span<const uint8_t> input, int level = 6);
+
+}  // namespace vl

@@ -1,0 +1,83 @@
+// TPCXImage, the PCX codec: run-length encoded images of version 5 and below with one 1-bit
+// plane (black and white), four 1-bit planes (16 colours), one 8-bit plane with a 256-colour
+// palette at the end of the file, or three 8-bit planes (true colour). The image lives in a
+// TBMPImage, which carries the resolution.
+#pragma once
+
+#include <cstdint>
+
+#include "imageprocs/bmpimage.h"
+#include "imageprocs/palettes.h"
+#include "platform/core/streams.h"
+#include "platform/core/types.h"
+
+namespace vl {
+
+class TPCXImage : public TGraphic {
+ public:
+  TPCXImage() = default;
+  const char* ClassName() const override { return "TPCXImage"; }
+
+  // The header fields of the last read or write (little-endian in the file).
+  uint8_t Manufacturer = 0;
+  uint8_t Version = 0;
+  uint8_t Encoding = 0;
+  uint8_t BitsPerPixel = 0;
+  uint16_t Xmin = 0, Ymin = 0, Xmax = 0, Ymax = 0;
+  uint16_t Hdpi = 0, Vdpi = 0;
+  uint8_t NPlanes = 0;
+  uint16_t BytesPerLine = 0;
+  uint16_t PaletteInfo = 0;
+  int PaletteSize = 0;  // 16, 256 or 0
+  TColourMap ColourMap{};
+  bool Valid = false;  // the last decoder reached its end
+
+  TBMPImage& Bitmap() { return FBitmap; }
+  const TBMPImage& Bitmap() const { return FBitmap; }
+  // Dots per inch over the bitmap's pixels per metre, rounded halves to even both ways.
+  int32_t XDPI() const;
+  int32_t YDPI() const;
+  void SetXDPI(int32_t value);
+  void SetYDPI(int32_t value);
+
+  // From a bitmap: a copy of its pixels and palette. No source: an empty bitmap. Any other
+  // class: nothing.
+  void Assign(const TGraphic& source) override;
+  void AssignEmpty() { FBitmap = TBMPImage(); }
+  void AssignTo(TGraphic& dest) const override;
+  void PaintOnCanvas(TCanvas& canvas, const TRect& rect) const override;
+
+  // Decodes the whole stream from its start. "Invalid PCX File" for a header that is no PCX of
+  // version 5 or below, a size past the caps or a BytesPerLine too small for the width; "Error
+  // reading PCX file." for data that ends before the last row or planes without a decoder.
+  void LoadFromStream(TStream& stream) override;
+  // Encodes the bitmap (1, 4 or 8 bits as they are, anything else as 24 bits); the file is built
+  // in memory and written in one piece.
+  void SaveToStream(TStream& stream) const override;
+  // Size and resolution from the header only.
+  void GetDimensionsFromStream(TStream& stream);
+  void GetDimensionsFromFile(const WideString& fileName);
+  uint16_t ReadWidth() const { return FReadWidth; }
+  uint16_t ReadHeight() const { return FReadHeight; }
+  uint16_t ReadXDPI() const { return FReadXDPI; }
+  uint16_t ReadYDPI() const { return FReadYDPI; }
+
+ protected:
+  bool IsEmptyGraphic() const override { return FBitmap.Height() == 0; }
+  int ReportWidth() const override { return FBitmap.Width(); }
+  int ReportHeight() const override { return FBitmap.Height(); }
+  void AcceptWidth(int width) override { FBitmap.SetWidth(width); }
+  void AcceptHeight(int height) override { FBitmap.SetHeight(height); }
+
+ private:
+  void ReadPCXHeader(std::span<const uint8_t> file);
+
+  TBMPImage FBitmap;
+  uint16_t FReadWidth = 0, FReadHeight = 0, FReadXDPI = 0, FReadYDPI = 0;
+};
+
+// Appends the run-length code of n equal bytes v (n >= 1): a count byte 192 + k (k at most 63)
+// and the byte, or the byte alone when it is below 192 and stands once.
+void EncodePCXRun(std::vector<uint8_t>& out, uint8_t v, size_t n);
+
+}  // namespace vl

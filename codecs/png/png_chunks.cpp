@@ -1,0 +1,88 @@
+#include "codecs/png/png_chunks.h"
+
+#include <algorithm>
+
+#include "codecs/messages.h"
+
+namespace vl::png {
+
+namespace {
+
+struct KnownChunk {
+  char Type[5];
+  TChunkType Kind;
+};
+constexpr KnownChunk kKnownChunks[] = {
+    {"IHDR", ctIHDR}, {"PLTE", ctPLTE}, {"IDAT", ctIDAT}, {"IEND", ctIEND}, {"bKGD", ctbKGD}, {"tRNS", cttRNS},
+    {"pHYs", ctpHYs}, {"tIME", cttIME}, {"zTXt", ctzTXt}, {"tEXt", cttEXt}, {"eXIf", cteXIf}, {"iTXt", ctiTXt},
+};
+
+constexpr TextField kTextFields[] = {
+    {u"Title", &TvlPNGImage::TextTitle},
+    {u"Author", &TvlPNGImage::TextAuthor},
+    {u"Description", &TvlPNGImage::TextDescription},
+    {u"Copyright", &TvlPNGImage::TextCopyright},
+    {u"Creation Time", nullptr},
+    {u"Software", &TvlPNGImage::TextSoftware},
+    {u"Disclaimer", &TvlPNGImage::TextDisclaimer},
+    {u"Warning", &TvlPNGImage::TextWarning},
+    {u"Source", &TvlPNGImage::TextSource},
+    {u"Comment", &TvlPNGImage::TextComment},
+    {u"Collection", &TvlPNGImage::TextCollection},
+};
+
+}  // namespace
+
+std::span<const TextField> TextFields() { return kTextFields; }
+
+TChunkType ClassifyChunk(const uint8_t type[4]) {
+  for (const KnownChunk& k : kKnownChunks)
+    if (std::memcmp(k.Type, type, 4) == 0) return k.Kind;
+  return ctUnknown;
+}
+
+std::span<const uint8_t> StreamBytes(TStream& stream, std::vector<uint8_t>& holder) {
+  if (auto* memory = dynamic_cast<TMemoryStream*>(&stream)) {
+    const int64_t pos = std::clamp<int64_t>(memory->Position(), 0, memory->Size());
+    return memory->Span().subspan(size_t(pos));
+  }
+  const int64_t remaining = std::max<int64_t>(stream.Remaining(), 0);
+  holder.resize(size_t(remaining));
+  holder.resize(size_t(stream.Read(holder.data(), remaining)));
+  return holder;
+}
+
+void CheckSignature(std::span<const uint8_t> data) {
+  if (data.size() < sizeof kSignature || std::memcmp(data.data(), kSignature, sizeof kSignature) != 0)
+    throw EInvalidGraphic(WideString(msg::kPngSignature));
+}
+
+ChunkWalker::ChunkWalker(std::span<const uint8_t> afterSignature) : reader_(afterSignature, msg::kPngInvalid) {}
+
+bool ChunkWalker::Next(Chunk& chunk) {
+  if (!reader_.has(12)) return false;
+  const uint32_t length = reader_.u32be();
+  enforce<EInvalidGraphic>(reader_.has(uint64_t(length) + 4), msg::kPngInvalid);
+  reader_.read(chunk.Type, 4);
+  chunk.Data = reader_.bytes(length);
+  // A CRC cut short by the end of the data cannot match.
+  const bool crcPresent = reader_.has(4);
+  const uint32_t stored = crcPresent ? reader_.u32be() : 0;
+  if (!crcPresent || stored != PNGChunkCRC(chunk.Type, chunk.Data.data(), chunk.Data.size()))
+    throw EInvalidGraphic(WideString(msg::kPngCrc));
+  chunk.Kind = ClassifyChunk(chunk.Type);
+  enforce<EInvalidGraphic>(chunk.Kind != ctUnknown || !IsCritical(chunk.Type), msg::kPngInvalid);
+  enforce<EInvalidGraphic>(chunk.Kind != ctIHDR || previous_ == ctEmpty, msg::kPngInvalid);
+  previous_ = chunk.Kind;
+  return true;
+}
+
+void WriteChunk(std::vector<uint8_t>& out, const char type[5], std::span<const uint8_t> data) {
+  PutU32BE(out, uint32_t(data.size()));
+  const uint8_t* t = reinterpret_cast<const uint8_t*>(type);
+  out.insert(out.end(), t, t + 4);
+  out.insert(out.end(), data.begin(), data.end());
+  PutU32BE(out, PNGChunkCRC(t, data.data(), data.size()));
+}
+
+}  // namespace vl::png

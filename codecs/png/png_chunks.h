@@ -1,0 +1,76 @@
+// The chunk structure of PNG files, shared by the reader, the writer and the size probe: the
+// signature, chunk types, and the walk over a file's chunks with its framing and CRC checks.
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+#include <span>
+#include <vector>
+
+#include "codecs/png/png_image.h"
+#include "platform/core/byte_reader.h"
+#include "platform/core/streams.h"
+
+namespace vl::png {
+
+inline constexpr uint8_t kSignature[8] = {137, 80, 78, 71, 13, 10, 26, 10};
+// Image data is cut into IDAT chunks of at most this many bytes.
+inline constexpr size_t kMaxIDATChunk = 512000;
+// Keyword of the iTXt chunk that carries the XMP packet.
+inline constexpr char kXMPKeyword[] = "XML:com.adobe.xmp";
+
+// The text fields by keyword as written in a chunk, in the order the writer writes them. The
+// creation time ("Creation Time") has no string field (Field nullptr).
+struct TextField {
+  const char16_t* Keyword;
+  WideString TvlPNGImage::*Field;
+};
+std::span<const TextField> TextFields();
+
+struct Chunk {
+  uint8_t Type[4];
+  TChunkType Kind;
+  std::span<const uint8_t> Data;
+};
+
+// The kind of a chunk type; ctUnknown for any type the reader does not know.
+TChunkType ClassifyChunk(const uint8_t type[4]);
+// A chunk type whose first letter is upper case must be understood.
+inline bool IsCritical(const uint8_t type[4]) { return (type[0] & 32) == 0; }
+
+// The bytes of a stream from its position to its end: a memory stream's own block, any other
+// stream read into `holder`.
+std::span<const uint8_t> StreamBytes(TStream& stream, std::vector<uint8_t>& holder);
+
+// Walks the chunks after the signature. Next raises "Image is not a valid PNG." for a chunk cut
+// short, a critical type it does not know, or an IHDR that is not the first chunk, and "Invalid
+// CRC in PNG image." for a CRC that differs (or is cut short). It gives false when fewer than 12
+// bytes are left (where a chunk should start).
+class ChunkWalker {
+ public:
+  explicit ChunkWalker(std::span<const uint8_t> afterSignature);
+  bool Next(Chunk& chunk);
+  // Bytes from the start of the walk to the end of the last chunk read.
+  size_t Consumed() const { return reader_.pos(); }
+
+ private:
+  ByteReader reader_;
+  TChunkType previous_ = ctEmpty;
+};
+
+// Raises "Image does not have a valid PNG signature." unless data begins with the signature.
+void CheckSignature(std::span<const uint8_t> data);
+
+// Appends one chunk: length, type, data and the CRC of type and data.
+void WriteChunk(std::vector<uint8_t>& out, const char type[5], std::span<const uint8_t> data);
+
+inline void PutU32BE(std::vector<uint8_t>& out, uint32_t v) {
+  const uint8_t b[4] = {uint8_t(v >> 24), uint8_t(v >> 16), uint8_t(v >> 8), uint8_t(v)};
+  out.insert(out.end(), b, b + 4);
+}
+inline void PutU16BE(std::vector<uint8_t>& out, uint16_t v) {
+  out.push_back(uint8_t(v >> 8));
+  out.push_back(uint8_t(v));
+}
+
+}  // namespace vl::png

@@ -1,0 +1,195 @@
+// TvlPNGImage, the PNG codec: one image as a bitmap (1, 4 or 8 bits with a palette, or 24 bits)
+// with its transparency companion, EXIF and XMP records, background colour, resolution and the
+// eleven text fields. The object serves one read or one write. Reading: png_reader.cpp; writing:
+// png_writer.cpp; the rest of the class: png_image.cpp.
+#pragma once
+
+#include <cstdint>
+
+#include "imageprocs/alpha.h"
+#include "metadata/exif.h"
+#include "metadata/xmp/xmp_record.h"
+#include "platform/core/streams.h"
+#include "platform/core/types.h"
+#include "platform/graphics/bitmap.h"
+
+namespace vl {
+
+// The kind of a chunk as the reader classifies it; ctEmpty: none read yet.
+enum TChunkType : uint8_t {
+  ctEmpty, ctIHDR, ctPLTE, ctIDAT, ctIEND, ctbKGD, cttRNS, ctpHYs, cttIME, ctzTXt, cttEXt, cteXIf, ctiTXt, ctUnknown,
+};
+
+// The pixel layout of PNG scanlines: colour type and bit depth.
+enum TPNGColour : uint8_t {
+  pc1BitBW,               // 0 / 1
+  pc2BitGreyscale,        // 0 / 2
+  pc4BitGreyscale,        // 0 / 4
+  pc8BitGreyscale,        // 0 / 8
+  pc16BitGreyscale,       // 0 / 16
+  pc8BitRGB,              // 2 / 8
+  pc16BitRGB,             // 2 / 16
+  pc1BitPalette,          // 3 / 1
+  pc2BitPalette,          // 3 / 2
+  pc4BitPalette,          // 3 / 4
+  pc8BitPalette,          // 3 / 8
+  pc8BitGreyscaleAlpha,   // 4 / 8
+  pc16BitGreyscaleAlpha,  // 4 / 16
+  pc8BitRGBAlpha,         // 6 / 8
+  pc16BitRGBAlpha,        // 6 / 16
+};
+
+// Bytes of one complete pixel of a layout (the filters' left distance; 1 below 8 bits) and the
+// length of a scanline of `pixels` pixels without its filter byte.
+struct TPNGRowSize {
+  int PixelStep;
+  uint64_t RowBytes;
+};
+TPNGRowSize BytesPerPixel(TPNGColour layout, uint64_t pixels);
+
+// The layout of a colour type and bit depth; false for a pair PNG does not define.
+bool PNGLayoutOf(uint8_t colourType, uint8_t bitDepth, TPNGColour& layout);
+// The bitmap format that holds a layout after reading.
+TPixelFormat PNGBitmapFormat(TPNGColour layout);
+
+// The Paeth predictor of the PNG filters.
+inline uint8_t PaethPredictor(uint8_t left, uint8_t above, uint8_t upperLeft) {
+  const int p = int(left) + above - upperLeft;
+  const int pa = p > left ? p - left : left - p;
+  const int pb = p > above ? p - above : above - p;
+  const int pc = p > upperLeft ? p - upperLeft : upperLeft - p;
+  if (pa <= pb && pa <= pc) return left;
+  return pb <= pc ? above : upperLeft;
+}
+
+// CRC-32 of a chunk's type and data, as the chunk's last four bytes hold it.
+uint32_t PNGChunkCRC(const uint8_t type[4], const uint8_t* data, size_t size);
+
+class TvlPNGImage : public TGraphic {
+ public:
+  TvlPNGImage();
+  ~TvlPNGImage() override;
+  TvlPNGImage(const TvlPNGImage&) = delete;
+  TvlPNGImage& operator=(const TvlPNGImage&) = delete;
+
+  const char* ClassName() const override { return "TvlPNGImage"; }
+
+  // From a bitmap: its pixels (format, palette), and the image information reset (no
+  // background, white background colour, no resolution, empty companion). From another PNG
+  // image: its pixels, companion, XMP record, resolution, background and text fields (not its
+  // EXIF record, KeepXMP or header fields). Any other class: nothing.
+  void Assign(const TGraphic& source) override;
+  // No source: an empty bitmap and the image information reset.
+  void AssignEmpty();
+  // A bitmap takes a copy of the pixels; any other class raises the conversion error.
+  void AssignTo(TGraphic& dest) const override;
+  // "Function not supported".
+  void PaintOnCanvas(TCanvas& canvas, const TRect& rect) const override;
+
+  // Reads one PNG from the stream's position (png_reader.cpp). After a failure the object is
+  // partly filled; callers free it.
+  void LoadFromStream(TStream& stream) override;
+  // Writes the PNG at the stream's position (png_writer.cpp). The file is built in memory and
+  // written in one piece, so a failure writes nothing.
+  void SaveToStream(TStream& stream) const override;
+  // Size and resolution from IHDR and pHYs into ReadWidth ... ReadYPixelsPerMetre, without
+  // decoding the pixels.
+  void GetDimensionsFromStream(TStream& stream);
+  // The same for a file, opened for reading with others denied writing, closed on every path.
+  void GetDimensionsFromFile(const WideString& fileName);
+
+  TBitmap& Bitmap() { return FBitmap; }
+  const TBitmap& Bitmap() const { return FBitmap; }
+  TAlpha& Alpha() { return FAlpha; }
+  const TAlpha& Alpha() const { return FAlpha; }
+
+  // Dots per inch over the pixels-per-metre fields, rounded halves to even both ways.
+  int32_t XDPI() const;
+  int32_t YDPI() const;
+  void SetXDPI(int32_t value);
+  void SetYDPI(int32_t value);
+  uint32_t XPixelsPerMetre = 0;
+  uint32_t YPixelsPerMetre = 0;
+
+  bool HasBackground = false;
+  TColor BackgroundColour = 0;
+
+  // True when the bitmap has 1, 4 or 8 bits and palette entry i is the grey level i for every
+  // entry (an 8-bit grey ramp, in practice).
+  bool Greyscale() const;
+  // True turns a bitmap that is not greyscale, not empty and not of 1 or 4 bits into its 8-bit
+  // grey copy; False does nothing.
+  void SetGreyscale(bool value);
+
+  uint32_t ReadWidth() const { return FReadWidth; }
+  uint32_t ReadHeight() const { return FReadHeight; }
+  uint32_t ReadXPixelsPerMetre() const { return FReadXPixelsPerMetre; }
+  uint32_t ReadYPixelsPerMetre() const { return FReadYPixelsPerMetre; }
+
+  WideString TextTitle, TextAuthor, TextDescription, TextCopyright;
+  TDateTime TextCreationTime = 0;
+  WideString TextSoftware, TextDisclaimer, TextWarning, TextSource, TextComment, TextCollection;
+  // Any of the ten texts not empty, or a creation time.
+  bool HasText() const;
+  // One text field by its keyword in any case ("Title" ... "Collection", "Creation Time");
+  // unknown keywords are ignored. A creation time is read as an RFC 1123 date, else as a date
+  // and time of the form yyyy-mm-dd hh:nn:ss; text that is neither becomes the current time.
+  void SetTextMetadata(const WideString& name, const WideString& value);
+  // The field of that keyword (the creation time as an RFC 1123 date); empty for an unknown one.
+  WideString GetTextMetadata(const WideString& name) const;
+  void ClearText();
+
+  TExif Exif;
+  TXMP XMP;
+  bool KeepXMP = false;  // the writer writes the XMP record (when it has values)
+
+  // The transparency the writer uses for one colour: nothing changes for a companion of kind
+  // ttPalette or ttAlpha; a 24-bit image gets ttSingleRGB, a greyscale 8-bit image ttSingleGrey
+  // for a grey colour, a palette image of kind ttGIF keeps it with the colour's index; any
+  // other case (isTransparent false included) gives ttNone.
+  void SetTransparency(TColor transparentColour, bool isTransparent);
+  // Copies the alpha per palette index; when any entry is below 255 ArraySize becomes the count
+  // up to the last such entry, and a palette image gets kind ttPalette.
+  void SetTransparentArray(const TTransparentArray& transparentArray);
+  // Colour type 2 with depth 8 makes the bitmap 24 bits, colour type 3 with depth 1, 4 or 8 makes
+  // it 1, 4 or 8 bits (the companion reset); any other pair raises "Conversion not supported".
+  void SetColourFormat(uint8_t colourType, uint8_t bitDepth);
+
+  // What the last read or write used.
+  uint8_t BitDepth() const { return FBitDepth; }
+  uint8_t ColourType() const { return FColourType; }
+  uint8_t InterlaceMethod() const { return FInterlaceMethod; }
+  TPNGColour PNGColour() const { return FPNGColour; }
+  TChunkType PreviousChunk() const { return FPreviousChunk; }
+
+ protected:
+  bool IsEmptyGraphic() const override { return FBitmap.Height() == 0; }
+  int ReportWidth() const override { return FBitmap.Width(); }
+  int ReportHeight() const override { return FBitmap.Height(); }
+  void AcceptWidth(int width) override { FBitmap.SetWidth(width); }
+  void AcceptHeight(int height) override { FBitmap.SetHeight(height); }
+
+ private:
+  friend class TPNGReader;
+  friend class TPNGWriter;
+
+  void ResetImageInfo();
+  void CopyBitmap(const TBitmap& source);
+
+  TBitmap FBitmap;
+  TAlpha FAlpha;
+  TChunkType FPreviousChunk = ctEmpty;
+  // The header fields of the last read, or the values the last write chose.
+  mutable uint8_t FBitDepth = 0;
+  mutable uint8_t FColourType = 0;
+  uint8_t FCompressionMethod = 0;
+  uint8_t FFilterMethod = 0;
+  uint8_t FInterlaceMethod = 0;
+  mutable TPNGColour FPNGColour = pc1BitBW;
+  uint32_t FReadWidth = 0;
+  uint32_t FReadHeight = 0;
+  uint32_t FReadXPixelsPerMetre = 0;
+  uint32_t FReadYPixelsPerMetre = 0;
+};
+
+}  // namespace vl

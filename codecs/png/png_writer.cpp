@@ -1,0 +1,289 @@
+// Writing a PNG: the colour type chosen from the bitmap and its transparency, the metadata and
+// ancillary chunks, the scanlines filtered and deflated. The file is built in memory and written
+// to the target only when it is whole.
+#include <algorithm>
+#include <cstring>
+
+#include "codecs/deflate.h"
+#include "codecs/messages.h"
+#include "codecs/png/png_chunks.h"
+#include "codecs/png/png_image.h"
+#include "imageprocs/palettes.h"
+#include "imageprocs/vl_utils.h"
+
+namespace vl {
+
+namespace {
+
+constexpr int kDeflateLevel = 6;  // zlib's default
+
+// Bytes of the filtered row minus the Paeth prediction, for a pixel step of `Step` bytes.
+template <int Step>
+void PaethFilter(const uint8_t* cur, const uint8_t* prev, uint8_t* out, size_t n) {
+  for (size_t i = 0; i < size_t(Step) && i < n; ++i) out[i] = uint8_t(cur[i] - prev[i]);
+  for (size_t i = Step; i < n; ++i) out[i] = uint8_t(cur[i] - PaethPredictor(cur[i - Step], prev[i], prev[i - Step]));
+}
+
+}  // namespace
+
+// Where the samples of a scanline come from.
+enum class PNGRowSource {
+  Indices,    // the bitmap row's bytes as they are (colour types 0 and 3)
+  RGB,        // 24-bit pixels as red, green, blue
+  GreyAlpha,  // palette grey and the alpha byte
+  RGBAlpha,   // colour (24-bit or from the palette) and the alpha byte
+};
+
+class TPNGWriter {
+ public:
+  explicit TPNGWriter(const TvlPNGImage& image) : img_(image), bitmap_(image.FBitmap) {}
+  std::vector<uint8_t> Build();
+
+ private:
+  void ChooseLayout();
+  void WriteMetadata(std::vector<uint8_t>& out);
+  void WriteText(std::vector<uint8_t>& out, const WideString& keyword, const WideString& value);
+  void WriteAncillary(std::vector<uint8_t>& out);
+  std::vector<uint8_t> FilteredRows();
+  uint8_t AlphaAt(int x, int y) const;
+
+  const TvlPNGImage& img_;
+  const TBitmap& bitmap_;
+  TBitmap wide_;  // a 32-bit image as 24 bits
+  const TBitmap* pixels_ = nullptr;
+  uint8_t colourType_ = 0;
+  uint8_t bitDepth_ = 8;
+  TPNGColour layout_ = pc8BitRGB;
+  PNGRowSource source_ = PNGRowSource::RGB;
+  bool alpha_ = false;
+  int paletteEntries_ = 0;
+};
+
+void TPNGWriter::ChooseLayout() {
+  pixels_ = &bitmap_;
+  if (bitmap_.PixelFormat() == pf32bit) {
+    wide_ = bitmap_;
+    wide_.SetPixelFormat(pf24bit);
+    pixels_ = &wide_;
+  }
+  const TPixelFormat format = pixels_->PixelFormat();
+  const TAlpha& companion = img_.FAlpha;
+  alpha_ = companion.TransparencyType() == ttAlpha;
+  if (!IsIndexed(format)) {
+    colourType_ = alpha_ ? 6 : 2;
+    source_ = alpha_ ? PNGRowSource::RGBAlpha : PNGRowSource::RGB;
+  } else if (alpha_) {
+    // An alpha channel cannot ride on palette indices: the pixels go out as grey or colour
+    // samples beside it, so it is not lost.
+    colourType_ = IsGreyPalette(*pixels_) ? 4 : 6;
+    source_ = colourType_ == 4 ? PNGRowSource::GreyAlpha : PNGRowSource::RGBAlpha;
+  } else {
+    colourType_ = img_.Greyscale() ? 0 : 3;
+    bitDepth_ = uint8_t(BitsPerPixel(format));
+    source_ = PNGRowSource::Indices;
+    if (colourType_ == 3) paletteEntries_ = PaletteSizeOf(format);
+  }
+  PNGLayoutOf(colourType_, bitDepth_, layout_);
+  img_.FColourType = colourType_;
+  img_.FBitDepth = bitDepth_;
+  img_.FPNGColour = layout_;
+}
+
+void TPNGWriter::WriteMetadata(std::vector<uint8_t>& out) {
+  if (img_.KeepXMP && img_.XMP.HasValues()) {
+    TMemoryStream packet;
+    img_.XMP.WriteXMPStream(packet);
+    std::vector<uint8_t> data(png::kXMPKeyword, png::kXMPKeyword + sizeof png::kXMPKeyword - 1);
+    data.insert(data.end(), 5, 0);  // keyword end, not compressed, method, no language, no translation
+    data.insert(data.end(), packet.Bytes().begin(), packet.Bytes().end());
+    png::WriteChunk(out, "iTXt", data);
+  }
+  if (img_.Exif.Count() > 0) {
+    // A value the EXIF writer cannot encode fails here, before anything reaches the target.
+    TExif exif;
+    exif.Assign(img_.Exif);
+    exif.VerifyExifData();
+    TMemoryStream block;
+    if (exif.GetOutput(block, true) > 0) png::WriteChunk(out, "eXIf", block.Span());
+  }
+  if (!img_.HasText()) return;
+  for (const png::TextField& f : png::TextFields()) {
+    if (f.Field) {
+      if (!(img_.*f.Field).empty()) WriteText(out, f.Keyword, img_.*f.Field);
+    } else if (img_.TextCreationTime != 0) {
+      const WideString when = DateTimeToRFC1123(img_.TextCreationTime);
+      if (!when.empty()) WriteText(out, f.Keyword, when);
+    }
+  }
+}
+
+void TPNGWriter::WriteText(std::vector<uint8_t>& out, const WideString& keyword, const WideString& value) {
+  std::vector<uint8_t> data(keyword.begin(), keyword.end());
+  data.push_back(0);
+  if (std::all_of(value.begin(), value.end(), [](char16_t c) { return c <= 0xFF; })) {
+    // Latin-1 text needs no more than tEXt; the value ends with the chunk.
+    data.insert(data.end(), value.begin(), value.end());
+    png::WriteChunk(out, "tEXt", data);
+    return;
+  }
+  data.insert(data.end(), {0, 0, 0, 0});  // not compressed, method, no language, no translation
+  const std::string utf8 = WideToUtf8(value);
+  data.insert(data.end(), utf8.begin(), utf8.end());
+  png::WriteChunk(out, "iTXt", data);
+}
+
+void TPNGWriter::WriteAncillary(std::vector<uint8_t>& out) {
+  const TAlpha& companion = img_.FAlpha;
+  std::vector<uint8_t> data;
+  if (colourType_ == 3) {
+    for (int i = 0; i < paletteEntries_; ++i) {
+      const TRGBQuad& q = pixels_->Palette()[size_t(i)];
+      data.insert(data.end(), {q.Red, q.Green, q.Blue});
+    }
+    png::WriteChunk(out, "PLTE", data);
+  }
+  if (img_.HasBackground) {
+    const TColor bg = img_.BackgroundColour;
+    const uint8_t red = GetRValue(bg), green = GetGValue(bg), blue = GetBValue(bg);
+    data.clear();
+    if (colourType_ == 3) {
+      const int index = FindColourIndex(*pixels_, bg);
+      if (index >= 0) data.push_back(uint8_t(index));
+    } else if (colourType_ == 0 || colourType_ == 4) {
+      // A grey sample: a grey-ramp index and its level are one number.
+      if (red == green && green == blue && red < (1 << bitDepth_)) png::PutU16BE(data, red);
+    } else {
+      png::PutU16BE(data, red);
+      png::PutU16BE(data, green);
+      png::PutU16BE(data, blue);
+    }
+    if (!data.empty()) png::WriteChunk(out, "bKGD", data);
+  }
+  data.clear();
+  const TTransparencyType kind = companion.TransparencyType();
+  if (colourType_ == 3 && kind == ttPalette) {
+    // ArraySize counts the entries; never more than the palette has.
+    const int count = std::min<int>(companion.ArraySize(), paletteEntries_);
+    for (int i = 0; i < count; ++i) data.push_back(companion.GetTransparentArrayEntry(uint8_t(i)));
+  } else if (colourType_ == 3 && kind == ttGIF) {
+    const int index = companion.TransparentIndex();
+    if (index < paletteEntries_) {
+      data.assign(size_t(index), 255);
+      data.push_back(0);
+    }
+  } else if (colourType_ == 0 && kind == ttSingleGrey) {
+    if (companion.Grey() < (1u << bitDepth_)) png::PutU16BE(data, companion.Grey());
+  } else if (colourType_ == 2 && kind == ttSingleRGB) {
+    png::PutU16BE(data, companion.Red());
+    png::PutU16BE(data, companion.Green());
+    png::PutU16BE(data, companion.Blue());
+  }
+  if (!data.empty()) png::WriteChunk(out, "tRNS", data);
+  if (img_.XPixelsPerMetre != 0 && img_.YPixelsPerMetre != 0) {
+    data.clear();
+    png::PutU32BE(data, img_.XPixelsPerMetre);
+    png::PutU32BE(data, img_.YPixelsPerMetre);
+    data.push_back(1);
+    png::WriteChunk(out, "pHYs", data);
+  }
+}
+
+uint8_t TPNGWriter::AlphaAt(int x, int y) const {
+  const TBitmap& channel = img_.FAlpha.AlphaChannel();
+  // A channel that does not cover the pixel leaves it opaque.
+  if (x >= channel.Width() || y >= channel.Height()) return 255;
+  return channel.ScanLine(y)[x];
+}
+
+std::vector<uint8_t> TPNGWriter::FilteredRows() {
+  const int width = pixels_->Width(), height = pixels_->Height();
+  const TPNGRowSize size = BytesPerPixel(layout_, uint64_t(width));
+  const size_t rowBytes = size_t(size.RowBytes);
+  std::vector<uint8_t> out(size_t(height) * (rowBytes + 1));
+  std::vector<uint8_t> cur(rowBytes), prev(rowBytes, 0);
+  const TPixelFormat format = pixels_->PixelFormat();
+  const std::vector<TRGBQuad>& palette = pixels_->Palette();
+  const TBitmap& channel = img_.FAlpha.AlphaChannel();
+  const bool fullChannel = alpha_ && channel.Width() >= width && channel.Height() >= height;
+  for (int y = 0; y < height; ++y) {
+    const uint8_t* src = pixels_->ScanLine(y);
+    uint8_t* dest = out.data() + size_t(y) * (rowBytes + 1);
+    if (source_ == PNGRowSource::Indices) {
+      dest[0] = 0;
+      std::memcpy(dest + 1, src, rowBytes);
+      continue;
+    }
+    const uint8_t* alphaRow = fullChannel ? channel.ScanLine(y) : nullptr;
+    const auto alphaOf = [&](int x) { return alphaRow ? alphaRow[x] : AlphaAt(x, y); };
+    uint8_t* c = cur.data();
+    switch (source_) {
+      case PNGRowSource::RGB:
+        for (int x = 0; x < width; ++x, src += 3, c += 3) {
+          c[0] = src[2];
+          c[1] = src[1];
+          c[2] = src[0];
+        }
+        break;
+      case PNGRowSource::GreyAlpha:
+        for (int x = 0; x < width; ++x, c += 2) {
+          c[0] = palette[size_t(GetPixelIndex(src, x, format))].Red;
+          c[1] = alphaOf(x);
+        }
+        break;
+      case PNGRowSource::RGBAlpha:
+        for (int x = 0; x < width; ++x, c += 4) {
+          if (IsIndexed(format)) {
+            const TRGBQuad& q = palette[size_t(GetPixelIndex(src, x, format))];
+            c[0] = q.Red;
+            c[1] = q.Green;
+            c[2] = q.Blue;
+          } else {
+            c[0] = src[3 * x + 2];
+            c[1] = src[3 * x + 1];
+            c[2] = src[3 * x];
+          }
+          c[3] = alphaOf(x);
+        }
+        break;
+      case PNGRowSource::Indices:
+        break;
+    }
+    dest[0] = 4;  // Paeth
+    switch (size.PixelStep) {
+      case 2: PaethFilter<2>(cur.data(), prev.data(), dest + 1, rowBytes); break;
+      case 3: PaethFilter<3>(cur.data(), prev.data(), dest + 1, rowBytes); break;
+      default: PaethFilter<4>(cur.data(), prev.data(), dest + 1, rowBytes); break;
+    }
+    cur.swap(prev);
+  }
+  return out;
+}
+
+std::vector<uint8_t> TPNGWriter::Build() {
+  enforce<EInvalidGraphic>(!bitmap_.Empty(), msg::kPngEmpty);
+  ChooseLayout();
+  std::vector<uint8_t> out(png::kSignature, png::kSignature + sizeof png::kSignature);
+  std::vector<uint8_t> header;
+  png::PutU32BE(header, uint32_t(pixels_->Width()));
+  png::PutU32BE(header, uint32_t(pixels_->Height()));
+  header.insert(header.end(), {bitDepth_, colourType_, 0, 0, 0});
+  png::WriteChunk(out, "IHDR", header);
+  WriteMetadata(out);
+  WriteAncillary(out);
+  std::vector<uint8_t> compressed = DeflateZlib(FilteredRows(), kDeflateLevel);
+  out.reserve(out.size() + compressed.size() + 12 * (compressed.size() / png::kMaxIDATChunk + 2));
+  for (size_t at = 0; at < compressed.size();) {
+    const size_t n = std::min(png::kMaxIDATChunk, compressed.size() - at);
+    png::WriteChunk(out, "IDAT", std::span<const uint8_t>(compressed).subspan(at, n));
+    at += n;
+  }
+  png::WriteChunk(out, "IEND", {});
+  return out;
+}
+
+void TvlPNGImage::SaveToStream(TStream& stream) const {
+  const std::vector<uint8_t> file = TPNGWriter(*this).Build();
+  stream.WriteBuffer(file.data(), int64_t(file.size()));
+}
+
+}  // namespace vl

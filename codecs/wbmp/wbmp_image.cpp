@@ -1,0 +1,163 @@
+#include "codecs/wbmp/wbmp_image.h"
+
+#include <cstring>
+
+#include "codecs/messages.h"
+#include "platform/core/limits.h"
+
+namespace vl {
+
+namespace {
+
+constexpr size_t kWbmpMaxIntegerBytes = 5;
+
+// A black-and-white bitmap of that size: palette black (0) and white (1), every pixel black.
+TBitmap WbmpBlack(int width, int height) {
+  TBitmapBuilder builder(width, height, pf1bit);
+  builder.Palette() = {RGBQuad(0, 0, 0), RGBQuad(255, 255, 255)};
+  builder.Clear();
+  return builder.Take();
+}
+
+// Reads the two header bytes; "Error reading WBMP file." unless type 0 without extensions.
+size_t WbmpHeader(std::span<const uint8_t> data) {
+  enforce<EInvalidGraphic>(data.size() >= 2 && data[0] == 0 && (data[1] & 0x80) == 0, msg::kWbmpReadError);
+  return 2;
+}
+
+bool WbmpPixelWhite(TColor c) { return GetRValue(c) > 126 && GetGValue(c) > 126 && GetBValue(c) > 126; }
+
+}  // namespace
+
+uint32_t TWBMPImage::ReadWBMPInteger(std::span<const uint8_t> data, size_t pos, size_t& bytesRead) {
+  uint64_t value = 0;
+  bytesRead = 0;
+  while (pos + bytesRead < data.size()) {
+    const uint8_t b = data[pos + bytesRead++];
+    value = (value << 7) | (b & 0x7F);
+    if ((b & 0x80) == 0) return value > UINT32_MAX ? 0 : uint32_t(value);
+    // Five groups are the most the reader accepts; a sixth byte would be needed.
+    if (bytesRead == kWbmpMaxIntegerBytes) return 0;
+  }
+  return 0;  // the data ends inside the integer
+}
+
+std::vector<uint8_t> TWBMPImage::WriteWBMPInteger(uint32_t value) {
+  std::vector<uint8_t> bytes;
+  int groups = 1;
+  while (groups < 5 && (value >> (7 * groups)) != 0) ++groups;
+  for (int g = groups - 1; g >= 0; --g) bytes.push_back(uint8_t(((value >> (7 * g)) & 0x7F) | (g ? 0x80 : 0)));
+  return bytes;
+}
+
+void TWBMPImage::Assign(const TGraphic& source) {
+  if (&source == this) return;
+  const auto* bitmap = dynamic_cast<const TBitmap*>(&source);
+  if (!bitmap) return;
+  TBitmap result = WbmpBlack(bitmap->Width(), bitmap->Height());
+  for (int y = 0; y < bitmap->Height(); ++y) {
+    uint8_t* dest = result.ScanLine(y);
+    for (int x = 0; x < bitmap->Width(); ++x) {
+      const TColor c = bitmap->PixelColor(x, y);
+      if (GetRValue(c) + GetGValue(c) + GetBValue(c) >= 384) SetPixelIndex(dest, x, pf1bit, 1);
+    }
+  }
+  FBitmap = std::move(result);
+}
+
+void TWBMPImage::AssignTo(TGraphic& dest) const {
+  if (auto* bitmap = dynamic_cast<TBitmap*>(&dest)) {
+    bitmap->TBitmap::Assign(FBitmap);
+    return;
+  }
+  TGraphic::AssignTo(dest);
+}
+
+void TWBMPImage::PaintOnCanvas(TCanvas&, const TRect&) const {
+  throw EInvalidGraphic(WideString(msg::kWbmpFunctionNotSupported));
+}
+void TWBMPImage::LoadFromClipboardFormat(uint16_t, intptr_t, intptr_t) {
+  throw EInvalidGraphic(WideString(msg::kWbmpClipboardNotSupported));
+}
+void TWBMPImage::SaveToClipboardFormat(uint16_t&, intptr_t&, intptr_t&) const {
+  throw EInvalidGraphic(WideString(msg::kWbmpClipboardNotSupported));
+}
+
+void TWBMPImage::LoadFromStream(TStream& stream) {
+  TMemoryStream memory;
+  memory.LoadFromStream(stream);
+  const std::span<const uint8_t> data = memory.Span();
+  size_t pos = WbmpHeader(data), n = 0;
+  const uint32_t width = ReadWBMPInteger(data, pos, n);
+  pos += n;
+  const uint32_t height = ReadWBMPInteger(data, pos, n);
+  pos += n;
+  // The size against the caps before anything is allocated; a side of 0 is no image.
+  enforce<EInvalidGraphic>(width > 0 && height > 0 && ImageSizeAllowed(width, height), msg::kWbmpReadError);
+  TBitmap image = WbmpBlack(int(width), int(height));
+  const size_t rowBytes = (size_t(width) - 1) / 8 + 1;
+  // Bytes missing at the end read as 0: those pixels stay black.
+  for (uint32_t y = 0; y < height && pos < data.size(); ++y, pos += rowBytes) {
+    const size_t n = std::min(rowBytes, data.size() - pos);
+    std::memcpy(image.ScanLine(int(y)), data.data() + pos, n);
+  }
+  FBitmap = std::move(image);
+}
+
+void TWBMPImage::SaveToStream(TStream& stream) const {
+  const int width = FBitmap.Width(), height = FBitmap.Height();
+  std::vector<uint8_t> out = {0, 0};
+  for (uint32_t side : {uint32_t(width), uint32_t(height)}) {
+    const std::vector<uint8_t> bytes = WriteWBMPInteger(side);
+    out.insert(out.end(), bytes.begin(), bytes.end());
+  }
+  const size_t rowBytes = width > 0 ? (size_t(width) - 1) / 8 + 1 : 0;
+  std::vector<uint8_t> row(rowBytes);
+  const TPixelFormat format = FBitmap.PixelFormat();
+  std::vector<uint8_t> white;  // per palette index: does the entry count as white
+  for (const TRGBQuad& q : FBitmap.Palette()) white.push_back(WbmpPixelWhite(QuadToColor(q)));
+  for (int y = 0; y < height; ++y) {
+    std::fill(row.begin(), row.end(), 0);
+    const uint8_t* src = FBitmap.ScanLine(y);
+    for (int x = 0; x < width; ++x) {
+      const bool isWhite = IsIndexed(format) ? white[size_t(GetPixelIndex(src, x, format))] != 0
+                                             : WbmpPixelWhite(FBitmap.PixelColor(x, y));
+      if (isWhite) SetPixelIndex(row.data(), x, pf1bit, 1);
+    }
+    out.insert(out.end(), row.begin(), row.end());
+  }
+  stream.WriteBuffer(out.data(), int64_t(out.size()));
+  stream.SetPosition(0);
+}
+
+void TWBMPImage::GetDimensionsFromStream(TStream& stream, int32_t& width, int32_t& height) {
+  TMemoryStream memory;
+  memory.LoadFromStream(stream);
+  const std::span<const uint8_t> data = memory.Span();
+  size_t pos = WbmpHeader(data), n = 0;
+  FBitmap = TBitmap();
+  width = int32_t(ReadWBMPInteger(data, pos, n));
+  height = int32_t(ReadWBMPInteger(data, pos + n, n));
+}
+
+void TWBMPImage::GetDimensionsFromFile(const WideString& fileName, int32_t& width, int32_t& height) {
+  TFileStream file(fileName, fmOpenRead | fmShareDenyWrite);
+  GetDimensionsFromStream(file, width, height);
+}
+
+void TWBMPImage::Merge(uint16_t x, uint16_t y, const TWBMPImage& source, TMergeType mergeType) {
+  if (x > FBitmap.Width() || y > FBitmap.Height()) return;
+  const TBitmap& src = source.FBitmap;
+  const auto whiteAt = [](const TBitmap& b, int px, int py) { return WbmpPixelWhite(b.PixelColor(px, py)); };
+  for (int row = y; row < FBitmap.Height() && row - y < src.Height(); ++row)
+    for (int col = x; col < FBitmap.Width() && col - x < src.Width(); ++col) {
+      const bool s = whiteAt(src, col - x, row - y), d = whiteAt(FBitmap, col, row);
+      bool white = s;
+      if (mergeType == mtXOR) white = s != d;
+      if (mergeType == mtAND) white = s && d;
+      if (mergeType == mtOR) white = s || d;
+      FBitmap.SetPixelColor(col, row, white ? clWhite : clBlack);
+    }
+}
+
+}  // namespace vl

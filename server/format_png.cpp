@@ -1,0 +1,116 @@
+// PNG on the input and output roads of the object: the common reader's branch with the
+// transparency, background, resolution, records and text it carries, the loader of images for
+// merging, the size probe and the encoder with the object's transparency settings and copies of
+// its records; PNGData and HasAlpha.
+#include "codecs/png/png_image.h"
+#include "platform/core/numbers.h"
+#include "server/dispids.h"
+#include "server/format_codecs.h"
+#include "server/manage.h"
+
+namespace vl::server {
+
+namespace {
+
+// The eleven text fields of the object and of the codec, side by side.
+struct PngTextPair {
+  WideString TManage::*Object;
+  WideString TvlPNGImage::*Codec;
+};
+constexpr PngTextPair kPngTextPairs[] = {
+    {&TManage::FPNGTitle, &TvlPNGImage::TextTitle},           {&TManage::FPNGAuthor, &TvlPNGImage::TextAuthor},
+    {&TManage::FPNGDescription, &TvlPNGImage::TextDescription}, {&TManage::FPNGCopyright, &TvlPNGImage::TextCopyright},
+    {&TManage::FPNGSoftware, &TvlPNGImage::TextSoftware},     {&TManage::FPNGDisclaimer, &TvlPNGImage::TextDisclaimer},
+    {&TManage::FPNGWarning, &TvlPNGImage::TextWarning},       {&TManage::FPNGSource, &TvlPNGImage::TextSource},
+    {&TManage::FPNGComment, &TvlPNGImage::TextComment},       {&TManage::FPNGCollection, &TvlPNGImage::TextCollection},
+};
+
+bool ObjectHasPngText(const TManage& m) {
+  for (const PngTextPair& p : kPngTextPairs)
+    if (!(m.*p.Object).empty()) return true;
+  return m.FPNGCreationTime != 0;
+}
+
+// The single transparent colour of the kinds that have one.
+bool HasSingleColour(const TAlpha& alpha) {
+  const TTransparencyType kind = alpha.TransparencyType();
+  return kind == ttGIF || kind == ttSingleGrey || kind == ttSingleRGB;
+}
+
+void ReadPng(TManage& m, TMemoryStream& stream) {
+  TvlPNGImage png;
+  png.Exif.ConvertUTF8 = m.FExifConvertUTF8;
+  png.LoadFromStream(stream);
+  *m.bmpMemory = std::move(png.Bitmap());
+  const TAlpha& alpha = png.Alpha();
+  m.FAlpha->Assign(alpha);
+  m.FTransparent = HasSingleColour(alpha);
+  if (m.FTransparent) m.FTransparentColour = alpha.SingleTransColour();
+  if (alpha.TransparencyType() == ttPalette) {
+    // Entries past the file's count keep what the script gave them.
+    m.FTransparentPalette = true;
+    for (int i = 0; i < std::min<int>(alpha.ArraySize(), 256); ++i)
+      m.FTransparentArray[size_t(i)] = alpha.GetTransparentArrayEntry(uint8_t(i));
+  }
+  m.FHasBackground = png.HasBackground;
+  m.FBackgroundColour = png.BackgroundColour;
+  m.FDPI = png.XDPI();
+  m.FYDPI = png.YDPI();
+  m.FExif->Assign(png.Exif);
+  m.FXMP->Assign(png.XMP);
+  for (const PngTextPair& p : kPngTextPairs) m.*p.Object = png.*p.Codec;
+  m.FPNGCreationTime = png.TextCreationTime;
+}
+
+void LoadPng(TMemoryStream& stream, TBitmap& bitmap, int32_t, TAlpha& alpha, TLoadedImage& result) {
+  TvlPNGImage png;
+  png.LoadFromStream(stream);
+  bitmap = std::move(png.Bitmap());
+  alpha.Assign(png.Alpha());
+  result.Transparent = HasSingleColour(alpha);
+  if (result.Transparent) result.TransColour = alpha.SingleTransColour();
+  result.BackgroundColour = png.BackgroundColour;
+}
+
+int32_t PngDpi(uint32_t pixelsPerMetre) { return int32_t(Round(pixelsPerMetre / kInchesPerMetre)); }
+
+void ProbePng(TMemoryStream& stream, int32_t, TImageDimensions& dims) {
+  TvlPNGImage probe;
+  probe.GetDimensionsFromStream(stream);
+  dims = {int32_t(probe.ReadWidth()), int32_t(probe.ReadHeight()), PngDpi(probe.ReadXPixelsPerMetre()),
+          PngDpi(probe.ReadYPixelsPerMetre())};
+}
+
+void WritePng(TManage& m, TStream& out, EncodeRoad) {
+  TvlPNGImage png;
+  png.Assign(*m.bmpMemory);
+  png.Alpha().Assign(*m.FAlpha);
+  png.SetTransparency(m.FTransparentColour, m.FTransparent);
+  if (m.FTransparentPalette) png.SetTransparentArray(m.FTransparentArray);
+  png.SetXDPI(m.FDPI);
+  png.SetYDPI(m.FDPI);
+  if (m.FKeepXMP) {
+    png.KeepXMP = true;
+    png.XMP.Assign(*m.FXMP);
+  }
+  png.Exif.Assign(*m.FExif);
+  if (ObjectHasPngText(m)) {
+    for (const PngTextPair& p : kPngTextPairs) png.*p.Codec = m.*p.Object;
+    png.TextCreationTime = m.FPNGCreationTime;
+  }
+  png.SaveToStream(out);
+}
+
+}  // namespace
+
+const FormatCodec kPngCodec{ReadPng, LoadPng, ProbePng, WritePng, nullptr};
+
+void RegisterPngMembers(ManageTable& t) {
+  t.Get(u"PNGData", dispid::PNGData, [](TManage& m) { return m.FormatData(gfPNG); });
+  t.Get(u"HasAlpha", 0xFC, [](TManage& m) {
+    const TTransparencyType kind = m.FAlpha->TransparencyType();
+    return kind == ttPalette || kind == ttAlpha;
+  });
+}
+
+}  // namespace vl::server
