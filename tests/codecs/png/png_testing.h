@@ -1,0 +1,103 @@
+// PNG files for the tests, made and taken apart with zlib (not with the codec): a builder of
+// chunks, and a parser that lists the chunks of a file.
+#pragma once
+
+#include <zlib.h>
+
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace vltest {
+
+struct PngChunk {
+  std::string type;
+  std::vector<uint8_t> data;
+};
+
+inline void PngPut32(std::vector<uint8_t>& out, uint32_t v) {
+  for (int s = 24; s >= 0; s -= 8) out.push_back(uint8_t(v >> s));
+}
+
+inline std::vector<uint8_t> PngChunkBytes(const std::string& type, const std::vector<uint8_t>& data) {
+  std::vector<uint8_t> out;
+  PngPut32(out, uint32_t(data.size()));
+  out.insert(out.end(), type.begin(), type.end());
+  out.insert(out.end(), data.begin(), data.end());
+  uLong crc = crc32(0, reinterpret_cast<const Bytef*>(type.data()), 4);
+  if (!data.empty()) crc = crc32(crc, data.data(), uInt(data.size()));  // a null buffer restarts the CRC
+  PngPut32(out, uint32_t(crc));
+  return out;
+}
+
+inline std::vector<uint8_t> PngFile(const std::vector<PngChunk>& chunks) {
+  std::vector<uint8_t> out = {137, 80, 78, 71, 13, 10, 26, 10};
+  for (const PngChunk& c : chunks) {
+    const std::vector<uint8_t> bytes = PngChunkBytes(c.type, c.data);
+    out.insert(out.end(), bytes.begin(), bytes.end());
+  }
+  return out;
+}
+
+inline std::vector<uint8_t> PngHeader(uint32_t width, uint32_t height, uint8_t depth, uint8_t colourType,
+                                      uint8_t interlace = 0) {
+  std::vector<uint8_t> d;
+  PngPut32(d, width);
+  PngPut32(d, height);
+  d.insert(d.end(), {depth, colourType, 0, 0, interlace});
+  return d;
+}
+
+inline std::vector<uint8_t> Zlib(const std::vector<uint8_t>& raw, int level = 6) {
+  uLongf size = compressBound(uLong(raw.size()));
+  std::vector<uint8_t> out(size);
+  compress2(out.data(), &size, raw.data(), uLong(raw.size()), level);
+  out.resize(size);
+  return out;
+}
+
+// A whole file: IHDR, the extra chunks, one IDAT of the given raw scanlines (filter bytes
+// included), IEND.
+inline std::vector<uint8_t> SimplePng(uint32_t width, uint32_t height, uint8_t depth, uint8_t colourType,
+                                      const std::vector<uint8_t>& scanlines, std::vector<PngChunk> extra = {}) {
+  std::vector<PngChunk> chunks = {{"IHDR", PngHeader(width, height, depth, colourType)}};
+  chunks.insert(chunks.end(), extra.begin(), extra.end());
+  chunks.push_back({"IDAT", Zlib(scanlines)});
+  chunks.push_back({"IEND", {}});
+  return PngFile(chunks);
+}
+
+// The chunks of a file (signature skipped); an empty list when the framing is broken.
+inline std::vector<PngChunk> PngChunks(const std::vector<uint8_t>& file) {
+  std::vector<PngChunk> chunks;
+  size_t at = 8;
+  while (at + 12 <= file.size()) {
+    const uint32_t n = (uint32_t(file[at]) << 24) | (file[at + 1] << 16) | (file[at + 2] << 8) | file[at + 3];
+    if (at + 12 + n > file.size()) return {};
+    chunks.push_back({std::string(file.begin() + at + 4, file.begin() + at + 8),
+                      std::vector<uint8_t>(file.begin() + at + 8, file.begin() + at + 8 + n)});
+    at += 12 + n;
+  }
+  return chunks;
+}
+
+inline std::vector<PngChunk> ChunksOfType(const std::vector<PngChunk>& chunks, const std::string& type) {
+  std::vector<PngChunk> found;
+  for (const PngChunk& c : chunks)
+    if (c.type == type) found.push_back(c);
+  return found;
+}
+
+// The inflated image data of a file (all IDAT chunks joined).
+inline std::vector<uint8_t> PngScanlines(const std::vector<uint8_t>& file, size_t expected) {
+  std::vector<uint8_t> joined;
+  for (const PngChunk& c : ChunksOfType(PngChunks(file), "IDAT")) joined.insert(joined.end(), c.data.begin(), c.data.end());
+  std::vector<uint8_t> out(expected + 16);
+  uLongf size = uLongf(out.size());
+  uncompress(out.data(), &size, joined.data(), uLong(joined.size()));
+  out.resize(size);
+  return out;
+}
+
+}  // namespace vltest
