@@ -1,0 +1,120 @@
+// Hostile PNG files: each gives its exact error (or reads with bounded cost) in every
+// configuration.
+#include <gtest/gtest.h>
+
+#include "codecs/messages.h"
+#include "codecs/png/png_image.h"
+#include "tests/codecs/png/png_testing.h"
+
+namespace vl {
+namespace {
+
+using vltest::PngChunk;
+using vltest::PngFile;
+using vltest::PngHeader;
+using vltest::Zlib;
+
+std::u16string ReadHostile(const std::vector<uint8_t>& file, TvlPNGImage& png) {
+  TMemoryStream stream(file);
+  try {
+    png.LoadFromStream(stream);
+  } catch (const Exception& e) {
+    return e.Message();
+  }
+  return {};
+}
+
+TEST(PngHostile, ClaimsPastTheCapsOrPastTheDataAreRefusedBeforeAllocation) {
+  const std::vector<uint8_t> tiny = Zlib({0, 0, 0, 0});
+  const struct {
+    const char* name;
+    std::vector<uint8_t> header;
+  } cases[] = {
+      {"zero width", PngHeader(0, 10, 8, 0)},
+      {"zero height", PngHeader(10, 0, 8, 0)},
+      {"side past 65535", PngHeader(65536, 1, 8, 0)},
+      {"width of 2^31 and more", PngHeader(0x80000000u, 1, 8, 0)},
+      {"4 G pixels", PngHeader(65535, 65535, 8, 6)},
+      // Within the caps, but 4 bytes of image data cannot hold 60000 x 4000 RGB pixels.
+      {"claim past the data", PngHeader(60000, 4000, 8, 2)},
+  };
+  for (const auto& c : cases) {
+    TvlPNGImage png;
+    EXPECT_EQ(ReadHostile(PngFile({{"IHDR", c.header}, {"IDAT", tiny}, {"IEND", {}}}), png), msg::kPngInvalid)
+        << c.name;
+    EXPECT_EQ(png.Bitmap().Width(), 0) << c.name;
+  }
+}
+
+TEST(PngHostile, AnInflateBombReadsOnlyWhatTheImageNeeds) {
+  // 8 x 8 grey needs 72 bytes; the data inflates to 16 MiB.
+  const std::vector<uint8_t> bomb = Zlib(std::vector<uint8_t>(16 << 20, 0), 1);
+  TvlPNGImage png;
+  ASSERT_EQ(ReadHostile(PngFile({{"IHDR", PngHeader(8, 8, 8, 0)}, {"IDAT", bomb}, {"IEND", {}}}), png), u"");
+  EXPECT_EQ(png.Bitmap().Width(), 8);
+  EXPECT_EQ(png.Bitmap().PixelColor(7, 7), clBlack);
+}
+
+TEST(PngHostile, ALongTransparencyTableIsClampedToThePalette) {
+  TvlPNGImage png;
+  const std::vector<uint8_t> plte(256 * 3, 50);
+  ASSERT_EQ(ReadHostile(PngFile({{"IHDR", PngHeader(2, 1, 8, 3)},
+                                 {"PLTE", plte},
+                                 {"tRNS", std::vector<uint8_t>(300, 128)},
+                                 {"IDAT", Zlib({0, 1, 2})},
+                                 {"IEND", {}}}),
+                        png),
+            u"");
+  EXPECT_EQ(png.Alpha().ArraySize(), 256);
+  EXPECT_EQ(png.Alpha().TransparencyType(), ttPalette);
+}
+
+TEST(PngHostile, DamagedImageDataRaisesTheInflatersError) {
+  TvlPNGImage png;
+  EXPECT_EQ(ReadHostile(PngFile({{"IHDR", PngHeader(2, 1, 8, 0)}, {"IDAT", {0x78, 0x9C, 0xFF, 0xFF}}, {"IEND", {}}}), png),
+            u"invalid block type");
+}
+
+TEST(PngHostile, ManyTinyChunksAreReadOnceEach) {
+  // 200,000 empty ancillary chunks and image data in 1-byte IDAT chunks: linear work.
+  std::vector<PngChunk> chunks = {{"IHDR", PngHeader(64, 64, 8, 0)}};
+  for (int i = 0; i < 200000; ++i) chunks.push_back({"abCd", {}});
+  std::vector<uint8_t> raw;
+  for (int y = 0; y < 64; ++y) {
+    raw.push_back(0);
+    for (int x = 0; x < 64; ++x) raw.push_back(uint8_t(x * 4));
+  }
+  for (uint8_t b : Zlib(raw)) chunks.push_back({"IDAT", {b}});
+  chunks.push_back({"IEND", {}});
+  TvlPNGImage png;
+  ASSERT_EQ(ReadHostile(PngFile(chunks), png), u"");
+  EXPECT_EQ(png.Bitmap().ScanLine(63)[63], 252);
+}
+
+TEST(PngHostile, TruncatedFilesAndBrokenChunks) {
+  const std::vector<uint8_t> good = vltest::SimplePng(4, 1, 8, 0, {0, 1, 2, 3, 4});
+  const struct {
+    size_t keep;
+    const char16_t* error;
+  } cuts[] = {
+      {8, msg::kPngInvalid},                      // no chunk at all
+      {20, msg::kPngInvalid},                     // inside IHDR
+      {33, msg::kPngInvalid},                     // after IHDR, before IDAT
+      {good.size() - 12, msg::kPngInvalid},       // no IEND
+      {good.size() - 13, msg::kPngCrc},           // the IDAT's CRC cut short
+  };
+  for (const auto& c : cuts) {
+    TvlPNGImage png;
+    EXPECT_EQ(ReadHostile(std::vector<uint8_t>(good.begin(), good.begin() + c.keep), png), c.error) << c.keep;
+  }
+  // A length field that claims more than the file holds.
+  std::vector<uint8_t> huge = good;
+  huge[8] = 0x7F;
+  TvlPNGImage png;
+  EXPECT_EQ(ReadHostile(huge, png), msg::kPngInvalid);
+  // A short IHDR.
+  EXPECT_EQ(ReadHostile(PngFile({{"IHDR", {0, 0, 0, 1}}, {"IDAT", Zlib({0, 1})}, {"IEND", {}}}), png), msg::kPngInvalid);
+}
+
+}  // namespace
+}  // namespace vl
