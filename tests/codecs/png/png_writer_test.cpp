@@ -1,0 +1,212 @@
+// The PNG writer: colour types, chunk order and contents, filters and IDAT sizes, read back with
+// zlib by the test.
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "codecs/png/png_image.h"
+#include "imageprocs/palettes.h"
+#include "tests/codecs/png/png_testing.h"
+
+namespace vl {
+namespace {
+
+using vltest::ChunksOfType;
+using vltest::PngChunks;
+
+std::vector<uint8_t> Write(const TvlPNGImage& png) {
+  TMemoryStream out;
+  png.SaveToStream(out);
+  return out.Bytes();
+}
+
+std::vector<std::string> Types(const std::vector<uint8_t>& file) {
+  std::vector<std::string> types;
+  for (const auto& c : PngChunks(file)) types.push_back(c.type);
+  return types;
+}
+
+TEST(PngWriter, ColourTypeByBitmapGreyscaleAndAlpha) {
+  TBitmap grey(3, 2, pf8bit);
+  grey.SetColorTable(GreyPalette());
+  TBitmap greyFour(3, 2, pf4bit);  // entry i = grey level i: greyscale
+  std::vector<TRGBQuad> ramp16;
+  for (int i = 0; i < 16; ++i) ramp16.push_back(RGBQuad(uint8_t(i), uint8_t(i), uint8_t(i)));
+  greyFour.SetColorTable(ramp16);
+  const struct {
+    TBitmap bitmap;
+    bool alpha;
+    uint8_t colourType, depth;
+    bool plte;
+  } cases[] = {
+      {TBitmap(3, 2, pf24bit), false, 2, 8, false},
+      {TBitmap(3, 2, pf24bit), true, 6, 8, false},
+      {TBitmap(3, 2, pf32bit), false, 2, 8, false},
+      {grey, false, 0, 8, false},
+      {grey, true, 4, 8, false},
+      {greyFour, false, 0, 4, false},
+      {TBitmap(3, 2, pf1bit), false, 3, 1, true},
+      {TBitmap(3, 2, pf4bit), false, 3, 4, true},
+      {TBitmap(3, 2, pf8bit), false, 3, 8, true},
+      // Alpha on palette indices goes out as colour (or grey) samples beside it.
+      {TBitmap(3, 2, pf8bit), true, 6, 8, false},
+      {TBitmap(3, 2, pf1bit), true, 4, 8, false},
+  };
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    const auto& c = cases[i];
+    TvlPNGImage png;
+    png.Assign(c.bitmap);
+    if (c.alpha) {
+      png.Alpha().AlphaChannel() = GreyChannel(3, 2, 99);
+      png.Alpha().SetTransparencyType(ttAlpha);
+    }
+    const std::vector<uint8_t> file = Write(png);
+    const auto ihdr = ChunksOfType(PngChunks(file), "IHDR");
+    ASSERT_EQ(ihdr.size(), 1u) << i;
+    EXPECT_EQ(ihdr[0].data[8], c.depth) << i;
+    EXPECT_EQ(ihdr[0].data[9], c.colourType) << i;
+    EXPECT_EQ(ChunksOfType(PngChunks(file), "PLTE").size(), c.plte ? 1u : 0u) << i;
+    if (c.plte) EXPECT_EQ(ChunksOfType(PngChunks(file), "PLTE")[0].data.size(), size_t(3 << c.depth)) << i;
+  }
+}
+
+TEST(PngWriter, TrueColourRowsCarryPaethAndGreyAlphaPairs) {
+  TBitmap b(100, 100, pf24bit);
+  for (int y = 0; y < 100; ++y)
+    for (int x = 0; x < 100; ++x) b.SetPixelColor(x, y, RGBColor(uint8_t(x), uint8_t(y), uint8_t(x ^ y)));
+  TvlPNGImage png;
+  png.Assign(b);
+  const std::vector<uint8_t> file = Write(png);
+  EXPECT_EQ(ChunksOfType(PngChunks(file), "IDAT").size(), 1u);
+  const std::vector<uint8_t> rows = vltest::PngScanlines(file, 100 * 301);
+  ASSERT_EQ(rows.size(), 100u * 301);
+  for (int y = 0; y < 100; ++y) EXPECT_EQ(rows[size_t(y) * 301], 4) << y;
+  // First row: Paeth with nothing above predicts the left pixel; (1,0,1) minus (0,0,0).
+  EXPECT_EQ(rows[1], 0);
+  EXPECT_EQ(rows[4], 1);
+  EXPECT_EQ(rows[6], 1);
+
+  TBitmap grey(2, 1, pf8bit);
+  grey.SetColorTable(GreyPalette());
+  grey.ScanLine(0)[0] = 200;
+  grey.ScanLine(0)[1] = 201;
+  TvlPNGImage ga;
+  ga.Assign(grey);
+  ga.Alpha().AlphaChannel() = GreyChannel(2, 1, 255);
+  ga.Alpha().AlphaChannel().ScanLine(0)[1] = 7;
+  ga.Alpha().SetTransparencyType(ttAlpha);
+  // One row: Paeth of grey, alpha pairs (200,255) (201,7) = 200,255, 1,(7-255).
+  EXPECT_EQ(vltest::PngScanlines(Write(ga), 5), (std::vector<uint8_t>{4, 200, 255, 1, 8}));
+}
+
+TEST(PngWriter, PaletteTransparencyNeverPassesThePalette) {
+  const struct {
+    TPixelFormat format;
+    std::function<void(TvlPNGImage&)> set;
+    std::vector<uint8_t> trns;
+  } cases[] = {
+      {pf8bit, [](TvlPNGImage& p) { p.Alpha().SetTransparencyType(ttGIF); p.Alpha().SetTransparentIndex(3); },
+       {255, 255, 255, 0}},
+      {pf8bit, [](TvlPNGImage& p) { TTransparentArray a; a.fill(255); for (int i = 0; i < 10; ++i) a[i] = 128; p.SetTransparentArray(a); },
+       std::vector<uint8_t>(10, 128)},
+      // A full table: 256 entries, not 257.
+      {pf8bit, [](TvlPNGImage& p) { TTransparentArray a; a.fill(5); p.SetTransparentArray(a); },
+       std::vector<uint8_t>(256, 5)},
+      // A 1-bit image has two palette entries.
+      {pf1bit, [](TvlPNGImage& p) { TTransparentArray a; a.fill(5); p.SetTransparentArray(a); }, {5, 5}},
+      {pf1bit, [](TvlPNGImage& p) { p.Alpha().SetTransparencyType(ttGIF); p.Alpha().SetTransparentIndex(3); }, {}},
+  };
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    TvlPNGImage png;
+    png.Assign(TBitmap(4, 1, cases[i].format));
+    cases[i].set(png);
+    const auto trns = ChunksOfType(PngChunks(Write(png)), "tRNS");
+    if (cases[i].trns.empty()) {
+      EXPECT_TRUE(trns.empty()) << i;
+    } else {
+      ASSERT_EQ(trns.size(), 1u) << i;
+      EXPECT_EQ(trns[0].data, cases[i].trns) << i;
+    }
+  }
+  // Single colours of grey and true-colour images.
+  TvlPNGImage rgb;
+  rgb.Assign(TBitmap(2, 2, pf24bit));
+  rgb.SetTransparency(RGBColor(1, 2, 3), true);
+  EXPECT_EQ(ChunksOfType(PngChunks(Write(rgb)), "tRNS")[0].data, (std::vector<uint8_t>{0, 1, 0, 2, 0, 3}));
+}
+
+TEST(PngWriter, ChunkOrderResolutionBackgroundAndText) {
+  TvlPNGImage png;
+  png.Assign(TBitmap(2, 2, pf8bit));
+  png.SetXDPI(72);
+  png.SetYDPI(72);
+  png.HasBackground = true;
+  png.BackgroundColour = RGBColor(255, 255, 255);  // entry 215 of the halftone palette
+  png.TextTitle = u"Harbour";
+  png.TextCreationTime = 40973 + (10 * 3600 + 20 * 60 + 30) / 86400.0;
+  png.Exif.SetValue(u"Make", u"Test");
+  png.XMP.IPTCTitle = u"x";
+  const std::vector<uint8_t> file = Write(png);
+  // XMP only with KeepXMP.
+  EXPECT_EQ(Types(file), (std::vector<std::string>{"IHDR", "eXIf", "tEXt", "tEXt", "PLTE", "bKGD", "pHYs", "IDAT", "IEND"}));
+  const auto chunks = PngChunks(file);
+  const auto text = ChunksOfType(chunks, "tEXt");
+  const std::string title = "Title";
+  std::vector<uint8_t> expected(title.begin(), title.end());
+  expected.push_back(0);
+  expected.insert(expected.end(), {'H', 'a', 'r', 'b', 'o', 'u', 'r'});
+  EXPECT_EQ(text[0].data, expected);  // no zero after the value
+  EXPECT_EQ(std::string(text[1].data.begin(), text[1].data.end()), std::string("Creation Time\0Mon, 05 Mar 2012 10:20:30", 39));
+  EXPECT_EQ(ChunksOfType(chunks, "pHYs")[0].data, (std::vector<uint8_t>{0, 0, 0x0B, 0x13, 0, 0, 0x0B, 0x13, 1}));
+  EXPECT_EQ(ChunksOfType(chunks, "bKGD")[0].data, (std::vector<uint8_t>{215}));
+  png.KeepXMP = true;
+  png.SetXDPI(0);
+  const std::vector<uint8_t> withXmp = Write(png);
+  EXPECT_EQ(Types(withXmp)[1], "iTXt");
+  EXPECT_TRUE(ChunksOfType(PngChunks(withXmp), "pHYs").empty());
+  // What the writer wrote, the reader reads.
+  TvlPNGImage back;
+  TMemoryStream in(withXmp);
+  back.LoadFromStream(in);
+  EXPECT_EQ(back.TextTitle, u"Harbour");
+  EXPECT_EQ(back.TextCreationTime, png.TextCreationTime);
+  EXPECT_EQ(back.XMP.IPTCTitle, u"x");
+  EXPECT_EQ(back.Exif.ValueOf(u"Make"), u"Test");
+  EXPECT_EQ(back.BackgroundColour, clWhite);
+}
+
+TEST(PngWriter, TextBeyondLatin1GoesIntoAnInternationalChunk) {
+  TvlPNGImage png;
+  png.Assign(TBitmap(1, 1, pf24bit));
+  png.TextAuthor = u"\u00c5sa \u0141ukasz";
+  png.TextComment = u"caf\u00e9";
+  const std::vector<uint8_t> file = Write(png);
+  const auto itxt = ChunksOfType(PngChunks(file), "iTXt");
+  ASSERT_EQ(itxt.size(), 1u);
+  const std::string utf8 = "Author\0\0\0\0\0\xC3\x85sa \xC5\x81ukasz";
+  EXPECT_EQ(std::string(itxt[0].data.begin(), itxt[0].data.end()), std::string(utf8.c_str(), 6) + std::string(5, '\0') + "\xC3\x85sa \xC5\x81ukasz");
+  EXPECT_EQ(ChunksOfType(PngChunks(file), "tEXt")[0].data, (std::vector<uint8_t>{'C', 'o', 'm', 'm', 'e', 'n', 't', 0, 'c', 'a', 'f', 0xE9}));
+  TvlPNGImage back;
+  TMemoryStream in(file);
+  back.LoadFromStream(in);
+  EXPECT_EQ(back.TextAuthor, png.TextAuthor);
+  EXPECT_EQ(back.TextComment, png.TextComment);
+}
+
+TEST(PngWriter, LargeImageDataIsCutIntoChunksOf512000Bytes) {
+  // Noise does not compress: 760 x 560 RGB deflates to a little over 1,277,000 bytes.
+  TBitmap b(760, 560, pf24bit);
+  std::mt19937 random(5);
+  for (int y = 0; y < b.Height(); ++y)
+    for (size_t i = 0; i < b.RowPixelBytes(); ++i) b.ScanLine(y)[i] = uint8_t(random());
+  TvlPNGImage png;
+  png.Assign(b);
+  const auto idat = ChunksOfType(PngChunks(Write(png)), "IDAT");
+  ASSERT_EQ(idat.size(), 3u);
+  EXPECT_EQ(idat[0].data.size(), 512000u);
+  EXPECT_EQ(idat[1].data.size(), 512000u);
+  EXPECT_GT(idat[2].data.size(), 0u);
+}
+
+}  // namespace
+}  // namespace vl
