@@ -2,6 +2,7 @@
 // zlib by the test.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <random>
 
 #include "codecs/png/png_image.h"
