@@ -1,0 +1,136 @@
+// The WBMP codec: multi-byte integers, the header rules, black-and-white conversion, short data
+// and hostile sizes.
+#include <gtest/gtest.h>
+
+#include "codecs/messages.h"
+#include "codecs/wbmp/wbmp_image.h"
+
+namespace vl {
+namespace {
+
+std::u16string ReadWbmp(TWBMPImage& wbmp, const std::vector<uint8_t>& file) {
+  TMemoryStream in(file);
+  try {
+    wbmp.LoadFromStream(in);
+  } catch (const Exception& e) {
+    return e.Message();
+  }
+  return {};
+}
+
+TEST(Wbmp, MultiByteIntegers) {
+  const struct {
+    uint32_t value;
+    std::vector<uint8_t> bytes;
+  } cases[] = {{0, {0}}, {127, {127}}, {200, {129, 72}}, {16384, {129, 128, 0}}, {0xFFFFFFFF, {143, 255, 255, 255, 127}}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(TWBMPImage::WriteWBMPInteger(c.value), c.bytes) << c.value;
+    size_t n = 0;
+    EXPECT_EQ(TWBMPImage::ReadWBMPInteger(c.bytes, 0, n), c.value);
+    EXPECT_EQ(n, c.bytes.size());
+  }
+  size_t n = 0;
+  // Six bytes, and five whose groups pass 32 bits (2^35 - 1), read as 0.
+  EXPECT_EQ(TWBMPImage::ReadWBMPInteger(std::vector<uint8_t>{129, 128, 128, 128, 128, 0}, 0, n), 0u);
+  EXPECT_EQ(TWBMPImage::ReadWBMPInteger(std::vector<uint8_t>{255, 255, 255, 255, 127}, 0, n), 0u);
+}
+
+TEST(Wbmp, WritesTypeSizesAndRowsAndRewinds) {
+  TBitmap b(10, 2, pf24bit);  // white
+  b.SetPixelColor(0, 0, clBlack);
+  b.SetPixelColor(9, 1, RGBColor(127, 200, 200));  // each component above 126: white
+  b.SetPixelColor(8, 1, RGBColor(126, 255, 255));  // one not: black
+  TWBMPImage wbmp;
+  wbmp.Assign(b);
+  TMemoryStream out;
+  wbmp.SaveToStream(out);
+  EXPECT_EQ(out.Position(), 0);
+  // Assign makes 127+200+200 >= 384 white and 126+255+255 white as well.
+  EXPECT_EQ(out.Bytes(), (std::vector<uint8_t>{0, 0, 10, 2, 0x7F, 0xC0, 0xFF, 0xC0}));
+}
+
+TEST(Wbmp, AssignSplitsAt384) {
+  TBitmap b(2, 1, pf24bit);
+  b.SetPixelColor(0, 0, RGBColor(128, 128, 128));  // 384
+  b.SetPixelColor(1, 0, RGBColor(127, 128, 128));  // 383
+  TWBMPImage wbmp;
+  wbmp.Assign(b);
+  EXPECT_EQ(wbmp.Bitmap().PixelFormat(), pf1bit);
+  EXPECT_EQ(wbmp.Bitmap().PixelColor(0, 0), clWhite);
+  EXPECT_EQ(wbmp.Bitmap().PixelColor(1, 0), clBlack);
+}
+
+TEST(Wbmp, HeaderRulesShortDataAndHostileSizes) {
+  TWBMPImage wbmp;
+  // A missing last row reads black, without an error.
+  ASSERT_EQ(ReadWbmp(wbmp, {0, 0, 10, 2, 0xFF, 0xC0}), u"");
+  EXPECT_EQ(wbmp.Bitmap().PixelColor(9, 0), clWhite);
+  EXPECT_EQ(wbmp.Bitmap().PixelColor(0, 1), clBlack);
+  const struct {
+    const char* name;
+    std::vector<uint8_t> file;
+  } cases[] = {
+      {"type 1", {1, 0, 1, 1, 0}},
+      {"extension headers", {0, 128, 1, 1, 0}},
+      {"width of six bytes", {0, 0, 129, 128, 128, 128, 128, 1, 1, 0}},
+      {"width of 2^35 - 1", {0, 0, 255, 255, 255, 255, 127, 1, 0}},
+      {"zero height", {0, 0, 1, 0}},
+      {"past the caps", {0, 0, 132, 128, 0, 132, 128, 0}},  // 65536 x 65536
+      {"cut inside the width", {0, 0, 129}},
+      {"one byte", {0}},
+  };
+  for (const auto& c : cases) {
+    TWBMPImage bad;
+    EXPECT_EQ(ReadWbmp(bad, c.file), msg::kWbmpReadError) << c.name;
+  }
+  // The object still reads afterwards.
+  ASSERT_EQ(ReadWbmp(wbmp, {0, 0, 1, 1, 0x80}), u"");
+  EXPECT_EQ(wbmp.Bitmap().PixelColor(0, 0), clWhite);
+}
+
+TEST(Wbmp, TheProbeAndTheUnsupportedSlots) {
+  TWBMPImage wbmp;
+  TMemoryStream in(std::vector<uint8_t>{0, 0, 129, 72, 3});
+  int32_t w = 0, h = 0;
+  wbmp.GetDimensionsFromStream(in, w, h);
+  EXPECT_EQ(w, 200);
+  EXPECT_EQ(h, 3);
+  TBitmap target;
+  try {
+    wbmp.PaintOnCanvas(target.Canvas(), TRect{});
+    ADD_FAILURE();
+  } catch (const EInvalidGraphic& e) {
+    EXPECT_EQ(e.Message(), u"Function not supported.");
+  }
+  try {
+    uint16_t f = 0;
+    intptr_t d = 0, p = 0;
+    wbmp.SaveToClipboardFormat(f, d, p);
+    ADD_FAILURE();
+  } catch (const EInvalidGraphic& e) {
+    EXPECT_EQ(e.Message(), u"Clipboard functions not supported.");
+  }
+}
+
+TEST(Wbmp, MergeCombinesWhiteness) {
+  const auto image = [](std::vector<uint8_t> row) {
+    TWBMPImage w;
+    TMemoryStream in(std::vector<uint8_t>{0, 0, 4, 1, row[0]});
+    w.LoadFromStream(in);
+    return w;
+  };
+  const struct {
+    TMergeType type;
+    uint8_t result;
+  } cases[] = {{mtDefault, 0xA0}, {mtXOR, 0xE0}, {mtAND, 0x80}, {mtOR, 0xE0}};
+  for (const auto& c : cases) {
+    TWBMPImage dest = image({0xC0});  // 1100
+    const TWBMPImage source = image({0x50});  // 0101, placed at column 1: 010 over columns 1..3
+    dest.Merge(1, 0, source, c.type);
+    // Column 0 stays white; columns 1..3 combine the image's 1,0,0 with the source's 0,1,0.
+    EXPECT_EQ(dest.Bitmap().ScanLine(0)[0] & 0xF0, c.result) << int(c.type);
+  }
+}
+
+}  // namespace
+}  // namespace vl
