@@ -5,6 +5,7 @@
 #include "codecs/messages.h"
 #include "codecs/png/png_image.h"
 #include "imageprocs/palettes.h"
+#include "platform/core/exceptions.h"
 
 namespace vl {
 namespace {

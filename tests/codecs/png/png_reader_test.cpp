@@ -4,6 +4,7 @@
 
 #include "codecs/messages.h"
 #include "codecs/png/png_image.h"
+#include "platform/core/exceptions.h"
 #include "platform/core/strings.h"
 #include "tests/codecs/png/png_testing.h"
 

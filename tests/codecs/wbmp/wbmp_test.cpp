@@ -4,6 +4,7 @@
 
 #include "codecs/messages.h"
 #include "codecs/wbmp/wbmp_image.h"
+#include "platform/core/exceptions.h"
 
 namespace vl {
 namespace {
