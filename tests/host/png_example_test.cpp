@@ -1,0 +1,43 @@
+// The PNG, PCX and WBMP example of examples/ runs through velmora-host; pngcheck and ImageMagick
+// read what it writes.
+#include <gtest/gtest.h>
+
+#include <regex>
+
+#include "tests/host/host_fixture.h"
+
+namespace {
+
+std::string ExampleSource(const std::string& relative) {
+  const std::vector<uint8_t> bytes = vltest::ReadBytes(std::string(VELMORA_SOURCE_DIR) + "/" + relative);
+  return std::string(bytes.begin(), bytes.end());
+}
+
+TEST(InteropHostPngExample, AlphaKeptInPngFlattenedInPcxAndWbmp) {
+  REQUIRE_TOOL("pngcheck");
+  REQUIRE_TOOL("identify");
+  vltest::HostFixture fx;
+  ASSERT_EQ(fx.Register().status, 0);
+  std::string script = ExampleSource("examples/05-png-pcx-wbmp.js");
+  script = std::regex_replace(script, std::regex("Velmora64\\.Manage"), vltest::ProgId());
+  script = std::regex_replace(script, std::regex("\\.\\./out/"), "");
+  const std::string sample = ExampleSource("examples/sample-alpha.png");
+  vltest::WriteBytes(fx.dir().file("sample-alpha.png"), std::vector<uint8_t>(sample.begin(), sample.end()));
+
+  const auto r = fx.Script(script);
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("read sample-alpha.png: 96 x 72, alpha true, 24 bits per pixel"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("disc.png again: 144 x 192, alpha true, 150 dpi, title Sunset disc"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("disc.pcx again: 144 x 192, 24 bits, 150 dpi"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("disc.wbmp again: 144 x 192, 1 bit"), std::string::npos) << r.out;
+
+  const auto check = vltest::Run("pngcheck -t " + vltest::Quote(fx.dir().file("disc.png")));
+  EXPECT_EQ(check.status, 0) << check.output;
+  EXPECT_NE(check.output.find("RGB+alpha"), std::string::npos) << check.output;
+  EXPECT_NE(check.output.find("Sunset disc"), std::string::npos) << check.output;
+  const auto formats = vltest::Run("identify -format '%m %w %h %A\\n' " + vltest::Quote(fx.dir().file("disc.png")) + " " +
+                                   vltest::Quote(fx.dir().file("disc.pcx")) + " " + vltest::Quote(fx.dir().file("disc.wbmp")));
+  EXPECT_EQ(formats.output, "PNG 144 192 True\nPCX 144 192 False\nWBMP 144 192 False\n");
+}
+
+}  // namespace
