@@ -176,7 +176,7 @@ void TPNGReader::Load(std::span<const uint8_t> data) {
   const uint64_t needed = ImageDataSize();
   uint64_t canHold = 0;
   if (!checked_mul(idatBytes_, kMaxDeflateRatio, canHold)) canHold = UINT64_MAX;
-  enforce<EInvalidGraphic>(needed <= kMaxDecodedBytes && needed <= canHold + kDeflateSlack, msg::kPngInvalid);
+  enforce<EInvalidGraphic>(needed <= MaxDecodedBytes() && needed <= canHold + kDeflateSlack, msg::kPngInvalid);
 
   std::span<const uint8_t> compressed = idat_.front();
   std::vector<uint8_t> joined;

@@ -94,8 +94,11 @@ void TWBMPImage::LoadFromStream(TStream& stream) {
   pos += n;
   // The size against the caps before anything is allocated; a side of 0 is no image.
   enforce<EInvalidGraphic>(width > 0 && height > 0 && ImageSizeAllowed(width, height), msg::kWbmpReadError);
-  TBitmap image = WbmpBlack(int(width), int(height));
+  // Missing rows read black, but a file must hold at least half of the rows it claims, so a
+  // small file never costs more than twice its size.
   const size_t rowBytes = (size_t(width) - 1) / 8 + 1;
+  enforce<EInvalidGraphic>(2 * uint64_t(data.size() - pos) >= uint64_t(rowBytes) * height, msg::kWbmpReadError);
+  TBitmap image = WbmpBlack(int(width), int(height));
   // Bytes missing at the end read as 0: those pixels stay black.
   for (uint32_t y = 0; y < height && pos < data.size(); ++y, pos += rowBytes) {
     const size_t n = std::min(rowBytes, data.size() - pos);

@@ -33,7 +33,8 @@ class TWBMPImage : public TGraphic {
 
   // Reads from the stream's start. "Error reading WBMP file." for a type other than 0, an
   // extension header, a side of 0 or a size past the caps (a multi-byte integer of more than
-  // five bytes, or past 32 bits, reads as 0). Rows the data does not reach are black.
+  // five bytes, or past 32 bits, reads as 0) or data that holds fewer than half of the rows.
+  // Rows the data does not reach are black.
   void LoadFromStream(TStream& stream) override;
   // Writes type 0, the sizes and the rows; a pixel is white when its red, green and blue all
   // exceed 126. The stream's position is set back to 0 afterwards.

@@ -63,7 +63,7 @@ TEST(Wbmp, AssignSplitsAt384) {
 
 TEST(Wbmp, HeaderRulesShortDataAndHostileSizes) {
   TWBMPImage wbmp;
-  // A missing last row reads black, without an error.
+  // A missing last row reads black, without an error (half of the rows are there).
   ASSERT_EQ(ReadWbmp(wbmp, {0, 0, 10, 2, 0xFF, 0xC0}), u"");
   EXPECT_EQ(wbmp.Bitmap().PixelColor(9, 0), clWhite);
   EXPECT_EQ(wbmp.Bitmap().PixelColor(0, 1), clBlack);
@@ -78,6 +78,8 @@ TEST(Wbmp, HeaderRulesShortDataAndHostileSizes) {
       {"zero height", {0, 0, 1, 0}},
       {"past the caps", {0, 0, 132, 128, 0, 132, 128, 0}},  // 65536 x 65536
       {"cut inside the width", {0, 0, 129}},
+      {"fewer than half of the rows", {0, 0, 10, 4, 0xFF, 0xC0, 0xFF}},
+      {"a large claim in a small file", {0, 0, 130, 128, 0, 130, 128, 0, 0xFF}},  // 32768 x 32768
       {"one byte", {0}},
   };
   for (const auto& c : cases) {
