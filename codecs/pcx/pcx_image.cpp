@@ -7,7 +7,6 @@
 #include "platform/core/byte_reader.h"
 #include "platform/core/limits.h"
 #include "platform/core/numbers.h"
-#include "platform/graphics/graphics_messages.h"
 
 namespace vl {
 
@@ -85,18 +84,6 @@ void TPCXImage::Assign(const TGraphic& source) {
     copy.TBitmap::Assign(*bitmap);
     FBitmap = std::move(copy);
   }
-}
-
-void TPCXImage::AssignTo(TGraphic& dest) const {
-  if (auto* bitmap = dynamic_cast<TBitmap*>(&dest)) {
-    bitmap->TBitmap::Assign(FBitmap);
-    return;
-  }
-  TGraphic::AssignTo(dest);
-}
-
-void TPCXImage::PaintOnCanvas(TCanvas&, const TRect&) const {
-  throw EInvalidGraphic(WideString(msg::kFunctionNotSupported));
 }
 
 void TPCXImage::ReadPCXHeader(std::span<const uint8_t> file) {

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "codecs/bitmap_graphic.h"
 #include "imageprocs/bmpimage.h"
 #include "imageprocs/palettes.h"
 #include "platform/core/streams.h"
@@ -13,7 +14,7 @@
 
 namespace vl {
 
-class TPCXImage : public TGraphic {
+class TPCXImage : public TBitmapGraphic<TBMPImage> {
  public:
   TPCXImage() = default;
   const char* ClassName() const override { return "TPCXImage"; }
@@ -32,8 +33,6 @@ class TPCXImage : public TGraphic {
   TColourMap ColourMap{};
   bool Valid = false;  // the last decoder reached its end
 
-  TBMPImage& Bitmap() { return FBitmap; }
-  const TBMPImage& Bitmap() const { return FBitmap; }
   // Dots per inch over the bitmap's pixels per metre, rounded halves to even both ways.
   int32_t XDPI() const;
   int32_t YDPI() const;
@@ -44,8 +43,6 @@ class TPCXImage : public TGraphic {
   // class: nothing.
   void Assign(const TGraphic& source) override;
   void AssignEmpty() { FBitmap = TBMPImage(); }
-  void AssignTo(TGraphic& dest) const override;
-  void PaintOnCanvas(TCanvas& canvas, const TRect& rect) const override;
 
   // Decodes the whole stream from its start. "Invalid PCX File" for a header that is no PCX of
   // version 5 or below, a size past the caps or a BytesPerLine too small for the width; "Error
@@ -62,17 +59,10 @@ class TPCXImage : public TGraphic {
   uint16_t ReadXDPI() const { return FReadXDPI; }
   uint16_t ReadYDPI() const { return FReadYDPI; }
 
- protected:
-  bool IsEmptyGraphic() const override { return FBitmap.Height() == 0; }
-  int ReportWidth() const override { return FBitmap.Width(); }
-  int ReportHeight() const override { return FBitmap.Height(); }
-  void AcceptWidth(int width) override { FBitmap.SetWidth(width); }
-  void AcceptHeight(int height) override { FBitmap.SetHeight(height); }
 
  private:
   void ReadPCXHeader(std::span<const uint8_t> file);
 
-  TBMPImage FBitmap;
   uint16_t FReadWidth = 0, FReadHeight = 0, FReadXDPI = 0, FReadYDPI = 0;
 };
 

@@ -12,7 +12,6 @@
 #include "platform/core/datetime.h"
 #include "platform/core/numbers.h"
 #include "platform/core/strings.h"
-#include "platform/graphics/graphics_messages.h"
 
 namespace vl {
 
@@ -119,18 +118,6 @@ void TvlPNGImage::Assign(const TGraphic& source) {
     CopyBitmap(*bitmap);
     ResetImageInfo();
   }
-}
-
-void TvlPNGImage::AssignTo(TGraphic& dest) const {
-  if (auto* bitmap = dynamic_cast<TBitmap*>(&dest)) {
-    bitmap->Assign(FBitmap);
-    return;
-  }
-  TGraphic::AssignTo(dest);
-}
-
-void TvlPNGImage::PaintOnCanvas(TCanvas&, const TRect&) const {
-  throw EInvalidGraphic(WideString(msg::kFunctionNotSupported));
 }
 
 int32_t TvlPNGImage::XDPI() const { return int32_t(Round(XPixelsPerMetre / kInchesPerMetre)); }

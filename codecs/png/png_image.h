@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "codecs/bitmap_graphic.h"
 #include "imageprocs/alpha.h"
 #include "metadata/exif.h"
 #include "metadata/xmp/xmp_record.h"
@@ -65,7 +66,7 @@ inline uint8_t PaethPredictor(uint8_t left, uint8_t above, uint8_t upperLeft) {
 // CRC-32 of a chunk's type and data, as the chunk's last four bytes hold it.
 uint32_t PNGChunkCRC(const uint8_t type[4], const uint8_t* data, size_t size);
 
-class TvlPNGImage : public TGraphic {
+class TvlPNGImage : public TBitmapGraphic<TBitmap> {
  public:
   TvlPNGImage();
   ~TvlPNGImage() override;
@@ -81,10 +82,6 @@ class TvlPNGImage : public TGraphic {
   void Assign(const TGraphic& source) override;
   // No source: an empty bitmap and the image information reset.
   void AssignEmpty();
-  // A bitmap takes a copy of the pixels; any other class raises the conversion error.
-  void AssignTo(TGraphic& dest) const override;
-  // "Function not supported".
-  void PaintOnCanvas(TCanvas& canvas, const TRect& rect) const override;
 
   // Reads one PNG from the stream's position (png_reader.cpp). After a failure the object is
   // partly filled; callers free it.
@@ -98,8 +95,6 @@ class TvlPNGImage : public TGraphic {
   // The same for a file, opened for reading with others denied writing, closed on every path.
   void GetDimensionsFromFile(const WideString& fileName);
 
-  TBitmap& Bitmap() { return FBitmap; }
-  const TBitmap& Bitmap() const { return FBitmap; }
   TAlpha& Alpha() { return FAlpha; }
   const TAlpha& Alpha() const { return FAlpha; }
 
@@ -162,12 +157,6 @@ class TvlPNGImage : public TGraphic {
   TPNGColour PNGColour() const { return FPNGColour; }
   TChunkType PreviousChunk() const { return FPreviousChunk; }
 
- protected:
-  bool IsEmptyGraphic() const override { return FBitmap.Height() == 0; }
-  int ReportWidth() const override { return FBitmap.Width(); }
-  int ReportHeight() const override { return FBitmap.Height(); }
-  void AcceptWidth(int width) override { FBitmap.SetWidth(width); }
-  void AcceptHeight(int height) override { FBitmap.SetHeight(height); }
 
  private:
   friend class TPNGReader;
@@ -176,7 +165,6 @@ class TvlPNGImage : public TGraphic {
   void ResetImageInfo();
   void CopyBitmap(const TBitmap& source);
 
-  TBitmap FBitmap;
   TAlpha FAlpha;
   TChunkType FPreviousChunk = ctEmpty;
   // The header fields of the last read, or the values the last write chose.

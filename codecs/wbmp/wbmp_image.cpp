@@ -65,14 +65,6 @@ void TWBMPImage::Assign(const TGraphic& source) {
   FBitmap = std::move(result);
 }
 
-void TWBMPImage::AssignTo(TGraphic& dest) const {
-  if (auto* bitmap = dynamic_cast<TBitmap*>(&dest)) {
-    bitmap->TBitmap::Assign(FBitmap);
-    return;
-  }
-  TGraphic::AssignTo(dest);
-}
-
 void TWBMPImage::PaintOnCanvas(TCanvas&, const TRect&) const {
   throw EInvalidGraphic(WideString(msg::kWbmpFunctionNotSupported));
 }

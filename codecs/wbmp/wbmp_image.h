@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "codecs/bitmap_graphic.h"
 #include "platform/core/streams.h"
 #include "platform/graphics/bitmap.h"
 
@@ -13,19 +14,15 @@ namespace vl {
 
 enum TMergeType : uint8_t { mtDefault, mtXOR, mtAND, mtOR };
 
-class TWBMPImage : public TGraphic {
+class TWBMPImage : public TBitmapGraphic<TBitmap> {
  public:
   TWBMPImage() = default;
   const char* ClassName() const override { return "TWBMPImage"; }
-
-  TBitmap& Bitmap() { return FBitmap; }
-  const TBitmap& Bitmap() const { return FBitmap; }
 
   // From a bitmap: a black-and-white copy (a pixel whose blue + green + red is at least 384
   // becomes white, any other black), 1 bit per pixel. Any other class: nothing.
   void Assign(const TGraphic& source) override;
   void AssignEmpty() { FBitmap = TBitmap(); }
-  void AssignTo(TGraphic& dest) const override;
   // "Function not supported." and "Clipboard functions not supported.", full stops included.
   void PaintOnCanvas(TCanvas& canvas, const TRect& rect) const override;
   void LoadFromClipboardFormat(uint16_t format, intptr_t data, intptr_t palette) override;
@@ -54,15 +51,6 @@ class TWBMPImage : public TGraphic {
   // The shortest bytes of a multi-byte integer.
   static std::vector<uint8_t> WriteWBMPInteger(uint32_t value);
 
- protected:
-  bool IsEmptyGraphic() const override { return FBitmap.Height() == 0; }
-  int ReportWidth() const override { return FBitmap.Width(); }
-  int ReportHeight() const override { return FBitmap.Height(); }
-  void AcceptWidth(int width) override { FBitmap.SetWidth(width); }
-  void AcceptHeight(int height) override { FBitmap.SetHeight(height); }
-
- private:
-  TBitmap FBitmap;
 };
 
 }  // namespace vl

@@ -5,19 +5,10 @@
 #include "codecs/messages.h"
 #include "codecs/pcx/pcx_image.h"
 #include "platform/core/exceptions.h"
+#include "tests/codecs/codec_testing.h"
 
 namespace vl {
 namespace {
-
-std::u16string ReadPcx(TPCXImage& pcx, const std::vector<uint8_t>& file) {
-  TMemoryStream in(file);
-  try {
-    pcx.LoadFromStream(in);
-  } catch (const Exception& e) {
-    return e.Message();
-  }
-  return {};
-}
 
 std::vector<uint8_t> WritePcx(const TBitmap& bitmap, int dpi = 0) {
   TPCXImage pcx;
@@ -96,7 +87,7 @@ TEST(Pcx, HeaderRulesOfReading) {
   file.insert(file.end(), {192 + 63, 3, 192 + 37, 4, 12});
   for (int i = 0; i < 256; ++i) file.insert(file.end(), {uint8_t(i), uint8_t(i / 2), 9});
   TPCXImage pcx;
-  ASSERT_EQ(ReadPcx(pcx, file), u"");
+  ASSERT_EQ(vltest::LoadMessage(pcx, file), u"");
   EXPECT_EQ(pcx.Bitmap().Width(), 100);
   EXPECT_EQ(pcx.Bitmap().PixelColor(62, 0), RGBColor(3, 1, 9));
   EXPECT_EQ(pcx.Bitmap().PixelColor(63, 0), RGBColor(4, 2, 9));
@@ -127,7 +118,7 @@ TEST(Pcx, HeaderRulesOfReading) {
   };
   for (const auto& c : cases) {
     TPCXImage bad;
-    EXPECT_EQ(ReadPcx(bad, c.file), c.error) << c.name;
+    EXPECT_EQ(vltest::LoadMessage(bad, c.file), c.error) << c.name;
   }
 }
 
@@ -141,7 +132,7 @@ TEST(Pcx, RoundTripsAtEveryDepthWithResolution) {
     const std::vector<uint8_t> file = WritePcx(source, 72);
     EXPECT_EQ(At16(file, 12), 72);
     TPCXImage back;
-    ASSERT_EQ(ReadPcx(back, file), u"") << int(format);
+    ASSERT_EQ(vltest::LoadMessage(back, file), u"") << int(format);
     EXPECT_EQ(back.Bitmap().PixelFormat(), format);
     EXPECT_EQ(back.XDPI(), 72);
     for (int y = 0; y < 4; ++y)

@@ -5,6 +5,7 @@
 #include "codecs/messages.h"
 #include "codecs/png/png_image.h"
 #include "platform/core/exceptions.h"
+#include "tests/codecs/codec_testing.h"
 #include "tests/codecs/png/png_testing.h"
 
 namespace vl {
@@ -14,16 +15,6 @@ using vltest::PngChunk;
 using vltest::PngFile;
 using vltest::PngHeader;
 using vltest::Zlib;
-
-std::u16string ReadHostile(const std::vector<uint8_t>& file, TvlPNGImage& png) {
-  TMemoryStream stream(file);
-  try {
-    png.LoadFromStream(stream);
-  } catch (const Exception& e) {
-    return e.Message();
-  }
-  return {};
-}
 
 TEST(PngHostile, ClaimsPastTheCapsOrPastTheDataAreRefusedBeforeAllocation) {
   const std::vector<uint8_t> tiny = Zlib({0, 0, 0, 0});
@@ -41,7 +32,7 @@ TEST(PngHostile, ClaimsPastTheCapsOrPastTheDataAreRefusedBeforeAllocation) {
   };
   for (const auto& c : cases) {
     TvlPNGImage png;
-    EXPECT_EQ(ReadHostile(PngFile({{"IHDR", c.header}, {"IDAT", tiny}, {"IEND", {}}}), png), msg::kPngInvalid)
+    EXPECT_EQ(vltest::LoadMessage(png, PngFile({{"IHDR", c.header}, {"IDAT", tiny}, {"IEND", {}}})), msg::kPngInvalid)
         << c.name;
     EXPECT_EQ(png.Bitmap().Width(), 0) << c.name;
   }
@@ -51,7 +42,7 @@ TEST(PngHostile, AnInflateBombReadsOnlyWhatTheImageNeeds) {
   // 8 x 8 grey needs 72 bytes; the data inflates to 16 MiB.
   const std::vector<uint8_t> bomb = Zlib(std::vector<uint8_t>(16 << 20, 0), 1);
   TvlPNGImage png;
-  ASSERT_EQ(ReadHostile(PngFile({{"IHDR", PngHeader(8, 8, 8, 0)}, {"IDAT", bomb}, {"IEND", {}}}), png), u"");
+  ASSERT_EQ(vltest::LoadMessage(png, PngFile({{"IHDR", PngHeader(8, 8, 8, 0)}, {"IDAT", bomb}, {"IEND", {}}})), u"");
   EXPECT_EQ(png.Bitmap().Width(), 8);
   EXPECT_EQ(png.Bitmap().PixelColor(7, 7), clBlack);
 }
@@ -59,12 +50,11 @@ TEST(PngHostile, AnInflateBombReadsOnlyWhatTheImageNeeds) {
 TEST(PngHostile, ALongTransparencyTableIsClampedToThePalette) {
   TvlPNGImage png;
   const std::vector<uint8_t> plte(256 * 3, 50);
-  ASSERT_EQ(ReadHostile(PngFile({{"IHDR", PngHeader(2, 1, 8, 3)},
-                                 {"PLTE", plte},
-                                 {"tRNS", std::vector<uint8_t>(300, 128)},
-                                 {"IDAT", Zlib({0, 1, 2})},
-                                 {"IEND", {}}}),
-                        png),
+  ASSERT_EQ(vltest::LoadMessage(png, PngFile({{"IHDR", PngHeader(2, 1, 8, 3)},
+                                              {"PLTE", plte},
+                                              {"tRNS", std::vector<uint8_t>(300, 128)},
+                                              {"IDAT", Zlib({0, 1, 2})},
+                                              {"IEND", {}}})),
             u"");
   EXPECT_EQ(png.Alpha().ArraySize(), 256);
   EXPECT_EQ(png.Alpha().TransparencyType(), ttPalette);
@@ -72,7 +62,7 @@ TEST(PngHostile, ALongTransparencyTableIsClampedToThePalette) {
 
 TEST(PngHostile, DamagedImageDataRaisesTheInflatersError) {
   TvlPNGImage png;
-  EXPECT_EQ(ReadHostile(PngFile({{"IHDR", PngHeader(2, 1, 8, 0)}, {"IDAT", {0x78, 0x9C, 0xFF, 0xFF}}, {"IEND", {}}}), png),
+  EXPECT_EQ(vltest::LoadMessage(png, PngFile({{"IHDR", PngHeader(2, 1, 8, 0)}, {"IDAT", {0x78, 0x9C, 0xFF, 0xFF}}, {"IEND", {}}})),
             u"invalid block type");
 }
 
@@ -88,7 +78,7 @@ TEST(PngHostile, ManyTinyChunksAreReadOnceEach) {
   for (uint8_t b : Zlib(raw)) chunks.push_back({"IDAT", {b}});
   chunks.push_back({"IEND", {}});
   TvlPNGImage png;
-  ASSERT_EQ(ReadHostile(PngFile(chunks), png), u"");
+  ASSERT_EQ(vltest::LoadMessage(png, PngFile(chunks)), u"");
   EXPECT_EQ(png.Bitmap().ScanLine(63)[63], 252);
 }
 
@@ -106,15 +96,15 @@ TEST(PngHostile, TruncatedFilesAndBrokenChunks) {
   };
   for (const auto& c : cuts) {
     TvlPNGImage png;
-    EXPECT_EQ(ReadHostile(std::vector<uint8_t>(good.begin(), good.begin() + c.keep), png), c.error) << c.keep;
+    EXPECT_EQ(vltest::LoadMessage(png, std::vector<uint8_t>(good.begin(), good.begin() + c.keep)), c.error) << c.keep;
   }
   // A length field that claims more than the file holds.
   std::vector<uint8_t> huge = good;
   huge[8] = 0x7F;
   TvlPNGImage png;
-  EXPECT_EQ(ReadHostile(huge, png), msg::kPngInvalid);
+  EXPECT_EQ(vltest::LoadMessage(png, huge), msg::kPngInvalid);
   // A short IHDR.
-  EXPECT_EQ(ReadHostile(PngFile({{"IHDR", {0, 0, 0, 1}}, {"IDAT", Zlib({0, 1})}, {"IEND", {}}}), png), msg::kPngInvalid);
+  EXPECT_EQ(vltest::LoadMessage(png, PngFile({{"IHDR", {0, 0, 0, 1}}, {"IDAT", Zlib({0, 1})}, {"IEND", {}}})), msg::kPngInvalid);
 }
 
 }  // namespace

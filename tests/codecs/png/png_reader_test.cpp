@@ -6,6 +6,7 @@
 #include "codecs/png/png_image.h"
 #include "platform/core/exceptions.h"
 #include "platform/core/strings.h"
+#include "tests/codecs/codec_testing.h"
 #include "tests/codecs/png/png_testing.h"
 
 namespace vl {
@@ -16,17 +17,6 @@ using vltest::PngFile;
 using vltest::PngHeader;
 using vltest::SimplePng;
 using vltest::Zlib;
-
-// Reads a file; the message of the failure, or empty.
-std::u16string ReadPng(TvlPNGImage& png, const std::vector<uint8_t>& file) {
-  TMemoryStream stream(file);
-  try {
-    png.LoadFromStream(stream);
-  } catch (const Exception& e) {
-    return e.Message();
-  }
-  return {};
-}
 
 // A string literal with its embedded zero bytes.
 template <size_t N>
@@ -44,7 +34,7 @@ TEST(PngReader, IdatSplitOverSeveralChunksAroundTextDecodesLikeOne) {
   std::vector<uint8_t> text(title.begin(), title.end());
   text.insert(text.end(), {0, 'x'});
   TvlPNGImage png;
-  ASSERT_EQ(ReadPng(png, PngFile({{"IHDR", PngHeader(4, 2, 8, 0)}, {"IDAT", a}, {"tEXt", text}, {"IDAT", b}, {"IEND", {}}})),
+  ASSERT_EQ(vltest::LoadMessage(png, PngFile({{"IHDR", PngHeader(4, 2, 8, 0)}, {"IDAT", a}, {"tEXt", text}, {"IDAT", b}, {"IEND", {}}})),
             u"");
   EXPECT_EQ(png.Bitmap().PixelFormat(), pf8bit);
   EXPECT_EQ(png.Bitmap().ScanLine(1)[3], 80);
@@ -74,7 +64,7 @@ TEST(PngReader, ChunkFramingCrcAndCriticalTypes) {
   };
   for (size_t i = 0; i < std::size(cases); ++i) {
     TvlPNGImage png;
-    EXPECT_EQ(ReadPng(png, cases[i].file), cases[i].error) << i;
+    EXPECT_EQ(vltest::LoadMessage(png, cases[i].file), cases[i].error) << i;
   }
   // A changed byte inside any chunk's data, and a CRC cut short.
   const std::vector<uint8_t> good = SimplePng(4, 2, 8, 0, kGreyRows);
@@ -82,20 +72,20 @@ TEST(PngReader, ChunkFramingCrcAndCriticalTypes) {
     std::vector<uint8_t> bad = good;
     bad[at] ^= 1;
     TvlPNGImage png;
-    EXPECT_EQ(ReadPng(png, bad), msg::kPngCrc) << at;
+    EXPECT_EQ(vltest::LoadMessage(png, bad), msg::kPngCrc) << at;
   }
   // A last chunk whose CRC the data's end cuts short.
   std::vector<uint8_t> cut(good.begin(), good.end() - 12);
   const std::vector<uint8_t> last = vltest::PngChunkBytes("abCd", {1, 2, 3, 4});
   cut.insert(cut.end(), last.begin(), last.end() - 2);
   TvlPNGImage png;
-  EXPECT_EQ(ReadPng(png, cut), msg::kPngCrc);
+  EXPECT_EQ(vltest::LoadMessage(png, cut), msg::kPngCrc);
 }
 
 TEST(PngReader, TwoBitGreyBecomesFourBitIndicesWithTheGreyRule) {
   // Samples 0, 1, 2, 3 in one byte; tRNS names sample 2.
   TvlPNGImage png;
-  ASSERT_EQ(ReadPng(png, SimplePng(4, 1, 2, 0, {0, 0x1B}, {{"tRNS", {0, 2}}, {"bKGD", {0, 1}}})), u"");
+  ASSERT_EQ(vltest::LoadMessage(png, SimplePng(4, 1, 2, 0, {0, 0x1B}, {{"tRNS", {0, 2}}, {"bKGD", {0, 1}}})), u"");
   const TBitmap& b = png.Bitmap();
   ASSERT_EQ(b.PixelFormat(), pf4bit);
   for (int x = 0; x < 4; ++x) {
@@ -113,7 +103,7 @@ TEST(PngReader, TwoBitGreyBecomesFourBitIndicesWithTheGreyRule) {
 TEST(PngReader, SixteenBitGreyWithATransparentSampleGetsAFullAlphaChannel) {
   // Samples 0x1234, 0x12FF, 0x1234: only the exact 16-bit value is transparent.
   TvlPNGImage png;
-  ASSERT_EQ(ReadPng(png, SimplePng(3, 1, 16, 0, {0, 0x12, 0x34, 0x12, 0xFF, 0x12, 0x34}, {{"tRNS", {0x12, 0x34}}})), u"");
+  ASSERT_EQ(vltest::LoadMessage(png, SimplePng(3, 1, 16, 0, {0, 0x12, 0x34, 0x12, 0xFF, 0x12, 0x34}, {{"tRNS", {0x12, 0x34}}})), u"");
   ASSERT_EQ(png.Alpha().TransparencyType(), ttAlpha);
   const uint8_t* alpha = png.Alpha().AlphaChannel().ScanLine(0);
   EXPECT_EQ(alpha[0], 0);
@@ -140,7 +130,7 @@ TEST(PngReader, PaletteTransparencyGivesOneIndexOrATable) {
   };
   for (const auto& c : cases) {
     TvlPNGImage png;
-    ASSERT_EQ(ReadPng(png, SimplePng(6, 1, 2, 3, rows, {{"PLTE", plte}, {"tRNS", c.trns}})), u"");
+    ASSERT_EQ(vltest::LoadMessage(png, SimplePng(6, 1, 2, 3, rows, {{"PLTE", plte}, {"tRNS", c.trns}})), u"");
     EXPECT_EQ(png.Alpha().TransparencyType(), c.kind) << c.trns.size();
     EXPECT_EQ(png.Alpha().ArraySize(), c.arraySize);
     if (c.kind == ttGIF) {
@@ -149,7 +139,7 @@ TEST(PngReader, PaletteTransparencyGivesOneIndexOrATable) {
     }
   }
   TvlPNGImage png;
-  ASSERT_EQ(ReadPng(png, SimplePng(6, 1, 2, 3, rows, {{"PLTE", plte}})), u"");
+  ASSERT_EQ(vltest::LoadMessage(png, SimplePng(6, 1, 2, 3, rows, {{"PLTE", plte}})), u"");
   EXPECT_EQ(png.Bitmap().PixelFormat(), pf4bit);
   EXPECT_EQ(png.Bitmap().PixelColor(1, 0), RGBColor(0, 255, 0));
   EXPECT_EQ(png.Bitmap().PixelColor(4, 0), RGBColor(9, 9, 9));
@@ -167,21 +157,21 @@ TEST(PngReader, ResolutionAndBackground) {
   };
   for (const auto& c : cases) {
     TvlPNGImage png;
-    ASSERT_EQ(ReadPng(png, SimplePng(4, 2, 8, 0, kGreyRows, {{"pHYs", c.phys}})), u"");
+    ASSERT_EQ(vltest::LoadMessage(png, SimplePng(4, 2, 8, 0, kGreyRows, {{"pHYs", c.phys}})), u"");
     EXPECT_EQ(png.XDPI(), c.xdpi);
     EXPECT_EQ(png.YDPI(), c.xdpi);
   }
   // bKGD: samples of 16-bit images give their high byte, as the pixels do.
   TvlPNGImage rgb16;
-  ASSERT_EQ(ReadPng(rgb16, SimplePng(1, 1, 16, 2, {0, 1, 2, 3, 4, 5, 6}, {{"bKGD", {0x80, 0x01, 0x40, 0x02, 0x20, 0x03}}})),
+  ASSERT_EQ(vltest::LoadMessage(rgb16, SimplePng(1, 1, 16, 2, {0, 1, 2, 3, 4, 5, 6}, {{"bKGD", {0x80, 0x01, 0x40, 0x02, 0x20, 0x03}}})),
             u"");
   EXPECT_EQ(rgb16.BackgroundColour, RGBColor(0x80, 0x40, 0x20));
   EXPECT_EQ(rgb16.Bitmap().PixelColor(0, 0), RGBColor(1, 3, 5));
   TvlPNGImage grey16;
-  ASSERT_EQ(ReadPng(grey16, SimplePng(1, 1, 16, 0, {0, 1, 2}, {{"bKGD", {0x90, 0x01}}})), u"");
+  ASSERT_EQ(vltest::LoadMessage(grey16, SimplePng(1, 1, 16, 0, {0, 1, 2}, {{"bKGD", {0x90, 0x01}}})), u"");
   EXPECT_EQ(grey16.BackgroundColour, RGBColor(0x90, 0x90, 0x90));
   TvlPNGImage none;
-  ASSERT_EQ(ReadPng(none, SimplePng(4, 2, 8, 0, kGreyRows)), u"");
+  ASSERT_EQ(vltest::LoadMessage(none, SimplePng(4, 2, 8, 0, kGreyRows)), u"");
   EXPECT_FALSE(none.HasBackground);
   EXPECT_EQ(none.BackgroundColour, clWhite);
 }
@@ -192,7 +182,7 @@ TEST(PngReader, TextChunksAndTheirKeywords) {
   const std::string utf8Title = "Caf\xC3\xA9 \xE2\x82\xAC";  // "Café €"
   std::vector<uint8_t> itxt = bytes(Text("Comment\0\0\0\0\0") + utf8Title);
   TvlPNGImage png;
-  ASSERT_EQ(ReadPng(png, SimplePng(4, 2, 8, 0, kGreyRows,
+  ASSERT_EQ(vltest::LoadMessage(png, SimplePng(4, 2, 8, 0, kGreyRows,
                                    {{"tEXt", bytes(pairs)},
                                     {"tEXt", bytes(Text("Source\0Caf\xE9"))},
                                     {"tEXt", bytes(Text("Warning\0"))},
@@ -229,7 +219,7 @@ TEST(PngReader, ExifAndXmpChunks) {
   };
   for (const auto& f : forms) {
     TvlPNGImage png;
-    ASSERT_EQ(ReadPng(png, SimplePng(4, 2, 8, 0, kGreyRows, {{"eXIf", exif}, {"iTXt", f.itxt}})), u"");
+    ASSERT_EQ(vltest::LoadMessage(png, SimplePng(4, 2, 8, 0, kGreyRows, {{"eXIf", exif}, {"iTXt", f.itxt}})), u"");
     EXPECT_EQ(png.XMP.IPTCTitle, u"Harbour");
     EXPECT_EQ(png.Exif.ValueOf(u"Make"), u"Test");
   }
@@ -253,7 +243,7 @@ TEST(PngReader, EachFilterTypeIsUndone) {
     std::vector<uint8_t> rows = row0;
     rows.insert(rows.end(), r.begin(), r.end());
     TvlPNGImage png;
-    ASSERT_EQ(ReadPng(png, SimplePng(2, 2, 8, 2, rows)), u"");
+    ASSERT_EQ(vltest::LoadMessage(png, SimplePng(2, 2, 8, 2, rows)), u"");
     EXPECT_EQ(png.Bitmap().PixelColor(1, 0), RGBColor(40, 50, 60)) << int(r[0]);
     EXPECT_EQ(png.Bitmap().PixelColor(0, 1), RGBColor(70, 80, 90)) << int(r[0]);
     EXPECT_EQ(png.Bitmap().PixelColor(1, 1), RGBColor(100, 110, 120)) << int(r[0]);
@@ -265,7 +255,7 @@ TEST(PngReader, AnUndefinedFilterTypeLeavesTheRestOfTheImage) {
   std::vector<uint8_t> rows;
   for (int y = 0; y < 8; ++y) rows.insert(rows.end(), {uint8_t(y == 5 ? 7 : 0), uint8_t(100 + y)});
   TvlPNGImage png;
-  ASSERT_EQ(ReadPng(png, SimplePng(1, 8, 8, 0, rows)), u"");
+  ASSERT_EQ(vltest::LoadMessage(png, SimplePng(1, 8, 8, 0, rows)), u"");
   for (int y = 0; y < 8; ++y) EXPECT_EQ(png.Bitmap().ScanLine(y)[0], y < 5 ? 100 + y : 0) << y;
 }
 
@@ -273,7 +263,7 @@ TEST(PngReader, Adam7ReadsOnlyThePassesTheImageHas) {
   // 1 x 1: pass 1 alone.
   TvlPNGImage one;
   std::vector<PngChunk> chunks = {{"IHDR", PngHeader(1, 1, 8, 0, 1)}, {"IDAT", Zlib({0, 77})}, {"IEND", {}}};
-  ASSERT_EQ(ReadPng(one, PngFile(chunks)), u"");
+  ASSERT_EQ(vltest::LoadMessage(one, PngFile(chunks)), u"");
   EXPECT_EQ(one.Bitmap().ScanLine(0)[0], 77);
   EXPECT_EQ(one.InterlaceMethod(), 1);
   // 3 x 3: passes 1 (0,0), 4 (2,0), 5 (0,2)(2,2), 6 (1,0)(1,2), 7 rows 1 (0,1)(1,1)(2,1).
@@ -281,7 +271,7 @@ TEST(PngReader, Adam7ReadsOnlyThePassesTheImageHas) {
   const std::vector<uint8_t> data = {0, 1, 0, 3, 0, 21, 23, 0, 2, 0, 22, 0, 11, 12, 13};
   TvlPNGImage nine;
   chunks = {{"IHDR", PngHeader(3, 3, 8, 0, 1)}, {"IDAT", Zlib(data)}, {"IEND", {}}};
-  ASSERT_EQ(ReadPng(nine, PngFile(chunks)), u"");
+  ASSERT_EQ(vltest::LoadMessage(nine, PngFile(chunks)), u"");
   for (int y = 0; y < 3; ++y)
     for (int x = 0; x < 3; ++x) EXPECT_EQ(nine.Bitmap().ScanLine(y)[x], 10 * y + x + 1) << x << "," << y;
 }

@@ -5,19 +5,10 @@
 #include "codecs/messages.h"
 #include "codecs/wbmp/wbmp_image.h"
 #include "platform/core/exceptions.h"
+#include "tests/codecs/codec_testing.h"
 
 namespace vl {
 namespace {
-
-std::u16string ReadWbmp(TWBMPImage& wbmp, const std::vector<uint8_t>& file) {
-  TMemoryStream in(file);
-  try {
-    wbmp.LoadFromStream(in);
-  } catch (const Exception& e) {
-    return e.Message();
-  }
-  return {};
-}
 
 TEST(Wbmp, MultiByteIntegers) {
   const struct {
@@ -64,7 +55,7 @@ TEST(Wbmp, AssignSplitsAt384) {
 TEST(Wbmp, HeaderRulesShortDataAndHostileSizes) {
   TWBMPImage wbmp;
   // A missing last row reads black, without an error (half of the rows are there).
-  ASSERT_EQ(ReadWbmp(wbmp, {0, 0, 10, 2, 0xFF, 0xC0}), u"");
+  ASSERT_EQ(vltest::LoadMessage(wbmp, {0, 0, 10, 2, 0xFF, 0xC0}), u"");
   EXPECT_EQ(wbmp.Bitmap().PixelColor(9, 0), clWhite);
   EXPECT_EQ(wbmp.Bitmap().PixelColor(0, 1), clBlack);
   const struct {
@@ -84,10 +75,10 @@ TEST(Wbmp, HeaderRulesShortDataAndHostileSizes) {
   };
   for (const auto& c : cases) {
     TWBMPImage bad;
-    EXPECT_EQ(ReadWbmp(bad, c.file), msg::kWbmpReadError) << c.name;
+    EXPECT_EQ(vltest::LoadMessage(bad, c.file), msg::kWbmpReadError) << c.name;
   }
   // The object still reads afterwards.
-  ASSERT_EQ(ReadWbmp(wbmp, {0, 0, 1, 1, 0x80}), u"");
+  ASSERT_EQ(vltest::LoadMessage(wbmp, {0, 0, 1, 1, 0x80}), u"");
   EXPECT_EQ(wbmp.Bitmap().PixelColor(0, 0), clWhite);
 }
 
