@@ -13,6 +13,12 @@ function(velmora_library name)
     target_link_libraries(${name} INTERFACE ${ARG_DEPS})
     return()
   endif()
+  # Vector kernels (*_vector.cpp) are compiled once per instruction set by Highway, which
+  # includes such a file into itself: each stands alone, outside the batches. Their sums must
+  # round exactly as the plain loops do, so no multiply and add is ever fused.
+  set(vector_srcs ${srcs})
+  list(FILTER vector_srcs INCLUDE REGEX "_vector\\.cpp$")
+  set_source_files_properties(${vector_srcs} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON COMPILE_OPTIONS -ffp-contract=off)
   add_library(${name} STATIC ${srcs})
   # Sources are compiled in batches, which roughly halves a clean build; file-local helpers
   # therefore need names of their own within the folder.

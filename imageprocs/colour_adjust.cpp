@@ -6,6 +6,7 @@
 #include <limits>
 #include <vector>
 
+#include "imageprocs/pixel_vector.h"
 #include "platform/core/numbers.h"
 
 namespace vl {
@@ -127,7 +128,23 @@ int AdjustColours(TBitmap& bitmap, int32_t amount, bool red, bool green, bool bl
   const std::array<uint8_t, 256>& r = red ? changed : same;
   const std::array<uint8_t, 256>& g = green ? changed : same;
   const std::array<uint8_t, 256>& b = blue ? changed : same;
-  if (pf == pf24bit && red && green && blue) {
+  if (pf == pf24bit && method != amContrast) {
+    // The other methods have vector forms: a saturating step, or the fast contrast curve, on
+    // the bytes of the flagged channels (blue, green, red in each pixel).
+    if (rect.Empty()) return kAdjustDone;
+    const size_t bytes = size_t(rect.x2 - rect.x1 + 1) * 3;
+    const bool flags[3] = {blue, green, red};
+    std::vector<uint8_t> pattern(bytes);
+    const bool contrast = method == amContrastFast;
+    for (size_t i = 0; i < bytes; ++i) pattern[i] = flags[i % 3] ? (contrast ? 0xFF : n) : 0;
+    for (int y = rect.y1; y <= rect.y2; ++y) {
+      uint8_t* p = bitmap.ScanLine(y) + size_t(rect.x1) * 3;
+      if (contrast)
+        ContrastBytes(p, pattern.data(), bytes, n, up);
+      else
+        ShiftBytes(p, pattern.data(), bytes, up);
+    }
+  } else if (pf == pf24bit && red && green && blue) {
     // One table for every channel: the rows are runs of bytes.
     if (rect.Empty()) return kAdjustDone;
     for (int y = rect.y1; y <= rect.y2; ++y) {

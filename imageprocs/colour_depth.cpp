@@ -4,6 +4,7 @@
 #include <array>
 #include <vector>
 
+#include "imageprocs/pixel_vector.h"
 #include "imageprocs/quantize.h"
 #include "imageprocs/vl_classes.h"
 #include "platform/core/numbers.h"
@@ -141,8 +142,7 @@ void ConvertToGreyscale(const TBitmap& source, TBitmap& dest) {
     const uint8_t* from = source.ScanLine(y);
     uint8_t* to = result.Row(y);
     if (pf == pf24bit || pf == pf32bit) {
-      const int step = pf == pf24bit ? 3 : 4;
-      for (int x = 0; x < w; ++x, from += step) to[x] = third[from[0] + from[1] + from[2]];
+      GreyRow(from, size_t(w), pf == pf24bit ? 3 : 4, to);
     } else {
       for (int x = 0; x < w; ++x) to[x] = greyOfIndex[GetPixelIndex(from, x, pf)];
     }

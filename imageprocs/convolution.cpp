@@ -1,12 +1,12 @@
 #include "imageprocs/convolution.h"
 
-#include <emmintrin.h>
-
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <utility>
 #include <vector>
+
+#include "imageprocs/pixel_vector.h"
 
 namespace vl {
 
@@ -21,10 +21,7 @@ inline uint8_t Limit(int64_t v) { return uint8_t(std::clamp<int64_t>(v, 0, 255))
 inline uint8_t Divide(int64_t sum, int64_t weights) { return weights == 0 ? 0 : Limit(sum / weights); }
 
 // The divisor of the inner pixels, the same everywhere, and whether the kernel is small enough
-// for the vector road: every product and sum within a signed 16-bit lane, and a division in
-// single precision that truncates exactly as the integer one. (With sums of at most 128 x 255
-// and a divisor of at most 128, a quotient that is no integer lies at least 1/128 from every
-// integer, far more than the rounding error of the division.)
+// for the vector road (see ConvolveRow: every sum within 16 bits).
 class InnerDivision {
  public:
   explicit InnerDivision(const TConvolutionKernel& k) {
@@ -65,32 +62,12 @@ void FilterPixel(const TConvolutionKernel& k, const uint8_t* const rows[3], int 
 // the row, each with its neighbours three bytes left and right.
 void FilterInner(const TConvolutionKernel& k, const InnerDivision& divide, const uint8_t* const rows[3], size_t from,
                  size_t to, uint8_t* out) {
-  size_t o = from;
   if (divide.Small()) {
-    // Eight bytes at a time in 16-bit lanes; reads stay within bytes from - 3 .. to + 2.
-    const __m128i z = _mm_setzero_si128();
-    __m128i w[3][3];
-    for (int r = 0; r < 3; ++r)
-      for (int c = 0; c < 3; ++c) w[r][c] = _mm_set1_epi16(int16_t(k[r][c]));
-    const __m128 divisor = _mm_set1_ps(float(divide.Divisor()));
-    for (; o + 8 <= to; o += 8) {
-      __m128i s = z;
-      for (int r = 0; r < 3; ++r)
-        for (int c = 0; c < 3; ++c) {
-          const __m128i v = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(rows[r] + o + 3 * c - 3));
-          s = _mm_add_epi16(s, _mm_mullo_epi16(_mm_unpacklo_epi8(v, z), w[r][c]));
-        }
-      // Sign-extended to 32 bits, divided, truncated toward zero, then limited to 0..255 by the
-      // saturating packs.
-      const __m128i lo = _mm_srai_epi32(_mm_unpacklo_epi16(s, s), 16);
-      const __m128i hi = _mm_srai_epi32(_mm_unpackhi_epi16(s, s), 16);
-      const __m128i qlo = _mm_cvttps_epi32(_mm_div_ps(_mm_cvtepi32_ps(lo), divisor));
-      const __m128i qhi = _mm_cvttps_epi32(_mm_div_ps(_mm_cvtepi32_ps(hi), divisor));
-      const __m128i q = _mm_packs_epi32(qlo, qhi);
-      _mm_storel_epi64(reinterpret_cast<__m128i*>(out + o), _mm_packus_epi16(q, q));
-    }
+    const int32_t weights[9] = {k[0][0], k[0][1], k[0][2], k[1][0], k[1][1], k[1][2], k[2][0], k[2][1], k[2][2]};
+    ConvolveRow(rows, weights, divide.Divisor(), from, to, out);
+    return;
   }
-  for (; o < to; ++o) {
+  for (size_t o = from; o < to; ++o) {
     int64_t s = 0;
     for (int r = 0; r < 3; ++r)
       for (int c = 0; c < 3; ++c) s += int64_t(k[r][c]) * rows[r][o + 3 * c - 3];

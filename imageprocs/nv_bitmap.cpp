@@ -10,6 +10,7 @@
 #include "imageprocs/messages.h"
 #include "imageprocs/quantize.h"
 #include "imageprocs/rotate.h"
+#include "imageprocs/rotate_rows.h"
 #include "platform/core/exceptions.h"
 #include "platform/core/numbers.h"
 #include "platform/graphics/stretch.h"
@@ -329,7 +330,7 @@ void TnvBitmap::RotateAnyAngle(double angle, TColor bgColor, bool resample) {
   const double c = std::cos(radians);
   const int w = Width();
   const int h = Height();
-  // At most w + h on each side; the bitmap refuses sizes beyond the caps before it allocates.
+  // At most w + h on each side; sizes beyond the caps are refused before anything is allocated.
   const int newWidth = int(Round(std::fabs(w * c) + std::fabs(h * s)));
   const int newHeight = int(Round(std::fabs(w * s) + std::fabs(h * c)));
   const TPixelFormat pf = PixelFormat();
@@ -338,56 +339,28 @@ void TnvBitmap::RotateAnyAngle(double angle, TColor bgColor, bool resample) {
     SetSize(newWidth, newHeight);
     return;
   }
-  TBitmap dest(newWidth, newHeight, pf);
-  dest.SetColorTable(Palette());
-  const double cxd = (newWidth - 1) / 2.0;
-  const double cyd = (newHeight - 1) / 2.0;
-  const double cx = (w - 1) / 2.0;
-  const double cy = (h - 1) / 2.0;
-  const uint8_t bgRGB[3] = {GetBValue(bgColor), GetGValue(bgColor), GetRValue(bgColor)};
+  CheckBitmapSize(newWidth, newHeight, pf);
+  TBitmapBuilder dest(newWidth, newHeight, pf);
+  dest.Palette() = Palette();
+  // The turn of the image library, in double precision; every destination pixel is written.
+  TRotationFrame<double> frame;
+  frame.sine = s;
+  frame.cosine = c;
+  frame.cxD = (newWidth - 1) / 2.0;
+  frame.cyD = (newHeight - 1) / 2.0;
+  frame.cxS = (w - 1) / 2.0;
+  frame.cyS = (h - 1) / 2.0;
+  const uint8_t back[4] = {GetBValue(bgColor), GetGValue(bgColor), GetRValue(bgColor), 0};
   int bgIndex = 0;
   for (size_t i = 0; i < Palette().size(); ++i)
     if (QuadToColor(Palette()[i]) == bgColor) {
       bgIndex = int(i);
       break;
     }
-  auto inside = [&](int64_t col, int64_t row) { return col >= 0 && col < w && row >= 0 && row < h; };
-  for (int y = 0; y < newHeight; ++y) {
-    uint8_t* out = dest.ScanLine(y);
-    for (int x = 0; x < newWidth; ++x) {
-      const double fx = c * (x - cxd) - s * (y - cyd) + cx;
-      const double fy = s * (x - cxd) + c * (y - cyd) + cy;
-      if (pf == pf24bit && resample) {
-        // Bilinear; neighbours beyond any of the four edges count as the background alike.
-        const double fx0 = std::floor(fx);
-        const double fy0 = std::floor(fy);
-        const int64_t i0 = int64_t(fx0);
-        const int64_t j0 = int64_t(fy0);
-        const double wx[2] = {1 - (fx - fx0), fx - fx0};
-        const double wy[2] = {1 - (fy - fy0), fy - fy0};
-        double sum[3] = {0, 0, 0};
-        for (int j = 0; j < 2; ++j)
-          for (int i = 0; i < 2; ++i) {
-            const double weight = wx[i] * wy[j];
-            const uint8_t* p =
-                inside(i0 + i, j0 + j) ? ScanLine(int(j0 + j)) + size_t(i0 + i) * 3 : bgRGB;
-            for (int k = 0; k < 3; ++k) sum[k] += weight * p[k];
-          }
-        for (int k = 0; k < 3; ++k) out[size_t(x) * 3 + k] = uint8_t(Round(std::min(sum[k], 255.0)));
-        continue;
-      }
-      const int64_t col = Round(fx);
-      const int64_t row = Round(fy);
-      const bool in = inside(col, row);
-      if (pf == pf24bit) {
-        const uint8_t* p = in ? ScanLine(int(row)) + size_t(col) * 3 : bgRGB;
-        std::copy_n(p, 3, out + size_t(x) * 3);
-      } else {
-        SetPixelIndex(out, x, pf, in ? GetPixelIndex(ScanLine(int(row)), int(col), pf) : bgIndex);
-      }
-    }
-  }
-  static_cast<TBitmap&>(*this) = std::move(dest);
+  // Sub-byte rows are set a few bits at a time: they start from zeros.
+  if (BitsPerPixel(pf) < 8) dest.Clear();
+  TurnPixels(*this, dest, frame, back, bgIndex, resample && pf == pf24bit);
+  static_cast<TBitmap&>(*this) = dest.Take();
   InitColorFormat();
 }
 

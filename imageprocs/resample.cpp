@@ -1,16 +1,17 @@
 #include "imageprocs/resample.h"
 
-#include <emmintrin.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <numbers>
 #include <vector>
 
 #include "imageprocs/messages.h"
+#include "imageprocs/resample_passes.h"
 #include "platform/core/exceptions.h"
 
 namespace vl {
@@ -120,126 +121,57 @@ Contributors BuildContributors(int srcLen, int dstLen, TFilterProc filter, float
   return c;
 }
 
-// Four floats to bytes: limited to 0..255, rounded to nearest with halves to even (the
-// processor's default rounding mode, the one nearbyint uses too).
-inline __m128i ToBytes(__m128 a, __m128 b, __m128 c, __m128 d) {
-  const __m128 lo = _mm_setzero_ps();
-  const __m128 hi = _mm_set1_ps(255.0f);
-  const __m128i ia = _mm_cvtps_epi32(_mm_min_ps(_mm_max_ps(a, lo), hi));
-  const __m128i ib = _mm_cvtps_epi32(_mm_min_ps(_mm_max_ps(b, lo), hi));
-  const __m128i ic = _mm_cvtps_epi32(_mm_min_ps(_mm_max_ps(c, lo), hi));
-  const __m128i id = _mm_cvtps_epi32(_mm_min_ps(_mm_max_ps(d, lo), hi));
-  return _mm_packus_epi16(_mm_packs_epi32(ia, ib), _mm_packs_epi32(ic, id));
+size_t RoundUp(size_t n, size_t to) { return (n + to - 1) / to * to; }
+
+struct FreeAligned {
+  void operator()(void* p) const noexcept { std::free(p); }
+};
+using AlignedBlock = std::unique_ptr<uint8_t[], FreeAligned>;
+
+// Zeroed bytes starting on a 64-byte boundary, for vector loads of any width.
+AlignedBlock NewAligned(size_t bytes) {
+  bytes = RoundUp(std::max<size_t>(bytes, 1), 64);
+  void* p = std::aligned_alloc(64, bytes);
+  if (!p) throw std::bad_alloc();
+  std::memset(p, 0, bytes);
+  return AlignedBlock(static_cast<uint8_t*>(p));
 }
 
-// The first three bytes of v as the floats of a pixel (the fourth lane holds the next byte and
-// is never used).
-inline __m128 PixelFloats(__m128i v) {
-  const __m128i z = _mm_setzero_si128();
-  return _mm_cvtepi32_ps(_mm_unpacklo_epi16(_mm_unpacklo_epi8(v, z), z));
-}
-
-// One 24-bit source row as four floats per pixel (blue, green, red, unused).
-void RowToFloats(const uint8_t* src, int width, float* out) {
-  int x = 0;
-  // Sixteen bytes are read from pixel x on: they must lie inside the row's 3 x width bytes.
-  for (; x + 6 <= width; x += 4) {
-    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + 3 * x));
-    _mm_storeu_ps(out + 4 * x, PixelFloats(v));
-    _mm_storeu_ps(out + 4 * x + 4, PixelFloats(_mm_srli_si128(v, 3)));
-    _mm_storeu_ps(out + 4 * x + 8, PixelFloats(_mm_srli_si128(v, 6)));
-    _mm_storeu_ps(out + 4 * x + 12, PixelFloats(_mm_srli_si128(v, 9)));
-  }
-  for (; x < width; ++x)
-    _mm_storeu_ps(out + 4 * x, _mm_setr_ps(float(src[3 * x]), float(src[3 * x + 1]), float(src[3 * x + 2]), 0.0f));
-}
-
-// First pass over one row: the weighted sums of every destination column, in list order, as
-// bytes. out has room for one byte beyond the row.
-void ResampleRow(const float* row, const Contributors& cols, int dstW, uint8_t* out) {
-  for (int i = 0; i < dstW; ++i) {
-    __m128 acc = _mm_setzero_ps();
-    for (uint32_t k = cols.start[i]; k < cols.start[i + 1]; ++k)
-      acc = _mm_add_ps(acc, _mm_mul_ps(_mm_set1_ps(cols.weight[k]), _mm_loadu_ps(row + 4 * cols.pixel[k])));
-    const __m128i bytes = ToBytes(acc, acc, acc, acc);
-    const uint32_t pixel = uint32_t(_mm_cvtsi128_si32(bytes));
-    std::memcpy(out + 3 * i, &pixel, 4);
-  }
-}
-
-// Second pass for one destination row: the weighted sums of the first-pass rows, sixteen bytes
-// at a time. Each byte's sum runs over the rows in list order, as the column-by-column form
-// would take it. Rows and out are readable and writable to a multiple of 16 bytes.
-void ResampleColumns(const uint8_t* const* rows, const float* weights, size_t count, size_t bytes, uint8_t* out) {
-  const __m128i z = _mm_setzero_si128();
-  for (size_t b = 0; b < bytes; b += 16) {
-    __m128 a0 = _mm_setzero_ps(), a1 = a0, a2 = a0, a3 = a0;
-    for (size_t k = 0; k < count; ++k) {
-      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(rows[k] + b));
-      const __m128i lo = _mm_unpacklo_epi8(v, z);
-      const __m128i hi = _mm_unpackhi_epi8(v, z);
-      const __m128 w = _mm_set1_ps(weights[k]);
-      a0 = _mm_add_ps(a0, _mm_mul_ps(w, _mm_cvtepi32_ps(_mm_unpacklo_epi16(lo, z))));
-      a1 = _mm_add_ps(a1, _mm_mul_ps(w, _mm_cvtepi32_ps(_mm_unpackhi_epi16(lo, z))));
-      a2 = _mm_add_ps(a2, _mm_mul_ps(w, _mm_cvtepi32_ps(_mm_unpacklo_epi16(hi, z))));
-      a3 = _mm_add_ps(a3, _mm_mul_ps(w, _mm_cvtepi32_ps(_mm_unpackhi_epi16(hi, z))));
-    }
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + b), ToBytes(a0, a1, a2, a3));
-  }
-}
-
-size_t RoundUp16(size_t n) { return (n + 15) & ~size_t(15); }
-
-// The first-pass rows, made when a destination row first needs them and dropped after the
-// last destination row that uses them, so only the rows in reach of the kernel are held.
+// The first-pass rows, made a group of FirstPassRows() source rows at a time when a destination
+// row first needs one of them, and dropped after the last destination row that uses them, so
+// only the rows in reach of the kernel are held.
 class RowCache {
  public:
-  RowCache(const TBitmap& source, const Contributors& cols, const Contributors& rows, int dstW)
-      : source_(source), cols_(cols), dstW_(dstW), bytes_(RoundUp16(size_t(dstW) * 3 + 1)),
-        floats_(new float[size_t(source.Width()) * 4]),
-        slot_(size_t(source.Height()), kNotMade), lastUse_(size_t(source.Height()), -1) {
+  RowCache(const TBitmap& source, const Contributors& cols, const Contributors& rows, int dstW, size_t floatBudget)
+      : source_(source), cols_(cols), rows_(rows), group_(FirstPassRows()), values_(size_t(dstW) * 3),
+        padded_(RoundUp(values_ + 1, 16)), slot_(size_t(source.Height()), kNotMade),
+        lastUse_(size_t(source.Height()), -1) {
     const int dstH = int(rows.start.size()) - 1;
     for (int r = 0; r < dstH; ++r)
       for (uint32_t k = rows.start[r]; k < rows.start[r + 1]; ++k) lastUse_[size_t(rows.pixel[k])] = r;
-    // The most rows alive at once must fit the caps of a decoded image, as a whole first-pass
-    // image would have to.
-    enum : uint8_t { kUnseen, kLive, kGone };
-    std::vector<uint8_t> state(size_t(source.Height()), kUnseen);
-    int live = 0, peak = 0;
-    for (int r = 0; r < dstH; ++r) {
-      for (uint32_t k = rows.start[r]; k < rows.start[r + 1]; ++k)
-        if (state[size_t(rows.pixel[k])] == kUnseen) {
-          state[size_t(rows.pixel[k])] = kLive;
-          peak = std::max(peak, ++live);
-        }
-      for (uint32_t k = rows.start[r]; k < rows.start[r + 1]; ++k)
-        if (state[size_t(rows.pixel[k])] == kLive && lastUse_[size_t(rows.pixel[k])] == r) {
-          state[size_t(rows.pixel[k])] = kGone;
-          --live;
-        }
-    }
-    CheckBitmapSize(dstW, peak, pf24bit);
+    const size_t peak = PeakLiveRows();
+    floats_ = peak * padded_ * sizeof(float) <= floatBudget;
+    // Rows kept as bytes must fit the caps of a decoded image, as a whole first-pass image would.
+    if (!floats_) CheckBitmapSize(dstW, int64_t(peak), pf24bit);
+    rowBytes_ = padded_ * (floats_ ? sizeof(float) : 1);
+    scratch_ = NewAligned(FirstPassScratchBytes(size_t(source.Width())));
+    discard_ = NewAligned(padded_ * sizeof(float));
+    if (!floats_)
+      for (size_t r = 0; r < group_; ++r) groupRows_.push_back(NewAligned(padded_ * sizeof(float)));
   }
 
+  bool Floats() const { return floats_; }
+
+  // Row j of the first pass: padded floats or bytes, by Floats().
   const uint8_t* Row(int j) {
-    int32_t& slot = slot_[size_t(j)];
-    if (slot == kNotMade) {
-      if (free_.empty()) {
-        pool_.emplace_back(new uint8_t[bytes_]());
-        free_.push_back(int32_t(pool_.size() - 1));
-      }
-      slot = free_.back();
-      free_.pop_back();
-      RowToFloats(source_.ScanLine(j), source_.Width(), floats_.get());
-      ResampleRow(floats_.get(), cols_, dstW_, pool_[size_t(slot)].get());
-    }
-    return pool_[size_t(slot)].get();
+    if (slot_[size_t(j)] == kNotMade) MakeGroup(size_t(j) / group_);
+    return pool_[size_t(slot_[size_t(j)])].get();
   }
 
   // Frees the rows whose last user was destination row r.
-  void Done(int r, const Contributors& rows) {
-    for (uint32_t k = rows.start[r]; k < rows.start[r + 1]; ++k) {
-      const size_t j = size_t(rows.pixel[k]);
+  void Done(int r) {
+    for (uint32_t k = rows_.start[r]; k < rows_.start[r + 1]; ++k) {
+      const size_t j = size_t(rows_.pixel[k]);
       if (lastUse_[j] == r && slot_[j] >= 0) {
         free_.push_back(slot_[j]);
         slot_[j] = kDropped;
@@ -247,26 +179,93 @@ class RowCache {
     }
   }
 
-  size_t Bytes() const { return bytes_; }
-
  private:
   static constexpr int32_t kNotMade = -1;
   static constexpr int32_t kDropped = -2;
 
+  // The most rows alive at once: a group's used rows live from when the group is made until
+  // their last destination row.
+  size_t PeakLiveRows() const {
+    const size_t h = lastUse_.size();
+    std::vector<uint8_t> made((h + group_ - 1) / group_, 0), gone(h, 0);
+    size_t live = 0, peak = 0;
+    for (size_t r = 0; r + 1 < rows_.start.size(); ++r) {
+      for (uint32_t k = rows_.start[r]; k < rows_.start[r + 1]; ++k) {
+        const size_t g = size_t(rows_.pixel[k]) / group_;
+        if (made[g]) continue;
+        made[g] = 1;
+        for (size_t j = g * group_; j < std::min(h, (g + 1) * group_); ++j) live += lastUse_[j] >= 0;
+        peak = std::max(peak, live);
+      }
+      for (uint32_t k = rows_.start[r]; k < rows_.start[r + 1]; ++k) {
+        const size_t j = size_t(rows_.pixel[k]);
+        if (lastUse_[j] == int(r) && !gone[j]) {
+          gone[j] = 1;
+          --live;
+        }
+      }
+    }
+    return peak;
+  }
+
+  int32_t TakeSlot() {
+    if (free_.empty()) {
+      pool_.push_back(NewAligned(rowBytes_));
+      return int32_t(pool_.size() - 1);
+    }
+    const int32_t slot = free_.back();
+    free_.pop_back();
+    return slot;
+  }
+
+  void MakeGroup(size_t g) {
+    const size_t first = g * group_;
+    const size_t count = std::min(group_, size_t(source_.Height()) - first);
+    std::vector<const uint8_t*> in(group_, nullptr);
+    std::vector<float*> out(group_, reinterpret_cast<float*>(discard_.get()));
+    for (size_t r = 0; r < count; ++r) {
+      in[r] = source_.ScanLine(int(first + r));
+      if (lastUse_[first + r] < 0) {
+        slot_[first + r] = kDropped;  // no destination row uses it
+        continue;
+      }
+      slot_[first + r] = TakeSlot();
+      out[r] = floats_ ? reinterpret_cast<float*>(pool_[size_t(slot_[first + r])].get())
+                       : reinterpret_cast<float*>(groupRows_[r].get());
+    }
+    const TContributorSpan cols{cols_.start.data(), cols_.pixel.data(), cols_.weight.data()};
+    FirstPass(in.data(), count, size_t(source_.Width()), cols, values_ / 3, reinterpret_cast<float*>(scratch_.get()),
+              out.data());
+    if (floats_) return;
+    // The sums are whole numbers within 0..255 already.
+    for (size_t r = 0; r < count; ++r) {
+      if (slot_[first + r] < 0) continue;
+      uint8_t* to = pool_[size_t(slot_[first + r])].get();
+      for (size_t e = 0; e < values_; ++e) to[e] = uint8_t(out[r][e]);
+    }
+  }
+
   const TBitmap& source_;
   const Contributors& cols_;
-  const int dstW_;
-  const size_t bytes_;
-  std::unique_ptr<float[]> floats_;
+  const Contributors& rows_;
+  const size_t group_;
+  const size_t values_;  // first-pass values in a row: three a destination pixel
+  const size_t padded_;  // the same rounded up for the vector loads
+  bool floats_ = true;
+  size_t rowBytes_ = 0;
+  AlignedBlock scratch_;
+  AlignedBlock discard_;  // where the sums of rows nobody uses go
+  std::vector<AlignedBlock> groupRows_;  // float rows of a group, for rows kept as bytes
   std::vector<int32_t> slot_;
   std::vector<int> lastUse_;
-  std::vector<std::unique_ptr<uint8_t[]>> pool_;
+  std::vector<AlignedBlock> pool_;
   std::vector<int32_t> free_;
 };
 
 }  // namespace
 
-TBitmap Resampled(TBitmap& source, int dstW, int dstH, TFilterProc filter, float filterWidth) {
+TBitmap ResampledWithin(TBitmap& source, int dstW, int dstH, TFilterProc filter, float filterWidth,
+                        size_t floatBudget) {
   const int srcW = source.Width(), srcH = source.Height();
   if (srcW < 1 || srcH < 1) throw Exception(WideString(msg::kSourceBitmapTooSmall));
 
@@ -284,22 +283,39 @@ TBitmap Resampled(TBitmap& source, int dstW, int dstH, TFilterProc filter, float
   TBitmapBuilder result(dstW, dstH, pf24bit);
   if (dstW > 0 && dstH > 0) {
     const Contributors cols = BuildContributors(srcW, dstW, filter, filterWidth);
-    const Contributors rows = BuildContributors(srcH, dstH, filter, filterWidth);
-    RowCache cache(src, cols, rows, dstW);
-    const size_t rowBytes = size_t(dstW) * 3;
-    std::unique_ptr<uint8_t[]> out(new uint8_t[cache.Bytes()]);
-    std::vector<const uint8_t*> lines;
+    // A square scaled to a square weighs its rows as its columns.
+    const Contributors rows =
+        srcH == srcW && dstH == dstW ? cols : BuildContributors(srcH, dstH, filter, filterWidth);
+    RowCache cache(src, cols, rows, dstW, floatBudget);
+    const size_t values = size_t(dstW) * 3;
+    std::vector<const uint8_t*> byteLines;
+    std::vector<const float*> floatLines;
     for (int r = 0; r < dstH; ++r) {
-      lines.clear();
-      for (uint32_t k = rows.start[r]; k < rows.start[r + 1]; ++k) lines.push_back(cache.Row(rows.pixel[k]));
-      ResampleColumns(lines.data(), rows.weight.data() + rows.start[r], lines.size(), rowBytes, out.get());
-      std::memcpy(result.Row(r), out.get(), rowBytes);
-      cache.Done(r, rows);
+      byteLines.clear();
+      floatLines.clear();
+      for (uint32_t k = rows.start[r]; k < rows.start[r + 1]; ++k) {
+        const uint8_t* line = cache.Row(rows.pixel[k]);
+        if (cache.Floats())
+          floatLines.push_back(reinterpret_cast<const float*>(line));
+        else
+          byteLines.push_back(line);
+      }
+      const float* weights = rows.weight.data() + rows.start[r];
+      const size_t count = rows.start[r + 1] - rows.start[r];
+      if (cache.Floats())
+        SecondPass(floatLines.data(), weights, count, values, result.Row(r));
+      else
+        SecondPass(byteLines.data(), weights, count, values, result.Row(r));
+      cache.Done(r);
     }
   }
   TBitmap done = result.Take();
   if (convert) source = std::move(converted);
   return done;
+}
+
+TBitmap Resampled(TBitmap& source, int dstW, int dstH, TFilterProc filter, float filterWidth) {
+  return ResampledWithin(source, dstW, dstH, filter, filterWidth, kFirstPassFloatBudget);
 }
 
 void ResampleBitmap(TBitmap& source, TBitmap& dest, TFilterProc filter, float filterWidth) {

@@ -1,7 +1,5 @@
 #include "imageprocs/rotate.h"
 
-#include <emmintrin.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -10,6 +8,7 @@
 #include <vector>
 
 #include "imageprocs/messages.h"
+#include "imageprocs/rotate_rows.h"
 #include "platform/core/exceptions.h"
 #include "platform/core/numbers.h"
 
@@ -40,9 +39,6 @@ TBitmapBuilder Blank(const TBitmap& like, int width, int height) {
   if (PixelBytes(like.PixelFormat()) == 0) b.Clear();
   return b;
 }
-
-// Nearest integer with halves to even (the processor's default rounding mode).
-inline int RoundHalfEven(float v) { return _mm_cvtss_si32(_mm_set_ss(v)); }
 
 // ---- quarter turns ---------------------------------------------------------------------------
 
@@ -98,25 +94,6 @@ void RotateQuarter(TBitmap& bitmap, bool counterClockwise) {
 
 // ---- any angle ---------------------------------------------------------------------------------
 
-struct Frame {
-  float sine, cosine;
-  float cxD, cyD, cxS, cyS;
-};
-
-// The source pixel a row of destination pixels maps to, in single precision:
-//   sx = C (x - cxD) - S (y - cyD) + cxS,   sy = S (x - cxD) + C (y - cyD) + cyS.
-struct RowMapper {
-  const Frame& f;
-  float sdy, cdy;
-  RowMapper(const Frame& frame, int y) : f(frame) {
-    const float dy = float(y) - f.cyD;
-    sdy = f.sine * dy;
-    cdy = f.cosine * dy;
-  }
-  float Sx(int x) const { return f.cosine * (float(x) - f.cxD) - sdy + f.cxS; }
-  float Sy(int x) const { return f.sine * (float(x) - f.cxD) + cdy + f.cyS; }
-};
-
 // Calls visit(y, x0, x1) for every destination row segment, tile by tile: the source pixels a
 // tile maps to lie close together, so they stay in the cache while the tile is filled, whatever
 // the angle.
@@ -128,107 +105,55 @@ void ForEachTile(int width, int height, Visit visit) {
       for (int y = y0; y < std::min(height, y0 + kTileRows); ++y) visit(y, x0, std::min(width, x0 + kTileColumns));
 }
 
-// Nearest pixel; the background is the index (1 and 4 bits) or the bytes (others) given.
-template <int Bytes>
-void RotateNearest(const TBitmap& src, TBitmapBuilder& dst, const Frame& f, const uint8_t* back, int backIndex) {
+// Nearest pixel of the 1- and 4-bit formats, index by index.
+template <typename T>
+void RotateIndexes(const TBitmap& src, TBitmapBuilder& dst, const TRotationFrame<T>& f, int backIndex) {
   const TPixelFormat pf = src.PixelFormat();
   const int sw = src.Width(), sh = src.Height();
   const TBitmap& d = dst.Bitmap();
   ForEachTile(d.Width(), d.Height(), [&](int y, int x0, int x1) {
-    const RowMapper m(f, y);
+    const T dy = T(y) - f.cyD;
+    const T sdy = f.sine * dy, cdy = f.cosine * dy;
     uint8_t* out = dst.Row(y);
     for (int x = x0; x < x1; ++x) {
-      const int sx = RoundHalfEven(m.Sx(x)), sy = RoundHalfEven(m.Sy(x));
+      const T dx = T(x) - f.cxD;
+      const int sx = int(std::nearbyint(f.cosine * dx - sdy + f.cxS));
+      const int sy = int(std::nearbyint(f.sine * dx + cdy + f.cyS));
       const bool inside = sx >= 0 && sx < sw && sy >= 0 && sy < sh;
-      const uint8_t* in = inside ? src.Bits() + size_t(sy) * src.Stride() : nullptr;
-      if constexpr (Bytes > 0)
-        std::memcpy(out + size_t(x) * Bytes, inside ? in + size_t(sx) * Bytes : back, Bytes);
-      else
-        SetPixelIndex(out, x, pf, inside ? GetPixelIndex(in, sx, pf) : backIndex);
-    }
-  });
-}
-
-template <int Bytes>
-inline __m128 LoadPixel(const uint8_t* p) {
-  uint32_t v;
-  if constexpr (Bytes == 4)
-    std::memcpy(&v, p, 4);
-  else
-    v = uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16;
-  const __m128i z = _mm_setzero_si128();
-  return _mm_cvtepi32_ps(_mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(int(v)), z), z));
-}
-
-// Bilinear: the four pixels around the sampling point, each weighted by the product of its
-// column and row weights; pixels outside the source count as the background. The sums are
-// taken in this order: (ix, iy), (ix + 1, iy), (ix, iy + 1), (ix + 1, iy + 1).
-template <int Bytes>
-void RotateBilinear(const TBitmap& src, TBitmapBuilder& dst, const Frame& f, const uint8_t* back) {
-  const int sw = src.Width(), sh = src.Height();
-  const TBitmap& d = dst.Bitmap();
-  const __m128 backF = LoadPixel<4>(back);
-  const __m128 zero = _mm_setzero_ps(), top = _mm_set1_ps(255.0f);
-  ForEachTile(d.Width(), d.Height(), [&](int y, int x0, int x1) {
-    const RowMapper m(f, y);
-    uint8_t* out = dst.Row(y);
-    for (int x = x0; x < x1; ++x) {
-      const float sx = m.Sx(x), sy = m.Sy(x);
-      // Below 0 the point lies between column -1 (the background) and column 0, as it lies
-      // between the last column and the background on the right.
-      int ix = int(sx), iy = int(sy);
-      if (float(ix) > sx) --ix;
-      if (float(iy) > sy) --iy;
-      uint8_t* o = out + size_t(x) * Bytes;
-      if (ix < -1 || iy < -1 || ix >= sw || iy >= sh) {
-        std::memcpy(o, back, Bytes);
-        continue;
-      }
-      const float fx = sx - float(ix), fy = sy - float(iy);
-      const float wx[2] = {1.0f - fx, fx}, wy[2] = {1.0f - fy, fy};
-      __m128 acc;
-      if (ix >= 0 && iy >= 0 && ix + 2 < sw && iy + 1 < sh) {
-        // All four inside, and eight bytes from column ix stay inside each row: one load gives
-        // both pixels of a row.
-        const uint8_t* p = src.Bits() + size_t(iy) * src.Stride() + size_t(ix) * Bytes;
-        const __m128i z = _mm_setzero_si128();
-        const __m128i top8 = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)), z);
-        const __m128i bottom8 =
-            _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p + src.Stride())), z);
-        const __m128 v00 = _mm_cvtepi32_ps(_mm_unpacklo_epi16(top8, z));
-        const __m128 v10 = _mm_cvtepi32_ps(_mm_unpacklo_epi16(_mm_srli_si128(top8, 2 * Bytes), z));
-        const __m128 v01 = _mm_cvtepi32_ps(_mm_unpacklo_epi16(bottom8, z));
-        const __m128 v11 = _mm_cvtepi32_ps(_mm_unpacklo_epi16(_mm_srli_si128(bottom8, 2 * Bytes), z));
-        acc = _mm_mul_ps(v00, _mm_set1_ps(wx[0] * wy[0]));
-        acc = _mm_add_ps(acc, _mm_mul_ps(v10, _mm_set1_ps(wx[1] * wy[0])));
-        acc = _mm_add_ps(acc, _mm_mul_ps(v01, _mm_set1_ps(wx[0] * wy[1])));
-        acc = _mm_add_ps(acc, _mm_mul_ps(v11, _mm_set1_ps(wx[1] * wy[1])));
-      } else {
-        acc = zero;
-        for (int j = 0; j < 2; ++j) {
-          const int row = iy + j;
-          const bool rowInside = row >= 0 && row < sh;
-          const uint8_t* in = rowInside ? src.Bits() + size_t(row) * src.Stride() : nullptr;
-          for (int i = 0; i < 2; ++i) {
-            const int col = ix + i;
-            const __m128 v = rowInside && col >= 0 && col < sw ? LoadPixel<Bytes>(in + size_t(col) * Bytes) : backF;
-            acc = _mm_add_ps(acc, _mm_mul_ps(v, _mm_set1_ps(wx[i] * wy[j])));
-          }
-        }
-      }
-      const __m128i i32 = _mm_cvtps_epi32(_mm_min_ps(_mm_max_ps(acc, zero), top));
-      const uint32_t px = uint32_t(_mm_cvtsi128_si32(_mm_packus_epi16(_mm_packs_epi32(i32, i32), i32)));
-      std::memcpy(o, &px, Bytes);
+      SetPixelIndex(out, x, pf, inside ? GetPixelIndex(src.Bits() + size_t(sy) * src.Stride(), sx, pf) : backIndex);
     }
   });
 }
 
 }  // namespace
 
+template <typename T>
+void TurnPixels(const TBitmap& source, TBitmapBuilder& dest, const TRotationFrame<T>& frame, const uint8_t back[4],
+                int backIndex, bool bilinear) {
+  const int bytes = PixelBytes(source.PixelFormat());
+  if (bytes == 0) {
+    RotateIndexes(source, dest, frame, backIndex);
+    return;
+  }
+  const TRotationSource s{source.Bits(), source.Stride(), source.Width(), source.Height(), bytes};
+  const uint8_t index[1] = {uint8_t(backIndex)};
+  const uint8_t* background = bytes == 1 ? index : back;
+  const bool blend = bilinear && bytes > 1 && !source.Empty();
+  const TBitmap& d = dest.Bitmap();
+  ForEachTile(d.Width(), d.Height(), [&](int y, int x0, int x1) {
+    RotateRow(s, frame, y, x0, x1, blend, background, dest.Row(y));
+  });
+}
+
+template void TurnPixels<float>(const TBitmap&, TBitmapBuilder&, const TRotationFrame<float>&, const uint8_t[4], int,
+                                bool);
+template void TurnPixels<double>(const TBitmap&, TBitmapBuilder&, const TRotationFrame<double>&, const uint8_t[4], int,
+                                 bool);
+
 void RotateBitmapAnyAngle(float angle, const TBitmap& source, TBitmap& dest, TColor backColour, bool resample) {
   enforce<EInvalidGraphic>(std::isfinite(angle), msg::kInvalidRotationAngle);
   const float theta = float(double(angle) * std::numbers::pi / 180.0);
-  Frame f;
+  TRotationFrame<float> f;
   f.sine = float(std::sin(double(theta)));
   f.cosine = float(std::cos(double(theta)));
   const float ws = float(source.Width()), hs = float(source.Height());
@@ -240,31 +165,16 @@ void RotateBitmapAnyAngle(float angle, const TBitmap& source, TBitmap& dest, TCo
   f.cxS = (ws - 1.0f) / 2.0f;
   f.cyS = (hs - 1.0f) / 2.0f;
 
-  const TPixelFormat pf = source.PixelFormat();
   // The background as the bytes of a pixel: the colour, or on an indexed image the first palette
   // entry of that colour (index 0 when there is none).
-  uint8_t back[4] = {GetBValue(backColour), GetGValue(backColour), GetRValue(backColour), 0};
+  const uint8_t back[4] = {GetBValue(backColour), GetGValue(backColour), GetRValue(backColour), 0};
   int backIndex = 0;
-  if (IsIndexed(pf)) {
+  if (IsIndexed(source.PixelFormat())) {
     const auto& palette = source.Palette();
     const auto it = std::find(palette.begin(), palette.end(), ColorToQuad(backColour));
     if (it != palette.end()) backIndex = int(it - palette.begin());
-    back[0] = uint8_t(backIndex);
   }
-  const bool bilinear = resample && !source.Empty();
-  switch (pf) {
-    case pf8bit:
-      RotateNearest<1>(source, rotated, f, back, backIndex);
-      break;
-    case pf24bit:
-      bilinear ? RotateBilinear<3>(source, rotated, f, back) : RotateNearest<3>(source, rotated, f, back, backIndex);
-      break;
-    case pf32bit:
-      bilinear ? RotateBilinear<4>(source, rotated, f, back) : RotateNearest<4>(source, rotated, f, back, backIndex);
-      break;
-    default:
-      RotateNearest<0>(source, rotated, f, back, backIndex);
-  }
+  TurnPixels(source, rotated, f, back, backIndex, resample);
   dest = rotated.Take();
 }
 

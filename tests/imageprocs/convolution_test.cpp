@@ -5,31 +5,12 @@
 #include <algorithm>
 
 #include "tests/imageprocs/imageprocs_testing.h"
+#include "tests/imageprocs/scalar_models.h"
 #include "tests/platform/graphics/graphics_testing.h"
 
 using namespace vl;
 
 namespace {
-
-// The filter straight from its definition: every area pixel from the unchanged image, with the
-// neighbours inside the area only.
-TBitmap ModelFilter(const TBitmap& s, const TConvolutionKernel& k, int left, int top, int right, int bottom) {
-  TBitmap d = s;
-  for (int y = top; y <= bottom; ++y)
-    for (int x = left; x <= right; ++x)
-      for (int c = 0; c < 3; ++c) {
-        int sum = 0, weights = 0;
-        for (int dy = -1; dy <= 1; ++dy)
-          for (int dx = -1; dx <= 1; ++dx) {
-            const int nx = x + dx, ny = y + dy;
-            if (nx < left || nx > right || ny < top || ny > bottom) continue;
-            sum += k[dy + 1][dx + 1] * s.ScanLine(ny)[nx * 3 + c];
-            weights += k[dy + 1][dx + 1];
-          }
-        d.ScanLine(y)[x * 3 + c] = uint8_t(weights == 0 ? 0 : std::clamp(sum / weights, 0, 255));
-      }
-  return d;
-}
 
 TBitmap Single(int value) {
   TBitmap b(5, 5, pf24bit);
@@ -56,8 +37,8 @@ TEST(Convolution, FollowsItsDefinition) {
                            : SharpenBitmap(amount, b, a.x1, a.y1, a.x2, a.y2, a.useRect);
         EXPECT_EQ(r, 0);
         const auto kernel = blur ? BlurKernel(amount) : SharpenKernel(amount);
-        const TBitmap expected = a.useRect ? ModelFilter(noise, kernel, a.x1, a.y1, std::min(a.x2, 36), std::min(a.y2, 10))
-                                           : ModelFilter(noise, kernel, 0, 0, 36, 10);
+        const TBitmap expected = a.useRect ? vltest::ModelFilter(noise, kernel, a.x1, a.y1, std::min(a.x2, 36), std::min(a.y2, 10))
+                                           : vltest::ModelFilter(noise, kernel, 0, 0, 36, 10);
         ASSERT_TRUE(vltest::SameBitmap(b, expected));
       }
   // Other kernels: too heavy for 16-bit sums (the exact wide road), weights summing to 0, to a
@@ -71,7 +52,7 @@ TEST(Convolution, FollowsItsDefinition) {
   for (const auto& kernel : kernels) {
     TBitmap b = noise;
     EXPECT_EQ(ApplyConvolution(kernel, b, 0, 0, 0, 0, false), 0);
-    EXPECT_TRUE(vltest::SameBitmap(b, ModelFilter(noise, kernel, 0, 0, 36, 10)));
+    EXPECT_TRUE(vltest::SameBitmap(b, vltest::ModelFilter(noise, kernel, 0, 0, 36, 10)));
   }
 }
 

@@ -7,64 +7,12 @@
 #include "imageprocs/messages.h"
 #include "platform/core/exceptions.h"
 #include "tests/imageprocs/imageprocs_testing.h"
+#include "tests/imageprocs/scalar_models.h"
 #include "tests/platform/graphics/graphics_testing.h"
 
 using namespace vl;
 
 namespace {
-
-struct Pair {
-  int pixel;
-  float weight;
-};
-
-// The contributors of every destination pixel, straight from their definition.
-std::vector<std::vector<Pair>> ModelContributors(int src, int dst, TFilterProc f, float width) {
-  const bool proportional = src == 1 || dst == 1;
-  const float scale = proportional ? float(double(dst) / src) : float(double(dst - 1) / (src - 1));
-  const float support = scale < 1 ? width / scale : width;
-  std::vector<std::vector<Pair>> lists(static_cast<size_t>(dst));
-  for (int i = 0; i < dst; ++i) {
-    const float centre = (dst == 1 && src > 1) ? float(src - 1) / 2 : float(i) / scale;
-    for (int j = int(std::floor(centre - support)); j <= int(std::ceil(centre + support)); ++j) {
-      const float w = scale < 1 ? f((centre - float(j)) * scale) * scale : f(centre - float(j));
-      if (w == 0) continue;
-      int m = j;
-      while (m < 0 || m >= src) m = m < 0 ? -m : 2 * src - 1 - m;
-      lists[size_t(i)].push_back({m, w});
-    }
-  }
-  return lists;
-}
-
-uint8_t ToByte(float sum) {
-  if (sum > 255) return 255;
-  if (sum < 0) return 0;
-  return uint8_t(std::nearbyint(sum));
-}
-
-// Rows first into a work image, then column by column, in single precision.
-TBitmap ModelResample(const TBitmap& s, int dw, int dh, TFilterProc f, float width) {
-  const int sw = s.Width(), sh = s.Height();
-  const auto cols = ModelContributors(sw, dw, f, width), rows = ModelContributors(sh, dh, f, width);
-  std::vector<uint8_t> work(size_t(sh) * dw * 3);
-  for (int y = 0; y < sh; ++y)
-    for (int i = 0; i < dw; ++i)
-      for (int c = 0; c < 3; ++c) {
-        float sum = 0;
-        for (const Pair& p : cols[size_t(i)]) sum += float(s.ScanLine(y)[p.pixel * 3 + c]) * p.weight;
-        work[(size_t(y) * dw + i) * 3 + c] = ToByte(sum);
-      }
-  TBitmap d(dw, dh, pf24bit);
-  for (int x = 0; x < dw; ++x)
-    for (int r = 0; r < dh; ++r)
-      for (int c = 0; c < 3; ++c) {
-        float sum = 0;
-        for (const Pair& p : rows[size_t(r)]) sum += float(work[(size_t(p.pixel) * dw + x) * 3 + c]) * p.weight;
-        d.ScanLine(r)[x * 3 + c] = ToByte(sum);
-      }
-  return d;
-}
 
 TBitmap Resize(const TBitmap& source, int w, int h, int kernel) {
   TBitmap s = source, d(w, h, pf8bit);
@@ -104,13 +52,13 @@ TEST(Resample, FollowsItsDefinition) {
     for (const auto& [w, h] : sizes) {
       SCOPED_TRACE(testing::Message() << ResampleKernels[size_t(k)].Name << " " << w << "x" << h);
       const TBitmap ours = Resize(source, w, h, k);
-      EXPECT_TRUE(vltest::SameBitmap(ours, ModelResample(source, w, h, ResampleKernels[size_t(k)].Filter,
+      EXPECT_TRUE(vltest::SameBitmap(ours, vltest::ModelResample(source, w, h, ResampleKernels[size_t(k)].Filter,
                                                            ResampleKernels[size_t(k)].Width)));
     }
   // A source narrower than the kernel's reach, and one pixel wide or high.
   for (const auto& [sw, sh, dw, dh] : {std::tuple{1, 5, 4, 5}, std::tuple{2, 1, 7, 3}, std::tuple{40, 3, 2, 2}}) {
     const TBitmap s = vltest::NoiseBitmap(sw, sh, pf24bit, 9);
-    for (int k : {1, 5}) EXPECT_TRUE(vltest::SameBitmap(Resize(s, dw, dh, k), ModelResample(s, dw, dh, ResampleKernels[size_t(k)].Filter, ResampleKernels[size_t(k)].Width)));
+    for (int k : {1, 5}) EXPECT_TRUE(vltest::SameBitmap(Resize(s, dw, dh, k), vltest::ModelResample(s, dw, dh, ResampleKernels[size_t(k)].Filter, ResampleKernels[size_t(k)].Width)));
   }
 }
 

@@ -9,6 +9,7 @@
 #include "imageprocs/messages.h"
 #include "platform/core/exceptions.h"
 #include "tests/imageprocs/imageprocs_testing.h"
+#include "tests/imageprocs/scalar_models.h"
 #include "tests/platform/graphics/graphics_testing.h"
 
 using namespace vl;
@@ -33,45 +34,6 @@ uint32_t Raw(const TBitmap& b, int x, int y) {
     default:
       return uint32_t(GetPixelIndex(row, x, b.PixelFormat()));
   }
-}
-
-// The rotation by any angle worked out pixel by pixel from its definition, in single precision.
-TBitmap ModelRotation(const TBitmap& s, float angle, TColor back, bool resample) {
-  const float theta = float(double(angle) * std::numbers::pi / 180.0);
-  const float S = float(std::sin(double(theta))), C = float(std::cos(double(theta)));
-  const float ws = float(s.Width()), hs = float(s.Height());
-  const int w = int(std::nearbyint(std::fabs(ws * C) + std::fabs(hs * S)));
-  const int h = int(std::nearbyint(std::fabs(ws * S) + std::fabs(hs * C)));
-  TBitmap d(w, h, s.PixelFormat());
-  const float cxD = float(w - 1) / 2, cyD = float(h - 1) / 2, cxS = (ws - 1) / 2, cyS = (hs - 1) / 2;
-  for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x) {
-      const float sx = C * (float(x) - cxD) - S * (float(y) - cyD) + cxS;
-      const float sy = S * (float(x) - cxD) + C * (float(y) - cyD) + cyS;
-      uint8_t* out = d.ScanLine(y) + 3 * x;
-      if (!resample) {
-        const int rx = int(std::nearbyint(sx)), ry = int(std::nearbyint(sy));
-        const TColor c = (rx >= 0 && ry >= 0 && rx < s.Width() && ry < s.Height()) ? s.PixelColor(rx, ry) : back;
-        d.SetPixelColor(x, y, c);
-        continue;
-      }
-      const int ix = int(std::floor(sx)), iy = int(std::floor(sy));
-      const float fx = sx - float(ix), fy = sy - float(iy);
-      const float wx[2] = {1 - fx, fx}, wy[2] = {1 - fy, fy};
-      float sum[3] = {0, 0, 0};
-      for (int j = 0; j < 2; ++j)
-        for (int i = 0; i < 2; ++i) {
-          const int cx = ix + i, cy = iy + j;
-          const bool in = cx >= 0 && cy >= 0 && cx < s.Width() && cy < s.Height();
-          const TColor c = in ? s.PixelColor(cx, cy) : back;
-          const float weight = wx[i] * wy[j];
-          sum[0] += float(GetBValue(c)) * weight;
-          sum[1] += float(GetGValue(c)) * weight;
-          sum[2] += float(GetRValue(c)) * weight;
-        }
-      for (int k = 0; k < 3; ++k) out[k] = uint8_t(std::nearbyint(std::min(sum[k], 255.0f)));
-    }
-  return d;
 }
 
 }  // namespace
@@ -148,7 +110,7 @@ TEST(Rotate, AnyAngleFollowsItsDefinition) {
       SCOPED_TRACE(testing::Message() << angle << (resample ? " bilinear" : " nearest"));
       TBitmap b = source;
       RotateBitmap(b, angle, resample, RGBColor(10, 200, 30));
-      EXPECT_TRUE(vltest::SameBitmap(b, ModelRotation(source, angle, RGBColor(10, 200, 30), resample)));
+      EXPECT_TRUE(vltest::SameBitmap(b, vltest::ModelRotation(source, angle, RGBColor(10, 200, 30), resample)));
     }
   }
 }
