@@ -8,6 +8,8 @@
 #include <memory>
 #include <new>
 #include <numbers>
+#include <span>
+#include <utility>
 #include <vector>
 
 #include "imageprocs/messages.h"
@@ -137,45 +139,135 @@ AlignedBlock NewAligned(size_t bytes) {
   return AlignedBlock(static_cast<uint8_t*>(p));
 }
 
-// The first-pass rows, made a group of FirstPassRows() source rows at a time when a destination
-// row first needs one of them, and dropped after the last destination row that uses them, so
-// only the rows in reach of the kernel are held.
-class RowCache {
- public:
-  RowCache(const TBitmap& source, const Contributors& cols, const Contributors& rows, int dstW, size_t floatBudget)
-      : source_(source), cols_(cols), rows_(rows), group_(FirstPassRows()), values_(size_t(dstW) * 3),
-        padded_(RoundUp(values_ + 1, 16)), slot_(size_t(source.Height()), kNotMade),
-        lastUse_(size_t(source.Height()), -1) {
-    const int dstH = int(rows.start.size()) - 1;
-    for (int r = 0; r < dstH; ++r)
-      for (uint32_t k = rows.start[r]; k < rows.start[r + 1]; ++k) lastUse_[size_t(rows.pixel[k])] = r;
-    const size_t peak = PeakLiveRows();
-    floats_ = peak * padded_ * sizeof(float) <= floatBudget;
-    // Rows kept as bytes must fit the caps of a decoded image, as a whole first-pass image would.
-    if (!floats_) CheckBitmapSize(dstW, int64_t(peak), pf24bit);
-    rowBytes_ = padded_ * (floats_ ? sizeof(float) : 1);
-    scratch_ = NewAligned(FirstPassScratchBytes(size_t(source.Width())));
-    discard_ = NewAligned(padded_ * sizeof(float));
-    if (!floats_)
-      for (size_t r = 0; r < group_; ++r) groupRows_.push_back(NewAligned(padded_ * sizeof(float)));
+// The last source row whose bytes destination row r covers when both lie in one pixel block,
+// the destination's rows from its start.
+size_t LastCoveredRow(size_t r, size_t srcStride, size_t dstStride) { return ((r + 1) * dstStride - 1) / srcStride; }
+
+// One resampling worked out before any pixel is touched: the contributor lists, the last
+// destination row that uses each source row, and the most first-pass rows alive at once.
+// First-pass rows are made a group of FirstPassRows() source rows at a time, when a destination
+// row first needs one of them; in place, also before a destination row covers any of their bytes.
+// A row is dropped after the last destination row that uses it.
+struct StepPlan {
+  int srcW = 0, srcH = 0, dstW = 0, dstH = 0;
+  bool inPlace = false;
+  Contributors cols, rows;
+  std::vector<int> lastUse;
+  size_t peak = 0;
+  size_t mostTaps = 0;
+
+  size_t Values() const { return size_t(dstW) * 3; }
+  // The floats (or bytes) of a first-pass row, padded for the vector loads.
+  size_t Padded() const { return RoundUp(Values() + 1, 16); }
+};
+
+StepPlan PlanStep(int srcW, int srcH, int dstW, int dstH, TFilterProc filter, float filterWidth, size_t group,
+                  bool inPlace) {
+  StepPlan p;
+  p.srcW = srcW;
+  p.srcH = srcH;
+  p.dstW = dstW;
+  p.dstH = dstH;
+  p.inPlace = inPlace;
+  p.cols = BuildContributors(srcW, dstW, filter, filterWidth);
+  // A square scaled to a square weighs its rows as its columns.
+  p.rows = srcH == srcW && dstH == dstW ? p.cols : BuildContributors(srcH, dstH, filter, filterWidth);
+  p.lastUse.assign(size_t(srcH), -1);
+  for (int r = 0; r < dstH; ++r) {
+    p.mostTaps = std::max<size_t>(p.mostTaps, p.rows.start[r + 1] - p.rows.start[r]);
+    for (uint32_t k = p.rows.start[r]; k < p.rows.start[r + 1]; ++k) p.lastUse[size_t(p.rows.pixel[k])] = r;
   }
-
-  bool Floats() const { return floats_; }
-
-  // Row j of the first pass: padded floats or bytes, by Floats().
-  const uint8_t* Row(int j) {
-    if (slot_[size_t(j)] == kNotMade) MakeGroup(size_t(j) / group_);
-    return pool_[size_t(slot_[size_t(j)])].get();
-  }
-
-  // Frees the rows whose last user was destination row r.
-  void Done(int r) {
-    for (uint32_t k = rows_.start[r]; k < rows_.start[r + 1]; ++k) {
-      const size_t j = size_t(rows_.pixel[k]);
-      if (lastUse_[j] == r && slot_[j] >= 0) {
-        free_.push_back(slot_[j]);
-        slot_[j] = kDropped;
+  const size_t h = size_t(srcH);
+  std::vector<uint8_t> made((h + group - 1) / group, 0), gone(h, 0);
+  size_t live = 0;
+  const auto make = [&](size_t g) {
+    if (made[g]) return;
+    made[g] = 1;
+    for (size_t j = g * group; j < std::min(h, (g + 1) * group); ++j) live += p.lastUse[j] >= 0;
+    p.peak = std::max(p.peak, live);
+  };
+  const size_t srcStride = RowStride(srcW, pf24bit), dstStride = RowStride(dstW, pf24bit);
+  for (int r = 0; r < dstH; ++r) {
+    for (uint32_t k = p.rows.start[r]; k < p.rows.start[r + 1]; ++k) make(size_t(p.rows.pixel[k]) / group);
+    if (inPlace)
+      for (size_t g = 0; g <= std::min(h - 1, LastCoveredRow(size_t(r), srcStride, dstStride)) / group; ++g) make(g);
+    for (uint32_t k = p.rows.start[r]; k < p.rows.start[r + 1]; ++k) {
+      const size_t j = size_t(p.rows.pixel[k]);
+      if (p.lastUse[j] == r && !gone[j]) {
+        gone[j] = 1;
+        --live;
       }
+    }
+  }
+  return p;
+}
+
+// The first-pass rows and every buffer the passes need, made for a series of steps before the
+// first of them runs: running a step allocates nothing, so one that works in place cannot fail
+// halfway through.
+class Resampler {
+ public:
+  Resampler(const std::vector<StepPlan>& plans, size_t floatBudget) : group_(FirstPassRows()) {
+    size_t peak = 0, padded = 0, width = 0, height = 0, taps = 0;
+    for (const StepPlan& p : plans) {
+      peak = std::max(peak, p.peak);
+      padded = std::max(padded, p.Padded());
+      width = std::max(width, size_t(p.srcW));
+      height = std::max(height, size_t(p.srcH));
+      taps = std::max(taps, p.mostTaps);
+    }
+    floats_ = peak * padded * sizeof(float) <= floatBudget;
+    // Rows kept as bytes must fit the caps of a decoded image, as a whole first-pass image would.
+    if (!floats_)
+      for (const StepPlan& p : plans) CheckBitmapSize(p.dstW, int64_t(p.peak), pf24bit);
+    const size_t rowBytes = padded * (floats_ ? sizeof(float) : 1);
+    for (size_t i = 0; i < peak; ++i) pool_.push_back(NewAligned(rowBytes));
+    scratch_ = NewAligned(FirstPassScratchBytes(width));
+    discard_ = NewAligned(padded * sizeof(float));
+    if (!floats_)
+      for (size_t r = 0; r < group_; ++r) groupRows_.push_back(NewAligned(padded * sizeof(float)));
+    slot_.resize(height);
+    free_.reserve(peak);
+    in_.resize(group_);
+    out_.resize(group_);
+    byteLines_.reserve(taps);
+    floatLines_.reserve(taps);
+  }
+
+  // Resamples the plan's source rows (srcStride apart) into the destination rows (dstStride
+  // apart), which in place lie over the source's from the start of its block.
+  void Run(const StepPlan& p, const uint8_t* src, size_t srcStride, uint8_t* dst, size_t dstStride) {
+    plan_ = &p;
+    src_ = src;
+    srcStride_ = srcStride;
+    std::fill_n(slot_.begin(), size_t(p.srcH), kNotMade);
+    free_.clear();
+    for (size_t i = 0; i < p.peak; ++i) free_.push_back(int32_t(i));
+    const size_t values = p.Values(), h = size_t(p.srcH);
+    size_t nextGroup = 0;  // in place: the groups before it are made
+    for (int r = 0; r < p.dstH; ++r) {
+      if (p.inPlace) {
+        const size_t last = std::min(h - 1, LastCoveredRow(size_t(r), srcStride, dstStride)) / group_;
+        for (; nextGroup <= last; ++nextGroup) MakeGroupOnce(nextGroup);
+      }
+      byteLines_.clear();
+      floatLines_.clear();
+      for (uint32_t k = p.rows.start[r]; k < p.rows.start[r + 1]; ++k) {
+        const uint8_t* line = Row(p.rows.pixel[k]);
+        if (floats_)
+          floatLines_.push_back(reinterpret_cast<const float*>(line));
+        else
+          byteLines_.push_back(line);
+      }
+      const float* weights = p.rows.weight.data() + p.rows.start[r];
+      const size_t count = p.rows.start[r + 1] - p.rows.start[r];
+      uint8_t* out = dst + size_t(r) * dstStride;
+      if (floats_)
+        SecondPass(floatLines_.data(), weights, count, values, out);
+      else
+        SecondPass(byteLines_.data(), weights, count, values, out);
+      std::memset(out + values, 0, dstStride - values);
+      Done(r);
     }
   }
 
@@ -183,83 +275,66 @@ class RowCache {
   static constexpr int32_t kNotMade = -1;
   static constexpr int32_t kDropped = -2;
 
-  // The most rows alive at once: a group's used rows live from when the group is made until
-  // their last destination row.
-  size_t PeakLiveRows() const {
-    const size_t h = lastUse_.size();
-    std::vector<uint8_t> made((h + group_ - 1) / group_, 0), gone(h, 0);
-    size_t live = 0, peak = 0;
-    for (size_t r = 0; r + 1 < rows_.start.size(); ++r) {
-      for (uint32_t k = rows_.start[r]; k < rows_.start[r + 1]; ++k) {
-        const size_t g = size_t(rows_.pixel[k]) / group_;
-        if (made[g]) continue;
-        made[g] = 1;
-        for (size_t j = g * group_; j < std::min(h, (g + 1) * group_); ++j) live += lastUse_[j] >= 0;
-        peak = std::max(peak, live);
-      }
-      for (uint32_t k = rows_.start[r]; k < rows_.start[r + 1]; ++k) {
-        const size_t j = size_t(rows_.pixel[k]);
-        if (lastUse_[j] == int(r) && !gone[j]) {
-          gone[j] = 1;
-          --live;
-        }
-      }
-    }
-    return peak;
+  const uint8_t* Row(int j) {
+    MakeGroupOnce(size_t(j) / group_);
+    return pool_[size_t(slot_[size_t(j)])].get();
   }
 
-  int32_t TakeSlot() {
-    if (free_.empty()) {
-      pool_.push_back(NewAligned(rowBytes_));
-      return int32_t(pool_.size() - 1);
+  // Frees the rows whose last user was destination row r.
+  void Done(int r) {
+    for (uint32_t k = plan_->rows.start[r]; k < plan_->rows.start[r + 1]; ++k) {
+      const size_t j = size_t(plan_->rows.pixel[k]);
+      if (plan_->lastUse[j] == r && slot_[j] >= 0) {
+        free_.push_back(slot_[j]);
+        slot_[j] = kDropped;
+      }
     }
-    const int32_t slot = free_.back();
-    free_.pop_back();
-    return slot;
   }
 
-  void MakeGroup(size_t g) {
+  void MakeGroupOnce(size_t g) {
     const size_t first = g * group_;
-    const size_t count = std::min(group_, size_t(source_.Height()) - first);
-    std::vector<const uint8_t*> in(group_, nullptr);
-    std::vector<float*> out(group_, reinterpret_cast<float*>(discard_.get()));
+    if (slot_[first] != kNotMade) return;
+    const size_t count = std::min(group_, size_t(plan_->srcH) - first);
+    std::fill(out_.begin(), out_.end(), reinterpret_cast<float*>(discard_.get()));
     for (size_t r = 0; r < count; ++r) {
-      in[r] = source_.ScanLine(int(first + r));
-      if (lastUse_[first + r] < 0) {
+      in_[r] = src_ + (first + r) * srcStride_;
+      if (plan_->lastUse[first + r] < 0) {
         slot_[first + r] = kDropped;  // no destination row uses it
         continue;
       }
-      slot_[first + r] = TakeSlot();
-      out[r] = floats_ ? reinterpret_cast<float*>(pool_[size_t(slot_[first + r])].get())
-                       : reinterpret_cast<float*>(groupRows_[r].get());
+      slot_[first + r] = free_.back();
+      free_.pop_back();
+      out_[r] = floats_ ? reinterpret_cast<float*>(pool_[size_t(slot_[first + r])].get())
+                        : reinterpret_cast<float*>(groupRows_[r].get());
     }
-    const TContributorSpan cols{cols_.start.data(), cols_.pixel.data(), cols_.weight.data()};
-    FirstPass(in.data(), count, size_t(source_.Width()), cols, values_ / 3, reinterpret_cast<float*>(scratch_.get()),
-              out.data());
+    const Contributors& cols = plan_->cols;
+    const TContributorSpan span{cols.start.data(), cols.pixel.data(), cols.weight.data()};
+    FirstPass(in_.data(), count, size_t(plan_->srcW), span, size_t(plan_->dstW),
+              reinterpret_cast<float*>(scratch_.get()), out_.data());
     if (floats_) return;
     // The sums are whole numbers within 0..255 already.
     for (size_t r = 0; r < count; ++r) {
       if (slot_[first + r] < 0) continue;
       uint8_t* to = pool_[size_t(slot_[first + r])].get();
-      for (size_t e = 0; e < values_; ++e) to[e] = uint8_t(out[r][e]);
+      for (size_t e = 0; e < plan_->Values(); ++e) to[e] = uint8_t(out_[r][e]);
     }
   }
 
-  const TBitmap& source_;
-  const Contributors& cols_;
-  const Contributors& rows_;
   const size_t group_;
-  const size_t values_;  // first-pass values in a row: three a destination pixel
-  const size_t padded_;  // the same rounded up for the vector loads
   bool floats_ = true;
-  size_t rowBytes_ = 0;
+  std::vector<AlignedBlock> pool_;
   AlignedBlock scratch_;
-  AlignedBlock discard_;  // where the sums of rows nobody uses go
+  AlignedBlock discard_;                 // where the sums of rows nobody uses go
   std::vector<AlignedBlock> groupRows_;  // float rows of a group, for rows kept as bytes
   std::vector<int32_t> slot_;
-  std::vector<int> lastUse_;
-  std::vector<AlignedBlock> pool_;
   std::vector<int32_t> free_;
+  std::vector<const uint8_t*> in_;
+  std::vector<float*> out_;
+  std::vector<const uint8_t*> byteLines_;
+  std::vector<const float*> floatLines_;
+  const StepPlan* plan_ = nullptr;
+  const uint8_t* src_ = nullptr;
+  size_t srcStride_ = 0;
 };
 
 }  // namespace
@@ -282,32 +357,10 @@ TBitmap ResampledWithin(TBitmap& source, int dstW, int dstH, TFilterProc filter,
   CheckBitmapSize(dstW, dstH, pf24bit);
   TBitmapBuilder result(dstW, dstH, pf24bit);
   if (dstW > 0 && dstH > 0) {
-    const Contributors cols = BuildContributors(srcW, dstW, filter, filterWidth);
-    // A square scaled to a square weighs its rows as its columns.
-    const Contributors rows =
-        srcH == srcW && dstH == dstW ? cols : BuildContributors(srcH, dstH, filter, filterWidth);
-    RowCache cache(src, cols, rows, dstW, floatBudget);
-    const size_t values = size_t(dstW) * 3;
-    std::vector<const uint8_t*> byteLines;
-    std::vector<const float*> floatLines;
-    for (int r = 0; r < dstH; ++r) {
-      byteLines.clear();
-      floatLines.clear();
-      for (uint32_t k = rows.start[r]; k < rows.start[r + 1]; ++k) {
-        const uint8_t* line = cache.Row(rows.pixel[k]);
-        if (cache.Floats())
-          floatLines.push_back(reinterpret_cast<const float*>(line));
-        else
-          byteLines.push_back(line);
-      }
-      const float* weights = rows.weight.data() + rows.start[r];
-      const size_t count = rows.start[r + 1] - rows.start[r];
-      if (cache.Floats())
-        SecondPass(floatLines.data(), weights, count, values, result.Row(r));
-      else
-        SecondPass(byteLines.data(), weights, count, values, result.Row(r));
-      cache.Done(r);
-    }
+    const std::vector<StepPlan> plans = {
+        PlanStep(srcW, srcH, dstW, dstH, filter, filterWidth, FirstPassRows(), false)};
+    Resampler resampler(plans, floatBudget);
+    resampler.Run(plans[0], src.Bits(), src.Stride(), result.Row(0), result.Bitmap().Stride());
   }
   TBitmap done = result.Take();
   if (convert) source = std::move(converted);
@@ -316,6 +369,33 @@ TBitmap ResampledWithin(TBitmap& source, int dstW, int dstH, TFilterProc filter,
 
 TBitmap Resampled(TBitmap& source, int dstW, int dstH, TFilterProc filter, float filterWidth) {
   return ResampledWithin(source, dstW, dstH, filter, filterWidth, kFirstPassFloatBudget);
+}
+
+bool ResampleInPlace(TBitmap& image, std::span<const std::pair<int, int>> sizes, TFilterProc filter,
+                     float filterWidth) {
+  if (image.PixelFormat() != pf24bit || image.Empty() || sizes.empty()) return false;
+  int w = image.Width(), h = image.Height();
+  for (const auto& [dw, dh] : sizes) {
+    if (dw < 1 || dh < 1 || dh > h || RowStride(dw, pf24bit) > RowStride(w, pf24bit)) return false;
+    w = dw;
+    h = dh;
+  }
+  std::vector<StepPlan> plans;
+  w = image.Width();
+  h = image.Height();
+  for (const auto& [dw, dh] : sizes) {
+    plans.push_back(PlanStep(w, h, dw, dh, filter, filterWidth, FirstPassRows(), true));
+    w = dw;
+    h = dh;
+  }
+  Resampler resampler(plans, kFirstPassFloatBudget);
+  // From here on nothing is allocated: the steps run to their end.
+  for (const StepPlan& p : plans) {
+    uint8_t* block = image.Bits();
+    resampler.Run(p, block, image.Stride(), block, RowStride(p.dstW, pf24bit));
+    image.Reshape(p.dstW, p.dstH);
+  }
+  return true;
 }
 
 void ResampleBitmap(TBitmap& source, TBitmap& dest, TFilterProc filter, float filterWidth) {

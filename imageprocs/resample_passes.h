@@ -6,6 +6,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
+#include <utility>
 
 #include "imageprocs/resample.h"
 
@@ -43,6 +45,13 @@ void SecondPass(const uint8_t* const* rows, const float* weights, size_t count, 
 // First-pass rows are kept as floats (the second pass then converts nothing) unless the rows
 // alive at once would take more than this many bytes; a very tall shrink keeps them as bytes.
 inline constexpr size_t kFirstPassFloatBudget = size_t(256) << 20;
+
+// Resamples a 24-bit image through the sizes in turn, each step's rows written over the last
+// one's in the image's own pixel block. Every buffer is made before the first step, so a failure
+// (out of memory) leaves the image as it was. False, and nothing done, unless the image has 24
+// bits per pixel and every step shrinks its rows' bytes and its height.
+bool ResampleInPlace(TBitmap& image, std::span<const std::pair<int, int>> sizes, TFilterProc filter,
+                     float filterWidth);
 
 // Resampled with another budget for float rows (0 keeps every row as bytes).
 TBitmap ResampledWithin(TBitmap& source, int width, int height, TFilterProc filter, float filterWidth,

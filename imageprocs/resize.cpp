@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <cstring>
 #include <utility>
+#include <vector>
 
 #include "imageprocs/resample.h"
+#include "imageprocs/resample_passes.h"
 #include "platform/core/numbers.h"
 #include "platform/graphics/canvas.h"
 #include "platform/graphics/stretch.h"
@@ -73,12 +75,8 @@ void ResizeBitmap(int newWidth, int newHeight, TBitmap& dest, TBitmap& source, b
   const TResampleKernel& kernel = ResampleKernels[filterType == 0 ? 1 : filterType];
   const bool sameShape = newWidth / newHeight == w / h;
   if (sameShape && newWidth < w && filterType != 0) {
-    // Steps of 60 % on copies; the last goes straight to the size asked for. Resampling turns a
-    // source of another format into 24 bits in place, so only such a source is copied first: a
-    // 24-bit one is read as it is, which spares a whole frame of memory.
-    TBitmap work;
-    if (source.PixelFormat() != pf24bit) work = source;
-    TBitmap* from = source.PixelFormat() == pf24bit ? &source : &work;
+    // Steps of 60 %; the last goes straight to the size asked for.
+    std::vector<std::pair<int, int>> steps;
     int stepWidth = w, stepHeight = h;
     for (bool last = false; !last;) {
       stepWidth = int(Round(stepWidth * 0.6));
@@ -88,12 +86,25 @@ void ResizeBitmap(int newWidth, int newHeight, TBitmap& dest, TBitmap& source, b
         stepHeight = newHeight;
         last = true;
       }
-      work = Resampled(*from, stepWidth, stepHeight, kernel.Filter, kernel.Width);
+      steps.emplace_back(stepWidth, stepHeight);
+    }
+    // An image resized into itself shrinks within its own pixel block.
+    if (&dest == &source && ResampleInPlace(source, steps, kernel.Filter, kernel.Width)) return;
+    // Otherwise on copies. Resampling turns a source of another format into 24 bits in place, so
+    // only such a source is copied first: a 24-bit one is read as it is, which spares a whole
+    // frame of memory.
+    TBitmap work;
+    if (source.PixelFormat() != pf24bit) work = source;
+    TBitmap* from = source.PixelFormat() == pf24bit ? &source : &work;
+    for (const auto& [stepW, stepH] : steps) {
+      work = Resampled(*from, stepW, stepH, kernel.Filter, kernel.Width);
       from = &work;
     }
     dest = std::move(work);
     return;
   }
+  const std::pair<int, int> size[] = {{newWidth, newHeight}};
+  if (&dest == &source && ResampleInPlace(source, size, kernel.Filter, kernel.Width)) return;
   dest = Resampled(source, newWidth, newHeight, kernel.Filter, kernel.Width);
 }
 

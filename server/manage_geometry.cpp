@@ -51,6 +51,14 @@ void ResizeImage(TManage& m, int64_t newWidth, int64_t newHeight) {
   const int w = int(newWidth);
   const int h = int(newHeight);
   const uint8_t kernel = KernelOf(m.FFilterType);
+  if (m.FResample && m.FAlpha->TransparencyType() != ttAlpha) {
+    // Into itself: a 24-bit image that shrinks does so within its own pixel block, with no
+    // second frame (a failure leaves it as it was).
+    ResizeBitmap(w, h, *m.bmpMemory, *m.bmpMemory, true, kernel);
+    m.UpdateColourDepth();
+    m.UpdateExifDimensions();
+    return;
+  }
   TBitmap work;
   ResizeBitmap(w, h, work, *m.bmpMemory, m.FResample, kernel);
   if (m.FResample) m.SetWorkColourDepth(work);
@@ -98,18 +106,25 @@ void TManage::Crop(int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
   const TPixelFormat pf = bmpMemory->PixelFormat();
   CheckBitmapSize(right - left, bottom - top, pf);
   EnsurePaletteColour(FTransparentColour);
-  TBitmap work(int(right - left), int(bottom - top), pf);
-  work.SetColorTable(bmpMemory->Palette());
-  work.Canvas().FillRect(Rect(0, 0, work.Width(), work.Height()), FTransparentColour);
-  // The part of the rectangle that the image covers; the rest keeps the background.
-  const int64_t fromX = std::max<int64_t>(left, 0);
-  const int64_t fromY = std::max<int64_t>(top, 0);
-  const int64_t toX = std::min<int64_t>(right, bmpMemory->Width());
-  const int64_t toY = std::min<int64_t>(bottom, bmpMemory->Height());
-  if (toX > fromX && toY > fromY)
-    CopyPixels(work, int(fromX - left), int(fromY - top), *bmpMemory, int(fromX), int(fromY), int(toX - fromX),
-               int(toY - fromY));
-  ReplaceImage(std::move(work));
+  const int width = int(right - left), height = int(bottom - top);
+  const bool inside = left >= 0 && top >= 0 && right <= bmpMemory->Width() && bottom <= bmpMemory->Height();
+  if (inside && width > 0 && height > 0 && BitsPerPixel(pf) >= 8) {
+    // The usual crop, within the image: its rows move within the pixel block the image has.
+    bmpMemory->KeepRect(int(left), int(top), width, height);
+  } else {
+    TBitmapBuilder work(width, height, pf);
+    work.Palette() = bmpMemory->Palette();
+    work.Bitmap().Canvas().FillRect(Rect(0, 0, width, height), FTransparentColour);
+    // The part of the rectangle that the image covers; the rest keeps the background.
+    const int64_t fromX = std::max<int64_t>(left, 0);
+    const int64_t fromY = std::max<int64_t>(top, 0);
+    const int64_t toX = std::min<int64_t>(right, bmpMemory->Width());
+    const int64_t toY = std::min<int64_t>(bottom, bmpMemory->Height());
+    if (toX > fromX && toY > fromY)
+      CopyPixels(work.Bitmap(), int(fromX - left), int(fromY - top), *bmpMemory, int(fromX), int(fromY),
+                 int(toX - fromX), int(toY - fromY));
+    ReplaceImage(work.Take());
+  }
   if (FAlpha->TransparencyType() == ttAlpha) FAlpha->Crop(x1, y1, x2, y2, FExtraAlphaValue);
   UpdateExifDimensions();
 }

@@ -22,8 +22,10 @@ void AdviseHugePages(const void* block, size_t bytes);
 void ReserveLarge(std::vector<uint8_t>& buffer, size_t n);
 
 // An uninitialised block for a buffer that is filled at once (pixels, a file's bytes), freed with
-// std::free; nullptr when memory runs out. From kHugePageThreshold on the block starts on a
-// huge-page boundary, so every one of its pages can be a huge page, and asks for them.
+// FreeLargeBlock; nullptr when memory runs out. From kHugePageThreshold on the block starts on a
+// huge-page boundary, so every one of its pages can be a huge page, and asks for them; such a
+// block, once freed, is kept a while for the next request of about its size (a few blocks, at
+// most 256 MiB in all), which then finds its pages already in memory.
 uint8_t* AllocateLargeBlock(size_t bytes);
 
 struct FreeLargeBlock {

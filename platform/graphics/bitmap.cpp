@@ -175,6 +175,32 @@ void TBitmap::SetSize(int width, int height) {
   bits_ = std::move(fresh.bits_);
 }
 
+void TBitmap::KeepRect(int left, int top, int width, int height) {
+  const bool inside = left >= 0 && top >= 0 && width >= 0 && height >= 0 && int64_t(left) + width <= width_ &&
+                      int64_t(top) + height <= height_;
+  enforce<EInvalidGraphic>(inside && BitsPerPixel(pixelFormat_) >= 8, msg::kInvalidBitmapSize);
+  const size_t bytes = size_t(BitsPerPixel(pixelFormat_) / 8);
+  const size_t stride = RowStride(width, pixelFormat_);
+  const size_t rowBytes = size_t(width) * bytes;
+  // Row y moves down from row top + y of the wider layout: it never reaches a row not yet moved.
+  for (int y = 0; y < height; ++y) {
+    uint8_t* to = bits_.get() + size_t(y) * stride;
+    std::memmove(to, bits_.get() + size_t(top + y) * stride_ + size_t(left) * bytes, rowBytes);
+    std::memset(to + rowBytes, 0, stride - rowBytes);
+  }
+  width_ = width;
+  height_ = height;
+  stride_ = stride;
+}
+
+void TBitmap::Reshape(int width, int height) {
+  const bool fits = width >= 0 && height >= 0 && RowStride(width, pixelFormat_) * uint64_t(height) <= stride_ * uint64_t(height_);
+  enforce<EInvalidGraphic>(fits, msg::kInvalidBitmapSize);
+  width_ = width;
+  height_ = height;
+  stride_ = RowStride(width, pixelFormat_);
+}
+
 void TBitmap::SetPixelFormat(TPixelFormat pixelFormat) {
   if (pixelFormat == pixelFormat_) return;
   std::vector<TRGBQuad> palette;

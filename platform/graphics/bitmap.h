@@ -104,6 +104,17 @@ class TBitmap : public TGraphic {
   // platform/core/limits.h ("Bitmap is too large").
   void SetSize(int width, int height) override;
 
+  // Keeps only the rectangle of width x height pixels at (left, top), which lies inside the
+  // bitmap, moving its rows to the front of the pixel block instead of taking a new one. For 8,
+  // 24 and 32 bits per pixel; EInvalidGraphic ("Invalid bitmap size") otherwise or for a
+  // rectangle not inside, leaving the bitmap as it was.
+  void KeepRect(int left, int top, int width, int height);
+
+  // Takes a new size within the pixel block the bitmap has: the bytes stay where they lie and are
+  // read as rows of the new size. For routines that write the new rows over the old ones. The
+  // rows must fit the block (EInvalidGraphic "Invalid bitmap size" otherwise).
+  void Reshape(int width, int height);
+
   size_t Stride() const { return stride_; }
   size_t RowPixelBytes() const { return vl::RowPixelBytes(width_, pixelFormat_); }
   // Row y (0 = top). Raises EInvalidGraphic "Scan line index out of range" outside 0..Height-1.

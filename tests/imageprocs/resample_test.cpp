@@ -3,8 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <utility>
+#include <vector>
 
 #include "imageprocs/messages.h"
+#include "imageprocs/resample_passes.h"
 #include "platform/core/exceptions.h"
 #include "tests/imageprocs/imageprocs_testing.h"
 #include "tests/imageprocs/scalar_models.h"
@@ -123,4 +126,33 @@ TEST(Resample, ConvertsAndRefuses) {
   ResampleBitmap(s, none, TriangleKernel, 1);
   EXPECT_EQ(none.PixelFormat(), pf24bit);
   EXPECT_EQ(none.Height(), 3);
+}
+
+TEST(Resample, InPlaceOnlyWhereEveryStepShrinksInItsOwnBlock) {
+  const TBitmap noise = vltest::NoiseBitmap(30, 20, pf24bit, 4);
+  struct Case {
+    TPixelFormat pf;
+    std::vector<std::pair<int, int>> steps;
+  } refused[] = {
+      {pf8bit, {{10, 10}}},             // not 24 bits
+      {pf24bit, {{31, 10}}},            // wider rows
+      {pf24bit, {{10, 21}}},            // taller
+      {pf24bit, {{20, 10}, {25, 5}}},   // a later step widens
+      {pf24bit, {{20, 10}, {0, 5}}},    // nothing to make
+      {pf24bit, {}},
+  };
+  for (const Case& c : refused) {
+    TBitmap b = noise;
+    b.SetPixelFormat(c.pf);
+    const TBitmap before = b;
+    EXPECT_FALSE(ResampleInPlace(b, c.steps, TriangleKernel, 1.0f));
+    EXPECT_TRUE(vltest::SameBitmap(b, before));
+  }
+  // A 32-pixel row takes no more bytes than a 31-pixel one with its padding (96): allowed, though
+  // it widens.
+  TBitmap b = vltest::NoiseBitmap(31, 20, pf24bit, 5);
+  const std::pair<int, int> same[] = {{32, 20}};
+  const TBitmap expected = vltest::ModelResample(b, 32, 20, TriangleKernel, 1.0f);
+  ASSERT_TRUE(ResampleInPlace(b, same, TriangleKernel, 1.0f));
+  EXPECT_TRUE(vltest::SameBitmap(b, expected));
 }

@@ -5,6 +5,7 @@
 #include <hwy/targets.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "imageprocs/colour_adjust.h"
@@ -72,6 +73,21 @@ TEST_P(VectorTargets, ResamplingMatchesTheModel) {
     EXPECT_TRUE(vltest::SameBitmap(Resampled(s, c.width, c.height, f, w), expected));
     // The first-pass rows kept as bytes, as for very tall shrinks.
     EXPECT_TRUE(vltest::SameBitmap(ResampledWithin(s, c.width, c.height, f, w, 0), expected));
+  }
+}
+
+TEST_P(VectorTargets, ResamplingInPlaceMatchesTheModel) {
+  const TBitmap source = Photo(61, 45, pf24bit, 13);
+  const std::pair<int, int> steps[] = {{37, 27}, {22, 16}, {9, 7}};
+  for (int kernel : {1, 5}) {
+    SCOPED_TRACE(ResampleKernels[size_t(kernel)].Name);
+    const TFilterProc f = ResampleKernels[size_t(kernel)].Filter;
+    const float w = ResampleKernels[size_t(kernel)].Width;
+    TBitmap expected = source;
+    for (const auto& [width, height] : steps) expected = vltest::ModelResample(expected, width, height, f, w);
+    TBitmap image = source;
+    ASSERT_TRUE(ResampleInPlace(image, steps, f, w));
+    EXPECT_TRUE(vltest::SameBitmap(image, expected));
   }
 }
 

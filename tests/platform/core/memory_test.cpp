@@ -36,3 +36,21 @@ TEST(Memory, LargeBlocksStartOnAHugePage) {
     }
   }
 }
+
+TEST(Memory, AFreedLargeBlockServesTheNextRequestOfAboutItsSize) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the sanitizers' builds free every block at once, so that a use after free is caught";
+#endif
+  const size_t big = size_t(37) << 20;
+  uint8_t* first = AllocateLargeBlock(big);
+  ASSERT_NE(first, nullptr);
+  std::memset(first, 1, big);
+  FreeLargeBlock()(first);
+  // A request of less than half its size gets a block of its own ...
+  const LargeBlock small(AllocateLargeBlock(big / 3));
+  ASSERT_NE(small, nullptr);
+  EXPECT_NE(small.get(), first);
+  // ... and one of about its size the kept block.
+  const LargeBlock again(AllocateLargeBlock(big - 1000));
+  EXPECT_EQ(again.get(), first);
+}

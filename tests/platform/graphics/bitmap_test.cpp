@@ -72,6 +72,36 @@ TEST(Bitmap, SizesOutsideTheCapsAreRefusedAndChangeNothing) {
   EXPECT_TRUE(b.Empty());
 }
 
+TEST(Bitmap, KeepRectMovesTheRectangleWithinItsBlock) {
+  for (TPixelFormat pf : {pf8bit, pf24bit, pf32bit}) {
+    SCOPED_TRACE(int(pf));
+    const TBitmap source = vltest::PatternBitmap(13, 7, pf);
+    for (const TRect& r : {Rect(2, 1, 10, 6), Rect(0, 0, 13, 7), Rect(12, 6, 13, 7), Rect(0, 3, 5, 4)}) {
+      TBitmap b = source;
+      const uint8_t* block = b.Bits();
+      b.KeepRect(r.Left, r.Top, r.Right - r.Left, r.Bottom - r.Top);
+      EXPECT_EQ(b.Bits(), block);
+      ASSERT_EQ(b.Width(), r.Right - r.Left);
+      ASSERT_EQ(b.Height(), r.Bottom - r.Top);
+      EXPECT_EQ(b.Stride(), RowStride(b.Width(), pf));
+      EXPECT_EQ(b.Palette(), source.Palette());
+      for (int y = 0; y < b.Height(); ++y) {
+        for (int x = 0; x < b.Width(); ++x)
+          ASSERT_EQ(b.PixelColor(x, y), source.PixelColor(r.Left + x, r.Top + y)) << x << "," << y;
+        for (size_t i = b.RowPixelBytes(); i < b.Stride(); ++i) ASSERT_EQ(b.ScanLine(y)[i], 0) << "padding " << i;
+      }
+    }
+  }
+  // A rectangle reaching outside, or a format whose pixels share bytes, is refused.
+  TBitmap b = vltest::PatternBitmap(6, 4, pf24bit);
+  const TBitmap before = b;
+  EXPECT_EQ(ErrorOf<EInvalidGraphic>([&] { b.KeepRect(3, 0, 4, 2); }), msg::kInvalidBitmapSize);
+  EXPECT_EQ(ErrorOf<EInvalidGraphic>([&] { b.KeepRect(-1, 0, 2, 2); }), msg::kInvalidBitmapSize);
+  EXPECT_TRUE(vltest::SameBitmap(b, before));
+  TBitmap nibbles = vltest::PatternBitmap(6, 4, pf4bit);
+  EXPECT_EQ(ErrorOf<EInvalidGraphic>([&] { nibbles.KeepRect(0, 0, 2, 2); }), msg::kInvalidBitmapSize);
+}
+
 TEST(Bitmap, ScanLineChecksTheRow) {
   TBitmap b(3, 2, pf24bit);
   EXPECT_EQ(b.ScanLine(1), b.ScanLine(0) + b.Stride());
