@@ -70,11 +70,7 @@ WideString ReadTextFromStream(TStream& stream) {
 }
 
 WideString ReadUTF8OrAnsiText(TStream& source, int64_t count) {
-  const std::vector<uint8_t> bytes = TakeBytes(source, count);
-  const size_t from = StartsWith(bytes, {0xEF, 0xBB, 0xBF}) ? 3 : 0;
-  WideString text;
-  if (TryUtf8ToWideStrict(AsText(bytes, from), text)) return text;
-  return AnsiToWide(AsText(bytes));
+  return Utf8OrAnsiToWide(AsText(TakeBytes(source, count)));
 }
 
 std::string ReadAnsiTextA(TStream& source, int64_t count) {

@@ -101,6 +101,13 @@ bool TryUtf8ToWideStrict(std::string_view utf8, WideString& out) {
   return true;
 }
 
+WideString Utf8OrAnsiToWide(std::string_view bytes) {
+  const std::string_view bom = "\xEF\xBB\xBF";
+  WideString text;
+  if (TryUtf8ToWideStrict(bytes.substr(bytes.starts_with(bom) ? bom.size() : 0), text)) return text;
+  return AnsiToWide(bytes);
+}
+
 std::string WideToUtf8(std::u16string_view text) {
   std::string out;
   out.reserve(text.size());

@@ -14,6 +14,9 @@ namespace vl {
 // UTF-8 <-> UTF-16. The lenient form turns bad sequences into U+FFFD; the strict form fails.
 WideString Utf8ToWide(std::string_view utf8);
 bool TryUtf8ToWideStrict(std::string_view utf8, WideString& out);
+// Text of unknown encoding: UTF-8 (a UTF-8 byte-order mark skipped) when the bytes are valid
+// UTF-8, else the same bytes read as Windows-1252.
+WideString Utf8OrAnsiToWide(std::string_view bytes);
 // Lone surrogates become U+FFFD.
 std::string WideToUtf8(std::u16string_view text);
 

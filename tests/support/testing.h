@@ -35,6 +35,8 @@ std::string OurProgram(const std::string& relative);
 std::vector<uint8_t> ReadBytes(const std::string& path);
 // The bytes of a text, for fixtures written as string literals.
 inline std::vector<uint8_t> BytesOf(std::string_view s) { return {s.begin(), s.end()}; }
+// And bytes as text, for comparing with such literals.
+inline std::string TextOf(const std::vector<uint8_t>& bytes) { return {bytes.begin(), bytes.end()}; }
 void WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes);
 
 // While alive, a write that would make a file longer than the limit fails (EFBIG), as on a full

@@ -33,6 +33,14 @@ TEST(Ansi, Windows1252BothWays) {
   EXPECT_EQ(AnsiCharToWide(0x81), u'\x81');
 }
 
+TEST(Ansi, TextOfUnknownEncodingIsUtf8ElseWindows1252) {
+  EXPECT_EQ(Utf8OrAnsiToWide("\xC3\xA9"), u"\u00E9");
+  EXPECT_EQ(Utf8OrAnsiToWide("\xEF\xBB\xBF" "ab"), u"ab");  // the mark is skipped
+  EXPECT_EQ(Utf8OrAnsiToWide("caf\xE9"), u"caf\u00E9");       // no UTF-8: every byte as 1252
+  EXPECT_EQ(Utf8OrAnsiToWide("\x80\xC3\xA9"), u"\u20AC\u00C3\u00A9");
+  EXPECT_EQ(Utf8OrAnsiToWide(""), u"");
+}
+
 TEST(Case, AsciiOnly) {
   EXPECT_EQ(UpperCase(u"abc\u00E9"), u"ABC\u00E9");
   EXPECT_EQ(LowerCase(u"JPG"), u"jpg");

@@ -1,0 +1,313 @@
+#include "platform/net/http_client.h"
+
+#include <curl/curl.h>
+
+#include <memory>
+#include <mutex>
+#include <string_view>
+
+#include "platform/core/strings.h"
+
+namespace vl::net {
+
+namespace {
+
+std::mutex gCAMutex;
+std::string gCAFile;
+
+std::string CAFile() {
+  std::lock_guard<std::mutex> lock(gCAMutex);
+  return gCAFile;
+}
+
+void EnsureCurl() {
+  static std::once_flag once;
+  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+using CurlHandle = std::unique_ptr<CURL, decltype(&curl_easy_cleanup)>;
+using CurlList = std::unique_ptr<curl_slist, decltype(&curl_slist_free_all)>;
+using CurlURL = std::unique_ptr<CURLU, decltype(&curl_url_cleanup)>;
+
+// Scheme, host and port of an address, read by curl's own parser so that what is compared is
+// what is contacted.
+struct Origin {
+  std::string Scheme, Host, Port;
+  bool operator==(const Origin&) const = default;
+};
+
+bool OriginOf(const std::string& url, Origin& origin) {
+  CurlURL u(curl_url(), curl_url_cleanup);
+  if (!u || curl_url_set(u.get(), CURLUPART_URL, url.c_str(), 0) != CURLUE_OK) return false;
+  auto part = [&](CURLUPart which, unsigned flags, std::string& out) {
+    char* text = nullptr;
+    if (curl_url_get(u.get(), which, &text, flags) != CURLUE_OK) return false;
+    out = LowerCaseA(text);
+    curl_free(text);
+    return true;
+  };
+  return part(CURLUPART_SCHEME, 0, origin.Scheme) && part(CURLUPART_HOST, 0, origin.Host) &&
+         part(CURLUPART_PORT, CURLU_DEFAULT_PORT, origin.Port);
+}
+
+// True when a WWW-Authenticate value offers the Basic scheme among its challenges.
+bool OffersBasic(std::string_view value) {
+  const std::string text = LowerCaseA(value);
+  size_t start = 0;
+  while (start <= text.size()) {
+    size_t end = text.find(',', start);
+    if (end == std::string::npos) end = text.size();
+    std::string_view piece = std::string_view(text).substr(start, end - start);
+    while (!piece.empty() && (piece.front() == ' ' || piece.front() == '\t')) piece.remove_prefix(1);
+    if (piece == "basic" || piece.starts_with("basic ")) return true;
+    start = end + 1;
+  }
+  return false;
+}
+
+// What the callbacks of one exchange share.
+struct Transfer {
+  TStream* Body = nullptr;
+  TMemoryStream* Out = nullptr;
+  int64_t Limit = 0;
+  bool Truncate = false;
+  bool OverLimit = false;
+  bool BasicOffered = false;
+};
+
+size_t OnReadBody(char* buffer, size_t size, size_t count, void* data) {
+  try {
+    const int64_t n = static_cast<Transfer*>(data)->Body->Read(buffer, int64_t(size * count));
+    return n < 0 ? CURL_READFUNC_ABORT : size_t(n);
+  } catch (...) {
+    return CURL_READFUNC_ABORT;
+  }
+}
+
+int OnSeekBody(void* data, curl_off_t offset, int origin) {
+  if (origin != SEEK_SET) return CURL_SEEKFUNC_CANTSEEK;
+  try {
+    static_cast<Transfer*>(data)->Body->SetPosition(offset);
+    return CURL_SEEKFUNC_OK;
+  } catch (...) {
+    return CURL_SEEKFUNC_FAIL;
+  }
+}
+
+size_t OnWriteBody(char* bytes, size_t size, size_t count, void* data) {
+  auto* t = static_cast<Transfer*>(data);
+  const size_t n = size * count;
+  try {
+    const int64_t room = t->Limit - t->Out->Size();
+    if (int64_t(n) > room) {
+      if (!t->Truncate) {
+        t->OverLimit = true;
+        return 0;  // ends the transfer with a write error
+      }
+      if (room > 0) t->Out->WriteBuffer(bytes, room);
+      return n;
+    }
+    t->Out->WriteBuffer(bytes, int64_t(n));
+    return n;
+  } catch (...) {
+    return 0;
+  }
+}
+
+size_t OnHeaderLine(char* bytes, size_t size, size_t count, void* data) {
+  auto* t = static_cast<Transfer*>(data);
+  const std::string_view line(bytes, size * count);
+  constexpr std::string_view kChallenge = "www-authenticate:";
+  if (line.starts_with("HTTP/")) {
+    t->BasicOffered = false;  // a new response begins
+  } else if (line.size() > kChallenge.size() && LowerCaseA(line.substr(0, kChallenge.size())) == kChallenge) {
+    if (OffersBasic(line.substr(kChallenge.size()))) t->BasicOffered = true;
+  }
+  return size * count;
+}
+
+// One request and its response, redirects not followed.
+struct Hop {
+  CURLcode Code = CURLE_OK;
+  int32_t Status = 0;
+  std::string ContentType;
+  int64_t ContentLength = -1;
+  std::string Location;
+  bool BodySent = false;
+  std::string Error;
+};
+
+struct HopPlan {
+  const std::string* URL;
+  const std::string* Method;
+  bool SendBody;
+  bool WithCredentials;
+};
+
+void SetCommonOptions(CURL* c, const HttpRequest& request, curl_slist* headers, char* errorText) {
+  const long timeout = request.TimeoutSeconds > 0 ? request.TimeoutSeconds : kDefaultTimeoutSeconds;
+  curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
+  curl_easy_setopt(c, CURLOPT_ERRORBUFFER, errorText);
+  curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https");
+  curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 0L);
+  curl_easy_setopt(c, CURLOPT_SSL_VERIFYPEER, 1L);
+  curl_easy_setopt(c, CURLOPT_SSL_VERIFYHOST, 2L);
+  const std::string ca = CAFile();
+  if (!ca.empty()) {
+    curl_easy_setopt(c, CURLOPT_CAINFO, ca.c_str());  // copied by curl
+    curl_easy_setopt(c, CURLOPT_CAPATH, nullptr);
+  }
+  curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT, timeout);
+  // The receive (and send) time-out: less than one byte a second for that long ends the
+  // exchange, so a peer that stops answering holds the thread no longer.
+  curl_easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, 1L);
+  curl_easy_setopt(c, CURLOPT_LOW_SPEED_TIME, timeout);
+  curl_easy_setopt(c, CURLOPT_HTTPHEADER, headers);
+}
+
+Hop PerformHop(const HttpRequest& request, const HopPlan& plan, curl_slist* headers, Transfer& t) {
+  Hop hop;
+  CurlHandle curl(curl_easy_init(), curl_easy_cleanup);
+  if (!curl) {
+    hop.Code = CURLE_FAILED_INIT;
+    hop.Error = "the HTTP library could not start a request";
+    return hop;
+  }
+  CURL* c = curl.get();
+  char errorText[CURL_ERROR_SIZE] = "";
+  SetCommonOptions(c, request, headers, errorText);
+  curl_easy_setopt(c, CURLOPT_URL, plan.URL->c_str());
+  t.Out->Clear();
+  t.OverLimit = false;
+  t.BasicOffered = false;
+  curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, OnWriteBody);
+  curl_easy_setopt(c, CURLOPT_WRITEDATA, &t);
+  curl_easy_setopt(c, CURLOPT_HEADERFUNCTION, OnHeaderLine);
+  curl_easy_setopt(c, CURLOPT_HEADERDATA, &t);
+  if (!t.Truncate) curl_easy_setopt(c, CURLOPT_MAXFILESIZE_LARGE, curl_off_t(t.Limit));
+  int64_t bodySize = 0;
+  if (plan.SendBody) {
+    t.Body->SetPosition(0);
+    bodySize = t.Body->Size();
+    curl_easy_setopt(c, CURLOPT_POST, 1L);
+    curl_easy_setopt(c, CURLOPT_READFUNCTION, OnReadBody);
+    curl_easy_setopt(c, CURLOPT_READDATA, &t);
+    curl_easy_setopt(c, CURLOPT_SEEKFUNCTION, OnSeekBody);
+    curl_easy_setopt(c, CURLOPT_SEEKDATA, &t);
+    curl_easy_setopt(c, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(bodySize));
+    if (*plan.Method != "POST") curl_easy_setopt(c, CURLOPT_CUSTOMREQUEST, plan.Method->c_str());
+  } else if (*plan.Method == "GET") {
+    curl_easy_setopt(c, CURLOPT_HTTPGET, 1L);
+  } else {
+    curl_easy_setopt(c, CURLOPT_CUSTOMREQUEST, plan.Method->c_str());
+  }
+  if (plan.WithCredentials) {
+    curl_easy_setopt(c, CURLOPT_HTTPAUTH, long(CURLAUTH_BASIC));
+    curl_easy_setopt(c, CURLOPT_USERNAME, request.UserName.c_str());
+    curl_easy_setopt(c, CURLOPT_PASSWORD, request.Password.c_str());
+  }
+
+  hop.Code = curl_easy_perform(c);
+  long status = 0;
+  curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &status);
+  hop.Status = int32_t(status);
+  char* contentType = nullptr;
+  if (curl_easy_getinfo(c, CURLINFO_CONTENT_TYPE, &contentType) == CURLE_OK && contentType) hop.ContentType = contentType;
+  curl_off_t length = -1;
+  if (curl_easy_getinfo(c, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) == CURLE_OK) hop.ContentLength = length;
+  char* location = nullptr;
+  if (curl_easy_getinfo(c, CURLINFO_REDIRECT_URL, &location) == CURLE_OK && location) hop.Location = location;
+  curl_off_t uploaded = 0;
+  curl_easy_getinfo(c, CURLINFO_SIZE_UPLOAD_T, &uploaded);
+  hop.BodySent = plan.SendBody && uploaded == bodySize;
+  if (hop.Code != CURLE_OK) {
+    if (t.OverLimit || hop.Code == CURLE_FILESIZE_EXCEEDED)
+      hop.Error = "the response is larger than a request may keep";
+    else
+      hop.Error = errorText[0] ? errorText : curl_easy_strerror(hop.Code);
+  }
+  return hop;
+}
+
+bool IsRedirect(int32_t status) {
+  return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
+}
+
+}  // namespace
+
+HttpResponse HttpSend(const HttpRequest& request, TMemoryStream& body) {
+  for (const std::string& line : request.Headers)
+    enforce<ENetError>(line.find_first_of(std::string_view("\r\n\0", 3)) == std::string::npos,
+                       msg::kLineBreakInHeader);
+  EnsureCurl();
+  body.Clear();
+
+  CurlList headers(nullptr, curl_slist_free_all);
+  auto addHeader = [&](const std::string& line) {
+    curl_slist* grown = curl_slist_append(headers.get(), line.c_str());
+    if (!grown) throw EOutOfMemory(vl::msg::kOutOfMemory);
+    headers.release();
+    headers.reset(grown);
+  };
+  for (const std::string& line : request.Headers) addHeader(line);
+  // Bodies go out at once: no waiting for a "100 Continue" that older servers never send.
+  if (request.Body) addHeader("Expect:");
+
+  Origin owner;
+  const bool ownerKnown = OriginOf(request.URL, owner);
+  Transfer t;
+  t.Body = request.Body;
+  t.Out = &body;
+  t.Limit = request.MaxResponseBytes;
+  t.Truncate = request.TruncateResponse;
+
+  HttpResponse r;
+  std::string url = request.URL;
+  std::string method = request.Method;
+  bool sendBody = request.Body != nullptr;
+  for (int redirects = 0;; ++redirects) {
+    Origin here;
+    const bool hereKnown = OriginOf(url, here);
+    Hop hop = PerformHop(request, {&url, &method, sendBody, false}, headers.get(), t);
+    if (hop.Code == CURLE_OK && hop.Status == 401 && t.BasicOffered && !request.UserName.empty() && ownerKnown &&
+        hereKnown && here == owner)
+      hop = PerformHop(request, {&url, &method, sendBody, true}, headers.get(), t);
+    r.Status = hop.Status;
+    r.ContentType = hop.ContentType;
+    r.ContentLength = hop.ContentLength;
+    if (sendBody) r.BodySent = hop.BodySent;
+    if (hop.Code != CURLE_OK) {
+      r.Error = hop.Error;
+      return r;
+    }
+    if (!IsRedirect(hop.Status) || hop.Location.empty()) {
+      r.Complete = true;
+      return r;
+    }
+    Origin next;
+    if (redirects == kMaxRedirects) {
+      r.Error = "too many redirects";
+      return r;
+    }
+    if (!OriginOf(hop.Location, next) || (next.Scheme != "http" && next.Scheme != "https")) {
+      r.Error = "a redirect to an address that is neither http nor https";
+      return r;
+    }
+    if (here.Scheme == "https" && next.Scheme == "http") {
+      r.Error = "a redirect from HTTPS to HTTP is refused";
+      return r;
+    }
+    if ((hop.Status == 301 || hop.Status == 302 || hop.Status == 303) && method != "GET" && method != "HEAD") {
+      method = "GET";
+      sendBody = false;
+    }
+    url = hop.Location;
+  }
+}
+
+void SetCAFile(const std::string& path) {
+  std::lock_guard<std::mutex> lock(gCAMutex);
+  gCAFile = path;
+}
+
+}  // namespace vl::net

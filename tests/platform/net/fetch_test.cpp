@@ -1,0 +1,245 @@
+// Fetching addresses from the local HTTP and HTTPS servers.
+#include <gtest/gtest.h>
+
+#include <chrono>
+
+#include "platform/core/strings.h"
+#include "platform/net/webprocs.h"
+#include "tests/support/web_server_fixture.h"
+
+namespace vl::net {
+namespace {
+
+using Fetch = vltest::WebServerSuite<>;
+
+std::vector<uint8_t> Pattern(size_t n) {
+  std::vector<uint8_t> bytes(n);
+  for (size_t i = 0; i < n; ++i) bytes[i] = uint8_t(i * 7 + 3);
+  return bytes;
+}
+
+struct Fetched {
+  bool ok = false;
+  std::vector<uint8_t> body;
+  std::string contentType;
+  int32_t status = -1;
+  int64_t position = -1;
+};
+
+Fetched Get(const std::string& url, const std::string& user = "", const std::string& password = "",
+            const std::string& agent = "", int32_t timeout = 10, bool unescape = false) {
+  Fetched f;
+  TMemoryStream response;
+  response.WriteBuffer("stale", 5);
+  WideString contentType = u"stale";
+  f.ok = FetchURL(W(url), W(user), W(password), W(agent), response, contentType, f.status, timeout, false, kMethodGet,
+                  nullptr, unescape);
+  f.body = response.Bytes();
+  f.contentType = U8(contentType);
+  f.position = response.Position();
+  return f;
+}
+
+// The log lines of requests for a path, whichever listener took them.
+std::vector<std::string> RequestsFor(const vltest::LocalWebServer& web, const std::string& path) {
+  std::vector<std::string> found;
+  for (const std::string& line : web.Requests())
+    if (line.find("\t" + path + "\t") != std::string::npos) found.push_back(line);
+  return found;
+}
+
+TEST_F(Fetch, ReadsABodyWithItsTypeAndStatus) {
+  const std::vector<uint8_t> bytes = Pattern(5000);
+  web().Serve("blob.bin", bytes, "image/jpeg");
+  for (const char* listener : {"http", "https"}) {
+    const Fetched f = Get(web().url(listener, "/files/blob.bin"));
+    EXPECT_TRUE(f.ok) << listener;
+    EXPECT_EQ(f.status, 200);
+    EXPECT_EQ(f.contentType, "image/jpeg");
+    EXPECT_EQ(f.body, bytes);
+    EXPECT_EQ(f.position, 0);
+  }
+  // Chunked transfer encoding, several chunks.
+  const Fetched chunked = Get(web().url("http", "/chunked/blob.bin"));
+  EXPECT_TRUE(chunked.ok);
+  EXPECT_EQ(chunked.body, bytes);
+}
+
+TEST_F(Fetch, AnyStatusButOkIsAFailureWithTheBodyKept) {
+  const Fetched f = Get(web().url("http", "/status/404"));
+  EXPECT_FALSE(f.ok);
+  EXPECT_EQ(f.status, 404);
+  EXPECT_EQ(vltest::TextOf(f.body), "<html><body>status 404 page</body></html>");
+  EXPECT_EQ(f.contentType, "text/html");
+  const Fetched created = Get(web().url("http", "/status/201"));
+  EXPECT_FALSE(created.ok);
+  EXPECT_EQ(created.status, 201);
+}
+
+TEST_F(Fetch, TheSchemeInAnyCaseAndAnAddressWithoutOne) {
+  web().Serve("a.bin", {1, 2, 3}, "");
+  const std::string port = std::to_string(web().port("http"));
+  for (const std::string& url : {"HTTP://127.0.0.1:" + port + "/files/a.bin", "127.0.0.1:" + port + "/files/a.bin"}) {
+    const Fetched f = Get(url);
+    EXPECT_TRUE(f.ok) << url;
+    EXPECT_EQ(f.body, (std::vector<uint8_t>{1, 2, 3}));
+    EXPECT_EQ(f.contentType, "");
+  }
+  const Fetched https = Get("HtTpS://127.0.0.1:" + std::to_string(web().port("https")) + "/files/a.bin");
+  EXPECT_TRUE(https.ok);
+  // Other schemes send nothing.
+  const Fetched ftp = Get("ftp://127.0.0.1:" + port + "/files/a.bin");
+  EXPECT_FALSE(ftp.ok);
+  EXPECT_EQ(ftp.status, 0);
+  EXPECT_TRUE(ftp.body.empty());
+  EXPECT_EQ(web().Requests().size(), 3u);
+}
+
+TEST_F(Fetch, CertificatesThatDoNotProveTheServerFail) {
+  web().Serve("a.bin", {1}, "image/png");
+  for (const char* listener : {"wronghost", "expired", "unknownca"}) {
+    const Fetched f = Get(web().url(listener, "/files/a.bin"));
+    EXPECT_FALSE(f.ok) << listener;
+    EXPECT_EQ(f.status, 0) << listener;
+    EXPECT_TRUE(f.body.empty()) << listener;
+    EXPECT_EQ(f.contentType, "") << listener;
+  }
+  EXPECT_TRUE(web().Requests().empty());
+  // The authority the tests made is trusted only because they said so.
+  SetCAFile("");
+  const Fetched untrusted = Get(web().url("https", "/files/a.bin"));
+  SetCAFile(web().caFile());
+  EXPECT_FALSE(untrusted.ok);
+  EXPECT_TRUE(Get(web().url("https", "/files/a.bin")).ok);
+  // The certificate for 127.0.0.1 and localhost serves both names.
+  EXPECT_TRUE(Get(web().url("https", "/files/a.bin", "localhost")).ok);
+}
+
+TEST_F(Fetch, RedirectsAreFollowedButNeverFromHttpsToHttp) {
+  web().Serve("a.bin", {9, 8}, "image/gif");
+  const std::string toHttps = web().url("https", "/files/a.bin");
+  const Fetched up = Get(web().url("http", "/redirect?to=" + toHttps + "&code=301"));
+  EXPECT_TRUE(up.ok);
+  EXPECT_EQ(up.body, (std::vector<uint8_t>{9, 8}));
+  EXPECT_EQ(up.contentType, "image/gif");
+  // Relative, 307 and 308 too.
+  EXPECT_TRUE(Get(web().url("http", "/redirect?to=/files/a.bin&code=307")).ok);
+  EXPECT_TRUE(Get(web().url("https", "/redirect?to=/files/a.bin&code=308")).ok);
+
+  web().ForgetRequests();
+  const Fetched down = Get(web().url("https", "/redirect?to=" + web().url("http", "/files/a.bin")));
+  EXPECT_FALSE(down.ok);
+  EXPECT_EQ(down.status, 302);
+  EXPECT_TRUE(RequestsFor(web(), "/files/a.bin").empty());
+  // Nor to any scheme but http and https.
+  EXPECT_FALSE(Get(web().url("http", "/redirect?to=file:///etc/passwd")).ok);
+}
+
+TEST_F(Fetch, RedirectsAreBounded) {
+  const Fetched f = Get(web().url("http", "/loop"));
+  EXPECT_FALSE(f.ok);
+  EXPECT_EQ(f.status, 302);
+  EXPECT_EQ(RequestsFor(web(), "/loop").size(), size_t(1 + kMaxRedirects));
+}
+
+TEST_F(Fetch, BasicCredentialsGoToTheOriginThatAsksForThem) {
+  const std::vector<uint8_t> bytes = Pattern(300);
+  web().Serve("secret.bin", bytes, "image/bmp");
+  const Fetched f = Get(web().url("http", "/protected/secret.bin"), "alice", "s3cret");
+  EXPECT_TRUE(f.ok);
+  EXPECT_EQ(f.body, bytes);
+  // First without credentials; Basic only after the 401 that offers it.
+  const std::vector<std::string> seen = RequestsFor(web(), "/protected/secret.bin");
+  ASSERT_EQ(seen.size(), 2u);
+  EXPECT_EQ(seen[0], "http\tGET\t/protected/secret.bin\t-\t-");
+  EXPECT_EQ(seen[1], "http\tGET\t/protected/secret.bin\tBasic YWxpY2U6czNjcmV0\t-");
+  // The same over HTTPS, and after a redirect within the origin.
+  EXPECT_TRUE(Get(web().url("https", "/protected/secret.bin"), "alice", "s3cret").ok);
+  EXPECT_TRUE(Get(web().url("http", "/redirect?to=/protected/secret.bin"), "alice", "s3cret").ok);
+
+  const Fetched wrong = Get(web().url("http", "/protected/secret.bin"), "alice", "guess");
+  EXPECT_FALSE(wrong.ok);
+  EXPECT_EQ(wrong.status, 401);
+  EXPECT_EQ(vltest::TextOf(wrong.body), "who are you?");
+  const Fetched none = Get(web().url("http", "/protected/secret.bin"));
+  EXPECT_EQ(none.status, 401);
+}
+
+TEST_F(Fetch, CredentialsNeverReachAnotherHost) {
+  web().ForgetRequests();
+  // Another host name on the same port, and the same host on another port.
+  const std::string elsewhere[] = {web().url("http", "/always401", "localhost"), web().url("https", "/always401")};
+  for (const std::string& target : elsewhere) {
+    const Fetched f = Get(web().url("http", "/redirect?to=" + target), "alice", "s3cret");
+    EXPECT_FALSE(f.ok);
+    EXPECT_EQ(f.status, 401);
+  }
+  const std::vector<std::string> seen = RequestsFor(web(), "/always401");
+  ASSERT_EQ(seen.size(), 2u);
+  for (const std::string& line : seen) EXPECT_TRUE(line.ends_with("\t-\t-")) << line;
+  // The origin itself does get them once it asks.
+  const Fetched own = Get(web().url("http", "/always401"), "alice", "s3cret");
+  EXPECT_EQ(own.status, 401);
+  EXPECT_EQ(RequestsFor(web(), "/always401").back(), "http\tGET\t/always401\tBasic YWxpY2U6czNjcmV0\t-");
+}
+
+TEST_F(Fetch, TheUserAgentIsSentWhenGiven) {
+  const Fetched with = Get(web().url("http", "/headers"), "", "", "Velmora-Test/1.0");
+  EXPECT_NE(vltest::TextOf(with.body).find("User-Agent: Velmora-Test/1.0\n"), std::string::npos) << vltest::TextOf(with.body);
+  const Fetched without = Get(web().url("http", "/headers"));
+  EXPECT_EQ(vltest::TextOf(without.body).find("User-Agent"), std::string::npos) << vltest::TextOf(without.body);
+  // A line break would start a header of the caller's making: refused before anything is sent.
+  web().ForgetRequests();
+  EXPECT_THROW(Get(web().url("http", "/headers"), "", "", "a\r\nX-Evil: 1"), ENetError);
+  EXPECT_TRUE(web().Requests().empty());
+}
+
+TEST_F(Fetch, AServerThatNeverAnswersTimesOut) {
+  // Plain HTTP: the request goes out and no answer comes. Over TLS the handshake never ends.
+  for (const std::string scheme : {"http", "https"}) {
+    const auto start = std::chrono::steady_clock::now();
+    const Fetched f = Get(scheme + "://127.0.0.1:" + std::to_string(web().port("silent")) + "/x.jpg", "", "", "", 1);
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_FALSE(f.ok) << scheme;
+    EXPECT_EQ(f.status, 0) << scheme;
+    EXPECT_GE(seconds, 0.9) << scheme;
+    EXPECT_LT(seconds, 8.0) << scheme;
+  }
+}
+
+TEST_F(Fetch, PostsFormFields) {
+  TMemoryStream response;
+  WideString contentType;
+  int32_t status = 0;
+  const TStringList fields{u"a=1 2", u"b=x&y=\u00E9", u"c"};
+  EXPECT_TRUE(FetchURL(W(web().url("http", "/echo")), u"", u"", u"", response, contentType, status, 10, true,
+                       kMethodPostForm, &fields, false));
+  EXPECT_EQ(vltest::TextOf(response.Bytes()), "a=1+2&b=x%26y%3d%e9&c=");
+  EXPECT_EQ(contentType, u"application/x-www-form-urlencoded");
+  // No fields: an empty form.
+  EXPECT_TRUE(FetchURL(W(web().url("http", "/echo")), u"", u"", u"", response, contentType, status, 10, true,
+                       kMethodPostForm, nullptr, false));
+  EXPECT_EQ(response.Size(), 0);
+}
+
+TEST_F(Fetch, UnescapingDecodesThePathBeforeItIsSent) {
+  web().Serve("A b.bin", {5}, "");
+  EXPECT_TRUE(Get(web().url("http", "/files/%41%20b.bin"), "", "", "", 10, true).ok);
+  EXPECT_TRUE(Get(web().url("http", "/files/%41%20b.bin")).ok);
+  const std::vector<std::string> seen = web().Requests();
+  ASSERT_EQ(seen.size(), 2u);
+  EXPECT_EQ(seen[0], "http\tGET\t/files/A%20b.bin\t-\t-");
+  EXPECT_EQ(seen[1], "http\tGET\t/files/%41%20b.bin\t-\t-");
+}
+
+TEST_F(Fetch, AVeryLongContentTypeReadsAsEmpty) {
+  web().Serve("long.bin", {1}, "image/" + std::string(120, 'x'));  // 126 characters
+  EXPECT_EQ(Get(web().url("http", "/files/long.bin")).contentType, "image/" + std::string(120, 'x'));
+  web().Serve("longer.bin", {1}, "image/" + std::string(121, 'x'));
+  const Fetched f = Get(web().url("http", "/files/longer.bin"));
+  EXPECT_TRUE(f.ok);
+  EXPECT_EQ(f.contentType, "");
+}
+
+}  // namespace
+}  // namespace vl::net
