@@ -1,15 +1,43 @@
 #!/usr/bin/env bash
 # Runs the samples in examples/ against the given build folder and writes their output to out/.
+# The sample that reads from a web address gets examples/ served on a local address meanwhile.
 set -euo pipefail
 build=${1:-build/x64}
 cd "$(dirname "$0")/.."
 mkdir -p out
+
+# Serves examples/ on 127.0.0.1 in the background: sets server_pid, and base to the address
+# once the server answers.
+serve_examples() {
+  local port
+  port=$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
+  python3 -m http.server --bind 127.0.0.1 --directory examples "$port" >/dev/null 2>&1 &
+  server_pid=$!
+  for _ in $(seq 100); do
+    if curl -s -o /dev/null "http://127.0.0.1:$port/"; then
+      base="http://127.0.0.1:$port/"
+      return
+    fi
+    sleep 0.1
+  done
+}
+
 if [ -x "$build/host/velmora-host" ] && ls examples/*.js >/dev/null 2>&1; then
   export VELMORA_REGISTRY="$PWD/out/registry"
   "$build/host/velmora-regsvr" "$build/server/libVelmora64.so"
+  server_pid=
+  trap '[ -n "$server_pid" ] && kill "$server_pid" 2>/dev/null || true' EXIT
+  base=
   for script in examples/*.js; do
     echo "== $script"
-    (cd examples && "../$build/host/velmora-host" "$(basename "$script")")
+    args=()
+    case "$script" in
+      *read-url*)
+        [ -n "$base" ] || serve_examples
+        args=("$base")
+        ;;
+    esac
+    (cd examples && "../$build/host/velmora-host" "$(basename "$script")" "${args[@]}")
   done
 elif [ -x "$build/examples/velmora-demo" ]; then
   "$build/examples/velmora-demo" examples/sample.bmp out

@@ -244,6 +244,11 @@ class TManage : public asp::TASPMTSObject {
   void SetJpegGrayScale(bool value);
 
   // ---- HTTP ---------------------------------------------------------------------------------
+  // Reads the image at an http:// or https:// address (an address without "://" is taken as
+  // http) with the URL and HTTP settings. A request that fails, or answers other than 200,
+  // sets HTTPReturnCode and HTTPReturnText and leaves the image as it was; a body that is no
+  // image fails as the common reader says.
+  void ReadURL(const WideString& url);
 
   // ---- GIF, TIFF and PDF collections --------------------------------------------------------
 

@@ -1,0 +1,67 @@
+// Reading an image from an HTTP or HTTPS address.
+#include <array>
+#include <utility>
+
+#include "imageprocs/vl_utils.h"
+#include "platform/core/exceptions.h"
+#include "platform/core/files.h"
+#include "platform/core/strings.h"
+#include "platform/net/webprocs.h"
+#include "server/manage.h"
+#include "server/messages.h"
+
+namespace vl::server {
+
+namespace {
+
+// Extensions an address may end in that name an image type by themselves.
+constexpr std::array<std::u16string_view, 12> kImageExtensions = {
+    u".bmp", u".gif", u".jpg", u".jpeg", u".jpe", u".pcx", u".png", u".wbmp", u".wbm", u".psd", u".tif", u".tiff"};
+
+// Content types that name the type when the address does not; a value with parameters after
+// the media type matches no row.
+constexpr std::array<std::pair<std::u16string_view, std::u16string_view>, 7> kContentTypeNames = {{
+    {u"image/bmp", u".bmp"},
+    {u"image/jpeg", u".jpg"},
+    {u"image/pjpeg", u".jpg"},
+    {u"image/gif", u".gif"},
+    {u"image/png", u".png"},
+    {u"image/vnd.wap.wbmp", u".wbmp"},
+    {u"image/tiff", u".tif"},
+}};
+
+WideString TypeNameOf(const WideString& address, const WideString& contentType) {
+  const WideString ext = LowerCase(ExtractFileExt(address));
+  for (std::u16string_view known : kImageExtensions)
+    if (ext == known) return ext;
+  for (const auto& [type, name] : kContentTypeNames)
+    if (contentType == type) return WideString(name);
+  return ext;
+}
+
+}  // namespace
+
+void TManage::ReadURL(const WideString& url) {
+  const WideString address = Trim(url);
+  TMemoryStream body;
+  WideString contentType;
+  int32_t status = 0;
+  bool fetched = false;
+  try {
+    fetched = net::FetchURL(address, FURLUsername, FURLPassword, FHTTPUserAgent, body, contentType, status, FHTTPTimeout,
+                            false, net::kMethodGet, nullptr, FHTTPUnescapeURL);
+  } catch (...) {
+    fetched = false;
+  }
+  if (!fetched) {
+    FHTTPReturnCode = status;
+    body.SetPosition(0);
+    FHTTPReturnText = ReadTextFromStream(body);
+    throw EInvalidGraphic(msg::kReadURLFailed);
+  }
+  const WideString typeName = FIgnoreInputFileType ? WideString() : TypeNameOf(address, contentType);
+  body.SetPosition(0);
+  ReadImageStream(body, typeName);
+}
+
+}  // namespace vl::server

@@ -1,0 +1,128 @@
+// ReadURL: images from the local HTTP and HTTPS servers into the Manage object.
+#include <gtest/gtest.h>
+
+#include <chrono>
+
+#include "platform/core/strings.h"
+#include "server/messages.h"
+#include "tests/server/manage_fixture.h"
+#include "tests/support/testing.h"
+#include "tests/support/web_server_fixture.h"
+
+namespace vl::server {
+namespace {
+
+using com::Variant;
+using ReadURLMember = vltest::WebServerSuite<vltest::ManageFixture>;
+
+// examples/sample-photo.jpg: a 640 x 480 JPEG.
+std::vector<uint8_t> Photo() { return vltest::ReadBytes(std::string(VELMORA_SOURCE_DIR) + "/examples/sample-photo.jpg"); }
+
+TEST_F(ReadURLMember, ReadsAnImageTypedByItsContentType) {
+  web().Serve("show.php", Photo(), "image/jpeg");
+  put(u"IgnoreInputFileType", Variant::Bool(false));
+  for (const char* listener : {"http", "https"}) {
+    const auto r = call(u"ReadURL", {Variant::String(W(" " + web().url(listener, "/files/show.php") + " "))});
+    ASSERT_EQ(r.hr, com::S_OK) << listener << ": " << U8(r.description);
+    EXPECT_EQ(vltest::Text(get(u"Width").value), u"640");
+    EXPECT_EQ(vltest::Text(get(u"Height").value), u"480");
+    EXPECT_EQ(vltest::Text(get(u"OriginalImageType").value), u"2");
+    EXPECT_EQ(vltest::Text(get(u"FileSize").value), W(std::to_string(Photo().size())));
+  }
+  EXPECT_EQ(vltest::Text(get(u"HTTPReturnCode").value), u"0");
+  EXPECT_EQ(vltest::Text(get(u"HTTPReturnText").value), u"");
+}
+
+TEST_F(ReadURLMember, TheAddressExtensionWinsAndParametersMatchNoContentType) {
+  const std::vector<uint8_t> photo = Photo();
+  web().Serve("param.php", photo, "image/jpeg; charset=binary");
+  web().Serve("photo.jpg", photo, "text/plain");
+  web().Serve("photo.bmp", photo, "image/jpeg");
+  put(u"IgnoreInputFileType", Variant::Bool(false));
+  const struct {
+    const char* path;
+    bool ignore;
+    const char16_t* error;  // nullptr: read
+  } cases[] = {
+      {"/files/param.php", false, msg::kInvalidFileType},
+      {"/files/photo.jpg", false, nullptr},
+      {"/files/photo.bmp", false, msg::kInvalidFileType},
+      {"/files/param.php", true, nullptr},
+      {"/files/photo.bmp", true, nullptr},
+  };
+  for (const auto& c : cases) {
+    put(u"IgnoreInputFileType", Variant::Bool(c.ignore));
+    const auto r = call(u"ReadURL", {Variant::String(W(web().url("http", c.path)))});
+    if (c.error) {
+      EXPECT_EQ(r.hr, com::DISP_E_EXCEPTION) << c.path;
+      EXPECT_EQ(r.scode, com::E_UNEXPECTED) << c.path;
+      EXPECT_EQ(r.description, c.error) << c.path;
+      EXPECT_EQ(vltest::Text(get(u"Width").value), u"0") << c.path;
+    } else {
+      EXPECT_EQ(r.hr, com::S_OK) << c.path << ": " << U8(r.description);
+      EXPECT_EQ(vltest::Text(get(u"Width").value), u"640") << c.path;
+    }
+    // A response of 200 leaves the return code and text alone.
+    EXPECT_EQ(vltest::Text(get(u"HTTPReturnCode").value), u"0");
+  }
+}
+
+TEST_F(ReadURLMember, AFailedRequestSetsTheReturnCodeAndTextAndKeepsTheImage) {
+  web().Serve("a.jpg", Photo(), "image/jpeg");
+  ASSERT_EQ(call(u"ReadURL", {Variant::String(W(web().url("http", "/files/a.jpg")))}).hr, com::S_OK);
+
+  const auto missing = call(u"ReadURL", {Variant::String(W(web().url("http", "/status/404")))});
+  EXPECT_EQ(missing.hr, com::DISP_E_EXCEPTION);
+  EXPECT_EQ(missing.scode, com::E_UNEXPECTED);
+  EXPECT_EQ(missing.description, msg::kReadURLFailed);
+  EXPECT_EQ(vltest::Text(get(u"HTTPReturnCode").value), u"404");
+  EXPECT_EQ(vltest::Text(get(u"HTTPReturnText").value), u"<html><body>status 404 page</body></html>");
+  EXPECT_EQ(vltest::Text(get(u"Width").value), u"640");
+
+  // A later success reports the last failure still.
+  ASSERT_EQ(call(u"ReadURL", {Variant::String(W(web().url("http", "/files/a.jpg")))}).hr, com::S_OK);
+  EXPECT_EQ(vltest::Text(get(u"HTTPReturnCode").value), u"404");
+  EXPECT_EQ(vltest::Text(get(u"HTTPReturnText").value), u"<html><body>status 404 page</body></html>");
+
+  // No response at all: code 0, no text. A certificate that proves nothing, an address that is
+  // no HTTP address.
+  for (const std::string& url : {web().url("expired", "/files/a.jpg"), std::string("ftp://127.0.0.1/a.jpg")}) {
+    const auto r = call(u"ReadURL", {Variant::String(W(url))});
+    EXPECT_EQ(r.description, msg::kReadURLFailed) << url;
+    EXPECT_EQ(vltest::Text(get(u"HTTPReturnCode").value), u"0") << url;
+    EXPECT_EQ(vltest::Text(get(u"HTTPReturnText").value), u"") << url;
+  }
+  EXPECT_EQ(vltest::Text(get(u"Width").value), u"640");
+}
+
+TEST_F(ReadURLMember, SendsTheSettingsCredentialsAndUserAgent) {
+  web().Serve("p.jpg", Photo(), "image/jpeg");
+  put(u"URLUsername", Variant::String(u"alice"));
+  put(u"URLPassword", Variant::String(u"s3cret"));
+  put(u"HTTPUserAgent", Variant::String(u"VelmoraTest/2"));
+  const auto r = call(u"ReadURL", {Variant::String(W(web().url("https", "/protected/p.jpg")))});
+  ASSERT_EQ(r.hr, com::S_OK) << U8(r.description);
+  EXPECT_EQ(web().Requests().back(), "https\tGET\t/protected/p.jpg\tBasic YWxpY2U6czNjcmV0\tVelmoraTest/2");
+  // The credentials inside an address are not used.
+  put(u"URLPassword", Variant::String(u"wrong"));
+  const std::string inside = "https://alice:s3cret@127.0.0.1:" + std::to_string(web().port("https")) + "/protected/p.jpg";
+  EXPECT_EQ(call(u"ReadURL", {Variant::String(W(inside))}).description, msg::kReadURLFailed);
+  EXPECT_EQ(vltest::Text(get(u"HTTPReturnCode").value), u"401");
+  EXPECT_EQ(vltest::Text(get(u"HTTPReturnText").value), u"who are you?");
+}
+
+TEST_F(ReadURLMember, UnescapingAndTheTimeOutComeFromTheSettings) {
+  web().Serve("A.jpg", Photo(), "image/jpeg");
+  put(u"HTTPUnescapeURL", Variant::Bool(true));
+  ASSERT_EQ(call(u"ReadURL", {Variant::String(W(web().url("http", "/files/%41.jpg")))}).hr, com::S_OK);
+  EXPECT_EQ(web().Requests().back(), "http\tGET\t/files/A.jpg\t-\t-");
+
+  put(u"HTTPTimeout", Variant::Int32(1));
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(call(u"ReadURL", {Variant::String(W(web().url("silent", "/x.jpg")))}).description, msg::kReadURLFailed);
+  EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 8.0);
+  EXPECT_EQ(vltest::Text(get(u"HTTPReturnCode").value), u"0");
+}
+
+}  // namespace
+}  // namespace vl::server
