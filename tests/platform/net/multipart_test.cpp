@@ -1,8 +1,6 @@
 // The body of a multipart upload, its boundary, and content types by extension.
 #include <gtest/gtest.h>
 
-#include <regex>
-
 #include "platform/core/strings.h"
 #include "platform/net/webprocs.h"
 #include "tests/support/testing.h"
@@ -11,6 +9,12 @@ namespace vl::net {
 namespace {
 
 const std::string kFixedBoundary = "---------------------------a27dd43b872682";
+
+// 27 hyphens and 14 lower-case hexadecimal digits.
+bool IsBoundary(const std::string& b) {
+  return b.size() == 41 && b.find_first_not_of('-') == 27 &&
+         b.find_first_not_of("0123456789abcdef", 27) == std::string::npos;
+}
 
 struct Built {
   std::string body;
@@ -59,13 +63,14 @@ TEST(MultipartBody, AFixedBoundaryGivesEqualBodiesARandomOneDoesNot) {
   const Built r1 = Build(&fields, {1, 2, 3}, u"f.bmp", u"f", ftBMP, true);
   const Built r2 = Build(&fields, {1, 2, 3}, u"f.bmp", u"f", ftBMP, true);
   EXPECT_NE(r1.body, r2.body);
-  const std::regex header("Content-type: multipart/form-data; boundary=(-{27}[0-9a-f]{14})");
-  std::smatch m;
+  const std::string prefix = "Content-type: multipart/form-data; boundary=";
   const std::string h = U8(r1.header);
-  ASSERT_TRUE(std::regex_match(h, m, header)) << h;
-  EXPECT_EQ(r1.body.rfind("--" + m[1].str() + "\r\n", 0), 0u);
-  EXPECT_TRUE(r1.body.ends_with("--" + m[1].str() + "--\r\n"));
-  EXPECT_TRUE(std::regex_match(U8(NewBoundary()), std::regex("-{27}[0-9a-f]{14}")));
+  ASSERT_EQ(h.rfind(prefix, 0), 0u) << h;
+  const std::string boundary = h.substr(prefix.size());
+  EXPECT_TRUE(IsBoundary(boundary)) << boundary;
+  EXPECT_EQ(r1.body.rfind("--" + boundary + "\r\n", 0), 0u);
+  EXPECT_TRUE(r1.body.ends_with("--" + boundary + "--\r\n"));
+  EXPECT_TRUE(IsBoundary(U8(NewBoundary())));
 }
 
 TEST(MultipartBody, ThePartTypeFollowsTheFileType) {
