@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "platform/core/exceptions.h"
+#include "platform/core/limits.h"
 #include "platform/core/streams.h"
 #include "platform/core/types.h"
 
@@ -27,8 +28,6 @@ VL_DECLARE_EXCEPTION(ENetError, Exception)
 // The time-out a request gets when its caller gives none (0 or less).
 inline constexpr int32_t kDefaultTimeoutSeconds = 30;
 inline constexpr int kMaxRedirects = 10;
-// The largest response body a request keeps.
-inline constexpr int64_t kMaxResponseBytes = int64_t(1) << 30;
 
 struct HttpRequest {
   std::string Method = "GET";
@@ -38,7 +37,8 @@ struct HttpRequest {
   std::string UserName;              // credentials for the address's own origin
   std::string Password;
   int32_t TimeoutSeconds = kDefaultTimeoutSeconds;
-  int64_t MaxResponseBytes = kMaxResponseBytes;
+  // The largest body a response may bring: the cap on one decoded buffer.
+  int64_t MaxResponseBytes = int64_t(MaxDecodedBytes());
   // A longer body is cut to MaxResponseBytes instead of failing the request.
   bool TruncateResponse = false;
 };

@@ -210,6 +210,9 @@ class Server(http.server.ThreadingHTTPServer):
         self.name = name
         self.context = context
 
+    def handle_error(self, request, client_address):
+        pass  # a client that hangs up early (as tests make it) is no news
+
     def finish_request(self, request, client_address):
         # The TLS handshake runs in the request's own thread, so a client that stalls or gives up
         # holds no one else up.

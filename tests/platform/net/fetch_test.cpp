@@ -241,5 +241,25 @@ TEST_F(Fetch, AVeryLongContentTypeReadsAsEmpty) {
   EXPECT_EQ(f.contentType, "");
 }
 
+TEST_F(Fetch, AResponseLargerThanTheCapFailsOrIsCut) {
+  const std::vector<uint8_t> bytes = Pattern(5000);
+  web().Serve("big.bin", bytes, "");
+  for (const char* path : {"/files/big.bin", "/chunked/big.bin"}) {  // with a length, and without
+    HttpRequest request;
+    request.URL = web().url("http", path);
+    request.MaxResponseBytes = 1000;
+    TMemoryStream body;
+    const HttpResponse refused = HttpSend(request, body);
+    EXPECT_FALSE(refused.Complete) << path;
+    EXPECT_FALSE(refused.Error.empty()) << path;
+    EXPECT_LE(body.Size(), 1000) << path;
+    request.TruncateResponse = true;
+    const HttpResponse cut = HttpSend(request, body);
+    EXPECT_TRUE(cut.Complete) << path;
+    EXPECT_EQ(cut.Status, 200);
+    EXPECT_EQ(body.Bytes(), std::vector<uint8_t>(bytes.begin(), bytes.begin() + 1000)) << path;
+  }
+}
+
 }  // namespace
 }  // namespace vl::net
