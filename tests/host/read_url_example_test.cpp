@@ -2,8 +2,6 @@
 // server, and ImageMagick reads the JPEG it writes.
 #include <gtest/gtest.h>
 
-#include <regex>
-
 #include "tests/host/host_fixture.h"
 #include "tests/support/local_web_server.h"
 
@@ -13,8 +11,8 @@ TEST(InteropHostExamples, ReadUrlFetchesFromALocalServer) {
   REQUIRE_TOOL("identify");
   const vltest::LocalWebServer web;
   REQUIRE_WEB_SERVER(web);
-  const std::string source = vltest::TextOf(vltest::ReadBytes(std::string(VELMORA_SOURCE_DIR) + "/examples/06-read-url.js"));
-  const std::string script = std::regex_replace(source, std::regex("Velmora64\\.Manage"), vltest::ProgId());
+  std::string script = vltest::TextOf(vltest::ReadBytes(std::string(VELMORA_SOURCE_DIR) + "/examples/06-read-url.js"));
+  script.replace(script.find("Velmora64.Manage"), 16, vltest::ProgId());
   web.Serve("sample-photo.jpg", vltest::ReadBytes(std::string(VELMORA_SOURCE_DIR) + "/examples/sample-photo.jpg"),
             "image/jpeg");
   vltest::HostFixture fx;
