@@ -112,8 +112,8 @@ int TWideStringList::IndexOf(const WideString& s) const {
   return -1;
 }
 
-int TWideStringList::IndexOfName(const WideString& name) const {
-  for (int i = 0; i < Count(); ++i) {
+int TWideStringList::IndexOfName(const WideString& name, int from) const {
+  for (int i = std::max(from, 0); i < Count(); ++i) {
     const WideString& item = FStrings[size_t(i)];
     const size_t eq = NameEnd(item);
     if (eq != WideString::npos && SameIgnoringCase(std::u16string_view(item).substr(0, eq), name)) return i;

@@ -43,7 +43,8 @@ class TWideStringList {
   void Clear() { FStrings.clear(); }
 
   int IndexOf(const WideString& s) const;
-  int IndexOfName(const WideString& name) const;
+  // The first line from index `from` on whose name is this one; -1 when none.
+  int IndexOfName(const WideString& name, int from = 0) const;
 
   const WideString& GetItem(int index) const;
   void SetItem(int index, const WideString& item);

@@ -17,4 +17,18 @@ int TBEMemoryStream::ReadLong(uint32_t& buffer) {
   return n;
 }
 
+uint16_t TBEMemoryStream::ReadShortExact(const char16_t* message) {
+  enforce<EReadError>(Remaining() >= 2, message);
+  uint16_t value = 0;
+  ReadShort(value);
+  return value;
+}
+
+uint32_t TBEMemoryStream::ReadLongExact(const char16_t* message) {
+  enforce<EReadError>(Remaining() >= 4, message);
+  uint32_t value = 0;
+  ReadLong(value);
+  return value;
+}
+
 }  // namespace vl

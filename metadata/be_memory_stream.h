@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "platform/core/exceptions.h"
 #include "platform/core/streams.h"
 
 namespace vl {
@@ -22,6 +23,11 @@ class TBEMemoryStream : public TMemoryStream {
   // bytes it actually read; Remaining() tells beforehand how many are left.
   int ReadShort(uint16_t& buffer);
   int ReadLong(uint32_t& buffer);
+
+  // The same reads for formats that call data ending early an error: when fewer bytes remain,
+  // EReadError with the message, nothing read and the position kept.
+  uint16_t ReadShortExact(const char16_t* message = msg::kStreamRead);
+  uint32_t ReadLongExact(const char16_t* message = msg::kStreamRead);
 };
 
 }  // namespace vl

@@ -11,6 +11,7 @@
 
 #include "imageprocs/vl_utils.h"
 #include "metadata/exif.h"
+#include "platform/core/byte_reader.h"
 #include "platform/core/checked.h"
 #include "platform/core/strings.h"
 
@@ -52,33 +53,31 @@ uint64_t BytesPerUndefinedValue(uint16_t fieldType) {
   }
 }
 
+// The EXIF block: offsets count from base, values are in the block's byte order. Every read goes
+// through the shared checked reader; a part that lies outside the block is answered by nullopt.
 class Block {
  public:
-  Block(std::span<const uint8_t> data, bool bigEndian, uint64_t base) : data_(data), big_(bigEndian), base_(base) {}
+  Block(std::span<const uint8_t> data, bool bigEndian, uint64_t base) : all_(data), big_(bigEndian), base_(base) {}
 
-  uint64_t size() const { return data_.size(); }
+  uint64_t size() const { return all_.size(); }
   uint64_t base() const { return base_; }
-  bool has(uint64_t pos, uint64_t n) const { return in_bounds(pos, n, data_.size()); }
-  uint16_t u16(uint64_t pos) const { return Read16(&data_[size_t(pos)]); }
-  uint32_t u32(uint64_t pos) const { return Read32(&data_[size_t(pos)]); }
-  uint16_t Read16(const uint8_t* p) const { return big_ ? uint16_t((p[0] << 8) | p[1]) : uint16_t((p[1] << 8) | p[0]); }
-  uint32_t Read32(const uint8_t* p) const {
-    return big_ ? (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | p[3]
-                : (uint32_t(p[3]) << 24) | (uint32_t(p[2]) << 16) | (uint32_t(p[1]) << 8) | p[0];
+  bool bigEndian() const { return big_; }
+  bool has(uint64_t pos, uint64_t n) const { return in_bounds(pos, n, all_.size()); }
+  // A reader over [pos, pos + n), or nullopt when that is not all inside the block.
+  std::optional<ByteReader> At(uint64_t pos, uint64_t n) const {
+    if (!has(pos, n)) return std::nullopt;
+    return all_.at(pos, n);
   }
 
   // The n value bytes of an entry: in the entry when they fit into four bytes, else at
-  // base + offset. Empty when they lie outside the block.
-  std::optional<std::span<const uint8_t>> Values(const Entry& e, uint64_t n) const {
-    if (n <= 4) return std::span<const uint8_t>(e.raw, size_t(n));
-    const uint64_t at = base_ + e.detail.Offset;
-    if (!has(at, n)) return std::nullopt;
-    return data_.subspan(size_t(at), size_t(n));
+  // base + offset; nullopt when they lie outside the block.
+  std::optional<ByteReader> Values(const Entry& e, uint64_t n) const {
+    if (n <= 4) return ByteReader(e.raw, size_t(n));
+    return At(base_ + e.detail.Offset, n);
   }
-  std::span<const uint8_t> Bytes(uint64_t pos, uint64_t n) const { return data_.subspan(size_t(pos), size_t(n)); }
 
  private:
-  std::span<const uint8_t> data_;
+  ByteReader all_;
   bool big_;
   uint64_t base_;
 };
@@ -91,26 +90,26 @@ struct Directory {
 
 // The directory at pos; nullopt when its count is outside the block or 0.
 std::optional<Directory> ReadDirectory(const Block& b, uint64_t pos) {
-  if (!b.has(pos, 2)) return std::nullopt;
-  const uint16_t count = b.u16(pos);
+  std::optional<ByteReader> head = b.At(pos, 2);
+  if (!head) return std::nullopt;
+  const bool big = b.bigEndian();
+  const uint16_t count = head->u16(big);
   if (count == 0) return std::nullopt;
   Directory d;
-  const uint64_t fits = (b.size() - pos - 2) / 12;
-  const uint64_t n = std::min<uint64_t>(count, fits);
+  const uint64_t n = std::min<uint64_t>(count, (b.size() - pos - 2) / 12);
   d.complete = n == count;
   d.entries.resize(size_t(n));
-  for (uint64_t i = 0; i < n; ++i) {
-    const uint64_t at = pos + 2 + 12 * i;
-    Entry& e = d.entries[size_t(i)];
-    e.detail.Tag = b.u16(at);
-    e.fieldType = b.u16(at + 2);
+  ByteReader r = *b.At(pos + 2, 12 * n);
+  for (Entry& e : d.entries) {
+    e.detail.Tag = r.u16(big);
+    e.fieldType = r.u16(big);
     e.detail.DataType = MapType(e.fieldType);
-    e.detail.Count = b.u32(at + 4);
-    e.detail.Offset = b.u32(at + 8);
-    std::copy_n(b.Bytes(at + 8, 4).data(), 4, e.raw);
+    e.detail.Count = r.u32(big);
+    r.read(e.raw, 4);
+    e.detail.Offset = ByteReader(e.raw, 4).u32(big);
   }
-  const uint64_t after = pos + 2 + 12 * uint64_t(count);
-  if (d.complete && b.has(after, 4)) d.next = b.u32(after);
+  if (!d.complete) return d;
+  if (std::optional<ByteReader> next = b.At(pos + 2 + 12 * uint64_t(count), 4)) d.next = next->u32(big);
   return d;
 }
 
@@ -133,12 +132,13 @@ WideString AsciiText(std::span<const uint8_t> bytes) {
 // The value text of an entry, or nullopt when its value lies outside the block.
 std::optional<WideString> ReadValue(const Block& b, const Entry& e) {
   const uint64_t count = e.detail.Count;
+  const bool big = b.bigEndian();
   std::vector<WideString> items;
   switch (e.detail.DataType) {
     case ifdByte: {
       auto v = b.Values(e, count);
       if (!v) return std::nullopt;
-      for (uint8_t x : *v) items.push_back(IntToStr(x));
+      while (!v->eof()) items.push_back(IntToStr(v->u8()));
       break;
     }
     case ifdASCII: {
@@ -148,15 +148,16 @@ std::optional<WideString> ReadValue(const Block& b, const Entry& e) {
           if (e.raw[i]) kept.push_back(e.raw[i]);
         return AsciiText(kept);
       }
-      if (!b.has(b.base() + e.detail.Offset, count - 1)) return std::nullopt;
-      return AsciiText(b.Bytes(b.base() + e.detail.Offset, count - 1));
+      auto v = b.At(b.base() + e.detail.Offset, count - 1);
+      if (!v) return std::nullopt;
+      return AsciiText(v->span());
     }
     case ifdShort:
     case ifdSShort: {
       auto v = b.Values(e, count * 2);
       if (!v) return std::nullopt;
       for (uint64_t i = 0; i < count; ++i) {
-        const uint16_t x = b.Read16(v->data() + 2 * i);
+        const uint16_t x = v->u16(big);
         items.push_back(e.detail.DataType == ifdShort ? IntToStr(x) : IntToStr(int16_t(x)));
       }
       break;
@@ -164,15 +165,15 @@ std::optional<WideString> ReadValue(const Block& b, const Entry& e) {
     case ifdLong: {
       auto v = b.Values(e, count * 4);
       if (!v) return std::nullopt;
-      for (uint64_t i = 0; i < count; ++i) items.push_back(IntToStr(b.Read32(v->data() + 4 * i)));
+      for (uint64_t i = 0; i < count; ++i) items.push_back(IntToStr(v->u32(big)));
       break;
     }
     case ifdRational:
     case ifdSRational: {
-      const uint64_t at = b.base() + e.detail.Offset;  // always at the offset
-      if (!b.has(at, count * 8)) return std::nullopt;
+      auto v = b.At(b.base() + e.detail.Offset, count * 8);  // always at the offset
+      if (!v) return std::nullopt;
       for (uint64_t i = 0; i < count; ++i) {
-        const uint32_t n = b.u32(at + 8 * i), d = b.u32(at + 8 * i + 4);
+        const uint32_t n = v->u32(big), d = v->u32(big);
         items.push_back((e.detail.DataType == ifdRational ? IntToStr(n) : IntToStr(int32_t(n))) + u"/" + IntToStr(d));
       }
       break;
@@ -180,7 +181,7 @@ std::optional<WideString> ReadValue(const Block& b, const Entry& e) {
     case ifdUndefined: {
       auto v = b.Values(e, count * BytesPerUndefinedValue(e.fieldType));
       if (!v) return std::nullopt;
-      for (uint8_t x : *v) items.push_back(IntToHex(x, 2));
+      while (!v->eof()) items.push_back(IntToHex(v->u8(), 2));
       break;
     }
   }
@@ -216,8 +217,9 @@ bool ReadIFD1(const Block& b, uint64_t pos, TEXIFThumbnail& thumbnail) {
   // The offset is only valid in this block; the writer fills in the new one.
   thumbnail.TagData().SetValues(u"JpegInterchangeFormat", u"0");
   if (length == 0) return true;
-  if (!b.has(b.base() + offset, length)) return false;
-  thumbnail.ThumbnailImage().WriteBytes(b.Bytes(b.base() + offset, length));
+  const std::optional<ByteReader> image = b.At(b.base() + offset, length);
+  if (!image) return false;
+  thumbnail.ThumbnailImage().WriteBytes(image->span());
   thumbnail.ThumbnailImage().SetPosition(0);
   return true;
 }
@@ -252,17 +254,15 @@ void TExif::ReadFromStream(TBEMemoryStream& inStream, bool& isExif, bool reading
     if (at < 0) return;
     pos = uint64_t(at);
   } else {
+    // Within the 20 bytes there are at least.
     static constexpr uint8_t kExifId[6] = {'E', 'x', 'i', 'f', 0, 0};
-    if (container == Container::JPEG && !std::equal(kExifId, kExifId + 6, data.begin())) return;
-    if (data[base] == 'M' && data[base + 1] == 'M')
-      inStream.IsBigEndian = true;
-    else if (data[base] == 'I' && data[base + 1] == 'I')
-      inStream.IsBigEndian = false;
-    else
-      return;
-    const Block header(data, inStream.IsBigEndian, base);
-    if (header.u16(base + 2) != 42) return;
-    pos = base + header.u32(base + 4);
+    ByteReader header(data);
+    if (container == Container::JPEG && !std::ranges::equal(header.bytes(6), kExifId)) return;
+    const uint8_t first = header.u8(), second = header.u8();
+    if (first != second || (first != 'M' && first != 'I')) return;
+    inStream.IsBigEndian = first == 'M';
+    if (header.u16(inStream.IsBigEndian) != 42) return;
+    pos = base + header.u32(inStream.IsBigEndian);
   }
   isExif = true;
   const Block b(data, inStream.IsBigEndian, base);

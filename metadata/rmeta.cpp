@@ -62,7 +62,6 @@ TStringList ParseRMETAPayload(std::span<const uint8_t> payload) {
 void TRMETA::Clear() {
   entries_.Clear();
   RMETAStream.Clear();
-  payloadStarts_.clear();
   parsedSize_ = 0;
 }
 
@@ -91,19 +90,16 @@ void TRMETA::AddPayload(std::span<const uint8_t> payload) {
 
 void TRMETA::ParseRMETA() {
   const std::span<const uint8_t> all = RMETAStream.Span();
-  if (all.size() < parsedSize_) {
-    // The stream was cut back by hand: start over from its content as one payload.
-    payloadStarts_.clear();
+  if (all.size() < parsedSize_ || parsedSize_ == 0) {
+    // Start over: the stream was cut back by hand, or the entries came from another record.
+    entries_.Clear();
     parsedSize_ = 0;
   }
+  // Only the bytes added since the last parse are parsed: a file of many segments costs each
+  // segment once.
   if (all.size() > parsedSize_) {
-    payloadStarts_.push_back(parsedSize_);
+    entries_.AddStrings(ParseRMETAPayload(all.subspan(parsedSize_)));
     parsedSize_ = all.size();
-  }
-  entries_.Clear();
-  for (size_t i = 0; i < payloadStarts_.size(); ++i) {
-    const size_t end = i + 1 < payloadStarts_.size() ? payloadStarts_[i + 1] : all.size();
-    entries_.AddStrings(ParseRMETAPayload(all.subspan(payloadStarts_[i], end - payloadStarts_[i])));
   }
   RMETAStream.Seek(0, SeekOrigin::End);
 }

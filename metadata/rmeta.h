@@ -5,7 +5,6 @@
 
 #include <cstdint>
 #include <span>
-#include <vector>
 
 #include "metadata/be_memory_stream.h"
 #include "platform/core/string_list.h"
@@ -37,8 +36,7 @@ class TRMETA {
 
  private:
   TStringList entries_;
-  std::vector<size_t> payloadStarts_;
-  size_t parsedSize_ = 0;
+  size_t parsedSize_ = 0;  // bytes of RMETAStream parsed so far
 };
 
 // The entries of one payload; none when it is no RMETA block or ends early.

@@ -2,6 +2,7 @@
 
 #include "platform/core/exceptions.h"
 #include "platform/core/strings.h"
+#include "platform/graphics/graphics_messages.h"
 #include "server/format_codecs.h"
 #include "server/messages.h"
 
@@ -16,7 +17,7 @@ template <class E, const char16_t* const& Message>
 
 // The rows in type-code order.
 constexpr ImageFormat kFormats[] = {
-    {gfBMP, {0x42, -1}, u"bmp", {u"bmp"}, &kBmpCodec, nullptr},
+    {gfBMP, {0x42, -1}, u"bmp", {u"bmp"}, &kBmpCodec, Refuse<EInvalidGraphic, vl::msg::kInvalidBitmap>},
     {gfGIF, {0x47, -1}, u"gif", {u"gif"}, nullptr, Refuse<EInvalidGraphic, msg::kGifUnreadable>},
     {gfJPG, {0xFF, -1}, u"jpg", {u"jpg", u"jpeg", u"jpe"}, &kJpegCodec, Refuse<EInvalidGraphic, msg::kJpegUnreadable>},
     {gfPCX, {0x0A, -1}, u"pcx", {u"pcx"}, &kPcxCodec, Refuse<EInvalidGraphic, msg::kPcxUnreadable>},
@@ -43,7 +44,11 @@ const ImageFormat* DetectImageType(uint8_t firstByte) {
   return nullptr;
 }
 
-const ImageFormat& FormatOf(TGraphicsFormat code) { return kFormats[size_t(code)]; }
+const ImageFormat& FormatOf(TGraphicsFormat code) {
+  // gfNone (-1), the type of no image, has no row.
+  enforce<EInvalidFormat>(code >= 0 && size_t(code) < std::size(kFormats), msg::kUnsupportedImageType);
+  return kFormats[size_t(code)];
+}
 
 const ImageFormat* FindFormat(std::u16string_view name) {
   for (const ImageFormat& f : kFormats)

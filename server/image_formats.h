@@ -95,6 +95,8 @@ struct ImageFormat {
 std::span<const ImageFormat> ImageFormats();
 // The type the first byte of data names; nullptr for a byte that names none.
 const ImageFormat* DetectImageType(uint8_t firstByte);
+// The row of a type; EInvalidFormat "Image type specified is not a supported format." for a code
+// of no row (gfNone included).
 const ImageFormat& FormatOf(TGraphicsFormat code);
 // The type a name names (any case); nullptr for a name of no type.
 const ImageFormat* FindFormat(std::u16string_view name);

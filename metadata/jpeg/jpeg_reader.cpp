@@ -177,8 +177,20 @@ bool TvlJpeg::ReadXMPSegment(std::span<const uint8_t> payload) {
 
 void TvlJpeg::DensityFromExif() {
   // One density from the EXIF resolution; nothing when the value is missing or unreadable.
-  const auto density = [this](const char16_t* tag) -> std::optional<uint16_t> {
-    const WideString text = Exif.ValueOf(tag);
+  // Each lookup goes on from where the last one of the same name stopped: during the walk EXIF
+  // lines are only added, the first line of a name is the one that counts, and a file of many
+  // EXIF segments must not cost each of them a search of every line before it.
+  const auto valueOf = [this](WalkState::Lookup& lookup, const char16_t* tag) -> WideString {
+    const TWideStringList& lines = Exif.ExifData();
+    if (!lookup.value) {
+      const int i = lines.IndexOfName(tag, lookup.searched);
+      lookup.searched = lines.Count();
+      if (i >= 0) lookup.value = lines.GetItem(i).substr(lines.GetItem(i).find(u'=') + 1);
+    }
+    return lookup.value ? *lookup.value : WideString();
+  };
+  const auto density = [&](WalkState::Lookup& lookup, const char16_t* tag) -> std::optional<uint16_t> {
+    const WideString text = valueOf(lookup, tag);
     if (text.empty()) return std::nullopt;
     double value;
     try {
@@ -186,7 +198,7 @@ void TvlJpeg::DensityFromExif() {
     } catch (const Exception&) {
       return std::nullopt;
     }
-    const WideString unit = Exif.ValueOf(u"ResolutionUnit");
+    const WideString unit = valueOf(FWalk.resolutionUnit, u"ResolutionUnit");
     // Unit 1 (none) makes the values an aspect ratio, as JFIF units 0 do.
     if (unit == u"1") return std::nullopt;
     if (unit == u"3") value /= kDotsPerCentimetre;
@@ -195,8 +207,8 @@ void TvlJpeg::DensityFromExif() {
   };
   // Only a density that is still 0 is taken: the JFIF header comes first.
   std::optional<uint16_t> x = XDPI, y = YDPI;
-  if (XDPI == 0) x = density(u"XResolution");
-  if (x && YDPI == 0) y = density(u"YResolution");
+  if (XDPI == 0) x = density(FWalk.xResolution, u"XResolution");
+  if (x && YDPI == 0) y = density(FWalk.yResolution, u"YResolution");
   XDPI = x && y ? *x : 0;
   YDPI = x && y ? *y : 0;
 }

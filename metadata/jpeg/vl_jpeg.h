@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -149,6 +150,12 @@ class TvlJpeg : public TJPEGImage {
     double sum = 0;
     double sumOfSquares = 0;
     bool allOnes = true;
+    // Where the lookups of the EXIF density stopped.
+    struct Lookup {
+      int searched = 0;
+      std::optional<WideString> value;
+    };
+    Lookup xResolution, yResolution, resolutionUnit;
   } FWalk;
 };
 

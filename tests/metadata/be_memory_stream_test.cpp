@@ -40,6 +40,26 @@ TEST(BEMemoryStream, ShortReadsFillZeroAndStayInside) {
   EXPECT_EQ(s.Position(), 3);
 }
 
+TEST(BEMemoryStream, ExactReadsRaiseTheFormatsMessageWhenTheDataEnds) {
+  TBEMemoryStream s(Bytes{0xAB, 0xCD, 0xEF});
+  s.IsBigEndian = true;
+  EXPECT_EQ(s.ReadShortExact(), 0xABCD);
+  try {
+    s.ReadShortExact(u"Damaged file");
+    FAIL();
+  } catch (const EReadError& e) {
+    EXPECT_EQ(e.Message(), u"Damaged file");
+  }
+  EXPECT_EQ(s.Position(), 2);
+  s.SetPosition(0);
+  EXPECT_THROW(s.ReadLongExact(), EReadError);
+  EXPECT_EQ(s.Position(), 0);
+  s.SetPosition(5);  // past the end
+  EXPECT_THROW(s.ReadShortExact(), EReadError);
+  TBEMemoryStream four(Bytes{1, 0, 0, 0});
+  EXPECT_EQ(four.ReadLongExact(), 1u);
+}
+
 TEST(BEMemoryStream, WritesAreNeverSwapped) {
   TBEMemoryStream s;
   s.IsBigEndian = true;

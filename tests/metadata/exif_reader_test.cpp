@@ -226,7 +226,9 @@ TEST(ExifReader, ThumbnailMode) {
 }
 
 // Hostile blocks: every one must read without touching memory outside the block (the sanitizer
-// build checks that), end, and keep the lines that were good.
+// build checks that), end, and keep the lines that were good. Every header is sound, so each is
+// EXIF; in thumbnail mode nothing of IFD0 is kept and, as no IFD0 names a next directory, there
+// is no thumbnail.
 TEST(ExifReader, MalformedBlocksKeepTheGoodLines) {
   const E make{271, 2, 2, {'A', 0}};
   struct Case {
@@ -274,10 +276,12 @@ TEST(ExifReader, MalformedBlocksKeepTheGoodLines) {
       bool isExif = false;
       TEXIFThumbnail t;
       exif.ReadFromStream(s, isExif, false, t);
-      if (thumbnailMode) continue;
+      EXPECT_TRUE(isExif) << c.what;
       std::vector<WideString> lines;
       for (int i = 0; i < exif.Count(); ++i) lines.push_back(exif.ExifData().GetItem(i));
-      EXPECT_EQ(lines, c.want) << c.what << ": " << Show(lines);
+      EXPECT_EQ(lines, thumbnailMode ? std::vector<WideString>{} : c.want) << c.what << ": " << Show(lines);
+      EXPECT_FALSE(exif.HasThumbnail) << c.what;
+      EXPECT_EQ(t.ThumbnailImage().Size(), 0) << c.what;
     }
   }
 

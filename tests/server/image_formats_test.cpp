@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/core/exceptions.h"
 #include "platform/core/strings.h"
 #include "server/format_codecs.h"
 
@@ -27,6 +28,29 @@ TEST(ImageFormats, TheFirstByteDecides) {
     EXPECT_EQ(&FormatOf(c.code), f);
   }
   for (const uint8_t other : {0x41, 0x01, 0x50, 0xFE}) EXPECT_EQ(DetectImageType(other), nullptr) << int(other);
+}
+
+// Every row can say what its reader says of data it cannot read; a code of no row is refused
+// rather than read before the table.
+TEST(ImageFormats, EveryRowRefusesUnreadableDataAndNoRowIsOutsideTheTable) {
+  for (const ImageFormat& f : ImageFormats()) {
+    ASSERT_NE(f.Unreadable, nullptr) << U8(f.TypeName);
+    EXPECT_THROW(f.Unreadable(), Exception) << U8(f.TypeName);
+  }
+  try {
+    FormatOf(gfBMP).Unreadable();
+    FAIL();
+  } catch (const EInvalidGraphic& e) {
+    EXPECT_EQ(e.Message(), u"Invalid bitmap");
+  }
+  for (const TGraphicsFormat code : {gfNone, TGraphicsFormat(9), TGraphicsFormat(-2)}) {
+    try {
+      FormatOf(code);
+      FAIL() << code;
+    } catch (const EInvalidFormat& e) {
+      EXPECT_EQ(e.Message(), u"Image type specified is not a supported format.");
+    }
+  }
 }
 
 TEST(ImageFormats, NamesOfEachType) {

@@ -117,7 +117,7 @@ TEST_F(ImageInput, FailuresAfterTheEmptyCheckLeaveNoImageAndEmptyRecords) {
   }
 }
 
-TEST_F(ImageInput, ATypeWhoseReaderIsNotBuiltInFailsAsItsReaderWould) {
+TEST_F(ImageInput, BytesNoReaderCanReadFailWithTheirFormatsMessage) {
   const struct {
     TGraphicsFormat code;
     std::vector<uint8_t> data;
@@ -129,8 +129,8 @@ TEST_F(ImageInput, ATypeWhoseReaderIsNotBuiltInFailsAsItsReaderWould) {
       {gfTIF, {'I', 'I', 42, 0}, msg::kTiffUnreadable},     {gfTIF, {'M', 'M', 0, 42}, msg::kTiffUnreadable},
       {gfPDF, {'%', 'P', 'D', 'F'}, msg::kNoImagesFound},
   };
+  // Each is a few bytes no reader can read, so the answer stays the same once the reader is built.
   for (const auto& c : cases) {
-    if (FormatOf(c.code).Codec) continue;  // its own reader's tests cover it
     const vltest::CallResult r = call(u"ReadVariant", {Array(c.data)});
     EXPECT_EQ(r.description, c.error) << c.code;
     EXPECT_EQ(m().FOriginalImageType, c.code);

@@ -182,6 +182,49 @@ TEST(VlJpegRead, IptcAndRmeta) {
   EXPECT_EQ(j.RMETA().GetTag(0), u"Sign");
 }
 
+// Each segment is read once, whatever came before it: files of many tiny segments read in a time
+// that grows with their size (200,000 segments of RMETA took over a minute when every payload
+// was parsed again after each new one).
+TEST(VlJpegRead, ManyTinySegmentsAreEachReadOnce) {
+  Bytes rmeta = Text(std::string("RMETA") + '\0' + "II");
+  rmeta.insert(rmeta.end(), 7, 0);
+  rmeta.insert(rmeta.end(), {0, 6, 5, 'A', 'S', 'C', 'I', 'I', 0x12, 0x34, 2, 'e', 0, 0, 0, 0});
+  // "Exif", a little-endian TIFF header and IFD0 of one entry: ImageDescription, ASCII, "d".
+  const Bytes exif = Segment(0xE1, {'E', 'x', 'i', 'f', 0, 0, 'I', 'I', 42, 0, 8, 0, 0, 0, 1, 0,
+                                    0x0E, 0x01, 2, 0, 2, 0, 0, 0, 'd', 0, 0, 0, 0, 0, 0, 0});
+  struct Case {
+    const char* what;
+    Bytes segment;
+    int count;
+    int rmetaEntries;
+    int exifLines;
+  } cases[] = {
+      {"1-byte APP5", Segment(0xE5, {'R'}), 200000, 0, 0},
+      {"RMETA of one entry", Segment(0xE5, rmeta), 50000, 50000, 0},
+      {"EXIF of one line", exif, 50000, 0, 50000},
+      {"comment", Segment(0xFE, {'c'}), 100000, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Bytes file = {0xFF, 0xD8};
+    for (int i = 0; i < c.count; ++i) file.insert(file.end(), c.segment.begin(), c.segment.end());
+    const Bytes body = Encoded(8, 8);
+    file.insert(file.end(), body.begin() + 2, body.end());
+    TvlJpeg j;
+    Read(j, file);
+    EXPECT_EQ(j.Width(), 8);
+    ASSERT_EQ(j.RMETA().Count(), c.rmetaEntries);
+    if (c.rmetaEntries) {
+      EXPECT_EQ(j.RMETA().GetTag(c.rmetaEntries - 1), u"e");
+    }
+    EXPECT_EQ(j.Exif.Count(), c.exifLines);
+    if (c.exifLines) {
+      EXPECT_EQ(j.Exif.ValueOf(u"ImageDescription"), u"d");
+    }
+    EXPECT_EQ(j.XDPI, 1);  // the encoder's JFIF header: no EXIF line changes it
+  }
+}
+
 TEST(VlJpegRead, PhotoshopResourcesSplitAcrossSegmentsAreJoined) {
   TFileInfo f;
   f.HasFileInfo = true;
