@@ -1,6 +1,5 @@
 #include "imageprocs/quantize.h"
 
-#include <source_location>
 #include <string_view>
 
 #include "imageprocs/messages.h"
@@ -15,12 +14,13 @@ namespace {
 constexpr size_t kNodesPerBlock = 512;
 constexpr int kMaxSideProcessed = 1 << 20;
 
-// The platform's assertion text with the file and line that raised it.
-[[noreturn]] void RaiseAssertion(std::source_location where = std::source_location::current()) {
-  std::string_view file = where.file_name();
+// The platform's assertion text with the file and line that raised it. The compilers' built-ins
+// rather than std::source_location, which the clang of the fuzz build lacks.
+[[noreturn]] void RaiseAssertion(const char* fileName = __builtin_FILE(), int line = __builtin_LINE()) {
+  std::string_view file = fileName;
   if (const size_t slash = file.find_last_of('/'); slash != std::string_view::npos) file.remove_prefix(slash + 1);
   throw EAssertionFailed(WideString(msg::kAssertionFailure) + u" (" + Utf8ToWide(std::string(file)) + u", line " +
-                         IntToStr(where.line()) + u")");
+                         IntToStr(line) + u")");
 }
 
 // Calls add(colour, count) for each run of equal colours (0x00RRGGBB), bottom row first and left

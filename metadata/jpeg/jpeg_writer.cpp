@@ -186,24 +186,32 @@ std::vector<uint8_t> TvlJpeg::WriteMetaData(std::span<const uint8_t> source, con
   const bool writeICC = KeepICCProfile && iccSize >= 1 && iccSize <= kMaxICCProfileSize &&
                         ProfileFits(ICCProfile, FrameComponents(source));
 
-  // Copy pass: the stretches of the source that stay, in order: its segments up to its frame or
-  // first scan without its APP1 and APP13 segments (and its ICC chunks when ours replace them),
-  // and from there on everything unchanged.
+  // Copy pass: the stretches of the source that stay, in order: its segments up to its first
+  // scan without its APP1 and APP13 segments (and its ICC chunks when ours replace them), and
+  // from there on everything unchanged. The reader takes metadata from every segment before the
+  // first scan, those between the frame and the scan included, so old ones left there would be
+  // read again beside the new ones (an IPTC keyword list would grow with every rewrite).
   struct Piece {
     size_t from, to;
   };
   std::vector<Piece> kept;
   size_t soiEnd = 0, app0End = 0, pos = 0;
-  bool sawSOI = false, sawAPP0 = false;
+  bool sawSOI = false, sawAPP0 = false, sawFrame = false;
   for (;;) {
     jpeg::Segment s;
-    enforce<EInvalidGraphic>(jpeg::NextSegment(source, pos, s) == jpeg::Step::Segment, jpegmsg::kError);
+    if (jpeg::NextSegment(source, pos, s) != jpeg::Step::Segment) {
+      // Data that ends, or breaks, after the frame stays as it is.
+      enforce<EInvalidGraphic>(sawFrame, jpegmsg::kError);
+      kept.push_back({pos, source.size()});
+      break;
+    }
     if (s.markerPos > pos) kept.push_back({pos, s.markerPos});  // stray and fill bytes
-    if (s.marker == jpeg::kSOF0 || s.marker == jpeg::kSOS) {
+    if (s.marker == jpeg::kSOS || (sawFrame && s.marker == jpeg::kEOI)) {
       kept.push_back({s.markerPos, source.size()});
       break;
     }
     enforce<EInvalidGraphic>(s.marker != jpeg::kEOI, jpegmsg::kError);
+    sawFrame = sawFrame || jpeg::IsFrame(s.marker);
     pos = s.end;
     if (s.marker == jpeg::kAPP1 || s.marker == jpeg::kAPP13) continue;
     if (s.marker == jpeg::kAPP2 && writeICC && IsICCChunk(s.Payload(source))) continue;

@@ -39,6 +39,17 @@ inline uint64_t MaxPixels() { return CurrentLimits().maxPixels; }
 inline uint32_t MaxSide() { return CurrentLimits().maxSide; }
 inline uint64_t MaxDecodedBytes() { return CurrentLimits().maxDecodedBytes; }
 
+// Claims against bytes. Where a format's data bounds the pixels it can describe, a decoder
+// compares the image's pixels with the most pixels its data could reach, counting the least the
+// format spends on a pixel (a two-byte RLE run paints at most 255 pixels, a JPEG block of 64
+// pixels needs at least one bit), before it allocates anything. An image whose data cannot reach
+// half of it is refused as data too short for it, unless it is small: up to kSmallImagePixels a
+// file costs little, whatever it claims, and is decoded as far as its data goes.
+inline constexpr uint64_t kSmallImagePixels = uint64_t(1) << 20;
+inline bool ClaimFitsData(uint64_t pixels, uint64_t reachablePixels) {
+  return pixels <= kSmallImagePixels || pixels - pixels / 2 <= reachablePixels;
+}
+
 // True when an image of this size may be allocated: both sides positive or zero, within
 // maxSide (and within a side the operator set), and at most MaxPixels() pixels.
 inline bool ImageSizeAllowed(int64_t width, int64_t height, uint32_t maxSide = MaxSide()) {

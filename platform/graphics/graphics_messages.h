@@ -24,6 +24,7 @@ inline constexpr const char16_t* kBitmapTruncated = u"Bitmap data is truncated";
 // JPEG coding. The codec's other errors carry libjpeg's own texts.
 inline constexpr const char16_t* kJpegTooLarge = u"JPEG image is too large";
 inline constexpr const char16_t* kJpegTooManyScans = u"JPEG image has too many scans";
+inline constexpr const char16_t* kJpegDataTooShort = u"JPEG data is too short for the image size";
 
 // Handle table.
 inline constexpr const char16_t* kInvalidHandle = u"Invalid handle";

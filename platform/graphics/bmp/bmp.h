@@ -12,8 +12,11 @@
 //   "Invalid bitmap colour table"  a colour table of more than 256 entries
 //   "Bitmap is too large"          a size beyond the caps of platform/core/limits.h
 //   "Bitmap data is truncated"     the file ends inside the header, the colour table or the
-//                                  pixels (checked before the pixels are allocated), or RLE data
-//                                  ends before the last row
+//                                  pixels (checked before the pixels are allocated), RLE data
+//                                  ends before the last row, or RLE data of an image of more
+//                                  than 2^20 pixels could not paint half of them (a two-byte
+//                                  run paints at most 255; checked before anything is allocated,
+//                                  see ClaimFitsData in limits.h)
 // RLE decoding stops at the size of the image: a run or an absolute block that goes past the end
 // of its row is cut there (encoders write runs into the row padding), a jump stops at the right
 // edge, and data after the last row is not read. Pixels an RLE image skips (jumps, early ends of

@@ -184,6 +184,12 @@ void DecodeBitFields(ByteReader& r, const Header& h, TBitmapBuilder& out, int wi
   }
 }
 
+// The bytes of RLE data: the size the header gives, when the file holds that much, else the rest
+// of the file.
+uint64_t RleLength(const Header& h, uint64_t available) {
+  return h.imageSize && h.imageSize <= available ? h.imageSize : available;
+}
+
 // RLE8 and RLE4; file row 0 is the bottom row. Decoding stops at the size of the image: pixels
 // past the end of a row are dropped (encoders do write runs into the row padding), jumps stop at
 // the right edge, and once every row has been reached the rest of the data is not read.
@@ -263,11 +269,16 @@ size_t Decode(std::span<const uint8_t> data, TBitmap& bitmap) {
   enforce<EReadError>(offset <= data.size(), msg::kBitmapTruncated);
   const bool rle = h.compression == bmp::kRle8 || h.compression == bmp::kRle4;
   const uint64_t fileStride = FileStride(width, h.bitCount);
+  const uint64_t rleLength = rle ? RleLength(h, data.size() - offset) : 0;
   if (!rle) {
     // The whole pixel block must be there before it is allocated.
     uint64_t need = 0;
     enforce<EReadError>(checked_mul(fileStride, uint64_t(height), need) && in_bounds(offset, need, data.size()),
                         msg::kBitmapTruncated);
+  } else {
+    // Only runs paint pixels, at most 255 for two bytes; what jumps and line ends pass over stays
+    // index 0. Data that cannot paint half of a large image is too short for it.
+    enforce<EReadError>(ClaimFitsData(uint64_t(width) * uint64_t(height), rleLength / 2 * 255), msg::kBitmapTruncated);
   }
 
   TBitmapBuilder out(width, height, pf);
@@ -279,9 +290,7 @@ size_t Decode(std::span<const uint8_t> data, TBitmap& bitmap) {
   }
   if (rle) {
     out.Clear();
-    const uint64_t available = data.size() - offset;
-    const uint64_t length = h.imageSize && h.imageSize <= available ? h.imageSize : available;
-    ByteReader pixels = r.sub(length);
+    ByteReader pixels = r.sub(rleLength);
     const size_t used = DecodeRle(pixels, out, width, height, h.compression == bmp::kRle4);
     bitmap = out.Take();
     return size_t(offset + used);

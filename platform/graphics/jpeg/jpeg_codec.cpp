@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <optional>
 
 #include <jpeglib.h>
 
@@ -25,6 +26,10 @@ namespace {
 constexpr int kMaxScans = 500;
 // Rows handed to the library per call.
 constexpr int kRowBatch = 16;
+// Rows still decoded after the data has ended, before the rest is filled: past the row where the
+// data ended, a band of blocks the data never reached (up to 16 rows) and the rows the smoothing
+// of the colour planes draws from the band before it.
+constexpr JDIMENSION kRowsPastTheEnd = 48;
 
 struct ErrorTrap {
   jpeg_error_mgr mgr;  // first member: the library's pointer to it leads back to the trap
@@ -109,6 +114,10 @@ struct Decompressor : Coder<Decompressor, jpeg_decompress_struct, DestroyDecompr
   jpeg_progress_mgr progress;
   const uint8_t* data = nullptr;
   size_t size = 0;
+  // The memory source's refill, which is called only once the data is used up.
+  boolean (*refill)(j_decompress_ptr) = nullptr;
+  bool dataEnded = false;
+  bool fillRest = false;  // rows past the end of the data may be filled rather than decoded
   // Output of the read step.
   uint8_t* base = nullptr;
   size_t stride = 0;
@@ -129,7 +138,27 @@ struct Decompressor : Coder<Decompressor, jpeg_decompress_struct, DestroyDecompr
     d.progress.progress_monitor = WatchScans;
     d.cinfo.progress = &d.progress;
     jpeg_mem_src(&d.cinfo, d.data, static_cast<unsigned long>(d.size));
+    d.cinfo.client_data = &d;
+    d.refill = d.cinfo.src->fill_input_buffer;
+    d.cinfo.src->fill_input_buffer = NoteTheEnd;
     jpeg_read_header(&d.cinfo, TRUE);
+  }
+
+  static boolean NoteTheEnd(j_decompress_ptr cinfo) {
+    auto& d = *static_cast<Decompressor*>(cinfo->client_data);
+    d.dataEnded = true;
+    return d.refill(cinfo);  // the library's own answer: a warning and an end-of-image marker
+  }
+
+  // Every block the data does not reach decodes as the same flat colour, so once a band of such
+  // blocks has been decoded its last row stands for every row after it.
+  bool FillFrom(JDIMENSION endRow) {
+    auto& c = cinfo;
+    if (!fillRest || c.output_scanline < endRow + kRowsPastTheEnd || c.output_scanline >= c.output_height) return false;
+    const uint8_t* last = base + size_t(c.output_scanline - 1) * stride;
+    for (JDIMENSION y = c.output_scanline; y < c.output_height; ++y) std::memcpy(base + size_t(y) * stride, last, stride);
+    rowsRead = int(c.output_height);
+    return true;
   }
 
   static void ReadStep(void* arg) {
@@ -142,7 +171,13 @@ struct Decompressor : Coder<Decompressor, jpeg_decompress_struct, DestroyDecompr
         for (int k = 0; k < 3; ++k) d.colormap[i][k] = c.colormap[k][i];
     }
     const JDIMENSION width = c.output_width;
+    std::optional<JDIMENSION> endRow;
     while (c.output_scanline < c.output_height) {
+      // Stop decoding where the data ends.
+      if (d.dataEnded) {
+        if (!endRow) endRow = c.output_scanline;
+        if (d.FillFrom(*endRow)) return;
+      }
       if (d.cmykRow) {
         JSAMPROW row = d.cmykRow;
         uint8_t* out = d.base + size_t(c.output_scanline) * d.stride;
@@ -288,6 +323,20 @@ struct Compressor : Coder<Compressor, jpeg_compress_struct, DestroyCompress> {
   }
 };
 
+// The most pixels the scan data can reach. Every scan that covers a block spends at least one bit
+// on it (its DC difference, or an arithmetic decision), and the scan data is at most what
+// follows the first scan's header; a frame of B blocks and P pixels thus reaches at most
+// 8 x bytes x P / B pixels.
+uint64_t ReachablePixels(const jpeg_decompress_struct& c) {
+  uint64_t blocks = 0;
+  for (int i = 0; i < c.num_components; ++i)
+    blocks += uint64_t(c.comp_info[i].width_in_blocks) * uint64_t(c.comp_info[i].height_in_blocks);
+  const uint64_t pixels = uint64_t(c.image_width) * uint64_t(c.image_height);
+  const uint64_t bits = uint64_t(c.src->bytes_in_buffer) * 8;
+  if (blocks == 0 || bits >= blocks) return pixels;
+  return pixels / blocks * bits + pixels % blocks * bits / blocks;
+}
+
 bool IsGreyRamp(const std::vector<TRGBQuad>& palette) {
   if (palette.size() != 256) return false;
   for (size_t i = 0; i < 256; ++i)
@@ -319,6 +368,7 @@ TBitmap DecodeJPEG(std::span<const uint8_t> data, const TJPEGDecodeOptions& opti
   const TPixelFormat pf = grey || quantize ? pf8bit : pf24bit;
   const bool fits = ImageSizeAllowed(width, height) && RowStride(width, pf) * uint64_t(height) <= MaxDecodedBytes();
   enforce<EJPEG>(fits, msg::kJpegTooLarge);
+  enforce<EJPEG>(ClaimFitsData(uint64_t(width) * uint64_t(height), ReachablePixels(c)), msg::kJpegDataTooShort);
 
   if (cmyk) {
     c.out_color_space = JCS_CMYK;
@@ -342,6 +392,9 @@ TBitmap DecodeJPEG(std::span<const uint8_t> data, const TJPEGDecodeOptions& opti
   d.stride = builder.Bitmap().Stride();
   d.cmykRow = cmyk ? cmykRow.data() : nullptr;
   d.cmykToGrey = cmyk && grey;
+  // A single scan is decoded row by row, so rows past the end of its data can be filled; quantised
+  // rows differ by their dithering.
+  d.fillRest = !quantize && !jpeg_has_multiple_scans(&c);
   d.Run(&Decompressor::ReadStep);
   // Rows the library never delivered are black rather than undefined.
   for (int y = d.rowsRead; y < height; ++y) std::memset(builder.Row(y), 0, d.stride);

@@ -36,8 +36,11 @@ TJPEGHeader ReadJPEGHeader(std::span<const uint8_t> data);
 
 // Decodes the image: a grey image (or any with Grayscale) gives 8 bits per pixel with a grey
 // palette, a colour or CMYK image 24 bits. Damaged entropy-coded data decodes as far as it goes
-// (the rest grey), as viewers show it. EJPEG for data that cannot be decoded at all and for a
-// size beyond the caps (checked before anything is allocated).
+// (the rest grey), as viewers show it; once the data of a single-scan image has ended, the rows
+// after it are filled with that grey instead of being decoded. EJPEG for data that cannot be
+// decoded at all, for a size beyond the caps, and for an image of more than 2^20 pixels whose
+// scan data cannot reach half of it, at one bit for each 8 x 8 block, "JPEG data is too short
+// for the image size" (both checked before anything is allocated; see ClaimFitsData).
 TBitmap DecodeJPEG(std::span<const uint8_t> data, const TJPEGDecodeOptions& options);
 
 // A complete JPEG file: SOI, the 18-byte JFIF APP0 (density unit 0, 1 x 1), tables, frame,

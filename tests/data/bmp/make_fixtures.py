@@ -70,6 +70,9 @@ def malformed():
         "rle8-past-last-row.bmp": bmp(2, 1, 8, b"\x02\x05\x00\x00\x02\x06\x00\x01", compression=1, table=GREYS),
         "rle4-overrun.bmp": bmp(3, 1, 4, b"\x04\x12\x00\x01", compression=2, table=SIXTEEN),
         "rle8-truncated.bmp": bmp(4, 3, 8, b"\x04\x09\x00\x00\x02", compression=1, table=GREYS),
+        # 1,080 and 120 bytes whose RLE data (an end-of-bitmap code) claims 16384 x 16384 pixels.
+        "rle8-claims-16384-square.bmp": bmp(16384, 16384, 8, b"\x00\x01", compression=1, table=GREYS),
+        "rle4-claims-16384-square.bmp": bmp(16384, 16384, 4, b"\x00\x01", compression=2, table=SIXTEEN),
     }
     for name, data in files.items():
         write(MALFORMED, name, data)
@@ -99,5 +102,5 @@ if __name__ == "__main__":
     for name, data in valid().items():
         write(CORPUS, name, data)
     for name in ("huge-width.bmp", "rle8-overrun.bmp", "rle8-jump-outside.bmp", "palette-300-entries.bmp",
-                 "truncated-pixels.bmp", "rle4-overrun.bmp"):
+                 "truncated-pixels.bmp", "rle4-overrun.bmp", "rle8-claims-16384-square.bmp"):
         write(CORPUS, name, bad[name])

@@ -341,6 +341,52 @@ TEST(VlJpegWrite, OverwriteReplacesMetadataAndKeepsTheRest) {
   EXPECT_EQ(MarkerList(Overwritten(j, noApp0, f, e, x)), "D8 ED E1 E1 DB DB C0 C4 C4 C4 C4 DA");
 }
 
+// Metadata between the frame and the first scan is read as the file's own, so a rewrite replaces
+// it there too; left in place it would be read again beside the new record, and the keyword
+// list would grow by its keywords with every rewrite.
+TEST(VlJpegWrite, OverwriteReplacesMetadataThatFollowsTheFrame) {
+  TFileInfo old;
+  old.HasFileInfo = true;
+  old.Keywords.Add(u"old");
+  TMemoryStream oldIptc;
+  old.WriteToApp14().GetOutput(oldIptc);
+  // The encoder's file with the old IPTC segment and an EXIF segment moved behind its frame.
+  Bytes source = Replacing(Encoded(), {App0(1, 72, 72)});
+  const std::vector<Marker> markers = Markers(source);
+  size_t afterFrame = 2;
+  for (const Marker& m : markers) {
+    if (m.marker == 0xD8) continue;
+    afterFrame += 4 + m.payload.size();
+    if (m.marker == 0xC0) break;
+  }
+  const Bytes exif = ExifSegment({{u"Artist", u"old"}});
+  source.insert(source.begin() + ptrdiff_t(afterFrame), exif.begin(), exif.end());
+  source.insert(source.begin() + ptrdiff_t(afterFrame), oldIptc.Bytes().begin(), oldIptc.Bytes().end());
+  ASSERT_EQ(MarkerList(source), "D8 E0 DB DB C0 ED E1 C4 C4 C4 C4 DA");
+
+  TFileInfo f;
+  f.HasFileInfo = true;
+  f.Keywords.Add(u"new");
+  TExif e;
+  e.SetValue(u"Artist", u"new");
+  TXMP x;
+  TvlJpeg writer;
+  writer.KeepXMP = false;
+  Bytes file = Overwritten(writer, source, f, e, x);
+  EXPECT_EQ(MarkerList(file), "D8 E0 ED E1 DB DB C0 C4 C4 C4 C4 DA");
+  // Rewritten with what it reads, it reads the same.
+  for (int round = 0; round < 2; ++round) {
+    TvlJpeg reader;
+    reader.XMPPriority = false;
+    TMemoryStream in(file);
+    reader.LoadFromStream(in);
+    ASSERT_EQ(reader.FileInfo.Keywords.Count(), 1) << round;
+    EXPECT_EQ(reader.FileInfo.Keywords.Get(0), u"new");
+    EXPECT_EQ(reader.Exif.ValueOf(u"Artist"), u"new");
+    file = Overwritten(writer, file, reader.FileInfo, reader.Exif, x);
+  }
+}
+
 TEST(VlJpegWrite, OverwriteRefusesDataWithoutAFrame) {
   const Bytes good = Encoded();
   struct Case {

@@ -147,6 +147,8 @@ TEST(Bmp, HostileFilesFailWithTheirErrorAndChangeNothing) {
       {"offset-inside-header.bmp", msg::kInvalidBitmap},
       {"truncated-pixels.bmp", msg::kBitmapTruncated},
       {"rle8-truncated.bmp", msg::kBitmapTruncated},
+      {"rle8-claims-16384-square.bmp", msg::kBitmapTruncated},
+      {"rle4-claims-16384-square.bmp", msg::kBitmapTruncated},
   };
   const TBitmap before = vltest::PatternBitmap(4, 3, pf8bit);
   for (const auto& c : cases) {
@@ -159,6 +161,40 @@ TEST(Bmp, HostileFilesFailWithTheirErrorAndChangeNothing) {
       EXPECT_EQ(e.Message(), c.message);
     }
     EXPECT_TRUE(vltest::SameBitmap(before, b));
+  }
+}
+
+// RLE data paints at most 255 pixels for two bytes. An image of up to 2^20 pixels is decoded
+// whatever its data; a larger one needs data that could paint half of it. For 1025 x 1024
+// pixels that is 524,800 pixels: 2,059 runs, 4,118 bytes.
+TEST(Bmp, RleDataMustBeAbleToPaintHalfOfALargeImage) {
+  struct Case {
+    int width, height;
+    size_t bytes;
+    bool decoded;
+  } cases[] = {
+      {1024, 1024, 2, true}, {1025, 1024, 2, false}, {1025, 1024, 4116, false}, {1025, 1024, 4118, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.width << " x " << c.height << ", " << c.bytes << " bytes");
+    vltest::BmpLayout layout;
+    layout.width = c.width;
+    layout.height = c.height;
+    layout.bitCount = 8;
+    layout.compression = 1;
+    layout.table.assign(256, TRGBQuad{9, 9, 9, 0});
+    layout.pixels.assign(c.bytes, 0);  // line ends, then the end of the image
+    layout.pixels[c.bytes - 1] = 1;
+    TBitmap b;
+    try {
+      DecodeBMP(vltest::BuildBmp(layout), b);
+      EXPECT_TRUE(c.decoded);
+      EXPECT_EQ(b.Width(), c.width);
+      EXPECT_EQ(b.PixelColor(c.width - 1, 0), RGBColor(9, 9, 9));
+    } catch (const EInvalidGraphic& e) {
+      EXPECT_FALSE(c.decoded);
+      EXPECT_EQ(e.Message(), msg::kBitmapTruncated);
+    }
   }
 }
 

@@ -112,3 +112,48 @@ TEST(InteropJpeg, WeReadWhatCjpegAndImageMagickWrite) {
     EXPECT_TRUE(vltest::NearBitmap(ours.Bitmap(), theirs, c.tolerance));
   }
 }
+
+// Data that ends early decodes as libjpeg decodes it, the rest grey; we stop decoding where the
+// data ends and fill the rows after it, which must give exactly what decoding them gives. djpeg
+// answers such a file with a warning and exit status 2.
+TEST(InteropJpeg, DataThatEndsEarlyDecodesAsDjpegDecodesIt) {
+  REQUIRE_TOOL("cjpeg");
+  REQUIRE_TOOL("djpeg");
+  vltest::TempDir dir;
+  const std::string source = dir.file("source.ppm");
+  vltest::WritePpm(vltest::SmoothBitmap(120, 400), source);
+  struct Case {
+    const char* name;
+    const char* options;
+    int keptPercent;  // of the file; 0: halfway into the data of the second scan
+  };
+  const Case cases[] = {
+      {"4:2:0, a third", "-quality 90 -sample 2x2", 33},
+      {"4:2:0, two thirds", "-quality 90 -sample 2x2", 66},
+      {"4:2:2 with restarts", "-quality 85 -sample 2x1 -restart 2", 40},
+      {"4:4:4", "-quality 95 -sample 1x1", 50},
+      {"grey", "-grayscale", 25},
+      {"progressive", "-progressive", 0},
+  };
+  // Where a cut falls halfway into the data of the second scan.
+  const auto insideSecondScan = [](const std::vector<uint8_t>& b) {
+    std::vector<size_t> scans;
+    for (size_t i = 0; i + 3 < b.size(); ++i)
+      if (b[i] == 0xFF && b[i + 1] == 0xDA) scans.push_back(i + 2 + size_t((b[i + 2] << 8) | b[i + 3]));
+    size_t end = scans.at(1);
+    while (end + 1 < b.size() && !(b[end] == 0xFF && b[end + 1] != 0)) ++end;
+    return (scans.at(1) + end) / 2;
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string full = dir.file("full.jpg"), cut = dir.file("cut.jpg");
+    ASSERT_EQ(vltest::Run(std::string("cjpeg ") + c.options + " -outfile " + vltest::Quote(full) + " " +
+                          vltest::Quote(source)).status, 0);
+    std::vector<uint8_t> bytes = vltest::ReadBytes(full);
+    bytes.resize(c.keptPercent ? bytes.size() * size_t(c.keptPercent) / 100 : insideSecondScan(bytes));
+    vltest::WriteBytes(cut, bytes);
+    const auto r = vltest::Run("djpeg -pnm " + vltest::Quote(cut), false);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_TRUE(vltest::NearBitmap(OurRead(cut).Bitmap(), ParsePnm(r.output), 0));
+  }
+}

@@ -283,6 +283,76 @@ TEST(JpegImage, TruncatedScanDecodesAsFarAsItGoes) {
   EXPECT_LT(vltest::MeanDifference(top, want), 3);
 }
 
+// The file with its frame claiming another size.
+Bytes WithFrameSize(Bytes bytes, uint16_t width, uint16_t height) {
+  size_t sof = FindMarker(bytes, 0xC0);
+  if (sof == std::string::npos) sof = FindMarker(bytes, 0xC2);
+  EXPECT_NE(sof, std::string::npos);
+  bytes[sof + 5] = uint8_t(height >> 8);
+  bytes[sof + 6] = uint8_t(height);
+  bytes[sof + 7] = uint8_t(width >> 8);
+  bytes[sof + 8] = uint8_t(width);
+  return bytes;
+}
+
+// Small files whose frame claims 16384 x 16384 pixels (decoded, 805 MB and two seconds): their
+// scan data, at one bit for each 8 x 8 block at least, cannot reach half of that.
+TEST(JpegImage, SmallFilesThatClaimAHugeImageAreRefusedBeforeDecoding) {
+  const TBitmap picture = vltest::SmoothBitmap(64, 64);
+  const struct {
+    const char* name;
+    Bytes bytes;
+  } cases[] = {
+      {"baseline", WithFrameSize(Encode(picture, 95), 16384, 16384)},
+      {"progressive", WithFrameSize(Encode(picture, 95, false, true), 16384, 16384)},
+      {"grey", WithFrameSize(Encode(picture, 95, true), 16384, 16384)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_LT(c.bytes.size(), 8000u);
+    TJPEGImage j = Load(c.bytes);
+    EXPECT_EQ(j.Width(), 16384);
+    try {
+      j.Bitmap();
+      ADD_FAILURE() << "no error";
+    } catch (const EJPEG& e) {
+      EXPECT_EQ(e.Message(), msg::kJpegDataTooShort);
+    }
+  }
+}
+
+// A grey frame of 2048 x 1024 pixels has 32,768 blocks of 64 pixels; at one bit a block, it
+// needs 2,048 bytes of scan data to reach half of them (1,048,576 pixels). Up to 2^20 pixels a
+// frame is decoded whatever its data.
+TEST(JpegImage, ScanDataMustBeAbleToReachHalfOfALargeImage) {
+  const Bytes grey = Encode(vltest::SmoothBitmap(8, 8), 90, true);
+  const size_t sos = FindMarker(grey, 0xDA);
+  ASSERT_NE(sos, std::string::npos);
+  const size_t scan = sos + 2 + ((grey[sos + 2] << 8) | grey[sos + 3]);
+  struct Case {
+    uint16_t width, height;
+    size_t scanBytes;  // everything after the scan header
+    bool decoded;
+  } cases[] = {
+      {2048, 1024, 2047, false}, {2048, 1024, 2048, true}, {1024, 1024, 1, true}, {1025, 1024, 1, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.width << " x " << c.height << ", " << c.scanBytes << " bytes");
+    Bytes bytes = WithFrameSize(Bytes(grey.begin(), grey.begin() + ptrdiff_t(scan)), c.width, c.height);
+    bytes.resize(scan + c.scanBytes, 0);
+    TJPEGImage j = Load(bytes);
+    try {
+      const TBitmap& b = j.Bitmap();
+      EXPECT_TRUE(c.decoded);
+      EXPECT_EQ(b.Width(), c.width);
+      EXPECT_EQ(b.Height(), c.height);
+    } catch (const EJPEG& e) {
+      EXPECT_FALSE(c.decoded);
+      EXPECT_EQ(e.Message(), msg::kJpegDataTooShort);
+    }
+  }
+}
+
 TEST(JpegImage, ProgressiveStreamWithThousandsOfScansIsRefused) {
   const Bytes bytes = Encode(vltest::SmoothBitmap(16, 16), 90, true, true);
   const size_t sos = FindMarker(bytes, 0xDA);
