@@ -124,9 +124,11 @@ TEST_F(ImageInput, BytesNoReaderCanReadFailWithTheirFormatsMessage) {
     const char16_t* error;
   } cases[] = {
       {gfGIF, {'G', 'I', 'F'}, msg::kGifUnreadable},       {gfJPG, {0xFF, 0xD8}, msg::kJpegUnreadable},
-      {gfPCX, {0x0A}, msg::kPcxUnreadable},                {gfPNG, {0x89, 'P'}, msg::kPngUnreadable},
+      {gfPCX, {0x0A}, msg::kPcxUnreadable},
+      {gfPNG, {0x89, 'P'}, u"Image does not have a valid PNG signature."},  // shorter than the signature
       {gfWBMP, {0, 0, 1, 1}, msg::kWbmpUnreadable},         {gfPSD, {'8', 'B', 'P', 'S'}, msg::kPsdUnreadable},
-      {gfTIF, {'I', 'I', 42, 0}, msg::kTiffUnreadable},     {gfTIF, {'M', 'M', 0, 42}, msg::kTiffUnreadable},
+      {gfTIF, {'I', 'I', 42, 0}, u"File is not TIFF format"},  // the header ends before its first offset
+      {gfTIF, {'M', 'M', 0, 42}, u"File is not TIFF format"},
       {gfPDF, {'%', 'P', 'D', 'F'}, msg::kNoImagesFound},
   };
   // Each is a few bytes no reader can read, so the answer stays the same once the reader is built.

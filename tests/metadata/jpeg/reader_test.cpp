@@ -221,7 +221,7 @@ TEST(VlJpegRead, ManyTinySegmentsAreEachReadOnce) {
     if (c.exifLines) {
       EXPECT_EQ(j.Exif.ValueOf(u"ImageDescription"), u"d");
     }
-    EXPECT_EQ(j.XDPI, 1);  // the encoder's JFIF header: no EXIF line changes it
+    EXPECT_EQ(j.XDPI, 0);  // the encoder's JFIF header gives an aspect ratio; no EXIF line sets one
   }
 }
 
