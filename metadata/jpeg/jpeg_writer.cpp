@@ -205,7 +205,11 @@ std::vector<uint8_t> TvlJpeg::WriteMetaData(std::span<const uint8_t> source, con
       kept.push_back({pos, source.size()});
       break;
     }
-    if (s.markerPos > pos) kept.push_back({pos, s.markerPos});  // stray and fill bytes
+    // Stray bytes stay, the fill bytes before a marker go with it: kept before whatever follows a
+    // dropped segment, they would make a marker of its first byte.
+    size_t strayEnd = s.markerPos;
+    while (strayEnd > pos && source[strayEnd - 1] == 0xFF) --strayEnd;
+    if (strayEnd > pos) kept.push_back({pos, strayEnd});
     if (s.marker == jpeg::kSOS || (sawFrame && s.marker == jpeg::kEOI)) {
       kept.push_back({s.markerPos, source.size()});
       break;

@@ -387,6 +387,33 @@ TEST(VlJpegWrite, OverwriteReplacesMetadataThatFollowsTheFrame) {
   }
 }
 
+// Fill bytes (FF) before a segment belong to its marker: dropped with an APP1, they must not stay
+// in front of the stray bytes that follow it, where they would open a marker.
+TEST(VlJpegWrite, OverwriteDropsTheFillBytesOfTheSegmentsItDrops) {
+  Bytes head = {0xFF, 0xFF, 0xFF};
+  const Bytes app1 = ExifSegment({{u"Artist", u"old"}});
+  head.insert(head.end(), app1.begin(), app1.end());
+  head.insert(head.end(), {0x20, 0x20, 0x20});  // stray bytes
+  Bytes source = Replacing(Encoded(), {App0(1, 72, 72)});
+  source.insert(source.begin() + 2, head.begin(), head.end());
+  TFileInfo f;
+  TExif e;
+  e.SetValue(u"Artist", u"new");
+  TXMP x;
+  TvlJpeg writer;
+  writer.KeepXMP = false;
+  const Bytes once = Overwritten(writer, source, f, e, x);
+  EXPECT_EQ(MarkerList(once), "D8");  // the stray bytes stop the plain walk of the test helper
+  const Bytes expectedHead = {0xFF, 0xD8, 0x20, 0x20, 0x20, 0xFF, 0xE0};
+  EXPECT_TRUE(std::equal(expectedHead.begin(), expectedHead.end(), once.begin()));
+  // Written again, nothing is refused and nothing changes but the new record.
+  TvlJpeg reader;
+  TMemoryStream in(once);
+  reader.LoadFromStream(in);
+  EXPECT_EQ(reader.Exif.ValueOf(u"Artist"), u"new");
+  EXPECT_EQ(Overwritten(writer, once, f, reader.Exif, x), once);
+}
+
 TEST(VlJpegWrite, OverwriteRefusesDataWithoutAFrame) {
   const Bytes good = Encoded();
   struct Case {
