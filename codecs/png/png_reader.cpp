@@ -432,9 +432,12 @@ void TPNGReader::PlaceRow(const uint8_t* row, uint32_t y, const Pass& pass, uint
     case pc4BitPalette:
     case pc8BitGreyscale:
     case pc8BitPalette:
-      // The samples are the bitmap's own indices.
+      // The samples are the bitmap's own indices; the bits past the width are padding, kept clear.
       if (pass.DX == 1) {
-        std::memcpy(dest, row, bitmap.RowPixelBytes());
+        const size_t bytes = bitmap.RowPixelBytes();
+        const int bitsUsed = int((uint64_t(bitmap.Width()) * BitsPerPixel(format)) % 8);
+        std::memcpy(dest, row, bytes);
+        if (bitsUsed) dest[bytes - 1] &= uint8_t(0xFF << (8 - bitsUsed));
       } else {
         const int depth = BitsPerPixel(format);
         for (uint32_t k = 0; k < cols; ++k)

@@ -91,10 +91,14 @@ void TWBMPImage::LoadFromStream(TStream& stream) {
   const size_t rowBytes = (size_t(width) - 1) / 8 + 1;
   enforce<EInvalidGraphic>(2 * uint64_t(data.size() - pos) >= uint64_t(rowBytes) * height, msg::kWbmpReadError);
   TBitmap image = WbmpBlack(int(width), int(height));
-  // Bytes missing at the end read as 0: those pixels stay black.
+  // Bytes missing at the end read as 0: those pixels stay black. The bits past the width are
+  // padding, kept clear.
+  const uint8_t lastByteMask = uint8_t(0xFF << ((8 - width % 8) % 8));
   for (uint32_t y = 0; y < height && pos < data.size(); ++y, pos += rowBytes) {
     const size_t n = std::min(rowBytes, data.size() - pos);
-    std::memcpy(image.ScanLine(int(y)), data.data() + pos, n);
+    uint8_t* row = image.ScanLine(int(y));
+    std::memcpy(row, data.data() + pos, n);
+    row[rowBytes - 1] &= lastByteMask;
   }
   FBitmap = std::move(image);
 }

@@ -250,6 +250,15 @@ TEST(PngReader, EachFilterTypeIsUndone) {
   }
 }
 
+TEST(PngReader, BitsPastTheWidthStayClear) {
+  // 3 x 1 at 1 bit and at 4 bits, each row's last byte full of ones.
+  TvlPNGImage one, four;
+  ASSERT_EQ(vltest::LoadMessage(one, SimplePng(3, 1, 1, 0, {0, 0xFF})), u"");
+  EXPECT_EQ(one.Bitmap().ScanLine(0)[0], 0xE0);
+  ASSERT_EQ(vltest::LoadMessage(four, SimplePng(3, 1, 4, 0, {0, 0xFF, 0xFF})), u"");
+  EXPECT_EQ(four.Bitmap().ScanLine(0)[1], 0xF0);
+}
+
 TEST(PngReader, AnUndefinedFilterTypeLeavesTheRestOfTheImage) {
   // 1 x 8 grey; rows 0..7 of value 100 + y; filter 7 on row 5.
   std::vector<uint8_t> rows;

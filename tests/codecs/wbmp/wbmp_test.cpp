@@ -54,8 +54,10 @@ TEST(Wbmp, AssignSplitsAt384) {
 
 TEST(Wbmp, HeaderRulesShortDataAndHostileSizes) {
   TWBMPImage wbmp;
-  // A missing last row reads black, without an error (half of the rows are there).
-  ASSERT_EQ(vltest::LoadMessage(wbmp, {0, 0, 10, 2, 0xFF, 0xC0}), u"");
+  // A missing last row reads black, without an error (half of the rows are there). The bits
+  // past the width are padding and stay clear.
+  ASSERT_EQ(vltest::LoadMessage(wbmp, {0, 0, 10, 2, 0xFF, 0xFF}), u"");
+  EXPECT_EQ(wbmp.Bitmap().ScanLine(0)[1], 0xC0);
   EXPECT_EQ(wbmp.Bitmap().PixelColor(9, 0), clWhite);
   EXPECT_EQ(wbmp.Bitmap().PixelColor(0, 1), clBlack);
   const struct {
