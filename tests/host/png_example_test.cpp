@@ -2,15 +2,12 @@
 // read what it writes.
 #include <gtest/gtest.h>
 
-#include <regex>
-
 #include "tests/host/host_fixture.h"
 
 namespace {
 
 std::string ExampleSource(const std::string& relative) {
-  const std::vector<uint8_t> bytes = vltest::ReadBytes(std::string(VELMORA_SOURCE_DIR) + "/" + relative);
-  return std::string(bytes.begin(), bytes.end());
+  return vltest::TextOf(vltest::ReadBytes(std::string(VELMORA_SOURCE_DIR) + "/" + relative));
 }
 
 TEST(InteropHostPngExample, AlphaKeptInPngFlattenedInPcxAndWbmp) {
@@ -18,9 +15,10 @@ TEST(InteropHostPngExample, AlphaKeptInPngFlattenedInPcxAndWbmp) {
   REQUIRE_TOOL("identify");
   vltest::HostFixture fx;
   ASSERT_EQ(fx.Register().status, 0);
-  std::string script = ExampleSource("examples/05-png-pcx-wbmp.js");
-  script = std::regex_replace(script, std::regex("Velmora64\\.Manage"), vltest::ProgId());
-  script = std::regex_replace(script, std::regex("\\.\\./out/"), "");
+  std::string script = ExampleSource("examples/07-png-pcx-wbmp.js");
+  script.replace(script.find("Velmora64.Manage"), 16, vltest::ProgId());
+  // The files go beside the script instead of into ../out.
+  for (size_t at; (at = script.find("../out/")) != std::string::npos;) script.erase(at, 7);
   const std::string sample = ExampleSource("examples/sample-alpha.png");
   vltest::WriteBytes(fx.dir().file("sample-alpha.png"), std::vector<uint8_t>(sample.begin(), sample.end()));
 

@@ -184,8 +184,9 @@ TEST(PngWriter, TextBeyondLatin1GoesIntoAnInternationalChunk) {
   const std::vector<uint8_t> file = Write(png);
   const auto itxt = ChunksOfType(PngChunks(file), "iTXt");
   ASSERT_EQ(itxt.size(), 1u);
-  const std::string utf8 = "Author\0\0\0\0\0\xC3\x85sa \xC5\x81ukasz";
-  EXPECT_EQ(std::string(itxt[0].data.begin(), itxt[0].data.end()), std::string(utf8.c_str(), 6) + std::string(5, '\0') + "\xC3\x85sa \xC5\x81ukasz");
+  // Keyword, its end, not compressed, method 0, no language, no translated keyword, UTF-8.
+  EXPECT_EQ(std::string(itxt[0].data.begin(), itxt[0].data.end()),
+            std::string("Author") + std::string(5, '\0') + "\xC3\x85sa \xC5\x81ukasz");
   EXPECT_EQ(ChunksOfType(PngChunks(file), "tEXt")[0].data, (std::vector<uint8_t>{'C', 'o', 'm', 'm', 'e', 'n', 't', 0, 'c', 'a', 'f', 0xE9}));
   TvlPNGImage back;
   TMemoryStream in(file);

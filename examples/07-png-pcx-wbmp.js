@@ -1,6 +1,6 @@
 // A PNG with an alpha channel read, edited and written as PNG (the alpha channel kept), PCX and
 // WBMP (flattened onto the background colour). Run it with `make demo`, or from this folder:
-//   velmora-host 05-png-pcx-wbmp.js        (the files go to ../out)
+//   velmora-host 07-png-pcx-wbmp.js        (the files go to ../out)
 var m = Server.CreateObject("Velmora64.Manage");
 
 m.ReadFile("sample-alpha.png");
