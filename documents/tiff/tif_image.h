@@ -12,6 +12,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <vector>
 
@@ -52,12 +53,28 @@ class TTIFImage : public TGraphic {
   void LoadFromPDFStream(TMemoryStream& pdfStream, int64_t streamPos, uint32_t width, uint32_t height,
                          uint32_t length, uint8_t format);
 
+  // Encodes a bitmap (a TBitmap or a descendant) into the page as one strip with the compression
+  // set beforehand: 1 none, 32773 PackBits, 4 Group 4. Anything else leaves the page as it was.
+  // The pixel class follows the bitmap: 24 bits RGB, black and white bilevel, grey palettes
+  // greyscale, others palette (1-bit palettes widened to 4 bits). A black-and-white bitmap whose
+  // palette lists white first keeps its look (its bits are inverted); Group 4 asked of a bitmap
+  // that is not black and white falls back to no compression.
+  void Assign(const TGraphic& source) override;
+
   // Decodes the page into a bitmap (a TBitmap or a descendant); any other destination gets the
   // base class's cannot-assign error. The destination changes only after a complete decode.
   void AssignTo(TGraphic& dest) const override;
   // The decoded page as a new bitmap.
   TBitmap Decode() const;
 
+  // Appends the page (its directory, sub-directories and values, then the strips as kept) at
+  // the end of the stream, little-endian, ending on an even offset; nextPos receives the position
+  // of the directory's next-directory field. The EXIF record loses the lines it cannot write.
+  // A page read from a big-endian file has its colour map and uncompressed 16-bit samples
+  // turned to little-endian; compressed 16-bit strips of such a page cannot be, and are refused
+  // ("TIFF file has unknown or unsupported format").
+  void WriteToStream(TMemoryStream& stream, int64_t& nextPos);
+  // A one-page file ("II", 42, 8, the page) at the stream's position, built in memory first.
   void SaveToStream(TStream& stream) const override;
 
   // Properties.
@@ -119,9 +136,43 @@ class TTIFImage : public TGraphic {
   void GatherStrips(ByteReader& r, bool bigEndian, const Tags& tags);
   void ReadMetadata(std::span<const uint8_t> file, bool bigEndian, uint64_t ifd, const Tags& tags);
   void SetPageClass();
+  // The writer of WriteToStream and SaveToStream, on a cleaned copy of the EXIF record.
+  void WritePage(TMemoryStream& stream, int64_t& nextPos) const;
 
   int32_t FOrigFormat = 0;
 };
+
+// Pages written one after the other as one file: "II", 42, the first directory at 8 and each
+// directory linked to the next, at the stream's position.
+void WriteTIFPages(const std::vector<TTIFImage*>& pages, TStream& stream);
+
+// The ordered pages of a multi-page file, each owned by the list.
+class TTIFList {
+ public:
+  int Count() const { return int(FPages.size()); }
+  // Inserts the page so that it becomes page `index` (from 1); 0, or past the end, appends.
+  void Add(std::unique_ptr<TTIFImage> page, uint32_t index);
+  // Reads page `page` of a file as it is (strips still coded, ICC profile kept, the IPTC record
+  // as the file has it) and appends it; the list is unchanged when the read fails.
+  void AddImageFromFile(const WideString& fileName, int32_t page);
+  void Clear() { FPages.clear(); }
+  // The page at position index (from 1), or nullptr.
+  TTIFImage* GetTIF(uint32_t index) const;
+  void SaveToStream(TStream& stream) const;
+  // Through a temporary file and a rename.
+  void SaveToFile(const WideString& fileName) const;
+
+ private:
+  std::vector<std::unique_ptr<TTIFImage>> FPages;
+};
+
+// Inserts an encoded page into the TIFF file `source` as page `page` (0 or below, or past the
+// end: last) and writes the result to `dest` (empty: source); ".tif" is added to names without a
+// TIFF extension. Without a file `source` the page alone is written. The old pages' bytes stay
+// where they are; the new directory starts on an even offset. A big-endian source is rewritten
+// little-endian, page by page. EInvalidGraphic "File is not TIFF format" or "Source file is
+// corrupt"; dest is then not written.
+void InsertTIFPage(const WideString& source, const WideString& dest, int32_t page, TTIFImage& image);
 
 // Page count and page probe, without decoding. The count follows the directory chain from the
 // header while the strip byte counts it passes stay inside the data; a damaged chain ends the

@@ -449,6 +449,4 @@ void TTIFImage::ReadMetadata(std::span<const uint8_t> file, bool bigEndian, uint
   }
 }
 
-void TTIFImage::SaveToStream(TStream&) const { throw EInvalidGraphic(tiffmsg::kUnknownFormat); }
-
 }  // namespace vl

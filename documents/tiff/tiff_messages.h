@@ -49,6 +49,9 @@ inline constexpr const char16_t* kChecksum = u"TIFF file checksum error";
 inline constexpr const char16_t* kOverrun = u"Abort Group4 read";
 inline constexpr const char16_t* kClipboard = u"Clipboard functions not supported";
 
+// Page insertion.
+inline constexpr const char16_t* kSourceCorrupt = u"Source file is corrupt";
+
 // Page count and probe.
 inline constexpr const char16_t* kDataNotTiff = u"Data is not in TIFF format";
 inline constexpr const char16_t* kCannotAccessURL = u"Cannot access TIF file at given URL.";

@@ -49,6 +49,22 @@ inline constexpr uint16_t kXMP = 700;
 inline constexpr uint16_t kIPTC = 33723;
 inline constexpr uint16_t kPhotoshop = 34377;
 inline constexpr uint16_t kICCProfile = 34675;
+inline constexpr uint16_t kImageDescription = 270;
+inline constexpr uint16_t kMake = 271;
+inline constexpr uint16_t kModel = 272;
+inline constexpr uint16_t kOrientation = 274;
+inline constexpr uint16_t kSoftware = 305;
+inline constexpr uint16_t kDateTime = 306;
+inline constexpr uint16_t kArtist = 315;
+inline constexpr uint16_t kWhitePoint = 318;
+inline constexpr uint16_t kPrimaryChromaticities = 319;
+inline constexpr uint16_t kYCbCrCoefficients = 529;
+inline constexpr uint16_t kYCbCrSubSampling = 530;
+inline constexpr uint16_t kYCbCrPositioning = 531;
+inline constexpr uint16_t kReferenceBlackWhite = 532;
+inline constexpr uint16_t kCopyright = 33432;
+inline constexpr uint16_t kExifIFD = 34665;
+inline constexpr uint16_t kGPSIFD = 34853;
 
 // Compression codes.
 inline constexpr uint16_t kCompressionNone = 1;

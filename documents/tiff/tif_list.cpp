@@ -1,0 +1,156 @@
+// Multi-page files: the page list written as one chain of directories, and a page inserted into
+// an existing file by appending it and re-linking the chain.
+#include <unordered_set>
+
+#include "documents/tiff/ifd_walk.h"
+#include "documents/tiff/tif_image.h"
+#include "documents/tiff/tiff_messages.h"
+#include "documents/tiff/tiff_structures.h"
+#include "platform/core/exceptions.h"
+#include "platform/core/files.h"
+#include "platform/core/strings.h"
+
+namespace vl {
+
+using namespace tiff;
+
+namespace {
+
+void Patch32(TMemoryStream& s, int64_t at, uint32_t v) {
+  uint8_t* p = s.Memory() + at;
+  for (int i = 0; i < 4; ++i) p[i] = uint8_t(v >> (8 * i));
+}
+
+// Names without a TIFF extension get ".tif".
+WideString TiffName(const WideString& name) {
+  const WideString ext = LowerCase(ExtractFileExt(name));
+  return ext == u".tif" || ext == u".tiff" ? name : name + u".tif";
+}
+
+}  // namespace
+
+void WriteTIFPages(const std::vector<TTIFImage*>& pages, TStream& stream) {
+  TMemoryStream file;
+  const uint8_t header[8] = {'I', 'I', 42, 0, 8, 0, 0, 0};
+  file.WriteBuffer(header, 8);
+  int64_t next = -1;
+  for (TTIFImage* page : pages) {
+    if (next >= 0) Patch32(file, next, uint32_t(file.Size()));
+    page->WriteToStream(file, next);
+  }
+  stream.WriteBuffer(file.Memory(), file.Size());
+}
+
+void TTIFList::Add(std::unique_ptr<TTIFImage> page, uint32_t index) {
+  const size_t at = index == 0 || index > FPages.size() ? FPages.size() : size_t(index) - 1;
+  FPages.insert(FPages.begin() + ptrdiff_t(at), std::move(page));
+}
+
+void TTIFList::AddImageFromFile(const WideString& fileName, int32_t page) {
+  auto tif = std::make_unique<TTIFImage>();
+  tif->ImageNumber = page;
+  // A copied page keeps its profile and the IPTC record as the file has it.
+  tif->KeepICCProfile = true;
+  tif->XMPPriority = false;
+  tif->LoadFromFile(fileName);
+  Add(std::move(tif), 0);
+}
+
+TTIFImage* TTIFList::GetTIF(uint32_t index) const {
+  return index == 0 || index > FPages.size() ? nullptr : FPages[index - 1].get();
+}
+
+void TTIFList::SaveToStream(TStream& stream) const {
+  std::vector<TTIFImage*> pages;
+  for (const auto& p : FPages) pages.push_back(p.get());
+  WriteTIFPages(pages, stream);
+}
+
+void TTIFList::SaveToFile(const WideString& fileName) const {
+  TMemoryStream file;
+  SaveToStream(file);
+  file.SaveToFile(fileName);
+}
+
+void InsertTIFPage(const WideString& source, const WideString& dest, int32_t page, TTIFImage& image) {
+  const WideString from = TiffName(Trim(source));
+  WideString to = Trim(dest);
+  to = TiffName(to.empty() ? from : to);
+  if (!IsExistingFile(from)) {
+    TMemoryStream file;
+    image.SaveToStream(file);
+    file.SaveToFile(to);
+    return;
+  }
+  TMemoryStream file(ReadFileBytes(from));
+  ByteReader r(file.Span());
+  const bool bigEndian = ReadTiffHeader(r, tiffmsg::kNotTiff);
+  const uint64_t size = file.Span().size();
+
+  // Walk to the directory after which the page goes, remembering the field that points at the
+  // next one; each directory once.
+  uint64_t field = 4, offset = r.u32(bigEndian), sum = 0;
+  int32_t i = 0;
+  bool bad = false;
+  std::unordered_set<uint64_t> visited;
+  try {
+    while (offset != 0 && !bad && sum < size && offset < size && (page <= 0 || i < page - 1)) {
+      enforce<EInvalidGraphic>(visited.insert(offset).second, tiffmsg::kSourceCorrupt);
+      r.seek(offset);
+      const uint16_t n = r.u16(bigEndian);
+      for (uint32_t k = 0; k < n; ++k) {
+        const uint64_t at = offset + 2 + k * kEntrySize;
+        r.seek(at);
+        if (r.u16(bigEndian) != kStripByteCounts) continue;
+        const uint16_t type = r.u16(bigEndian);
+        const uint32_t count = r.u32(bigEndian);
+        if (type != kShort && type != kLong) {
+          bad = true;
+          break;
+        }
+        uint64_t values = at + 8;
+        if (uint64_t(count) * TypeSize(type) > 4) {
+          r.seek(at + 8);
+          values = r.u32(bigEndian);
+        }
+        r.seek(values);
+        for (uint32_t v = 0; v < count && sum < size; ++v) sum += type == kShort ? r.u16(bigEndian) : r.u32(bigEndian);
+        break;
+      }
+      field = offset + 2 + uint64_t(n) * kEntrySize;
+      r.seek(field);
+      offset = r.u32(bigEndian);
+      ++i;
+    }
+  } catch (const EReadError&) {
+    throw EInvalidGraphic(tiffmsg::kSourceCorrupt);
+  }
+  enforce<EInvalidGraphic>(!bad && sum < size && offset < size, tiffmsg::kSourceCorrupt);
+
+  if (bigEndian) {
+    // A big-endian file cannot hold the little-endian structures of the new page: it is written
+    // anew, little-endian, its pages copied with the new one in its place.
+    const int32_t pages = TIFImageCountFromBytes(file.Span());
+    TTIFList list;
+    for (int32_t p = 1; p <= pages; ++p) list.AddImageFromFile(from, p);
+    std::vector<TTIFImage*> ordered;
+    for (int32_t p = 1; p <= list.Count(); ++p) ordered.push_back(list.GetTIF(uint32_t(p)));
+    const size_t at = page <= 0 || size_t(page) > ordered.size() ? ordered.size() : size_t(page) - 1;
+    ordered.insert(ordered.begin() + ptrdiff_t(at), &image);
+    TMemoryStream out;
+    WriteTIFPages(ordered, out);
+    out.SaveToFile(to);
+    return;
+  }
+
+  // The new directory starts on a word boundary.
+  file.Seek(0, SeekOrigin::End);
+  if (file.Size() % 2) file.WriteByte(0);
+  Patch32(file, int64_t(field), uint32_t(file.Size()));
+  int64_t next = 0;
+  image.WriteToStream(file, next);
+  Patch32(file, next, uint32_t(offset));
+  file.SaveToFile(to);
+}
+
+}  // namespace vl
