@@ -82,6 +82,24 @@ int32_t TIFImageCountFromBytes(std::span<const uint8_t> data) {
   return pages;
 }
 
+std::vector<uint64_t> TIFPageOffsets(std::span<const uint8_t> data, int32_t pages) {
+  ByteReader r(data);
+  const bool bigEndian = ReadTiffHeader(r, tiffmsg::kDataNotTiff);
+  std::vector<uint64_t> offsets;
+  std::unordered_set<uint64_t> visited;
+  uint64_t ifd = r.u32(bigEndian);
+  try {
+    while (ifd != 0 && int32_t(offsets.size()) < pages && visited.insert(ifd).second) {
+      offsets.push_back(ifd);
+      r.seek(ifd);
+      r.skip(r.u16(bigEndian) * kEntrySize);
+      ifd = r.u32(bigEndian);
+    }
+  } catch (const EReadError&) {
+  }
+  return offsets;
+}
+
 int32_t TIFImageCountFromStream(TBEMemoryStream& stream) {
   const int32_t pages = TIFImageCountFromBytes(stream.Span());
   stream.IsBigEndian = stream.Span()[0] == 'M';

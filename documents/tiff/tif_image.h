@@ -13,6 +13,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -47,6 +48,9 @@ class TTIFImage : public TGraphic {
   void LoadFromStream(TStream& stream) override;
   // The same on bytes held by the caller.
   void LoadFromBytes(std::span<const uint8_t> data);
+  // The page whose directory starts at `ifd`, from a whole file held in a byte-order stream
+  // (read without a copy; the stream's position and byte order are the reader's to change).
+  void LoadDirectory(TBEMemoryStream& file, uint64_t ifd);
   // Takes `length` bytes of a PDF file from streamPos as the page's single strip: format 1 Flate
   // RGB 8-bit, 2 Flate grey 1-bit (BlackIsZero), 4 CCITT Group 4 (WhiteIsZero). The bytes that
   // are present are taken when the stream ends before `length`.
@@ -134,7 +138,8 @@ class TTIFImage : public TGraphic {
   void ReadDirectory(ByteReader& r, bool bigEndian, uint64_t ifd, Tags& tags);
   void ApplyDefaults(Tags& tags);
   void GatherStrips(ByteReader& r, bool bigEndian, const Tags& tags);
-  void ReadMetadata(std::span<const uint8_t> file, bool bigEndian, uint64_t ifd, const Tags& tags);
+  void ReadMetadata(TBEMemoryStream& file, bool bigEndian, uint64_t ifd, const Tags& tags);
+  void LoadPage(TBEMemoryStream& file, std::optional<uint64_t> ifd);
   void SetPageClass();
   // The writer of WriteToStream and SaveToStream, on a cleaned copy of the EXIF record.
   void WritePage(TMemoryStream& stream, int64_t& nextPos) const;
@@ -155,6 +160,8 @@ class TTIFList {
   // Reads page `page` of a file as it is (strips still coded, ICC profile kept, the IPTC record
   // as the file has it) and appends it; the list is unchanged when the read fails.
   void AddImageFromFile(const WideString& fileName, int32_t page);
+  // The same for the page whose directory starts at `ifd` of a file held in memory.
+  void AddImageFromDirectory(TBEMemoryStream& file, uint64_t ifd);
   void Clear() { FPages.clear(); }
   // The page at position index (from 1), or nullptr.
   TTIFImage* GetTIF(uint32_t index) const;
@@ -179,6 +186,9 @@ void InsertTIFPage(const WideString& source, const WideString& dest, int32_t pag
 // count. EInvalidGraphic "Data is not in TIFF format" for a bad header.
 int32_t TIFImageCountFromStream(TBEMemoryStream& stream);
 int32_t TIFImageCountFromBytes(std::span<const uint8_t> data);
+// The offsets of the first `pages` directories of the chain (fewer when it ends or loops back
+// first).
+std::vector<uint64_t> TIFPageOffsets(std::span<const uint8_t> data, int32_t pages);
 // The page count of a local file; the platform's file-open error when it cannot be read.
 int32_t TIFImageCount(const WideString& fileName);
 

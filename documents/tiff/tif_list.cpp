@@ -47,13 +47,28 @@ void TTIFList::Add(std::unique_ptr<TTIFImage> page, uint32_t index) {
   FPages.insert(FPages.begin() + ptrdiff_t(at), std::move(page));
 }
 
-void TTIFList::AddImageFromFile(const WideString& fileName, int32_t page) {
+namespace {
+
+// A page copied from a file keeps its profile and the IPTC record as the file has it.
+std::unique_ptr<TTIFImage> CopiedPage() {
   auto tif = std::make_unique<TTIFImage>();
-  tif->ImageNumber = page;
-  // A copied page keeps its profile and the IPTC record as the file has it.
   tif->KeepICCProfile = true;
   tif->XMPPriority = false;
+  return tif;
+}
+
+}  // namespace
+
+void TTIFList::AddImageFromFile(const WideString& fileName, int32_t page) {
+  auto tif = CopiedPage();
+  tif->ImageNumber = page;
   tif->LoadFromFile(fileName);
+  Add(std::move(tif), 0);
+}
+
+void TTIFList::AddImageFromDirectory(TBEMemoryStream& file, uint64_t ifd) {
+  auto tif = CopiedPage();
+  tif->LoadDirectory(file, ifd);
   Add(std::move(tif), 0);
 }
 
@@ -131,9 +146,9 @@ void InsertTIFPage(const WideString& source, const WideString& dest, int32_t pag
   if (bigEndian) {
     // A big-endian file cannot hold the little-endian structures of the new page: it is written
     // anew, little-endian, its pages copied with the new one in its place.
-    const int32_t pages = TIFImageCountFromBytes(file.Span());
+    TBEMemoryStream whole(file.Span().data(), file.Span().size());
     TTIFList list;
-    for (int32_t p = 1; p <= pages; ++p) list.AddImageFromFile(from, p);
+    for (uint64_t ifd : TIFPageOffsets(whole.Span(), TIFImageCountFromBytes(whole.Span()))) list.AddImageFromDirectory(whole, ifd);
     std::vector<TTIFImage*> ordered;
     for (int32_t p = 1; p <= list.Count(); ++p) ordered.push_back(list.GetTIF(uint32_t(p)));
     const size_t at = page <= 0 || size_t(page) > ordered.size() ? ordered.size() : size_t(page) - 1;

@@ -127,23 +127,29 @@ void TTIFImage::LoadFromStream(TStream& stream) {
   // The whole input from its first byte, held privately: the EXIF reader walks it too.
   TBEMemoryStream copy;
   copy.LoadFromStream(stream);
-  LoadFromBytes(copy.Span());
+  LoadPage(copy, std::nullopt);
 }
 
 void TTIFImage::LoadFromBytes(std::span<const uint8_t> file) {
+  TBEMemoryStream copy(file.data(), file.size());
+  LoadPage(copy, std::nullopt);
+}
+
+void TTIFImage::LoadDirectory(TBEMemoryStream& file, uint64_t ifd) { LoadPage(file, ifd); }
+
+void TTIFImage::LoadPage(TBEMemoryStream& whole, std::optional<uint64_t> directory) {
   ResetPage();
-  ByteReader r(file);
+  ByteReader r(whole.Span());
   const bool bigEndian = ReadTiffHeader(r, tiffmsg::kNotTiff);
   uint64_t ifd = r.u32(bigEndian);
-
-  ifd = FindPage(r, bigEndian, ifd, ImageNumber);
+  ifd = directory ? *directory : FindPage(r, bigEndian, ifd, ImageNumber);
 
   Tags tags;
   ReadDirectory(r, bigEndian, ifd, tags);
   ApplyDefaults(tags);
   GatherStrips(r, bigEndian, tags);
   SetPageClass();
-  ReadMetadata(file, bigEndian, ifd, tags);
+  ReadMetadata(whole, bigEndian, ifd, tags);
 }
 
 void TTIFImage::ReadDirectory(ByteReader& r, bool bigEndian, uint64_t ifd, Tags& t) {
@@ -400,15 +406,13 @@ void TTIFImage::SetPageClass() {
   }
 }
 
-void TTIFImage::ReadMetadata(std::span<const uint8_t> file, bool bigEndian, uint64_t ifd, const Tags& t) {
+void TTIFImage::ReadMetadata(TBEMemoryStream& whole, bool bigEndian, uint64_t ifd, const Tags& t) {
   // EXIF: the directory itself with its Exif and GPS sub-directories.
-  {
-    TBEMemoryStream whole(file.data(), file.size());
-    whole.IsBigEndian = bigEndian;
-    whole.SetPosition(int64_t(ifd));
-    bool isExif = false;
-    Exif.ReadFromStream(whole, isExif, true);
-  }
+  whole.IsBigEndian = bigEndian;
+  whole.SetPosition(int64_t(ifd));
+  bool isExif = false;
+  Exif.ReadFromStream(whole, isExif, true);
+  const std::span<const uint8_t> file = whole.Span();
 
   // IPTC: a whole Photoshop resource block, or the IPTC datasets under a resource header of
   // their own. A block past the end of the file fails the read; one that does not parse does not.
