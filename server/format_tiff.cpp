@@ -1,6 +1,6 @@
-// TIFF on the input roads of the object: the common reader's branch (the page ReadImageNumber
-// names, with its records, resolution, compression and colour space), the loader of images for
-// merging and the size probe.
+// TIFF on the roads of the object: the common reader's branch (the page ReadImageNumber names,
+// with its records, resolution, compression and colour space), the loader of images for merging,
+// the size probe and the encoder.
 #include "documents/tiff/tif_image.h"
 #include "platform/core/numbers.h"
 #include "server/format_codecs.h"
@@ -49,8 +49,15 @@ void ProbeTiff(TMemoryStream& stream, int32_t page, TImageDimensions& dims) {
   dims = {int32_t(width), int32_t(height), ToDpi(xRes, unit), ToDpi(yRes, unit)};
 }
 
+// The collected pages when there are any, else the current image as one page with copies of the
+// records.
+void WriteTiff(TManage& m, TStream& out, EncodeRoad) {
+  if (m.FTIFList->Count() > 0) return m.FTIFList->SaveToStream(out);
+  m.EncodeTIFPage(true)->SaveToStream(out);
+}
+
 }  // namespace
 
-const FormatCodec kTiffCodec{ReadTiff, LoadTiff, ProbeTiff, nullptr, nullptr};
+const FormatCodec kTiffCodec{ReadTiff, LoadTiff, ProbeTiff, WriteTiff, nullptr};
 
 }  // namespace vl::server

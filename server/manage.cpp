@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "documents/tiff/tif_image.h"
 #include "platform/com/safearray.h"
 #include "platform/core/exceptions.h"
 #include "platform/core/strings.h"
@@ -14,8 +15,8 @@ TManage::TManage()
 
 void TManage::Initialize() {
   TASPMTSObject::Initialize();
-  // The owned objects are made in this order: image, IPTC, EXIF, brush pattern, ICC profile,
-  // transparency, XMP, RMETA.
+  // The owned objects are made in this order: image, IPTC, EXIF, brush pattern, TIFF page list,
+  // ICC profile, transparency, XMP, RMETA.
   bmpMemory = std::make_unique<TBitmap>();
   FFileInfo = std::make_unique<TFileInfo>();
   FExif = std::make_unique<TExif>();
@@ -39,6 +40,7 @@ void TManage::Initialize() {
   FUseLZW = true;
   FCompressionType = ctNone;
   bmpBrush = std::make_unique<TBitmap>();
+  FTIFList = std::make_unique<TTIFList>();
   FOverwriteChr.assign(1, u'~');
   FTextJustify = jtLeft;
   FOriginalImageType = -1;
@@ -66,6 +68,7 @@ TManage::~TManage() {
   FRMETA.reset();
   bmpMemory.reset();
   bmpBrush.reset();
+  FTIFList.reset();
   FFontList.reset();
   FFileList.reset();
 }

@@ -25,6 +25,11 @@
 #include "server/image_formats.h"
 #include "server/typelib.h"
 
+namespace vl {
+class TTIFImage;
+class TTIFList;
+}  // namespace vl
+
 namespace vl::server {
 
 using com::Variant;
@@ -251,6 +256,16 @@ class TManage : public asp::TASPMTSObject {
   void ReadURL(const WideString& url);
 
   // ---- GIF, TIFF and PDF collections --------------------------------------------------------
+  // The TIFF pages AddToTIF collected; while it holds pages, every TIFF output writes them.
+  std::unique_ptr<TTIFList> FTIFList;
+  // A TIFF page of the current image with the compression CompressionType names, converting the
+  // image to black and white for good first when that is Group 4 and it is not; with records,
+  // the page carries copies of the object's metadata records and ICC profile.
+  std::unique_ptr<TTIFImage> EncodeTIFPage(bool records);
+  void AddToTIF(int32_t page);
+  void ClearTIF();
+  void DeleteTIF(const WideString& source, const WideString& dest, int32_t first, int32_t count);
+  void InsertTIF(const WideString& source, const WideString& dest, int32_t page);
 
   // ---- Image count and dimensions -----------------------------------------------------------
 

@@ -1,0 +1,74 @@
+// The TIFF page members: the object's page list and the pages of files.
+#include "documents/tiff/group4_encoder.h"
+#include "documents/tiff/tif_image.h"
+#include "documents/tiff/tiff_structures.h"
+#include "imageprocs/vl_utils.h"
+#include "platform/core/files.h"
+#include "platform/core/strings.h"
+#include "server/format_codecs.h"
+#include "server/manage.h"
+
+namespace vl::server {
+
+namespace {
+
+// Names without a TIFF extension get ".tif".
+WideString TiffFileName(const WideString& name) {
+  const WideString ext = LowerCase(ExtractFileExt(name));
+  return ext == u".tif" || ext == u".tiff" ? name : name + u".tif";
+}
+
+}  // namespace
+
+std::unique_ptr<TTIFImage> TManage::EncodeTIFPage(bool records) {
+  auto page = std::make_unique<TTIFImage>();
+  page->Compression = TiffCompressionFor(FCompressionType);
+  if (page->Compression == tiff::kCompressionGroup4 && !IsBlackAndWhiteBitmap(*bmpMemory)) ConvertToBW();
+  page->Assign(*bmpMemory);
+  page->XDPI = FDPI;
+  page->YDPI = FDPI;
+  if (records) {
+    page->FileInfo.Assign(*FFileInfo);
+    page->Exif.Assign(*FExif);
+    if (FKeepXMP) {
+      page->KeepXMP = true;
+      page->XMP.Assign(*FXMP);
+    } else {
+      page->KeepXMP = false;
+    }
+    page->ICCProfile.Assign(*FICCProfile);
+    page->KeepICCProfile = FKeepICCProfile;
+  }
+  return page;
+}
+
+void TManage::AddToTIF(int32_t page) {
+  if (bmpMemory->Width() == 0) return;
+  // A negative page arrives as a very large position, which appends.
+  FTIFList->Add(EncodeTIFPage(true), uint32_t(page));
+}
+
+void TManage::ClearTIF() { FTIFList->Clear(); }
+
+void TManage::DeleteTIF(const WideString& source, const WideString& dest, int32_t first, int32_t count) {
+  const WideString from = TiffFileName(Trim(source));
+  WideString to = Trim(dest);
+  to = TiffFileName(to.empty() ? from : to);
+  // The file is read once: counted, then its kept pages copied from memory.
+  TBEMemoryStream file(ReadFileBytes(from));
+  const int32_t pages = TIFImageCountFromStream(file);
+  if (first <= 0 || first > pages || count <= 0 || (first == 1 && count >= pages)) return;
+  const int32_t last = int32_t(std::min<int64_t>(int64_t(first) + count - 1, pages));
+  const std::vector<uint64_t> offsets = TIFPageOffsets(file.Span(), pages);
+  TTIFList list;
+  for (int32_t p = 1; p <= int32_t(offsets.size()); ++p)
+    if (p < first || p > last) list.AddImageFromDirectory(file, offsets[size_t(p - 1)]);
+  list.SaveToFile(to);
+}
+
+void TManage::InsertTIF(const WideString& source, const WideString& dest, int32_t page) {
+  auto image = EncodeTIFPage(false);
+  InsertTIFPage(Trim(source), Trim(dest), page, *image);
+}
+
+}  // namespace vl::server
