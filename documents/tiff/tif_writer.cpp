@@ -217,7 +217,7 @@ void TTIFImage::WritePage(TMemoryStream& stream, int64_t& nextPos) const {
   if (XMP.HasValues() && KeepXMP) {
     TMemoryStream packet;
     XMP.WriteXMPStream(packet);
-    entries.push_back(WriteEntry{kXMP, kByte, uint32_t(packet.Size()), packet.Bytes(), sXMP});
+    entries.push_back(WriteEntry{kXMP, kByte, uint32_t(packet.Size()), packet.Bytes(), sXMP, true});
   }
   text(kCopyright, u"Copyright", sCopyright);
   if (FileInfo.HasFileInfo) {
