@@ -37,3 +37,26 @@ TEST(InteropHostExamples, TiffPageTwoOfThree) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(InteropHostExamples, TiffGroup4PagesAndDeletion) {
+  REQUIRE_TOOL("tiffinfo");
+  REQUIRE_TOOL("identify");
+  vltest::HostFixture fx;
+  ASSERT_EQ(fx.Register().status, 0);
+  const std::vector<uint8_t> source = ExampleBytes("06-tiff-group4.js");
+  std::string script(source.begin(), source.end());
+  script = std::regex_replace(script, std::regex("Velmora64\\.Manage"), vltest::ProgId());
+  vltest::WriteBytes(fx.dir().file("sample.bmp"), ExampleBytes("sample.bmp"));
+  const auto r = fx.Script(script, "", "pages.tif");
+  ASSERT_EQ(r.status, 0) << r.err;
+  const std::string pages = fx.dir().file("pages.tif");
+  EXPECT_NE(r.out.find("page 3: TIFF file error - cannot find requested page"), std::string::npos) << r.out;
+  const auto info = vltest::Run("tiffinfo -D " + vltest::Quote(pages));
+  EXPECT_EQ(info.output.find("rror"), std::string::npos) << info.output;
+  EXPECT_EQ(vltest::Run("tiffinfo " + vltest::Quote(pages) + " | grep -c 'CCITT Group 4'", false).output, "2\n");
+  EXPECT_EQ(vltest::Run("identify -format '%wx%h ' " + vltest::Quote(pages), false).output, "240x320 240x320 ");
+}
+
+}  // namespace
