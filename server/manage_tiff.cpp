@@ -10,16 +10,6 @@
 
 namespace vl::server {
 
-namespace {
-
-// Names without a TIFF extension get ".tif".
-WideString TiffFileName(const WideString& name) {
-  const WideString ext = LowerCase(ExtractFileExt(name));
-  return ext == u".tif" || ext == u".tiff" ? name : name + u".tif";
-}
-
-}  // namespace
-
 std::unique_ptr<TTIFImage> TManage::EncodeTIFPage(bool records) {
   auto page = std::make_unique<TTIFImage>();
   page->Compression = TiffCompressionFor(FCompressionType);
@@ -51,9 +41,9 @@ void TManage::AddToTIF(int32_t page) {
 void TManage::ClearTIF() { FTIFList->Clear(); }
 
 void TManage::DeleteTIF(const WideString& source, const WideString& dest, int32_t first, int32_t count) {
-  const WideString from = TiffFileName(Trim(source));
+  const WideString from = TIFFileName(Trim(source));
   WideString to = Trim(dest);
-  to = TiffFileName(to.empty() ? from : to);
+  to = TIFFileName(to.empty() ? from : to);
   // The file is read once: counted, then its kept pages copied from memory.
   TBEMemoryStream file(ReadFileBytes(from));
   const int32_t pages = TIFImageCountFromStream(file);

@@ -1,5 +1,6 @@
 #include "documents/tiff/ifd_walk.h"
 
+#include <algorithm>
 #include <unordered_set>
 
 #include "documents/tiff/tiff_messages.h"
@@ -34,6 +35,21 @@ uint64_t FindPage(ByteReader& r, bool bigEndian, uint64_t firstIfd, int32_t page
     throw EInvalidGraphic(tiffmsg::kPageNotFound);
   }
   return ifd;
+}
+
+uint64_t SumStripByteCounts(ByteReader& r, bool bigEndian, uint16_t type, uint32_t count, uint64_t field) {
+  const uint32_t size = TypeSize(type);
+  uint64_t pos = field;
+  if (uint64_t(count) * size > 4) {
+    r.seek(field);
+    pos = r.u32(bigEndian);
+  }
+  if (pos >= r.size()) return 0;
+  const uint64_t present = std::min<uint64_t>(count, (r.size() - pos) / size);
+  uint64_t sum = 0;
+  r.seek(pos);
+  for (uint64_t i = 0; i < present; ++i) sum += type == kShort ? r.u16(bigEndian) : r.u32(bigEndian);
+  return sum;
 }
 
 }  // namespace vl::tiff

@@ -17,4 +17,8 @@ bool ReadTiffHeader(ByteReader& r, const char16_t* message);
 // the chain ends, loops back or breaks before it, and for pages past 65,535.
 uint64_t FindPage(ByteReader& r, bool bigEndian, uint64_t firstIfd, int32_t page);
 
+// The sum of the values of a StripByteCounts entry of type SHORT or LONG whose value field is at
+// `field`; values the data does not hold add nothing.
+uint64_t SumStripByteCounts(ByteReader& r, bool bigEndian, uint16_t type, uint32_t count, uint64_t field);
+
 }  // namespace vl::tiff

@@ -15,26 +15,6 @@ namespace vl {
 
 using namespace tiff;
 
-namespace {
-
-// The sum of a StripByteCounts entry's values; values the data does not hold add nothing.
-uint64_t SumOfCounts(ByteReader& r, bool bigEndian, uint16_t type, uint32_t count, uint64_t field) {
-  const uint32_t size = TypeSize(type);
-  uint64_t pos = field;
-  if (uint64_t(count) * size > 4) {
-    r.seek(field);
-    pos = r.u32(bigEndian);
-  }
-  if (pos >= r.size()) return 0;
-  const uint64_t present = std::min<uint64_t>(count, (r.size() - pos) / size);
-  uint64_t sum = 0;
-  r.seek(pos);
-  for (uint64_t i = 0; i < present; ++i) sum += type == kShort ? r.u16(bigEndian) : r.u32(bigEndian);
-  return sum;
-}
-
-}  // namespace
-
 int32_t TIFImageCountFromBytes(std::span<const uint8_t> data) {
   ByteReader r(data);
   const bool bigEndian = ReadTiffHeader(r, tiffmsg::kDataNotTiff);
@@ -62,7 +42,7 @@ int32_t TIFImageCountFromBytes(std::span<const uint8_t> data) {
         if (type != kShort && type != kLong)
           badType = true;
         else
-          sum += SumOfCounts(r, bigEndian, type, count, at + 8);
+          sum += SumStripByteCounts(r, bigEndian, type, count, at + 8);
         break;
       }
       r.seek(ifd + 2 + uint64_t(n) * kEntrySize);

@@ -180,6 +180,8 @@ class TTIFList {
 // little-endian, page by page. EInvalidGraphic "File is not TIFF format" or "Source file is
 // corrupt"; dest is then not written.
 void InsertTIFPage(const WideString& source, const WideString& dest, int32_t page, TTIFImage& image);
+// The name with ".tif" added unless its extension is ".tif" or ".tiff" (any case).
+WideString TIFFileName(const WideString& name);
 
 // Page count and page probe, without decoding. The count follows the directory chain from the
 // header while the strip byte counts it passes stay inside the data; a damaged chain ends the

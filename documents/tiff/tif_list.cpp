@@ -22,13 +22,12 @@ void Patch32(TMemoryStream& s, int64_t at, uint32_t v) {
   for (int i = 0; i < 4; ++i) p[i] = uint8_t(v >> (8 * i));
 }
 
-// Names without a TIFF extension get ".tif".
-WideString TiffName(const WideString& name) {
+}  // namespace
+
+WideString TIFFileName(const WideString& name) {
   const WideString ext = LowerCase(ExtractFileExt(name));
   return ext == u".tif" || ext == u".tiff" ? name : name + u".tif";
 }
-
-}  // namespace
 
 void WriteTIFPages(const std::vector<TTIFImage*>& pages, TStream& stream) {
   TMemoryStream file;
@@ -89,9 +88,9 @@ void TTIFList::SaveToFile(const WideString& fileName) const {
 }
 
 void InsertTIFPage(const WideString& source, const WideString& dest, int32_t page, TTIFImage& image) {
-  const WideString from = TiffName(Trim(source));
+  const WideString from = TIFFileName(Trim(source));
   WideString to = Trim(dest);
-  to = TiffName(to.empty() ? from : to);
+  to = TIFFileName(to.empty() ? from : to);
   if (!IsExistingFile(from)) {
     TMemoryStream file;
     image.SaveToStream(file);
@@ -124,13 +123,7 @@ void InsertTIFPage(const WideString& source, const WideString& dest, int32_t pag
           bad = true;
           break;
         }
-        uint64_t values = at + 8;
-        if (uint64_t(count) * TypeSize(type) > 4) {
-          r.seek(at + 8);
-          values = r.u32(bigEndian);
-        }
-        r.seek(values);
-        for (uint32_t v = 0; v < count && sum < size; ++v) sum += type == kShort ? r.u16(bigEndian) : r.u32(bigEndian);
+        sum += SumStripByteCounts(r, bigEndian, type, count, at + 8);
         break;
       }
       field = offset + 2 + uint64_t(n) * kEntrySize;
