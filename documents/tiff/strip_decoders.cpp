@@ -1,12 +1,10 @@
 #include "documents/tiff/strip_decoders.h"
 
-#include <libdeflate.h>
-#include <zlib.h>
-
 #include <algorithm>
 #include <cstring>
 #include <memory>
 
+#include "codecs/deflate.h"
 #include "documents/tiff/ccitt_decoder.h"
 #include "documents/tiff/tiff_messages.h"
 #include "platform/core/exceptions.h"
@@ -106,31 +104,13 @@ size_t DecodeLZW(std::span<const uint8_t> in, bool reverseBits, std::span<uint8_
 }
 
 size_t DecodeDeflate(std::span<const uint8_t> in, std::span<uint8_t> out) {
-  // The whole strip at once; only data that ends early or holds more than the strip needs goes
-  // through zlib, which can stop part way.
-  struct Free {
-    void operator()(libdeflate_decompressor* d) const { libdeflate_free_decompressor(d); }
-  };
-  thread_local std::unique_ptr<libdeflate_decompressor, Free> decompressor(libdeflate_alloc_decompressor());
-  if (!decompressor) throw EOutOfMemory(msg::kOutOfMemory);
-  size_t actual = 0;
-  const libdeflate_result r =
-      libdeflate_zlib_decompress_ex(decompressor.get(), in.data(), in.size(), out.data(), out.size(), nullptr, &actual);
-  if (r == LIBDEFLATE_SUCCESS) return actual;
-
-  z_stream z{};
-  if (inflateInit(&z) != Z_OK) throw EOutOfMemory(msg::kOutOfMemory);
-  z.next_in = const_cast<Bytef*>(in.data());
-  z.avail_in = uInt(std::min<size_t>(in.size(), 0x7FFFFFFF));
-  z.next_out = out.data();
-  z.avail_out = uInt(std::min<size_t>(out.size(), 0x7FFFFFFF));
-  int status = Z_OK;
-  while (status == Z_OK && z.avail_out > 0) status = inflate(&z, Z_NO_FLUSH);
-  const size_t produced = out.size() - z.avail_out;
-  inflateEnd(&z);
-  // Z_BUF_ERROR: the data ended before the stream did; what was decoded stays.
-  if (status == Z_OK || status == Z_STREAM_END || status == Z_BUF_ERROR) return produced;
-  Corrupted();
+  try {
+    const std::vector<uint8_t> inflated = InflateZlib(in, out.size());
+    std::copy(inflated.begin(), inflated.end(), out.begin());
+    return inflated.size();
+  } catch (const EZDecompressionError&) {
+    Corrupted();
+  }
 }
 
 }  // namespace vl::tiff
