@@ -44,6 +44,11 @@ void TManage::DeleteTIF(const WideString& source, const WideString& dest, int32_
   const WideString from = TIFFileName(Trim(source));
   WideString to = Trim(dest);
   to = TIFFileName(to.empty() ? from : to);
+  // An address is fetched and counted, and nothing more: only a local file is rewritten.
+  if (!IsExistingFile(from)) {
+    TIFImageCount(from, u"", u"", u"", FHTTPTimeout);
+    return;
+  }
   // The file is read once: counted, then its kept pages copied from memory.
   TBEMemoryStream file(ReadFileBytes(from));
   const int32_t pages = TIFImageCountFromStream(file);

@@ -10,6 +10,8 @@
 #include "platform/core/checked.h"
 #include "platform/core/exceptions.h"
 #include "platform/core/files.h"
+#include "platform/core/strings.h"
+#include "platform/net/webprocs.h"
 
 namespace vl {
 
@@ -86,8 +88,23 @@ int32_t TIFImageCountFromStream(TBEMemoryStream& stream) {
   return pages;
 }
 
-int32_t TIFImageCount(const WideString& fileName) {
-  const std::vector<uint8_t> data = ReadFileBytes(fileName);
+int32_t TIFImageCount(const WideString& source, const WideString& userName, const WideString& password,
+                      const WideString& userAgent, int32_t timeoutSeconds) {
+  if (LowerCase(std::u16string_view(source).substr(0, 7)) == u"http://") {
+    TMemoryStream data;
+    WideString contentType;
+    int32_t status = 0;
+    bool fetched = false;
+    try {
+      fetched = net::FetchURL(source, userName, password, userAgent, data, contentType, status, timeoutSeconds, false,
+                              net::kMethodGet, nullptr, false);
+    } catch (const Exception&) {
+      fetched = false;
+    }
+    enforce<EInvalidGraphic>(fetched, tiffmsg::kCannotAccessURL);
+    return TIFImageCountFromBytes(data.Span());
+  }
+  const std::vector<uint8_t> data = ReadFileBytes(source);
   return TIFImageCountFromBytes(data);
 }
 

@@ -191,8 +191,12 @@ int32_t TIFImageCountFromBytes(std::span<const uint8_t> data);
 // The offsets of the first `pages` directories of the chain (fewer when it ends or loops back
 // first).
 std::vector<uint64_t> TIFPageOffsets(std::span<const uint8_t> data, int32_t pages);
-// The page count of a local file; the platform's file-open error when it cannot be read.
-int32_t TIFImageCount(const WideString& fileName);
+// The page count of a file, or of the data at an address that begins "http://" (in any case),
+// fetched with the credentials, user agent and time-out (seconds) given; a fetch that fails
+// raises EInvalidGraphic "Cannot access TIF file at given URL.". Any other name is a local file
+// (the platform's file-open error when it cannot be read).
+int32_t TIFImageCount(const WideString& source, const WideString& userName = u"", const WideString& password = u"",
+                      const WideString& userAgent = u"", int32_t timeoutSeconds = 30);
 
 // Size and resolution of page `page` (from 1). Width and height are set to 0 first; the
 // resolution outputs are written only when the page has the tag.

@@ -109,6 +109,12 @@ TEST_F(TiffMembers, DeleteAndInsertPagesOfFiles) {
                 .scode,
             com::E_UNEXPECTED);
 
+  // An address is fetched and counted only; one that cannot be fetched fails.
+  const auto unreachable = call(u"DeleteTIF", {Variant::String(u"HTTP://127.0.0.1:1/pages.tif"), Variant::String(u""),
+                                               Variant::Int32(1), Variant::Int32(1)});
+  EXPECT_EQ(unreachable.scode, com::E_UNEXPECTED);
+  EXPECT_EQ(unreachable.description, u"Cannot access TIF file at given URL.");
+
   // InsertTIF puts the current image in as page 2; Group 4 turns it black and white first.
   ASSERT_EQ(call(u"ReadVariant", {Variant::Bytes(vltest::SampleBmp(9, 2))}).hr, com::S_OK);
   put(u"CompressionType", Variant::Int32(2));
