@@ -20,9 +20,10 @@
 # ours, ImageMagick, GraphicsMagick, vips. Our commands run a bench program's single-operation
 # mode: "$B/bench_<name> --op <operation> in.bmp out.bmp" (see bench_imageprocs_geometry.cpp).
 #
-# The rows P1-P3 are whole pipelines on a 5000 x 5000 JPEG (quality 90, 4:2:0) through
-# velmora-host and the scripts in bench/pipelines/, beside the same work in the Magicks and, for
-# the plain recode, the codec's own floor (djpeg piped into cjpeg). They write out.jpg.
+# The rows P1-P4 are whole pipelines on a 5000 x 5000 JPEG (quality 90, 4:2:0) through
+# velmora-host and the scripts in bench/pipelines/, beside the same work in the Magicks (and vips
+# for the turn) and, for the plain recode, the codec's own floor (djpeg piped into cjpeg). They
+# write out.jpg.
 set -uo pipefail
 
 HERE=$(cd "$(dirname "$0")" && pwd)
@@ -136,6 +137,10 @@ P3 recode q90|ours|$HOST p3.js
 P3 recode q90|ImageMagick|$IM photo-5000.jpg -quality 90 $IMJ out.jpg
 P3 recode q90|GraphicsMagick|gm convert photo-5000.jpg -quality 90 $IMJ out.jpg
 P3 recode q90|djpeg piped into cjpeg|djpeg photo-5000.jpg | cjpeg -quality 90 > out.jpg
+P4 rotate 30|ours|$HOST p4.js
+P4 rotate 30|ImageMagick|$IM photo-5000.jpg -background white -rotate -30 -quality 90 $IMJ out.jpg
+P4 rotate 30|GraphicsMagick|gm convert photo-5000.jpg -background white -rotate -30 -quality 90 $IMJ out.jpg
+P4 rotate 30|vips|vips rotate photo-5000.jpg 'out.jpg[Q=90,subsample-mode=on]' 30 --background 255
 ROWS
 }
 

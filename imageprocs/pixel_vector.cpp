@@ -49,20 +49,25 @@ void ConvolveRowImpl(const uint8_t* const rows[3], const int32_t weights[9], int
   const hn::Rebind<float, decltype(d32)> df;
   const hn::Rebind<uint8_t, decltype(d32)> dq8;
   const size_t n = hn::Lanes(d16);
-  const auto div = hn::Set(df, float(divisor));
-  // The products and sums fit 16-bit lanes. The division is taken in single precision and
-  // truncated: with sums of at most 128 x 255 and a divisor of at most 128, a quotient that is
-  // no whole number lies at least 1/128 from every whole number, far more than the rounding error
-  // of the division, so the truncation is that of the integer division. The demotion to bytes
-  // limits to 0..255.
+  // The products and sums fit 16-bit lanes. The quotient is taken in single precision as the sum
+  // times the divisor's reciprocal, moved 1/256 away from zero, and truncated. With sums of at
+  // most 128 x 255 and a divisor of at most 128 the product lies within 0.0013 of the true
+  // quotient; a quotient that is no whole number lies at least 1/128 (0.0078) from every whole
+  // number, and the move (with its own rounding, under 0.001) keeps the product on the side of
+  // a whole-number quotient that truncates to it, so the result is the integer division's. The
+  // demotion to bytes limits to 0..255.
+  const auto reciprocal = hn::Set(df, 1.0f / float(divisor));
+  const auto nudge = hn::Set(df, 1.0f / 256.0f);
+  const auto quotient = [&](auto sums) {
+    const auto p = hn::Mul(hn::ConvertTo(df, sums), reciprocal);
+    return hn::ConvertTo(d32, hn::Add(p, hn::CopySign(nudge, p)));
+  };
   const auto vectorAt = [&](size_t o) {
     auto s = hn::Zero(d16);
     for (size_t t = 0; t < count; ++t)
       s = hn::Add(s, hn::Mul(hn::PromoteTo(d16, hn::LoadU(d8, taps[t].row + o)), hn::Set(d16, int16_t(taps[t].weight))));
-    const auto lo = hn::ConvertTo(d32, hn::Div(hn::ConvertTo(df, hn::PromoteTo(d32, hn::LowerHalf(dh16, s))), div));
-    const auto hi = hn::ConvertTo(d32, hn::Div(hn::ConvertTo(df, hn::PromoteTo(d32, hn::UpperHalf(dh16, s))), div));
-    hn::StoreU(hn::DemoteTo(dq8, lo), dq8, out + o);
-    hn::StoreU(hn::DemoteTo(dq8, hi), dq8, out + o + n / 2);
+    hn::StoreU(hn::DemoteTo(dq8, quotient(hn::PromoteTo(d32, hn::LowerHalf(dh16, s)))), dq8, out + o);
+    hn::StoreU(hn::DemoteTo(dq8, quotient(hn::PromoteTo(d32, hn::UpperHalf(dh16, s)))), dq8, out + o + n / 2);
   };
   if (to - from < n) {
     for (size_t o = from; o < to; ++o) plain(o);

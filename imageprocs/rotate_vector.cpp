@@ -33,12 +33,15 @@ struct RowTerms {
 
 // ---- one pixel at a time: the definition, also for the pixels at the source's edges ----
 
+inline void CopyPixel(const uint8_t* from, int bytes, uint8_t* out) {
+  for (int c = 0; c < bytes; ++c) out[c] = from[c];
+}
+
 template <typename T>
 void NearestPixel(const TRotationSource& s, T sx, T sy, const uint8_t* back, uint8_t* out) {
   const int rx = int(std::nearbyint(sx)), ry = int(std::nearbyint(sy));
   const bool inside = rx >= 0 && rx < s.width && ry >= 0 && ry < s.height;
-  const uint8_t* from = inside ? s.bits + size_t(ry) * s.stride + size_t(rx) * size_t(s.bytes) : back;
-  std::memcpy(out, from, size_t(s.bytes));
+  CopyPixel(inside ? s.bits + size_t(ry) * s.stride + size_t(rx) * size_t(s.bytes) : back, s.bytes, out);
 }
 
 template <typename T>
@@ -47,7 +50,7 @@ void BilinearPixel(const TRotationSource& s, T sx, T sy, const uint8_t* back, ui
   const int ix = int(fx0), iy = int(fy0);
   // All four neighbours outside: the background (its weighted sum rounds to it exactly).
   if (ix < -1 || iy < -1 || ix >= s.width || iy >= s.height) {
-    std::memcpy(out, back, size_t(s.bytes));
+    CopyPixel(back, s.bytes, out);
     return;
   }
   const T fx = sx - fx0, fy = sy - fy0;
@@ -140,6 +143,10 @@ void VectorRow(const TRotationSource& s, const TRotationFrame<T>& f, int y, int 
   const auto& d8 = t.d8;
   const int n = int(hn::Lanes(d));
   const RowTerms<T> m(f, y);
+  // The background of a whole vector of pixels.
+  uint8_t backRun[hn::MaxLanes(hn::ScalableTag<T>()) * 4];
+  for (int i = 0; i < n; ++i) CopyPixel(back, s.bytes, backRun + i * s.bytes);
+  const size_t runBytes = size_t(n) * size_t(s.bytes);
   const auto cosine = hn::Set(d, f.cosine), sine = hn::Set(d, f.sine), cxD = hn::Set(d, f.cxD);
   const auto sdy = hn::Set(d, m.sdy), cdy = hn::Set(d, m.cdy), cxS = hn::Set(d, f.cxS), cyS = hn::Set(d, f.cyS);
   const auto lastColumn = hn::Set(di, s.width - 1), height = hn::Set(di, s.height), lastRow = hn::Set(di, s.height - 1);
@@ -167,7 +174,7 @@ void VectorRow(const TRotationSource& s, const TRotationFrame<T>& f, int y, int 
       const auto outside = hn::Or(hn::Or(hn::Lt(rx, zeroI), hn::Gt(rx, lastColumn)),
                                   hn::Or(hn::Lt(ry, zeroI), hn::Gt(ry, lastRow)));
       if (hn::AllTrue(di, outside)) {
-        for (int i = 0; i < n; ++i) std::memcpy(o + size_t(i) * size_t(s.bytes), back, size_t(s.bytes));
+        std::memcpy(o, backRun, runBytes);
         continue;
       }
       PlainRow(s, m, x, x + n, bilinear, back, out);
@@ -182,7 +189,7 @@ void VectorRow(const TRotationSource& s, const TRotationFrame<T>& f, int y, int 
       const auto outside = hn::Or(hn::Or(hn::Lt(ix, minusOne), hn::Gt(ix, lastColumn)),
                                   hn::Or(hn::Lt(iy, minusOne), hn::Gt(iy, lastRow)));
       if (hn::AllTrue(di, outside)) {
-        for (int i = 0; i < n; ++i) std::memcpy(o + size_t(i) * size_t(s.bytes), back, size_t(s.bytes));
+        std::memcpy(o, backRun, runBytes);
       } else {
         PlainRow(s, m, x, x + n, bilinear, back, out);
       }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 
 #include "tests/imageprocs/imageprocs_testing.h"
 #include "tests/imageprocs/scalar_models.h"
@@ -106,4 +107,19 @@ TEST(Convolution, ResultCodesAndExamples) {
   TBitmap outside = noise;
   EXPECT_EQ(BlurBitmap(3, outside, 6, 0, 9, 5, true), 0);
   EXPECT_TRUE(vltest::SameBitmap(outside, noise));
+}
+
+// The vector road divides by multiplying with the divisor's reciprocal in single precision, moving
+// the product 1/256 away from zero and truncating. That is the integer division for every sum
+// its kernels can make (at most 128 x 255 either way) and every divisor they can have.
+TEST(Convolution, TheVectorRoadsQuotientIsTheIntegerDivision) {
+  for (int d = -128; d <= 128; ++d) {
+    if (d == 0) continue;
+    const float reciprocal = 1.0f / float(d);
+    for (int s = -128 * 255; s <= 128 * 255; ++s) {
+      const float p = float(s) * reciprocal;
+      const int q = int(p + std::copysign(1.0f / 256.0f, p));
+      if (q != s / d) FAIL() << s << " / " << d << " gives " << q;
+    }
+  }
 }
