@@ -91,13 +91,12 @@ int ApplyConvolution(const TConvolutionKernel& kernel, TBitmap& bitmap, int x1, 
 
   const InnerDivision divide(kernel);
   const size_t stride = bitmap.Stride();
-  // The rows as they were before filtering: the one above (already overwritten in the image)
-  // and the current one (overwritten once its new values are done).
-  std::vector<uint8_t> above(stride), current(stride), out(stride);
+  const size_t first = size_t(left) * 3, bytes = size_t(right - left + 1) * 3;
+  // Every neighbour is read from the image as it was: the new values of a row wait in a buffer
+  // until the row below has been filtered too, and only then replace the row.
+  std::vector<uint8_t> pending(stride), out(stride);
   for (int y = top; y <= bottom; ++y) {
-    uint8_t* row = bitmap.ScanLine(y);
-    std::memcpy(current.data(), row, stride);
-    const uint8_t* rows[3] = {y > top ? above.data() : nullptr, current.data(),
+    const uint8_t* rows[3] = {y > top ? bitmap.ScanLine(y - 1) : nullptr, bitmap.ScanLine(y),
                               y < bottom ? bitmap.ScanLine(y + 1) : nullptr};
     FilterPixel(kernel, rows, left, left, right, out.data());
     if (right > left) FilterPixel(kernel, rows, right, left, right, out.data());
@@ -114,9 +113,10 @@ int ApplyConvolution(const TConvolutionKernel& kernel, TBitmap& bitmap, int x1, 
         FilterInner(k, InnerDivision(k), present, from, to, out.data());
       }
     }
-    std::memcpy(row + size_t(left) * 3, out.data() + size_t(left) * 3, size_t(right - left + 1) * 3);
-    std::swap(above, current);
+    if (y > top) std::memcpy(bitmap.ScanLine(y - 1) + first, pending.data() + first, bytes);
+    std::swap(pending, out);
   }
+  std::memcpy(bitmap.ScanLine(bottom) + first, pending.data() + first, bytes);
   return kDone;
 }
 
