@@ -8,6 +8,7 @@
 
 #include <algorithm>
 
+#include "imageprocs/colour_adjust.h"
 #include "imageprocs/pixel_vector.h"
 
 HWY_BEFORE_NAMESPACE();
@@ -64,8 +65,10 @@ void ConvolveRowImpl(const uint8_t* const rows[3], const int32_t weights[9], int
   };
   const auto vectorAt = [&](size_t o) {
     auto s = hn::Zero(d16);
-    for (size_t t = 0; t < count; ++t)
-      s = hn::Add(s, hn::Mul(hn::PromoteTo(d16, hn::LoadU(d8, taps[t].row + o)), hn::Set(d16, int16_t(taps[t].weight))));
+    for (size_t t = 0; t < count; ++t) {
+      const auto v = hn::PromoteTo(d16, hn::LoadU(d8, taps[t].row + o));
+      s = hn::Add(s, hn::Mul(v, hn::Set(d16, int16_t(taps[t].weight))));
+    }
     hn::StoreU(hn::DemoteTo(dq8, quotient(hn::PromoteTo(d32, hn::LowerHalf(dh16, s)))), dq8, out + o);
     hn::StoreU(hn::DemoteTo(dq8, quotient(hn::PromoteTo(d32, hn::UpperHalf(dh16, s)))), dq8, out + o + n / 2);
   };
@@ -96,15 +99,6 @@ void ShiftBytesImpl(uint8_t* bytes, const uint8_t* steps, size_t count, bool up)
   }
 }
 
-inline uint8_t ContrastOf(uint8_t value, int n, bool up) {
-  int v = value;
-  const bool mirrored = v > 127;
-  if (mirrored) v = 255 - v;
-  int t = up ? v - (12 * (128 - v) * (n - 50)) / 256 : v + (6 * (128 - v) * (50 - n)) / 256;
-  t = std::clamp(t, 0, 127);
-  return uint8_t(mirrored ? 255 - t : t);
-}
-
 void ContrastBytesImpl(uint8_t* bytes, const uint8_t* apply, size_t count, uint8_t n, bool up) {
   size_t i = 0;
 #if HWY_TARGET != HWY_SCALAR
@@ -129,7 +123,7 @@ void ContrastBytesImpl(uint8_t* bytes, const uint8_t* apply, size_t count, uint8
   }
 #endif
   for (; i < count; ++i)
-    if (apply[i]) bytes[i] = ContrastOf(bytes[i], n, up);
+    if (apply[i]) AdjustByte(bytes[i], n, up, amContrastFast);
 }
 
 // ---- greyscale ----

@@ -127,7 +127,8 @@ HWY_INLINE void StorePixels(DI di, D8 d8, hn::VFromD<DI> words, int bytes, uint8
   if (bytes == 4) {
     hn::StoreU(words, di, reinterpret_cast<int32_t*>(out));
   } else if (bytes == 3) {
-    hn::StoreInterleaved3(hn::DemoteTo(d8, hn::And(words, mask)), hn::DemoteTo(d8, hn::And(hn::ShiftRight<8>(words), mask)),
+    hn::StoreInterleaved3(hn::DemoteTo(d8, hn::And(words, mask)),
+                          hn::DemoteTo(d8, hn::And(hn::ShiftRight<8>(words), mask)),
                           hn::DemoteTo(d8, hn::And(hn::ShiftRight<16>(words), mask)), d8, out);
   } else {
     hn::StoreU(hn::DemoteTo(d8, hn::And(words, mask)), d8, out);
@@ -212,13 +213,17 @@ void VectorRow(const TRotationSource& s, const TRotationFrame<T>& f, int y, int 
       sum = hn::Add(sum, hn::Mul(c11, w11));
       return ToInt32(d, di, hn::Round(hn::Min(hn::Max(sum, zero), top)));
     };
-    const auto b = blend(Channel<0>(d, di, v00), Channel<0>(d, di, v10), Channel<0>(d, di, v01), Channel<0>(d, di, v11));
-    const auto g = blend(Channel<1>(d, di, v00), Channel<1>(d, di, v10), Channel<1>(d, di, v01), Channel<1>(d, di, v11));
-    const auto r = blend(Channel<2>(d, di, v00), Channel<2>(d, di, v10), Channel<2>(d, di, v01), Channel<2>(d, di, v11));
+    const auto b = blend(Channel<0>(d, di, v00), Channel<0>(d, di, v10), Channel<0>(d, di, v01),
+                         Channel<0>(d, di, v11));
+    const auto g = blend(Channel<1>(d, di, v00), Channel<1>(d, di, v10), Channel<1>(d, di, v01),
+                         Channel<1>(d, di, v11));
+    const auto r = blend(Channel<2>(d, di, v00), Channel<2>(d, di, v10), Channel<2>(d, di, v01),
+                         Channel<2>(d, di, v11));
     if (s.bytes == 3) {
       hn::StoreInterleaved3(ToBytes(di, d8, b), ToBytes(di, d8, g), ToBytes(di, d8, r), d8, o);
     } else {
-      const auto a = blend(Channel<3>(d, di, v00), Channel<3>(d, di, v10), Channel<3>(d, di, v01), Channel<3>(d, di, v11));
+      const auto a = blend(Channel<3>(d, di, v00), Channel<3>(d, di, v10), Channel<3>(d, di, v01),
+                           Channel<3>(d, di, v11));
       hn::StoreInterleaved4(ToBytes(di, d8, b), ToBytes(di, d8, g), ToBytes(di, d8, r), ToBytes(di, d8, a), d8, o);
     }
   }

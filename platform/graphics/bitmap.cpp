@@ -194,7 +194,8 @@ void TBitmap::KeepRect(int left, int top, int width, int height) {
 }
 
 void TBitmap::Reshape(int width, int height) {
-  const bool fits = width >= 0 && height >= 0 && RowStride(width, pixelFormat_) * uint64_t(height) <= stride_ * uint64_t(height_);
+  const bool fits = width >= 0 && height >= 0 &&
+                    RowStride(width, pixelFormat_) * uint64_t(height) <= stride_ * uint64_t(height_);
   enforce<EInvalidGraphic>(fits, msg::kInvalidBitmapSize);
   width_ = width;
   height_ = height;

@@ -64,7 +64,8 @@ inline vl::TBitmap ModelResample(const vl::TBitmap& s, int dw, int dh, vl::TFilt
     for (int r = 0; r < dh; ++r)
       for (int c = 0; c < 3; ++c) {
         float sum = 0;
-        for (const ContributorPair& p : rows[size_t(r)]) sum += float(work[(size_t(p.pixel) * dw + x) * 3 + c]) * p.weight;
+        for (const ContributorPair& p : rows[size_t(r)])
+          sum += float(work[(size_t(p.pixel) * dw + x) * 3 + c]) * p.weight;
         d.ScanLine(r)[x * 3 + c] = SumToByte(sum);
       }
   return d;
@@ -177,7 +178,9 @@ inline vl::TBitmap ModelNvRotation(const vl::TBitmap& s, double angle, vl::TColo
 // ---- brightness, contrast and greyscale ----
 
 // A step of n up or down, stopping at 255 or 0.
-inline uint8_t ModelStep(uint8_t v, uint8_t n, bool up) { return uint8_t(up ? std::min(v + n, 255) : std::max(v - n, 0)); }
+inline uint8_t ModelStep(uint8_t v, uint8_t n, bool up) {
+  return uint8_t(up ? std::min(v + n, 255) : std::max(v - n, 0));
+}
 
 // The fast contrast curve: mirrored into 0..127, moved, limited, mirrored back.
 inline uint8_t ModelFastContrast(uint8_t value, int n, bool up) {

@@ -99,7 +99,9 @@ TEST_P(VectorTargets, SharpenAndBlurMatchTheModel) {
         SCOPED_TRACE(testing::Message() << (blur ? "blur " : "sharpen ") << amount << (rect ? " rect" : ""));
         TBitmap b = source;
         const int x1 = 3, y1 = 1, x2 = 66, y2 = 10;
-        EXPECT_EQ(blur ? BlurBitmap(amount, b, x1, y1, x2, y2, rect) : SharpenBitmap(amount, b, x1, y1, x2, y2, rect), 0);
+        const int result =
+            blur ? BlurBitmap(amount, b, x1, y1, x2, y2, rect) : SharpenBitmap(amount, b, x1, y1, x2, y2, rect);
+        EXPECT_EQ(result, 0);
         const auto kernel = blur ? BlurKernel(amount) : SharpenKernel(amount);
         EXPECT_TRUE(vltest::SameBitmap(b, rect ? vltest::ModelFilter(source, kernel, x1, y1, x2, y2)
                                                : vltest::ModelFilter(source, kernel, 0, 0, 69, 11)));
@@ -118,7 +120,8 @@ TEST_P(VectorTargets, BrightnessAndContrastMatchTheModel) {
       {amBright, 75, true, true, true, false, 64, true},      {amBright, 20, true, true, true, true, 76, false},
       {amBright, 90, true, false, true, true, 102, true},     {amBrightAlt, -300, false, true, false, false, 44, false},
       {amContrastFast, 100, true, true, true, false, 100, true}, {amContrastFast, 0, true, true, true, true, 0, false},
-      {amContrastFast, 60, false, true, true, false, 60, true},  {amContrastFast, 37, true, false, false, true, 37, false},
+      {amContrastFast, 60, false, true, true, false, 60, true},
+      {amContrastFast, 37, true, false, false, true, 37, false},
   };
   const int x1 = 2, y1 = 1, x2 = 79, y2 = 4;
   for (const Case& c : cases) {
@@ -133,7 +136,8 @@ TEST_P(VectorTargets, BrightnessAndContrastMatchTheModel) {
           const bool inside = !c.rect || (x >= x1 && x <= x2 && y >= y1 && y <= y2);
           uint8_t want = v;
           if (inside && flags[k])
-            want = c.method == amContrastFast ? vltest::ModelFastContrast(v, c.n, c.up) : vltest::ModelStep(v, c.n, c.up);
+            want = c.method == amContrastFast ? vltest::ModelFastContrast(v, c.n, c.up)
+                                              : vltest::ModelStep(v, c.n, c.up);
           ASSERT_EQ(b.ScanLine(y)[x * 3 + k], want) << x << "," << y << " channel " << k;
         }
   }
