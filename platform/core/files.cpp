@@ -10,6 +10,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <random>
 #include <string_view>
@@ -144,11 +145,25 @@ std::string TempNameFor(const std::string& target) {
   return target + kTempMark + FormatA("%x-%08x", unsigned(::getpid()), unsigned(rd()) ^ counter++);
 }
 
-}  // namespace
+// The file a path names once the symbolic links at its end are followed: a rewrite replaces that
+// file, so the link keeps pointing at it (renaming over the link would make it a plain file and
+// leave its target as it was). A link that names nothing yet names the file to create. ELOOP for
+// a chain of links longer than the system itself follows.
+bool FollowSymbolicLinks(std::string& path) {
+  for (int hops = 0; hops <= 40; ++hops) {
+    struct stat64 st;
+    if (::lstat64(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return true;
+    std::string link(size_t(PATH_MAX), '\0');
+    const ssize_t n = ::readlink(path.c_str(), link.data(), link.size());
+    if (n <= 0 || size_t(n) >= link.size()) return true;
+    link.resize(size_t(n));
+    path = link[0] == '/' ? link : FolderOf(path) + "/" + link;
+  }
+  errno = ELOOP;
+  return false;
+}
 
-void TAtomicFileWriter::RemoveStaleTemporaries(const WideString& path) {
-  const std::string target = PathToNative(path);
-  if (target.empty()) return;
+void RemoveStaleTemporariesOf(const std::string& target) {
   const std::string folder = FolderOf(target);
   const size_t slash = target.rfind('/');
   const std::string prefix = (slash == std::string::npos ? target : target.substr(slash + 1)) + kTempMark;
@@ -166,13 +181,21 @@ void TAtomicFileWriter::RemoveStaleTemporaries(const WideString& path) {
   ::closedir(dir);
 }
 
+}  // namespace
+
+void TAtomicFileWriter::RemoveStaleTemporaries(const WideString& path) {
+  const std::string target = PathToNative(path);
+  if (!target.empty()) RemoveStaleTemporariesOf(target);
+}
+
 TAtomicFileWriter::TAtomicFileWriter(const WideString& path) : path_(path), target_(PathToNative(path)) {
   if (target_.empty()) RaiseFileCreateError(path, RefusedPathError(path));
+  if (!FollowSymbolicLinks(target_)) RaiseFileCreateError(path, errno);
   fd_ = FileDescriptor(::open(FolderOf(target_).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0644));
   if (fd_.valid()) return;
   // File systems without unnamed files answer one of these; any other error is the folder's.
   if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) RaiseFileCreateError(path, errno);
-  RemoveStaleTemporaries(path);
+  RemoveStaleTemporariesOf(target_);
   temp_ = TempNameFor(target_);
   fd_ = FileDescriptor(::open(temp_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644));
   if (!fd_.valid()) RaiseFileCreateError(path, errno);

@@ -58,7 +58,8 @@ void WriteFileAtomic(const WideString& path, std::span<const uint8_t> bytes);
 // A file written piece by piece, without the whole of it in memory, that replaces its target only
 // when complete. The pieces go through a buffer into an unnamed temporary file (O_TMPFILE) in the
 // target's folder, which Commit links into place, keeping a replaced file's permissions; a
-// process killed meanwhile leaves nothing behind. Where the file system has no unnamed files, the
+// process killed meanwhile leaves nothing behind. A target that is a symbolic link is followed:
+// the file the link names is replaced and the link stays. Where the file system has no unnamed files, the
 // temporary file has a name, "<target>.vltmp-<process>-<random>", and each such writer first
 // removes the ones of the same target whose process is gone. A writer destroyed before Commit, a
 // failed write included, leaves the target as it was. Errors as WriteFileAtomic.

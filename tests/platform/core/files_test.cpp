@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 
 #include "platform/core/exceptions.h"
 #include "platform/core/strings.h"
@@ -126,6 +127,43 @@ TEST(Files, AFailedOrAbandonedWriteLeavesTheOldFileWhole) {
   EXPECT_EQ(Text(ReadFileBytes(path)), "old");
   EXPECT_EQ(FolderNames(dir), std::vector<std::string>{"out.bin"});
   EXPECT_THROW(TAtomicFileWriter{W(dir.file("missing/out.bin"))}, EFCreateError);
+}
+
+TEST(Files, AtomicWriterReplacesTheFileALinkNamesAndKeepsTheLink) {
+  vltest::TempDir dir;
+  const std::string real = dir.file("real.bin");
+  WriteFileAtomic(W(real), vltest::BytesOf("old"));
+  ::chmod(real.c_str(), 0640);
+  ASSERT_EQ(::symlink("real.bin", dir.file("link1").c_str()), 0);
+  ASSERT_EQ(::symlink(dir.file("link1").c_str(), dir.file("link2").c_str()), 0);  // a chain, absolute
+  ASSERT_EQ(::symlink("absent.bin", dir.file("dangling").c_str()), 0);
+  ASSERT_EQ(::symlink("loop2", dir.file("loop1").c_str()), 0);
+  ASSERT_EQ(::symlink("loop1", dir.file("loop2").c_str()), 0);
+
+  WriteFileAtomic(W(dir.file("link2")), vltest::BytesOf("new"));
+  EXPECT_EQ(Text(ReadFileBytes(W(real))), "new");
+  struct stat st;
+  ASSERT_EQ(::lstat(dir.file("link2").c_str(), &st), 0);
+  EXPECT_TRUE(S_ISLNK(st.st_mode));
+  ASSERT_EQ(::lstat(dir.file("link1").c_str(), &st), 0);
+  EXPECT_TRUE(S_ISLNK(st.st_mode));
+  ASSERT_EQ(::stat(real.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0640u);
+
+  // A link to nothing yet creates the file it names.
+  WriteFileAtomic(W(dir.file("dangling")), vltest::BytesOf("made"));
+  EXPECT_EQ(Text(ReadFileBytes(W(dir.file("absent.bin")))), "made");
+  ASSERT_EQ(::lstat(dir.file("dangling").c_str(), &st), 0);
+  EXPECT_TRUE(S_ISLNK(st.st_mode));
+
+  // A loop names no file: nothing is written and both links stay.
+  EXPECT_THROW(WriteFileAtomic(W(dir.file("loop1")), vltest::BytesOf("x")), EFCreateError);
+  ASSERT_EQ(::lstat(dir.file("loop1").c_str(), &st), 0);
+  EXPECT_TRUE(S_ISLNK(st.st_mode));
+  std::vector<std::string> names;  // links to nothing included, and no temporary file
+  for (const auto& e : std::filesystem::directory_iterator(dir.path())) names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"absent.bin", "dangling", "link1", "link2", "loop1", "loop2", "real.bin"}));
 }
 
 TEST(Files, FolderListingHoldsFilesOnly) {
