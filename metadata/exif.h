@@ -59,7 +59,8 @@ class TExif {
   // Name and value of line index; EIndexError(msg::kExifIndexOutOfRange) outside 0..Count-1.
   WideString NameAt(int index) const;
   WideString ValueAt(int index) const;
-  // The value of the first line of that name (any case); empty when there is none.
+  // The value of the first line of that name (any case); empty when there is none or the name is
+  // empty.
   WideString ValueOf(const WideString& name) const;
 
   bool ConvertUTF8 = true;   // kept for the scripting layer; text is always read and written as UTF-8
@@ -74,9 +75,9 @@ class TExif {
 
   // The name of the first row with this code; empty when none.
   static WideString GetTagName(uint16_t code);
-  // The TIFF field type of the row of that name (any case); 0 when none.
+  // The TIFF field type of the row of that name (any case); 0 when none or the name is empty.
   static uint8_t GetDataType(const WideString& tagName);
-  // The row's Count; 0 when none.
+  // The row's Count; 0 when none or the name is empty.
   static int GetDataCount(const WideString& tagName);
   // The first row whose name equals tagName exactly, or nullptr.
   static const TExifLookupRecord* FindLookup(const WideString& tagName);

@@ -176,7 +176,9 @@ WideString TExif::ValueAt(int index) const {
   return ValueOfLine(FExifData.GetItem(index));
 }
 
-WideString TExif::ValueOf(const WideString& name) const { return FExifData.GetValues(name); }
+WideString TExif::ValueOf(const WideString& name) const {
+  return name.empty() ? WideString() : FExifData.GetValues(name);
+}
 
 void TExif::Assign(const TExif& source) {
   if (&source == this) return;

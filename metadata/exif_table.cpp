@@ -147,13 +147,16 @@ WideString TExif::GetTagName(uint16_t code) {
   return {};
 }
 
+// The empty name names no tag: the table's unnamed placeholder row is not one a caller can mean.
 uint8_t TExif::GetDataType(const WideString& tagName) {
+  if (tagName.empty()) return 0;
   for (const auto& row : kTable)
     if (SameText(row.TagName, tagName)) return uint8_t(FieldTypeOf(row.DataType));
   return 0;
 }
 
 int TExif::GetDataCount(const WideString& tagName) {
+  if (tagName.empty()) return 0;
   for (const auto& row : kTable)
     if (SameText(row.TagName, tagName)) return row.Count;
   return 0;

@@ -1,6 +1,7 @@
 #include "metadata/value_conversions.h"
 
 #include <cmath>
+#include <cstdint>
 #include <vector>
 
 #include "metadata/exif_messages.h"
@@ -85,8 +86,16 @@ double RationalTextToReal(const WideString& s) {
     return v;
   }
   if (parts.size() != 2) return 0;
-  const int32_t n = int32_t(uint32_t(uint64_t(StrToInt64(parts[0]))));
-  const int32_t d = int32_t(uint32_t(uint64_t(StrToInt64(parts[1]))));
+  // Each part is a 32-bit value of a rational: signed (SRATIONAL) or unsigned (RATIONAL), so
+  // anything from -2^31 to 2^32 - 1 reads as written. A part beyond that is no such value; taking
+  // its low half would turn 4294967296/1 into a division by zero and 4294967297 into 1.
+  const auto part = [](std::u16string_view text) {
+    const int64_t v = StrToInt64(text);
+    if (v < INT32_MIN || v > int64_t(UINT32_MAX)) throw EConvertError(msg::kRationalOutOfRange);
+    return v;
+  };
+  const int64_t n = part(parts[0]);
+  const int64_t d = part(parts[1]);
   if (d == 0) throw EConvertError(msg::kDivisionByZero);
   return double(n) / double(d);
 }

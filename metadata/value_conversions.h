@@ -17,9 +17,10 @@ TDateTime IPTCTimeToTime(const WideString& s);
 // EConvertError (msg::kRationalOutOfRange / msg::kNotANumber).
 WideString RealToRationalText(double x);
 
-// "n/d" as n / d (both read as integers, their low 32 bits taken as signed), or one decimal
-// number. EConvertError: msg::kNotANumber, msg::kDivisionByZero, or the platform's integer
-// message for a part that is no integer. More than two parts, or none, give 0.
+// "n/d" as n / d, or one decimal number. Each part of n/d is an integer from -2^31 to 2^32 - 1
+// (a signed or an unsigned 32-bit value, taken as written). EConvertError: msg::kNotANumber,
+// msg::kDivisionByZero, msg::kRationalOutOfRange for a part outside 32 bits, or the platform's
+// integer message for a part that is no integer. More than two parts, or none, give 0.
 double RationalTextToReal(const WideString& s);
 
 // "YYYY:MM:DD HH:MM:SS" read by fixed positions (the separators are not examined); 0 unless the

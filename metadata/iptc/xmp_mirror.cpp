@@ -41,6 +41,12 @@ constexpr MirroredList kMirroredLists[] = {
 
 }  // namespace
 
+WideString TXMP::*MirroredXMPText(WideString TFileInfo::*field) {
+  for (const MirroredText& p : kMirroredTexts)
+    if (p.iptc == field) return p.xmp;
+  return nullptr;
+}
+
 void CopyXMPValuesToFileInfo(const TXMP& xmp, TFileInfo& fileInfo) {
   for (const MirroredText& p : kMirroredTexts)
     if (!(xmp.*p.xmp).empty()) fileInfo.*p.iptc = xmp.*p.xmp;

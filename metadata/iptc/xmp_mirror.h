@@ -7,6 +7,10 @@
 
 namespace vl {
 
+// The XMP text that mirrors an IPTC text field (whichever way the copies above take it), or
+// nullptr for a field that only the IPTC record holds.
+WideString TXMP::*MirroredXMPText(WideString TFileInfo::*field);
+
 // Each non-empty mirrored XMP text and list over the IPTC field it mirrors (the country name
 // included), and the date created and the urgency when set: a value the source lacks never
 // wipes the target's.

@@ -8,5 +8,7 @@ inline constexpr const char16_t* kCannotSaveEmpty = u"Cannot save - JPG image is
 inline constexpr const char16_t* kError = u"Error";
 // Followed by the file name.
 inline constexpr const char16_t* kFileNotFound = u"File not found: ";
+// An XMP side file that holds no XMP packet (no XML, or XML without the XMP meta element).
+inline constexpr const char16_t* kInvalidXMPFile = u"Invalid XMP File.";
 
 }  // namespace vl::jpegmsg

@@ -83,7 +83,11 @@ void TvlJpeg::LoadMetaDataFromFile(const WideString& fileName) {
   enforce<EvlJPEGError>(IsExistingFile(fileName), jpegmsg::kFileNotFound + fileName);
   TMemoryStream stream(ReadFileBytes(fileName));
   if (IsXMPSideFile(fileName)) {
-    XMP.ReadXMPStream(stream);
+    // A file that holds no packet is refused rather than read as an empty record: loading it
+    // would wipe both records of whoever takes them over.
+    TXMP loaded;
+    enforce<EvlJPEGError>(loaded.ReadXMPStream(stream), jpegmsg::kInvalidXMPFile);
+    XMP = std::move(loaded);
     CopyXMPToFileInfo();
   } else {
     FileInfo.LoadFromStream(stream);

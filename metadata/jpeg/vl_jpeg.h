@@ -106,7 +106,9 @@ class TvlJpeg : public TJPEGImage {
 
   // Side files: a name whose extension is ".xmp" (any case) holds an XMP packet, any other the
   // FFO stream of the IPTC record. Loading copies the values into the other record.
-  // EvlJPEGError kFileNotFound + name for a missing file.
+  // EvlJPEGError kFileNotFound + name for a missing file, kInvalidXMPFile for an ".xmp" file
+  // without a packet and "Invalid File Info." for a damaged FFO stream; the records are then
+  // unchanged.
   void LoadMetaDataFromFile(const WideString& fileName);
   void SaveMetaDataToFile(const WideString& fileName) const;
 

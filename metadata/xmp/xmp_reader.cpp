@@ -223,10 +223,12 @@ bool ParsePacket(std::span<const uint8_t> bytes, Node& properties) {
 
 namespace vl {
 
-void TXMP::ReadXMPBytes(std::span<const uint8_t> bytes) {
+bool TXMP::ReadXMPBytes(std::span<const uint8_t> bytes) {
   Clear();
   xmp::Node properties;
-  if (xmp::ParsePacket(bytes, properties)) xmp::ReadMembers(*this, properties, xmp::Properties());
+  if (!xmp::ParsePacket(bytes, properties)) return false;
+  xmp::ReadMembers(*this, properties, xmp::Properties());
+  return true;
 }
 
 }  // namespace vl

@@ -68,13 +68,13 @@ void TXMP::DeleteMPRegion(int index) {
   MPRegionList.erase(MPRegionList.begin() + index);
 }
 
-void TXMP::ReadXMPStream(TStream& stream) {
+bool TXMP::ReadXMPStream(TStream& stream) {
   Clear();
-  if (uint64_t(stream.Size()) > kMaxXmlBytes) return;
+  if (uint64_t(stream.Size()) > kMaxXmlBytes) return false;
   stream.SetPosition(0);
   std::vector<uint8_t> bytes(size_t(stream.Size()));
   if (!bytes.empty()) stream.ReadBuffer(bytes.data(), int64_t(bytes.size()));
-  ReadXMPBytes(bytes);
+  return ReadXMPBytes(bytes);
 }
 
 void TXMP::LoadFromFile(const WideString& fileName) {

@@ -50,9 +50,10 @@ class TXMP {
   void ClearMPRegions() { MPRegionList.clear(); }
 
   // Clears the record and reads one XMP packet from the whole stream. A packet that is not
-  // well-formed XML, or holds no XMP, leaves the record empty without an error.
-  void ReadXMPStream(TStream& stream);
-  void ReadXMPBytes(std::span<const uint8_t> bytes);
+  // well-formed XML, or holds no XMP, leaves the record empty without an error; the result says
+  // whether there was a packet to read.
+  bool ReadXMPStream(TStream& stream);
+  bool ReadXMPBytes(std::span<const uint8_t> bytes);
   // Appends the packet at the stream's position.
   void WriteXMPStream(TStream& stream) const;
   // EvlJPEGError "File not found: <name>" when the file does not exist (the record unchanged).

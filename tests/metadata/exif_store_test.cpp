@@ -20,7 +20,7 @@ TEST(ExifTable, Lookups) {
   EXPECT_EQ(TExif::GetDataType(u"ShutterSpeedValue"), 10);
   EXPECT_EQ(TExif::GetDataType(u"XPTitle"), 1);
   EXPECT_EQ(TExif::GetDataType(u"NoSuchTag"), 0);
-  EXPECT_EQ(TExif::GetDataType(u""), 1);  // the unnamed placeholder row
+  EXPECT_EQ(TExif::GetDataType(u""), 0);  // not the unnamed placeholder row
   EXPECT_EQ(TExif::GetDataCount(u"DateTime"), 20);
   EXPECT_EQ(TExif::GetDataCount(u"XPTitle"), 1);
   EXPECT_EQ(TExif::GetDataCount(u"Make"), 0);

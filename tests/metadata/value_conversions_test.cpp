@@ -60,11 +60,17 @@ TEST(ValueConversions, RationalTextToReal) {
   EXPECT_DOUBLE_EQ(RationalTextToReal(u"300"), 300);
   EXPECT_DOUBLE_EQ(RationalTextToReal(u"2.5"), 2.5);
   EXPECT_DOUBLE_EQ(RationalTextToReal(u"-1/3"), -1.0 / 3);
-  EXPECT_DOUBLE_EQ(RationalTextToReal(u"4294967295/1"), -1);  // low 32 bits, signed
+  // A part is a signed or an unsigned 32-bit value, as written.
+  EXPECT_DOUBLE_EQ(RationalTextToReal(u"4294967295/1"), 4294967295.0);
+  EXPECT_DOUBLE_EQ(RationalTextToReal(u"-2147483648/4294967295"), -2147483648.0 / 4294967295.0);
   EXPECT_DOUBLE_EQ(RationalTextToReal(u"1/2/3"), 0);
   EXPECT_DOUBLE_EQ(RationalTextToReal(u""), 0);
   EXPECT_EQ(ConvertErrorOf([] { RationalTextToReal(u"72/0"); }), msg::kDivisionByZero);
-  EXPECT_EQ(ConvertErrorOf([] { RationalTextToReal(u"1/4294967296"); }), msg::kDivisionByZero);
+  // Parts outside 32 bits are refused, not cut to their low half (which would make these 1/0,
+  // 1/1 and 2147483647/1).
+  EXPECT_EQ(ConvertErrorOf([] { RationalTextToReal(u"1/4294967296"); }), msg::kRationalOutOfRange);
+  EXPECT_EQ(ConvertErrorOf([] { RationalTextToReal(u"4294967297/1"); }), msg::kRationalOutOfRange);
+  EXPECT_EQ(ConvertErrorOf([] { RationalTextToReal(u"-2147483649/1"); }), msg::kRationalOutOfRange);
   EXPECT_EQ(ConvertErrorOf([] { RationalTextToReal(u"abc"); }), msg::kNotANumber);
   EXPECT_EQ(ConvertErrorOf([] { RationalTextToReal(u"1,5"); }), msg::kNotANumber);
   EXPECT_EQ(ConvertErrorOf([] { RationalTextToReal(u"x/2"); }), u"'x' is not a valid integer value");
