@@ -355,6 +355,23 @@ class TManage : public asp::TASPMTSObject {
   TFileList& FileListCollection();
 
   // ---- Metadata -----------------------------------------------------------------------------
+  // Members work on the records in place and need no image. Puts of the IPTC fields set
+  // HasFileInfo and store the value in the XMP property that mirrors the field, if any.
+  void SetFFOUrgency(int32_t value);
+  void SetFFOMarked(bool value);
+  void SetFFOMarkedDefined(bool value);
+  // Empties the IPTC record (the XMP record is not touched).
+  void FFO_Clear() { FFileInfo->Clear(); }
+  // The IPTC record (and the XMP record when KeepXMP) written to a side file, or both records
+  // replaced from one: a name ending ".xmp" holds an XMP packet, any other the FFO stream.
+  void FFO_Save(const WideString& fileName);
+  void FFO_Load(const WideString& fileName);
+  // Replaces the IPTC, EXIF and XMP segments of a JPEG file with the records, without decoding it.
+  void OverwriteMetaData(const WideString& fileName);
+  // Empties the IPTC, EXIF and XMP records; the EXIF text switch, the ICC profile and RMETA stay.
+  void ClearMetadata();
+  void ExifClear();
+  void SetExifConvertUTF8(bool value);
 };
 
 }  // namespace vl::server

@@ -111,11 +111,9 @@ void RegisterSettingsMembers(ManageTable& t) {
   t.Field(u"DirSortType", 0xF9, &TManage::FDirSortType);
   t.ReadOnlyField(u"Debug", 0x156, &TManage::Debug);
 
-  // Metadata switches and PNG text
-  t.Field(u"KeepXMP", 0x11B, &TManage::FKeepXMP);
+  // Metadata switches (the others are with the metadata members) and PNG text
   t.Field<LongBool>(u"XMPPriority", 0x121, &TManage::FXMPPriority);
   t.Field<LongBool>(u"KeepICCProfile", 0xE6, &TManage::FKeepICCProfile);
-  t.Field(u"KeepExifThumbnail", 0x155, &TManage::FKeepExifThumbnail);
   t.Field(u"PNGTitle", 0x1DC, &TManage::FPNGTitle);
   t.Field(u"PNGAuthor", 0x1DD, &TManage::FPNGAuthor);
   t.Field(u"PNGDescription", 0x1DE, &TManage::FPNGDescription);

@@ -23,6 +23,9 @@ inline constexpr const char16_t* kNoImagesFound = u"No images found in file.";
 inline constexpr const char16_t* kImageIndexOutOfRange = u"Index out of range.";
 inline constexpr const char16_t* kReadURLFailed = u"The ReadURL method has failed to read an image.";
 
+// Metadata members.
+inline constexpr const char16_t* kOverwriteMetaData = u"Error overwriting JPEG Meta Data.";
+
 // What the reader of each format says of data it cannot read.
 inline constexpr const char16_t* kGifUnreadable = u"Invalid file.";
 inline constexpr const char16_t* kJpegUnreadable = u"The file is corrupt or not in the correct format.";

@@ -1,0 +1,64 @@
+// The metadata members that act on a record as a whole: the IPTC urgency and marked state, the
+// side files, the rewrite of a JPEG file's metadata and the clearing of the records.
+#include <algorithm>
+
+#include "imageprocs/vl_utils.h"
+#include "platform/core/exceptions.h"
+#include "platform/core/files.h"
+#include "server/jpeg_metadata.h"
+#include "server/manage.h"
+#include "server/messages.h"
+
+namespace vl::server {
+
+void TManage::SetFFOUrgency(int32_t value) {
+  // A value above 7 stores 7; a negative one stores none (0) and marks nothing for writing.
+  if (value >= 0) FFileInfo->HasFileInfo = true;
+  FFileInfo->Urgency = uint8_t(std::clamp(value, 0, 7));
+  FXMP->IPTCUrgency = FFileInfo->Urgency;
+}
+
+void TManage::SetFFOMarked(bool value) {
+  FFileInfo->SetMarked(value);
+  FFileInfo->HasFileInfo = true;
+  FXMP->SetMarked(value);
+}
+
+void TManage::SetFFOMarkedDefined(bool value) {
+  FXMP->SetMarkedDefined(value);
+  // Only the XMP record's state can be undefined; the IPTC record's becomes defined either way.
+  FFileInfo->SetMarkedDefined(true);
+}
+
+void TManage::FFO_Save(const WideString& fileName) {
+  SaveMetadataSideFile(fileName, *FFileInfo, FKeepXMP ? FXMP.get() : nullptr);
+}
+
+void TManage::FFO_Load(const WideString& fileName) { LoadMetadataSideFile(fileName, *FFileInfo, *FXMP); }
+
+void TManage::OverwriteMetaData(const WideString& fileName) {
+  enforce<EVelmoraError>(IsExistingFile(fileName), msg::kFileNotFound + ExtractFileName(fileName));
+  try {
+    OverwriteJpegMetadata(fileName, {*FFileInfo, *FExif, *FXMP, FKeepXMP, FKeepExifThumbnail});
+  } catch (const Exception&) {
+    throw EInvalidGraphic(msg::kOverwriteMetaData);
+  }
+}
+
+void TManage::ClearMetadata() {
+  FFileInfo->Clear();
+  FExif->Clear();
+  FXMP->Clear();
+}
+
+void TManage::ExifClear() {
+  FExif->Clear();
+  FExif->ConvertUTF8 = FExifConvertUTF8;
+}
+
+void TManage::SetExifConvertUTF8(bool value) {
+  FExifConvertUTF8 = value;
+  FExif->ConvertUTF8 = value;
+}
+
+}  // namespace vl::server
