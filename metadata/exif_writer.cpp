@@ -81,10 +81,14 @@ class Output {
   void Append(const std::vector<uint8_t>& b) { bytes.insert(bytes.end(), b.begin(), b.end()); }
 };
 
+// Values that do not fit an entry start on a word boundary, as TIFF asks (readers such as
+// exiftool's validation warn of an odd offset): each is padded to an even size.
+uint64_t PaddedSize(const exif::EncodedValue& v) { return (uint64_t(v.bytes.size()) + 1) & ~uint64_t(1); }
+
 uint64_t DataSize(const std::vector<Tag>& tags) {
   uint64_t n = 0;
   for (const Tag& t : tags)
-    if (t.value.bytes.size() > 4) n += t.value.bytes.size();
+    if (t.value.bytes.size() > 4) n += PaddedSize(t.value);
   return n;
 }
 
@@ -102,7 +106,8 @@ void Entry(Output& out, uint16_t code, const exif::EncodedValue& v, uint64_t& da
   } else {
     out.U32(dataOffset);
     data.Append(v.bytes);
-    dataOffset += v.bytes.size();
+    if (v.bytes.size() % 2) data.bytes.push_back(0);
+    dataOffset += PaddedSize(v);
   }
 }
 

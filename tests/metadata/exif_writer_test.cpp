@@ -87,17 +87,18 @@ TEST(ExifWriter, ExifPointerAndDirectories) {
   EXPECT_EQ(ifd0[1].type, 3);
   EXPECT_EQ(ifd0[1].count, 1u);
   EXPECT_EQ(ifd0[1].value, 6u);
-  // The IFD0 values start at 12 N + 14: first Make (7 bytes), then 300/1, then the XP bytes; the
-  // pointers stand in code order, before the XP tag.
+  // The IFD0 values start at 12 N + 14: first Make (7 bytes and a pad byte: every value starts
+  // on a word boundary), then 300/1, then the XP bytes; the pointers stand in code order, before
+  // the XP tag.
   EXPECT_EQ(ifd0[0].value, 12u * 6 + 14);
   EXPECT_EQ(ifd0[2].type, 5);
   EXPECT_EQ(ifd0[2].count, 1u);
-  EXPECT_EQ(ifd0[2].value, 12u * 6 + 14 + 7);
+  EXPECT_EQ(ifd0[2].value, 12u * 6 + 14 + 8);
   EXPECT_EQ(U32(b, 6 + ifd0[2].value), 300u);
   EXPECT_EQ(U32(b, 6 + ifd0[2].value + 4), 1u);
-  EXPECT_EQ(ifd0[5].value, 12u * 6 + 14 + 7 + 8);  // XPTitle's bytes after 300/1
+  EXPECT_EQ(ifd0[5].value, 12u * 6 + 14 + 8 + 8);  // XPTitle's bytes after 300/1
   const uint32_t exifAt = ifd0[3].value, gpsAt = ifd0[4].value;
-  EXPECT_EQ(exifAt, 12u * 6 + 14 + 7 + 8 + 6);
+  EXPECT_EQ(exifAt, 12u * 6 + 14 + 8 + 8 + 6);
   EXPECT_EQ(gpsAt, exifAt + 12 * 2 + 6);
   EXPECT_EQ(Tags(Entries(b, 6, exifAt)), (std::vector<uint16_t>{33434, 34855}));
   const auto gps = Entries(b, 6, gpsAt);
