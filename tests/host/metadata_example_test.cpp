@@ -1,0 +1,53 @@
+// The example that tags a photo in place runs through velmora-host: exiftool reads the caption,
+// keywords, copyright notice and GPS position it set, and the compressed image is the photo's own.
+#include <gtest/gtest.h>
+
+#include <regex>
+#include <string>
+
+#include "tests/host/host_fixture.h"
+
+namespace {
+
+std::vector<uint8_t> TaggingExampleBytes(const std::string& name) {
+  return vltest::ReadBytes(std::string(VELMORA_SOURCE_DIR) + "/examples/" + name);
+}
+
+// Everything from the first SOS marker on: the entropy-coded image.
+std::vector<uint8_t> FromFirstScan(const std::vector<uint8_t>& jpeg) {
+  size_t p = 2;
+  while (p + 4 <= jpeg.size() && jpeg[p] == 0xFF && jpeg[p + 1] != 0xDA) p += 2 + ((jpeg[p + 2] << 8) | jpeg[p + 3]);
+  return std::vector<uint8_t>(jpeg.begin() + ptrdiff_t(std::min(p, jpeg.size())), jpeg.end());
+}
+
+TEST(InteropHostExamples, MetadataInPlaceTagsAPhotoWithoutReencodingIt) {
+  REQUIRE_TOOL("exiftool");
+  vltest::HostFixture fx;
+  ASSERT_EQ(fx.Register().status, 0);
+  const std::vector<uint8_t> source = TaggingExampleBytes("06-metadata-in-place.js");
+  std::string script(source.begin(), source.end());
+  script = std::regex_replace(script, std::regex("Velmora64\\.Manage"), vltest::ProgId());
+  const std::vector<uint8_t> photo = TaggingExampleBytes("sample-photo.jpg");
+  vltest::WriteBytes(fx.dir().file("sample-photo.jpg"), photo);
+
+  const auto r = fx.Script(script, "", "tagged.jpg");
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("latitude 60/1,23/1,51/1 = 60.3975 deg, GPS version 2,2,0,0"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("read back: \"Bryggen at dusk\", keywords Bergen, harbour, (c) 2024 Ann Example"),
+            std::string::npos)
+      << r.out;
+
+  const std::string tagged = fx.dir().file("tagged.jpg");
+  EXPECT_EQ(FromFirstScan(vltest::ReadBytes(tagged)), FromFirstScan(photo));
+  const auto tags = vltest::Run(
+      "exiftool -s3 -f -n -IPTC:Caption-Abstract -IPTC:Keywords -IPTC:CopyrightNotice -XMP-dc:Description "
+      "-XMP-dc:Subject -XMP-dc:Rights -GPS:GPSLatitudeRef -GPS:GPSLatitude -GPS:GPSLongitudeRef -GPS:GPSLongitude "
+      "-GPS:GPSAltitudeRef -GPS:GPSAltitude -EXIF:Artist " +
+          vltest::Quote(tagged),
+      false);
+  EXPECT_EQ(tags.output,
+            "Bryggen at dusk\nBergen, harbour\n(c) 2024 Ann Example\nBryggen at dusk\nBergen, harbour\n"
+            "(c) 2024 Ann Example\nN\n60.3975\nE\n5.32444444444444\n0\n12\nAnn Example\n");
+}
+
+}  // namespace
