@@ -237,5 +237,33 @@ TEST_F(InteropMetadataMembers, OverwriteMetaDataKeepsTheImageAndProfileAndAddsNo
   }
 }
 
+TEST_F(InteropMetadataMembers, OverwriteMetaDataKeepsTheFilesThumbnailOnlyWhenAsked) {
+  REQUIRE_TOOL("exiftool");
+  REQUIRE_TOOL("convert");
+  vltest::TempDir dir;
+  const std::string path = dir.file("photo.jpg"), thumbnail = dir.file("thumbnail.jpg");
+  ASSERT_EQ(vltest::Run("convert -size 48x32 gradient:navy-orange " + vltest::Quote(path)).status, 0);
+  ASSERT_EQ(vltest::Run("convert -size 16x12 gradient:red-blue " + vltest::Quote(thumbnail)).status, 0);
+  ASSERT_EQ(vltest::Run("exiftool -q -overwrite_original " + vltest::Quote("-ThumbnailImage<=" + thumbnail) +
+                        " -EXIF:Make=Maker " + vltest::Quote(path))
+                .status,
+            0);
+  const std::vector<uint8_t> made = vltest::ReadBytes(thumbnail);
+  const std::string thumbnailBytes(made.begin(), made.end());
+  const auto thumbnailOf = [&] { return vltest::Run("exiftool -b -ThumbnailImage " + vltest::Quote(path), false).output; };
+  ASSERT_EQ(thumbnailOf(), thumbnailBytes);
+
+  ASSERT_EQ(call(u"ReadFile", {Variant::String(W(path))}).hr, com::S_OK);
+  Set(*this, u"FFO_Caption", Variant::String(u"cap"));
+  Set(*this, u"KeepExifThumbnail", Variant::Bool(true));
+  ASSERT_EQ(call(u"OverwriteMetaData", {Variant::String(W(path))}).hr, com::S_OK);
+  EXPECT_EQ(thumbnailOf(), thumbnailBytes);
+  EXPECT_EQ(ExiftoolTags(path).at("[IFD0] Make"), "Maker");
+  Set(*this, u"KeepExifThumbnail", Variant::Bool(false));
+  ASSERT_EQ(call(u"OverwriteMetaData", {Variant::String(W(path))}).hr, com::S_OK);
+  EXPECT_EQ(thumbnailOf(), "");
+  EXPECT_EQ(ExiftoolTags(path).at("[IPTC] Caption-Abstract"), "cap");
+}
+
 }  // namespace
 }  // namespace vl::server
