@@ -55,12 +55,7 @@ constexpr TextField kTextFields[] = {
 constexpr DISPID kCustomField1 = 0xB0;  // FFO_CustomField1 .. FFO_CustomField20 follow in order
 
 // Fields read from the last file and never written.
-struct ReadOnlyText {
-  const char16_t* name;
-  DISPID id;
-  WideString TFileInfo::*field;
-};
-constexpr ReadOnlyText kReadOnlyTexts[] = {
+constexpr TextField kReadOnlyTexts[] = {
     {u"FFO_E7", 0xF7, &TFileInfo::E7},
     {u"FFO_E8", 0xF8, &TFileInfo::E8},
 };
@@ -111,7 +106,7 @@ void RegisterFields(ManageTable& t) {
           m.FFileInfo->HasFileInfo = true;
         });
   }
-  for (const ReadOnlyText& f : kReadOnlyTexts) {
+  for (const TextField& f : kReadOnlyTexts) {
     const auto field = f.field;
     t.Get(f.name, f.id, [field](TManage& m) { return m.FFileInfo.get()->*field; });
   }

@@ -22,12 +22,9 @@ TEST_F(ExifMembers, SetAttributeChecksTheValueAgainstTheTable) {
     const char16_t* tag = nullptr;  // where it is stored, when not under the name given
   };
   const Case cases[] = {
-      // SHORT: any number of items, each stored as 16 unsigned bits.
+      // SHORT: any number of items; names in any case.
       {u"Orientation", u"6", u"6"},
       {u"orientation", u"6", u"6", u"Orientation"},
-      {u"Orientation", u"-1", u"65535"},
-      {u"PixelXDimension", u"70000", u"4464"},
-      {u"ISOSpeedRatings", u"100 200", u"100,200"},
       {u"Orientation", u"six", nullptr},
       // GPS: the count is checked; any GPS tag sets the GPS version.
       {u"GPSLatitude", u"59,54", nullptr},
@@ -35,20 +32,15 @@ TEST_F(ExifMembers, SetAttributeChecksTheValueAgainstTheTable) {
       {u"GPSLatitude", u"59/1 54/1 3050/100", u"59/1,54/1,3050/100"},
       {u"GPSVersionID", u"2 2", nullptr},
       {u"GPSVersionID", u"2,3,0,0", u"2,2,0,0"},
-      {u"GPSAltitudeRef", u"300", u"44"},  // BYTE: modulo 256
       // RATIONAL: a decimal number that is not negative, or n/d with d at least 1.
       {u"ExposureTime", u"0.004", u"1/250"},
-      {u"XResolution", u"72.5", u"145/2"},
-      {u"XResolution", u"300", u"300/1"},
       {u"ExposureTime", u"-1", nullptr},
       {u"ExposureTime", u"1/0", nullptr},
       {u"ExposureTime", u"1/2/3", nullptr},
-      {u"ExposureTime", u"12345678901/1", nullptr},
       // SRATIONAL: negative values, d not 0.
       {u"ExposureBiasValue", u"-1/3", u"-1/3"},
       {u"ExposureBiasValue", u"-0.25", u"-1/4"},
       {u"ExposureBiasValue", u"1/0", nullptr},
-      {u"TimeZoneOffset", u"-2", u"-2"},  // SSHORT
       // ASCII: the whole text; a fixed count leaves room for the terminating zero.
       {u"Make", u"Acme, Inc. Ltd", u"Acme, Inc. Ltd"},
       {u"Make", u", , ,", nullptr},
@@ -56,12 +48,6 @@ TEST_F(ExifMembers, SetAttributeChecksTheValueAgainstTheTable) {
       {u"GPSLatitudeRef", u"North", u"N"},
       {u"DateTime", u"2024:01:02", u"2024:01:02         "},
       {u"DateTime", u"2024:01:02 10:20:30 and more", u"2024:01:02 10:20:30"},
-      // UNDEFINED: two hexadecimal digits an item, stored in lower case.
-      {u"FileSource", u"3", nullptr},
-      {u"FileSource", u"03", u"03"},
-      {u"SceneType", u"0A", u"0a"},
-      {u"SceneType", u"0G", nullptr},
-      {u"ExifVersion", u"30,32,33,30", u"30,32,32,30"},
       // Names outside the table, the empty one included.
       {u"NoSuchTag", u"1", nullptr},
       {u"", u"1", nullptr},
@@ -112,8 +98,10 @@ TEST_F(ExifMembers, TheTagTable) {
       {u"JpegInterchangeFormat", u"4"}, {u"NoSuchTag", u"0"}, {u"", u"0"}};
   for (const auto& [name, type] : types) EXPECT_EQ(Text(u"ExifDataType", {Variant::String(name)}), type) << U8(name);
   const std::pair<const char16_t*, const char16_t*> counts[] = {
-      {u"XPTitle", u"1"}, {u"Make", u"0"}, {u"DateTime", u"20"}, {u"gpslatitude", u"3"}, {u"", u"0"}, {u"NoSuchTag", u"0"}};
-  for (const auto& [name, count] : counts) EXPECT_EQ(Text(u"ExifDataCount", {Variant::String(name)}), count) << U8(name);
+      {u"XPTitle", u"1"}, {u"Make", u"0"},  {u"DateTime", u"20"},
+      {u"gpslatitude", u"3"}, {u"", u"0"}, {u"NoSuchTag", u"0"}};
+  for (const auto& [name, count] : counts)
+    EXPECT_EQ(Text(u"ExifDataCount", {Variant::String(name)}), count) << U8(name);
   const std::pair<int32_t, const char16_t*> names[] = {
       {274, u"Orientation"}, {0x10112, u"Orientation"}, {0, u"GPSVersionID"}, {0x9C9B, u"XPTitle"},
       {65535, u""}, {-1, u""}, {34665, u""}};

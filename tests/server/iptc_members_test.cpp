@@ -206,7 +206,9 @@ TEST_F(IptcMembers, ListsAddInsertDeleteReplaceAndClear) {
     SCOPED_TRACE(U8(c.item));
     const WideString item = c.item;
     ASSERT_EQ(call(u"ClearMetadata").hr, com::S_OK);
-    const auto add = [&](const char16_t* text) { return vltest::Text(call(item + u"Add", {Variant::String(text)}).value); };
+    const auto add = [&](const char16_t* text) {
+      return vltest::Text(call(item + u"Add", {Variant::String(text)}).value);
+    };
     EXPECT_EQ(add(u"b"), u"0");
     EXPECT_EQ(add(u"b"), u"1");  // duplicates kept
     EXPECT_EQ(add(u""), u"2");   // and empty texts
@@ -408,7 +410,8 @@ Bytes RewriteSource() {
   return jpegtest::Replacing(
       jpegtest::Encoded(24, 16),
       {jpegtest::App0(1, 72, 72), metatest::IptcSegment({{120, "old caption"}, {25, "old"}}),
-       jpegtest::ExifSegment({{u"Make", u"OldMake"}}), jpegtest::XmpSegment(metatest::XmpPacket("<dc:title>T</dc:title>")),
+       jpegtest::ExifSegment({{u"Make", u"OldMake"}}),
+       jpegtest::XmpSegment(metatest::XmpPacket("<dc:title>T</dc:title>")),
        jpegtest::IccChunk(1, 1, jpegtest::IccProfile(300)), jpegtest::Segment(0xEE, jpegtest::Text("Adobe-ish"))});
 }
 

@@ -43,8 +43,20 @@ std::set<std::string> ValidationWarnings(const std::string& path) {
   std::set<std::string> warnings;
   std::istringstream lines(r.output);
   for (std::string line; std::getline(lines, line);)
-    if (!line.empty() && line != "OK" && line.find("Warning") == std::string::npos) warnings.insert(line);  // not the count
+    // The first line counts the warnings (or says OK); each warning follows on a line of its own.
+    if (!line.empty() && line != "OK" && line.find("Warning") == std::string::npos) warnings.insert(line);
   return warnings;
+}
+
+// A small JPEG made by ImageMagick and given its metadata by exiftool (one argument a line).
+std::string ToolMadeJpeg(const vltest::TempDir& dir, const std::string& name, const std::string& exiftoolArgs) {
+  const std::string path = dir.file(name), args = dir.file(name + ".args");
+  EXPECT_EQ(vltest::Run("convert -size 48x32 gradient:navy-orange " + vltest::Quote(path)).status, 0);
+  vltest::WriteBytes(args, vltest::BytesOf(exiftoolArgs));
+  const auto made =
+      vltest::Run("exiftool -q -overwrite_original -@ " + vltest::Quote(args) + " " + vltest::Quote(path));
+  EXPECT_EQ(made.status, 0) << made.output;
+  return path;
 }
 
 void Set(metatest::MetadataMembers& t, const char16_t* name, Variant value) { t.put(name, std::move(value)); }
@@ -151,10 +163,8 @@ TEST_F(InteropMetadataMembers, TheMembersReadWhatExiftoolWrote) {
   REQUIRE_TOOL("exiftool");
   REQUIRE_TOOL("convert");
   vltest::TempDir dir;
-  const std::string path = dir.file("in.jpg");
-  ASSERT_EQ(vltest::Run("convert -size 32x24 gradient:navy-orange " + vltest::Quote(path)).status, 0);
-  const std::string args = dir.file("args");
-  const std::string text =
+  const std::string path = ToolMadeJpeg(
+      dir, "in.jpg",
       "-IPTC:Caption-Abstract=Caption\n-XMP-dc:Description=Caption\n"
       "-IPTC:Keywords=k1\n-IPTC:Keywords=k2\n-XMP-dc:Subject=k1\n-XMP-dc:Subject=k2\n"
       "-IPTC:City=Oslo\n-XMP-photoshop:City=Oslo\n-IPTC:Urgency=2\n-XMP-photoshop:Urgency=2\n"
@@ -163,10 +173,7 @@ TEST_F(InteropMetadataMembers, TheMembersReadWhatExiftoolWrote) {
       "-XMP-iptcCore:CreatorWorkEmail=ann@example.com\n-XMP-iptcCore:IntellectualGenre=Feature\n"
       "-XMP-iptcCore:Scene=010100\n-XMP-iptcCore:SubjectCode=04000000\n-XMP-xmpRights:UsageTerms=Ask first\n"
       "-XMP-xmpRights:Marked=True\n-EXIF:Artist=Ann\n-EXIF:Orientation#=6\n-EXIF:ExposureTime=1/250\n"
-      "-EXIF:GPSLatitude=59 54 36\n-EXIF:GPSLatitudeRef=N\n-EXIF:UserComment=plain comment\n-EXIF:XPTitle=Hi\n";
-  vltest::WriteBytes(args, vltest::BytesOf(text));
-  const auto made = vltest::Run("exiftool -q -overwrite_original -@ " + vltest::Quote(args) + " " + vltest::Quote(path));
-  ASSERT_EQ(made.status, 0) << made.output;
+      "-EXIF:GPSLatitude=59 54 36\n-EXIF:GPSLatitudeRef=N\n-EXIF:UserComment=plain comment\n-EXIF:XPTitle=Hi\n");
   ASSERT_EQ(call(u"ReadFile", {Variant::String(W(path))}).hr, com::S_OK);
 
   const std::pair<const char16_t*, const char16_t*> texts[] = {
@@ -198,15 +205,12 @@ TEST_F(InteropMetadataMembers, OverwriteMetaDataKeepsTheImageAndProfileAndAddsNo
   REQUIRE_TOOL("exiftool");
   REQUIRE_TOOL("convert");
   vltest::TempDir dir;
-  const std::string path = dir.file("photo.jpg");
-  ASSERT_EQ(vltest::Run("convert -size 48x32 gradient:navy-orange " + vltest::Quote(path)).status, 0);
   const std::string profile = dir.file("profile.icc");
   vltest::WriteBytes(profile, jpegtest::IccProfile(700));
-  const auto made = vltest::Run("exiftool -q -overwrite_original " + vltest::Quote("-ICC_Profile<=" + profile) +
-                                " -EXIF:Make=Maker -EXIF:ExifImageWidth=48 -EXIF:ExifImageHeight=32 "
-                                "-IPTC:Caption-Abstract=Old -XMP-dc:Description=Old " +
-                                vltest::Quote(path));
-  ASSERT_EQ(made.status, 0) << made.output;
+  const std::string path = ToolMadeJpeg(dir, "photo.jpg",
+                                        "-ICC_Profile<=" + profile +
+                                            "\n-EXIF:Make=Maker\n-EXIF:ExifImageWidth=48\n-EXIF:ExifImageHeight=32\n"
+                                            "-IPTC:Caption-Abstract=Old\n-XMP-dc:Description=Old\n");
   const std::vector<uint8_t> before = vltest::ReadBytes(path);
   const std::set<std::string> warningsBefore = ValidationWarnings(path);
   const std::string iccBefore = vltest::Run("exiftool -b -ICC_Profile " + vltest::Quote(path), false).output;
@@ -241,16 +245,14 @@ TEST_F(InteropMetadataMembers, OverwriteMetaDataKeepsTheFilesThumbnailOnlyWhenAs
   REQUIRE_TOOL("exiftool");
   REQUIRE_TOOL("convert");
   vltest::TempDir dir;
-  const std::string path = dir.file("photo.jpg"), thumbnail = dir.file("thumbnail.jpg");
-  ASSERT_EQ(vltest::Run("convert -size 48x32 gradient:navy-orange " + vltest::Quote(path)).status, 0);
+  const std::string thumbnail = dir.file("thumbnail.jpg");
   ASSERT_EQ(vltest::Run("convert -size 16x12 gradient:red-blue " + vltest::Quote(thumbnail)).status, 0);
-  ASSERT_EQ(vltest::Run("exiftool -q -overwrite_original " + vltest::Quote("-ThumbnailImage<=" + thumbnail) +
-                        " -EXIF:Make=Maker " + vltest::Quote(path))
-                .status,
-            0);
+  const std::string path = ToolMadeJpeg(dir, "photo.jpg", "-ThumbnailImage<=" + thumbnail + "\n-EXIF:Make=Maker\n");
   const std::vector<uint8_t> made = vltest::ReadBytes(thumbnail);
   const std::string thumbnailBytes(made.begin(), made.end());
-  const auto thumbnailOf = [&] { return vltest::Run("exiftool -b -ThumbnailImage " + vltest::Quote(path), false).output; };
+  const auto thumbnailOf = [&] {
+    return vltest::Run("exiftool -b -ThumbnailImage " + vltest::Quote(path), false).output;
+  };
   ASSERT_EQ(thumbnailOf(), thumbnailBytes);
 
   ASSERT_EQ(call(u"ReadFile", {Variant::String(W(path))}).hr, com::S_OK);

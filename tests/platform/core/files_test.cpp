@@ -163,7 +163,8 @@ TEST(Files, AtomicWriterReplacesTheFileALinkNamesAndKeepsTheLink) {
   std::vector<std::string> names;  // links to nothing included, and no temporary file
   for (const auto& e : std::filesystem::directory_iterator(dir.path())) names.push_back(e.path().filename().string());
   std::sort(names.begin(), names.end());
-  EXPECT_EQ(names, (std::vector<std::string>{"absent.bin", "dangling", "link1", "link2", "loop1", "loop2", "real.bin"}));
+  EXPECT_EQ(names,
+            (std::vector<std::string>{"absent.bin", "dangling", "link1", "link2", "loop1", "loop2", "real.bin"}));
 }
 
 TEST(Files, FolderListingHoldsFilesOnly) {
