@@ -2,7 +2,6 @@
 // keywords, copyright notice and GPS position it set, and the compressed image is the photo's own.
 #include <gtest/gtest.h>
 
-#include <regex>
 #include <string>
 
 #include "tests/host/host_fixture.h"
@@ -24,9 +23,8 @@ TEST(InteropHostExamples, MetadataInPlaceTagsAPhotoWithoutReencodingIt) {
   REQUIRE_TOOL("exiftool");
   vltest::HostFixture fx;
   ASSERT_EQ(fx.Register().status, 0);
-  const std::vector<uint8_t> source = TaggingExampleBytes("06-metadata-in-place.js");
-  std::string script(source.begin(), source.end());
-  script = std::regex_replace(script, std::regex("Velmora64\\.Manage"), vltest::ProgId());
+  std::string script = vltest::TextOf(TaggingExampleBytes("07-metadata-in-place.js"));
+  script.replace(script.find("Velmora64.Manage"), 16, vltest::ProgId());
   const std::vector<uint8_t> photo = TaggingExampleBytes("sample-photo.jpg");
   vltest::WriteBytes(fx.dir().file("sample-photo.jpg"), photo);
 
