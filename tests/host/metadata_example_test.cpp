@@ -23,7 +23,7 @@ TEST(InteropHostExamples, MetadataInPlaceTagsAPhotoWithoutReencodingIt) {
   REQUIRE_TOOL("exiftool");
   vltest::HostFixture fx;
   ASSERT_EQ(fx.Register().status, 0);
-  std::string script = vltest::TextOf(TaggingExampleBytes("07-metadata-in-place.js"));
+  std::string script = vltest::TextOf(TaggingExampleBytes("08-metadata-in-place.js"));
   script.replace(script.find("Velmora64.Manage"), 16, vltest::ProgId());
   const std::vector<uint8_t> photo = TaggingExampleBytes("sample-photo.jpg");
   vltest::WriteBytes(fx.dir().file("sample-photo.jpg"), photo);
