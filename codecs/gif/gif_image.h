@@ -1,0 +1,317 @@
+// The GIF codec of the system and a small multi-frame editor: TvlGIFImage holds an ordered list
+// of frames (TGIFFrame, kept by TGIFImageList), an optional global colour table, the background
+// colour index, the loop count of an animation and the settings of its writer.
+//
+// A frame is a bitmap of 1, 4 or 8 bits per pixel whose palette is the frame's colour table: its
+// local table when it has one, else the image's global table. Colour tables are TColourMap
+// values (256 colours, red in the low byte); a table of size field n uses its first 2^(n + 1)
+// entries.
+//
+// Reading (reader.cpp) keeps each frame's image data and decodes it on the frame's first use, so
+// reading one frame of a long animation costs the one frame. Writing is writer.cpp, the colour
+// tables and depth colour_tables.cpp, the conversion between optimised and full frames
+// optimise.cpp.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <vector>
+
+#include "imageprocs/palettes.h"
+#include "imageprocs/vl_classes.h"
+#include "platform/core/streams.h"
+#include "platform/core/types.h"
+#include "platform/graphics/bitmap.h"
+#include "platform/graphics/graphic.h"
+
+namespace vl {
+
+enum TGIFVersion : uint8_t { gv87a, gv89a, gvUndefined };
+// Bits per pixel of the frames: 1, 4 or 8; table size field 0, 3 or 7.
+enum TGIFColourDepth : uint8_t { gcd1bit, gcd4bit, gcd8bit };
+// What happens to a frame's area before the next frame; the GIF disposal codes 0 to 3.
+enum TDisposeMethod : uint8_t { dmUnspecified, dmNoDispose, dmRestoreBackground, dmRestorePrevious };
+// The colour table AddFrame and InsertFrame give a new empty frame.
+enum TDefaultPalettes : uint8_t { dpEmpty, dpWebSafe, dpGreyScale, dpUnchanged };
+
+constexpr TPixelFormat PixelFormatOf(TGIFColourDepth depth) {
+  return depth == gcd1bit ? pf1bit : depth == gcd4bit ? pf4bit : pf8bit;
+}
+constexpr uint8_t SizeFieldOf(TGIFColourDepth depth) { return depth == gcd1bit ? 0 : depth == gcd4bit ? 3 : 7; }
+// The depth of an indexed pixel format (8 bits for any other).
+constexpr TGIFColourDepth DepthOf(TPixelFormat pf) { return pf == pf1bit ? gcd1bit : pf == pf4bit ? gcd4bit : gcd8bit; }
+
+namespace gif {
+struct PendingPixels;
+}
+
+class TGIFFrame : public TGraphic {
+ public:
+  TGIFFrame();
+  ~TGIFFrame() override;
+  TGIFFrame(const TGIFFrame&) = delete;
+  TGIFFrame& operator=(const TGIFFrame&) = delete;
+
+  const char* ClassName() const override { return "TGIFFrame"; }
+
+  // The pixels (decoded from the file's data on first use).
+  TBitmap& Bitmap();
+  const TBitmap& Bitmap() const;
+  // The size, without decoding.
+  int FrameWidth() const;
+  int FrameHeight() const;
+
+  bool IsTransparent = false;
+  // The transparent colour index; stored as given, not checked against the table.
+  uint8_t TransColour = 0;
+  uint16_t Delay = 0;  // hundredths of a second
+  uint16_t ImageLeft = 0;
+  uint16_t ImageTop = 0;
+  bool HasLCT = false;
+  bool Interlaced = false;
+  uint8_t LCTSize = 0;
+  TColourMap LocalColourTable{};
+  uint8_t CodeSize = 0;  // the LZW minimum code size read; not used for writing
+  TGIFColourDepth GIFColourDepth = gcd1bit;
+  TDisposeMethod DisposeMethod = dmNoDispose;
+  bool UserInput = false;
+
+  // 89a when the frame needs a graphic control extension: transparency, a delay, user input or
+  // a disposal other than dmUnspecified.
+  TGIFVersion GIFVersion() const;
+  uint16_t NumLCTEntries() const { return HasLCT ? uint16_t(2u << LCTSize) : 0; }
+  TColor GetLCTEntry(uint8_t index) const { return LocalColourTable[index]; }
+  // Stores the entry; with a local table the bitmap's palette follows (pixel indices kept).
+  void SetLCTEntry(uint8_t index, TColor value);
+
+  // From a bitmap: a copy of 1, 4 or 8 bits (any other format reduced to 8 bits by the octree
+  // quantiser) with its palette as the local table. From a frame: its bitmap, tables,
+  // transparency, delay, position, disposal and user input (not Interlaced or GIFColourDepth).
+  // From a TvlGIFImage: its frame 0, taking the global table as local table when that frame has
+  // none. Anything else: EInvalidGraphic "Assignment not supported.".
+  void Assign(const TGraphic& source) override;
+  // Assign(nil): the bitmap becomes empty; nothing else changes.
+  void AssignNil();
+  // To a bitmap: a copy of the frame's bitmap; to anything else the base class's error.
+  void AssignTo(TGraphic& dest) const override;
+
+  // A frame is not a file of its own: both raise EInvalidGraphic "Direct loading and saving not
+  // supported.".
+  void LoadFromStream(TStream& stream) override;
+  void SaveToStream(TStream& stream) const override;
+
+ protected:
+  bool IsEmptyGraphic() const override { return FrameHeight() == 0; }
+  int ReportWidth() const override { return FrameWidth(); }
+  int ReportHeight() const override { return FrameHeight(); }
+  void AcceptWidth(int width) override;
+  void AcceptHeight(int height) override;
+
+ private:
+  friend class TvlGIFImage;
+  friend struct GIFReader;
+
+  mutable TBitmap FBitmap;
+  // The frame's image data as read, until the first use of the bitmap.
+  mutable std::unique_ptr<gif::PendingPixels> FPending;
+};
+
+// The frames of an image, owned: removing or replacing a frame frees it. An index outside the
+// list raises the list's index error (EListError "List index out of bounds (n)").
+class TGIFImageList {
+ public:
+  int Count() const { return int(FList.size()); }
+  int Add(std::unique_ptr<TGIFFrame> image);
+  void Insert(int index, std::unique_ptr<TGIFFrame> image);
+  // Removes and frees the frame; its former index, or -1 when it is not in the list.
+  int Remove(const TGIFFrame* image);
+  int IndexOf(const TGIFFrame* image) const;
+  TGIFFrame& GetImage(int index) const;
+  void SetImage(int index, std::unique_ptr<TGIFFrame> image);
+
+ private:
+  std::vector<std::unique_ptr<TGIFFrame>> FList;
+};
+
+class TvlGIFImage : public TGraphic {
+ public:
+  TvlGIFImage();
+  ~TvlGIFImage() override;
+  TvlGIFImage(const TvlGIFImage&) = delete;
+  TvlGIFImage& operator=(const TvlGIFImage&) = delete;
+
+  const char* ClassName() const override { return "TvlGIFImage"; }
+
+  TGIFImageList& GIFImageList() { return *FGIFImageList; }
+  const TGIFImageList& GIFImageList() const { return *FGIFImageList; }
+  int Count() const { return FGIFImageList->Count(); }
+
+  // ---- Model ----------------------------------------------------------------------------------
+  // Setting true also sets the global table's size field to MapSize().
+  bool HasGCT() const { return FHasGCT; }
+  void SetHasGCT(bool value);
+  TColourMap& GlobalColourTable() { return FGlobalColourTable; }
+  const TColourMap& GlobalColourTable() const { return FGlobalColourTable; }
+  uint8_t GCTSize() const { return FGCTSize; }
+  uint8_t BackgroundColour = 0;
+  bool UseLZW = true;
+  TGIFColourDepth GIFColourDepth() const { return FGIFColourDepth; }
+  // Converts every frame to the depth (see colour_tables.cpp).
+  void SetGIFColourDepth(TGIFColourDepth value);
+  uint16_t LoopCount = 0;  // 0 = for ever
+  bool HideLoopCount = false;
+  TDefaultPalettes DefaultPalette = dpEmpty;
+
+  // Settings of the editing operations (drawing, text, geometry and loading from an address),
+  // kept with the image.
+  TColor PenColour = 0;
+  TColor BrushColour = 0xFFFFFF;
+  uint8_t BrushStyle = 1;  // clear
+  int32_t PenThickness = 1;
+  uint8_t PenStyle = 0;  // solid
+  bool Antialias = false;
+  float TextAngle = 0;
+  bool TextWrap = false;
+  int32_t TextRectX = 0;
+  int32_t TextRectY = 0;
+  TTextJustification TextJustify = tjLeft;
+  TColor ExtraColour = 0xFFFFFF;
+  WideString URLUsername;
+  WideString URLPassword;
+  WideString HTTPUserAgent;
+  int32_t HTTPTimeout = 0;
+  bool ApplySmoothing = false;
+  int32_t FilterType() const { return FFilterType; }
+  // Values below 0 become 0, above 4 become 4.
+  void SetFilterType(int32_t value);
+
+  // The logical screen: the largest right (bottom) edge of the frames, at most 65535, raised to
+  // the value set; 0 without frames.
+  uint16_t ScreenWidth() const;
+  uint16_t ScreenHeight() const;
+  void SetScreenWidth(uint16_t value) { FScreenWidth = value; }
+  void SetScreenHeight(uint16_t value) { FScreenHeight = value; }
+
+  // 87a without frames or when no frame needs a graphic control extension, else 89a.
+  TGIFVersion GIFVersion() const;
+  uint16_t NumGCTEntries() const { return FHasGCT ? uint16_t(2u << FGCTSize) : 0; }
+  uint8_t MapSize() const { return SizeFieldOf(FGIFColourDepth); }
+  // True when no frame has a local table (also without frames).
+  bool NoLCTs() const;
+  TColor GetGCTEntry(uint8_t index) const { return FGlobalColourTable[index]; }
+  // Stores the entry; every frame without a local table gets the global table as its palette
+  // (pixel indices kept).
+  void SetGCTEntry(uint8_t index, TColor value);
+  // EInvalidGraphic "Index out of range." outside the frames.
+  bool GetHasLCT(int index) const;
+  void SetHasLCT(int index, bool value);
+  void RemoveTransparency();
+
+  // From a bitmap or a frame: one frame and a global table from its palette; from another image:
+  // its tables, settings and copies of its frames. Other sources are ignored.
+  void Assign(const TGraphic& source) override;
+  // Assign(nil): no frames; nothing else changes.
+  void AssignNil();
+  // Frame 0's bitmap into a bitmap (the list's index error without frames).
+  void AssignTo(TGraphic& dest) const override;
+
+  // Appends a frame assigned from the image, or (nullptr) an empty one of the image's depth with
+  // the default palette; returns its index.
+  int AddFrame(const TGraphic* image);
+  // The same at 0 <= index < Count(), else EInvalidGraphic "Index out of range".
+  void InsertFrame(int index, const TGraphic* image);
+  // The colour of the frame's transparent index in its table, whether or not it is transparent.
+  TColor GetTransTColour(int index) const;
+  // The table a frame draws from and its size field.
+  const TColourMap& FrameTable(const TGIFFrame& frame) const {
+    return frame.HasLCT ? frame.LocalColourTable : FGlobalColourTable;
+  }
+  int FrameTableSizeField(const TGIFFrame& frame) const { return frame.HasLCT ? frame.LCTSize : FGCTSize; }
+
+  // ---- Reading (reader.cpp) --------------------------------------------------------------------
+  // Reads a whole GIF from the stream's position: replaces the frames and sets the global table,
+  // background, depth and loop count. EInvalidGraphic "Invalid file." for a stream shorter than 14
+  // bytes, another signature, a colour table longer than the data left, an LZW code size outside
+  // 2..11, or a frame beyond the caps of platform/core/limits.h; the frames read before stay.
+  void LoadFromStream(TStream& stream) override;
+  // The number of images, without decoding; sets LoopCount when the file has a loop extension.
+  int ImageCountFromStream(TStream& stream);
+  int ImageCountFromFile(const WideString& fileName);
+  // The size of the first image (not of the logical screen); 0 x 0 without images.
+  void GetDimensionsFromStream(TStream& stream, uint16_t& width, uint16_t& height);
+  void GetDimensionsFromFile(const WideString& fileName, uint16_t& width, uint16_t& height);
+  // The first image of a GIF into frame `index`, brought to this image's depth.
+  // EInvalidGraphic "Frame index out of range." outside the frames.
+  void LoadFrameFromStream(TStream& stream, int index);
+  void LoadFrameFromFile(const WideString& fileName, int index);
+
+  // ---- Writing (writer.cpp) --------------------------------------------------------------------
+  // Writes every frame of non-zero size; without a global table the first frame without a local
+  // table gives its palette as one. EInvalidGraphic "GIF contains no images." without frames and
+  // without a global table, "File format not supported." for a frame of more than 8 bits; the
+  // stream then receives nothing.
+  void SaveToStream(TStream& stream) const override;
+  // Frame `index` as a GIF file of its own ("Frame index out of range.", "Frame is empty.").
+  void SaveFrameToStream(TStream& stream, int index) const;
+  void SaveFrameToFile(const WideString& fileName, int index) const;
+
+  // ---- Colour tables (colour_tables.cpp) -------------------------------------------------------
+  // EInvalidGraphic "Index out of range." for a frame index outside the frames.
+  // The first index of the frame's table holding exactly the colour, or -1.
+  int ColourIndex(TColor colour, int frameIndex) const;
+  // The lowest index no pixel of the frame uses, or -1.
+  int FindUnusedColour(int frameIndex) const;
+  // Pixels of the frame with this index ("Colour index out of range." past the pixel format).
+  int ColourCount(uint8_t colourIndex, int frameIndex) const;
+  // One global table of the most used colours in place of the local tables; with a transparent
+  // frame, one transparent index for all frames.
+  void OptimiseColourTables();
+  void CopyGCTToLCT(int index);
+  void CopyLCTToGCT(int index);
+  void CopyLCTToLCT(int toIndex, int fromIndex);
+
+  // ---- Frame optimisation (optimise.cpp) -------------------------------------------------------
+  // Every frame becomes the full picture a viewer shows at it, at (0, 0). With lastFrame, only
+  // frames 0..lastFrame (the later ones stay as they are). EInvalidGraphic "Invalid file." when
+  // the pictures would exceed the caps.
+  void UnOptimise();
+  void UnOptimise(int lastFrame);
+  // Full pictures to the areas that change, with unchanged pixels transparent where an unused
+  // index allows.
+  void OptimiseFrames();
+
+ private:
+  friend struct GIFReader;
+  friend class GIFComposer;
+
+  void SaveToBytes(std::vector<uint8_t>& out) const;
+  void ReplaceFrames();
+  TGIFFrame& Frame(int index) const { return FGIFImageList->GetImage(index); }
+  // EInvalidGraphic kGifIndexOutOfRange unless 0 <= index < Count().
+  void CheckFrameIndex(int index) const;
+  // The new frame of AddFrame and InsertFrame at `index`.
+  void FillNewFrame(int index, const TGraphic* image);
+  // The depth of an image made from one frame: its pixel format's, with the global table read
+  // from its palette.
+  void TakeGlobalTableFrom(const TGIFFrame& frame);
+
+  // Frame optimisation steps.
+  void OptimiseFramesOpaque();
+  void OptimiseFramesWithTransparency();
+
+  std::unique_ptr<TGIFImageList> FGIFImageList;
+  // The writer takes a global table from a frame when the image has none.
+  mutable bool FHasGCT = false;
+  mutable TColourMap FGlobalColourTable{};
+  uint8_t FGCTSize = 0;
+  TGIFColourDepth FGIFColourDepth = gcd8bit;
+  int32_t FFilterType = 0;
+  uint16_t FScreenWidth = 0;
+  uint16_t FScreenHeight = 0;
+};
+
+// The table a new empty frame gets from the current table t.
+TColourMap MakeDefaultPalette(TDefaultPalettes kind, TGIFColourDepth depth, const TColourMap& t);
+
+}  // namespace vl

@@ -1,0 +1,77 @@
+// The LZW coding of GIF image data as the image class uses it: the decoder that fills a frame
+// bitmap, the row order of interlaced frames, and the encoder with its string table.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "platform/core/streams.h"
+#include "platform/graphics/bitmap.h"
+
+namespace vl {
+
+// Decodes the image data of one frame (the sub-blocks joined, from the stream's start) into a
+// bitmap that already has the frame's size, pixel format (1, 4 or 8 bits) and palette; rows are
+// filled from the top in stored order. Indices wider than the pixel format keep their low bits;
+// pixels the data does not reach keep index 0. codeSize 2..11, else EInvalidGraphic "Invalid
+// file.".
+void DecodeGIFLZW(std::span<const uint8_t> data, TBitmap& bitmap, int codeSize);
+void DecodeGIFLZW(TMemoryStream& data, TBitmap& bitmap, int codeSize);
+
+// Rows decoded in interlaced order into display order, and back.
+void DeinterlaceRows(TBitmap& bitmap);
+void InterlaceRows(TBitmap& bitmap);
+
+// The string table of the encoder: 8009 slots of key shl 12 or code, the key being the prefix
+// code shl 8 or the next index (20 bits). A slot whose top 20 bits are all ones is empty.
+class THashTable {
+ public:
+  static constexpr int kSize = 8009;
+
+  THashTable();
+  void Clear();
+  void Insert(int32_t key, int16_t code);
+  // The code stored for the key, or -1.
+  int16_t Lookup(int32_t key) const;
+
+ private:
+  std::vector<uint32_t> HashTable;
+};
+
+// The image data of one frame: the bitmap's indices, compressed with GIF LZW (or, without
+// UseLZW, written as literal codes that any decoder reads without a string table), cut into
+// sub-blocks.
+class TGIFOutput {
+ public:
+  TGIFOutput() = default;
+
+  // Initial code width (3, 5 or 9 for 1-, 4- and 8-bit pixels); the minimum code size written is
+  // one less.
+  uint8_t CodeSize() const { return FCodeSize; }
+  uint16_t ClearCode() const { return FClear; }
+  uint16_t EndCode() const { return FEnd; }
+  bool UseLZW = true;
+
+  // Appends to out: the minimum code size byte, the data in sub-blocks of at most 254 bytes and
+  // the zero terminator. EInvalidGraphic "File format not supported." for a bitmap of more than 8
+  // bits per pixel. Interlacing is the caller's (InterlaceRows first).
+  void GetLZWStream(std::vector<uint8_t>& out, const TBitmap& bitmap);
+
+  // The packed codes of the last GetLZWStream, before they were cut into sub-blocks.
+  const std::vector<uint8_t>& Codes() const { return OutStream; }
+
+ private:
+  void BitmapToIndices(const TBitmap& bitmap);
+  void EncodeLZW();
+  void EncodeUncompressed();
+
+  THashTable NewHashTable;
+  uint8_t FCodeSize = 0;
+  uint16_t FClear = 0;
+  uint16_t FEnd = 0;
+  std::vector<uint8_t> InStream;
+  std::vector<uint8_t> OutStream;
+};
+
+}  // namespace vl

@@ -1,0 +1,488 @@
+// Converting an animation between its optimised form (each frame the area that changed, unchanged
+// pixels transparent, disposal methods building each picture from the one before) and full
+// pictures, one per frame.
+//
+// Pictures are composed in 24 bits, so frames with tables of their own keep their colours; each
+// picture then becomes an indexed frame again: in the global table when every frame draws from it
+// and the picture's colours are all there, else with an exact table of its own (the octree
+// quantiser only beyond 256 colours), at least as deep as the deepest frame.
+//
+// The optimiser compares each picture with what a viewer shows before drawing that frame: the
+// previous frame's result after its disposal, as the optimised frames themselves build it. An
+// area a frame restores to the background is unknown to the optimiser (viewers clear it to
+// their own background), so the next frame always draws it.
+#include <algorithm>
+#include <array>
+#include <cstring>
+
+#include "codecs/gif/gif_format.h"
+#include "codecs/gif/gif_image.h"
+#include "codecs/gif/gif_messages.h"
+#include "imageprocs/colour_depth.h"
+#include "platform/core/exceptions.h"
+#include "platform/core/limits.h"
+
+namespace vl {
+
+namespace {
+
+// A canvas pixel whose colour a viewer decides: never equal to a colour (which has a zero top
+// byte).
+constexpr uint32_t kUnknown = 0xFF000000;
+
+// The smallest indexed format with room for `count` colours.
+constexpr TPixelFormat FormatHolding(int count) { return count <= 2 ? pf1bit : count <= 16 ? pf4bit : pf8bit; }
+
+constexpr TPixelFormat Deeper(TPixelFormat a, TPixelFormat b) { return BitsPerPixel(a) >= BitsPerPixel(b) ? a : b; }
+
+// The colours of a bitmap's palette as canvas values, 256 of them.
+std::array<uint32_t, 256> PaletteColours(const TBitmap& bitmap) {
+  std::array<uint32_t, 256> colours{};
+  for (size_t i = 0; i < bitmap.Palette().size(); ++i) colours[i] = QuadToColor(bitmap.Palette()[i]);
+  return colours;
+}
+
+// The distinct colours of a picture, in order of first appearance, up to 256.
+class ColourList {
+ public:
+  ColourList() { slots_.fill(kFree); }
+  // The colour's index, added when new; -1 when 256 colours are already listed.
+  int IndexOf(uint32_t colour) {
+    if (colour == lastColour_) return lastIndex_;
+    size_t h = (colour * 2654435761u) >> 22;  // 10 bits
+    for (;;) {
+      const uint64_t slot = slots_[h];
+      if (slot == kFree) break;
+      if (uint32_t(slot) == colour) return Remember(colour, int(slot >> 32));
+      h = (h + 1) & (slots_.size() - 1);
+    }
+    if (colours_.size() == 256) return -1;
+    const int index = int(colours_.size());
+    colours_.push_back(colour);
+    slots_[h] = (uint64_t(index) << 32) | colour;
+    return Remember(colour, index);
+  }
+  const std::vector<uint32_t>& colours() const { return colours_; }
+  int find(uint32_t colour) const {
+    for (size_t i = 0; i < colours_.size(); ++i)
+      if (colours_[i] == colour) return int(i);
+    return -1;
+  }
+
+ private:
+  static constexpr uint64_t kFree = ~uint64_t(0);
+  int Remember(uint32_t colour, int index) {
+    lastColour_ = colour;
+    lastIndex_ = index;
+    return index;
+  }
+  std::array<uint64_t, 1024> slots_;
+  std::vector<uint32_t> colours_;
+  uint32_t lastColour_ = kUnknown;
+  int lastIndex_ = 0;
+};
+
+// Indices (one a pixel, width x height) packed into a bitmap of the format with the palette.
+TBitmap PackedBitmap(const std::vector<uint8_t>& indices, int width, int height, TPixelFormat pf,
+                     const std::vector<TRGBQuad>& palette) {
+  CheckBitmapSize(width, height, pf, kMaxPixels);
+  TBitmapBuilder builder(width, height, pf);
+  builder.Clear();
+  std::copy(palette.begin(), palette.begin() + std::min(palette.size(), builder.Palette().size()), builder.Palette().begin());
+  for (int y = 0; y < height; ++y) {
+    const uint8_t* in = indices.data() + size_t(y) * size_t(width);
+    uint8_t* out = builder.Row(y);
+    if (pf == pf8bit) {
+      std::memcpy(out, in, size_t(width));
+    } else {
+      for (int x = 0; x < width; ++x) SetPixelIndex(out, x, pf, in[x]);
+    }
+  }
+  return builder.Take();
+}
+
+// A frame cut to the inclusive box (rows top..bottom, columns left..right) and moved with it.
+void CutFrame(TGIFFrame& frame, int left, int top, int right, int bottom) {
+  const TBitmap& source = frame.Bitmap();
+  const TPixelFormat pf = source.PixelFormat();
+  const int width = right - left + 1;
+  const int height = bottom - top + 1;
+  TBitmapBuilder builder(width, height, pf);
+  builder.Clear();
+  builder.Palette() = source.Palette();
+  for (int y = 0; y < height; ++y) {
+    const uint8_t* in = source.ScanLine(top + y);
+    uint8_t* out = builder.Row(y);
+    for (int x = 0; x < width; ++x) SetPixelIndex(out, x, pf, GetPixelIndex(in, left + x, pf));
+  }
+  frame.Bitmap() = builder.Take();
+  frame.ImageLeft = uint16_t(frame.ImageLeft + left);
+  frame.ImageTop = uint16_t(frame.ImageTop + top);
+}
+
+// The changed-area box of a frame; the frame is cut to it only when it leaves out part of the
+// frame on some side (an empty box leaves the frame whole).
+struct Box {
+  int top, left, bottom = -1, right = -1;
+  Box(int width, int height) : top(height), left(width) {}
+  void Add(int x, int y) {
+    top = std::min(top, y);
+    bottom = std::max(bottom, y);
+    left = std::min(left, x);
+    right = std::max(right, x);
+  }
+  void CutUnderRule(TGIFFrame& frame) const {
+    const int width = frame.FrameWidth();
+    const int height = frame.FrameHeight();
+    const bool cut = (top > 0 && top < height) || (bottom > 0 && bottom < height) || (left > 0 && left < width) ||
+                     (right > 0 && right < width && frame.DisposeMethod != dmRestorePrevious);
+    if (cut) CutFrame(frame, left, top, right, bottom);
+  }
+};
+
+}  // namespace
+
+// Builds the pictures of an animation one frame after the other, as a viewer would.
+class GIFComposer {
+ public:
+  explicit GIFComposer(TvlGIFImage& image)
+      : image_(image), width_(image.ScreenWidth()), height_(image.ScreenHeight()) {
+    enforce<EInvalidGraphic>(ImageSizeAllowed(width_, height_), msg::kGifInvalidFile);
+    const uint64_t pixels = uint64_t(width_) * uint64_t(height_);
+    enforce<EInvalidGraphic>(pixels * 2 * sizeof(uint32_t) <= kMaxDecodedBytes, msg::kGifInvalidFile);
+    canvas_.resize(size_t(pixels));
+    saved_.resize(size_t(pixels));
+  }
+  int width() const { return width_; }
+  int height() const { return height_; }
+  const std::vector<uint32_t>& canvas() const { return canvas_; }
+
+  // The colour a frame clears to: its transparent colour, else the global background, else black.
+  TColor Background(int i) const {
+    if (image_.Frame(i).IsTransparent) return image_.GetTransTColour(i) & 0xFFFFFF;
+    if (image_.HasGCT()) return image_.GetGCTEntry(image_.BackgroundColour) & 0xFFFFFF;
+    return 0;
+  }
+
+  // Frame i's picture into the canvas; frames go in order from 0.
+  void Compose(int i) {
+    const TGIFFrame& frame = image_.Frame(i);
+    if (i == 0) {
+      std::fill(canvas_.begin(), canvas_.end(), Background(0));
+      Draw(frame, false);
+      saved_ = canvas_;
+    } else {
+      const TDisposeMethod before = image_.Frame(i - 1).DisposeMethod;
+      if (before == dmRestoreBackground || before == dmRestorePrevious) canvas_ = saved_;
+      saved_ = canvas_;
+      Draw(frame, frame.IsTransparent);
+    }
+    if (frame.DisposeMethod == dmRestoreBackground)
+      Fill(saved_, frame.ImageLeft, frame.ImageTop, frame.FrameWidth(), frame.FrameHeight(), Background(i));
+  }
+
+ private:
+  void Draw(const TGIFFrame& frame, bool transparent) {
+    const TBitmap& bitmap = frame.Bitmap();
+    const auto colours = PaletteColours(bitmap);
+    const TPixelFormat pf = bitmap.PixelFormat();
+    const int w = std::min(bitmap.Width(), width_ - frame.ImageLeft);
+    const int h = std::min(bitmap.Height(), height_ - frame.ImageTop);
+    for (int y = 0; y < h; ++y) {
+      const uint8_t* row = bitmap.ScanLine(y);
+      uint32_t* out = canvas_.data() + size_t(frame.ImageTop + y) * size_t(width_) + frame.ImageLeft;
+      for (int x = 0; x < w; ++x) {
+        const int index = pf == pf8bit ? row[x] : GetPixelIndex(row, x, pf);
+        if (transparent && index == frame.TransColour) continue;
+        out[x] = colours[size_t(index)];
+      }
+    }
+  }
+  void Fill(std::vector<uint32_t>& target, int left, int top, int w, int h, uint32_t colour) const {
+    const int right = std::min(left + w, width_);
+    const int bottom = std::min(top + h, height_);
+    for (int y = top; y < bottom; ++y)
+      std::fill(target.begin() + ptrdiff_t(size_t(y) * size_t(width_) + size_t(left)),
+                target.begin() + ptrdiff_t(size_t(y) * size_t(width_) + size_t(right)), colour);
+  }
+
+  TvlGIFImage& image_;
+  int width_;
+  int height_;
+  std::vector<uint32_t> canvas_;
+  std::vector<uint32_t> saved_;
+};
+
+namespace {
+
+// Frame i becomes the composed picture at (0, 0), at least `deepest` deep. Its transparent
+// index, when it has one, is the index of its transparent colour in the new table.
+void TakePicture(TvlGIFImage& image, int i, const GIFComposer& composer, TPixelFormat deepest) {
+  TGIFFrame& frame = image.GIFImageList().GetImage(i);
+  const int width = composer.width();
+  const int height = composer.height();
+  const std::vector<uint32_t>& canvas = composer.canvas();
+  const uint32_t transColour = frame.IsTransparent ? image.GetTransTColour(i) & 0xFFFFFF : kUnknown;
+  std::vector<uint8_t> indices(canvas.size());
+  ColourList list;
+  bool exact = true;
+  for (size_t p = 0; p < canvas.size(); ++p) {
+    const int index = list.IndexOf(canvas[p]);
+    if (index < 0) {
+      exact = false;
+      break;
+    }
+    indices[p] = uint8_t(index);
+  }
+  frame.ImageLeft = 0;
+  frame.ImageTop = 0;
+
+  if (!exact) {
+    TBitmap rgb(width, height, pf24bit);
+    for (int y = 0; y < height; ++y) {
+      uint8_t* row = rgb.ScanLine(y);
+      for (int x = 0; x < width; ++x) {
+        const uint32_t c = canvas[size_t(y) * size_t(width) + size_t(x)];
+        row[3 * x] = GetBValue(c);
+        row[3 * x + 1] = GetGValue(c);
+        row[3 * x + 2] = GetRValue(c);
+      }
+    }
+    TBitmap reduced;
+    ReduceColours(rgb, reduced, pf8bit);
+    frame.Bitmap() = std::move(reduced);
+    frame.HasLCT = true;
+    frame.LCTSize = 7;
+    GetColourMap(frame.Bitmap(), frame.LocalColourTable);
+    const int found = frame.IsTransparent ? FindColourIndex(frame.Bitmap(), transColour) : -1;
+    frame.IsTransparent = found >= 0;
+    if (found >= 0) frame.TransColour = uint8_t(found);
+    return;
+  }
+
+  const std::vector<uint32_t>& colours = list.colours();
+  // In the global table when every frame draws from it and it holds every colour.
+  if (image.HasGCT() && image.NoLCTs()) {
+    const TColourMap& global = image.GlobalColourTable();
+    const int entries = PaletteSizeOf(deepest);
+    std::array<uint8_t, 256> toGlobal{};
+    bool all = true;
+    for (size_t k = 0; k < colours.size() && all; ++k) {
+      int g = -1;
+      if (colours[k] == transColour && (global[frame.TransColour] & 0xFFFFFF) == transColour) {
+        g = frame.TransColour;
+      } else {
+        for (int e = 0; e < entries; ++e)
+          if ((global[size_t(e)] & 0xFFFFFF) == colours[k]) {
+            g = e;
+            break;
+          }
+      }
+      all = g >= 0;
+      toGlobal[k] = uint8_t(std::max(g, 0));
+    }
+    if (all) {
+      for (uint8_t& index : indices) index = toGlobal[index];
+      std::vector<TRGBQuad> palette(static_cast<size_t>(entries));
+      for (int e = 0; e < entries; ++e) palette[size_t(e)] = ColorToQuad(global[size_t(e)]);
+      frame.Bitmap() = PackedBitmap(indices, width, height, deepest, palette);
+      return;
+    }
+  }
+
+  // A table of its own: the picture's colours, and the transparent colour after them when no
+  // pixel shows it.
+  int count = int(colours.size());
+  int transIndex = frame.IsTransparent ? list.find(transColour) : -1;
+  const bool addTransparent = frame.IsTransparent && transIndex < 0 && count < 256;
+  const TPixelFormat pf = Deeper(deepest, FormatHolding(count + (addTransparent ? 1 : 0)));
+  std::vector<TRGBQuad> palette(size_t(PaletteSizeOf(pf)));
+  frame.LocalColourTable.fill(0);
+  for (int k = 0; k < count; ++k) {
+    palette[size_t(k)] = ColorToQuad(colours[size_t(k)]);
+    frame.LocalColourTable[size_t(k)] = colours[size_t(k)];
+  }
+  if (addTransparent) {
+    transIndex = count++;
+    palette[size_t(transIndex)] = ColorToQuad(transColour);
+    frame.LocalColourTable[size_t(transIndex)] = transColour;
+  }
+  frame.IsTransparent = transIndex >= 0;
+  if (transIndex >= 0) frame.TransColour = uint8_t(transIndex);
+  frame.HasLCT = true;
+  frame.LCTSize = SizeFieldOf(DepthOf(pf));
+  frame.Bitmap() = PackedBitmap(indices, width, height, pf, palette);
+}
+
+}  // namespace
+
+void TvlGIFImage::UnOptimise() { UnOptimise(Count() - 1); }
+
+void TvlGIFImage::UnOptimise(int lastFrame) {
+  if (Count() < 2) return;
+  const int last = std::min(lastFrame, Count() - 1);
+  if (last < 0) return;
+  TPixelFormat deepest = pf1bit;
+  for (int i = 0; i < Count(); ++i) deepest = Deeper(deepest, Frame(i).FPending ? Frame(i).FPending->format : Frame(i).Bitmap().PixelFormat());
+  if (!IsIndexed(deepest)) deepest = pf8bit;
+  GIFComposer composer(*this);
+  const uint64_t pictureBytes = uint64_t(RowStride(composer.width(), pf8bit)) * uint64_t(composer.height());
+  enforce<EInvalidGraphic>(pictureBytes * uint64_t(last + 1) <= kMaxDecodedBytes, msg::kGifInvalidFile);
+  for (int i = 0; i <= last; ++i) {
+    composer.Compose(i);
+    TakePicture(*this, i, composer, deepest);
+  }
+}
+
+// ---- OptimiseFrames ------------------------------------------------------------------------------
+
+namespace {
+
+// What a viewer shows while it plays the optimised frames: the picture after each frame, the
+// picture before it (for a frame that restores the previous picture) and unknown areas.
+class ViewerCanvas {
+ public:
+  ViewerCanvas(int width, int height)
+      : width_(width), before_(size_t(width) * size_t(height), kUnknown), shown_(before_) {}
+  // The picture the next frame is drawn onto.
+  const std::vector<uint32_t>& base() const { return shown_; }
+  uint32_t at(int x, int y) const { return shown_[size_t(y) * size_t(width_) + size_t(x)]; }
+
+  // Plays a frame in its final form: draws it, then applies its disposal.
+  void Play(const TGIFFrame& frame) {
+    before_ = shown_;
+    const TBitmap& bitmap = frame.Bitmap();
+    const auto colours = PaletteColours(bitmap);
+    const TPixelFormat pf = bitmap.PixelFormat();
+    const int height = int(shown_.size() / size_t(width_));
+    const int w = std::min(bitmap.Width(), width_ - frame.ImageLeft);
+    const int h = std::min(bitmap.Height(), height - frame.ImageTop);
+    for (int y = 0; y < h; ++y) {
+      const uint8_t* row = bitmap.ScanLine(y);
+      uint32_t* out = shown_.data() + size_t(frame.ImageTop + y) * size_t(width_) + frame.ImageLeft;
+      for (int x = 0; x < w; ++x) {
+        const int index = GetPixelIndex(row, x, pf);
+        if (frame.IsTransparent && index == frame.TransColour) continue;
+        out[x] = colours[size_t(index)];
+      }
+    }
+    if (frame.DisposeMethod == dmRestorePrevious) {
+      shown_ = before_;
+    } else if (frame.DisposeMethod == dmRestoreBackground) {
+      for (int y = 0; y < h; ++y)
+        std::fill_n(shown_.begin() + ptrdiff_t(size_t(frame.ImageTop + y) * size_t(width_) + frame.ImageLeft), w, kUnknown);
+    }
+  }
+
+ private:
+  int width_;
+  std::vector<uint32_t> before_;
+  std::vector<uint32_t> shown_;
+};
+
+// Cuts frame 0 to its visible pixels when it is transparent, and sets its disposal.
+void PrepareFirstFrame(TGIFFrame& frame) {
+  if (frame.IsTransparent) {
+    const TBitmap& bitmap = frame.Bitmap();
+    Box box(bitmap.Width(), bitmap.Height());
+    for (int y = 0; y < bitmap.Height(); ++y) {
+      const uint8_t* row = bitmap.ScanLine(y);
+      for (int x = 0; x < bitmap.Width(); ++x)
+        if (GetPixelIndex(row, x, bitmap.PixelFormat()) != frame.TransColour) box.Add(x, y);
+    }
+    box.CutUnderRule(frame);
+  }
+  if (frame.DisposeMethod != dmRestoreBackground) frame.DisposeMethod = dmNoDispose;
+}
+
+}  // namespace
+
+void TvlGIFImage::OptimiseFrames() {
+  if (Count() == 0) return;
+  bool anyTransparent = false;
+  for (int i = 0; i < Count(); ++i) anyTransparent |= Frame(i).IsTransparent;
+  if (anyTransparent) {
+    OptimiseFramesWithTransparency();
+  } else {
+    OptimiseFramesOpaque();
+  }
+}
+
+void TvlGIFImage::OptimiseFramesOpaque() {
+  if (Count() < 2) return;
+  if (!NoLCTs()) OptimiseColourTables();
+  UnOptimise();
+  FScreenWidth = ScreenWidth();
+  FScreenHeight = ScreenHeight();
+  PrepareFirstFrame(Frame(0));
+  ViewerCanvas viewer(FScreenWidth, FScreenHeight);
+  viewer.Play(Frame(0));
+  for (int a = 1; a < Count(); ++a) {
+    TGIFFrame& frame = Frame(a);
+    int v = frame.TransColour;
+    if (!frame.IsTransparent) {
+      v = FindUnusedColour(a);
+      if (v >= 0) {
+        frame.IsTransparent = true;
+        frame.TransColour = uint8_t(v);
+      }
+    }
+    TBitmap& bitmap = frame.Bitmap();
+    const TBitmap copy(bitmap);
+    const TPixelFormat pf = bitmap.PixelFormat();
+    const auto colours = PaletteColours(bitmap);
+    const bool mark = v >= 0 && pf != pf1bit && frame.DisposeMethod != dmRestoreBackground;
+    Box box(bitmap.Width(), bitmap.Height());
+    for (int y = 0; y < bitmap.Height(); ++y) {
+      uint8_t* row = bitmap.ScanLine(y);
+      for (int x = 0; x < bitmap.Width(); ++x) {
+        const int index = GetPixelIndex(row, x, pf);
+        if (colours[size_t(index)] != viewer.at(x, y)) {
+          box.Add(x, y);
+        } else if (mark) {
+          SetPixelIndex(row, x, pf, v);
+        }
+      }
+    }
+    // Transparency that adds a colour to the frame is not worth it.
+    if (CountColours(copy) < CountColours(bitmap)) bitmap = copy;
+    box.CutUnderRule(frame);
+    if (frame.DisposeMethod != dmRestoreBackground) frame.DisposeMethod = dmNoDispose;
+    viewer.Play(frame);
+  }
+}
+
+void TvlGIFImage::OptimiseFramesWithTransparency() {
+  if (Count() < 2) return;
+  if (!NoLCTs()) OptimiseColourTables();
+  UnOptimise();
+  FScreenWidth = ScreenWidth();
+  FScreenHeight = ScreenHeight();
+  PrepareFirstFrame(Frame(0));
+  ViewerCanvas viewer(FScreenWidth, FScreenHeight);
+  viewer.Play(Frame(0));
+  for (int a = 1; a < Count(); ++a) {
+    TGIFFrame& frame = Frame(a);
+    if (frame.IsTransparent) {
+      const int f = frame.TransColour;
+      TBitmap& bitmap = frame.Bitmap();
+      const TPixelFormat pf = bitmap.PixelFormat();
+      const auto colours = PaletteColours(bitmap);
+      const bool mark = frame.DisposeMethod == dmNoDispose;
+      Box box(bitmap.Width(), bitmap.Height());
+      for (int y = 0; y < bitmap.Height(); ++y) {
+        uint8_t* row = bitmap.ScanLine(y);
+        for (int x = 0; x < bitmap.Width(); ++x) {
+          const int index = GetPixelIndex(row, x, pf);
+          if (index == f) continue;
+          box.Add(x, y);
+          if (mark && colours[size_t(index)] == viewer.at(x, y)) SetPixelIndex(row, x, pf, f);
+        }
+      }
+      box.CutUnderRule(frame);
+    }
+    viewer.Play(frame);
+  }
+}
+
+}  // namespace vl

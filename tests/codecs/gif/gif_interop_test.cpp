@@ -1,0 +1,135 @@
+// What other GIF readers make of the files we write: ImageMagick decodes thousands of random
+// frames to exactly their colours, gifsicle and giflib read our blocks, and ImageMagick reports our
+// delays and disposal methods.
+#include <gtest/gtest.h>
+
+#include <random>
+#include <sstream>
+
+#include "codecs/gif/gif_image.h"
+#include "tests/codecs/gif/gif_testing.h"
+#include "tests/support/testing.h"
+
+namespace vl {
+namespace {
+
+// The frames' colours as the RGB bytes ImageMagick writes, frame after frame.
+std::string ExpectedRgb(const TvlGIFImage& gif) {
+  std::string rgb;
+  for (int i = 0; i < gif.Count(); ++i)
+    for (TColor c : vltest::Colours(gif.GIFImageList().GetImage(i).Bitmap())) {
+      rgb.push_back(char(GetRValue(c)));
+      rgb.push_back(char(GetGValue(c)));
+      rgb.push_back(char(GetBValue(c)));
+    }
+  return rgb;
+}
+
+TEST(InteropGifLzw, ImageMagickDecodesRandomFramesExactly) {
+  REQUIRE_TOOL("convert");
+  vltest::TempDir dir;
+  std::mt19937 rng(2024);
+  // Each file holds frames of one size and depth; every frame's codes end at another place.
+  int frames = 0;
+  const int files = VELMORA_BITS == 32 ? 9 : 30;
+  for (int file = 0; file < files; ++file) {
+    const TPixelFormat pf = file % 3 == 0 ? pf1bit : file % 3 == 1 ? pf4bit : pf8bit;
+    const int width = 1 + int(rng() % 60);
+    const int height = 1 + int(rng() % 40);
+    TvlGIFImage gif;
+    gif.UseLZW = file % 10 != 9;
+    for (int i = 0; i < 100; ++i, ++frames) {
+      const TBitmap b = vltest::RandomFrame(rng, pf, width, height);
+      gif.AddFrame(&b);
+    }
+    const std::string path = dir.file("r" + std::to_string(file) + ".gif");
+    vltest::WriteBytes(path, vltest::SaveGif(gif));
+    const auto r = vltest::Run("convert " + vltest::Quote(path) + " -depth 8 rgb:-", false);
+    ASSERT_EQ(r.status, 0) << r.output;
+    const std::string expected = ExpectedRgb(gif);
+    ASSERT_EQ(r.output.size(), expected.size()) << "file " << file;
+    for (size_t p = 0; p < expected.size(); p += 3)
+      ASSERT_EQ(r.output.compare(p, 3, expected, p, 3), 0)
+          << "file " << file << ", frame " << p / 3 / size_t(width * height) << ", pixel " << p / 3 % size_t(width * height);
+  }
+  EXPECT_GE(frames, 900);
+}
+
+// A three-frame animation with every setting the writer carries, written.
+std::vector<uint8_t> ThreeFrames() {
+  TvlGIFImage gif;
+  std::mt19937 rng(9);
+  for (int i = 0; i < 3; ++i) {
+    const TBitmap b = vltest::RandomFrame(rng, i == 1 ? pf4bit : pf8bit, 20, 10);
+    gif.AddFrame(&b);
+  }
+  TGIFFrame& a = gif.GIFImageList().GetImage(0);
+  a.Delay = 25;
+  TGIFFrame& b = gif.GIFImageList().GetImage(1);
+  b.Delay = 100;
+  b.DisposeMethod = dmRestoreBackground;
+  b.IsTransparent = true;
+  b.TransColour = 2;
+  b.ImageLeft = 5;
+  b.ImageTop = 2;
+  TGIFFrame& c = gif.GIFImageList().GetImage(2);
+  c.Delay = 7;
+  c.DisposeMethod = dmRestorePrevious;
+  gif.LoopCount = 4;
+  return vltest::SaveGif(gif);
+}
+
+TEST(InteropGifTools, GifsicleReadsOurBlocks) {
+  REQUIRE_TOOL("gifsicle");
+  vltest::TempDir dir;
+  const std::string path = dir.file("three.gif");
+  vltest::WriteBytes(path, ThreeFrames());
+  const auto r = vltest::Run("gifsicle --info " + vltest::Quote(path));
+  ASSERT_EQ(r.status, 0) << r.output;
+  const std::string& info = r.output;
+  EXPECT_NE(info.find("3 images"), std::string::npos) << info;
+  EXPECT_NE(info.find("logical screen 25x12"), std::string::npos) << info;
+  EXPECT_NE(info.find("loop count 4"), std::string::npos) << info;
+  EXPECT_NE(info.find("+ image #1 20x10 at 5,2 transparent 2"), std::string::npos) << info;
+  EXPECT_NE(info.find("disposal background delay 1.00s"), std::string::npos) << info;
+  EXPECT_NE(info.find("disposal previous delay 0.07s"), std::string::npos) << info;
+  EXPECT_NE(info.find("disposal asis delay 0.25s"), std::string::npos) << info;
+  // Every frame carries its own table of the image's depth (the 4-bit one too).
+  size_t tables = 0;
+  for (size_t p = info.find("local color table [256]"); p != std::string::npos; p = info.find("local color table [256]", p + 1)) ++tables;
+  EXPECT_EQ(tables, 3u) << info;
+  // gifsicle's own check of the image data: it reports nothing for a sound file.
+  const auto check = vltest::Run("gifsicle -o /dev/null " + vltest::Quote(path));
+  EXPECT_EQ(check.status, 0);
+  EXPECT_EQ(check.output, "");
+}
+
+TEST(InteropGifTools, GiflibReadsOurBlocks) {
+  REQUIRE_TOOL("giftext");
+  vltest::TempDir dir;
+  const std::string path = dir.file("three.gif");
+  vltest::WriteBytes(path, ThreeFrames());
+  const auto r = vltest::Run("giftext " + vltest::Quote(path));
+  ASSERT_EQ(r.status, 0) << r.output;
+  std::istringstream lines(r.output);
+  std::string line;
+  int images = 0;
+  while (std::getline(lines, line))
+    if (line.find("Image #") != std::string::npos) ++images;
+  EXPECT_EQ(images, 3) << r.output;
+  EXPECT_NE(r.output.find("Image Size - Left = 5, Top = 2, Width = 20, Height = 10"), std::string::npos) << r.output;
+  EXPECT_EQ(r.output.find("rror"), std::string::npos) << r.output;
+}
+
+TEST(InteropGifTools, ImageMagickReadsDelaysAndDisposal) {
+  REQUIRE_TOOL("identify");
+  vltest::TempDir dir;
+  const std::string path = dir.file("three.gif");
+  vltest::WriteBytes(path, ThreeFrames());
+  const auto r = vltest::Run("identify -format '%T %D|' " + vltest::Quote(path), false);
+  ASSERT_EQ(r.status, 0);
+  EXPECT_EQ(r.output, "25 None|100 Background|7 Previous|");
+}
+
+}  // namespace
+}  // namespace vl
