@@ -19,6 +19,7 @@
 #include "codecs/gif/gif_image.h"
 #include "codecs/gif/gif_messages.h"
 #include "imageprocs/colour_depth.h"
+#include "imageprocs/quantize.h"
 #include "platform/core/exceptions.h"
 #include "platform/core/limits.h"
 
@@ -142,9 +143,13 @@ struct Box {
 
 }  // namespace
 
-// Builds the pictures of an animation one frame after the other, as a viewer would.
+// Builds the pictures of an animation one frame after the other, as a viewer would. A canvas
+// pixel is a colour, marked when it shows a transparent frame's background (the area it
+// clears, and its own transparent pixels) rather than a colour drawn.
 class GIFComposer {
  public:
+  static constexpr uint32_t kCleared = 0x01000000;
+
   explicit GIFComposer(TvlGIFImage& image)
       : image_(image), width_(image.ScreenWidth()), height_(image.ScreenHeight()) {
     enforce<EInvalidGraphic>(ImageSizeAllowed(width_, height_), msg::kGifInvalidFile);
@@ -157,32 +162,34 @@ class GIFComposer {
   int height() const { return height_; }
   const std::vector<uint32_t>& canvas() const { return canvas_; }
 
-  // The colour a frame clears to: its transparent colour, else the global background, else black.
-  TColor Background(int i) const {
-    if (image_.Frame(i).IsTransparent) return image_.GetTransTColour(i) & 0xFFFFFF;
+  // The colour a frame clears to: its transparent colour (marked), else the global
+  // background, else black.
+  uint32_t Background(int i) const {
+    if (image_.Frame(i).IsTransparent) return (image_.GetTransTColour(i) & 0xFFFFFF) | kCleared;
     if (image_.HasGCT()) return image_.GetGCTEntry(image_.BackgroundColour) & 0xFFFFFF;
     return 0;
   }
 
-  // Frame i's picture into the canvas; frames go in order from 0.
+  // Frame i's picture into the canvas; frames go in order from 0. Frame 0 covers a canvas of
+  // its own background, so its transparent pixels show its transparent colour.
   void Compose(int i) {
     const TGIFFrame& frame = image_.Frame(i);
     if (i == 0) {
       std::fill(canvas_.begin(), canvas_.end(), Background(0));
-      Draw(frame, false);
+      Draw(frame);
       saved_ = canvas_;
     } else {
       const TDisposeMethod before = image_.Frame(i - 1).DisposeMethod;
       if (before == dmRestoreBackground || before == dmRestorePrevious) canvas_ = saved_;
       saved_ = canvas_;
-      Draw(frame, frame.IsTransparent);
+      Draw(frame);
     }
     if (frame.DisposeMethod == dmRestoreBackground)
       Fill(saved_, frame.ImageLeft, frame.ImageTop, frame.FrameWidth(), frame.FrameHeight(), Background(i));
   }
 
  private:
-  void Draw(const TGIFFrame& frame, bool transparent) {
+  void Draw(const TGIFFrame& frame) {
     const TBitmap& bitmap = frame.Bitmap();
     const auto colours = PaletteColours(bitmap);
     const TPixelFormat pf = bitmap.PixelFormat();
@@ -193,7 +200,7 @@ class GIFComposer {
       uint32_t* out = canvas_.data() + size_t(frame.ImageTop + y) * size_t(width_) + frame.ImageLeft;
       for (int x = 0; x < w; ++x) {
         const int index = pf == pf8bit ? row[x] : GetPixelIndex(row, x, pf);
-        if (transparent && index == frame.TransColour) continue;
+        if (frame.IsTransparent && index == frame.TransColour) continue;
         out[x] = colours[size_t(index)];
       }
     }
@@ -215,74 +222,92 @@ class GIFComposer {
 
 namespace {
 
-// Frame i becomes the composed picture at (0, 0), at least `deepest` deep. Its transparent
-// index, when it has one, is the index of its transparent colour in the new table.
+// A picture of more than 256 colours: the octree quantiser's 256 (255 and the transparent place
+// when the frame is transparent), each drawn pixel its nearest.
+void TakeQuantisedPicture(TGIFFrame& frame, const std::vector<uint32_t>& canvas, int width, int height,
+                          uint32_t transColour) {
+  TBitmap rgb(width, height, pf24bit);
+  for (int y = 0; y < height; ++y) {
+    uint8_t* row = rgb.ScanLine(y);
+    for (int x = 0; x < width; ++x) {
+      const uint32_t c = canvas[size_t(y) * size_t(width) + size_t(x)];
+      row[3 * x] = GetBValue(c);
+      row[3 * x + 1] = GetGValue(c);
+      row[3 * x + 2] = GetRValue(c);
+    }
+  }
+  frame.HasLCT = true;
+  frame.LCTSize = 7;
+  if (!frame.IsTransparent) {
+    TBitmap reduced;
+    ReduceColours(rgb, reduced, pf8bit);
+    frame.Bitmap() = std::move(reduced);
+    GetColourMap(frame.Bitmap(), frame.LocalColourTable);
+    return;
+  }
+  TColorQuantizer quantizer(255, 8);
+  quantizer.ProcessImage(rgb);
+  TRGBQuadArray table{};
+  quantizer.GetColorTable(table);
+  const int drawn = quantizer.ColorCount();
+  TColourMatcher matcher(std::span<const TRGBQuad>(table.data(), size_t(drawn)));
+  std::vector<uint8_t> indices(canvas.size());
+  for (size_t p = 0; p < canvas.size(); ++p)
+    indices[p] = canvas[p] & GIFComposer::kCleared ? uint8_t(drawn) : matcher.Nearest(canvas[p] & 0xFFFFFF);
+  table[size_t(drawn)] = ColorToQuad(transColour);
+  std::vector<TRGBQuad> palette(table.begin(), table.end());
+  frame.TransColour = uint8_t(drawn);
+  frame.Bitmap() = PackedBitmap(indices, width, height, pf8bit, palette);
+  GetColourMap(frame.Bitmap(), frame.LocalColourTable);
+}
+
+// Frame i becomes the composed picture at (0, 0), at least `deepest` deep. A transparent frame
+// keeps its transparency: the cleared pixels take its transparent index, which no drawn pixel
+// shares.
 void TakePicture(TvlGIFImage& image, int i, const GIFComposer& composer, TPixelFormat deepest) {
   TGIFFrame& frame = image.GIFImageList().GetImage(i);
   const int width = composer.width();
   const int height = composer.height();
   const std::vector<uint32_t>& canvas = composer.canvas();
-  const uint32_t transColour = frame.IsTransparent ? image.GetTransTColour(i) & 0xFFFFFF : kUnknown;
-  std::vector<uint8_t> indices(canvas.size());
-  ColourList list;
-  bool exact = true;
-  for (size_t p = 0; p < canvas.size(); ++p) {
-    const int index = list.IndexOf(canvas[p]);
-    if (index < 0) {
-      exact = false;
-      break;
-    }
-    indices[p] = uint8_t(index);
-  }
+  const bool transparent = frame.IsTransparent;
+  const uint32_t transColour = transparent ? image.GetTransTColour(i) & 0xFFFFFF : 0;
   frame.ImageLeft = 0;
   frame.ImageTop = 0;
-
-  if (!exact) {
-    TBitmap rgb(width, height, pf24bit);
-    for (int y = 0; y < height; ++y) {
-      uint8_t* row = rgb.ScanLine(y);
-      for (int x = 0; x < width; ++x) {
-        const uint32_t c = canvas[size_t(y) * size_t(width) + size_t(x)];
-        row[3 * x] = GetBValue(c);
-        row[3 * x + 1] = GetGValue(c);
-        row[3 * x + 2] = GetRValue(c);
-      }
+  // The drawn colours, in order of first appearance; a cleared pixel of a transparent frame is
+  // kCleared here.
+  constexpr uint8_t kTransparentPlace = 0;
+  std::vector<uint8_t> indices(canvas.size());
+  std::vector<bool> cleared(transparent ? canvas.size() : 0);
+  ColourList list;
+  for (size_t p = 0; p < canvas.size(); ++p) {
+    if (transparent && (canvas[p] & GIFComposer::kCleared)) {
+      cleared[p] = true;
+      indices[p] = kTransparentPlace;
+      continue;
     }
-    TBitmap reduced;
-    ReduceColours(rgb, reduced, pf8bit);
-    frame.Bitmap() = std::move(reduced);
-    frame.HasLCT = true;
-    frame.LCTSize = 7;
-    GetColourMap(frame.Bitmap(), frame.LocalColourTable);
-    const int found = frame.IsTransparent ? FindColourIndex(frame.Bitmap(), transColour) : -1;
-    frame.IsTransparent = found >= 0;
-    if (found >= 0) frame.TransColour = uint8_t(found);
-    return;
+    const int index = list.IndexOf(canvas[p] & 0xFFFFFF);
+    if (index < 0) return TakeQuantisedPicture(frame, canvas, width, height, transColour);
+    indices[p] = uint8_t(index);
   }
-
   const std::vector<uint32_t>& colours = list.colours();
-  // In the global table when every frame draws from it and it holds every colour.
-  if (image.HasGCT() && image.NoLCTs()) {
+  const int count = int(colours.size());
+
+  // In the global table when every frame draws from it and it holds every drawn colour (at
+  // another place than the transparent index).
+  if (image.HasGCT() && image.NoLCTs() && !(transparent && frame.TransColour >= PaletteSizeOf(deepest))) {
     const TColourMap& global = image.GlobalColourTable();
     const int entries = PaletteSizeOf(deepest);
     std::array<uint8_t, 256> toGlobal{};
     bool all = true;
-    for (size_t k = 0; k < colours.size() && all; ++k) {
+    for (int k = 0; k < count && all; ++k) {
       int g = -1;
-      if (colours[k] == transColour && (global[frame.TransColour] & 0xFFFFFF) == transColour) {
-        g = frame.TransColour;
-      } else {
-        for (int e = 0; e < entries; ++e)
-          if ((global[size_t(e)] & 0xFFFFFF) == colours[k]) {
-            g = e;
-            break;
-          }
-      }
+      for (int e = 0; e < entries && g < 0; ++e)
+        if ((global[size_t(e)] & 0xFFFFFF) == colours[size_t(k)] && !(transparent && e == frame.TransColour)) g = e;
       all = g >= 0;
-      toGlobal[k] = uint8_t(std::max(g, 0));
+      toGlobal[size_t(k)] = uint8_t(std::max(g, 0));
     }
     if (all) {
-      for (uint8_t& index : indices) index = toGlobal[index];
+      for (size_t p = 0; p < indices.size(); ++p) indices[p] = transparent && cleared[p] ? frame.TransColour : toGlobal[indices[p]];
       std::vector<TRGBQuad> palette(static_cast<size_t>(entries));
       for (int e = 0; e < entries; ++e) palette[size_t(e)] = ColorToQuad(global[size_t(e)]);
       frame.Bitmap() = PackedBitmap(indices, width, height, deepest, palette);
@@ -290,25 +315,22 @@ void TakePicture(TvlGIFImage& image, int i, const GIFComposer& composer, TPixelF
     }
   }
 
-  // A table of its own: the picture's colours, and the transparent colour after them when no
-  // pixel shows it.
-  int count = int(colours.size());
-  int transIndex = frame.IsTransparent ? list.find(transColour) : -1;
-  const bool addTransparent = frame.IsTransparent && transIndex < 0 && count < 256;
-  const TPixelFormat pf = Deeper(deepest, FormatHolding(count + (addTransparent ? 1 : 0)));
+  // A table of its own: the drawn colours, then the transparent colour.
+  if (transparent && count == 256) return TakeQuantisedPicture(frame, canvas, width, height, transColour);
+  const TPixelFormat pf = Deeper(deepest, FormatHolding(count + (transparent ? 1 : 0)));
   std::vector<TRGBQuad> palette(size_t(PaletteSizeOf(pf)));
   frame.LocalColourTable.fill(0);
   for (int k = 0; k < count; ++k) {
     palette[size_t(k)] = ColorToQuad(colours[size_t(k)]);
     frame.LocalColourTable[size_t(k)] = colours[size_t(k)];
   }
-  if (addTransparent) {
-    transIndex = count++;
-    palette[size_t(transIndex)] = ColorToQuad(transColour);
-    frame.LocalColourTable[size_t(transIndex)] = transColour;
+  if (transparent) {
+    palette[size_t(count)] = ColorToQuad(transColour);
+    frame.LocalColourTable[size_t(count)] = transColour;
+    frame.TransColour = uint8_t(count);
+    for (size_t p = 0; p < indices.size(); ++p)
+      if (cleared[p]) indices[p] = uint8_t(count);
   }
-  frame.IsTransparent = transIndex >= 0;
-  if (transIndex >= 0) frame.TransColour = uint8_t(transIndex);
   frame.HasLCT = true;
   frame.LCTSize = SizeFieldOf(DepthOf(pf));
   frame.Bitmap() = PackedBitmap(indices, width, height, pf, palette);

@@ -131,5 +131,102 @@ TEST(InteropGifTools, ImageMagickReadsDelaysAndDisposal) {
   EXPECT_EQ(r.output, "25 None|100 Background|7 Previous|");
 }
 
+// Frames i of two animations as ImageMagick shows them (each flattened on magenta): a.gif
+// coalesced, b.gif as it stands. Counts the frames that differ by `compare -metric AE`.
+int DifferingFrames(const vltest::TempDir& dir, const std::string& a, const std::string& b, int frames) {
+  const auto ra = vltest::Run("convert " + vltest::Quote(dir.file(a)) + " -coalesce -background '#FF00FF' -alpha remove " +
+                              vltest::Quote(dir.file("a-%d.png")));
+  const auto rb = vltest::Run("convert " + vltest::Quote(dir.file(b)) + " -background '#FF00FF' -alpha remove " +
+                              vltest::Quote(dir.file("b-%d.png")));
+  EXPECT_EQ(ra.status, 0) << ra.output;
+  EXPECT_EQ(rb.status, 0) << rb.output;
+  int differing = 0;
+  for (int i = 0; i < frames; ++i) {
+    const std::string n = std::to_string(i);
+    const auto r = vltest::Run("compare -metric AE " + vltest::Quote(dir.file("a-" + n + ".png")) + " " +
+                               vltest::Quote(dir.file("b-" + n + ".png")) + " null:");
+    if (r.output != "0") {
+      ++differing;
+      ADD_FAILURE() << "frame " << i << ": " << r.output;
+    }
+  }
+  return differing;
+}
+
+// A frame of its own table, size and place.
+TGIFFrame& AddPatch(TvlGIFImage& gif, int width, int height, int left, int top, const std::vector<uint32_t>& colours,
+                    std::mt19937& rng) {
+  std::vector<uint8_t> indices;
+  for (int p = 0; p < width * height; ++p) indices.push_back(uint8_t(rng() % colours.size()));
+  const TBitmap b = vltest::IndexedBitmap(width, height, pf8bit, indices, colours);
+  TGIFFrame& f = gif.GIFImageList().GetImage(gif.AddFrame(&b));
+  f.ImageLeft = uint16_t(left);
+  f.ImageTop = uint16_t(top);
+  return f;
+}
+
+TEST(InteropGifFrames, FullPicturesOfAMultiTableAnimationMatchImageMagick) {
+  REQUIRE_TOOL("convert");
+  REQUIRE_TOOL("compare");
+  vltest::TempDir dir;
+  // Frames with tables of their own, transparent at different places in a colour no frame draws,
+  // with every disposal method.
+  std::mt19937 rng(4);
+  const uint32_t clear = 0x123456;
+  TvlGIFImage gif;
+  const struct {
+    int w, h, left, top;
+    TDisposeMethod disposal;
+    std::vector<uint32_t> colours;
+  } frames[] = {
+      {30, 20, 0, 0, dmNoDispose, {0xFF0000, 0x00FF00, clear}},
+      {10, 8, 4, 3, dmRestoreBackground, {clear, 0x0000FF, 0xFFFF00, 0x808080}},
+      {12, 12, 15, 5, dmRestorePrevious, {0xFFFFFF, clear, 0x00FFFF}},
+      {8, 6, 2, 10, dmUnspecified, {0x400000, 0x004000, 0x000040, 0x404040, clear}},
+      {20, 4, 6, 14, dmNoDispose, {clear, 0xC0C0C0}},
+  };
+  for (const auto& f : frames) {
+    TGIFFrame& frame = AddPatch(gif, f.w, f.h, f.left, f.top, f.colours, rng);
+    frame.DisposeMethod = f.disposal;
+    frame.IsTransparent = true;
+    for (size_t i = 0; i < f.colours.size(); ++i)
+      if (f.colours[i] == clear) frame.TransColour = uint8_t(i);
+  }
+  vltest::WriteBytes(dir.file("source.gif"), vltest::SaveGif(gif));
+
+  TvlGIFImage full;
+  vltest::LoadGif(full, vltest::ReadBytes(dir.file("source.gif")));
+  full.UnOptimise();
+  vltest::WriteBytes(dir.file("full.gif"), vltest::SaveGif(full));
+  EXPECT_EQ(DifferingFrames(dir, "source.gif", "full.gif", 5), 0);
+}
+
+TEST(InteropGifFrames, AnOptimisedAnimationShowsItsPictures) {
+  REQUIRE_TOOL("convert");
+  REQUIRE_TOOL("compare");
+  vltest::TempDir dir;
+  // Six pictures of a moving square over stripes; two of them are restored to the background.
+  TvlGIFImage gif;
+  for (int i = 0; i < 6; ++i) {
+    TBitmap picture(40, 30, pf24bit);
+    for (int y = 0; y < 30; ++y)
+      for (int x = 0; x < 40; ++x) {
+        const bool square = x >= 5 + 4 * i && x < 15 + 4 * i && y >= 8 && y < 18;
+        picture.SetPixelColor(x, y, square ? RGBColor(220, 40, 30) : (y / 3) % 2 ? RGBColor(20, 90, 160) : RGBColor(240, 240, 200));
+      }
+    if (i == 5) picture.SetPixelColor(39, 29, RGBColor(0, 0, 0));
+    TGIFFrame& f = gif.GIFImageList().GetImage(gif.AddFrame(&picture));
+    f.Delay = uint16_t(10 + i);
+    if (i == 1 || i == 3) f.DisposeMethod = dmRestoreBackground;
+  }
+  vltest::WriteBytes(dir.file("full.gif"), vltest::SaveGif(gif));
+  gif.OptimiseFrames();
+  vltest::WriteBytes(dir.file("optimised.gif"), vltest::SaveGif(gif));
+  EXPECT_LT(vltest::ReadBytes(dir.file("optimised.gif")).size(), vltest::ReadBytes(dir.file("full.gif")).size());
+  EXPECT_LT(gif.GIFImageList().GetImage(2).Bitmap().Width(), 40);
+  // ImageMagick plays the optimised file into the same pictures.
+  EXPECT_EQ(DifferingFrames(dir, "optimised.gif", "full.gif", 6), 0);
+}
+
 }  // namespace
 }  // namespace vl

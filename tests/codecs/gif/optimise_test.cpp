@@ -1,0 +1,264 @@
+// Frame optimisation: full pictures from optimised frames and back.
+#include <gtest/gtest.h>
+
+#include "codecs/gif/gif_image.h"
+#include "codecs/gif/gif_messages.h"
+#include "tests/codecs/gif/gif_testing.h"
+#include "tests/platform/graphics/graphics_testing.h"
+
+namespace vl {
+namespace {
+
+// A frame of width x height whose pixel (x, y) is f(x, y), with a table of `colours`.
+template <class F>
+TGIFFrame& AddFrameOf(TvlGIFImage& gif, int width, int height, TPixelFormat pf, const std::vector<uint32_t>& colours, F f) {
+  std::vector<uint8_t> indices;
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) indices.push_back(uint8_t(f(x, y)));
+  const TBitmap b = vltest::IndexedBitmap(width, height, pf, indices, colours);
+  return gif.GIFImageList().GetImage(gif.AddFrame(&b));
+}
+
+TColor C(uint32_t rgb) { return RGBColor(uint8_t(rgb >> 16), uint8_t(rgb >> 8), uint8_t(rgb)); }
+
+const std::vector<uint32_t> kTable = {0x000000, 0xFFFFFF, 0xFF0000, 0x00FF00, 0x0000FF, 0xFFFF00};
+
+TEST(GifUnOptimise, OneFrameIsLeftAlone) {
+  TvlGIFImage gif;
+  TGIFFrame& f = AddFrameOf(gif, 4, 3, pf8bit, kTable, [](int x, int y) { return (x + y) % 3; });
+  f.ImageLeft = 2;
+  const std::vector<uint8_t> before = vltest::Indices(f.Bitmap());
+  gif.UnOptimise();
+  gif.OptimiseFrames();
+  EXPECT_EQ(vltest::Indices(f.Bitmap()), before);
+  EXPECT_EQ(f.ImageLeft, 2);
+}
+
+TEST(GifUnOptimise, APartialFrameShowsThePictureBehindIt) {
+  TvlGIFImage gif;
+  AddFrameOf(gif, 10, 10, pf8bit, kTable, [](int x, int) { return x < 5 ? 2 : 3; });
+  TGIFFrame& small = AddFrameOf(gif, 4, 4, pf8bit, kTable, [](int, int) { return 4; });
+  small.ImageLeft = 2;
+  small.ImageTop = 3;
+  gif.UnOptimise();
+  for (int i = 0; i < 2; ++i) {
+    const TGIFFrame& f = gif.GIFImageList().GetImage(i);
+    EXPECT_EQ(f.Bitmap().Width(), 10);
+    EXPECT_EQ(f.Bitmap().Height(), 10);
+    EXPECT_EQ(f.ImageLeft, 0);
+    EXPECT_EQ(f.ImageTop, 0);
+  }
+  const TBitmap& second = gif.GIFImageList().GetImage(1).Bitmap();
+  for (int y = 0; y < 10; ++y)
+    for (int x = 0; x < 10; ++x) {
+      const bool inside = x >= 2 && x < 6 && y >= 3 && y < 7;
+      EXPECT_EQ(second.PixelColor(x, y), inside ? C(0x0000FF) : x < 5 ? C(0xFF0000) : C(0x00FF00)) << x << "," << y;
+    }
+}
+
+TEST(GifUnOptimise, FramesWithTablesOfTheirOwnKeepTheirColours) {
+  // Frame 0 in red and green, frame 1 (a 2 x 2 patch) in a table without either.
+  TvlGIFImage gif;
+  AddFrameOf(gif, 6, 4, pf4bit, {0xFF0000, 0x00FF00}, [](int x, int) { return x % 2; });
+  TGIFFrame& patch = AddFrameOf(gif, 2, 2, pf4bit, {0x123456, 0x654321}, [](int x, int) { return x; });
+  patch.ImageLeft = 1;
+  patch.ImageTop = 1;
+  gif.UnOptimise();
+  const TBitmap& b = gif.GIFImageList().GetImage(1).Bitmap();
+  EXPECT_EQ(b.PixelColor(0, 0), C(0xFF0000));
+  EXPECT_EQ(b.PixelColor(1, 0), C(0x00FF00));
+  EXPECT_EQ(b.PixelColor(1, 1), C(0x123456));
+  EXPECT_EQ(b.PixelColor(2, 2), C(0x654321));
+  EXPECT_EQ(b.PixelColor(3, 2), C(0x00FF00));
+  EXPECT_EQ(b.PixelFormat(), pf4bit);
+}
+
+TEST(GifUnOptimise, RestoreToBackgroundClearsToTheFramesBackground) {
+  // Frame 1 (transparent at 5, restore to background) covers (1, 1)-(2, 2); in the picture of
+  // frame 2 that area shows frame 1's transparent colour. Without transparency and without a
+  // global table it shows black.
+  for (bool transparent : {true, false}) {
+    TvlGIFImage gif;
+    AddFrameOf(gif, 4, 4, pf8bit, kTable, [](int, int) { return 1; });
+    TGIFFrame& middle = AddFrameOf(gif, 2, 2, pf8bit, kTable, [](int, int) { return 2; });
+    middle.ImageLeft = 1;
+    middle.ImageTop = 1;
+    middle.DisposeMethod = dmRestoreBackground;
+    middle.IsTransparent = transparent;
+    middle.TransColour = 5;
+    TGIFFrame& last = AddFrameOf(gif, 1, 1, pf8bit, kTable, [](int, int) { return 3; });
+    last.ImageLeft = 3;
+    gif.UnOptimise();
+    const TBitmap& b = gif.GIFImageList().GetImage(2).Bitmap();
+    const TColor cleared = transparent ? C(0xFFFF00) : clBlack;
+    EXPECT_EQ(b.PixelColor(1, 1), cleared) << transparent;
+    EXPECT_EQ(b.PixelColor(2, 2), cleared) << transparent;
+    EXPECT_EQ(b.PixelColor(0, 0), clWhite);
+    EXPECT_EQ(b.PixelColor(3, 0), C(0x00FF00));
+    // Frame 1's own picture shows it drawn.
+    EXPECT_EQ(gif.GIFImageList().GetImage(1).Bitmap().PixelColor(1, 1), C(0xFF0000));
+  }
+}
+
+TEST(GifUnOptimise, RestorePreviousGoesBackToThePictureBefore) {
+  TvlGIFImage gif;
+  AddFrameOf(gif, 3, 1, pf8bit, kTable, [](int, int) { return 1; });
+  TGIFFrame& a = AddFrameOf(gif, 1, 1, pf8bit, kTable, [](int, int) { return 2; });
+  a.DisposeMethod = dmRestorePrevious;
+  TGIFFrame& b = AddFrameOf(gif, 1, 1, pf8bit, kTable, [](int, int) { return 3; });
+  b.ImageLeft = 2;
+  gif.UnOptimise();
+  EXPECT_EQ(vltest::Colours(gif.GIFImageList().GetImage(1).Bitmap()), (std::vector<TColor>{C(0xFF0000), clWhite, clWhite}));
+  EXPECT_EQ(vltest::Colours(gif.GIFImageList().GetImage(2).Bitmap()), (std::vector<TColor>{clWhite, clWhite, C(0x00FF00)}));
+}
+
+TEST(GifUnOptimise, OnlyTheFramesAskedFor) {
+  TvlGIFImage gif;
+  AddFrameOf(gif, 4, 4, pf8bit, kTable, [](int, int) { return 1; });
+  AddFrameOf(gif, 2, 2, pf8bit, kTable, [](int, int) { return 2; });
+  TGIFFrame& third = AddFrameOf(gif, 1, 1, pf8bit, kTable, [](int, int) { return 3; });
+  third.ImageLeft = 3;
+  gif.UnOptimise(1);
+  EXPECT_EQ(gif.GIFImageList().GetImage(1).Bitmap().Width(), 4);
+  EXPECT_EQ(third.Bitmap().Width(), 1);
+  EXPECT_EQ(third.ImageLeft, 3);
+}
+
+TEST(GifUnOptimise, ThePictureSizeIsChecked) {
+  TvlGIFImage gif;
+  AddFrameOf(gif, 1, 1, pf8bit, kTable, [](int, int) { return 1; });
+  TGIFFrame& far = AddFrameOf(gif, 1, 1, pf8bit, kTable, [](int, int) { return 1; });
+  far.ImageLeft = 65000;
+  far.ImageTop = 65000;
+  EXPECT_EQ(vltest::ErrorOf([&] { gif.UnOptimise(); }), msg::kGifInvalidFile);
+  EXPECT_EQ(far.ImageLeft, 65000);
+}
+
+TEST(GifOptimise, IdenticalFramesBecomeTransparent) {
+  TvlGIFImage gif;
+  for (int i = 0; i < 2; ++i) {
+    TGIFFrame& f = AddFrameOf(gif, 6, 5, pf8bit, kTable, [](int x, int y) { return (x * y) % 3 + 1; });
+    f.HasLCT = false;  // both draw from the global table
+    f.DisposeMethod = i == 0 ? dmUnspecified : dmRestorePrevious;
+  }
+  gif.SetHasGCT(true);
+  for (size_t i = 0; i < kTable.size(); ++i) gif.GlobalColourTable()[i] = C(kTable[i]);
+  gif.OptimiseFrames();
+  const TGIFFrame& second = gif.GIFImageList().GetImage(1);
+  EXPECT_TRUE(second.IsTransparent);
+  EXPECT_EQ(second.TransColour, 0);  // index 0 is the lowest no pixel uses
+  EXPECT_EQ(vltest::Indices(second.Bitmap()), std::vector<uint8_t>(30, 0));
+  EXPECT_EQ(second.Bitmap().Width(), 6);
+  EXPECT_EQ(gif.GIFImageList().GetImage(0).DisposeMethod, dmNoDispose);
+  EXPECT_EQ(second.DisposeMethod, dmNoDispose);
+}
+
+TEST(GifOptimise, AFrameShrinksToWhatChanged) {
+  TvlGIFImage gif;
+  auto base = [](int x, int y) { return (x + 2 * y) % 4 + 1; };
+  AddFrameOf(gif, 12, 10, pf8bit, kTable, base);
+  AddFrameOf(gif, 12, 10, pf8bit, kTable, [&](int x, int y) { return x >= 2 && x <= 9 && y >= 5 && y <= 7 ? 5 : base(x, y); });
+  gif.OptimiseFrames();
+  const TGIFFrame& f = gif.GIFImageList().GetImage(1);
+  EXPECT_EQ(f.Bitmap().Width(), 8);
+  EXPECT_EQ(f.Bitmap().Height(), 3);
+  EXPECT_EQ(f.ImageLeft, 2);
+  EXPECT_EQ(f.ImageTop, 5);
+  EXPECT_EQ(gif.ScreenWidth(), 12);
+  EXPECT_EQ(gif.ScreenHeight(), 10);
+  for (TColor c : vltest::Colours(f.Bitmap())) EXPECT_EQ(c, C(0xFFFF00));
+}
+
+TEST(GifOptimise, WithoutAnUnusedIndexNothingBecomesTransparent) {
+  TvlGIFImage gif;
+  std::vector<uint32_t> all;
+  for (uint32_t i = 0; i < 256; ++i) all.push_back(i * 0x010101);
+  auto every = [](int x, int y) { return (y * 16 + x) & 0xFF; };
+  AddFrameOf(gif, 16, 16, pf8bit, all, every).HasLCT = false;
+  // Three pixels trade places, so every index is still in use.
+  AddFrameOf(gif, 16, 16, pf8bit, all, [&](int x, int y) { return y == 4 && x >= 3 && x <= 5 ? 67 + (x - 2) % 3 : every(x, y); })
+      .HasLCT = false;
+  gif.SetHasGCT(true);
+  for (uint32_t i = 0; i < 256; ++i) gif.GlobalColourTable()[i] = C(all[i]);
+  gif.OptimiseFrames();
+  const TGIFFrame& f = gif.GIFImageList().GetImage(1);
+  EXPECT_FALSE(f.IsTransparent);
+  EXPECT_EQ(f.ImageLeft, 3);
+  EXPECT_EQ(f.ImageTop, 4);
+  EXPECT_EQ(f.Bitmap().Width(), 3);
+  EXPECT_EQ(f.Bitmap().Height(), 1);
+  EXPECT_EQ(vltest::Colours(f.Bitmap()), (std::vector<TColor>{C(all[68]), C(all[69]), C(all[67])}));
+}
+
+TEST(GifOptimise, FourBitPixelsChangeAloneNotTheirNeighbours) {
+  // A transparent 4-bit animation; frame 1 equals frame 0 at even columns only.
+  TvlGIFImage gif;
+  gif.SetGIFColourDepth(gcd4bit);
+  std::vector<uint32_t> sixteen(kTable);
+  sixteen.resize(16, 0x808080);
+  for (int i = 0; i < 2; ++i) {
+    TGIFFrame& f = AddFrameOf(gif, 8, 2, pf4bit, sixteen, [i](int x, int) { return x % 2 == 0 ? 2 : 3 + i; });
+    f.HasLCT = false;
+    f.IsTransparent = true;
+    f.TransColour = 15;
+  }
+  gif.SetHasGCT(true);
+  for (size_t i = 0; i < 16; ++i) gif.GlobalColourTable()[i] = C(sixteen[i]);
+  gif.OptimiseFrames();
+  const TGIFFrame& f = gif.GIFImageList().GetImage(1);
+  ASSERT_EQ(f.Bitmap().Width(), 8);
+  const std::vector<uint8_t> indices = vltest::Indices(f.Bitmap());
+  for (int y = 0; y < 2; ++y)
+    for (int x = 0; x < 8; ++x) EXPECT_EQ(indices[size_t(y * 8 + x)], x % 2 == 0 ? 15 : 4) << x << "," << y;
+}
+
+TEST(GifOptimise, AFrameAfterARestoreToBackgroundDrawsTheClearedArea) {
+  // Frame 1 is restored to the background after it shows: a viewer clears its area, so frame 2
+  // must draw that area even where it equals frame 1.
+  TvlGIFImage gif;
+  AddFrameOf(gif, 8, 8, pf8bit, kTable, [](int, int) { return 1; });
+  auto withSquare = [](int x, int y) { return x >= 2 && x < 5 && y >= 2 && y < 5 ? 2 : 1; };
+  AddFrameOf(gif, 8, 8, pf8bit, kTable, withSquare).DisposeMethod = dmRestoreBackground;
+  AddFrameOf(gif, 8, 8, pf8bit, kTable, [&](int x, int y) { return x == 7 && y == 7 ? 3 : withSquare(x, y); });
+  std::vector<std::vector<TColor>> pictures;
+  for (int i = 0; i < 3; ++i) pictures.push_back(vltest::Colours(gif.GIFImageList().GetImage(i).Bitmap()));
+  gif.OptimiseFrames();
+  const TGIFFrame& f1 = gif.GIFImageList().GetImage(1);
+  const TGIFFrame& f2 = gif.GIFImageList().GetImage(2);
+  EXPECT_EQ(f1.DisposeMethod, dmRestoreBackground);
+  // Frame 1 holds the square; frame 2 redraws it (its area is unknown after frame 1) and (7, 7).
+  EXPECT_EQ(f1.ImageLeft, 2);
+  EXPECT_EQ(f1.Bitmap().Width(), 3);
+  EXPECT_EQ(f2.ImageLeft, 2);
+  EXPECT_EQ(f2.ImageTop, 2);
+  EXPECT_EQ(f2.Bitmap().Width(), 6);
+  EXPECT_EQ(f2.Bitmap().Height(), 6);
+  for (int y = 0; y < 3; ++y)
+    for (int x = 0; x < 3; ++x) EXPECT_EQ(f2.Bitmap().PixelColor(x, y), C(0xFF0000));
+  // Played back as our reader composes it, with the cleared area black.
+  gif.UnOptimise();
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(vltest::Colours(gif.GIFImageList().GetImage(i).Bitmap()), pictures[size_t(i)]) << i;
+}
+
+TEST(GifOptimise, OptimisingTwiceStartsFromTheFullPictures) {
+  TvlGIFImage gif;
+  auto base = [](int x, int y) { return (x + y) % 3 + 1; };
+  AddFrameOf(gif, 9, 7, pf8bit, kTable, base);
+  AddFrameOf(gif, 9, 7, pf8bit, kTable, [&](int x, int y) { return x == 4 && y == 3 ? 5 : base(x, y); });
+  std::vector<std::vector<TColor>> pictures;
+  for (int i = 0; i < 2; ++i) pictures.push_back(vltest::Colours(gif.GIFImageList().GetImage(i).Bitmap()));
+  gif.OptimiseFrames();
+  EXPECT_EQ(gif.GIFImageList().GetImage(1).Bitmap().Width(), 1);
+  // Frame 1 is transparent now, so the second pass keeps its visible pixels and makes those
+  // that do not change transparent.
+  gif.OptimiseFrames();
+  const TGIFFrame& f = gif.GIFImageList().GetImage(1);
+  ASSERT_EQ(f.Bitmap().Width(), 9);
+  const std::vector<uint8_t> indices = vltest::Indices(f.Bitmap());
+  for (int p = 0; p < 63; ++p) EXPECT_EQ(indices[size_t(p)] == f.TransColour, p != 3 * 9 + 4) << p;
+  gif.UnOptimise();
+  for (int i = 0; i < 2; ++i) EXPECT_EQ(vltest::Colours(gif.GIFImageList().GetImage(i).Bitmap()), pictures[size_t(i)]);
+}
+
+}  // namespace
+}  // namespace vl
