@@ -13,6 +13,7 @@ extern const FormatCodec kTiffCodec;
 extern const FormatCodec kPngCodec;
 extern const FormatCodec kPcxCodec;
 extern const FormatCodec kWbmpCodec;
+extern const FormatCodec kGifCodec;
 
 // The TIFF compression code written for a CompressionType: PackBits for ctPackbits and ctLZW,
 // Group 4 for ctGroup4 and ctGroup3 (there is no LZW or Group 3 coder), none for ctNone and

@@ -18,7 +18,7 @@ template <class E, const char16_t* const& Message>
 // The rows in type-code order.
 constexpr ImageFormat kFormats[] = {
     {gfBMP, {0x42, -1}, u"bmp", {u"bmp"}, &kBmpCodec, Refuse<EInvalidGraphic, vl::msg::kInvalidBitmap>},
-    {gfGIF, {0x47, -1}, u"gif", {u"gif"}, nullptr, Refuse<EInvalidGraphic, msg::kGifUnreadable>},
+    {gfGIF, {0x47, -1}, u"gif", {u"gif"}, &kGifCodec, Refuse<EInvalidGraphic, msg::kGifUnreadable>},
     {gfJPG, {0xFF, -1}, u"jpg", {u"jpg", u"jpeg", u"jpe"}, &kJpegCodec, Refuse<EInvalidGraphic, msg::kJpegUnreadable>},
     {gfPCX, {0x0A, -1}, u"pcx", {u"pcx"}, &kPcxCodec, Refuse<EInvalidGraphic, msg::kPcxUnreadable>},
     {gfPNG, {0x89, -1}, u"png", {u"png"}, &kPngCodec, Refuse<EInvalidGraphic, msg::kPngUnreadable>},

@@ -10,6 +10,7 @@
 #include <optional>
 #include <vector>
 
+#include "codecs/gif/gif_image.h"
 #include "imageprocs/alpha.h"
 #include "imageprocs/merge.h"
 #include "metadata/exif.h"
@@ -138,6 +139,8 @@ class TManage : public asp::TASPMTSObject {
   int32_t FGIFDelay = 0;
   int32_t FGIFLoopCount = 0;
   bool FGIFHideLoopCount = false;
+  // The animation AddToGIF collects; output writes it in place of the image while it exists.
+  std::unique_ptr<TvlGIFImage> FGIFMemory;
   int32_t FHTTPReturnCode = 0;
   WideString FHTTPReturnText;
   bool FHTTPUnescapeURL = false;
@@ -256,6 +259,15 @@ class TManage : public asp::TASPMTSObject {
   void ReadURL(const WideString& url);
 
   // ---- GIF, TIFF and PDF collections --------------------------------------------------------
+  // Adds the image (a copy, more than 8 bits reduced to 8) as frame number `frame` (1-based; 0 or
+  // the count + 1 appends) with the GIF delay, disposal and transparency settings. Makes the
+  // animation first; does nothing more without an image.
+  void AddToGIF(int32_t frame);
+  void ClearGIF() { FGIFMemory.reset(); }
+  void GIFOptimize();
+  // Frame `frame` of a GIF becomes transparent at the index of FTransparentColour when
+  // FTransparent is set and its table holds that colour (index 255 is written otherwise).
+  void ApplyGifTransparency(TvlGIFImage& gif, int frame) const;
   // The TIFF pages AddToTIF collected; while it holds pages, every TIFF output writes them.
   std::unique_ptr<TTIFList> FTIFList;
   // A TIFF page of the current image with the compression CompressionType names, converting the

@@ -1,0 +1,270 @@
+// GIF on the roads of Manage: the frame a read takes and what it copies into the object, the
+// transparency a write gives, the animation members, and the loader and probe of other members.
+#include <gtest/gtest.h>
+
+#include "codecs/gif/gif_image.h"
+#include "codecs/gif/gif_messages.h"
+#include "imageprocs/alpha.h"
+#include "server/image_loader.h"
+#include "server/messages.h"
+#include "tests/codecs/gif/gif_testing.h"
+#include "tests/server/manage_fixture.h"
+#include "tests/support/testing.h"
+
+namespace vl::server {
+namespace {
+
+using com::Variant;
+using GifRoads = vltest::ManageFixture;
+
+const std::vector<uint32_t> kColours = {0x000000, 0xFFFFFF, 0xFF0000, 0x00FF00, 0x0000FF, 0xFFFF00, 0x00FFFF, 0x808080};
+
+// Three frames on a 4 x 3 screen: a white picture, then a red 2 x 1 patch at (1, 1) transparent
+// at index 7 with delay 30 and disposal "previous", then a blue pixel at (3, 2).
+std::vector<uint8_t> ThreeFrameGif() {
+  vltest::GifBytes g;
+  g.Screen(4, 3, 2, kColours, 2).Loop(6);
+  g.Control(1, false, 0, 10).Image(0, 0, 4, 3, 3, vltest::LiteralData(std::vector<uint8_t>(12, 1), 3));
+  g.Control(3, true, 7, 30).Image(1, 1, 2, 1, 3, vltest::LiteralData({2, 7}, 3));
+  g.Control(0, false).Image(3, 2, 1, 1, 3, vltest::LiteralData({4}, 3));
+  return g.Trailer().bytes();
+}
+
+std::vector<TColor> ImageColours(TManage& m) { return vltest::Colours(*m.bmpMemory); }
+
+TEST_F(GifRoads, ReadTakesTheFrameAskedForAsAViewerShowsIt) {
+  const TColor w = clWhite, r = RGBColor(255, 0, 0), b = RGBColor(0, 0, 255);
+  const struct {
+    int number;
+    std::vector<TColor> pixels;
+    bool transparent;
+    int delay, disposal;
+  } cases[] = {
+      {1, std::vector<TColor>(12, w), false, 10, 1},
+      // Frame 2: the patch; its second pixel is transparent and shows the white below it.
+      {2, {w, w, w, w, w, r, w, w, w, w, w, w}, true, 30, 3},
+      // Frame 3 starts from the picture before frame 2, which restores what it covered.
+      {3, {w, w, w, w, w, w, w, w, w, w, w, b}, false, 0, 0},
+  };
+  for (const auto& c : cases) {
+    put(u"ReadImageNumber", Variant::Int32(c.number));
+    ASSERT_EQ(call(u"ReadVariant", {Variant::Bytes(ThreeFrameGif())}).hr, com::S_OK) << c.number;
+    EXPECT_EQ(vltest::Text(get(u"OriginalImageType").value), u"1");
+    EXPECT_EQ(vltest::Text(get(u"Width").value), u"4");
+    EXPECT_EQ(vltest::Text(get(u"Height").value), u"3");
+    EXPECT_EQ(ImageColours(m()), c.pixels) << c.number;
+    EXPECT_EQ(m().FTransparent, c.transparent) << c.number;
+    EXPECT_EQ(vltest::Text(get(u"GIFDelay").value), IntToStr(c.delay)) << c.number;
+    EXPECT_EQ(vltest::Text(get(u"GIFDisposeMethod").value), IntToStr(c.disposal)) << c.number;
+    EXPECT_EQ(vltest::Text(get(u"GIFLoopCount").value), u"6");
+    EXPECT_EQ(vltest::Text(get(u"GIFHideLoopCount").value), u"False");
+    EXPECT_EQ(m().FDPI, 0);
+    EXPECT_EQ(m().FYDPI, 0);
+  }
+  // The transparent frame's colour is the one its index names.
+  put(u"ReadImageNumber", Variant::Int32(2));
+  ASSERT_EQ(call(u"ReadVariant", {Variant::Bytes(ThreeFrameGif())}).hr, com::S_OK);
+  EXPECT_EQ(vltest::Text(get(u"TransparentColor").value), u"808080");
+  EXPECT_EQ(vltest::Text(get(u"ColorDepth").value), u"4");
+}
+
+TEST_F(GifRoads, TooFewFramesLeaveNoImage) {
+  put(u"ReadImageNumber", Variant::Int32(4));
+  vltest::CallResult r = call(u"ReadVariant", {Variant::Bytes(ThreeFrameGif())});
+  EXPECT_EQ(r.description, msg::kNotEnoughFrames);
+  EXPECT_EQ(vltest::Text(get(u"OriginalImageType").value), u"1");
+  EXPECT_EQ(vltest::Text(get(u"Width").value), u"0");
+  put(u"ReadImageNumber", Variant::Int32(0));
+  r = call(u"ReadVariant", {Variant::Bytes(ThreeFrameGif())});
+  EXPECT_EQ(r.description, u"List index out of bounds (-1)");
+  put(u"ReadImageNumber", Variant::Int32(INT32_MIN));
+  EXPECT_EQ(call(u"ReadVariant", {Variant::Bytes(ThreeFrameGif())}).description, u"List index out of bounds (-2147483649)");
+  // A GIF the reader refuses: the object stays usable.
+  put(u"ReadImageNumber", Variant::Int32(1));
+  EXPECT_EQ(call(u"ReadVariant", {Variant::Bytes(vltest::BytesOf("GIF89a..."))}).description, vl::msg::kGifInvalidFile);
+  EXPECT_EQ(call(u"ReadVariant", {Variant::Bytes(ThreeFrameGif())}).hr, com::S_OK);
+  EXPECT_EQ(vltest::Text(get(u"Width").value), u"4");
+}
+
+TEST_F(GifRoads, TransparencyOfAReadOutlivesTheNextRead) {
+  put(u"ReadImageNumber", Variant::Int32(2));
+  ASSERT_EQ(call(u"ReadVariant", {Variant::Bytes(ThreeFrameGif())}).hr, com::S_OK);
+  put(u"ReadImageNumber", Variant::Int32(1));
+  ASSERT_EQ(call(u"ReadVariant", {Variant::Bytes(vltest::SampleBmp())}).hr, com::S_OK);
+  EXPECT_EQ(vltest::Text(get(u"Transparent").value), u"True");
+  EXPECT_EQ(vltest::Text(get(u"TransparentColor").value), u"808080");
+}
+
+TEST_F(GifRoads, ATypeNameOtherThanGifIsRefusedWhenChecked) {
+  put(u"IgnoreInputFileType", Variant::Bool(false));
+  EXPECT_EQ(call(u"ReadStream", {Variant::String(u".gif"), Variant::Bytes(ThreeFrameGif())}).hr, com::S_OK);
+  EXPECT_EQ(call(u"ReadStream", {Variant::String(u"GIF"), Variant::Bytes(ThreeFrameGif())}).description,
+            msg::kInvalidFileType);
+}
+
+// The GIF a write made, read back.
+std::unique_ptr<TvlGIFImage> ReadGifBytes(const std::vector<uint8_t>& bytes) {
+  auto gif = std::make_unique<TvlGIFImage>();
+  vltest::LoadGif(*gif, bytes);
+  return gif;
+}
+
+TEST_F(GifRoads, GifDataWritesTheImageWithItsTransparentColour) {
+  ASSERT_EQ(call(u"ReadVariant", {Variant::Bytes(vltest::SampleBmp(5, 3, pf8bit))}).hr, com::S_OK);
+  const std::vector<TColor> pixels = ImageColours(m());
+  const TColor chosen = m().bmpMemory->PixelColor(2, 1);
+  put(u"Transparent", Variant::Bool(true));
+  put(u"TransparentColor", Variant::String(TManage::ColourToString(chosen)));
+  std::vector<uint8_t> data = vltest::ArrayBytes(get(u"GifData").value);
+  auto gif = ReadGifBytes(data);
+  ASSERT_EQ(gif->Count(), 1);
+  const TGIFFrame& f = gif->GIFImageList().GetImage(0);
+  EXPECT_EQ(vltest::Colours(f.Bitmap()), pixels);
+  EXPECT_TRUE(f.IsTransparent);
+  EXPECT_EQ(gif->GetTransTColour(0), chosen);
+  // A colour the palette does not hold: no transparency, and index 255 in the extension.
+  put(u"TransparentColor", Variant::String(u"010203"));
+  data = vltest::ArrayBytes(get(u"GifData").value);
+  gif = ReadGifBytes(data);
+  EXPECT_FALSE(gif->GIFImageList().GetImage(0).IsTransparent);
+  EXPECT_EQ(gif->GIFImageList().GetImage(0).TransColour, 255);
+  // The same bytes by type name, in any case.
+  EXPECT_EQ(vltest::Text(get(u"NewFileSize", {Variant::String(u".Gif")}).value), IntToStr(int64_t(data.size())));
+}
+
+TEST_F(GifRoads, WriteFileByExtension) {
+  vltest::TempDir dir;
+  ASSERT_EQ(call(u"ReadVariant", {Variant::Bytes(vltest::SampleBmp(6, 4))}).hr, com::S_OK);
+  ASSERT_EQ(call(u"WriteFile", {Variant::String(W(dir.file("out.gif")))}).hr, com::S_OK);
+  auto gif = ReadGifBytes(vltest::ReadBytes(dir.file("out.gif")));
+  EXPECT_EQ(vltest::Colours(gif->GIFImageList().GetImage(0).Bitmap()), ImageColours(m()));
+}
+
+TEST_F(GifRoads, AddToGifCollectsFramesInPlace) {
+  auto image = [&](int width) {
+    ASSERT_EQ(call(u"ReadVariant", {Variant::Bytes(vltest::SampleBmp(width, 2))}).hr, com::S_OK);
+  };
+  for (int w : {1, 2, 3}) {
+    image(w);
+    ASSERT_EQ(call(u"AddToGIF", {Variant::Int32(0)}).hr, com::S_OK);
+  }
+  image(4);
+  ASSERT_EQ(call(u"AddToGIF", {Variant::Int32(1)}).hr, com::S_OK);
+  const TvlGIFImage& gif = *m().FGIFMemory;
+  ASSERT_EQ(gif.Count(), 4);
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(gif.GIFImageList().GetImage(i).Bitmap().Width(), i == 0 ? 4 : i);
+  EXPECT_EQ(call(u"AddToGIF", {Variant::Int32(6)}).description, msg::kIndexOutOfRange);
+  EXPECT_EQ(call(u"AddToGIF", {Variant::Int32(-1)}).description, msg::kIndexOutOfRange);
+  EXPECT_EQ(call(u"AddToGIF", {Variant::Int32(5)}).hr, com::S_OK);  // the count + 1 appends
+  EXPECT_EQ(gif.Count(), 5);
+  // The image itself is not changed by being added.
+  EXPECT_EQ(vltest::Text(get(u"ColorDepth").value), u"24");
+}
+
+TEST_F(GifRoads, FrameSettingsComeFromTheGifMembers) {
+  ASSERT_EQ(call(u"ReadVariant", {Variant::Bytes(vltest::SampleBmp(5, 3, pf8bit))}).hr, com::S_OK);
+  const TColor chosen = m().bmpMemory->PixelColor(1, 2);
+  put(u"GIFDelay", Variant::Int32(70000));
+  put(u"GIFDisposeMethod", Variant::Int32(2));
+  put(u"Transparent", Variant::Bool(true));
+  put(u"TransparentColor", Variant::String(TManage::ColourToString(chosen)));
+  ASSERT_EQ(call(u"AddToGIF", {Variant::Int32(0)}).hr, com::S_OK);
+  put(u"GIFDisposeMethod", Variant::Int32(7));
+  put(u"TransparentColor", Variant::String(u"010203"));
+  ASSERT_EQ(call(u"AddToGIF", {Variant::Int32(0)}).hr, com::S_OK);
+  EXPECT_EQ(vltest::Text(get(u"GIFDisposeMethod").value), u"7");
+  const TGIFFrame& a = m().FGIFMemory->GIFImageList().GetImage(0);
+  const TGIFFrame& b = m().FGIFMemory->GIFImageList().GetImage(1);
+  EXPECT_EQ(a.Delay, 4464);  // 70000 mod 65536
+  EXPECT_EQ(a.DisposeMethod, dmRestoreBackground);
+  EXPECT_TRUE(a.IsTransparent);
+  EXPECT_EQ(m().FGIFMemory->GetTransTColour(0), chosen);
+  EXPECT_EQ(b.DisposeMethod, dmNoDispose);
+  EXPECT_FALSE(b.IsTransparent);  // its table lacks the colour
+  EXPECT_EQ(b.TransColour, 255);
+}
+
+TEST_F(GifRoads, TheAnimationTakesThePlaceOfTheImageInGifOutput) {
+  ASSERT_EQ(call(u"ReadVariant", {Variant::Bytes(vltest::SampleBmp(5, 3))}).hr, com::S_OK);
+  for (int i = 0; i < 3; ++i) ASSERT_EQ(call(u"AddToGIF", {Variant::Int32(0)}).hr, com::S_OK);
+  put(u"GIFLoopCount", Variant::Int32(0x10003));
+  ASSERT_EQ(call(u"ReadVariant", {Variant::Bytes(vltest::SampleBmp(9, 9))}).hr, com::S_OK);
+  auto gif = ReadGifBytes(vltest::ArrayBytes(get(u"GifData").value));
+  EXPECT_EQ(gif->Count(), 3);
+  EXPECT_EQ(gif->ScreenWidth(), 5);
+  EXPECT_EQ(gif->LoopCount, 3);
+  put(u"GIFHideLoopCount", Variant::Bool(true));
+  vltest::TempDir dir;
+  ASSERT_EQ(call(u"WriteFile", {Variant::String(W(dir.file("anim.gif")))}).hr, com::S_OK);
+  gif = ReadGifBytes(vltest::ReadBytes(dir.file("anim.gif")));
+  EXPECT_EQ(gif->Count(), 3);
+  EXPECT_EQ(gif->LoopCount, 0);
+  // Other formats still write the image.
+  EXPECT_EQ(vltest::DecodeBmpBytes(vltest::ArrayBytes(get(u"BMPData").value)).Width(), 9);
+  // Kept after output, gone after ClearGIF.
+  EXPECT_NE(m().FGIFMemory, nullptr);
+  ASSERT_EQ(call(u"ClearGIF").hr, com::S_OK);
+  gif = ReadGifBytes(vltest::ArrayBytes(get(u"GifData").value));
+  EXPECT_EQ(gif->ScreenWidth(), 9);
+}
+
+TEST_F(GifRoads, AnEmptyAnimationIsRefusedUntilCleared) {
+  ASSERT_EQ(call(u"AddToGIF", {Variant::Int32(0)}).hr, com::S_OK);  // no image: an empty animation
+  ASSERT_NE(m().FGIFMemory, nullptr);
+  EXPECT_EQ(m().FGIFMemory->Count(), 0);
+  ASSERT_EQ(call(u"ReadVariant", {Variant::Bytes(vltest::SampleBmp())}).hr, com::S_OK);
+  EXPECT_EQ(get(u"GifData").description, vl::msg::kGifNoImages);
+  EXPECT_EQ(get(u"NewFileSize", {Variant::String(u"gif")}).description, vl::msg::kGifNoImages);
+  ASSERT_EQ(call(u"GIFOptimize").hr, com::S_OK);
+  ASSERT_EQ(call(u"ClearGIF").hr, com::S_OK);
+  ASSERT_EQ(call(u"ClearGIF").hr, com::S_OK);
+  ASSERT_EQ(call(u"GIFOptimize").hr, com::S_OK);
+  EXPECT_EQ(get(u"GifData").hr, com::S_OK);
+}
+
+TEST_F(GifRoads, GifOptimizeShrinksTheCollectedFrames) {
+  ASSERT_EQ(call(u"ReadVariant", {Variant::Bytes(vltest::SampleBmp(8, 6, pf8bit))}).hr, com::S_OK);
+  ASSERT_EQ(call(u"AddToGIF", {Variant::Int32(0)}).hr, com::S_OK);
+  m().bmpMemory->SetPixelColor(3, 2, clBlack);
+  ASSERT_EQ(call(u"AddToGIF", {Variant::Int32(0)}).hr, com::S_OK);
+  ASSERT_EQ(call(u"GIFOptimize").hr, com::S_OK);
+  const TGIFFrame& second = m().FGIFMemory->GIFImageList().GetImage(1);
+  EXPECT_EQ(second.Bitmap().Width(), 1);
+  EXPECT_EQ(second.ImageLeft, 3);
+  EXPECT_EQ(second.ImageTop, 2);
+  auto gif = ReadGifBytes(vltest::ArrayBytes(get(u"GifData").value));
+  EXPECT_EQ(gif->ScreenWidth(), 8);
+  EXPECT_EQ(gif->ScreenHeight(), 6);
+}
+
+TEST(GifLoader, FramesForMergingAndTheSizeProbe) {
+  TBitmap bitmap;
+  TAlpha alpha;
+  TMemoryStream stream(ThreeFrameGif());
+  TLoadedImage result = LoadImageFromStream(stream, bitmap, u"GIF", false, 2, alpha);
+  EXPECT_EQ(result.ImageType, gfGIF);
+  EXPECT_TRUE(result.Transparent);
+  EXPECT_EQ(result.TransColour, RGBColor(128, 128, 128));
+  EXPECT_EQ(bitmap.PixelColor(1, 1), RGBColor(255, 0, 0));
+  EXPECT_EQ(bitmap.Width(), 4);
+  // Too few frames: the index error of the loader.
+  TMemoryStream again(ThreeFrameGif());
+  bool raised = false;
+  try {
+    LoadImageFromStream(again, bitmap, u"gif", false, 4, alpha);
+  } catch (const EIndexError& e) {
+    raised = true;
+    EXPECT_EQ(e.Message(), msg::kNotEnoughFrames);
+  }
+  EXPECT_TRUE(raised);
+  TMemoryStream probe(ThreeFrameGif());
+  TImageDimensions dims{1, 1, 1, 1};
+  EXPECT_TRUE(GetImageDimensions(probe, 1, dims));
+  EXPECT_EQ(dims.Width, 4);
+  EXPECT_EQ(dims.Height, 3);
+  EXPECT_EQ(dims.XDPI, 0);
+  EXPECT_EQ(dims.YDPI, 0);
+}
+
+}  // namespace
+}  // namespace vl::server
