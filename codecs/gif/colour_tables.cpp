@@ -9,7 +9,6 @@
 #include "imageprocs/colour_depth.h"
 #include "imageprocs/vl_classes.h"
 #include "platform/core/exceptions.h"
-#include "platform/core/limits.h"
 
 namespace vl {
 
@@ -49,7 +48,7 @@ int IndexIn(const TColourMap& table, int entries, TColor colour) {
 TBitmap Remapped(const TBitmap& source, const std::array<uint8_t, 256>& map, TPixelFormat pf, const TColourMap& table) {
   const int width = source.Width();
   const int height = source.Height();
-  CheckBitmapSize(width, height, pf, kMaxPixels);
+  CheckBitmapSize(width, height, pf);
   TBitmapBuilder builder(width, height, pf);
   builder.Clear();
   for (int i = 0; i < PaletteSizeOf(pf); ++i) builder.Palette()[size_t(i)] = ColorToQuad(table[size_t(i)]);

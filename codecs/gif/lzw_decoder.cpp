@@ -6,7 +6,6 @@
 #include "codecs/gif/gif_lzw.h"
 #include "codecs/gif/gif_messages.h"
 #include "platform/core/exceptions.h"
-#include "platform/core/limits.h"
 
 namespace vl {
 

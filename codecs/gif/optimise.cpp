@@ -86,7 +86,7 @@ class ColourList {
 // Indices (one a pixel, width x height) packed into a bitmap of the format with the palette.
 TBitmap PackedBitmap(const std::vector<uint8_t>& indices, int width, int height, TPixelFormat pf,
                      const std::vector<TRGBQuad>& palette) {
-  CheckBitmapSize(width, height, pf, kMaxPixels);
+  CheckBitmapSize(width, height, pf);
   TBitmapBuilder builder(width, height, pf);
   builder.Clear();
   std::copy(palette.begin(), palette.begin() + std::min(palette.size(), builder.Palette().size()), builder.Palette().begin());
@@ -154,7 +154,7 @@ class GIFComposer {
       : image_(image), width_(image.ScreenWidth()), height_(image.ScreenHeight()) {
     enforce<EInvalidGraphic>(ImageSizeAllowed(width_, height_), msg::kGifInvalidFile);
     const uint64_t pixels = uint64_t(width_) * uint64_t(height_);
-    enforce<EInvalidGraphic>(pixels * 2 * sizeof(uint32_t) <= kMaxDecodedBytes, msg::kGifInvalidFile);
+    enforce<EInvalidGraphic>(pixels * 2 * sizeof(uint32_t) <= MaxDecodedBytes(), msg::kGifInvalidFile);
     canvas_.resize(size_t(pixels));
     saved_.resize(size_t(pixels));
   }
@@ -349,7 +349,7 @@ void TvlGIFImage::UnOptimise(int lastFrame) {
   if (!IsIndexed(deepest)) deepest = pf8bit;
   GIFComposer composer(*this);
   const uint64_t pictureBytes = uint64_t(RowStride(composer.width(), pf8bit)) * uint64_t(composer.height());
-  enforce<EInvalidGraphic>(pictureBytes * uint64_t(last + 1) <= kMaxDecodedBytes, msg::kGifInvalidFile);
+  enforce<EInvalidGraphic>(pictureBytes * uint64_t(last + 1) <= MaxDecodedBytes(), msg::kGifInvalidFile);
   for (int i = 0; i <= last; ++i) {
     composer.Compose(i);
     TakePicture(*this, i, composer, deepest);

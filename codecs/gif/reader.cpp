@@ -238,7 +238,7 @@ struct GIFReader {
     // Sizes are checked before anything of the frame's size exists.
     enforce<EInvalidGraphic>(ImageSizeAllowed(width, height), msg::kGifInvalidFile);
     decodedBytes += uint64_t(RowStride(width, pf)) * uint64_t(height);
-    enforce<EInvalidGraphic>(decodedBytes <= kMaxDecodedBytes, msg::kGifInvalidFile);
+    enforce<EInvalidGraphic>(decodedBytes <= MaxDecodedBytes(), msg::kGifInvalidFile);
 
     auto pixels = std::make_unique<gif::PendingPixels>();
     pixels->width = width;

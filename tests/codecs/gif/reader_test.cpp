@@ -6,6 +6,7 @@
 #include "codecs/gif/gif_image.h"
 #include "codecs/gif/gif_lzw.h"
 #include "codecs/gif/gif_messages.h"
+#include "platform/core/limits.h"
 #include "tests/codecs/gif/gif_testing.h"
 #include "tests/support/testing.h"
 
@@ -325,8 +326,8 @@ TEST(GifReaderHostile, ManyTinyBlocksReadInLinearTime) {
 }
 
 TEST(GifReaderHostile, ManyFramesCannotExceedTheDecodedBytesCap) {
-  // Frames of 1024 x 1024 whose data backs them (a run of one index): 1024 of them decode to a
-  // gigabyte, the cap of all frames together; the next one fails and stays undecoded.
+  // Frames of 1024 x 1024 whose data backs them (a run of one index): as many as the decoded
+  // bytes cap holds (1024 for a gigabyte) are read; the next one fails and stays undecoded.
   TBitmap one(1024, 1024, pf8bit);
   std::memset(one.Bits(), 0, one.Stride() * 1024);
   TGIFOutput output;
@@ -334,14 +335,15 @@ TEST(GifReaderHostile, ManyFramesCannotExceedTheDecodedBytesCap) {
   output.GetLZWStream(frame, one);
   GifBytes g;
   g.Screen(1, 1, 7);
-  for (int i = 0; i < 1030; ++i) {
+  const int fit = int(MaxDecodedBytes() / (1024 * 1024));
+  for (int i = 0; i < fit + 3; ++i) {
     g.Byte(0x2C).U16(0).U16(0).U16(1024).U16(1024).Byte(0);
     g.Raw(frame);
   }
   g.Trailer();
   TvlGIFImage gif;
   EXPECT_EQ(ErrorOf([&] { vltest::LoadGif(gif, g.bytes()); }), msg::kGifInvalidFile);
-  EXPECT_EQ(gif.Count(), 1025);
+  EXPECT_EQ(gif.Count(), fit + 1);
 }
 
 }  // namespace
