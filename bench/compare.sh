@@ -24,6 +24,9 @@
 # velmora-host and the scripts in bench/pipelines/, beside the same work in the Magicks (and vips
 # for the turn) and, for the plain recode, the codec's own floor (djpeg piped into cjpeg). They
 # write out.jpg.
+# G1 reads every frame of a 100-frame 300 x 300 animation with a table per frame (the input of the
+# peer pipelines in ../shared/bench, made the same way) as the full picture a viewer shows and
+# writes the animation again, beside gifsicle and ImageMagick doing the same. It writes out.gif.
 set -uo pipefail
 
 HERE=$(cd "$(dirname "$0")" && pwd)
@@ -50,6 +53,16 @@ if [ ! -s in.v ]; then
     printf '3 3 6 0\n0 -1 0\n-1 10 -1\n0 -1 0\n' > sharpen.mat
 fi
 [ -s photo-5000.jpg ] || cjpeg -quality 90 -outfile photo-5000.jpg in.bmp
+if [ ! -s anim-300-100f.gif ]; then
+    echo "making the 100-frame animation in $DIR"
+    frames=( -seed 7 -size 300x300 plasma:fractal -blur 0x2 )
+    for i in $(seq 0 99); do
+        x=$(( 40 + (i * 22) % 220 )); y=$(( 150 + (i % 25) * 4 - 50 ))
+        frames+=( '(' -clone 0 -fill '#e03020' -draw "circle $x,$y $((x+24)),$y"
+                  -fill white -draw "rectangle 0,0 $((i*3)),8" ')' )
+    done
+    "$IM" "${frames[@]}" -delete 0 -strip +set date:create +set date:modify -delay 4 -loop 0 anim-300-100f.gif
+fi
 # Our host runs against a registry of its own, with the pipeline scripts beside the input.
 BUILDDIR=$(cd "$B/.." && pwd)
 HOST="$BUILDDIR/host/velmora-host"
@@ -141,6 +154,11 @@ P4 rotate 30|ours|$HOST p4.js
 P4 rotate 30|ImageMagick|$IM photo-5000.jpg -background white -rotate -30 -quality 90 $IMJ out.jpg
 P4 rotate 30|GraphicsMagick|gm convert photo-5000.jpg -background white -rotate -30 -quality 90 $IMJ out.jpg
 P4 rotate 30|vips|vips rotate photo-5000.jpg 'out.jpg[Q=90,subsample-mode=on]' 30 --background 255
+G1 GIF frames read and written|ours|$HOST g1.js
+G1 GIF frames read and written|gifsicle|gifsicle anim-300-100f.gif -o out.gif
+G1 GIF frames read and written|gifsicle --unoptimize|gifsicle --unoptimize anim-300-100f.gif -o out.gif
+G1 GIF frames read and written|ImageMagick -coalesce|$IM anim-300-100f.gif -coalesce out.gif
+G1 GIF frames read and written|ImageMagick|$IM anim-300-100f.gif out.gif
 ROWS
 }
 
@@ -150,17 +168,17 @@ echo "date: $(date -u +%Y-%m-%dT%H:%MZ)  cpu: $(grep -m1 'model name' /proc/cpui
 echo "load average at start: $(cut -d' ' -f1-3 /proc/loadavg); runs: $RUNS (+1 warm-up); one thread"
 rows | while IFS='|' read -r op tool cmd; do
     [[ "$op" =~ $ONLY ]] || [ "$op" = copy ] || continue
-    rm -f out.bmp out.v out.jpg
-    if ! sh -c "$cmd" >/dev/null 2>err.txt || { [ ! -s out.bmp ] && [ ! -s out.v ] && [ ! -s out.jpg ]; }; then
+    rm -f out.bmp out.v out.jpg out.gif
+    if ! sh -c "$cmd" >/dev/null 2>err.txt || { [ ! -s out.bmp ] && [ ! -s out.v ] && [ ! -s out.jpg ] && [ ! -s out.gif ]; }; then
         echo "$op / $tool: FAILED: $(head -c 200 err.txt)"
         continue
     fi
-    hyperfine --style none --runs "$RUNS" --warmup 1 --prepare 'rm -f out.bmp out.v out.jpg' \
+    hyperfine --style none --runs "$RUNS" --warmup 1 --prepare 'rm -f out.bmp out.v out.jpg out.gif' \
         --export-json hf.json -n "$tool" "$cmd" >/dev/null 2>err.txt || { echo "$op / $tool: hyperfine failed"; continue; }
     fastest=$(python3 -c 'import json,sys; print("%.4f" % json.load(open("hf.json"))["results"][0]["min"])')
     printf '%s\t%s\t%s\n' "$op" "$tool" "$fastest" | tee -a "$OUT"
 done
-rm -f out.bmp out.v out.jpg err.txt hf.json
+rm -f out.bmp out.v out.jpg out.gif err.txt hf.json
 echo "load average at end: $(cut -d' ' -f1-3 /proc/loadavg)"
 
 python3 - "$OUT" <<'PY'
@@ -183,8 +201,8 @@ for op in order:
         continue
     best = min(peers, key=peers.get)
     net = ""
-    # The pipelines read and write JPEG: the BMP copy times say nothing about them.
-    if op != "copy" and not op.startswith("P") and "ours" in copy and best in copy:
+    # The pipelines read and write JPEG or GIF: the BMP copy times say nothing about them.
+    if op != "copy" and op[0] not in "PG" and "ours" in copy and best in copy:
         a, b = t["ours"] - copy["ours"], peers[best] - copy[best]
         net = "%.2f" % (a / b) if b > 0 else "n/a"
     print("| %s | %.3f | %s | %.3f | %.2f | %s |" % (op, t["ours"], best, peers[best], t["ours"] / peers[best], net))

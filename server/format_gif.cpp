@@ -11,39 +11,56 @@ namespace vl::server {
 
 namespace {
 
-// Frame `number` (1-based) of a GIF as a viewer shows it: later frames are composed with the
+// The GIF in the stream, read; the object's last GIF read when it holds the same bytes.
+TManage::TGifReading& Reading(std::unique_ptr<TManage::TGifReading>& last, TMemoryStream& stream) {
+  const std::span<const uint8_t> bytes = stream.Span();
+  if (last && std::equal(last->source.begin(), last->source.end(), bytes.begin(), bytes.end())) return *last;
+  last.reset();
+  auto reading = std::make_unique<TManage::TGifReading>();
+  reading->image.LoadFromStream(stream);
+  reading->source.assign(bytes.begin(), bytes.end());
+  last = std::move(reading);
+  return *last;
+}
+
+// Frame `number` (1-based) as a viewer shows it: a frame after the first is composed with the
 // ones before. Too few frames raise E with "Not enough frames in the GIF image."; a number below
 // 1 the list's index error.
 template <class E>
-TGIFFrame& FrameToShow(TvlGIFImage& gif, TMemoryStream& stream, int32_t number) {
-  gif.LoadFromStream(stream);
-  enforce<E>(gif.Count() >= number, msg::kNotEnoughFrames);
+std::unique_ptr<TGIFFrame> FrameToShow(TManage::TGifReading& reading, int32_t number) {
+  enforce<E>(reading.image.Count() >= number, msg::kNotEnoughFrames);
   if (number < 1) RaiseListIndexError(int64_t(number) - 1);
-  if (number > 1) gif.UnOptimise(number - 1);
-  return gif.GIFImageList().GetImage(number - 1);
+  if (number > 1) return reading.pictures.Picture(number - 1);
+  auto first = std::make_unique<TGIFFrame>();
+  first->Assign(reading.image.GIFImageList().GetImage(0));
+  return first;
+}
+
+// The colour of a frame's transparent index.
+TColor TransparentColourOf(const TvlGIFImage& gif, const TGIFFrame& frame) {
+  return (frame.HasLCT ? frame.LocalColourTable : gif.GlobalColourTable())[frame.TransColour] & 0xFFFFFF;
 }
 
 void ReadGif(TManage& m, TMemoryStream& stream) {
-  TvlGIFImage gif;
-  const int32_t number = m.FReadImageNumber;
-  TGIFFrame& frame = FrameToShow<EVelmoraError>(gif, stream, number);
-  m.FTransparent = frame.IsTransparent;
-  m.FGIFDisposeMethod = frame.DisposeMethod;
-  m.FGIFDelay = frame.Delay;
-  m.FGIFLoopCount = gif.LoopCount;
-  m.FGIFHideLoopCount = gif.HideLoopCount;
-  if (frame.IsTransparent) m.FTransparentColour = gif.GetTransTColour(number - 1) & 0xFFFFFF;
-  m.ReplaceImage(std::move(frame.Bitmap()));
+  TManage::TGifReading& reading = Reading(m.FGifReading, stream);
+  const std::unique_ptr<TGIFFrame> frame = FrameToShow<EVelmoraError>(reading, m.FReadImageNumber);
+  m.FTransparent = frame->IsTransparent;
+  m.FGIFDisposeMethod = frame->DisposeMethod;
+  m.FGIFDelay = frame->Delay;
+  m.FGIFLoopCount = reading.image.LoopCount;
+  m.FGIFHideLoopCount = reading.image.HideLoopCount;
+  if (frame->IsTransparent) m.FTransparentColour = TransparentColourOf(reading.image, *frame);
+  m.ReplaceImage(std::move(frame->Bitmap()));
   m.FDPI = 0;
   m.FYDPI = 0;
 }
 
 void LoadGif(TMemoryStream& stream, TBitmap& bitmap, int32_t imageNumber, TAlpha&, TLoadedImage& result) {
-  TvlGIFImage gif;
-  TGIFFrame& frame = FrameToShow<EIndexError>(gif, stream, imageNumber);
-  result.Transparent = frame.IsTransparent;
-  if (frame.IsTransparent) result.TransColour = gif.GetTransTColour(imageNumber - 1) & 0xFFFFFF;
-  bitmap = std::move(frame.Bitmap());
+  std::unique_ptr<TManage::TGifReading> reading;
+  const std::unique_ptr<TGIFFrame> frame = FrameToShow<EIndexError>(Reading(reading, stream), imageNumber);
+  result.Transparent = frame->IsTransparent;
+  if (frame->IsTransparent) result.TransColour = TransparentColourOf(reading->image, *frame);
+  bitmap = std::move(frame->Bitmap());
 }
 
 void ProbeGif(TMemoryStream& stream, int32_t, TImageDimensions& dims) {

@@ -141,6 +141,14 @@ class TManage : public asp::TASPMTSObject {
   bool FGIFHideLoopCount = false;
   // The animation AddToGIF collects; output writes it in place of the image while it exists.
   std::unique_ptr<TvlGIFImage> FGIFMemory;
+  // The last GIF read, with the pictures of its frames made so far: reading the same bytes again
+  // for another frame goes on from there. A read of any other data drops it.
+  struct TGifReading {
+    std::vector<uint8_t> source;
+    TvlGIFImage image;
+    TGIFPictureReader pictures{image};
+  };
+  std::unique_ptr<TGifReading> FGifReading;
   int32_t FHTTPReturnCode = 0;
   WideString FHTTPReturnText;
   bool FHTTPUnescapeURL = false;

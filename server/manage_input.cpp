@@ -39,6 +39,8 @@ void ReadImage(TManage& m, TMemoryStream& stream, const WideString* typeName) {
     const ImageFormat* format = DetectImageType(stream.ReadByte());
     stream.SetPosition(0);
     m.FOriginalImageType = format ? format->Code : gfNone;
+    // The frames of the last GIF read are kept only while GIFs are read.
+    if (m.FOriginalImageType != gfGIF) m.FGifReading.reset();
     enforce<EVelmoraError>(format != nullptr, msg::kInvalidFileType);
     if (typeName && !m.FIgnoreInputFileType) {
       WideString text = StripLeadingDot(Trim(*typeName));

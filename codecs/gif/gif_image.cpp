@@ -27,6 +27,7 @@ const TBitmap& TGIFFrame::Bitmap() const { return const_cast<TGIFFrame*>(this)->
 
 int TGIFFrame::FrameWidth() const { return FPending ? FPending->width : FBitmap.Width(); }
 int TGIFFrame::FrameHeight() const { return FPending ? FPending->height : FBitmap.Height(); }
+TPixelFormat TGIFFrame::PixelFormat() const { return FPending ? FPending->format : FBitmap.PixelFormat(); }
 
 TGIFVersion TGIFFrame::GIFVersion() const {
   return IsTransparent || Delay != 0 || UserInput || DisposeMethod != dmUnspecified ? gv89a : gv87a;

@@ -58,9 +58,10 @@ class TGIFFrame : public TGraphic {
   // The pixels (decoded from the file's data on first use).
   TBitmap& Bitmap();
   const TBitmap& Bitmap() const;
-  // The size, without decoding.
+  // The size and pixel format, without decoding.
   int FrameWidth() const;
   int FrameHeight() const;
+  TPixelFormat PixelFormat() const;
 
   bool IsTransparent = false;
   // The transparent colour index; stored as given, not checked against the table.
@@ -111,6 +112,11 @@ class TGIFFrame : public TGraphic {
  private:
   friend class TvlGIFImage;
   friend struct GIFReader;
+  friend class GIFComposer;
+
+  // The pixels to draw from: the bitmap, or the data decoded into scratch when the frame has not
+  // been used yet (which leaves it so).
+  const TBitmap& PixelsFor(TBitmap& scratch) const;
 
   mutable TBitmap FBitmap;
   // The frame's image data as read, until the first use of the bitmap.
@@ -272,11 +278,9 @@ class TvlGIFImage : public TGraphic {
   void CopyLCTToLCT(int toIndex, int fromIndex);
 
   // ---- Frame optimisation (optimise.cpp) -------------------------------------------------------
-  // Every frame becomes the full picture a viewer shows at it, at (0, 0). With lastFrame, only
-  // frames 0..lastFrame (the later ones stay as they are). EInvalidGraphic "Invalid file." when
-  // the pictures would exceed the caps.
+  // Every frame becomes the full picture a viewer shows at it, at (0, 0). EInvalidGraphic
+  // "Invalid file." when the pictures would exceed the caps.
   void UnOptimise();
-  void UnOptimise(int lastFrame);
   // Full pictures to the areas that change, with unchanged pixels transparent where an unused
   // index allows.
   void OptimiseFrames();
@@ -309,6 +313,31 @@ class TvlGIFImage : public TGraphic {
   int32_t FFilterType = 0;
   uint16_t FScreenWidth = 0;
   uint16_t FScreenHeight = 0;
+};
+
+class GIFComposer;
+
+// The full pictures of an image's frames, made one after the other as UnOptimise makes them but
+// leaving the image as it is: reading frame after frame of one animation composes each frame
+// once.
+class TGIFPictureReader {
+ public:
+  explicit TGIFPictureReader(const TvlGIFImage& image);
+  ~TGIFPictureReader();
+  TGIFPictureReader(const TGIFPictureReader&) = delete;
+  TGIFPictureReader& operator=(const TGIFPictureReader&) = delete;
+
+  // Frame `index` (0 <= index < Count()) as UnOptimise makes it: a frame at (0, 0) with the
+  // screen's size, its table and its transparency. EInvalidGraphic "Invalid file." when the
+  // screen exceeds the caps.
+  std::unique_ptr<TGIFFrame> Picture(int index);
+
+ private:
+  const TvlGIFImage& image_;
+  TPixelFormat deepest_;
+  bool shareGlobal_;
+  std::unique_ptr<GIFComposer> composer_;
+  int composed_ = -1;  // the last frame composed
 };
 
 // The table a new empty frame gets from the current table t.

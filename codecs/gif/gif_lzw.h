@@ -23,11 +23,13 @@ void DecodeGIFLZW(TMemoryStream& data, TBitmap& bitmap, int codeSize);
 void DeinterlaceRows(TBitmap& bitmap);
 void InterlaceRows(TBitmap& bitmap);
 
-// The string table of the encoder: 8009 slots of key shl 12 or code, the key being the prefix
-// code shl 8 or the next index (20 bits). A slot whose top 20 bits are all ones is empty.
+// The string table of the encoder: keys (the prefix code shl 8 or the next index, 20 bits) to
+// codes (12 bits), each slot holding key shl 12 or code. Open addressing over 8192 slots (32 KB,
+// which stays in the first-level cache), at most half of them taken. The key 0xFFFFF never occurs
+// (no prefix code reaches 4095), so a slot of all ones is empty.
 class THashTable {
  public:
-  static constexpr int kSize = 8009;
+  static constexpr int kSize = 8192;
 
   THashTable();
   void Clear();
@@ -36,6 +38,8 @@ class THashTable {
   int16_t Lookup(int32_t key) const;
 
  private:
+  static uint32_t SlotOf(int32_t key) { return (uint32_t(key) * 0x9E3779B1u) >> (32 - 13); }
+
   std::vector<uint32_t> HashTable;
 };
 

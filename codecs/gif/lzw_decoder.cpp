@@ -1,5 +1,6 @@
 // GIF LZW decoding and the row order of interlaced frames.
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 #include "codecs/gif/gif_format.h"
@@ -10,6 +11,15 @@
 namespace vl {
 
 namespace gif {
+
+namespace {
+
+uint64_t LittleEndian64(uint64_t v) {
+  if constexpr (std::endian::native == std::endian::big) return __builtin_bswap64(v);
+  return v;
+}
+
+}  // namespace
 
 uint64_t MaxDecodedIndices(uint64_t bytes, int codeSize) {
   const uint64_t codes = bytes * 8 / uint64_t(codeSize + 1);
@@ -45,22 +55,38 @@ size_t DecodeLZW(std::span<const uint8_t> data, int codeSize, uint8_t* out, size
 
   // Writes string(code), cut at the end of the output.
   auto emit = [&](int code) {
-    const size_t len = length[code];
-    const size_t n = std::min(len, count - pos);
+    size_t len = length[code];
     int p = code;
-    for (size_t skip = len - n; skip > 0; --skip) p = prefix[p];
-    for (size_t i = n; i > 0; --i) {
-      out[pos + i - 1] = last[p];
+    if (len > count - pos) {
+      for (size_t skip = len - (count - pos); skip > 0; --skip) p = prefix[p];
+      len = count - pos;
+    }
+    uint8_t* o = out + pos + len;
+    while (o > out + pos) {
+      *--o = last[p];
       p = prefix[p];
     }
-    pos += n;
+    pos += len;
   };
 
+  const size_t size = data.size();
   while (pos < count) {
-    while (bitCount < width) {
-      if (in >= data.size()) return pos;
-      bits |= uint64_t(data[in++]) << bitCount;
-      bitCount += 8;
+    if (bitCount < width) {
+      if (in + 8 <= size) {
+        // Eight bytes at once; the bytes that do not fit stay for the next refill.
+        uint64_t word;
+        std::memcpy(&word, data.data() + in, 8);
+        word = LittleEndian64(word);
+        bits |= word << bitCount;
+        in += size_t(63 - bitCount) >> 3;
+        bitCount |= 56;
+      } else {
+        while (bitCount < width) {
+          if (in >= size) return pos;
+          bits |= uint64_t(data[in++]) << bitCount;
+          bitCount += 8;
+        }
+      }
     }
     int code = int(bits & ((1u << width) - 1));
     bits >>= width;

@@ -11,10 +11,6 @@ namespace vl {
 
 namespace {
 
-constexpr uint32_t kEmptySlot = 0xFFFFFFFF;
-
-constexpr int SlotOf(int32_t key) { return int((uint32_t(key) ^ (uint32_t(key) >> 4)) % uint32_t(THashTable::kSize)); }
-
 // Codes packed least significant bit first, each byte written once its 8 bits are full.
 class BitPacker {
  public:
@@ -75,31 +71,27 @@ class DecoderWidth {
 
 // ---- THashTable ----------------------------------------------------------------------------------
 
+namespace {
+
+constexpr uint32_t kEmptySlot = 0xFFFFFFFF;
+
+}  // namespace
+
 THashTable::THashTable() : HashTable(kSize, kEmptySlot) {}
 
 void THashTable::Clear() { std::fill(HashTable.begin(), HashTable.end(), kEmptySlot); }
 
-// Open addressing: from the key's slot h the walk steps back by 8009 - h (1 from slot 0) and
-// wraps; the table size is prime, so the walk reaches every slot.
 void THashTable::Insert(int32_t key, int16_t code) {
-  int h = SlotOf(key);
-  const int step = h == 0 ? 1 : kSize - h;
-  while (HashTable[size_t(h)] != kEmptySlot) {
-    h -= step;
-    if (h < 0) h += kSize;
-  }
-  HashTable[size_t(h)] = (uint32_t(key) << 12) | (uint32_t(code) & 0xFFF);
+  uint32_t h = SlotOf(key);
+  while (HashTable[h] != kEmptySlot) h = (h + 1) & (kSize - 1);
+  HashTable[h] = (uint32_t(key) << 12) | (uint32_t(code) & 0xFFF);
 }
 
 int16_t THashTable::Lookup(int32_t key) const {
-  int h = SlotOf(key);
-  const int step = h == 0 ? 1 : kSize - h;
-  for (;;) {
-    const uint32_t slot = HashTable[size_t(h)];
+  for (uint32_t h = SlotOf(key);; h = (h + 1) & (kSize - 1)) {
+    const uint32_t slot = HashTable[h];
     if (slot == kEmptySlot) return -1;
     if ((slot >> 12) == uint32_t(key)) return int16_t(slot & 0xFFF);
-    h -= step;
-    if (h < 0) h += kSize;
   }
 }
 

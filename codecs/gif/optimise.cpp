@@ -150,7 +150,7 @@ class GIFComposer {
  public:
   static constexpr uint32_t kCleared = 0x01000000;
 
-  explicit GIFComposer(TvlGIFImage& image)
+  explicit GIFComposer(const TvlGIFImage& image)
       : image_(image), width_(image.ScreenWidth()), height_(image.ScreenHeight()) {
     enforce<EInvalidGraphic>(ImageSizeAllowed(width_, height_), msg::kGifInvalidFile);
     const uint64_t pixels = uint64_t(width_) * uint64_t(height_);
@@ -190,7 +190,8 @@ class GIFComposer {
 
  private:
   void Draw(const TGIFFrame& frame) {
-    const TBitmap& bitmap = frame.Bitmap();
+    TBitmap scratch;
+    const TBitmap& bitmap = frame.PixelsFor(scratch);
     const auto colours = PaletteColours(bitmap);
     const TPixelFormat pf = bitmap.PixelFormat();
     const int w = std::min(bitmap.Width(), width_ - frame.ImageLeft);
@@ -213,19 +214,25 @@ class GIFComposer {
                 target.begin() + ptrdiff_t(size_t(y) * size_t(width_) + size_t(right)), colour);
   }
 
-  TvlGIFImage& image_;
+  const TvlGIFImage& image_;
   int width_;
   int height_;
   std::vector<uint32_t> canvas_;
   std::vector<uint32_t> saved_;
 };
 
+const TBitmap& TGIFFrame::PixelsFor(TBitmap& scratch) const {
+  if (!FPending) return FBitmap;
+  scratch = gif::DecodePending(*FPending);
+  return scratch;
+}
+
 namespace {
 
 // A picture of more than 256 colours: the octree quantiser's 256 (255 and the transparent place
 // when the frame is transparent), each drawn pixel its nearest.
 void TakeQuantisedPicture(TGIFFrame& frame, const std::vector<uint32_t>& canvas, int width, int height,
-                          uint32_t transColour) {
+                          bool transparent, uint32_t transColour) {
   TBitmap rgb(width, height, pf24bit);
   for (int y = 0; y < height; ++y) {
     uint8_t* row = rgb.ScanLine(y);
@@ -238,9 +245,11 @@ void TakeQuantisedPicture(TGIFFrame& frame, const std::vector<uint32_t>& canvas,
   }
   frame.HasLCT = true;
   frame.LCTSize = 7;
-  if (!frame.IsTransparent) {
+  frame.IsTransparent = transparent;
+  if (!transparent) {
     TBitmap reduced;
     ReduceColours(rgb, reduced, pf8bit);
+    frame.AssignNil();
     frame.Bitmap() = std::move(reduced);
     GetColourMap(frame.Bitmap(), frame.LocalColourTable);
     return;
@@ -257,20 +266,25 @@ void TakeQuantisedPicture(TGIFFrame& frame, const std::vector<uint32_t>& canvas,
   table[size_t(drawn)] = ColorToQuad(transColour);
   std::vector<TRGBQuad> palette(table.begin(), table.end());
   frame.TransColour = uint8_t(drawn);
+  frame.AssignNil();
   frame.Bitmap() = PackedBitmap(indices, width, height, pf8bit, palette);
   GetColourMap(frame.Bitmap(), frame.LocalColourTable);
 }
 
-// Frame i becomes the composed picture at (0, 0), at least `deepest` deep. A transparent frame
-// keeps its transparency: the cleared pixels take its transparent index, which no drawn pixel
-// shares.
-void TakePicture(TvlGIFImage& image, int i, const GIFComposer& composer, TPixelFormat deepest) {
-  TGIFFrame& frame = image.GIFImageList().GetImage(i);
+// Frame i's composed picture into `target` (frame i itself, or a frame of its settings) at (0, 0),
+// at least `deepest` deep. A transparent frame keeps its transparency: the cleared pixels take
+// its transparent index, which no drawn pixel shares. With shareGlobal (every frame drew from
+// the global table when composing began) a picture whose colours the table holds uses it.
+void TakePicture(const TvlGIFImage& image, int i, const GIFComposer& composer, TPixelFormat deepest, bool shareGlobal,
+                 TGIFFrame& target) {
+  const TGIFFrame& source = image.GIFImageList().GetImage(i);
   const int width = composer.width();
   const int height = composer.height();
   const std::vector<uint32_t>& canvas = composer.canvas();
-  const bool transparent = frame.IsTransparent;
+  const bool transparent = source.IsTransparent;
+  const uint8_t transIndex = source.TransColour;
   const uint32_t transColour = transparent ? image.GetTransTColour(i) & 0xFFFFFF : 0;
+  TGIFFrame& frame = target;
   frame.ImageLeft = 0;
   frame.ImageTop = 0;
   // The drawn colours, in order of first appearance; a cleared pixel of a transparent frame is
@@ -286,7 +300,7 @@ void TakePicture(TvlGIFImage& image, int i, const GIFComposer& composer, TPixelF
       continue;
     }
     const int index = list.IndexOf(canvas[p] & 0xFFFFFF);
-    if (index < 0) return TakeQuantisedPicture(frame, canvas, width, height, transColour);
+    if (index < 0) return TakeQuantisedPicture(frame, canvas, width, height, transparent, transColour);
     indices[p] = uint8_t(index);
   }
   const std::vector<uint32_t>& colours = list.colours();
@@ -294,7 +308,7 @@ void TakePicture(TvlGIFImage& image, int i, const GIFComposer& composer, TPixelF
 
   // In the global table when every frame draws from it and it holds every drawn colour (at
   // another place than the transparent index).
-  if (image.HasGCT() && image.NoLCTs() && !(transparent && frame.TransColour >= PaletteSizeOf(deepest))) {
+  if (shareGlobal && !(transparent && transIndex >= PaletteSizeOf(deepest))) {
     const TColourMap& global = image.GlobalColourTable();
     const int entries = PaletteSizeOf(deepest);
     std::array<uint8_t, 256> toGlobal{};
@@ -302,21 +316,25 @@ void TakePicture(TvlGIFImage& image, int i, const GIFComposer& composer, TPixelF
     for (int k = 0; k < count && all; ++k) {
       int g = -1;
       for (int e = 0; e < entries && g < 0; ++e)
-        if ((global[size_t(e)] & 0xFFFFFF) == colours[size_t(k)] && !(transparent && e == frame.TransColour)) g = e;
+        if ((global[size_t(e)] & 0xFFFFFF) == colours[size_t(k)] && !(transparent && e == transIndex)) g = e;
       all = g >= 0;
       toGlobal[size_t(k)] = uint8_t(std::max(g, 0));
     }
     if (all) {
-      for (size_t p = 0; p < indices.size(); ++p) indices[p] = transparent && cleared[p] ? frame.TransColour : toGlobal[indices[p]];
+      for (size_t p = 0; p < indices.size(); ++p) indices[p] = transparent && cleared[p] ? transIndex : toGlobal[indices[p]];
       std::vector<TRGBQuad> palette(static_cast<size_t>(entries));
       for (int e = 0; e < entries; ++e) palette[size_t(e)] = ColorToQuad(global[size_t(e)]);
+      frame.HasLCT = false;
+      frame.IsTransparent = transparent;
+      frame.TransColour = transIndex;
+      frame.AssignNil();
       frame.Bitmap() = PackedBitmap(indices, width, height, deepest, palette);
       return;
     }
   }
 
   // A table of its own: the drawn colours, then the transparent colour.
-  if (transparent && count == 256) return TakeQuantisedPicture(frame, canvas, width, height, transColour);
+  if (transparent && count == 256) return TakeQuantisedPicture(frame, canvas, width, height, transparent, transColour);
   const TPixelFormat pf = Deeper(deepest, FormatHolding(count + (transparent ? 1 : 0)));
   std::vector<TRGBQuad> palette(size_t(PaletteSizeOf(pf)));
   frame.LocalColourTable.fill(0);
@@ -331,29 +349,61 @@ void TakePicture(TvlGIFImage& image, int i, const GIFComposer& composer, TPixelF
     for (size_t p = 0; p < indices.size(); ++p)
       if (cleared[p]) indices[p] = uint8_t(count);
   }
+  frame.IsTransparent = transparent;
   frame.HasLCT = true;
   frame.LCTSize = SizeFieldOf(DepthOf(pf));
+  frame.AssignNil();
   frame.Bitmap() = PackedBitmap(indices, width, height, pf, palette);
+}
+
+// The deepest pixel format of the frames (of those not decoded yet, the one they will have).
+TPixelFormat DeepestFormat(const TvlGIFImage& image, int count) {
+  TPixelFormat deepest = pf1bit;
+  for (int i = 0; i < count; ++i) {
+    const TPixelFormat pf = image.GIFImageList().GetImage(i).PixelFormat();
+    if (IsIndexed(pf)) deepest = Deeper(deepest, pf);
+  }
+  return deepest;
 }
 
 }  // namespace
 
-void TvlGIFImage::UnOptimise() { UnOptimise(Count() - 1); }
-
-void TvlGIFImage::UnOptimise(int lastFrame) {
+void TvlGIFImage::UnOptimise() {
   if (Count() < 2) return;
-  const int last = std::min(lastFrame, Count() - 1);
-  if (last < 0) return;
-  TPixelFormat deepest = pf1bit;
-  for (int i = 0; i < Count(); ++i) deepest = Deeper(deepest, Frame(i).FPending ? Frame(i).FPending->format : Frame(i).Bitmap().PixelFormat());
-  if (!IsIndexed(deepest)) deepest = pf8bit;
+  const TPixelFormat deepest = DeepestFormat(*this, Count());
+  const bool shareGlobal = FHasGCT && NoLCTs();
   GIFComposer composer(*this);
   const uint64_t pictureBytes = uint64_t(RowStride(composer.width(), pf8bit)) * uint64_t(composer.height());
-  enforce<EInvalidGraphic>(pictureBytes * uint64_t(last + 1) <= MaxDecodedBytes(), msg::kGifInvalidFile);
-  for (int i = 0; i <= last; ++i) {
+  enforce<EInvalidGraphic>(pictureBytes * uint64_t(Count()) <= MaxDecodedBytes(), msg::kGifInvalidFile);
+  for (int i = 0; i < Count(); ++i) {
     composer.Compose(i);
-    TakePicture(*this, i, composer, deepest);
+    TakePicture(*this, i, composer, deepest, shareGlobal, Frame(i));
   }
+}
+
+TGIFPictureReader::TGIFPictureReader(const TvlGIFImage& image)
+    : image_(image), deepest_(DeepestFormat(image, image.Count())), shareGlobal_(image.HasGCT() && image.NoLCTs()) {}
+
+TGIFPictureReader::~TGIFPictureReader() = default;
+
+std::unique_ptr<TGIFFrame> TGIFPictureReader::Picture(int index) {
+  const TGIFFrame& source = image_.GIFImageList().GetImage(index);
+  if (!composer_ || index <= composed_) {
+    composer_ = std::make_unique<GIFComposer>(image_);
+    composed_ = -1;
+  }
+  while (composed_ < index) composer_->Compose(++composed_);
+  auto picture = std::make_unique<TGIFFrame>();
+  picture->Delay = source.Delay;
+  picture->DisposeMethod = source.DisposeMethod;
+  picture->UserInput = source.UserInput;
+  picture->LCTSize = source.LCTSize;
+  picture->LocalColourTable = source.LocalColourTable;
+  picture->HasLCT = source.HasLCT;
+  picture->CodeSize = source.CodeSize;
+  picture->GIFColourDepth = source.GIFColourDepth;
+  TakePicture(image_, index, *composer_, deepest_, shareGlobal_, *picture);
+  return picture;
 }
 
 // ---- OptimiseFrames ------------------------------------------------------------------------------

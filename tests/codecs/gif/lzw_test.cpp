@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <random>
+#include <set>
 
 #include "codecs/gif/gif_format.h"
 #include "codecs/gif/gif_lzw.h"
@@ -188,7 +189,7 @@ TEST(GifLzwHashTable, FindsWhatWasInserted) {
   THashTable table;
   table.Clear();
   EXPECT_EQ(table.Lookup(0x12345), -1);
-  // Keys that share a slot, and the largest key.
+  // Small and large keys, the largest a prefix code can make among them.
   for (int32_t key : {0, 8009, 16018, 0xFFFFE, 77})
     table.Insert(key, int16_t(key & 0xFFF));
   for (int32_t key : {0, 8009, 16018, 0xFFFFE, 77}) EXPECT_EQ(table.Lookup(key), key & 0xFFF) << key;
@@ -198,7 +199,7 @@ TEST(GifLzwHashTable, FindsWhatWasInserted) {
 }
 
 TEST(GifLzwHashTable, HoldsAFullStringTable) {
-  // 4090 keys (a full table of 2-bit codes) all find their codes.
+  // 4090 keys (a full table of 2-bit codes) all find their codes, and absent keys are absent.
   THashTable table;
   std::mt19937 rng(3);
   std::vector<int32_t> keys;
@@ -211,6 +212,9 @@ TEST(GifLzwHashTable, HoldsAFullStringTable) {
     table.Insert(key, int16_t(i));
   }
   for (int i = 0; i < 4090; ++i) EXPECT_EQ(table.Lookup(keys[size_t(i)]), i);
+  const std::set<int32_t> present(keys.begin(), keys.end());
+  for (int32_t key = 0; key < 0xFFFFF; key += 97)
+    if (!present.count(key)) ASSERT_EQ(table.Lookup(key), -1) << key;
 }
 
 TEST(GifLzwRoundTrip, RandomFramesDecodeToTheirIndices) {

@@ -112,16 +112,38 @@ TEST(GifUnOptimise, RestorePreviousGoesBackToThePictureBefore) {
   EXPECT_EQ(vltest::Colours(gif.GIFImageList().GetImage(2).Bitmap()), (std::vector<TColor>{clWhite, clWhite, C(0x00FF00)}));
 }
 
-TEST(GifUnOptimise, OnlyTheFramesAskedFor) {
+TEST(GifPictureReader, PicturesAsUnOptimiseMakesThemLeavingTheImage) {
   TvlGIFImage gif;
-  AddFrameOf(gif, 4, 4, pf8bit, kTable, [](int, int) { return 1; });
-  AddFrameOf(gif, 2, 2, pf8bit, kTable, [](int, int) { return 2; });
+  AddFrameOf(gif, 4, 4, pf8bit, kTable, [](int x, int) { return 1 + x % 2; });
+  TGIFFrame& second = AddFrameOf(gif, 2, 2, pf4bit, {0x00FF00, 0x123456}, [](int x, int) { return x; });
+  second.ImageLeft = 1;
+  second.ImageTop = 2;
+  second.IsTransparent = true;
+  second.TransColour = 1;
+  second.Delay = 33;
   TGIFFrame& third = AddFrameOf(gif, 1, 1, pf8bit, kTable, [](int, int) { return 3; });
   third.ImageLeft = 3;
-  gif.UnOptimise(1);
-  EXPECT_EQ(gif.GIFImageList().GetImage(1).Bitmap().Width(), 4);
-  EXPECT_EQ(third.Bitmap().Width(), 1);
-  EXPECT_EQ(third.ImageLeft, 3);
+  TGIFPictureReader reader(gif);
+  // In any order, and again: each picture equals the frame UnOptimise makes.
+  std::vector<std::unique_ptr<TGIFFrame>> pictures;
+  for (int i : {1, 2, 0, 2, 1}) pictures.push_back(reader.Picture(i));
+  EXPECT_EQ(third.Bitmap().Width(), 1);  // the image is as it was
+  EXPECT_EQ(second.ImageLeft, 1);
+  TvlGIFImage full;
+  full.Assign(gif);
+  full.UnOptimise();
+  const int order[] = {1, 2, 0, 2, 1};
+  for (size_t k = 0; k < pictures.size(); ++k) {
+    const TGIFFrame& expected = full.GIFImageList().GetImage(order[k]);
+    const TGIFFrame& p = *pictures[k];
+    EXPECT_TRUE(vltest::SameBitmap(p.Bitmap(), expected.Bitmap())) << k;
+    EXPECT_EQ(p.IsTransparent, expected.IsTransparent);
+    EXPECT_EQ(p.TransColour, expected.TransColour);
+    EXPECT_EQ(p.HasLCT, expected.HasLCT);
+    EXPECT_EQ(p.Delay, expected.Delay);
+    EXPECT_EQ(p.ImageLeft, 0);
+  }
+  EXPECT_EQ(pictures[0]->Delay, 33);
 }
 
 TEST(GifUnOptimise, ThePictureSizeIsChecked) {
