@@ -214,7 +214,9 @@ TEST(GifLzwHashTable, HoldsAFullStringTable) {
   for (int i = 0; i < 4090; ++i) EXPECT_EQ(table.Lookup(keys[size_t(i)]), i);
   const std::set<int32_t> present(keys.begin(), keys.end());
   for (int32_t key = 0; key < 0xFFFFF; key += 97)
-    if (!present.count(key)) ASSERT_EQ(table.Lookup(key), -1) << key;
+    if (!present.count(key)) {
+      ASSERT_EQ(table.Lookup(key), -1) << key;
+    }
 }
 
 TEST(GifLzwRoundTrip, RandomFramesDecodeToTheirIndices) {
