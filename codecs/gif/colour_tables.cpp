@@ -5,7 +5,7 @@
 #include <numeric>
 
 #include "codecs/gif/gif_image.h"
-#include "codecs/gif/gif_messages.h"
+#include "codecs/messages.h"
 #include "imageprocs/colour_depth.h"
 #include "imageprocs/vl_classes.h"
 #include "platform/core/exceptions.h"

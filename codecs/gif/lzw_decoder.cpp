@@ -5,7 +5,7 @@
 
 #include "codecs/gif/gif_format.h"
 #include "codecs/gif/gif_lzw.h"
-#include "codecs/gif/gif_messages.h"
+#include "codecs/messages.h"
 #include "platform/core/exceptions.h"
 
 namespace vl {

@@ -17,7 +17,7 @@
 
 #include "codecs/gif/gif_format.h"
 #include "codecs/gif/gif_image.h"
-#include "codecs/gif/gif_messages.h"
+#include "codecs/messages.h"
 #include "imageprocs/colour_depth.h"
 #include "imageprocs/quantize.h"
 #include "platform/core/exceptions.h"

@@ -13,7 +13,7 @@
 #include "codecs/gif/gif_format.h"
 #include "codecs/gif/gif_image.h"
 #include "codecs/gif/gif_lzw.h"
-#include "codecs/gif/gif_messages.h"
+#include "codecs/messages.h"
 #include "imageprocs/colour_depth.h"
 #include "platform/core/exceptions.h"
 #include "platform/core/limits.h"

@@ -18,7 +18,7 @@ TEST(InteropHostExamples, GifAnimationOfThreeFramesAndItsSecondFrame) {
   REQUIRE_TOOL("compare");
   vltest::HostFixture fx;
   ASSERT_EQ(fx.Register().status, 0);
-  const std::vector<uint8_t> source = ExampleBytes("examples/05-gif-animation.js");
+  const std::vector<uint8_t> source = ExampleBytes("examples/07-gif-animation.js");
   std::string script(source.begin(), source.end());
   script = std::regex_replace(script, std::regex("Velmora64\\.Manage"), vltest::ProgId());
   vltest::WriteBytes(fx.dir().file("sample.bmp"), ExampleBytes("examples/sample.bmp"));

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "codecs/gif/gif_image.h"
-#include "codecs/gif/gif_messages.h"
+#include "codecs/messages.h"
 #include "imageprocs/alpha.h"
 #include "server/image_loader.h"
 #include "server/messages.h"

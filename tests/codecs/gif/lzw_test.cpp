@@ -7,7 +7,7 @@
 
 #include "codecs/gif/gif_format.h"
 #include "codecs/gif/gif_lzw.h"
-#include "codecs/gif/gif_messages.h"
+#include "codecs/messages.h"
 #include "tests/codecs/gif/gif_testing.h"
 
 namespace vl {

@@ -5,7 +5,7 @@
 
 #include "codecs/gif/gif_image.h"
 #include "codecs/gif/gif_lzw.h"
-#include "codecs/gif/gif_messages.h"
+#include "codecs/messages.h"
 #include "platform/core/limits.h"
 #include "tests/codecs/gif/gif_testing.h"
 #include "tests/support/testing.h"

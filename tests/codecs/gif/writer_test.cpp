@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "codecs/gif/gif_image.h"
-#include "codecs/gif/gif_messages.h"
+#include "codecs/messages.h"
 #include "tests/codecs/gif/gif_testing.h"
 #include "tests/platform/graphics/graphics_testing.h"
 
