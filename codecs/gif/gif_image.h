@@ -300,10 +300,6 @@ class TvlGIFImage : public TGraphic {
   // from its palette.
   void TakeGlobalTableFrom(const TGIFFrame& frame);
 
-  // Frame optimisation steps.
-  void OptimiseFramesOpaque();
-  void OptimiseFramesWithTransparency();
-
   std::unique_ptr<TGIFImageList> FGIFImageList;
   // The writer takes a global table from a frame when the image has none.
   mutable bool FHasGCT = false;

@@ -467,21 +467,73 @@ void PrepareFirstFrame(TGIFFrame& frame) {
   if (frame.DisposeMethod != dmRestoreBackground) frame.DisposeMethod = dmNoDispose;
 }
 
+// Frame a of an opaque animation: where it shows what the viewer shows already, its pixels take
+// an index it does not use, made transparent (unless that adds a colour to the frame); it is cut
+// to what changed, and its disposal becomes "no dispose" unless it restores the background.
+void OptimiseOpaqueFrame(TvlGIFImage& image, int a, const ViewerCanvas& viewer) {
+  TGIFFrame& frame = image.GIFImageList().GetImage(a);
+  int v = frame.TransColour;
+  if (!frame.IsTransparent) {
+    v = image.FindUnusedColour(a);
+    if (v >= 0) {
+      frame.IsTransparent = true;
+      frame.TransColour = uint8_t(v);
+    }
+  }
+  TBitmap& bitmap = frame.Bitmap();
+  const TBitmap copy(bitmap);
+  const TPixelFormat pf = bitmap.PixelFormat();
+  const auto colours = PaletteColours(bitmap);
+  const bool mark = v >= 0 && pf != pf1bit && frame.DisposeMethod != dmRestoreBackground;
+  Box box(bitmap.Width(), bitmap.Height());
+  for (int y = 0; y < bitmap.Height(); ++y) {
+    uint8_t* row = bitmap.ScanLine(y);
+    for (int x = 0; x < bitmap.Width(); ++x) {
+      const int index = GetPixelIndex(row, x, pf);
+      if (colours[size_t(index)] != viewer.at(x, y)) {
+        box.Add(x, y);
+      } else if (mark) {
+        SetPixelIndex(row, x, pf, v);
+      }
+    }
+  }
+  if (CountColours(copy) < CountColours(bitmap)) bitmap = copy;
+  box.CutUnderRule(frame);
+  if (frame.DisposeMethod != dmRestoreBackground) frame.DisposeMethod = dmNoDispose;
+}
+
+// Frame a of an animation with transparency: when it is transparent, it is cut to its visible
+// pixels, and those that show what the viewer shows already become transparent when it does not
+// dispose of itself. Disposal methods stay.
+void OptimiseTransparentFrame(TvlGIFImage& image, int a, const ViewerCanvas& viewer) {
+  TGIFFrame& frame = image.GIFImageList().GetImage(a);
+  if (!frame.IsTransparent) return;
+  const int f = frame.TransColour;
+  TBitmap& bitmap = frame.Bitmap();
+  const TPixelFormat pf = bitmap.PixelFormat();
+  const auto colours = PaletteColours(bitmap);
+  const bool mark = frame.DisposeMethod == dmNoDispose;
+  Box box(bitmap.Width(), bitmap.Height());
+  for (int y = 0; y < bitmap.Height(); ++y) {
+    uint8_t* row = bitmap.ScanLine(y);
+    for (int x = 0; x < bitmap.Width(); ++x) {
+      const int index = GetPixelIndex(row, x, pf);
+      if (index == f) continue;
+      box.Add(x, y);
+      if (mark && colours[size_t(index)] == viewer.at(x, y)) SetPixelIndex(row, x, pf, f);
+    }
+  }
+  box.CutUnderRule(frame);
+}
+
 }  // namespace
 
+// Frames are optimised from the first on, each against the picture the optimised frames before it
+// leave on the viewer's screen.
 void TvlGIFImage::OptimiseFrames() {
-  if (Count() == 0) return;
+  if (Count() < 2) return;
   bool anyTransparent = false;
   for (int i = 0; i < Count(); ++i) anyTransparent |= Frame(i).IsTransparent;
-  if (anyTransparent) {
-    OptimiseFramesWithTransparency();
-  } else {
-    OptimiseFramesOpaque();
-  }
-}
-
-void TvlGIFImage::OptimiseFramesOpaque() {
-  if (Count() < 2) return;
   if (!NoLCTs()) OptimiseColourTables();
   UnOptimise();
   FScreenWidth = ScreenWidth();
@@ -490,70 +542,12 @@ void TvlGIFImage::OptimiseFramesOpaque() {
   ViewerCanvas viewer(FScreenWidth, FScreenHeight);
   viewer.Play(Frame(0));
   for (int a = 1; a < Count(); ++a) {
-    TGIFFrame& frame = Frame(a);
-    int v = frame.TransColour;
-    if (!frame.IsTransparent) {
-      v = FindUnusedColour(a);
-      if (v >= 0) {
-        frame.IsTransparent = true;
-        frame.TransColour = uint8_t(v);
-      }
+    if (anyTransparent) {
+      OptimiseTransparentFrame(*this, a, viewer);
+    } else {
+      OptimiseOpaqueFrame(*this, a, viewer);
     }
-    TBitmap& bitmap = frame.Bitmap();
-    const TBitmap copy(bitmap);
-    const TPixelFormat pf = bitmap.PixelFormat();
-    const auto colours = PaletteColours(bitmap);
-    const bool mark = v >= 0 && pf != pf1bit && frame.DisposeMethod != dmRestoreBackground;
-    Box box(bitmap.Width(), bitmap.Height());
-    for (int y = 0; y < bitmap.Height(); ++y) {
-      uint8_t* row = bitmap.ScanLine(y);
-      for (int x = 0; x < bitmap.Width(); ++x) {
-        const int index = GetPixelIndex(row, x, pf);
-        if (colours[size_t(index)] != viewer.at(x, y)) {
-          box.Add(x, y);
-        } else if (mark) {
-          SetPixelIndex(row, x, pf, v);
-        }
-      }
-    }
-    // Transparency that adds a colour to the frame is not worth it.
-    if (CountColours(copy) < CountColours(bitmap)) bitmap = copy;
-    box.CutUnderRule(frame);
-    if (frame.DisposeMethod != dmRestoreBackground) frame.DisposeMethod = dmNoDispose;
-    viewer.Play(frame);
-  }
-}
-
-void TvlGIFImage::OptimiseFramesWithTransparency() {
-  if (Count() < 2) return;
-  if (!NoLCTs()) OptimiseColourTables();
-  UnOptimise();
-  FScreenWidth = ScreenWidth();
-  FScreenHeight = ScreenHeight();
-  PrepareFirstFrame(Frame(0));
-  ViewerCanvas viewer(FScreenWidth, FScreenHeight);
-  viewer.Play(Frame(0));
-  for (int a = 1; a < Count(); ++a) {
-    TGIFFrame& frame = Frame(a);
-    if (frame.IsTransparent) {
-      const int f = frame.TransColour;
-      TBitmap& bitmap = frame.Bitmap();
-      const TPixelFormat pf = bitmap.PixelFormat();
-      const auto colours = PaletteColours(bitmap);
-      const bool mark = frame.DisposeMethod == dmNoDispose;
-      Box box(bitmap.Width(), bitmap.Height());
-      for (int y = 0; y < bitmap.Height(); ++y) {
-        uint8_t* row = bitmap.ScanLine(y);
-        for (int x = 0; x < bitmap.Width(); ++x) {
-          const int index = GetPixelIndex(row, x, pf);
-          if (index == f) continue;
-          box.Add(x, y);
-          if (mark && colours[size_t(index)] == viewer.at(x, y)) SetPixelIndex(row, x, pf, f);
-        }
-      }
-      box.CutUnderRule(frame);
-    }
-    viewer.Play(frame);
+    viewer.Play(Frame(a));
   }
 }
 
