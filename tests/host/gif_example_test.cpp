@@ -2,8 +2,6 @@
 // the animation it writes, and the second frame it reads back is the one ImageMagick composes.
 #include <gtest/gtest.h>
 
-#include <regex>
-
 #include "tests/host/host_fixture.h"
 
 namespace {
@@ -18,9 +16,8 @@ TEST(InteropHostExamples, GifAnimationOfThreeFramesAndItsSecondFrame) {
   REQUIRE_TOOL("compare");
   vltest::HostFixture fx;
   ASSERT_EQ(fx.Register().status, 0);
-  const std::vector<uint8_t> source = ExampleBytes("examples/07-gif-animation.js");
-  std::string script(source.begin(), source.end());
-  script = std::regex_replace(script, std::regex("Velmora64\\.Manage"), vltest::ProgId());
+  std::string script = vltest::TextOf(ExampleBytes("examples/08-gif-animation.js"));
+  script.replace(script.find("Velmora64.Manage"), 16, vltest::ProgId());
   vltest::WriteBytes(fx.dir().file("sample.bmp"), ExampleBytes("examples/sample.bmp"));
 
   const auto r = fx.Script(script, "", "anim.gif frame2.bmp");
