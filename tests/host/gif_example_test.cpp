@@ -16,7 +16,7 @@ TEST(InteropHostExamples, GifAnimationOfThreeFramesAndItsSecondFrame) {
   REQUIRE_TOOL("compare");
   vltest::HostFixture fx;
   ASSERT_EQ(fx.Register().status, 0);
-  std::string script = vltest::TextOf(ExampleBytes("examples/08-gif-animation.js"));
+  std::string script = vltest::TextOf(ExampleBytes("examples/10-gif-animation.js"));
   script.replace(script.find("Velmora64.Manage"), 16, vltest::ProgId());
   vltest::WriteBytes(fx.dir().file("sample.bmp"), ExampleBytes("examples/sample.bmp"));
 
