@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <utility>
 
 #include "codecs/gif/gif_format.h"
 #include "codecs/gif/gif_image.h"
@@ -41,6 +42,26 @@ std::array<uint32_t, 256> PaletteColours(const TBitmap& bitmap) {
   std::array<uint32_t, 256> colours{};
   for (size_t i = 0; i < bitmap.Palette().size(); ++i) colours[i] = QuadToColor(bitmap.Palette()[i]);
   return colours;
+}
+
+// Draws a frame's pixels onto a canvas of width x height colours at the frame's place, passing
+// over its transparent pixels; returns the width and height of the area it covers.
+std::pair<int, int> DrawOnto(std::vector<uint32_t>& canvas, int width, int height, const TGIFFrame& frame,
+                             const TBitmap& bitmap) {
+  const auto colours = PaletteColours(bitmap);
+  const TPixelFormat pf = bitmap.PixelFormat();
+  const int w = std::max(0, std::min(bitmap.Width(), width - frame.ImageLeft));
+  const int h = std::max(0, std::min(bitmap.Height(), height - frame.ImageTop));
+  for (int y = 0; y < h; ++y) {
+    const uint8_t* row = bitmap.ScanLine(y);
+    uint32_t* out = canvas.data() + size_t(frame.ImageTop + y) * size_t(width) + frame.ImageLeft;
+    for (int x = 0; x < w; ++x) {
+      const int index = pf == pf8bit ? row[x] : GetPixelIndex(row, x, pf);
+      if (frame.IsTransparent && index == frame.TransColour) continue;
+      out[x] = colours[size_t(index)];
+    }
+  }
+  return {w, h};
 }
 
 // The distinct colours of a picture, in order of first appearance, up to 256.
@@ -191,20 +212,7 @@ class GIFComposer {
  private:
   void Draw(const TGIFFrame& frame) {
     TBitmap scratch;
-    const TBitmap& bitmap = frame.PixelsFor(scratch);
-    const auto colours = PaletteColours(bitmap);
-    const TPixelFormat pf = bitmap.PixelFormat();
-    const int w = std::min(bitmap.Width(), width_ - frame.ImageLeft);
-    const int h = std::min(bitmap.Height(), height_ - frame.ImageTop);
-    for (int y = 0; y < h; ++y) {
-      const uint8_t* row = bitmap.ScanLine(y);
-      uint32_t* out = canvas_.data() + size_t(frame.ImageTop + y) * size_t(width_) + frame.ImageLeft;
-      for (int x = 0; x < w; ++x) {
-        const int index = pf == pf8bit ? row[x] : GetPixelIndex(row, x, pf);
-        if (frame.IsTransparent && index == frame.TransColour) continue;
-        out[x] = colours[size_t(index)];
-      }
-    }
+    DrawOnto(canvas_, width_, height_, frame, frame.PixelsFor(scratch));
   }
   void Fill(std::vector<uint32_t>& target, int left, int top, int w, int h, uint32_t colour) const {
     const int right = std::min(left + w, width_);
@@ -415,29 +423,13 @@ namespace {
 class ViewerCanvas {
  public:
   ViewerCanvas(int width, int height)
-      : width_(width), before_(size_t(width) * size_t(height), kUnknown), shown_(before_) {}
-  // The picture the next frame is drawn onto.
-  const std::vector<uint32_t>& base() const { return shown_; }
+      : width_(width), height_(height), before_(size_t(width) * size_t(height), kUnknown), shown_(before_) {}
   uint32_t at(int x, int y) const { return shown_[size_t(y) * size_t(width_) + size_t(x)]; }
 
   // Plays a frame in its final form: draws it, then applies its disposal.
   void Play(const TGIFFrame& frame) {
     before_ = shown_;
-    const TBitmap& bitmap = frame.Bitmap();
-    const auto colours = PaletteColours(bitmap);
-    const TPixelFormat pf = bitmap.PixelFormat();
-    const int height = int(shown_.size() / size_t(width_));
-    const int w = std::min(bitmap.Width(), width_ - frame.ImageLeft);
-    const int h = std::min(bitmap.Height(), height - frame.ImageTop);
-    for (int y = 0; y < h; ++y) {
-      const uint8_t* row = bitmap.ScanLine(y);
-      uint32_t* out = shown_.data() + size_t(frame.ImageTop + y) * size_t(width_) + frame.ImageLeft;
-      for (int x = 0; x < w; ++x) {
-        const int index = GetPixelIndex(row, x, pf);
-        if (frame.IsTransparent && index == frame.TransColour) continue;
-        out[x] = colours[size_t(index)];
-      }
-    }
+    const auto [w, h] = DrawOnto(shown_, width_, height_, frame, frame.Bitmap());
     if (frame.DisposeMethod == dmRestorePrevious) {
       shown_ = before_;
     } else if (frame.DisposeMethod == dmRestoreBackground) {
@@ -448,6 +440,7 @@ class ViewerCanvas {
 
  private:
   int width_;
+  int height_;
   std::vector<uint32_t> before_;
   std::vector<uint32_t> shown_;
 };
