@@ -65,4 +65,14 @@ void CopyFileInfoValuesToXMP(const TFileInfo& fileInfo, TXMP& xmp) {
   if (fileInfo.Urgency != 0) xmp.IPTCUrgency = fileInfo.Urgency;
 }
 
+void CopyXMPToFileInfo(const TXMP& xmp, TFileInfo& fileInfo) {
+  if (xmp.HasValues()) CopyXMPValuesToFileInfo(xmp, fileInfo);
+}
+
+void CopyFileInfoToXMP(const TFileInfo& fileInfo, TXMP& xmp) {
+  if (!fileInfo.HasFileInfo) return;
+  CopyFileInfoValuesToXMP(fileInfo, xmp);
+  if (fileInfo.CopyrightFlag) xmp.SetMarked(true);
+}
+
 }  // namespace vl

@@ -19,4 +19,9 @@ void CopyXMPValuesToFileInfo(const TXMP& xmp, TFileInfo& fileInfo);
 // the date created and the urgency when set. The marked state is left to the caller.
 void CopyFileInfoValuesToXMP(const TFileInfo& fileInfo, TXMP& xmp);
 
+// The copies the JPEG classes make: the XMP values when the XMP record has any; the IPTC values
+// when the IPTC record has any, the copyright flag setting the XMP marked state.
+void CopyXMPToFileInfo(const TXMP& xmp, TFileInfo& fileInfo);
+void CopyFileInfoToXMP(const TFileInfo& fileInfo, TXMP& xmp);
+
 }  // namespace vl

@@ -1,40 +1,10 @@
-// Reading: the segment walk that fills the records, the density and the quality estimate.
-#include <algorithm>
-#include <array>
-#include <cstring>
-#include <optional>
-
-#include "metadata/be_memory_stream.h"
-#include "metadata/iptc/app14_segment.h"
-#include "metadata/jpeg/jpeg_segments.h"
+// Reading: the header, then the segment walk that fills the records, the density and the quality
+// estimate.
+#include "metadata/jpeg/metadata_walk.h"
 #include "metadata/jpeg/vl_jpeg.h"
-#include "metadata/value_conversions.h"
-#include "metadata/xmp/xmp_packet.h"
-#include "platform/core/byte_reader.h"
-#include "platform/core/exceptions.h"
-#include "platform/core/numbers.h"
 
 namespace vl {
 namespace {
-
-// The quantisation tables of ITU-T T.81 Annex K (K.1 luminance, K.2 chrominance), in zigzag
-// order: the order in which a DQT segment lists its entries.
-constexpr std::array<uint8_t, 64> kLuminance = {
-    16, 11, 12, 14, 12, 10, 16, 14, 13, 14, 18, 17, 16, 19, 24, 40,  26,  24,  22,  22, 24, 49,
-    35, 37, 29, 40, 58, 51, 61, 60, 57, 51, 56, 55, 64, 72, 92, 78,  64,  68,  87,  69, 55, 56,
-    80, 109, 81, 87, 95, 98, 103, 104, 103, 62, 77, 113, 121, 112, 100, 120, 92, 101, 103, 99};
-constexpr std::array<uint8_t, 64> kChrominance = {
-    17, 18, 18, 24, 21, 24, 47, 26, 26, 47, 99, 66, 56, 66, 99, 99, 99, 99, 99, 99, 99, 99,
-    99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99,
-    99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99};
-
-constexpr double kDotsPerCentimetre = 0.3937007874;  // inches per centimetre
-
-// The identification that opens an APP13 segment of Photoshop resources, with its zero byte.
-constexpr char kPhotoshopId[] = "Photoshop 3.0";
-constexpr size_t kPhotoshopIdSize = sizeof kPhotoshopId;
-
-uint16_t ClampDensity(double value) { return uint16_t(std::clamp<int64_t>(Round(value), 0, 65535)); }
 
 TJPEGColourSpace ColourSpaceOf(int components) {
   switch (components) {
@@ -67,216 +37,17 @@ void TvlJpeg::LoadFromBytes(std::vector<uint8_t> bytes) {
 }
 
 void TvlJpeg::ReadSegments(std::span<const uint8_t> data) {
-  FWalk = WalkState();
-  size_t pos = 0;
-  jpeg::Segment s;
-  bool scanReached = false;
-  // Photoshop resources too long for one segment come in consecutive APP13 segments, each opening
-  // with the identification; they are joined into one block before it is parsed.
-  std::vector<uint8_t> resources;
-  const auto flushResources = [&] {
-    if (resources.empty()) return;
-    ReadApp13(resources);
-    resources.clear();
-  };
-  // The walk ends at the first scan, at the end of the data, and at a segment whose length does
-  // not fit the data (nothing after it can be trusted to be a marker).
-  while (!scanReached && jpeg::NextSegment(data, pos, s) == jpeg::Step::Segment) {
-    pos = s.end;
-    const auto payload = s.Payload(data);
-    const bool photoshop = s.marker == jpeg::kAPP13 && payload.size() >= kPhotoshopIdSize &&
-                           std::memcmp(payload.data(), kPhotoshopId, kPhotoshopIdSize) == 0;
-    if (photoshop) {
-      resources.insert(resources.end(), payload.begin() + (resources.empty() ? 0 : kPhotoshopIdSize), payload.end());
-      continue;
-    }
-    flushResources();
-    switch (s.marker) {
-      case jpeg::kAPP0:
-        ReadApp0(payload);
-        break;
-      case jpeg::kAPP1:
-        ReadApp1(payload, s.length);
-        break;
-      case jpeg::kAPP2:
-        ReadICCChunk(payload);
-        break;
-      case jpeg::kAPP5:
-        FRMETA.AddPayload(payload);
-        break;
-      case jpeg::kAPP13:
-        ReadApp13(payload);
-        break;
-      case jpeg::kDQT:
-        ReadQuantisationTables(payload);
-        break;
-      case jpeg::kSOS:
-        FWalk.scanComponents = payload.empty() ? -1 : payload[0];
-        scanReached = true;
-        break;
-      case jpeg::kEOI:
-        scanReached = true;
-        break;
-      default:
-        if (jpeg::IsFrame(s.marker) && payload.size() >= 6 && FWalk.frameComponents < 0) FWalk.frameComponents = payload[5];
-    }
+  const jpeg::WalkResult walk = jpeg::WalkMetadataSegments(
+      data, {FileInfo, Exif, XMP, ICCProfile, FRMETA, FEXIFThumbnail, XDPI, YDPI, KeepICCProfile, true});
+  if (walk.qualityEstimated) {
+    FApproxCompression = walk.approxCompression;
+    FApproxCompressionError = walk.approxCompressionError;
   }
-  flushResources();
-  FinishQualityEstimate();
   if (XMP.HasValues() && XMPPriority) CopyXMPToFileInfo();
   // The frame names every component; the first scan of a non-interleaved file names only one.
-  FColourSpace = ColourSpaceOf(FWalk.frameComponents >= 0 ? FWalk.frameComponents : FWalk.scanComponents);
+  FColourSpace = ColourSpaceOf(walk.frameComponents >= 0 ? walk.frameComponents : walk.scanComponents);
 }
 
-void TvlJpeg::ReadApp0(std::span<const uint8_t> payload) {
-  // "JFIF", zero, version (2), units, X density (2), Y density (2). Other APP0 segments (JFXX
-  // thumbnails, AVI1) carry no density at these places.
-  if (payload.size() < 12 || std::memcmp(payload.data(), "JFIF\0", 5) != 0) return;
-  ByteReader r(payload);
-  r.skip(7);
-  const uint8_t units = r.u8();
-  const uint16_t x = r.u16be(), y = r.u16be();
-  if (units == 1) {
-    XDPI = x;
-    YDPI = y;
-  } else if (units == 2) {
-    XDPI = ClampDensity(x / kDotsPerCentimetre);
-    YDPI = ClampDensity(y / kDotsPerCentimetre);
-  } else {
-    // Units 0: the densities are only the pixels' aspect ratio, no resolution. The file then has
-    // none, and the EXIF resolution applies as when there is no APP0.
-    XDPI = 0;
-    YDPI = 0;
-  }
-}
-
-void TvlJpeg::ReadApp1(std::span<const uint8_t> payload, uint16_t length) {
-  Exif.App1Length = length;
-  TBEMemoryStream stream(payload.data(), payload.size());
-  bool isExif = false;
-  try {
-    Exif.ReadFromStream(stream, isExif, false, FEXIFThumbnail);
-  } catch (const Exception&) {
-    // Damaged EXIF never fails the image: the lines read so far stay.
-  }
-  if (isExif)
-    DensityFromExif();
-  else
-    ReadXMPSegment(payload);
-}
-
-bool TvlJpeg::ReadXMPSegment(std::span<const uint8_t> payload) {
-  if (payload.size() <= 50 || std::memcmp(payload.data(), xmp::kJpegNamespace, kXMPIdentifierSize) != 0) return false;
-  try {
-    XMP.ReadXMPBytes(payload.subspan(kXMPIdentifierSize));
-  } catch (const Exception&) {
-    // A packet that does not parse is skipped.
-  }
-  return true;
-}
-
-void TvlJpeg::DensityFromExif() {
-  // One density from the EXIF resolution; nothing when the value is missing or unreadable.
-  // Each lookup goes on from where the last one of the same name stopped: during the walk EXIF
-  // lines are only added, the first line of a name is the one that counts, and a file of many
-  // EXIF segments must not cost each of them a search of every line before it.
-  const auto valueOf = [this](WalkState::Lookup& lookup, const char16_t* tag) -> WideString {
-    const TWideStringList& lines = Exif.ExifData();
-    if (!lookup.value) {
-      const int i = lines.IndexOfName(tag, lookup.searched);
-      lookup.searched = lines.Count();
-      if (i >= 0) lookup.value = lines.GetItem(i).substr(lines.GetItem(i).find(u'=') + 1);
-    }
-    return lookup.value ? *lookup.value : WideString();
-  };
-  const auto density = [&](WalkState::Lookup& lookup, const char16_t* tag) -> std::optional<uint16_t> {
-    const WideString text = valueOf(lookup, tag);
-    if (text.empty()) return std::nullopt;
-    double value;
-    try {
-      value = float(RationalTextToReal(text));
-    } catch (const Exception&) {
-      return std::nullopt;
-    }
-    const WideString unit = valueOf(FWalk.resolutionUnit, u"ResolutionUnit");
-    // Unit 1 (none) makes the values an aspect ratio, as JFIF units 0 do.
-    if (unit == u"1") return std::nullopt;
-    if (unit == u"3") value /= kDotsPerCentimetre;
-    if (!(value >= 0 && value < 65535.5)) return std::nullopt;
-    return uint16_t(Round(value));
-  };
-  // Only a density that is still 0 is taken: the JFIF header comes first.
-  std::optional<uint16_t> x = XDPI, y = YDPI;
-  if (XDPI == 0) x = density(FWalk.xResolution, u"XResolution");
-  if (x && YDPI == 0) y = density(FWalk.yResolution, u"YResolution");
-  XDPI = x && y ? *x : 0;
-  YDPI = x && y ? *y : 0;
-}
-
-void TvlJpeg::ReadApp13(std::span<const uint8_t> payload) {
-  TApp14Segment segment;
-  try {
-    segment.ReadSegment(payload);
-  } catch (const Exception&) {
-    // The resources read before the damage are kept and applied below.
-  }
-  try {
-    FileInfo.ReadFromAPP14(segment);
-  } catch (const Exception&) {
-  }
-  if (segment.BIMCount() > 0) FileInfo.HasFileInfo = true;
-}
-
-void TvlJpeg::ReadICCChunk(std::span<const uint8_t> payload) {
-  // "ICC_PROFILE", zero, sequence number, chunk count, data.
-  if (!KeepICCProfile || payload.size() < 14 || std::memcmp(payload.data(), "ICC_PROFILE\0", 12) != 0) return;
-  const int sequence = payload[12], count = payload[13];
-  const bool acceptable = (sequence == FWalk.iccExpected && sequence <= count) || count == 1;
-  if (!acceptable) {
-    // Out of order: what was collected cannot be put together into one profile.
-    ICCProfile.Clear();
-    FWalk.iccInOrder = false;
-    return;
-  }
-  if (!FWalk.iccInOrder) return;
-  ICCProfile.ICCStream.Seek(0, SeekOrigin::End);
-  ICCProfile.ICCStream.WriteBuffer(payload.data() + 14, int64_t(payload.size() - 14));
-  ++FWalk.iccExpected;
-}
-
-void TvlJpeg::ReadQuantisationTables(std::span<const uint8_t> payload) {
-  ByteReader r(payload);
-  while (!r.eof()) {
-    const uint8_t pq = r.u8();
-    const bool wide = (pq >> 4) != 0;
-    if (!r.has(wide ? 128 : 64)) return;
-    // Each table against the reference of its kind: even destinations hold luminance tables,
-    // odd ones chrominance.
-    const auto& reference = (pq & 1) ? kChrominance : kLuminance;
-    for (size_t k = 0; k < 64; ++k) {
-      const unsigned entry = wide ? r.u16be() : r.u8();
-      const double ratio = 100.0 * entry / reference[k];
-      FWalk.sum += ratio;
-      FWalk.sumOfSquares += ratio * ratio;
-      if (entry != 1) FWalk.allOnes = false;
-    }
-    ++FWalk.tables;
-  }
-}
-
-void TvlJpeg::FinishQualityEstimate() {
-  if (FWalk.tables == 0) return;
-  const double count = 64.0 * FWalk.tables;
-  const double mean = FWalk.sum / count;
-  FApproxCompressionError = FWalk.sumOfSquares / count - mean * mean;
-  double q;
-  if (FWalk.allOnes)
-    q = 100;
-  else if (mean <= 100)
-    q = (200 - mean) / 2;
-  else
-    q = 5000 / mean;
-  FApproxCompression = q >= 0 && q <= 100 ? int(Round(q)) : 0;
-}
+bool TvlJpeg::ReadXMPSegment(std::span<const uint8_t> payload) { return jpeg::ReadXMPPayload(payload, XMP); }
 
 }  // namespace vl

@@ -3,6 +3,7 @@
 #include <optional>
 
 #include "metadata/jpeg/jpeg_segments.h"
+#include "metadata/jpeg/side_files.h"
 #include "metadata/jpeg/vl_jpeg.h"
 #include "platform/core/files.h"
 
@@ -26,7 +27,9 @@ std::optional<size_t> ImageEnd(std::span<const uint8_t> data) {
 
 }  // namespace
 
-void TvlJpeg::DeleteTrailingDataStream(TMemoryStream& jpgStream) {
+namespace jpeg {
+
+void CutTrailingData(TMemoryStream& jpgStream) {
   const int64_t start = std::min(jpgStream.Position(), jpgStream.Size());
   const int64_t size = jpgStream.Size();
   const auto end = ImageEnd(jpgStream.Span().subspan(size_t(start)));
@@ -39,10 +42,16 @@ void TvlJpeg::DeleteTrailingDataStream(TMemoryStream& jpgStream) {
   jpgStream.SetSize(cut);
 }
 
-void TvlJpeg::DeleteTrailingData(const WideString& fileName) {
+void CutTrailingData(const WideString& fileName) {
   TMemoryStream stream(ReadFileBytes(fileName));
-  DeleteTrailingDataStream(stream);
+  CutTrailingData(stream);
   WriteFileAtomic(fileName, stream.Span());
 }
+
+}  // namespace jpeg
+
+void TvlJpeg::DeleteTrailingDataStream(TMemoryStream& jpgStream) { jpeg::CutTrailingData(jpgStream); }
+
+void TvlJpeg::DeleteTrailingData(const WideString& fileName) { jpeg::CutTrailingData(fileName); }
 
 }  // namespace vl

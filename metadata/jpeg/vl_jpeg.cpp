@@ -6,6 +6,7 @@
 #include "imageprocs/vl_utils.h"
 #include "metadata/iptc/xmp_mirror.h"
 #include "metadata/jpeg/jpeg_messages.h"
+#include "metadata/jpeg/side_files.h"
 #include "platform/core/exceptions.h"
 #include "platform/core/files.h"
 #include "platform/core/numbers.h"
@@ -13,15 +14,6 @@
 
 namespace vl {
 namespace {
-
-// ".XMP" for a name whose extension is ".xmp" in any case; the extension starts at the last dot
-// of the name part.
-bool IsXMPSideFile(const WideString& fileName) {
-  const size_t slash = fileName.find_last_of(u"/\\");
-  const size_t dot = fileName.find_last_of(u'.');
-  if (dot == WideString::npos || (slash != WideString::npos && dot < slash)) return false;
-  return UpperCase(std::u16string_view(fileName).substr(dot)) == u".XMP";
-}
 
 // Pixels per metre as dots per inch, within the 16 bits a density has.
 uint16_t DpmToDpi(uint32_t pelsPerMetre) {
@@ -68,40 +60,15 @@ void TvlJpeg::AssignTo(TGraphic& dest) const {
   }
 }
 
-void TvlJpeg::CopyXMPToFileInfo() {
-  if (!XMP.HasValues()) return;
-  CopyXMPValuesToFileInfo(XMP, FileInfo);
-}
+void TvlJpeg::CopyXMPToFileInfo() { vl::CopyXMPToFileInfo(XMP, FileInfo); }
 
-void TvlJpeg::CopyFileInfoToXMP() {
-  if (!FileInfo.HasFileInfo) return;
-  CopyFileInfoValuesToXMP(FileInfo, XMP);
-  if (FileInfo.CopyrightFlag) XMP.SetMarked(true);
-}
+void TvlJpeg::CopyFileInfoToXMP() { vl::CopyFileInfoToXMP(FileInfo, XMP); }
 
 void TvlJpeg::LoadMetaDataFromFile(const WideString& fileName) {
   enforce<EvlJPEGError>(IsExistingFile(fileName), jpegmsg::kFileNotFound + fileName);
-  TMemoryStream stream(ReadFileBytes(fileName));
-  if (IsXMPSideFile(fileName)) {
-    // A file that holds no packet is refused rather than read as an empty record: loading it
-    // would wipe both records of whoever takes them over.
-    TXMP loaded;
-    enforce<EvlJPEGError>(loaded.ReadXMPStream(stream), jpegmsg::kInvalidXMPFile);
-    XMP = std::move(loaded);
-    CopyXMPToFileInfo();
-  } else {
-    FileInfo.LoadFromStream(stream);
-    CopyFileInfoToXMP();
-  }
+  jpeg::LoadSideFile(fileName, FileInfo, XMP);
 }
 
-void TvlJpeg::SaveMetaDataToFile(const WideString& fileName) const {
-  TMemoryStream stream;
-  if (IsXMPSideFile(fileName))
-    XMP.WriteXMPStream(stream);
-  else
-    FileInfo.SaveToStream(stream);
-  stream.SaveToFile(fileName);
-}
+void TvlJpeg::SaveMetaDataToFile(const WideString& fileName) const { jpeg::SaveSideFile(fileName, FileInfo, XMP); }
 
 }  // namespace vl

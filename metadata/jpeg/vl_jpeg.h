@@ -10,7 +10,6 @@
 #pragma once
 
 #include <cstdint>
-#include <optional>
 #include <span>
 #include <vector>
 
@@ -18,6 +17,7 @@
 #include "metadata/exif_thumbnail.h"
 #include "metadata/icc_profile.h"
 #include "metadata/iptc/file_info.h"
+#include "metadata/jpeg/metadata_segments.h"
 #include "metadata/rmeta.h"
 #include "metadata/xmp/xmp_record.h"
 #include "platform/core/streams.h"
@@ -27,11 +27,9 @@ namespace vl {
 
 enum TJPEGColourSpace : uint8_t { jcsRGB, jcsCMYK, jcsGSCALE, jcsYUV, jcsUNKNOWN };
 
-// The identifier that opens an XMP APP1 segment: the namespace and a zero byte.
-inline constexpr size_t kXMPIdentifierSize = 29;
-// The most profile bytes the ICC chunks can carry: 255 chunks of 65,519 bytes.
-inline constexpr int64_t kMaxICCChunkData = 65519;
-inline constexpr int64_t kMaxICCProfileSize = 255 * kMaxICCChunkData;
+using jpeg::kMaxICCChunkData;
+using jpeg::kMaxICCProfileSize;
+using jpeg::kXMPIdentifierSize;
 
 class TvlJpeg : public TJPEGImage {
  public:
@@ -121,44 +119,14 @@ class TvlJpeg : public TJPEGImage {
   // ours are written), with the new segments after the last APP0. Raises kError.
   std::vector<uint8_t> WriteMetaData(std::span<const uint8_t> source, const TFileInfo& fileInfo, TExif& exif,
                                      const TXMP& xmp, bool saving, TEXIFThumbnail& thumbnail, bool& hasThumbnail) const;
-  // A new thumbnail of the image; false (nothing made) when a side would be 0.
-  bool CreateExifThumbnail(TEXIFThumbnail& thumbnail) const;
-  // The thumbnail of the first APP1 of an existing file; true when there is one.
-  static bool ReadThumbnail(std::span<const uint8_t> source, TEXIFThumbnail& thumbnail);
-
-  // Segment handlers of the walk.
-  void ReadApp0(std::span<const uint8_t> payload);
-  void ReadApp1(std::span<const uint8_t> payload, uint16_t length);
+  // The XMP packet of an APP1 payload into the XMP record; false when the payload is no XMP.
   bool ReadXMPSegment(std::span<const uint8_t> payload);
-  void ReadApp13(std::span<const uint8_t> payload);
-  void ReadICCChunk(std::span<const uint8_t> payload);
-  void ReadQuantisationTables(std::span<const uint8_t> payload);
-  void DensityFromExif();
-  void FinishQualityEstimate();
 
   TRMETA FRMETA;
   TEXIFThumbnail FEXIFThumbnail;
   TJPEGColourSpace FColourSpace = jcsUNKNOWN;
   int FApproxCompression = 0;
   double FApproxCompressionError = 0;
-
-  // State of one walk.
-  struct WalkState {
-    int iccExpected = 1;
-    bool iccInOrder = true;
-    int frameComponents = -1;
-    int scanComponents = -1;
-    int tables = 0;
-    double sum = 0;
-    double sumOfSquares = 0;
-    bool allOnes = true;
-    // Where the lookups of the EXIF density stopped.
-    struct Lookup {
-      int searched = 0;
-      std::optional<WideString> value;
-    };
-    Lookup xResolution, yResolution, resolutionUnit;
-  } FWalk;
 };
 
 }  // namespace vl

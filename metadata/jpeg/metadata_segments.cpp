@@ -1,0 +1,312 @@
+#include "metadata/jpeg/metadata_segments.h"
+
+#include <algorithm>
+#include <cstring>
+#include <string_view>
+
+#include "metadata/be_memory_stream.h"
+#include "metadata/iptc/app14_segment.h"
+#include "metadata/jpeg/jpeg_segments.h"
+#include "metadata/xmp/xmp_packet.h"
+#include "platform/core/exceptions.h"
+#include "platform/core/memory.h"
+#include "platform/core/strings.h"
+#include "platform/graphics/jpeg/jpeg_image.h"
+#include "platform/graphics/stretch.h"
+
+namespace vl::jpeg {
+namespace {
+
+void Append(Bytes& out, std::span<const uint8_t> bytes) { out.insert(out.end(), bytes.begin(), bytes.end()); }
+
+// The thumbnail coder's output without SOI and the 18-byte JFIF APP0 it puts first.
+constexpr size_t kEncoderHeadSize = 20;
+// Longest side of a thumbnail.
+constexpr int kThumbnailSide = 160;
+
+// The thumbnail's size for an image of width x height (0 for a side that comes out empty).
+void ThumbnailSize(int width, int height, int& w, int& h) {
+  if (width > height) {
+    if (width / 10 <= kThumbnailSide) {
+      w = width / 10;
+      h = height / 10;
+    } else {
+      w = kThumbnailSide;
+      h = int(int64_t(height) * kThumbnailSide / width);
+    }
+  } else if (height / 10 <= kThumbnailSide) {
+    w = width / 10;
+    h = height / 10;
+  } else {
+    w = int(int64_t(width) * kThumbnailSide / height);
+    h = kThumbnailSide;
+  }
+}
+
+}  // namespace
+
+void AppendSegment(Bytes& out, uint8_t marker, std::span<const uint8_t> head, std::span<const uint8_t> payload) {
+  const size_t length = head.size() + payload.size() + 2;
+  out.push_back(0xFF);
+  out.push_back(marker);
+  out.push_back(uint8_t(length >> 8));
+  out.push_back(uint8_t(length));
+  Append(out, head);
+  Append(out, payload);
+}
+
+void AppendIPTCSegments(Bytes& out, const TFileInfo& fileInfo) {
+  TMemoryStream app13;
+  fileInfo.WriteToApp14().GetOutput(app13);
+  Append(out, app13.Span());
+}
+
+bool AppendXMPSegment(Bytes& out, const TXMP& xmp) {
+  TMemoryStream packet;
+  xmp.WriteXMPStream(packet);
+  if (size_t(packet.Size()) > xmp::kMaxJpegPacket) return false;
+  AppendSegment(out, kAPP1, std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(xmp::kJpegNamespace), kXMPIdentifierSize),
+                packet.Span());
+  return true;
+}
+
+ExifOutcome AppendExifSegment(Bytes& out, TExif& exif, TEXIFThumbnail& thumbnail, bool& hasThumbnail) {
+  exif.HasThumbnail = hasThumbnail;
+  exif.VerifyExifData();
+  TMemoryStream block;
+  bool failed = false;
+  const auto build = [&]() -> int64_t {
+    block.Clear();
+    try {
+      uint8_t tiffTags = 0;
+      int64_t nextPos = 0;
+      return exif.GetOutput(block, false, false, 0, tiffTags, nextPos, thumbnail);
+    } catch (const Exception&) {
+      failed = true;
+      return 0;
+    }
+  };
+  int64_t size = build();
+  // One segment holds at most 65,533 bytes. A block that the thumbnail makes too large is written
+  // without it; one that is too large by itself is left out rather than written with a length
+  // that wraps.
+  if (!failed && size_t(size) > kMaxPayload && exif.HasThumbnail) {
+    exif.HasThumbnail = false;
+    hasThumbnail = false;
+    size = build();
+  }
+  if (failed) return ExifOutcome::Failed;
+  if (size <= 0) return ExifOutcome::Empty;
+  if (size_t(size) > kMaxPayload) return ExifOutcome::TooLarge;
+  AppendSegment(out, kAPP1, {}, block.Span());
+  return ExifOutcome::Written;
+}
+
+bool IsICCChunk(std::span<const uint8_t> payload) {
+  return payload.size() >= 14 && std::memcmp(payload.data(), "ICC_PROFILE\0", 12) == 0;
+}
+
+bool ProfileFits(const TICCProfile& profile, int components) {
+  const std::span<const uint8_t> p = profile.ICCStream.Span();
+  if (p.size() < 20) return false;
+  const std::string_view space(reinterpret_cast<const char*>(p.data() + 16), 4);
+  return (space == "GRAY" && components == 1) || (space == "RGB " && components == 3) ||
+         (space == "CMYK" && components == 4);
+}
+
+int FrameComponents(std::span<const uint8_t> data) {
+  size_t pos = 0;
+  Segment s;
+  while (NextSegment(data, pos, s) == Step::Segment && s.marker != kSOS) {
+    pos = s.end;
+    if (IsFrame(s.marker)) return s.Payload(data).size() >= 6 ? s.Payload(data)[5] : 0;
+  }
+  return 0;
+}
+
+bool ProfileWritable(const TICCProfile& profile, std::span<const uint8_t> data) {
+  const int64_t size = profile.Size();
+  return size >= 1 && size <= kMaxICCProfileSize && ProfileFits(profile, FrameComponents(data));
+}
+
+void AppendICCChunks(Bytes& out, const TICCProfile& profile) {
+  const std::span<const uint8_t> data = profile.ICCStream.Span();
+  const size_t count = (data.size() + kMaxICCChunkData - 1) / kMaxICCChunkData;
+  for (size_t i = 0; i < count; ++i) {
+    uint8_t head[14];
+    std::memcpy(head, "ICC_PROFILE\0", 12);
+    head[12] = uint8_t(i + 1);
+    head[13] = uint8_t(count);
+    const size_t from = i * kMaxICCChunkData;
+    AppendSegment(out, kAPP2, head, data.subspan(from, std::min<size_t>(kMaxICCChunkData, data.size() - from)));
+  }
+}
+
+void AlignExifResolution(TExif& exif, uint16_t xdpi, uint16_t ydpi) {
+  const char16_t* const tags[] = {u"XResolution", u"YResolution", u"ResolutionUnit"};
+  bool present = false;
+  for (const char16_t* tag : tags) present = present || !exif.ValueOf(tag).empty();
+  if (!present) return;
+  if (xdpi == 0 || ydpi == 0) {
+    for (const char16_t* tag : tags) exif.DeleteValue(tag);
+    return;
+  }
+  // The lines are set in place: storing a value through SetValue would also reset ExifVersion.
+  const WideString values[] = {IntToStr(xdpi) + u"/1", IntToStr(ydpi) + u"/1", u"2"};
+  TWideStringList& lines = exif.ExifData();
+  for (size_t i = 0; i < 3; ++i) {
+    if (lines.IndexOfName(tags[i]) >= 0)
+      lines.SetValues(tags[i], values[i]);
+    else
+      lines.Add(WideString(tags[i]) + u"=" + values[i]);
+  }
+}
+
+bool PatchJFIFDensity(std::span<uint8_t> data, uint16_t xdpi, uint16_t ydpi) {
+  size_t pos = 0;
+  Segment s;
+  while (NextSegment(data, pos, s) == Step::Segment && s.marker != kSOS && !IsFrame(s.marker)) {
+    pos = s.end;
+    // "JFIF", zero, version (2), then the units and the two densities.
+    if (s.marker != kAPP0 || s.end - s.payload < 12 || std::memcmp(&data[s.payload], "JFIF\0", 5) != 0) continue;
+    // No density is written as units 0 and the square pixels 1:1, which is no resolution.
+    const bool hasDensity = xdpi != 0 && ydpi != 0;
+    const uint16_t x = hasDensity ? xdpi : 1, y = hasDensity ? ydpi : 1;
+    uint8_t* p = &data[s.payload + 7];
+    p[0] = hasDensity ? 1 : 0;
+    p[1] = uint8_t(x >> 8);
+    p[2] = uint8_t(x);
+    p[3] = uint8_t(y >> 8);
+    p[4] = uint8_t(y);
+    return true;
+  }
+  return false;
+}
+
+bool MakeExifThumbnail(const TBitmap& image, TEXIFThumbnail& thumbnail) {
+  int w = 0, h = 0;
+  ThumbnailSize(image.Width(), image.Height(), w, h);
+  // A side of 0 cannot be compressed: such an image gets no thumbnail.
+  if (w <= 0 || h <= 0) return false;
+  TBitmap small(w, h, pf24bit);
+  const TRect to = Rect(0, 0, w, h), from = Rect(0, 0, image.Width(), image.Height());
+  if (image.PixelFormat() == pf24bit)
+    HalftoneStretch(small, to, image, from);
+  else
+    StretchCopy(small, to, image, from);
+  TJPEGImage coder;
+  coder.Assign(small);
+  TMemoryStream encoded;
+  coder.SaveToStream(encoded);
+  const auto bytes = encoded.Span();
+  if (bytes.size() <= kEncoderHeadSize || bytes[2] != 0xFF || bytes[3] != kAPP0) return false;
+
+  thumbnail.Clear();
+  TMemoryStream& jpeg = thumbnail.ThumbnailImage();
+  jpeg.WriteBuffer(bytes.data(), 2);
+  jpeg.WriteBuffer(bytes.data() + kEncoderHeadSize, int64_t(bytes.size() - kEncoderHeadSize));
+  TWideStringList& tags = thumbnail.TagData();
+  // The resolutions as the rationals the tags are (72 over 1), so the EXIF writer can write them.
+  for (const char16_t* tag : {u"Compression=6", u"Orientation=1", u"XResolution=72/1", u"YResolution=72/1",
+                              u"ResolutionUnit=2", u"JpegInterchangeFormat=0"})
+    tags.Add(tag);
+  tags.Add(u"JpegInterchangeFormatLength=" + IntToStr(jpeg.Size()));
+  thumbnail.SetIFDCount(7);
+  return true;
+}
+
+bool ReadExifThumbnail(std::span<const uint8_t> data, TEXIFThumbnail& thumbnail) {
+  thumbnail.Clear();
+  size_t pos = 0;
+  Segment s;
+  while (NextSegment(data, pos, s) == Step::Segment) {
+    pos = s.end;
+    if (s.marker == kSOS || s.marker == kEOI) break;
+    if (s.marker != kAPP1) continue;
+    const auto payload = s.Payload(data);
+    TBEMemoryStream stream(payload.data(), payload.size());
+    TExif reader;
+    reader.ReadingThumbnail = true;
+    bool isExif = false;
+    try {
+      reader.ReadFromStream(stream, isExif, false, thumbnail);
+    } catch (const Exception&) {
+      return false;
+    }
+    return reader.HasThumbnail;
+  }
+  return false;
+}
+
+RewritePlan PlanMetadataRewrite(std::span<const uint8_t> source, bool dropICCChunks) {
+  // The reader takes metadata from every segment before the first scan, those between the frame
+  // and the scan included, so old ones left there would be read again beside the new ones (an
+  // IPTC keyword list would grow with every rewrite).
+  RewritePlan plan;
+  size_t soiEnd = 0, app0End = 0, pos = 0;
+  bool sawSOI = false, sawAPP0 = false, sawFrame = false;
+  for (;;) {
+    Segment s;
+    const Step step = NextSegment(source, pos, s);
+    if (step != Step::Segment) {
+      // Data that ends, or breaks, after the frame stays as it is.
+      if (!sawFrame) {
+        plan.failure = step == Step::Damaged ? RewritePlan::Failure::DamagedSegment : RewritePlan::Failure::Ended;
+        plan.damagedMarker = s.marker;
+        return plan;
+      }
+      plan.kept.push_back({pos, source.size()});
+      break;
+    }
+    // Stray bytes stay, the fill bytes before a marker go with it: kept before whatever follows a
+    // dropped segment, they would make a marker of its first byte.
+    size_t strayEnd = s.markerPos;
+    while (strayEnd > pos && source[strayEnd - 1] == 0xFF) --strayEnd;
+    if (strayEnd > pos) plan.kept.push_back({pos, strayEnd});
+    if (s.marker == kSOS || (sawFrame && s.marker == kEOI)) {
+      plan.kept.push_back({s.markerPos, source.size()});
+      break;
+    }
+    if (s.marker == kEOI) {
+      plan.failure = RewritePlan::Failure::Ended;
+      return plan;
+    }
+    sawFrame = sawFrame || IsFrame(s.marker);
+    pos = s.end;
+    if (s.marker == kAPP1 || s.marker == kAPP13) continue;
+    if (s.marker == kAPP2 && dropICCChunks && IsICCChunk(s.Payload(source))) continue;
+    plan.kept.push_back({s.markerPos, s.end});
+    if (s.marker == kSOI) {
+      sawSOI = true;
+      soiEnd = s.end;
+    } else if (s.marker == kAPP0) {
+      sawAPP0 = true;
+      app0End = s.end;
+    }
+  }
+  if (!sawSOI) plan.failure = RewritePlan::Failure::Ended;
+  plan.insertAt = sawAPP0 ? app0End : soiEnd;
+  return plan;
+}
+
+Bytes AssembleRewrite(std::span<const uint8_t> source, const RewritePlan& plan, std::span<const uint8_t> added) {
+  size_t total = added.size();
+  for (const RewritePlan::Piece& p : plan.kept) total += p.to - p.from;
+  Bytes out;
+  ReserveLarge(out, total);
+  bool inserted = false;
+  for (const RewritePlan::Piece& p : plan.kept) {
+    if (p.to <= plan.insertAt) {
+      Append(out, source.subspan(p.from, p.to - p.from));
+      continue;
+    }
+    const size_t split = std::max(p.from, plan.insertAt);
+    Append(out, source.subspan(p.from, split - p.from));
+    if (!inserted) Append(out, added);
+    inserted = true;
+    Append(out, source.subspan(split, p.to - split));
+  }
+  return out;
+}
+
+}  // namespace vl::jpeg

@@ -1,0 +1,91 @@
+// The metadata segments a JPEG is written with, and the rewrite of a JPEG's segments around
+// them, shared by the JPEG classes of both libraries (which put the segments in orders of their
+// own): the IPTC APP13 segments, the EXIF and XMP APP1 segments, the ICC APP2 chunks, the EXIF
+// thumbnail, and the JFIF density.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "metadata/exif.h"
+#include "metadata/exif_thumbnail.h"
+#include "metadata/icc_profile.h"
+#include "metadata/iptc/file_info.h"
+#include "metadata/xmp/xmp_record.h"
+#include "platform/graphics/bitmap.h"
+
+namespace vl::jpeg {
+
+using Bytes = std::vector<uint8_t>;
+
+// The identifier that opens an XMP APP1 segment: the namespace and a zero byte.
+inline constexpr size_t kXMPIdentifierSize = 29;
+// The most profile bytes the ICC chunks can carry: 255 chunks of 65,519 bytes.
+inline constexpr int64_t kMaxICCChunkData = 65519;
+inline constexpr int64_t kMaxICCProfileSize = 255 * kMaxICCChunkData;
+
+// FF, the marker, the 16-bit length (head, payload and the length itself) and the bytes, which
+// the caller has checked to fit one segment.
+void AppendSegment(Bytes& out, uint8_t marker, std::span<const uint8_t> head, std::span<const uint8_t> payload);
+
+// The IPTC record as APP13 segments of Photoshop resources (several when they do not fit one).
+void AppendIPTCSegments(Bytes& out, const TFileInfo& fileInfo);
+
+// The XMP packet as an APP1 segment; false, and nothing appended, for a packet too large for one.
+bool AppendXMPSegment(Bytes& out, const TXMP& xmp);
+
+enum class ExifOutcome { Written, Empty, TooLarge, Failed };
+// The EXIF record as an APP1 segment, with the thumbnail when hasThumbnail. The record loses the
+// lines that do not fit their tag first. A block the thumbnail makes too large for one segment is
+// built again without it (hasThumbnail turns false); one too large by itself is left out, as is
+// one the writer cannot build (Failed) or that comes out empty.
+ExifOutcome AppendExifSegment(Bytes& out, TExif& exif, TEXIFThumbnail& thumbnail, bool& hasThumbnail);
+
+// "ICC_PROFILE" and its zero byte, sequence number and count, at least.
+bool IsICCChunk(std::span<const uint8_t> payload);
+// A profile describes the colours of one colour space (its header's data colour space): it goes
+// only with an image of that many components (1 grey, 3 RGB, 4 CMYK).
+bool ProfileFits(const TICCProfile& profile, int components);
+// The components the frame header names; 0 without a frame before the first scan.
+int FrameComponents(std::span<const uint8_t> data);
+// True when the profile can be written (1 byte to kMaxICCProfileSize) and fits the image the data
+// codes.
+bool ProfileWritable(const TICCProfile& profile, std::span<const uint8_t> data);
+// The profile as APP2 chunks of at most 65,519 bytes, numbered 1 to N of N.
+void AppendICCChunks(Bytes& out, const TICCProfile& profile);
+
+// The EXIF resolution made to say what the JFIF header says, when the record has one: the density
+// in dots per inch, or no resolution at all when there is none. A file never claims two.
+void AlignExifResolution(TExif& exif, uint16_t xdpi, uint16_t ydpi);
+
+// The units and densities of the JFIF APP0 segment (found among the segments before the frame):
+// dots per inch, or units 0 and 1:1 when either density is 0. False when there is no JFIF APP0.
+bool PatchJFIFDensity(std::span<uint8_t> data, uint16_t xdpi, uint16_t ydpi);
+
+// A new thumbnail of the image (at most 160 pixels a side), its JPEG bytes and IFD1 tags; false,
+// and nothing made, when a side would be 0.
+bool MakeExifThumbnail(const TBitmap& image, TEXIFThumbnail& thumbnail);
+// The thumbnail of the first APP1 segment before the first scan; true when there is one.
+bool ReadExifThumbnail(std::span<const uint8_t> data, TEXIFThumbnail& thumbnail);
+
+// The segments of a JPEG that a metadata rewrite keeps: everything before the first scan but its
+// APP1 and APP13 segments (and its ICC chunks when new ones take their place), and from the first
+// scan on everything unchanged. New segments go after the last APP0, or right after SOI.
+struct RewritePlan {
+  struct Piece {
+    size_t from, to;
+  };
+  enum class Failure { None, Ended, DamagedSegment };
+  std::vector<Piece> kept;
+  size_t insertAt = 0;
+  // Data that ends or breaks before its frame cannot be rewritten; a segment cut short says which.
+  Failure failure = Failure::None;
+  uint8_t damagedMarker = 0;
+};
+RewritePlan PlanMetadataRewrite(std::span<const uint8_t> source, bool dropICCChunks);
+// The kept pieces with the new segments at the insertion point.
+Bytes AssembleRewrite(std::span<const uint8_t> source, const RewritePlan& plan, std::span<const uint8_t> added);
+
+}  // namespace vl::jpeg
