@@ -3,8 +3,6 @@
 // CMYK) we read with their pixels.
 #include <gtest/gtest.h>
 
-#include <sstream>
-
 #include "platform/core/strings.h"
 #include "platform/graphics/bitmap.h"
 #include "platform/graphics/jpeg/jpeg_image.h"
@@ -15,31 +13,6 @@
 using namespace vl;
 
 namespace {
-
-// A P5 (grey) or P6 (colour) image with 8-bit samples, as a 24-bit bitmap; empty on a bad header.
-TBitmap ParsePnm(const std::string& pnm) {
-  std::istringstream in(pnm);
-  std::string magic;
-  int width = 0, height = 0, maxValue = 0;
-  in >> magic >> width >> height >> maxValue;
-  in.get();
-  if ((magic != "P5" && magic != "P6") || maxValue != 255 || width <= 0 || height <= 0) return TBitmap();
-  const int channels = magic == "P6" ? 3 : 1;
-  const size_t at = size_t(in.tellg());
-  if (pnm.size() < at + size_t(width) * height * channels) return TBitmap();
-  TBitmap b(width, height, pf24bit);
-  const auto* p = reinterpret_cast<const uint8_t*>(pnm.data() + at);
-  for (int y = 0; y < height; ++y)
-    for (int x = 0; x < width; ++x, p += channels)
-      b.SetPixelColor(x, y, channels == 3 ? RGBColor(p[0], p[1], p[2]) : RGBColor(p[0], p[0], p[0]));
-  return b;
-}
-
-TBitmap ToolPixels(const std::string& command) {
-  const auto r = vltest::Run(command, false);
-  EXPECT_EQ(r.status, 0) << command;
-  return ParsePnm(r.output);
-}
 
 TJPEGImage OurRead(const std::string& path) {
   TJPEGImage j;
@@ -75,7 +48,7 @@ TEST(InteropJpeg, ToolsReadWhatWeWrite) {
     EXPECT_EQ(vltest::Run("identify -format '%w %h %[colorspace] %Q %[interlace]' " + vltest::Quote(path)).output,
               c.identify);
     // libjpeg-turbo's own decoder gives exactly the pixels ours does.
-    const TBitmap theirs = ToolPixels("djpeg -pnm " + vltest::Quote(path));
+    const TBitmap theirs = vltest::ToolPixels("djpeg -pnm " + vltest::Quote(path));
     EXPECT_TRUE(vltest::NearBitmap(OurRead(path).Bitmap(), theirs, 0));
   }
 }
@@ -108,7 +81,7 @@ TEST(InteropJpeg, WeReadWhatCjpegAndImageMagickWrite) {
     TJPEGImage ours = OurRead(dir.file("out.jpg"));
     EXPECT_EQ(ours.Grayscale(), c.grey);
     EXPECT_EQ(ours.ProgressiveEncoding(), c.progressive);
-    const TBitmap theirs = ToolPixels("convert " + out + " -colorspace sRGB -depth 8 ppm:-");
+    const TBitmap theirs = vltest::ToolPixels("convert " + out + " -colorspace sRGB -depth 8 ppm:-");
     EXPECT_TRUE(vltest::NearBitmap(ours.Bitmap(), theirs, c.tolerance));
   }
 }

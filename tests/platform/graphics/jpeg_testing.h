@@ -13,7 +13,10 @@
 
 #include <jpeglib.h>
 
+#include <sstream>
+
 #include "platform/graphics/bitmap.h"
+#include "tests/support/testing.h"
 
 namespace vltest {
 
@@ -68,9 +71,11 @@ inline double MeanDifference(const vl::TBitmap& a, const vl::TBitmap& b) {
 
 // A JPEG of one flat colour written by libjpeg itself, for layouts our encoder never writes: the
 // samples of one pixel in the input colour space, quality 100, with or without the Adobe marker,
-// and a scan script of its own when one is given.
+// a scan script of its own when one is given, and the file's colour space when it is not the
+// one libjpeg chooses (JCS_RGB for colours coded without YCbCr).
 inline std::vector<uint8_t> LibjpegFlat(int width, int height, J_COLOR_SPACE space, const std::vector<uint8_t>& pixel,
-                                        bool adobe, const std::vector<jpeg_scan_info>& scans = {}) {
+                                        bool adobe, const std::vector<jpeg_scan_info>& scans = {},
+                                        J_COLOR_SPACE fileSpace = JCS_UNKNOWN) {
   jpeg_compress_struct c;
   jpeg_error_mgr err;
   c.err = jpeg_std_error(&err);
@@ -83,6 +88,7 @@ inline std::vector<uint8_t> LibjpegFlat(int width, int height, J_COLOR_SPACE spa
   c.input_components = int(pixel.size());
   c.in_color_space = space;
   jpeg_set_defaults(&c);
+  if (fileSpace != JCS_UNKNOWN) jpeg_set_colorspace(&c, fileSpace);
   c.write_Adobe_marker = adobe ? TRUE : FALSE;
   jpeg_set_quality(&c, 100, TRUE);
   if (!scans.empty()) {
@@ -107,6 +113,32 @@ inline std::vector<uint8_t> LibjpegFlat(int width, int height, J_COLOR_SPACE spa
 // (Photoshop's inverted form), without it as plain ink amounts.
 inline std::vector<uint8_t> EncodeCMYK(int width, int height, const uint8_t cmyk[4], bool adobe) {
   return LibjpegFlat(width, height, JCS_CMYK, {cmyk[0], cmyk[1], cmyk[2], cmyk[3]}, adobe);
+}
+
+// A P5 (grey) or P6 (colour) image with 8-bit samples, as a 24-bit bitmap; empty on a bad header.
+inline vl::TBitmap ParsePnm(const std::string& pnm) {
+  std::istringstream in(pnm);
+  std::string magic;
+  int width = 0, height = 0, maxValue = 0;
+  in >> magic >> width >> height >> maxValue;
+  in.get();
+  if ((magic != "P5" && magic != "P6") || maxValue != 255 || width <= 0 || height <= 0) return vl::TBitmap();
+  const int channels = magic == "P6" ? 3 : 1;
+  const size_t at = size_t(in.tellg());
+  if (pnm.size() < at + size_t(width) * height * channels) return vl::TBitmap();
+  vl::TBitmap b(width, height, vl::pf24bit);
+  const auto* p = reinterpret_cast<const uint8_t*>(pnm.data() + at);
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x, p += channels)
+      b.SetPixelColor(x, y, channels == 3 ? vl::RGBColor(p[0], p[1], p[2]) : vl::RGBColor(p[0], p[0], p[0]));
+  return b;
+}
+
+// The pixels a tool writes to its standard output as PNM.
+inline vl::TBitmap ToolPixels(const std::string& command) {
+  const auto r = Run(command, false);
+  EXPECT_EQ(r.status, 0) << command;
+  return ParsePnm(r.output);
 }
 
 }  // namespace vltest

@@ -1,0 +1,139 @@
+// Compressing a bitmap through the class's own binding to the codec: grey images made by the
+// class, empty images, progressive coding, the settings the codec gets, and an abort.
+#include <gtest/gtest.h>
+
+#include "platform/core/exceptions.h"
+#include "tests/jpeg32/jpeg32_testing.h"
+
+using namespace vl;
+using namespace jpeg32test;
+
+namespace {
+
+int CountScans(const Bytes& b) {
+  int n = 0;
+  for (size_t i = 0; i + 1 < b.size(); ++i) n += b[i] == 0xFF && b[i + 1] == 0xDA;
+  return n;
+}
+
+}  // namespace
+
+TEST(Jpeg32Compress, GreyIsTheMeanOfTheThreeChannels) {
+  TBitmap picture(2, 1, pf24bit);
+  picture.SetPixelColor(0, 0, RGBColor(30, 20, 10));  // blue 10, green 20, red 30: grey 20
+  picture.SetPixelColor(1, 0, RGBColor(2, 1, 1));     // blue 1, green 1, red 2: grey 1
+  Jpeg32 j;
+  j.Assign(picture);
+  j.SetGrayscale(true);
+  j.Compress();
+  EXPECT_TRUE(j.Grayscale());
+  // The object's bitmap is the grey one now.
+  const TBitmap grey = Decoded(j);
+  ASSERT_EQ(grey.PixelFormat(), pf8bit);
+  EXPECT_EQ(grey.ScanLine(0)[0], 20);
+  EXPECT_EQ(grey.ScanLine(0)[1], 1);
+  EXPECT_EQ(grey.Palette()[20], RGBQuad(20, 20, 20));
+  EXPECT_EQ(grey.Palette()[255], RGBQuad(255, 255, 255));
+  // The file holds one component.
+  Jpeg32 back;
+  Read(back, Held(j));
+  EXPECT_TRUE(back.Grayscale());
+  EXPECT_EQ(back.ColorSpace(), jcsGSCALE);
+}
+
+TEST(Jpeg32Compress, IndexedBitmapsAreCodedInTheirColours) {
+  TBitmap picture(16, 16, pf8bit);
+  for (int y = 0; y < 16; ++y)
+    for (int x = 0; x < 16; ++x) picture.SetPixelColor(x, y, x < 8 ? RGBColor(255, 0, 0) : RGBColor(0, 0, 255));
+  Jpeg32 j;
+  j.Assign(picture);
+  j.SetCompressionQuality(100);
+  j.Compress();
+  Jpeg32 back;
+  Read(back, Held(j));
+  const TBitmap b = Decoded(back);
+  EXPECT_EQ(b.PixelFormat(), pf24bit);
+  EXPECT_LT(vltest::MeanDifference(b, picture), 6);
+}
+
+TEST(Jpeg32Compress, EmptyBitmapGivesEmptyDataAndNoError) {
+  Jpeg32 j;
+  j.Assign(TBitmap(0, 10, pf24bit));
+  EXPECT_NO_THROW(j.Compress());
+  ASSERT_NE(j.ImageData(), nullptr);
+  EXPECT_EQ(j.ImageData()->Bytes().size(), 0u);
+  // Saving writes nothing that was never made.
+  TMemoryStream s;
+  EXPECT_NO_THROW(j.SaveToStream(s));
+  EXPECT_EQ(s.Size(), 0);
+  EXPECT_EQ(s.Position(), 0);
+}
+
+TEST(Jpeg32Compress, ProgressiveAndBaselineCoding) {
+  for (const bool progressive : {false, true}) {
+    Jpeg32 j;
+    j.Assign(vltest::SmoothBitmap(32, 32));
+    j.SetProgressiveEncoding(progressive);
+    j.Compress();
+    const Bytes b = Held(j);
+    EXPECT_EQ(CountScans(b) > 1, progressive);
+    Jpeg32 back;
+    Read(back, b);
+    EXPECT_EQ(back.ProgressiveEncoding(), progressive);
+    EXPECT_LT(vltest::MeanDifference(Decoded(back), vltest::SmoothBitmap(32, 32)), 3);
+  }
+}
+
+TEST(Jpeg32Compress, TablesStayBaselineAtLowQuality) {
+  // Quality 1 scales the tables to 5000 times; baseline tables are limited to 255, in 8 bits.
+  Jpeg32 j;
+  j.Assign(vltest::SmoothBitmap(16, 16));
+  j.SetCompressionQuality(1);
+  j.Compress();
+  const std::vector<Bytes> tables = PayloadsOf(Held(j), 0xDB);
+  ASSERT_FALSE(tables.empty());
+  for (const Bytes& t : tables) {
+    EXPECT_EQ(t[0] >> 4, 0);
+    EXPECT_EQ(t.size(), 65u);
+  }
+}
+
+TEST(Jpeg32Compress, CompressingAgainReplacesTheBytesButNotTheDensity) {
+  Jpeg32 j;
+  j.Assign(vltest::SmoothBitmap(16, 16));
+  j.SetXDPI(150);
+  j.SetYDPI(150);
+  j.Compress();
+  Jpeg32 sharer;
+  sharer.Assign(j);
+  const Bytes first = Held(j);
+  j.SetCompressionQuality(20);
+  j.Compress();
+  EXPECT_NE(Held(j), first);
+  EXPECT_EQ(j.XDPI(), 150);
+  // What the sharer holds does not change under it.
+  EXPECT_EQ(Held(sharer), first);
+}
+
+TEST(Jpeg32Compress, AbortThrowsTheOutputAway) {
+  // Every row goes to the codec in one call; the passes over the scans of a progressive file
+  // report as they go.
+  Jpeg32 j;
+  j.Assign(vltest::SmoothBitmap(64, 64));
+  j.SetProgressiveEncoding(true);
+  j.TickCount = [] {
+    static uint32_t now = 0;
+    return now += 600;
+  };
+  bool sawRunning = false;
+  j.OnProgress = [&](const TGraphic&, TProgressStage stage, uint8_t, bool, const TRect& rect) {
+    if (stage != psRunning) return;
+    sawRunning = true;
+    EXPECT_TRUE(rect.IsEmpty());
+    throw EAbort(u"stop");
+  };
+  EXPECT_NO_THROW(j.Compress());
+  EXPECT_TRUE(sawRunning);
+  ASSERT_NE(j.ImageData(), nullptr);
+  EXPECT_EQ(j.ImageData()->Bytes().size(), 0u);
+}
