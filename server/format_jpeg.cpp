@@ -1,9 +1,9 @@
 // JPEG on the input and output roads of the object: the common reader's branch with the JPEG
 // settings and records it carries, the loader of images for merging, the size probe and the
 // encoder with the object's output settings and copies of its records.
-#include "metadata/jpeg/vl_jpeg.h"
 #include "platform/core/exceptions.h"
 #include "server/format_codecs.h"
+#include "server/jpeg_class.h"
 #include "server/manage.h"
 #include "server/messages.h"
 
@@ -14,7 +14,7 @@ namespace {
 // Reads the data (header and metadata); a JPEG the class cannot read is reported as the graphics
 // error of an unreadable file, whatever the codec said. The stream is the road's own copy of the
 // input, read once: with `take` its bytes move into the JPEG object instead of being copied.
-void LoadJpeg(TvlJpeg& jpeg, TMemoryStream& stream, bool take = false) {
+void LoadJpeg(TBuildJpeg& jpeg, TMemoryStream& stream, bool take = false) {
   jpeg.SetPixelFormat(jf24Bit);
   try {
     if (take) {
@@ -29,17 +29,17 @@ void LoadJpeg(TvlJpeg& jpeg, TMemoryStream& stream, bool take = false) {
 }
 
 void ReadJpeg(TManage& m, TMemoryStream& stream) {
-  TvlJpeg jpeg;
+  TBuildJpeg jpeg;
   jpeg.Exif.ConvertUTF8 = m.FExifConvertUTF8;
   jpeg.KeepICCProfile = m.FKeepICCProfile;
   jpeg.XMPPriority = m.FXMPPriority;
   jpeg.SetPerformance(m.FJpegHigherSpeed ? jpBestSpeed : jpBestQuality);
   LoadJpeg(jpeg, stream, true);
   // Decoding happens here; its errors pass through as the codec gives them.
-  *m.bmpMemory = jpeg.ReleaseBitmap();
+  *m.bmpMemory = TakeJpegBitmap(jpeg);
   m.FJpegGrayScale = jpeg.Grayscale();
-  m.FDPI = jpeg.XDPI;
-  m.FYDPI = jpeg.YDPI;
+  m.FDPI = JpegXDPI(jpeg);
+  m.FYDPI = JpegYDPI(jpeg);
   m.FFileInfo->Assign(jpeg.FileInfo);
   m.FExif->Assign(jpeg.Exif);
   m.FXMP->Assign(jpeg.XMP);
@@ -52,26 +52,25 @@ void ReadJpeg(TManage& m, TMemoryStream& stream) {
 }
 
 void LoadJpegForMerge(TMemoryStream& stream, TBitmap& bitmap, int32_t, TAlpha&, TLoadedImage&) {
-  TvlJpeg jpeg;
+  TBuildJpeg jpeg;
   LoadJpeg(jpeg, stream);
-  bitmap = jpeg.ReleaseBitmap();
+  bitmap = TakeJpegBitmap(jpeg);
 }
 
 void ProbeJpeg(TMemoryStream& stream, int32_t, TImageDimensions& dims) {
-  TvlJpeg jpeg;
+  TBuildJpeg jpeg;
   LoadJpeg(jpeg, stream);
-  const TBitmap& image = jpeg.Bitmap();  // the whole image is decoded, as a read would
-  dims = {image.Width(), image.Height(), jpeg.XDPI, jpeg.YDPI};
+  const TBitmap image = TakeJpegBitmap(jpeg);  // the whole image is decoded, as a read would
+  dims = {image.Width(), image.Height(), JpegXDPI(jpeg), JpegYDPI(jpeg)};
 }
 
 void WriteJpeg(TManage& m, TStream& out, EncodeRoad) {
-  TvlJpeg jpeg;
+  TBuildJpeg jpeg;
   jpeg.SetGrayscale(m.FJpegGrayScale);
-  // The encoder works on the current image itself, which outlives it and does not change.
-  jpeg.AssignBorrowed(*m.bmpMemory);
+  // The current image outlives the encoder and does not change meanwhile.
+  SetJpegImage(jpeg, *m.bmpMemory);
   jpeg.SetCompressionQuality(m.FJpegQuality);
-  jpeg.XDPI = uint16_t(m.FDPI);
-  jpeg.YDPI = uint16_t(m.FDPI);
+  SetJpegDensity(jpeg, m.FDPI, m.FDPI);
   jpeg.FileInfo.Assign(*m.FFileInfo);
   jpeg.Exif.Assign(*m.FExif);
   if (m.FKeepXMP) {

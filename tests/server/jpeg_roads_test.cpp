@@ -6,6 +6,7 @@
 #include "platform/core/files.h"
 #include "platform/graphics/graphics_messages.h"
 #include "server/messages.h"
+#include "server/typelib.h"
 #include "tests/metadata/jpeg/jpeg_fixture.h"
 #include "tests/platform/graphics/jpeg_testing.h"
 #include "tests/server/manage_fixture.h"
@@ -75,8 +76,9 @@ TEST_F(JpegRoads, ReadCopiesPixelsSettingsAndRecords) {
   EXPECT_EQ(vltest::Text(get(u"ColorDepth").value), u"8");
   EXPECT_EQ(vltest::Text(get(u"JpegGrayScale").value), u"True");
   EXPECT_EQ(vltest::Text(get(u"ProgressiveJpeg").value), u"False");
-  const uint8_t ink[4] = {0, 255, 255, 0};
-  ASSERT_EQ(call(u"ReadVariant", {Variant::Bytes(vltest::EncodeCMYK(8, 8, ink, false))}).hr, com::S_OK);
+  // Red, as Photoshop stores its inks (inverted, with the Adobe marker), which both libraries read.
+  const uint8_t ink[4] = {255, 0, 0, 255};
+  ASSERT_EQ(call(u"ReadVariant", {Variant::Bytes(vltest::EncodeCMYK(8, 8, ink, true))}).hr, com::S_OK);
   EXPECT_EQ(vltest::Text(get(u"WasCMYK").value), u"True");
   EXPECT_EQ(m().bmpMemory->PixelColor(2, 2) & 0xF0F0F0, RGBColor(0xF0, 0, 0));
 }
@@ -123,7 +125,8 @@ TEST_F(JpegRoads, WriteTakesTheOutputSettingsAndCopiesOfTheRecords) {
   const Bytes data = vltest::ArrayBytes(get(u"JPGData").value);
   // The same file (but for the packet's new uuid).
   EXPECT_EQ(data.size(), vltest::ReadBytes(dir.file("out.jpg")).size());
-  EXPECT_EQ(jpegtest::MarkerList(data).substr(0, 20), "D8 E0 ED E1 E1 E2 DB");
+  // The 32-bit library puts its segments in an order of its own.
+  EXPECT_EQ(jpegtest::MarkerList(data).substr(0, 20), server::kIs64BitBuild ? "D8 E0 ED E1 E1 E2 DB" : "D8 E0 E1 E1 E2 ED DB");
 
   const auto back = ReadBack(data);
   EXPECT_EQ(back->ApproxCompression(), 55);

@@ -1,0 +1,41 @@
+#include "server/jpeg_class.h"
+
+namespace vl::server {
+
+#if __SIZEOF_POINTER__ == 4
+
+TBitmap TakeJpegBitmap(TBuildJpeg& jpeg) {
+  TBitmap image;
+  jpeg.AssignTo(image);
+  return image;
+}
+
+void SetJpegImage(TBuildJpeg& jpeg, const TBitmap& image) { jpeg.Assign(image); }
+
+int32_t JpegXDPI(const TBuildJpeg& jpeg) { return jpeg.XDPI(); }
+
+int32_t JpegYDPI(const TBuildJpeg& jpeg) { return jpeg.YDPI(); }
+
+void SetJpegDensity(TBuildJpeg& jpeg, int32_t xdpi, int32_t ydpi) {
+  jpeg.SetXDPI(xdpi);
+  jpeg.SetYDPI(ydpi);
+}
+
+#else
+
+TBitmap TakeJpegBitmap(TBuildJpeg& jpeg) { return jpeg.ReleaseBitmap(); }
+
+void SetJpegImage(TBuildJpeg& jpeg, const TBitmap& image) { jpeg.AssignBorrowed(image); }
+
+int32_t JpegXDPI(const TBuildJpeg& jpeg) { return jpeg.XDPI; }
+
+int32_t JpegYDPI(const TBuildJpeg& jpeg) { return jpeg.YDPI; }
+
+void SetJpegDensity(TBuildJpeg& jpeg, int32_t xdpi, int32_t ydpi) {
+  jpeg.XDPI = uint16_t(xdpi);
+  jpeg.YDPI = uint16_t(ydpi);
+}
+
+#endif
+
+}  // namespace vl::server
