@@ -13,6 +13,7 @@
 #include "platform/core/limits.h"
 #include "platform/core/numbers.h"
 #include "platform/graphics/graphics_messages.h"
+#include "platform/graphics/jpeg/jpeg_codec.h"
 
 namespace vl::jpeg32 {
 namespace {
@@ -188,6 +189,8 @@ void TvlJpeg::DecodeToBitmap() const {
   const TPixelFormat pf = quantised || d.out_color_space == JCS_GRAYSCALE ? pf8bit : pf24bit;
   enforce<EJPEG>(ImageSizeAllowed(width, height) && RowStride(width, pf) * uint64_t(height) <= MaxDecodedBytes(),
                  vl::msg::kJpegTooLarge);
+  // A small file claiming a large image decodes only when its data can reach (half) the pixels.
+  enforce<EJPEG>(ClaimFitsData(uint64_t(d.image_width) * d.image_height, ReachablePixels(d)), vl::msg::kJpegDataTooShort);
 
   // The bitmap is the object's while it fills, so a progress handler can show the rows done.
   FBitmap = std::make_unique<TBMPImage>(width, height, pf);

@@ -125,25 +125,32 @@ TEST(Jpeg32Decode, HeaderTheCodecCannotReadIsItsError) {
   }
 }
 
-TEST(Jpeg32Decode, ImageBeyondTheCapsIsRefusedBeforeItIsAllocated) {
-  // A frame header claiming 60000 x 60000 pixels in a file of a few hundred bytes.
-  Bytes file = jpegtest::Encoded(16, 16);
-  for (size_t i = 2; i + 9 < file.size(); ++i)
-    if (file[i] == 0xFF && file[i + 1] == 0xC0) {
-      file[i + 5] = 0xEA;  // height 0xEA60 = 60000
-      file[i + 6] = 0x60;
-      file[i + 7] = 0xEA;
-      file[i + 8] = 0x60;
-      break;
+TEST(Jpeg32Decode, LargeClaimsOfSmallFilesAreRefusedBeforeAnythingIsAllocated) {
+  struct Case {
+    uint16_t side;
+    const char16_t* message;
+  };
+  // A frame header claiming a square of this side in a file of a few hundred bytes: beyond the
+  // caps, or beyond what its data can reach.
+  for (const Case& c : {Case{60000, vl::msg::kJpegTooLarge}, Case{2000, vl::msg::kJpegDataTooShort}}) {
+    Bytes file = jpegtest::Encoded(16, 16);
+    for (size_t i = 2; i + 9 < file.size(); ++i)
+      if (file[i] == 0xFF && file[i + 1] == 0xC0) {
+        file[i + 5] = uint8_t(c.side >> 8);
+        file[i + 6] = uint8_t(c.side);
+        file[i + 7] = uint8_t(c.side >> 8);
+        file[i + 8] = uint8_t(c.side);
+        break;
+      }
+    Jpeg32 j;
+    Read(j, file);
+    EXPECT_EQ(j.Width(), c.side);
+    try {
+      j.DIBNeeded();
+      FAIL() << "no error";
+    } catch (const EJPEG& e) {
+      EXPECT_EQ(e.Message(), c.message);
     }
-  Jpeg32 j;
-  Read(j, file);
-  EXPECT_EQ(j.Width(), 60000);
-  try {
-    j.DIBNeeded();
-    FAIL() << "no error";
-  } catch (const EJPEG& e) {
-    EXPECT_EQ(e.Message(), vl::msg::kJpegTooLarge);
   }
 }
 

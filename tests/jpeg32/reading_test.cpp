@@ -154,7 +154,9 @@ TEST(Jpeg32Read, QualityEstimateFromTheQuantisationTables) {
     Jpeg32 j;
     Read(j, c.file);
     EXPECT_EQ(j.ApproxCompression(), c.quality) << c.what;
-    if (c.error >= 0) EXPECT_NEAR(j.ApproxCompressionError(), c.error, 1e-6) << c.what;
+    if (c.error >= 0) {
+      EXPECT_NEAR(j.ApproxCompressionError(), c.error, 1e-6) << c.what;
+    }
   }
 }
 

@@ -307,7 +307,9 @@ TEST(Jpeg32Rewrite, KeepsTheThumbnailOfTheSourceWhenAsked) {
     TXMP x;
     TEXIFThumbnail after;
     EXPECT_EQ(jpeg::ReadExifThumbnail(Overwritten(j, source, f, e, x), after), keep);
-    if (keep) EXPECT_EQ(after.ThumbnailImage().Bytes(), before.ThumbnailImage().Bytes());
+    if (keep) {
+      EXPECT_EQ(after.ThumbnailImage().Bytes(), before.ThumbnailImage().Bytes());
+    }
   }
 }
 

@@ -323,10 +323,15 @@ struct Compressor : Coder<Compressor, jpeg_compress_struct, DestroyCompress> {
   }
 };
 
-// The most pixels the scan data can reach. Every scan that covers a block spends at least one bit
-// on it (its DC difference, or an arithmetic decision), and the scan data is at most what
-// follows the first scan's header; a frame of B blocks and P pixels thus reaches at most
-// 8 x bytes x P / B pixels.
+bool IsGreyRamp(const std::vector<TRGBQuad>& palette) {
+  if (palette.size() != 256) return false;
+  for (size_t i = 0; i < 256; ++i)
+    if (palette[i] != RGBQuad(uint8_t(i), uint8_t(i), uint8_t(i))) return false;
+  return true;
+}
+
+}  // namespace
+
 uint64_t ReachablePixels(const jpeg_decompress_struct& c) {
   uint64_t blocks = 0;
   for (int i = 0; i < c.num_components; ++i)
@@ -336,15 +341,6 @@ uint64_t ReachablePixels(const jpeg_decompress_struct& c) {
   if (blocks == 0 || bits >= blocks) return pixels;
   return pixels / blocks * bits + pixels % blocks * bits / blocks;
 }
-
-bool IsGreyRamp(const std::vector<TRGBQuad>& palette) {
-  if (palette.size() != 256) return false;
-  for (size_t i = 0; i < 256; ++i)
-    if (palette[i] != RGBQuad(uint8_t(i), uint8_t(i), uint8_t(i))) return false;
-  return true;
-}
-
-}  // namespace
 
 TJPEGHeader ReadJPEGHeader(std::span<const uint8_t> data) {
   Decompressor d(data);

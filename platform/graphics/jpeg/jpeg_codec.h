@@ -9,6 +9,8 @@
 
 #include "platform/graphics/bitmap.h"
 
+struct jpeg_decompress_struct;
+
 namespace vl {
 
 // What the frame header of a JPEG stream says.
@@ -30,6 +32,13 @@ struct TJPEGEncodeOptions {
   bool Grayscale = false;
   bool Progressive = false;
 };
+
+// The most pixels the scan data of a decompressor that has read its header can reach, for the
+// claims check of limits.h (ClaimFitsData). Every scan that covers a block spends at least one bit
+// on it (its DC difference, or an arithmetic decision), and the scan data is at most what follows
+// the first scan's header; a frame of B blocks and P pixels thus reaches at most 8 x bytes x P / B
+// pixels. The source must be a memory source.
+uint64_t ReachablePixels(const jpeg_decompress_struct& c);
 
 // Reads the headers up to the first scan. EJPEG when the data is no JPEG or is damaged there.
 TJPEGHeader ReadJPEGHeader(std::span<const uint8_t> data);

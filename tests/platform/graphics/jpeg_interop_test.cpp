@@ -127,6 +127,6 @@ TEST(InteropJpeg, DataThatEndsEarlyDecodesAsDjpegDecodesIt) {
     vltest::WriteBytes(cut, bytes);
     const auto r = vltest::Run("djpeg -pnm " + vltest::Quote(cut), false);
     EXPECT_EQ(r.status, 2);
-    EXPECT_TRUE(vltest::NearBitmap(OurRead(cut).Bitmap(), ParsePnm(r.output), 0));
+    EXPECT_TRUE(vltest::NearBitmap(OurRead(cut).Bitmap(), vltest::ParsePnm(r.output), 0));
   }
 }
