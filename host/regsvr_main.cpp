@@ -49,6 +49,17 @@ std::string Signature(const MemberDesc& d) {
   }
   s += ")";
   if (d.resultType != ValueType::Void) s += std::string(" -> ") + ValueTypeName(d.resultType);
+  if ((d.kinds & kMemberPut) && d.putValueFlags != kParamIn) {
+    s += "; put value [";
+    const char* sep = "";
+    for (const auto& [flag, name] : {std::pair{kParamIn, "in"}, std::pair{kParamOut, "out"}, std::pair{kParamRetval, "retval"}})
+      if (d.putValueFlags & flag) {
+        s += sep;
+        s += name;
+        sep = ", ";
+      }
+    s += "]";
+  }
   return s;
 }
 

@@ -1,4 +1,5 @@
 // The member table of IManage, assembled from the groups listed in server/member_groups.inc.
+#include "server/build_differences.h"
 #include "server/manage.h"
 
 namespace vl::server {
@@ -14,6 +15,7 @@ const com::DispatchTable& ManageDispatchTable() {
 #define VL_MEMBER_GROUP(name) Register##name(t);
 #include "server/member_groups.inc"
 #undef VL_MEMBER_GROUP
+    DeclareBuildDifferences(built);
     return built;
   }();
   return table;

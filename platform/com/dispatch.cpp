@@ -1,5 +1,7 @@
 #include "platform/com/dispatch.h"
 
+#include <algorithm>
+#include <iterator>
 #include <new>
 #include <stdexcept>
 
@@ -47,6 +49,7 @@ DispatchTable::Entry& DispatchTable::Add(std::u16string_view name, DISPID id, ui
   e->desc.dispid = id;
   e->desc.kinds = kind;
   e->desc.doc = u"";
+  e->desc.putValueFlags = kParamIn;
   e->Refresh();
   Entry& ref = *e;
   entries_.push_back(std::move(e));
@@ -65,6 +68,26 @@ void DispatchTable::AddGet(std::u16string_view name, DISPID id, MemberSignature 
 
 void DispatchTable::AddPut(std::u16string_view name, DISPID id, MemberSignature sig, Invoker put) {
   Add(name, id, kMemberPut, std::move(sig)).put = std::move(put);
+}
+
+bool DispatchTable::SetPutValueFlags(std::u16string_view name, uint16_t flags) {
+  const auto id = Find(name);
+  if (!id) return false;
+  byId_.at(*id)->desc.putValueFlags = flags;
+  return true;
+}
+
+void DispatchTable::MoveToFront(std::span<const std::u16string_view> names) {
+  std::vector<std::unique_ptr<Entry>> front;
+  for (const std::u16string_view name : names) {
+    const auto id = Find(name);
+    if (!id) continue;
+    const Entry* e = byId_.at(*id);
+    auto it = std::find_if(entries_.begin(), entries_.end(), [e](const auto& p) { return p.get() == e; });
+    front.push_back(std::move(*it));
+    entries_.erase(it);
+  }
+  entries_.insert(entries_.begin(), std::make_move_iterator(front.begin()), std::make_move_iterator(front.end()));
 }
 
 std::optional<DISPID> DispatchTable::Find(std::u16string_view name) const {

@@ -10,6 +10,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -52,6 +53,12 @@ class DispatchTable {
   void AddMethod(std::u16string_view name, DISPID id, MemberSignature sig, Invoker call);
   void AddGet(std::u16string_view name, DISPID id, MemberSignature sig, Invoker get);
   void AddPut(std::u16string_view name, DISPID id, MemberSignature sig, Invoker put);
+
+  // Declarations a library makes its own way, for members it has (false for a member it has
+  // not): the property put's value declared with other flags, and members moved to the front of
+  // the table, in the order given (their positions in the type information; calls go by dispid).
+  bool SetPutValueFlags(std::u16string_view name, uint16_t flags);
+  void MoveToFront(std::span<const std::u16string_view> names);
 
   const Guid& iid() const { return iid_; }
   const WideString& source() const { return source_; }

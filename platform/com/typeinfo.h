@@ -42,6 +42,11 @@ inline constexpr uint16_t kMemberPut = DISPATCH_PROPERTYPUT;
 // "method", "get", "put" or "get/put".
 const char* MemberKindName(uint16_t kinds);
 
+// How a parameter is declared, as bits.
+inline constexpr uint16_t kParamIn = 1;
+inline constexpr uint16_t kParamOut = 2;
+inline constexpr uint16_t kParamRetval = 8;
+
 // One member of an interface, or one constant of an enumeration.
 struct MemberDesc {
   const char16_t* name;
@@ -58,6 +63,9 @@ struct MemberDesc {
   // The value of an enumeration constant.
   int32_t value;
   const char16_t* doc;
+  // How a property put declares its value: in, as a rule. A library may declare it otherwise in
+  // its type information; the value is passed in all the same.
+  uint16_t putValueFlags;
 };
 
 enum class TypeKind : uint16_t { Enum, Dispatch, CoClass };

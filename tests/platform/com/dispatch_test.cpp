@@ -275,6 +275,31 @@ TEST(DispatchTable, RefusesClashingMembers) {
   EXPECT_NO_THROW(m.Put(u"Count", 1, [](Sample& s, int32_t v) { s.count = v; }));
 }
 
+TEST(DispatchTable, DeclarationsOfALibraryOfItsOwn) {
+  DispatchTable t(kSampleIid, u"x");
+  MemberTable<Sample> m(t);
+  m.Field(u"Count", 1, &Sample::count);
+  m.Field(u"Text", 4, &Sample::text);
+  m.Method(u"Add", 6, &Sample::Add);
+  m.Property(u"Cell", DISPID_VALUE, &Sample::GetCell, &Sample::SetCell, {u"Index"});
+  EXPECT_EQ(t.desc(0).putValueFlags, kParamIn);
+  EXPECT_TRUE(t.SetPutValueFlags(u"cell", kParamOut | kParamRetval));
+  EXPECT_FALSE(t.SetPutValueFlags(u"Missing", kParamOut));
+  // Members it has move to the front in the order given; the others keep theirs.
+  const std::u16string_view first[] = {u"Cell", u"Missing", u"Add"};
+  t.MoveToFront(first);
+  std::vector<std::u16string> order;
+  for (size_t i = 0; i < t.size(); ++i) order.emplace_back(t.desc(i).name);
+  EXPECT_EQ(order, (std::vector<std::u16string>{u"Cell", u"Add", u"Count", u"Text"}));
+  EXPECT_EQ(t.desc(0).putValueFlags, kParamOut | kParamRetval);
+  EXPECT_EQ(t.Find(u"text"), 4);
+  // Calls still find every member by its dispid.
+  Sample s;
+  VARIANT result{};
+  EXPECT_EQ(t.Invoke(s, 1, DISPATCH_PROPERTYGET, nullptr, &result, nullptr, nullptr), S_OK);
+  EXPECT_EQ(result.i4, 3);
+}
+
 TEST(Module, CountsObjectsAndLocks) {
   ASSERT_TRUE(module::CanUnload());
   ClassFactory factory(kSampleIid, NewSample);
