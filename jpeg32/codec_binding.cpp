@@ -12,6 +12,7 @@
 #include "platform/core/limits.h"
 #include "platform/core/strings.h"
 #include "platform/graphics/graphics_messages.h"
+#include "platform/graphics/jpeg/jpeg_destination.h"
 
 namespace vl::jpeg32 {
 
@@ -88,36 +89,7 @@ void JpegProgressMonitor(j_common_ptr cinfo) {
   if (failed) std::longjmp(ctx.err.jump, 1);
 }
 
-// The compressed bytes grow in doubling steps; the codec writes straight into them.
-bool GrowOutput(TJpegDestination& d, size_t written) noexcept {
-  try {
-    d.out->resize(std::max<size_t>(65536, d.out->size() * 2));
-  } catch (...) {
-    return false;
-  }
-  d.pub.next_output_byte = d.out->data() + written;
-  d.pub.free_in_buffer = d.out->size() - written;
-  return true;
-}
-
-TJpegDestination& DestinationOf(j_compress_ptr cinfo) { return ContextOf(cinfo).destination; }
-
-void InitDestination(j_compress_ptr cinfo) {
-  TJpegDestination& d = DestinationOf(cinfo);
-  d.out->clear();
-  if (!GrowOutput(d, 0)) StopWith(ContextOf(cinfo), vl::msg::kOutOfMemory);
-}
-
-boolean EmptyOutputBuffer(j_compress_ptr cinfo) {
-  TJpegDestination& d = DestinationOf(cinfo);
-  if (!GrowOutput(d, d.out->size())) StopWith(ContextOf(cinfo), vl::msg::kOutOfMemory);
-  return TRUE;
-}
-
-void TermDestination(j_compress_ptr cinfo) {
-  TJpegDestination& d = DestinationOf(cinfo);
-  d.out->resize(d.out->size() - d.pub.free_in_buffer);
-}
+[[noreturn]] void OutputOutOfMemory(j_compress_ptr cinfo) { StopWith(ContextOf(cinfo), vl::msg::kOutOfMemory); }
 
 bool Guarded(TJpegContext& ctx, void (*step)(TJpegContext&, void*), void* arg) {
   if (setjmp(ctx.err.jump) != 0) return false;
@@ -179,11 +151,7 @@ void TJpegContext::CreateCompress(const TvlJpeg* progressTo, std::vector<uint8_t
   });
   progress.progress_monitor = JpegProgressMonitor;
   c.progress = &progress;
-  destination.pub.init_destination = InitDestination;
-  destination.pub.empty_output_buffer = EmptyOutputBuffer;
-  destination.pub.term_destination = TermDestination;
-  destination.out = &out;
-  c.dest = &destination.pub;
+  AttachVectorDestination(c, destination, out, OutputOutOfMemory);
 }
 
 }  // namespace vl::jpeg32

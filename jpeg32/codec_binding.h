@@ -17,6 +17,8 @@
 
 #include <jpeglib.h>
 
+#include "platform/graphics/jpeg/jpeg_destination.h"
+
 namespace vl::jpeg32 {
 
 class TvlJpeg;
@@ -26,12 +28,6 @@ struct TJpegErrorManager {
   std::jmp_buf jump;
   const char16_t* ownMessage;  // a reason of our own to stop the codec
   std::exception_ptr pending;  // an exception of one of our callbacks
-};
-
-// Where compressed bytes go: a vector that grows as the codec fills it.
-struct TJpegDestination {
-  jpeg_destination_mgr pub;
-  std::vector<uint8_t>* out;
 };
 
 struct TJpegContext {
@@ -53,7 +49,7 @@ struct TJpegContext {
     jpeg_compress_struct c;
   };
   bool created = false;
-  TJpegDestination destination{};
+  TJpegVectorDestination destination{};
 
   TJpegContext();
   // Destroys the codec's object (FreeJpegContext), whatever state it is in.

@@ -17,6 +17,7 @@
 #include "platform/core/limits.h"
 #include "platform/core/memory.h"
 #include "platform/graphics/graphics_messages.h"
+#include "platform/graphics/jpeg/jpeg_destination.h"
 
 namespace vl {
 namespace {
@@ -219,52 +220,14 @@ struct Decompressor : Coder<Decompressor, jpeg_decompress_struct, DestroyDecompr
 
 // ---- encoding ----
 
-// The compressed data goes straight into a vector whose capacity is reserved up front (pages
-// never written are never touched). It grows in doubling steps, within that capacity as a rule,
-// so nothing the library wrote is copied again.
-struct VectorDestination {
-  jpeg_destination_mgr mgr;  // first member: the library's pointer to it leads back here
-  std::vector<uint8_t>* out;
-};
-
-// Makes room after the bytes written so far; false when no memory is left.
-bool GrowOutput(VectorDestination& d, size_t written) noexcept {
-  try {
-    d.out->resize(std::max<size_t>(65536, d.out->size() * 2));
-  } catch (...) {
-    return false;
-  }
-  d.mgr.next_output_byte = d.out->data() + written;
-  d.mgr.free_in_buffer = d.out->size() - written;
-  return true;
-}
-
 [[noreturn]] void OutputOutOfMemory(j_compress_ptr cinfo) {
   auto* trap = reinterpret_cast<ErrorTrap*>(cinfo->err);
   trap->ownMessage = msg::kOutOfMemory;
   std::longjmp(trap->jump, 1);
 }
 
-void InitDestination(j_compress_ptr cinfo) {
-  auto& d = *reinterpret_cast<VectorDestination*>(cinfo->dest);
-  d.out->clear();
-  if (!GrowOutput(d, 0)) OutputOutOfMemory(cinfo);
-}
-
-// Called when the whole buffer is full.
-boolean EmptyOutput(j_compress_ptr cinfo) {
-  auto& d = *reinterpret_cast<VectorDestination*>(cinfo->dest);
-  if (!GrowOutput(d, d.out->size())) OutputOutOfMemory(cinfo);
-  return TRUE;
-}
-
-void TermDestination(j_compress_ptr cinfo) {
-  auto& d = *reinterpret_cast<VectorDestination*>(cinfo->dest);
-  d.out->resize(d.out->size() - d.mgr.free_in_buffer);
-}
-
 struct Compressor : Coder<Compressor, jpeg_compress_struct, DestroyCompress> {
-  VectorDestination destination;
+  TJpegVectorDestination destination;
   std::vector<uint8_t> output;
   const TBitmap* bitmap = nullptr;
   TJPEGEncodeOptions options;
@@ -277,11 +240,7 @@ struct Compressor : Coder<Compressor, jpeg_compress_struct, DestroyCompress> {
     auto& c = e.cinfo;
     e.created = true;
     jpeg_create_compress(&c);
-    e.destination.mgr.init_destination = InitDestination;
-    e.destination.mgr.empty_output_buffer = EmptyOutput;
-    e.destination.mgr.term_destination = TermDestination;
-    e.destination.out = &e.output;
-    c.dest = &e.destination.mgr;
+    AttachVectorDestination(c, e.destination, e.output, OutputOutOfMemory);
     const TBitmap& bm = *e.bitmap;
     c.image_width = JDIMENSION(bm.Width());
     c.image_height = JDIMENSION(bm.Height());
