@@ -111,8 +111,7 @@ void RegisterSettingsMembers(ManageTable& t) {
   t.Field(u"DirSortType", 0xF9, &TManage::FDirSortType);
   t.ReadOnlyField(u"Debug", 0x156, &TManage::Debug);
 
-  // Metadata switches (the others are with the metadata members) and PNG text
-  t.Field<LongBool>(u"XMPPriority", 0x121, &TManage::FXMPPriority);
+  // The ICC switch (the other metadata switches are with the metadata members) and PNG text
   t.Field<LongBool>(u"KeepICCProfile", 0xE6, &TManage::FKeepICCProfile);
   t.Field(u"PNGTitle", 0x1DC, &TManage::FPNGTitle);
   t.Field(u"PNGAuthor", 0x1DD, &TManage::FPNGAuthor);

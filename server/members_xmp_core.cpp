@@ -1,17 +1,12 @@
 // The XMP members of IPTC Core that the IPTC record cannot hold (the creator's contact details,
 // the genre, the usage terms), and the XMP record as a whole. Their puts touch the XMP record only.
-#include "server/manage.h"
+#include "server/xmp_members.h"
 
 namespace vl::server {
 
 namespace {
 
-struct XmpText {
-  const char16_t* name;
-  com::DISPID id;
-  WideString TXMP::*field;
-};
-constexpr XmpText kXmpTexts[] = {
+constexpr XmpValue<WideString> kXmpTexts[] = {
     {u"FFO_CiAdrExtAdr", 0x104, &TXMP::IPTCCiAdrExtadr},
     {u"FFO_CiAdrCity", 0x105, &TXMP::IPTCCiAdrCity},
     {u"FFO_CiAdrRegion", 0x106, &TXMP::IPTCCiAdrRegion},
@@ -27,12 +22,7 @@ constexpr XmpText kXmpTexts[] = {
 }  // namespace
 
 void RegisterXmpCoreMembers(ManageTable& t) {
-  for (const XmpText& f : kXmpTexts) {
-    const auto field = f.field;
-    t.Property(
-        f.name, f.id, [field](TManage& m) { return m.FXMP.get()->*field; },
-        [field](TManage& m, const WideString& text) { m.FXMP.get()->*field = text; });
-  }
+  for (const auto& row : kXmpTexts) RegisterXmpValue(t, row);
   t.Get(u"FFO_HasContactInfo", 0xFD, [](TManage& m) { return m.FXMP->IPTCCreatorContactInfo(); });
   t.Field(u"KeepXMP", 0x11B, &TManage::FKeepXMP);
   t.Method(u"XMPClear", 0x11C, [](TManage& m) { m.FXMP->Clear(); });

@@ -25,6 +25,7 @@ inline constexpr const char16_t* kReadURLFailed = u"The ReadURL method has faile
 
 // Metadata members.
 inline constexpr const char16_t* kOverwriteMetaData = u"Error overwriting JPEG Meta Data.";
+inline constexpr const char16_t* kNoRegionImageSize = u"No image loaded and no image size known.";
 
 // What the reader of each format says of data it cannot read.
 inline constexpr const char16_t* kGifUnreadable = u"Invalid file.";
