@@ -88,8 +88,8 @@ void RegisterLocations(ManageTable& t) {
   for (size_t f = 0; f < std::size(kLocations); ++f) {
     const LocationFamily& family = kLocations[f];
     const WideString name = family.name;
-    RegisterRecordList(t, RecordListMembers<TLoc>{family.name, kLocationCount[f], kLocationAdd[f], kLocationClear[f],
-                                                  family.list});
+    RegisterRecordList(
+        t, RecordListMembers<TLoc>{family.name, kLocationCount[f], kLocationAdd[f], kLocationClear[f], family.list});
     for (const LocationText& row : kLocationTexts) {
       const WideString member = name + row.suffix;
       RegisterRecordField(t, RecordField<TLoc, WideString>{member.c_str(), row.ids[f], row.field}, family.list);

@@ -9,14 +9,14 @@ namespace vl::server {
 namespace {
 
 constexpr RecordListMembers<TCopyrightOwner> kCopyrightOwners{u"PLUSCopyrightOwner", 0x1B1, 0x1B3, 0x1B2,
-                                                               &TXMP::PLUSCopyrightOwner};
+                                                              &TXMP::PLUSCopyrightOwner};
 constexpr RecordField<TCopyrightOwner, WideString> kCopyrightOwnerTexts[] = {
     {u"PLUSCopyrightOwnerName", 0x1B4, &TCopyrightOwner::CopyrightOwnerName},
     {u"PLUSCopyrightOwnerID", 0x1B5, &TCopyrightOwner::CopyrightOwnerID},
 };
 
 constexpr RecordListMembers<TImageCreatorDetail> kImageCreators{u"PLUSImageCreator", 0x1B6, 0x1B8, 0x1B7,
-                                                                 &TXMP::PLUSImageCreator};
+                                                                &TXMP::PLUSImageCreator};
 constexpr RecordField<TImageCreatorDetail, WideString> kImageCreatorTexts[] = {
     {u"PLUSImageCreatorName", 0x1B9, &TImageCreatorDetail::ImageCreatorName},
     {u"PLUSImageCreatorID", 0x1BA, &TImageCreatorDetail::ImageCreatorID},

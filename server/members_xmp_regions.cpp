@@ -73,12 +73,7 @@ constexpr RectangleEdge kRectangleEdges[] = {
     {u"XMPRectangleWidth", 0x14D, &TMPRegion::Width, RegionWidth},
 };
 
-struct RegionText {
-  const char16_t* name;
-  DISPID id;
-  WideString TMPRegion::*field;
-};
-constexpr RegionText kRegionTexts[] = {
+constexpr RecordField<TMPRegion, WideString> kRegionTexts[] = {
     {u"XMPPersonEmailDigest", 0x14E, &TMPRegion::EmailEnc},
     {u"XMPPersonLiveIdCID", 0x14F, &TMPRegion::LiveId},
     {u"XMPPersonTag", 0x151, &TMPRegion::Name},
@@ -96,39 +91,35 @@ void RegisterXmpRegionMembers(ManageTable& t) {
   for (const auto& row : kRatings) RegisterXmpValue(t, row);
   t.Field<com::LongBool>(u"XMPPriority", 0x121, &TManage::FXMPPriority);
 
-  t.Method(
-      u"AddXMPPersonTag", 0x143, [](TManage& m, const WideString& name) { return int32_t(m.FXMP->AddMPRegion(name)); },
-      {u"Name"});
-  t.Method(
-      u"DeleteXMPPersonTag", 0x144,
-      [](TManage& m, int32_t index) {
-        RegionAt(m, index);
-        m.FXMP->DeleteMPRegion(index);
-      },
-      {u"Index"});
+  t.Method(u"AddXMPPersonTag", 0x143,
+           [](TManage& m, const WideString& name) { return int32_t(m.FXMP->AddMPRegion(name)); }, {u"Name"});
+  t.Method(u"DeleteXMPPersonTag", 0x144,
+           [](TManage& m, int32_t index) {
+             RegionAt(m, index);
+             m.FXMP->DeleteMPRegion(index);
+           },
+           {u"Index"});
   t.Method(u"ClearXMPPersonTags", 0x145, [](TManage& m) { m.FXMP->ClearMPRegions(); });
   t.Get(u"XMPPersonTagCount", 0x146, [](TManage& m) { return int32_t(m.FXMP->MPRegionCount()); });
 
-  t.Method(
-      u"SetXMPRectangle", 0x147,
-      [](TManage& m, int32_t index, float x, float y, float width, float height) {
-        TMPRegion& region = RegionAt(m, index);
-        region.X = x;
-        region.Y = y;
-        region.Width = width;
-        region.Height = height;
-      },
-      {u"Index", u"x", u"y", u"Width", u"Height"});
+  t.Method(u"SetXMPRectangle", 0x147,
+           [](TManage& m, int32_t index, float x, float y, float width, float height) {
+             TMPRegion& region = RegionAt(m, index);
+             region.X = x;
+             region.Y = y;
+             region.Width = width;
+             region.Height = height;
+           },
+           {u"Index", u"x", u"y", u"Width", u"Height"});
   t.Method(u"SetXMPRectanglePX", 0x148, SetRectanglePixels, {u"Index", u"x", u"y", u"Width", u"Height"});
   for (const RectangleEdge& e : kRectangleEdges) {
     const auto fraction = e.fraction;
     const auto size = e.size;
-    t.Method(
-        e.name, e.id,
-        [fraction, size](TManage& m, int32_t index) { return Pixels(RegionAt(m, index).*fraction, size(m)); },
-        {u"Index"});
+    t.Method(e.name, e.id,
+             [fraction, size](TManage& m, int32_t index) { return Pixels(RegionAt(m, index).*fraction, size(m)); },
+             {u"Index"});
   }
-  for (const RegionText& row : kRegionTexts) {
+  for (const auto& row : kRegionTexts) {
     const auto field = row.field;
     t.Property(
         row.name, row.id, [field](TManage& m, int32_t index) { return RegionAt(m, index).*field; },

@@ -86,7 +86,8 @@ void RegisterRecordField(ManageTable& t, const RecordField<T, V>& row, RecordLis
   const auto field = row.field;
   if constexpr (std::is_same_v<V, TDateTime>) {
     t.Property(
-        row.name, row.id, [list, field](TManage& m, int32_t index) { return com::Date(RecordAt(m, list, index).*field); },
+        row.name, row.id,
+        [list, field](TManage& m, int32_t index) { return com::Date(RecordAt(m, list, index).*field); },
         [list, field](TManage& m, int32_t index, com::Date value) { RecordAt(m, list, index).*field = value.value; },
         {u"Index"});
   } else {
@@ -116,24 +117,24 @@ struct InnerListMembers {
 
 template <class T>
 void RegisterInnerList(ManageTable& t, const InnerListMembers& n, RecordList<T> list, TStringList T::*field) {
-  t.Get(
-      n.item + u"Count", n.countId,
-      [list, field](TManage& m, int32_t index) { return int32_t((RecordAt(m, list, index).*field).Count()); },
-      {u"Index"});
-  t.Method(
-      n.item + u"Clear", n.clearId, [list, field](TManage& m, int32_t index) { (RecordAt(m, list, index).*field).Clear(); },
-      {u"Index"});
-  t.Method(
-      n.item + u"Add", n.addId,
-      [list, field](TManage& m, int32_t index, const WideString& value) { (RecordAt(m, list, index).*field).Add(value); },
-      {u"Index", u"Value"});
+  t.Get(n.item + u"Count", n.countId,
+        [list, field](TManage& m, int32_t index) { return int32_t((RecordAt(m, list, index).*field).Count()); },
+        {u"Index"});
+  t.Method(n.item + u"Clear", n.clearId,
+           [list, field](TManage& m, int32_t index) { (RecordAt(m, list, index).*field).Clear(); }, {u"Index"});
+  t.Method(n.item + u"Add", n.addId,
+           [list, field](TManage& m, int32_t index, const WideString& value) {
+             (RecordAt(m, list, index).*field).Add(value);
+           },
+           {u"Index", u"Value"});
   const auto item = [list, field](TManage& m, int32_t index, int32_t itemIndex) -> TStringList& {
     TStringList& texts = RecordAt(m, list, index).*field;
     CheckListIndex(itemIndex, texts.Count());
     return texts;
   };
   t.Property(
-      n.item, n.itemId, [item](TManage& m, int32_t index, int32_t itemIndex) { return item(m, index, itemIndex)[itemIndex]; },
+      n.item, n.itemId,
+      [item](TManage& m, int32_t index, int32_t itemIndex) { return item(m, index, itemIndex)[itemIndex]; },
       [item](TManage& m, int32_t index, int32_t itemIndex, const WideString& value) {
         item(m, index, itemIndex).Put(itemIndex, value);
       },

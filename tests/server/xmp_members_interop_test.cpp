@@ -84,12 +84,18 @@ TEST_F(InteropXmpStructureMembers, ExiftoolReadsWhatAScriptPutIntoEveryStructure
   Add(u"IPTCArtworkOrObjectAdd");
   Add(u"IPTCArtworkOrObjectAdd");
   const std::pair<const char16_t*, const char16_t*> artwork[] = {
-      {u"IPTCAOCopyrightNotice", u"(c) Museum"},     {u"IPTCAOCurrentCopyrightOwnerName", u"Owner"},
-      {u"IPTCAOCurrentCopyrightOwnerId", u"OwnerID"}, {u"IPTCAOCurrentLicensorName", u"Licensor"},
-      {u"IPTCAOCurrentLicensorId", u"LicID"},         {u"IPTCAOCircaDateCreated", u"c. 1650"},
-      {u"IPTCAOSource", u"Collection"},               {u"IPTCAOSourceInvNo", u"Inv 42"},
-      {u"IPTCAOSourceInvURL", u"http://example.com/inv/42"}, {u"IPTCAOContentDescription", u"A still life"},
-      {u"IPTCAOContributionDescription", u"Restored"}, {u"IPTCAOPhysicalDescription", u"Oil on canvas"},
+      {u"IPTCAOCopyrightNotice", u"(c) Museum"},
+      {u"IPTCAOCurrentCopyrightOwnerName", u"Owner"},
+      {u"IPTCAOCurrentCopyrightOwnerId", u"OwnerID"},
+      {u"IPTCAOCurrentLicensorName", u"Licensor"},
+      {u"IPTCAOCurrentLicensorId", u"LicID"},
+      {u"IPTCAOCircaDateCreated", u"c. 1650"},
+      {u"IPTCAOSource", u"Collection"},
+      {u"IPTCAOSourceInvNo", u"Inv 42"},
+      {u"IPTCAOSourceInvURL", u"http://example.com/inv/42"},
+      {u"IPTCAOContentDescription", u"A still life"},
+      {u"IPTCAOContributionDescription", u"Restored"},
+      {u"IPTCAOPhysicalDescription", u"Oil on canvas"},
       {u"IPTCAOTitle", u"Nature morte \u00e0 la cruche"},
   };
   for (const auto& [member, text] : artwork) Set(member, text, {i(0)});
@@ -133,13 +139,20 @@ TEST_F(InteropXmpStructureMembers, ExiftoolReadsWhatAScriptPutIntoEveryStructure
   Set(u"PLUSImageCreatorID", u"ICID", {i(0)});
   Add(u"PLUSLicensorAdd");
   const std::pair<const char16_t*, const char16_t*> licensor[] = {
-      {u"PLUSLicensorID", u"LID"},           {u"PLUSLicensorName", u"LName"},
-      {u"PLUSLicensorStreetAddress", u"1 Rue"}, {u"PLUSLicensorExtendedAddress", u"Bat B"},
-      {u"PLUSLicensorCity", u"Nice"},        {u"PLUSLicensorRegion", u"PACA"},
-      {u"PLUSLicensorPostalCode", u"06000"}, {u"PLUSLicensorCountry", u"France"},
-      {u"PLUSLicensorTelephoneType1", u"work"}, {u"PLUSLicensorTelephone1", u"111"},
-      {u"PLUSLicensorTelephoneType2", u"cell"}, {u"PLUSLicensorTelephone2", u"222"},
-      {u"PLUSLicensorEmail", u"l@example.com"}, {u"PLUSLicensorURL", u"http://example.com/l"},
+      {u"PLUSLicensorID", u"LID"},
+      {u"PLUSLicensorName", u"LName"},
+      {u"PLUSLicensorStreetAddress", u"1 Rue"},
+      {u"PLUSLicensorExtendedAddress", u"Bat B"},
+      {u"PLUSLicensorCity", u"Nice"},
+      {u"PLUSLicensorRegion", u"PACA"},
+      {u"PLUSLicensorPostalCode", u"06000"},
+      {u"PLUSLicensorCountry", u"France"},
+      {u"PLUSLicensorTelephoneType1", u"work"},
+      {u"PLUSLicensorTelephone1", u"111"},
+      {u"PLUSLicensorTelephoneType2", u"cell"},
+      {u"PLUSLicensorTelephone2", u"222"},
+      {u"PLUSLicensorEmail", u"l@example.com"},
+      {u"PLUSLicensorURL", u"http://example.com/l"},
   };
   for (const auto& [member, text] : licensor) Set(member, text, {i(0)});
   Set(u"PLUSMinorModelAgeDisclosure", u"AG-A25");
@@ -246,19 +259,26 @@ TEST_F(InteropXmpStructureMembers, TheMembersReadWhatExiftoolWrote) {
   const std::string path = dir.file("tool.jpg"), args = dir.file("tool.args");
   ASSERT_EQ(vltest::Run("convert -size 50x40 gradient:navy-orange " + vltest::Quote(path)).status, 0);
   vltest::WriteBytes(args, vltest::BytesOf(kExiftoolStructures));
-  const auto made = vltest::Run("exiftool -q -overwrite_original -@ " + vltest::Quote(args) + " " + vltest::Quote(path));
+  const auto made =
+      vltest::Run("exiftool -q -overwrite_original -@ " + vltest::Quote(args) + " " + vltest::Quote(path));
   ASSERT_EQ(made.status, 0) << made.output;
   ASSERT_EQ(call(u"ReadFile", {Variant::String(W(path))}).hr, com::S_OK);
   const auto i = [](int32_t n) { return Variant::Int32(n); };
 
   EXPECT_EQ(Text(u"IPTCArtworkOrObjectCount"), u"2");
   const std::pair<const char16_t*, const char16_t*> artwork[] = {
-      {u"IPTCAOTitle", u"Still life"},         {u"IPTCAOCircaDateCreated", u"c. 1650"},
-      {u"IPTCAOSource", u"Coll"},              {u"IPTCAOSourceInvNo", u"Inv 7"},
-      {u"IPTCAOSourceInvURL", u"http://example.com/7"}, {u"IPTCAOContentDescription", u"Fruit"},
-      {u"IPTCAOContributionDescription", u"Cleaned"},   {u"IPTCAOPhysicalDescription", u"Oil"},
-      {u"IPTCAOCopyrightNotice", u"(c) M"},    {u"IPTCAOCurrentCopyrightOwnerName", u"Own"},
-      {u"IPTCAOCurrentCopyrightOwnerId", u"OwnID"}, {u"IPTCAOCurrentLicensorName", u"Lic"},
+      {u"IPTCAOTitle", u"Still life"},
+      {u"IPTCAOCircaDateCreated", u"c. 1650"},
+      {u"IPTCAOSource", u"Coll"},
+      {u"IPTCAOSourceInvNo", u"Inv 7"},
+      {u"IPTCAOSourceInvURL", u"http://example.com/7"},
+      {u"IPTCAOContentDescription", u"Fruit"},
+      {u"IPTCAOContributionDescription", u"Cleaned"},
+      {u"IPTCAOPhysicalDescription", u"Oil"},
+      {u"IPTCAOCopyrightNotice", u"(c) M"},
+      {u"IPTCAOCurrentCopyrightOwnerName", u"Own"},
+      {u"IPTCAOCurrentCopyrightOwnerId", u"OwnID"},
+      {u"IPTCAOCurrentLicensorName", u"Lic"},
       {u"IPTCAOCurrentLicensorId", u"LicID"},
   };
   for (const auto& [member, text] : artwork) EXPECT_EQ(At(member, {i(0)}), text) << U8(member);
@@ -272,8 +292,8 @@ TEST_F(InteropXmpStructureMembers, TheMembersReadWhatExiftoolWrote) {
 
   EXPECT_EQ(Text(u"IPTCLocationShownCount"), u"2");
   const std::pair<const char16_t*, const char16_t*> shown[] = {
-      {u"IPTCLocationShownCity", u"Oslo"},          {u"IPTCLocationShownCountryCode", u"NO"},
-      {u"IPTCLocationShownCountryName", u"Norway"}, {u"IPTCLocationShownProvinceState", u"Oslo"},
+      {u"IPTCLocationShownCity", u"Oslo"},           {u"IPTCLocationShownCountryCode", u"NO"},
+      {u"IPTCLocationShownCountryName", u"Norway"},  {u"IPTCLocationShownProvinceState", u"Oslo"},
       {u"IPTCLocationShownSublocation", u"Harbour"}, {u"IPTCLocationShownWorldRegion", u"Europe"},
   };
   for (const auto& [member, text] : shown) EXPECT_EQ(At(member, {i(0)}), text) << U8(member);
@@ -299,13 +319,20 @@ TEST_F(InteropXmpStructureMembers, TheMembersReadWhatExiftoolWrote) {
   EXPECT_EQ(At(u"PLUSImageCreatorName", {i(1)}), u"IC2");
   EXPECT_EQ(At(u"PLUSImageCreatorID", {i(1)}), u"ID2");
   const std::pair<const char16_t*, WideString> licensor[] = {
-      {u"PLUSLicensorID", u"LID"},          {u"PLUSLicensorName", u"LN"},
-      {u"PLUSLicensorStreetAddress", u"St"}, {u"PLUSLicensorExtendedAddress", u"Ext"},
-      {u"PLUSLicensorCity", u"Oslo"},       {u"PLUSLicensorRegion", u"R"},
-      {u"PLUSLicensorPostalCode", u"0150"}, {u"PLUSLicensorCountry", u"Norway"},
-      {u"PLUSLicensorTelephoneType1", PlusTerm(u"work")}, {u"PLUSLicensorTelephone1", u"111"},
-      {u"PLUSLicensorTelephoneType2", PlusTerm(u"cell")}, {u"PLUSLicensorTelephone2", u"222"},
-      {u"PLUSLicensorEmail", u"l@example.com"}, {u"PLUSLicensorURL", u"http://example.com/l"},
+      {u"PLUSLicensorID", u"LID"},
+      {u"PLUSLicensorName", u"LN"},
+      {u"PLUSLicensorStreetAddress", u"St"},
+      {u"PLUSLicensorExtendedAddress", u"Ext"},
+      {u"PLUSLicensorCity", u"Oslo"},
+      {u"PLUSLicensorRegion", u"R"},
+      {u"PLUSLicensorPostalCode", u"0150"},
+      {u"PLUSLicensorCountry", u"Norway"},
+      {u"PLUSLicensorTelephoneType1", PlusTerm(u"work")},
+      {u"PLUSLicensorTelephone1", u"111"},
+      {u"PLUSLicensorTelephoneType2", PlusTerm(u"cell")},
+      {u"PLUSLicensorTelephone2", u"222"},
+      {u"PLUSLicensorEmail", u"l@example.com"},
+      {u"PLUSLicensorURL", u"http://example.com/l"},
   };
   for (const auto& [member, text] : licensor) EXPECT_EQ(At(member, {i(0)}), text) << U8(member);
   EXPECT_EQ(Text(u"PLUSMinorModelAgeDisclosure"), PlusTerm(u"AG-A18"));
@@ -324,8 +351,10 @@ TEST_F(InteropXmpStructureMembers, TheMembersReadWhatExiftoolWrote) {
   EXPECT_EQ(m().FXMP->MPRegionList.at(0).X, 0.1f);
   EXPECT_EQ(m().FXMP->MPRegionList.at(0).Height, 0.4f);
   // 0.1 × 50 = 5, 0.2 × 40 = 8, 0.3 × 50 = 15, 0.4 × 40 = 16 (each to the nearest whole pixel).
-  const std::pair<const char16_t*, const char16_t*> pixels[] = {
-      {u"XMPRectangleX", u"5"}, {u"XMPRectangleY", u"8"}, {u"XMPRectangleWidth", u"15"}, {u"XMPRectangleHeight", u"16"}};
+  const std::pair<const char16_t*, const char16_t*> pixels[] = {{u"XMPRectangleX", u"5"},
+                                                                {u"XMPRectangleY", u"8"},
+                                                                {u"XMPRectangleWidth", u"15"},
+                                                                {u"XMPRectangleHeight", u"16"}};
   for (const auto& [member, value] : pixels) EXPECT_EQ(vltest::Text(call(member, {i(0)}).value), value) << U8(member);
   EXPECT_EQ(At(u"XMPPersonTag", {i(1)}), u"Bo");
 

@@ -72,8 +72,7 @@ const RecordTextRow kRecordTexts[] = {
     {u"IPTCLocationCreatedCity", 0x1A4, u"IPTCLocationCreated", VL_FIELD(IPTCLocationCreated, City)},
     {u"IPTCLocationCreatedCountryCode", 0x1A5, u"IPTCLocationCreated", VL_FIELD(IPTCLocationCreated, CountryCode)},
     {u"IPTCLocationCreatedCountryName", 0x1A6, u"IPTCLocationCreated", VL_FIELD(IPTCLocationCreated, CountryName)},
-    {u"IPTCLocationCreatedProvinceState", 0x1AB, u"IPTCLocationCreated",
-     VL_FIELD(IPTCLocationCreated, ProvinceState)},
+    {u"IPTCLocationCreatedProvinceState", 0x1AB, u"IPTCLocationCreated", VL_FIELD(IPTCLocationCreated, ProvinceState)},
     {u"IPTCLocationCreatedSublocation", 0x1AC, u"IPTCLocationCreated", VL_FIELD(IPTCLocationCreated, Sublocation)},
     {u"IPTCLocationCreatedWorldRegion", 0x1AD, u"IPTCLocationCreated", VL_FIELD(IPTCLocationCreated, WorldRegion)},
     {u"IPTCRegistryIdRegItemId", 0x19F, u"IPTCRegistryId", VL_FIELD(IPTCRegistryId, RegItemId)},
@@ -259,12 +258,14 @@ TEST_F(XmpStructureMembers, AnArtworksListsAreIndependent) {
   ASSERT_EQ(call(u"IPTCAOCreatorIdAdd", {Variant::Int32(0), Variant::String(u"id1")}).hr, com::S_OK);
   ASSERT_EQ(call(u"IPTCAOStylePeriodAdd", {Variant::Int32(0), Variant::String(u"Baroque")}).hr, com::S_OK);
   const auto creatorIdPut = [&](int32_t sub, const char16_t* text) {
-    return vltest::Put(object.get(), u"IPTCAOCreatorId", Variant::String(text), {Variant::Int32(0), Variant::Int32(sub)});
+    return vltest::Put(object.get(), u"IPTCAOCreatorId", Variant::String(text),
+                       {Variant::Int32(0), Variant::Int32(sub)});
   };
   EXPECT_EQ(Error(creatorIdPut(1, u"id2")), kOutOfRange);  // two creators, one identifier
   EXPECT_EQ(creatorIdPut(0, u"new id").hr, com::S_OK);
-  EXPECT_EQ(vltest::Put(object.get(), u"IPTCAOCreator", Variant::String(u"C2b"), {Variant::Int32(0), Variant::Int32(1)}).hr,
-            com::S_OK);
+  EXPECT_EQ(
+      vltest::Put(object.get(), u"IPTCAOCreator", Variant::String(u"C2b"), {Variant::Int32(0), Variant::Int32(1)}).hr,
+      com::S_OK);
   EXPECT_EQ(Error(get(u"IPTCAOCreator", {Variant::Int32(0), Variant::Int32(2)})), kOutOfRange);
   ASSERT_EQ(call(u"IPTCAOCreatorAdd", {Variant::Int32(0), Variant::String(u"C3")}).hr, com::S_OK);
   EXPECT_EQ(Text(u"IPTCAOCreator", {Variant::Int32(0), Variant::Int32(2)}), u"C3");
@@ -290,8 +291,7 @@ TEST_F(XmpStructureMembers, AnArtworksDateIsStoredAsGiven) {
   EXPECT_EQ(r.value.get().date, when);
   EXPECT_EQ(m().FXMP->IPTCArtworkOrObject[1].DateCreated, when);
   EXPECT_EQ(m().FXMP->IPTCArtworkOrObject[0].DateCreated, 0);
-  EXPECT_EQ(Error(vltest::Put(object.get(), u"IPTCAODateCreated", Variant::Date(1), {Variant::Int32(2)})),
-            kOutOfRange);
+  EXPECT_EQ(Error(vltest::Put(object.get(), u"IPTCAODateCreated", Variant::Date(1), {Variant::Int32(2)})), kOutOfRange);
 }
 
 TEST_F(XmpStructureMembers, TheTwoLocationListsAreIndependent) {
@@ -356,14 +356,7 @@ TEST_F(XmpStructureMembers, PlainTextListsCheckTheirIndex) {
 TEST_F(XmpStructureMembers, ThePlusReleaseMembersStandAtTheirLibrarysDispids) {
   ASSERT_EQ(call(u"PLUSModelReleaseIDAdd", {Variant::String(u"MR1")}).hr, com::S_OK);
   const auto invoke = [&](uint16_t flags, std::vector<Variant> args) {
-    std::vector<com::VARIANT> raw;
-    for (auto it = args.rbegin(); it != args.rend(); ++it) raw.push_back(it->get());
-    com::DISPID named = com::DISPID_PROPERTYPUT;
-    const bool isPut = flags == com::DISPATCH_PROPERTYPUT;
-    com::DISPPARAMS params{raw.data(), isPut ? &named : nullptr, uint32_t(raw.size()), isPut ? 1u : 0u};
-    vltest::CallResult r;
-    r.hr = object->Invoke(0x1D0, com::kNullGuid, 0, flags, &params, r.value.out(), nullptr, &r.argErr);
-    return r;
+    return vltest::CallId(object.get(), 0x1D0, flags, std::move(args));
   };
   if (kIs64BitBuild) {
     const vltest::CallResult r = invoke(com::DISPATCH_PROPERTYGET, {Variant::Int32(0)});

@@ -23,12 +23,10 @@ struct XmpRegionFixture : XmpRegionMembers {
   void ReadImage(int width, int height) {
     ASSERT_EQ(call(u"ReadVariant", {Variant::Bytes(vltest::SampleBmp(width, height))}).hr, com::S_OK);
   }
-  void AddRegion(const char16_t* name) {
-    ASSERT_EQ(call(u"AddXMPPersonTag", {Variant::String(name)}).hr, com::S_OK);
-  }
+  void AddRegion(const char16_t* name) { ASSERT_EQ(call(u"AddXMPPersonTag", {Variant::String(name)}).hr, com::S_OK); }
   vltest::CallResult SetPixels(int32_t index, int32_t x, int32_t y, int32_t width, int32_t height) {
-    return call(u"SetXMPRectanglePX",
-                {Variant::Int32(index), Variant::Int32(x), Variant::Int32(y), Variant::Int32(width), Variant::Int32(height)});
+    return call(u"SetXMPRectanglePX", {Variant::Int32(index), Variant::Int32(x), Variant::Int32(y),
+                                       Variant::Int32(width), Variant::Int32(height)});
   }
   vltest::CallResult SetFractions(int32_t index, float x, float y, float width, float height) {
     return call(u"SetXMPRectangle", {Variant::Int32(index), Variant::Float(x), Variant::Float(y), Variant::Float(width),
@@ -47,6 +45,8 @@ struct XmpRegionFixture : XmpRegionMembers {
             Edge(u"XMPRectangleHeight", index)};
   }
   const TMPRegion& Region(int index) { return m().FXMP->MPRegionList.at(size_t(index)); }
+  // The fractions region 0 holds: x, y, width, height.
+  std::array<float, 4> Fractions() { return {Region(0).X, Region(0).Y, Region(0).Width, Region(0).Height}; }
   // What ReadMetaData leaves behind: a size remembered, no pixels.
   void RememberSize(int32_t width, int32_t height) {
     m().FOriginalImageWidth = width;
@@ -62,11 +62,11 @@ TEST_F(XmpRegionFixture, ANewObjectHasNoRatingsAndNoRegionsAndGivesXmpPriority) 
   ASSERT_EQ(priority.value.get().vt, com::VT_I4);  // a BOOL
   EXPECT_EQ(priority.value.get().i4, -1);
   const std::pair<const char16_t*, com::DISPID> ids[] = {
-      {u"FFO_Rating", 0x120},         {u"XMPPriority", 0x121},        {u"FFO_RatingPercent", 0x13B},
-      {u"AddXMPPersonTag", 0x143},    {u"DeleteXMPPersonTag", 0x144}, {u"ClearXMPPersonTags", 0x145},
-      {u"XMPPersonTagCount", 0x146},  {u"SetXMPRectangle", 0x147},    {u"SetXMPRectanglePX", 0x148},
-      {u"XMPRectangleX", 0x14A},      {u"XMPRectangleY", 0x14B},      {u"XMPRectangleHeight", 0x14C},
-      {u"XMPRectangleWidth", 0x14D},  {u"XMPPersonEmailDigest", 0x14E}, {u"XMPPersonLiveIdCID", 0x14F},
+      {u"FFO_Rating", 0x120},        {u"XMPPriority", 0x121},          {u"FFO_RatingPercent", 0x13B},
+      {u"AddXMPPersonTag", 0x143},   {u"DeleteXMPPersonTag", 0x144},   {u"ClearXMPPersonTags", 0x145},
+      {u"XMPPersonTagCount", 0x146}, {u"SetXMPRectangle", 0x147},      {u"SetXMPRectanglePX", 0x148},
+      {u"XMPRectangleX", 0x14A},     {u"XMPRectangleY", 0x14B},        {u"XMPRectangleHeight", 0x14C},
+      {u"XMPRectangleWidth", 0x14D}, {u"XMPPersonEmailDigest", 0x14E}, {u"XMPPersonLiveIdCID", 0x14F},
       {u"XMPPersonTag", 0x151},
   };
   for (const auto& [name, id] : ids) EXPECT_EQ(ManageDispatchTable().Find(name), id) << U8(name);
@@ -79,9 +79,9 @@ TEST_F(XmpRegionFixture, RatingsAreStoredAsGivenAndOnlyAPositivePercentCounts) {
     int hasXmp;
   };
   const Case cases[] = {
-      {u"FFO_Rating", -1, -1}, {u"FFO_Rating", 5, -1},       {u"FFO_Rating", 99, -1},     {u"FFO_Rating", 0, 0},
-      {u"FFO_RatingPercent", -1, 0}, {u"FFO_RatingPercent", 0, 0}, {u"FFO_RatingPercent", 75, -1},
-      {u"FFO_RatingPercent", 250, -1},  // no scaling, no limit
+      {u"FFO_Rating", -1, -1},        {u"FFO_Rating", 5, -1},          {u"FFO_Rating", 99, -1},
+      {u"FFO_Rating", 0, 0},          {u"FFO_RatingPercent", -1, 0},   {u"FFO_RatingPercent", 0, 0},
+      {u"FFO_RatingPercent", 75, -1}, {u"FFO_RatingPercent", 250, -1},  // no scaling, no limit
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(U8(c.member) + " " + std::to_string(c.value));
@@ -164,17 +164,11 @@ TEST_F(XmpRegionFixture, PixelsAreFractionsOfTheCurrentImage) {
   ReadImage(200, 100);
   AddRegion(u"Ann");
   ASSERT_EQ(SetPixels(0, 50, 25, 100, 50).hr, com::S_OK);
-  EXPECT_EQ(Region(0).X, 0.25f);
-  EXPECT_EQ(Region(0).Y, 0.25f);
-  EXPECT_EQ(Region(0).Width, 0.5f);
-  EXPECT_EQ(Region(0).Height, 0.5f);
+  EXPECT_EQ(Fractions(), (std::array<float, 4>{0.25f, 0.25f, 0.5f, 0.5f}));
   EXPECT_EQ(Pixels(0), (std::array<std::u16string, 4>{u"50", u"25", u"100", u"50"}));
   // Nothing is clamped.
   ASSERT_EQ(SetPixels(0, -20, 300, 0, -100).hr, com::S_OK);
-  EXPECT_EQ(Region(0).X, -0.1f);
-  EXPECT_EQ(Region(0).Y, 3.0f);
-  EXPECT_EQ(Region(0).Width, 0.0f);
-  EXPECT_EQ(Region(0).Height, -1.0f);
+  EXPECT_EQ(Fractions(), (std::array<float, 4>{-0.1f, 3.0f, 0.0f, -1.0f}));
   // The remembered size does not count while there is an image.
   RememberSize(400, 300);
   ASSERT_EQ(SetPixels(0, 50, 25, 100, 50).hr, com::S_OK);
@@ -186,10 +180,7 @@ TEST_F(XmpRegionFixture, WithoutAnImageTheRememberedSizeServes) {
   RememberSize(400, 300);
   AddRegion(u"Ann");
   ASSERT_EQ(SetPixels(0, 100, 75, 200, 150).hr, com::S_OK);
-  EXPECT_EQ(Region(0).X, 0.25f);
-  EXPECT_EQ(Region(0).Y, 0.25f);
-  EXPECT_EQ(Region(0).Width, 0.5f);
-  EXPECT_EQ(Region(0).Height, 0.5f);
+  EXPECT_EQ(Fractions(), (std::array<float, 4>{0.25f, 0.25f, 0.5f, 0.5f}));
   EXPECT_EQ(Edge(u"XMPRectangleY", 0), u"75");
   EXPECT_EQ(Pixels(0), (std::array<std::u16string, 4>{u"100", u"75", u"200", u"150"}));
 }
@@ -247,10 +238,8 @@ TEST_F(XmpRegionFixture, FractionsAreDoubleQuotientsRoundedOnceToSingle) {
   ReadImage(7, 3);
   AddRegion(u"Ann");
   ASSERT_EQ(SetPixels(0, 16777219, 1, 1, 2).hr, com::S_OK);
-  EXPECT_EQ(Region(0).X, 2396745.5f);
-  EXPECT_EQ(Region(0).Y, 0.3333333432674408f);
-  EXPECT_EQ(Region(0).Width, 0.1428571492433548f);
-  EXPECT_EQ(Region(0).Height, 0.6666666865348816f);
+  EXPECT_EQ(Fractions(),
+            (std::array<float, 4>{2396745.5f, 0.3333333432674408f, 0.1428571492433548f, 0.6666666865348816f}));
 }
 
 // Results that leave 32 bits saturate; a fraction that is no number reads as 0.

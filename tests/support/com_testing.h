@@ -20,16 +20,12 @@ struct CallResult {
   uint32_t argErr = ~0u;
 };
 
-// Calls a member by name; args in declared order. With excep false the caller passes no
+// Calls a member by dispid; args in declared order. With excep false the caller passes no
 // exception record.
-inline CallResult Call(vl::com::IDispatch* object, const std::u16string& name, uint16_t flags,
-                       std::vector<vl::com::Variant> args = {}, bool excep = true) {
+inline CallResult CallId(vl::com::IDispatch* object, vl::com::DISPID id, uint16_t flags,
+                         std::vector<vl::com::Variant> args = {}, bool excep = true) {
   using namespace vl::com;
   CallResult r;
-  const char16_t* names[] = {name.c_str()};
-  DISPID id = DISPID_UNKNOWN;
-  r.hr = object->GetIDsOfNames(kNullGuid, names, 1, 0, &id);
-  if (Failed(r.hr)) return r;
   std::vector<VARIANT> raw;
   for (auto it = args.rbegin(); it != args.rend(); ++it) raw.push_back(it->get());
   DISPID named = DISPID_PROPERTYPUT;
@@ -42,6 +38,21 @@ inline CallResult Call(vl::com::IDispatch* object, const std::u16string& name, u
   r.description = BstrView(info.description);
   ClearExcepInfo(info);
   return r;
+}
+
+// The same by name.
+inline CallResult Call(vl::com::IDispatch* object, const std::u16string& name, uint16_t flags,
+                       std::vector<vl::com::Variant> args = {}, bool excep = true) {
+  using namespace vl::com;
+  const char16_t* names[] = {name.c_str()};
+  DISPID id = DISPID_UNKNOWN;
+  const HRESULT hr = object->GetIDsOfNames(kNullGuid, names, 1, 0, &id);
+  if (Failed(hr)) {
+    CallResult r;
+    r.hr = hr;
+    return r;
+  }
+  return CallId(object, id, flags, std::move(args), excep);
 }
 
 inline CallResult Get(vl::com::IDispatch* o, const std::u16string& name, std::vector<vl::com::Variant> args = {}) {
