@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -22,6 +23,9 @@ constexpr const char16_t* kHeadersSent = u"The HTTP headers are already written 
 constexpr const char16_t* kLineBreakInHeader = u"A header name or value must not contain a line break.";
 constexpr const char16_t* kNotBytes = u"BinaryWrite takes an array of bytes.";
 constexpr const char16_t* kLeavesRoot = u"The path must not lead out of the site's root folder.";
+constexpr const char16_t* kBadStatus = u"A status is three digits, a blank and a reason (\"404 Not Found\").";
+
+constexpr com::Guid kRequestIid{0x1D159F20, 0x7886, 0x4321, {0xAC, 0x97, 0xC7, 0x21, 0x8C, 0x3C, 0x85, 0xD3}};
 
 const com::DispatchTable& ResponseTable() {
   static const com::DispatchTable& table = []() -> const com::DispatchTable& {
@@ -34,6 +38,7 @@ const com::DispatchTable& ResponseTable() {
     m.Get(u"IsClientConnected", 5, &HostResponse::DoIsClientConnected);
     m.Method(u"Write", 6, &HostResponse::DoWrite, {u"Text"});
     m.Property(u"ContentType", 7, &HostResponse::DoGetContentType, &HostResponse::DoPutContentType);
+    m.Property(u"Status", 8, &HostResponse::DoGetStatus, &HostResponse::DoPutStatus);
     return t;
   }();
   return table;
@@ -50,18 +55,31 @@ const com::DispatchTable& ServerTable() {
   return table;
 }
 
+const com::DispatchTable& RequestTable() {
+  static const com::DispatchTable& table = []() -> const com::DispatchTable& {
+    static com::DispatchTable t(kRequestIid, u"Request");
+    com::MemberTable<HostRequest> m(t);
+    m.Method(u"QueryString", 1, &HostRequest::QueryString, {u"Name"});
+    return t;
+  }();
+  return table;
+}
+
 com::TypeLibrary& HostLibrary() {
   static com::TypeLibrary library(
       com::LibraryDef{com::MakeGuid("{80EAF6C2-90B2-4C62-8854-C57635838B19}"), 1, 0, 0x409, u"VelmoraHost",
                       u"Velmora script host"},
       [] {
-        std::vector<com::TypeDef> types(2);
+        std::vector<com::TypeDef> types(3);
         types[0].guid = asp::IResponse::kIid;
         types[0].name = u"IResponse";
         types[0].members = &ResponseTable();
         types[1].guid = asp::IServer::kIid;
         types[1].name = u"IServer";
         types[1].members = &ServerTable();
+        types[2].guid = kRequestIid;
+        types[2].name = u"IRequest";
+        types[2].members = &RequestTable();
         return types;
       }());
   return library;
@@ -83,6 +101,30 @@ HRESULT Guard(const com::Guid& iid, const char16_t* source, F body) {
 }
 
 bool HasLineBreak(std::u16string_view s) { return s.find_first_of(u"\r\n") != std::u16string_view::npos; }
+
+int HexDigit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+// A name or value of a query string: "+" is a blank and "%XX" a byte of its UTF-8 text; a "%"
+// without two hexadecimal digits stays as it is.
+WideString DecodeQueryPart(std::string_view part) {
+  std::string bytes;
+  for (size_t i = 0; i < part.size(); ++i) {
+    if (part[i] == '+') {
+      bytes += ' ';
+    } else if (part[i] == '%' && i + 2 < part.size() && HexDigit(part[i + 1]) >= 0 && HexDigit(part[i + 2]) >= 0) {
+      bytes += char(HexDigit(part[i + 1]) * 16 + HexDigit(part[i + 2]));
+      i += 2;
+    } else {
+      bytes += part[i];
+    }
+  }
+  return Utf8ToWide(bytes);
+}
 
 }  // namespace
 
@@ -122,6 +164,14 @@ void HostResponse::DoPutContentType(const WideString& type) {
   contentType_ = type;
 }
 
+void HostResponse::DoPutStatus(const WideString& status) {
+  if (headersSent_) throw com::EOleSysError(com::E_FAIL, kHeadersSent);
+  const bool wellFormed = status.size() > 4 && status[3] == u' ' && !HasLineBreak(status) &&
+                          std::all_of(status.begin(), status.begin() + 3, [](char16_t c) { return c >= u'0' && c <= u'9'; });
+  if (!wellFormed) throw com::EOleSysError(com::E_INVALIDARG, kBadStatus);
+  status_ = status;
+}
+
 void HostResponse::Append(const uint8_t* data, size_t size) {
   body_.append(reinterpret_cast<const char*>(data), size);
   if (!buffer_) DoFlush();
@@ -145,7 +195,7 @@ void HostResponse::DoFlush() {
   if (!settings_.cgi && !settings_.outFile.empty()) return;
   std::string out;
   if (settings_.cgi && !headersSent_) {
-    out = "Status: 200 OK\r\nContent-Type: " + U8(contentType_) + "\r\n";
+    out = "Status: " + U8(status_) + "\r\nContent-Type: " + U8(contentType_) + "\r\n";
     for (const auto& [name, value] : headers_) out += name + ": " + value + "\r\n";
     out += "\r\n";
   }
@@ -295,6 +345,32 @@ HRESULT HostServer::CreateObject(com::BSTR progId, com::IDispatch** object) {
   *object = nullptr;
   return Guard(asp::IServer::kIid, u"Server",
                [&] { *object = DoCreateObject(WideString(com::BstrView(progId))).detach(); });
+}
+
+// ---- Request ------------------------------------------------------------------------------
+
+HostRequest::HostRequest(std::string query)
+    : TAutoObject(RequestTable(), HostLibrary().Find(kRequestIid)), query_(std::move(query)) {}
+
+HostRequest* HostRequest::Create(std::string query) { return new HostRequest(std::move(query)); }
+
+WideString HostRequest::QueryString(const std::optional<WideString>& name) const {
+  if (!name) return Utf8ToWide(query_);
+  WideString values;
+  bool found = false;
+  size_t start = 0;
+  while (start <= query_.size()) {
+    const size_t end = std::min(query_.find('&', start), query_.size());
+    const std::string_view pair = std::string_view(query_).substr(start, end - start);
+    const size_t equals = std::min(pair.find('='), pair.size());
+    if (!pair.empty() && SameText(DecodeQueryPart(pair.substr(0, equals)), *name)) {
+      if (found) values += u", ";
+      values += DecodeQueryPart(pair.substr(std::min(equals + 1, pair.size())));
+      found = true;
+    }
+    start = end + 1;
+  }
+  return values;
 }
 
 // ---- Object context -----------------------------------------------------------------------

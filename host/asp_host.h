@@ -1,9 +1,10 @@
 // The intrinsic objects the host supplies to a script and, through the object context, to the
 // objects the script creates: Response (the output of the run) and Server (MapPath and
-// CreateObject).
+// CreateObject). Request (the query string of the run) is the script's alone.
 #pragma once
 
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -43,6 +44,9 @@ class HostResponse final : public com::TAutoDualObject<asp::IResponse> {
   bool DoIsClientConnected() const { return connected_; }
   WideString DoGetContentType() const { return contentType_; }
   void DoPutContentType(const WideString& type);
+  // The status line of a CGI response, "200 OK" unless the script sets another ("404 Not Found").
+  WideString DoGetStatus() const { return status_; }
+  void DoPutStatus(const WideString& status);
 
   // Ends the run: sends what is left. With a failure of the script, a CGI run whose headers are
   // not out yet answers "500 Internal Server Error" instead; a run from a shell writes no file.
@@ -56,6 +60,7 @@ class HostResponse final : public com::TAutoDualObject<asp::IResponse> {
   OutputSettings settings_;
   std::vector<std::pair<std::string, std::string>> headers_;
   WideString contentType_ = u"text/html";
+  WideString status_ = u"200 OK";
   std::string body_;
   bool buffer_ = true;
   bool headersSent_ = false;
@@ -78,6 +83,21 @@ class HostServer final : public com::TAutoDualObject<asp::IServer> {
   HostServer(std::string root, std::string scriptFolder);
   std::string root_;
   std::string scriptFolder_;
+};
+
+// The request a run answers: the query string of the address (QUERY_STRING), as a page's
+// scripts read it with Request.QueryString.
+class HostRequest final : public com::TAutoObject {
+ public:
+  static HostRequest* Create(std::string query);
+
+  // The decoded values of the name (its case ignored), joined by ", " when it comes more than once,
+  // empty when it does not come; without a name, the whole query string as it arrived.
+  WideString QueryString(const std::optional<WideString>& name) const;
+
+ private:
+  explicit HostRequest(std::string query);
+  std::string query_;
 };
 
 // Supplies Response and Server to the objects of the thread.

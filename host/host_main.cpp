@@ -1,11 +1,12 @@
-// velmora-host: runs a JavaScript file with the globals Server, Response and WScript.
+// velmora-host: runs a JavaScript file with the globals Server, Response, Request and WScript.
 //
 //   velmora-host [--out FILE] SCRIPT.js [ARGS...]
 //
 // From a shell the response body goes to standard output, or to FILE (written when the script
 // has succeeded), and Server.MapPath maps against the script's folder. Run as a CGI program
-// (GATEWAY_INTERFACE set) it writes a CGI response and maps against DOCUMENT_ROOT. An error the
-// script does not catch ends it with the error text on standard error and exit status 1.
+// (GATEWAY_INTERFACE set) it writes a CGI response and maps against DOCUMENT_ROOT; Request reads
+// the query string of the address (QUERY_STRING) in either case. An error the script does not
+// catch ends it with the error text on standard error and exit status 1.
 #include <signal.h>
 
 #include <cstdio>
@@ -114,7 +115,7 @@ Outcome Failed(duk_context* ctx) {
 }
 
 Outcome RunScript(const std::string& script, const std::string& source, const std::vector<std::string>& args,
-                  host::HostResponse* response, host::HostServer* server) {
+                  host::HostResponse* response, host::HostServer* server, host::HostRequest* request) {
   duk_context* ctx = duk_create_heap(nullptr, nullptr, nullptr, nullptr, Fatal);
   if (!ctx) return {true, 1, "cannot create the script engine"};
   host::InstallComBridge(ctx);
@@ -122,6 +123,8 @@ Outcome RunScript(const std::string& script, const std::string& source, const st
   duk_put_global_string(ctx, "Response");
   host::PushComObject(ctx, server->AsDispatch());
   duk_put_global_string(ctx, "Server");
+  host::PushComObject(ctx, request->AsDispatch());
+  duk_put_global_string(ctx, "Request");
   InstallWScript(ctx, script, args);
 
   Outcome outcome;
@@ -204,11 +207,13 @@ int main(int argc, char** argv) {
 
   host::HostResponse* response = host::HostResponse::Create(output);
   host::HostServer* server = host::HostServer::Create(root, folder);
+  const char* query = std::getenv("QUERY_STRING");
+  host::HostRequest* request = host::HostRequest::Create(query ? query : "");
   Outcome outcome;
   {
     host::HostContext context(response, server);
     asp::ScopedObjectContext scope(&context);
-    outcome = RunScript(scriptPath, source, args, response, server);
+    outcome = RunScript(scriptPath, source, args, response, server, request);
   }
   try {
     response->Finish(outcome.failed);
@@ -219,6 +224,7 @@ int main(int argc, char** argv) {
   }
   response->Release();
   server->Release();
+  request->Release();
   if (outcome.failed) {
     std::fprintf(stderr, "%s\n", outcome.message.c_str());
     std::fflush(stderr);

@@ -123,6 +123,29 @@ TEST_F(Host, ResponseRefusesHeadersThatCouldSplitTheResponse) {
   EXPECT_EQ(r.out, "A header name or value must not contain a line break.\n");
 }
 
+// A page reads its address's query string as the web server hands it over (RFC 3986 percent
+// escapes of UTF-8, "+" for a blank in form data) and answers with a status of its own.
+TEST_F(Host, RequestDecodesTheQueryStringAndResponseSetsTheStatus) {
+  const std::string query = "name=sample+photo.jpg&Text=caf%C3%A9%20au%2Blait&n=1&n=2&empty=&bare&pct=100%&bad=%zz";
+  const auto r = fx.Script(R"(
+var q = function (name) { return '[' + Request.QueryString(name) + ']'; };
+Response.ContentType = 'text/plain';
+try { Response.Status = '404'; } catch (e) { Response.Write(e.message + '\n'); }
+try { Response.Status = '404 x\r\nSet-Cookie: a=1'; } catch (e) { Response.Write(e.message + '\n'); }
+Response.Status = '404 Not Found';
+Response.Write([q('name'), q('text'), q('TEXT'), q('n'), q('empty'), q('bare'), q('pct'), q('bad'), q('missing'),
+                Request.QueryString(), Response.Status].join(' '));
+Response.Flush();
+try { Response.Status = '200 OK'; } catch (e) { WScript.Echo(e.message); }
+)", "", "", "GATEWAY_INTERFACE=CGI/1.1 QUERY_STRING=" + vltest::Quote(query));
+  EXPECT_EQ(r.status, 0) << r.err;
+  const std::string refused = "A status is three digits, a blank and a reason (\"404 Not Found\").\n";
+  EXPECT_EQ(r.out, "Status: 404 Not Found\r\nContent-Type: text/plain\r\n\r\n" + refused + refused +
+                       "[sample photo.jpg] [caf\xC3\xA9 au+lait] [caf\xC3\xA9 au+lait] [1, 2] [] [] [100%] [%zz] [] " + query +
+                       " 404 Not Found");
+  EXPECT_EQ(r.err, "The HTTP headers are already written to the client browser.\n");
+}
+
 
 // Whoever runs the component lowers its caps through the environment; the 3 x 2 sample has six
 // pixels and sides of 3 and 2.
