@@ -11,7 +11,7 @@ export CCACHE_NOHASHDIR := 1
 
 CONFIGURE = cmake -S . -G Ninja -Wno-dev
 
-.PHONY: all deps build64 build32 buildsan check check64 check32 checksan demo fuzz bench clean
+.PHONY: all deps build64 build32 buildsan check check64 check32 checksan demo serve fuzz bench clean
 
 all: build64
 
@@ -45,6 +45,11 @@ check: check64 check32 checksan
 
 demo: build64
 	@./scripts/demo.sh $(B64)
+
+# The pages of examples/web under lighttpd on 127.0.0.1:$(PORT) until Ctrl-C.
+PORT ?= 8080
+serve: build64
+	@PORT=$(PORT) ./scripts/serve.sh $(B64)
 
 # Real fuzzing with clang's libFuzzer: make fuzz, then e.g. build/fuzz/fuzz/fuzz_bmp fuzz/corpus/bmp
 fuzz: deps

@@ -1,0 +1,70 @@
+// The gallery: a page of thumbnails of the images in the folder images/ beside this script. The
+// page lists the folder with FileList; each thumbnail is made on request by this same script
+// (gallery.js?image=NAME): the image is read, fitted into 120 x 120 pixels and sent as JPEG.
+// Served by velmora-host as a CGI program under a web server: `make serve`.
+var box = 120;
+var folder = Server.MapPath("images");
+var m = Server.CreateObject("Velmora64.Manage");
+
+// The images of the folder, by the extensions the object reads.
+var readable = ["bmp", "gif", "jpg", "jpeg", "jpe", "png", "pcx", "wbmp", "wbm", "tif", "tiff"];
+m.DirName = folder;
+var names = [];
+for (var i = 0; i < m.FileList.Count; i++) {
+  var name = m.FileList.Item(i);
+  var dot = name.lastIndexOf(".");
+  if (dot > 0 && readable.indexOf(name.substring(dot + 1).toLowerCase()) >= 0) names.push(name);
+}
+
+var image = Request.QueryString("image");
+if (image !== "") {
+  // Only a name the folder lists is read: the address cannot lead the script to another file.
+  if (names.indexOf(image) < 0) {
+    Response.Status = "404 Not Found";
+    Response.ContentType = "text/plain";
+    Response.Write("No such image.\n");
+  } else {
+    m.ReadFile(folder + "/" + image);
+    m.ResizeFit(box, box);
+    m.JpegQuality = 85;
+    Response.ContentType = "image/jpeg";
+    m.StreamToBrowser("jpg");
+  }
+} else {
+  var html = function (text) {
+    return String(text).replace(/&/g, "&amp;").replace(/</g, "&lt;").replace(/>/g, "&gt;").replace(/"/g, "&quot;");
+  };
+  var figures = [];
+  for (var n = 0; n < names.length; n++) {
+    var source = "gallery.js?image=" + encodeURIComponent(names[n]);
+    figures.push('<figure><img src="' + html(source) + '" alt="' + html(names[n]) + '">' +
+                 '<figcaption>' + html(names[n]) + ' <span class="size"></span></figcaption></figure>');
+  }
+  Response.ContentType = "text/html; charset=utf-8";
+  Response.Write([
+    '<!DOCTYPE html>',
+    '<html lang="en"><head><meta charset="utf-8"><title>Gallery</title>',
+    '<style>',
+    'body { font-family: sans-serif; margin: 2em; }',
+    '.gallery { display: flex; flex-wrap: wrap; gap: 1em; }',
+    'figure { margin: 0; width: ' + (box + 40) + 'px; text-align: center; }',
+    'figure img { display: block; margin: 0 auto; }',
+    'figcaption { font-size: small; margin-top: 0.5em; overflow-wrap: anywhere; }',
+    '</style></head><body>',
+    '<h1>Gallery</h1>',
+    '<p>' + names.length + ' images in images/, each made into a thumbnail on request. <a href="./">Back</a></p>',
+    '<div class="gallery">',
+    figures.join("\n"),
+    '</div>',
+    // Each caption tells the size the browser decoded, or that the thumbnail did not arrive.
+    '<script>',
+    'window.addEventListener("load", function () {',
+    '  document.querySelectorAll("figure").forEach(function (figure) {',
+    '    var img = figure.querySelector("img");',
+    '    figure.querySelector(".size").textContent =',
+    '        img.naturalWidth > 0 ? img.naturalWidth + " x " + img.naturalHeight : "not available";',
+    '  });',
+    '});',
+    '</script>',
+    '</body></html>', ''].join("\n"));
+}

@@ -1,0 +1,52 @@
+#!/usr/bin/env bash
+# Serves examples/web with lighttpd on 127.0.0.1 (`make serve`): its .js pages run through
+# velmora-host of the given build folder as CGI programs. Prints the address and keeps serving
+# until Ctrl-C. The port is $PORT (8080 unless set); the server's files go to out/serve/.
+set -euo pipefail
+build=${1:-build/x64}
+port=${PORT:-8080}
+cd "$(dirname "$0")/.."
+root=$PWD
+state=$root/out/serve
+mkdir -p "$state"
+
+export VELMORA_REGISTRY="$root/out/registry"
+"$build/host/velmora-regsvr" "$build/server/libVelmora64.so" >/dev/null
+
+# A web server hands CGI programs a clean environment: the wrapper brings the registry along.
+cat >"$state/velmora-cgi.sh" <<EOF
+#!/bin/sh
+export VELMORA_REGISTRY='$VELMORA_REGISTRY'
+exec '$root/$build/host/velmora-host' "\$@"
+EOF
+chmod 755 "$state/velmora-cgi.sh"
+
+cat >"$state/lighttpd.conf" <<EOF
+server.document-root = "$root/examples/web"
+server.bind = "127.0.0.1"
+server.port = $port
+server.modules = ("mod_cgi")
+server.errorlog = "$state/error.log"
+index-file.names = ("index.html")
+cgi.assign = (".js" => "$state/velmora-cgi.sh")
+mimetype.assign = (".html" => "text/html; charset=utf-8", ".jpg" => "image/jpeg", ".png" => "image/png",
+                   ".gif" => "image/gif", ".bmp" => "image/bmp", ".tif" => "image/tiff")
+EOF
+
+lighttpd=$(command -v lighttpd || echo /usr/sbin/lighttpd)
+"$lighttpd" -D -f "$state/lighttpd.conf" &
+pid=$!
+trap 'kill "$pid" 2>/dev/null || true; wait "$pid" 2>/dev/null || true' EXIT
+trap 'echo; exit 0' INT TERM
+for _ in $(seq 50); do
+  if curl -s -o /dev/null "http://127.0.0.1:$port/"; then
+    echo "Velmora examples at http://127.0.0.1:$port/ (the gallery: http://127.0.0.1:$port/gallery.js); Ctrl-C stops the server."
+    echo "Errors of the scripts go to $state/error.log."
+    wait "$pid"
+    exit
+  fi
+  kill -0 "$pid" 2>/dev/null || break
+  sleep 0.1
+done
+echo "serve: lighttpd did not start on port $port (PORT=... make serve picks another)" >&2
+exit 1
