@@ -61,27 +61,33 @@ class CgiServer {
     const std::string host = OurProgram("host/velmora-host");
     WriteBytes(wrapper, BytesOf("#!/bin/sh\nexport VELMORA_REGISTRY=" + Quote(fx.registry()) + "\nexec " + host + " \"$@\"\n"));
     ::chmod(wrapper.c_str(), 0755);
-    port_ = FreeLocalPort();
-    const std::string conf = "server.document-root = \"" + documentRoot + "\"\n" +
-                             "server.bind = \"127.0.0.1\"\nserver.port = " + std::to_string(port_) + "\n" +
-                             "server.modules = (\"mod_cgi\")\n" + "cgi.assign = (\".js\" => \"" + wrapper + "\")\n" +
-                             "server.errorlog = \"" + dir.file("error.log") + "\"\n";
     const std::string confPath = dir.file("lighttpd.conf");
-    WriteBytes(confPath, BytesOf(conf));
-    pid_ = ::fork();
-    if (pid_ == 0) {
-      ::execl(lighttpd.c_str(), lighttpd.c_str(), "-D", "-f", confPath.c_str(), static_cast<char*>(nullptr));
-      ::_exit(127);
+    // Another program can take the free port before the server binds it; the server then exits at
+    // once and starts again on another port.
+    for (int attempt = 0; attempt < 3 && !listening(); ++attempt) {
+      port_ = FreeLocalPort();
+      const std::string conf = "server.document-root = \"" + documentRoot + "\"\n" +
+                               "server.bind = \"127.0.0.1\"\nserver.port = " + std::to_string(port_) + "\n" +
+                               "server.modules = (\"mod_cgi\")\n" + "cgi.assign = (\".js\" => \"" + wrapper + "\")\n" +
+                               "server.errorlog = \"" + dir.file("error.log") + "\"\n";
+      WriteBytes(confPath, BytesOf(conf));
+      pid_ = ::fork();
+      if (pid_ == 0) {
+        ::execl(lighttpd.c_str(), lighttpd.c_str(), "-D", "-f", confPath.c_str(), static_cast<char*>(nullptr));
+        ::_exit(127);
+      }
+      // Waits (boundedly) until the server listens or has given up.
+      for (int i = 0; i < 200 && !LocalPortAccepts(port_); ++i) {
+        if (::waitpid(pid_, nullptr, WNOHANG) == pid_) {
+          pid_ = -1;
+          break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      }
+      if (!listening()) Stop();
     }
-    // Waits (boundedly) until the server listens.
-    for (int i = 0; i < 200 && !LocalPortAccepts(port_); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
-  ~CgiServer() {
-    if (pid_ > 0) {
-      ::kill(pid_, SIGTERM);
-      ::waitpid(pid_, nullptr, 0);
-    }
-  }
+  ~CgiServer() { Stop(); }
   CgiServer(const CgiServer&) = delete;
   CgiServer& operator=(const CgiServer&) = delete;
 
@@ -89,6 +95,14 @@ class CgiServer {
   std::string url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(port_) + path; }
 
  private:
+  void Stop() {
+    if (pid_ > 0) {
+      ::kill(pid_, SIGTERM);
+      ::waitpid(pid_, nullptr, 0);
+    }
+    pid_ = -1;
+  }
+
   pid_t pid_ = -1;
   int port_ = 0;
 };

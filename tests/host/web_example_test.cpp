@@ -15,14 +15,23 @@ using vltest::HostFixture;
 
 const std::string kSite = std::string(VELMORA_SOURCE_DIR) + "/examples/web";
 
-// One start of the browser: the page's document once its load event has run.
+// One start of the browser: the page's document once its load event has run (which waits for
+// every image of the page). The browser gets a home and a profile of its own in the test's folder,
+// no proxy and no input; it gives up loading after 45 s and is killed, with every process it
+// started, after 60 s, so a page that never arrives fails the test instead of hanging it.
 vltest::CommandResult DumpDom(const HostFixture& fx, const std::string& browser, const std::string& url) {
+  const std::string home = fx.dir().file("browser-home");
+  std::filesystem::create_directories(home);
   const std::string flags =
-      " --no-sandbox --disable-gpu --disable-background-networking --disable-component-update --disable-sync"
-      " --no-first-run --no-proxy-server --user-data-dir=" + vltest::Quote(fx.dir().file("browser-profile"));
-  return vltest::Run("timeout 120 " + browser + flags + " --dump-dom " + vltest::Quote(url) + " 2>" +
-                         vltest::Quote(fx.dir().file("browser.log")),
-                     false);
+      " --headless --no-sandbox --disable-gpu --disable-dev-shm-usage --disable-background-networking"
+      " --disable-component-update --disable-sync --disable-crash-reporter --no-first-run --no-proxy-server"
+      " --timeout=45000 --user-data-dir=" + vltest::Quote(fx.dir().file("browser-profile"));
+  const std::string dom = fx.dir().file("dom.html");
+  const auto r = vltest::Run("HOME=" + vltest::Quote(home) + " timeout -k 5 60 " + browser + flags + " --dump-dom " +
+                                 vltest::Quote(url) + " </dev/null >" + vltest::Quote(dom) + " 2>" +
+                                 vltest::Quote(fx.dir().file("browser.log")),
+                             false);
+  return {r.status, vltest::TextOf(vltest::ReadBytes(dom))};
 }
 
 // The status, the content type and the body of a GET.
@@ -34,7 +43,7 @@ struct Fetched {
 
 Fetched Fetch(const HostFixture& fx, const std::string& url) {
   const std::string body = fx.dir().file("fetched");
-  const auto r = vltest::Run("curl -s -o " + vltest::Quote(body) + " -w '%{http_code} %{content_type}' " + vltest::Quote(url), false);
+  const auto r = vltest::Run("curl -s --noproxy '*' --max-time 30 -o " + vltest::Quote(body) + " -w '%{http_code} %{content_type}' " + vltest::Quote(url), false);
   const size_t blank = r.output.find(' ');
   return {r.output.substr(0, blank), blank == std::string::npos ? "" : r.output.substr(blank + 1),
           vltest::TextOf(vltest::ReadBytes(body))};
