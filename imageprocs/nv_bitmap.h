@@ -15,6 +15,9 @@
 
 #include "imageprocs/alpha.h"
 #include "imageprocs/bmpimage.h"
+#include "imageprocs/colour_adjust.h"
+#include "imageprocs/convolution.h"
+#include "imageprocs/merge.h"
 #include "platform/core/types.h"
 #include "platform/graphics/bitmap.h"
 
@@ -145,8 +148,70 @@ class TnvBitmap : public TBMPImage {
   double JPEGApproxQualityError() const { return FJPEGApproxQualityError; }
   uint8_t TransparentIndex() const { return FTransparentIndex; }
 
+  // Filters and adjustments (nv_bitmap_filters.cpp). Results: 0 done, 1 pixel format not
+  // supported, 2 wrong argument, 3 amount out of range. A pixel is selected when UseSelection is
+  // false or its mask byte is 1; only the filters of 24-bit pixels consult the selection.
+
+  // Brightness or contrast of the chosen channels (all three on a grey image), as AdjustColours
+  // works them out; nothing at all on a black-and-white image. Indexed images change their
+  // palette. Ends with CheckAlpha, whatever the result.
+  int Adjust(int adjustVal, bool doRed, bool doGreen, bool doBlue, TAdjustMethod method);
+  // 3 x 3 sharpen and blur of 24-bit images; value 1 to 10, else 2.
+  int Sharpen(int value);
+  int Blur(int value);
+  // Fills small specks (up to tol of 9 pixels, tol within 1..9) inside a one-coloured 5 x 5
+  // frame with the frame's colour. Ends with CheckAlpha.
+  void Despeckle(int tol);
+  // Hue, lightness and saturation shift of the whole image (AdjustHLSAll).
+  void HLSAdjust(double h, double l, double s);
+  // 255 minus each channel: pixel bits of a 1-bit image, palette of a 4- or 8-bit one, bytes of
+  // a 24-bit one. Ends with CheckAlpha.
+  void Invert();
+  // Blends the watermark into this image: each channel trunc(t this + (1 - t) mark + 0.5),
+  // t = transVal / 100, kept within 0..255; with transparent set, watermark pixels of
+  // transColour are passed over. A black-and-white image stays two colours; other indexed images
+  // are blended in true colour and converted back to their colour format. 1 when this image is
+  // unclassified, 2 when the watermark has no pixels. Ends with CheckAlpha.
+  int WatermarkNewIC(const TnvBitmap& mark, bool transparent, TColor transColour, double transVal, TWMStyle style,
+                     int xWm, int yWm);
+
+  // Selection, red-eye, cropping and resizing (nv_bitmap_select.cpp).
+
+  // A rectangle, or the ellipse inscribed in it, as the new selection (corners inclusive, clipped
+  // to the image); nothing when x2 < x1 or y2 < y1. UseSelection stays false: the caller sets it.
+  void SelectRectangle(int x1, int y1, int x2, int y2);
+  void SelectEllipse(int x1, int y1, int x2, int y2);
+  // Cuts the image to the corners of the last selection; outside an ellipse BGColor.
+  void CropToSelection();
+  // Cuts or extends the image to the inclusive corners (area beyond it BGColor), with its alpha
+  // channel; only when x1 < x2, y1 < y2, x1 < Width and y1 < Height. Always ends the selection.
+  // A size beyond the caps raises EInvalidGraphic and changes nothing.
+  void Crop(int x1, int y1, int x2, int y2);
+  // Scales the image (a side of 0 keeps the aspect) with its alpha channel; with resample in 24
+  // bits through the filter of ResizeBitmap. The image keeps its other settings and records. A
+  // size beyond the caps raises EInvalidGraphic and changes nothing. Always ends the selection.
+  void ResizeImage(int newWidth, int newHeight, bool resample, uint8_t filterType);
+  // Selected pixels of a 24-bit image whose red stands more than 30 above green and blue take
+  // red (G + B) div 2, keeping green and blue. Other images are left alone.
+  void ReduceRedEye();
+
+  // Analyses of scanned pages (nv_bitmap_deskew.cpp), for 1, 4, 8 and 24 bits per pixel.
+
+  // The turn in degrees counter-clockwise (as Rotate takes it) that levels the lower edges of
+  // dark structures, searched within +-maxAngle (0..45) in steps of 0.2 degrees; 0 when the
+  // image has no such edge.
+  double GetDeskewAngle(int maxAngle) const;
+  // Finds a light (or, with whiteBorder false, dark) margin and selects the content within it;
+  // false, with the selection untouched, when no margin is found.
+  bool DetectBorder(bool whiteBorder);
+  // True when the page within a margin of blankBorder per cent (0..50) of its sides holds at
+  // most blankTol parts per million of darkness.
+  bool IsBlank(uint32_t blankTol, double blankBorder) const;
+
   TSelectionType SelectionType() const { return FSelectionType; }
   bool UseSelection() const { return FUseSelection; }
+  // Takes the value only while a selection exists.
+  void SetUseSelection(bool value) { FUseSelection = value && FSelectionType != seNone; }
   // Bytes that carry one row's pixels, without padding; 0 for formats other than 1, 4, 8 and 24
   // bits per pixel.
   int BytesPerRow() const;
@@ -157,8 +222,33 @@ class TnvBitmap : public TBMPImage {
   int FSelectionY1 = 0;
   int FSelectionY2 = 0;
 
+ protected:
+  // Called after ResizeImage with the new size: a class that carries the image's EXIF record puts
+  // it into the record's pixel dimensions there.
+  virtual void ExifSizeChanged(int /*width*/, int /*height*/) {}
+
  private:
+  friend struct TnvBitmapProbe;  // the tests' view of the private helpers
+
   int FindUnusedColorFrom(int start) const;
+  // The 24-bit filter of a 3 x 3 kernel over the selected pixels.
+  int ApplyKernel(const TConvolutionKernel& kernel);
+  // The number of pixels of exactly the colour.
+  int GetColorCount(TColor color) const;
+  // The colour of one pixel: 0, 1 for another pixel format than 1, 4, 8 or 24 bits, 2 outside.
+  int GetPixelRGB(uint8_t& r, uint8_t& g, uint8_t& b, int x, int y) const;
+  // A mask made for another size (the pixels were replaced since) selects nothing.
+  bool MaskFits() const { return PPixelsSelected.size() == size_t(Width()) * size_t(Height()); }
+  bool MaskByte(int x, int y) const {
+    return MaskFits() && PPixelsSelected[size_t(y) * size_t(Width()) + size_t(x)] == 1;
+  }
+  bool PixelSelected(int x, int y) const { return !FUseSelection || MaskByte(x, y); }
+  // The selected 24-bit pixels take their values from the filtered copy of the image.
+  void TakeSelected(const TBitmap& filtered);
+  // Clips the corners to the image; false (nothing changes) when x2 < x1 or y2 < y1.
+  bool ClipSelection(int& x1, int& y1, int& x2, int& y2) const;
+  // Ends the old selection and makes the mask the new one with its clipped corners.
+  void SetSelection(TSelectionType type, std::vector<uint8_t> mask, int x1, int y1, int x2, int y2);
   // The settings a rotated copy carries back into this image.
   void CopyStateTo(TnvBitmap& dest, TColor bgColor) const;
   void QuarterTurn(double angle);

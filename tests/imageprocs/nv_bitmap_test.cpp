@@ -11,7 +11,7 @@
 #include "platform/core/exceptions.h"
 
 namespace vl {
-namespace {
+namespace nv_bitmap_class_test {  // named: the test files of this folder are compiled together
 
 // An image of the format whose pixel (x, y) is colours[y][x]; indexed formats take the given
 // palette and the index of each colour in it.
@@ -516,5 +516,5 @@ TEST(NvBitmapTest, AssignPaletteCopiesEntriesKeepingTheLook) {
   EXPECT_EQ(Indices(image), (std::vector<int>{1, 0}));
 }
 
-}  // namespace
+}  // namespace nv_bitmap_class_test
 }  // namespace vl
