@@ -32,8 +32,8 @@ void TnvBitmap::SelectRectangle(int x1, int y1, int x2, int y2) {
   if (!ClipSelection(x1, y1, x2, y2)) return;
   const size_t width = size_t(Width());
   std::vector<uint8_t> mask(width * size_t(Height()), 0);
-  for (int y = y1; y <= y2; ++y)
-    for (int x = x1; x <= x2; ++x) mask[size_t(y) * width + size_t(x)] = 1;
+  for (int y = y1; y <= y2 && x1 <= x2; ++y)
+    std::fill_n(mask.begin() + ptrdiff_t(size_t(y) * width + size_t(x1)), x2 - x1 + 1, uint8_t(1));
   SetSelection(seRectangle, std::move(mask), x1, y1, x2, y2);
 }
 
