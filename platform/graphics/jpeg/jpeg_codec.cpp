@@ -282,6 +282,15 @@ struct Compressor : Coder<Compressor, jpeg_compress_struct, DestroyCompress> {
   }
 };
 
+// The compressed size of a photograph, on the generous side: about 0.1 to 0.3 bytes a pixel at
+// ordinary qualities, 0.6 at 95 and 1.5 at 100 (colour; grey takes about half).
+uint64_t LikelyOutputBytes(const TBitmap& bitmap, int quality, bool grey) {
+  const uint64_t pixels = uint64_t(bitmap.Width()) * uint64_t(bitmap.Height());
+  const uint64_t eighths = quality <= 75 ? 2 : quality <= 90 ? 4 : quality <= 95 ? 6 : 12;  // bytes a pixel, in eighths
+  const uint64_t bytes = pixels * eighths / 8 / (grey ? 2 : 1) + 65536;
+  return std::min<uint64_t>(bytes, MaxDecodedBytes());
+}
+
 bool IsGreyRamp(const std::vector<TRGBQuad>& palette) {
   if (palette.size() != 256) return false;
   for (size_t i = 0; i < 256; ++i)
@@ -387,11 +396,10 @@ std::vector<uint8_t> EncodeJPEG(const TBitmap& bitmap, const TJPEGEncodeOptions&
         e.rowBuffer = rowBuffer.data();
       }
   }
-  // Room for as much as the pixels take, which compressed data practically never needs. Without
-  // that much address space the vector grows by copies instead.
+  // Room for what the data of a photograph is likely to take; more grows by doubling. The pixels'
+  // own size would be address space the host process may not have (a 32-bit one in particular).
   try {
-    ReserveLarge(e.output, size_t(std::min<uint64_t>(uint64_t(bitmap.Width()) * uint64_t(bitmap.Height()) * 3 + 65536,
-                                                     MaxDecodedBytes())));
+    ReserveLarge(e.output, size_t(LikelyOutputBytes(bitmap, e.options.Quality, e.inComponents == 1 || options.Grayscale)));
   } catch (const std::bad_alloc&) {
   }
   e.Run(&Compressor::WriteStep);

@@ -353,6 +353,33 @@ TEST(JpegImage, ScanDataMustBeAbleToReachHalfOfALargeImage) {
   }
 }
 
+// The encoder reserves what the data is likely to take (half a byte a pixel at quality 90, and
+// 64 KiB), not the size of the pixels, which a host process may not have to spare; data that
+// takes more grows and comes out whole.
+TEST(JpegImage, TheEncoderReservesWhatTheDataIsLikelyToTake) {
+  const TBitmap smooth = vltest::SmoothBitmap(1000, 1000);
+  TJPEGEncodeOptions options;
+  options.Quality = 90;
+  const std::vector<uint8_t> data = EncodeJPEG(smooth, options);
+  EXPECT_LE(data.capacity(), 1000u * 1000u / 2 + 65536);
+  EXPECT_LT(vltest::MeanDifference(DecodeJPEG(data, {}), smooth), 2);
+
+  // Noise at quality 100 takes about two bytes a pixel.
+  TBitmap noise(600, 600, pf24bit);
+  uint32_t seed = 1;
+  for (int y = 0; y < 600; ++y)
+    for (int x = 0; x < 1800; ++x) noise.ScanLine(y)[x] = uint8_t((seed = seed * 1103515245u + 12345u) >> 24);
+  options.Quality = 100;
+  const std::vector<uint8_t> big = EncodeJPEG(noise, options);
+  EXPECT_GT(big.size(), 600u * 600u * 3 / 2 + 65536);  // past the reservation for quality 100
+  ASSERT_GE(big.size(), 2u);
+  EXPECT_EQ(big[big.size() - 2], 0xFF);
+  EXPECT_EQ(big.back(), 0xD9);  // the end of the image
+  const TBitmap back = DecodeJPEG(big, {});
+  EXPECT_EQ(back.Width(), 600);
+  EXPECT_EQ(back.Height(), 600);
+}
+
 TEST(JpegImage, ProgressiveStreamWithThousandsOfScansIsRefused) {
   const Bytes bytes = Encode(vltest::SmoothBitmap(16, 16), 90, true, true);
   const size_t sos = FindMarker(bytes, 0xDA);
