@@ -6,12 +6,13 @@ B64 := build/x64
 B32 := build/x86
 BSAN := build/san
 BFUZZ := build/fuzz
+BTSAN := build/tsan
 export CCACHE_BASEDIR := $(CURDIR)
 export CCACHE_NOHASHDIR := 1
 
 CONFIGURE = cmake -S . -G Ninja -Wno-dev
 
-.PHONY: all deps build64 build32 buildsan check check64 check32 checksan demo serve fuzz bench clean
+.PHONY: all deps build64 build32 buildsan buildtsan check check64 check32 checksan checktsan demo serve fuzz bench clean
 
 all: build64
 
@@ -39,6 +40,14 @@ check32: build32
 checksan: buildsan
 	cd $(BSAN) && ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 	  ctest --output-on-failure -j$(JOBS)
+
+# The concurrency test (eight objects on eight threads) under ThreadSanitizer; not part of check.
+buildtsan: deps
+	@$(CONFIGURE) -B $(BTSAN) -DVELMORA_TSAN=ON -DCMAKE_BUILD_TYPE=Sanitize >/dev/null
+	cmake --build $(BTSAN) -j$(JOBS) --target tests_server
+
+checktsan: buildtsan
+	cd $(BTSAN) && TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 ./tests/tests_server --gtest_filter='Concurrency.*'
 
 # Every test of the three configurations, fuzz corpus replays included (ctest label "fuzz").
 check: check64 check32 checksan
