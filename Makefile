@@ -7,12 +7,13 @@ B32 := build/x86
 BSAN := build/san
 BFUZZ := build/fuzz
 BTSAN := build/tsan
+BFUZZCHECK := build/fuzz-check
 export CCACHE_BASEDIR := $(CURDIR)
 export CCACHE_NOHASHDIR := 1
 
 CONFIGURE = cmake -S . -G Ninja -Wno-dev
 
-.PHONY: all deps build64 build32 buildsan buildtsan check check64 check32 checksan checktsan demo serve fuzz bench clean
+.PHONY: all deps build64 build32 buildsan buildtsan check check64 check32 checksan checktsan checkfuzz demo serve fuzz bench clean
 
 all: build64
 
@@ -49,8 +50,20 @@ buildtsan: deps
 checktsan: buildtsan
 	cd $(BTSAN) && TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 ./tests/tests_server --gtest_filter='Concurrency.*'
 
-# Every test of the three configurations, fuzz corpus replays included (ctest label "fuzz").
-check: check64 check32 checksan
+# The fuzz targets compiled with clang and libFuzzer as `make fuzz` builds them (unoptimised, which
+# is cheap), each run once over its seed corpus: the g++ builds replay the corpora under ctest, and
+# this keeps the libFuzzer build from rotting unseen.
+checkfuzz: deps
+	@CC=clang CXX=clang++ $(CONFIGURE) -B $(BFUZZCHECK) -DVELMORA_FUZZ=ON -DCMAKE_BUILD_TYPE=FuzzCheck >/dev/null
+	cmake --build $(BFUZZCHECK) -j$(JOBS)
+	@for t in $(BFUZZCHECK)/fuzz/fuzz_*; do \
+	  name=$${t##*/fuzz_}; \
+	  $$t -runs=0 fuzz/corpus/$$name >$(BFUZZCHECK)/$$name.log 2>&1 || { cat $(BFUZZCHECK)/$$name.log; exit 1; }; \
+	done; echo "fuzz targets: built with clang, every corpus run"
+
+# Every test of the three configurations, fuzz corpus replays included (ctest label "fuzz"), and
+# the clang build of the fuzz targets.
+check: check64 check32 checksan checkfuzz
 
 demo: build64
 	@./scripts/demo.sh $(B64)
