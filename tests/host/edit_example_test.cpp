@@ -9,18 +9,11 @@
 
 namespace {
 
-std::string SourceFile(const std::string& relative) {
-  const std::vector<uint8_t> bytes = vltest::ReadBytes(std::string(VELMORA_SOURCE_DIR) + "/" + relative);
-  return std::string(bytes.begin(), bytes.end());
-}
-
 TEST(HostExamples, EditScalesCropsRotatesAndAdjusts) {
   vltest::HostFixture fx;
   ASSERT_EQ(fx.Register().status, 0);
-  std::string script = SourceFile("examples/02-edit.js");
-  script = std::regex_replace(script, std::regex("Velmora64\\.Manage"), vltest::ProgId());
-  const std::string sample = SourceFile("examples/sample.bmp");
-  vltest::WriteBytes(fx.dir().file("sample.bmp"), std::vector<uint8_t>(sample.begin(), sample.end()));
+  const std::string script = vltest::ExampleScript("02-edit.js");
+  fx.CopyExample("sample.bmp");
 
   const auto r = fx.Script(script, "", "edited.bmp");
   ASSERT_EQ(r.status, 0) << r.err;

@@ -25,6 +25,21 @@ inline std::vector<uint8_t> WriteSampleBmp(const std::string& path) {
   return bmp.Bytes();
 }
 
+// A file of examples/.
+inline std::vector<uint8_t> ExampleBytes(const std::string& name) {
+  return ReadBytes(std::string(VELMORA_SOURCE_DIR) + "/examples/" + name);
+}
+// An example script as the fixture runs it: with the object of this build's library, and its
+// output, which the demo puts in ../out/, beside it.
+inline std::string ExampleScript(const std::string& name) {
+  std::string script = TextOf(ExampleBytes(name));
+  const std::string object = "Velmora64.Manage", out = "../out/";
+  for (size_t at = 0; (at = script.find(object, at)) != std::string::npos; at += ProgId().size())
+    script.replace(at, object.size(), ProgId());
+  for (size_t at; (at = script.find(out)) != std::string::npos;) script.erase(at, out.size());
+  return script;
+}
+
 struct ProgramRun {
   int status = -1;
   std::string out;
@@ -36,6 +51,11 @@ class HostFixture {
  public:
   HostFixture() : registry_(dir_.file("registry")) {}
   const TempDir& dir() const { return dir_; }
+  // Copies a sample file of examples/ into the folder; returns its path there.
+  std::string CopyExample(const std::string& name) const {
+    WriteBytes(dir_.file(name), ExampleBytes(name));
+    return dir_.file(name);
+  }
   const std::string& registry() const { return registry_; }
 
   // Runs one of our programs from the temporary folder, with the environment's assignments

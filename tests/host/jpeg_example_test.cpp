@@ -2,26 +2,17 @@
 // EXIF, IPTC and XMP values from the thumbnail as from the picture it was made from.
 #include <gtest/gtest.h>
 
-#include <regex>
-
 #include "tests/host/host_fixture.h"
 
 namespace {
-
-std::vector<uint8_t> SourceBytes(const std::string& relative) {
-  return vltest::ReadBytes(std::string(VELMORA_SOURCE_DIR) + "/" + relative);
-}
 
 TEST(InteropHostExamples, JpegThumbnailKeepsExifIptcAndXmp) {
   REQUIRE_TOOL("exiftool");
   REQUIRE_TOOL("identify");
   vltest::HostFixture fx;
   ASSERT_EQ(fx.Register().status, 0);
-  const std::vector<uint8_t> source = SourceBytes("examples/04-jpeg-thumbnail.js");
-  std::string script(source.begin(), source.end());
-  script = std::regex_replace(script, std::regex("Velmora64\\.Manage"), vltest::ProgId());
-  const std::string photo = fx.dir().file("sample-photo.jpg");
-  vltest::WriteBytes(photo, SourceBytes("examples/sample-photo.jpg"));
+  const std::string script = vltest::ExampleScript("04-jpeg-thumbnail.js");
+  const std::string photo = fx.CopyExample("sample-photo.jpg");
 
   const auto r = fx.Script(script, "", "thumb.jpg");
   ASSERT_EQ(r.status, 0) << r.err;

@@ -6,21 +6,13 @@
 
 namespace {
 
-std::string ExampleSource(const std::string& relative) {
-  return vltest::TextOf(vltest::ReadBytes(std::string(VELMORA_SOURCE_DIR) + "/" + relative));
-}
-
 TEST(InteropHostPngExample, AlphaKeptInPngFlattenedInPcxAndWbmp) {
   REQUIRE_TOOL("pngcheck");
   REQUIRE_TOOL("identify");
   vltest::HostFixture fx;
   ASSERT_EQ(fx.Register().status, 0);
-  std::string script = ExampleSource("examples/07-png-pcx-wbmp.js");
-  script.replace(script.find("Velmora64.Manage"), 16, vltest::ProgId());
-  // The files go beside the script instead of into ../out.
-  for (size_t at; (at = script.find("../out/")) != std::string::npos;) script.erase(at, 7);
-  const std::string sample = ExampleSource("examples/sample-alpha.png");
-  vltest::WriteBytes(fx.dir().file("sample-alpha.png"), std::vector<uint8_t>(sample.begin(), sample.end()));
+  const std::string script = vltest::ExampleScript("07-png-pcx-wbmp.js");
+  fx.CopyExample("sample-alpha.png");
 
   const auto r = fx.Script(script);
   ASSERT_EQ(r.status, 0) << r.err;

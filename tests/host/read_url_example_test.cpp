@@ -11,10 +11,8 @@ TEST(InteropHostExamples, ReadUrlFetchesFromALocalServer) {
   REQUIRE_TOOL("identify");
   const vltest::LocalWebServer web;
   REQUIRE_WEB_SERVER(web);
-  std::string script = vltest::TextOf(vltest::ReadBytes(std::string(VELMORA_SOURCE_DIR) + "/examples/06-read-url.js"));
-  script.replace(script.find("Velmora64.Manage"), 16, vltest::ProgId());
-  web.Serve("sample-photo.jpg", vltest::ReadBytes(std::string(VELMORA_SOURCE_DIR) + "/examples/sample-photo.jpg"),
-            "image/jpeg");
+  const std::string script = vltest::ExampleScript("06-read-url.js");
+  web.Serve("sample-photo.jpg", vltest::ExampleBytes("sample-photo.jpg"), "image/jpeg");
   vltest::HostFixture fx;
   ASSERT_EQ(fx.Register().status, 0);
 

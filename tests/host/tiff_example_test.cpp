@@ -2,26 +2,17 @@
 // pixels ImageMagick reads from page 2 of the sample.
 #include <gtest/gtest.h>
 
-#include <regex>
-
 #include "tests/host/host_fixture.h"
 
 namespace {
-
-std::vector<uint8_t> ExampleBytes(const std::string& relative) {
-  return vltest::ReadBytes(std::string(VELMORA_SOURCE_DIR) + "/examples/" + relative);
-}
 
 TEST(InteropHostExamples, TiffPageTwoOfThree) {
   REQUIRE_TOOL("convert");
   REQUIRE_TOOL("tiffinfo");
   vltest::HostFixture fx;
   ASSERT_EQ(fx.Register().status, 0);
-  const std::vector<uint8_t> source = ExampleBytes("05-tiff-pages.js");
-  std::string script(source.begin(), source.end());
-  script = std::regex_replace(script, std::regex("Velmora64\\.Manage"), vltest::ProgId());
-  const std::string sample = fx.dir().file("sample-pages.tif");
-  vltest::WriteBytes(sample, ExampleBytes("sample-pages.tif"));
+  const std::string script = vltest::ExampleScript("05-tiff-pages.js");
+  const std::string sample = fx.CopyExample("sample-pages.tif");
 
   const auto r = fx.Script(script, "", "page2.bmp");
   ASSERT_EQ(r.status, 0) << r.err;

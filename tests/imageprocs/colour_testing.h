@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "platform/graphics/bitmap.h"
+#include "tests/platform/graphics/graphics_testing.h"
 
 namespace vltest {
 
@@ -31,13 +32,6 @@ inline std::vector<int> Indexes(const vl::TBitmap& b) {
   std::vector<int> v;
   for (int y = 0; y < b.Height(); ++y)
     for (int x = 0; x < b.Width(); ++x) v.push_back(vl::GetPixelIndex(b.ScanLine(y), x, b.PixelFormat()));
-  return v;
-}
-
-inline std::vector<vl::TColor> Colours(const vl::TBitmap& b) {
-  std::vector<vl::TColor> v;
-  for (int y = 0; y < b.Height(); ++y)
-    for (int x = 0; x < b.Width(); ++x) v.push_back(b.PixelColor(x, y));
   return v;
 }
 

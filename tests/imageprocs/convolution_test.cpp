@@ -37,7 +37,7 @@ TEST(Convolution, FollowsItsDefinition) {
         const int r = blur ? BlurBitmap(amount, b, a.x1, a.y1, a.x2, a.y2, a.useRect)
                            : SharpenBitmap(amount, b, a.x1, a.y1, a.x2, a.y2, a.useRect);
         EXPECT_EQ(r, 0);
-        const auto kernel = blur ? BlurKernel(amount) : SharpenKernel(amount);
+        const TConvolutionKernel kernel = vltest::TableKernel(blur, amount);
         const TBitmap expected = a.useRect ? vltest::ModelFilter(noise, kernel, a.x1, a.y1, std::min(a.x2, 36), std::min(a.y2, 10))
                                            : vltest::ModelFilter(noise, kernel, 0, 0, 36, 10);
         ASSERT_TRUE(vltest::SameBitmap(b, expected));
@@ -61,6 +61,10 @@ TEST(Convolution, Kernels) {
   EXPECT_EQ(SharpenKernel(1), (TConvolutionKernel{{{0, -1, 0}, {-1, 14, -1}, {0, -1, 0}}}));
   EXPECT_EQ(BlurKernel(1), (TConvolutionKernel{{{1, 1, 1}, {1, 19, 1}, {1, 1, 1}}}));
   EXPECT_EQ(BlurKernel(8), (TConvolutionKernel{{{2, 2, 2}, {2, 5, 2}, {2, 2, 2}}}));
+  for (int a = 1; a <= 10; ++a) {
+    EXPECT_EQ(SharpenKernel(a), vltest::TableKernel(false, a)) << a;
+    EXPECT_EQ(BlurKernel(a), vltest::TableKernel(true, a)) << a;
+  }
 }
 
 TEST(Convolution, ResultCodesAndExamples) {

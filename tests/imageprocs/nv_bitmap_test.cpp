@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "imageprocs/messages.h"
+#include "tests/platform/graphics/graphics_testing.h"
 #include "platform/core/exceptions.h"
 
 namespace vl {
@@ -37,11 +38,12 @@ void Fill(TnvBitmap& image, const std::vector<std::vector<TColor>>& colours, TPi
   image.Assign(source);
 }
 
+// The pixels' colours by rows, as the cases are written.
 std::vector<std::vector<TColor>> Colours(const TBitmap& b) {
-  std::vector<std::vector<TColor>> out(size_t(b.Height()), std::vector<TColor>(size_t(b.Width())));
-  for (int y = 0; y < b.Height(); ++y)
-    for (int x = 0; x < b.Width(); ++x) out[size_t(y)][size_t(x)] = b.PixelColor(x, y);
-  return out;
+  const std::vector<TColor> all = vltest::Colours(b);
+  std::vector<std::vector<TColor>> rows;
+  for (size_t at = 0; at < all.size(); at += size_t(b.Width())) rows.emplace_back(all.begin() + ptrdiff_t(at), all.begin() + ptrdiff_t(at + size_t(b.Width())));
+  return rows;
 }
 
 std::vector<int> Indices(const TBitmap& b) {

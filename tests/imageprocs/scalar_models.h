@@ -73,6 +73,14 @@ inline vl::TBitmap ModelResample(const vl::TBitmap& s, int dw, int dh, vl::TFilt
 
 // ---- sharpen and blur ----
 
+// The kernels by amount A as the table of the filters gives them: sharpening 15 - A in the centre,
+// -1 at the four edges, 0 at the corners; blurring 21 - 2A in the centre and A div 8 + 1 around.
+inline vl::TConvolutionKernel TableKernel(bool blur, int a) {
+  if (!blur) return vl::TConvolutionKernel{{{0, -1, 0}, {-1, 15 - a, -1}, {0, -1, 0}}};
+  const int around = a / 8 + 1;
+  return vl::TConvolutionKernel{{{around, around, around}, {around, 21 - 2 * a, around}, {around, around, around}}};
+}
+
 // The filter straight from its definition: every area pixel from the unchanged image, with the
 // neighbours inside the area only.
 inline vl::TBitmap ModelFilter(const vl::TBitmap& s, const vl::TConvolutionKernel& k, int left, int top, int right,

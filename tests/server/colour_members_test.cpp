@@ -1,9 +1,8 @@
 // Colour and filter members of Manage.
 #include <gtest/gtest.h>
 
-#include "imageprocs/colour_depth.h"
-#include "imageprocs/convolution.h"
 #include "server/messages.h"
+#include "tests/imageprocs/scalar_models.h"
 #include "tests/server/image_members_fixture.h"
 
 namespace vl::server::testing {
@@ -83,18 +82,26 @@ TEST_F(ColourMembers, ColourDepthConvertsTheImage) {
     EXPECT_EQ(Image().PixelFormat(), c.to) << c.value;
     EXPECT_FALSE(m().FJpegGrayScale);
     if (BitsPerPixel(c.to) > BitsPerPixel(c.from)) {
-      EXPECT_EQ(PixelsOf(Image()), PixelsOf(image));
+      EXPECT_EQ(vltest::Colours(Image()), vltest::Colours(image));
     }
   }
-  // From true colour to two colours by way of sixteen.
-  const TBitmap card = Picture(6, 5, Card);
-  TBitmap sixteen, two;
-  ReduceColours(card, sixteen, pf4bit);
-  ReduceColours(sixteen, two, pf1bit);
-  Load(card);
+  // From true colour to two colours by way of sixteen. Two colours whose top four bits differ
+  // keep leaves of their own, so the sixteen colours hold both exactly; the two colours then part
+  // by brightness around the mean: entry 0 the dark one (brightness 20), entry 1 the light one
+  // (210), each the average of its group.
+  const TColor dark = RGBColor(10, 20, 30), light = RGBColor(200, 210, 220);
+  const TBitmap two = Picture(6, 5, [&](int x, int y) { return (x + y) % 3 ? dark : light; });
+  Load(two);
   Put(u"ColorDepth", Variant::Int32(1));
-  EXPECT_EQ(Image().Palette(), two.Palette());
-  EXPECT_EQ(PixelsOf(Image()), PixelsOf(two));
+  EXPECT_EQ(Image().PixelFormat(), pf1bit);
+  EXPECT_EQ(Image().Palette(), (std::vector<TRGBQuad>{RGBQuad(10, 20, 30), RGBQuad(200, 210, 220)}));
+  EXPECT_EQ(vltest::Colours(Image()), vltest::Colours(two));
+  // Two colours of one brightness (86) are one dark group: their average, weighted by their
+  // counts (20 and 10 pixels), and black for the empty light group.
+  const TColor red = RGBColor(200, 30, 30), blue = RGBColor(20, 20, 220);
+  Load(Picture(6, 5, [&](int x, int y) { return (x + y) % 3 ? red : blue; }));
+  Put(u"ColorDepth", Variant::Int32(1));
+  EXPECT_EQ(Image().Palette(), (std::vector<TRGBQuad>{RGBQuad(140, 27, 93), RGBQuad(0, 0, 0)}));
 }
 
 TEST_F(ColourMembers, GreyAndBlackAndWhite) {
@@ -103,7 +110,7 @@ TEST_F(ColourMembers, GreyAndBlackAndWhite) {
     Do(member);
     EXPECT_EQ(Int(Get(u"ColorDepth")), 8);
     EXPECT_TRUE(m().FJpegGrayScale);
-    EXPECT_EQ(PixelsOf(Image()), (std::vector<TColor>{clWhite, RGBColor(20, 20, 20)}));
+    EXPECT_EQ(vltest::Colours(Image()), (std::vector<TColor>{clWhite, RGBColor(20, 20, 20)}));
   }
   // Black and white at the threshold 127: a pixel is white when R + G + B > 381.
   for (TPixelFormat pf : {pf24bit, pf1bit}) {
@@ -113,14 +120,14 @@ TEST_F(ColourMembers, GreyAndBlackAndWhite) {
       image = Picture(4, 1, [](int x, int) { return x % 2 ? clBlack : clWhite; }, pf1bit);
       image.SetColorTable(std::vector<TRGBQuad>{RGBQuad(255, 255, 255), RGBQuad(0, 0, 0)});
     }
-    const std::vector<TColor> before = PixelsOf(image);
+    const std::vector<TColor> before = vltest::Colours(image);
     Load(image);
     Do(u"ConvertToBW");
     EXPECT_EQ(Int(Get(u"ColorDepth")), 1);
     EXPECT_EQ(Image().PixelFormat(), pf1bit);
     const std::vector<TColor> expected =
         pf == pf24bit ? std::vector<TColor>{clBlack, clWhite, clBlack, clWhite} : before;
-    EXPECT_EQ(PixelsOf(Image()), expected);
+    EXPECT_EQ(vltest::Colours(Image()), expected);
   }
 }
 
@@ -177,7 +184,7 @@ TEST_F(ColourMembers, AnAlphaChannelIsFlattenedFirst) {
   GiveAlpha(0, 0);
   Put(u"KeepAlpha", Variant::Bool(false));
   Do(u"Invert");
-  EXPECT_EQ(PixelsOf(Image()), (std::vector<TColor>{RGBColor(255, 255, 0), clBlack}));
+  EXPECT_EQ(vltest::Colours(Image()), (std::vector<TColor>{RGBColor(255, 255, 0), clBlack}));
 }
 
 TEST_F(ColourMembers, SharpenAndBlurAmounts) {
@@ -194,18 +201,16 @@ TEST_F(ColourMembers, SharpenAndBlurAmounts) {
       {u"BlurBy", {Variant::Int32(-7)}, false, 1},
       {u"BlurBy", {Variant::Int32(8)}, false, 8},
   };
+  // An 8-bit image turns 24-bit first: the pixels keep their colours.
   for (const Case& c : cases) {
-    TBitmap expected = Picture(7, 6, Card);
-    expected.SetPixelFormat(pf8bit);
-    Load(expected);
-    expected.SetPixelFormat(pf24bit);
-    if (c.sharpen)
-      SharpenBitmap(c.amount, expected, 0, 0, 0, 0, false);
-    else
-      BlurBitmap(c.amount, expected, 0, 0, 0, 0, false);
+    TBitmap image = Picture(7, 6, Card);
+    image.SetPixelFormat(pf8bit);
+    Load(image);
+    const TBitmap expected = vltest::ModelFilter(Picture(7, 6, [&](int x, int y) { return image.PixelColor(x, y); }),
+                                                 vltest::TableKernel(!c.sharpen, c.amount), 0, 0, 6, 5);
     Do(c.member, c.args);
     EXPECT_EQ(Int(Get(u"ColorDepth")), 24);
-    EXPECT_EQ(PixelsOf(Image()), PixelsOf(expected)) << U8(c.member) << " " << c.amount;
+    EXPECT_EQ(vltest::Colours(Image()), vltest::Colours(expected)) << U8(c.member) << " " << c.amount;
   }
 }
 
@@ -214,10 +219,10 @@ TEST_F(ColourMembers, CombineAndReplace) {
   const TColor far = RGBColor(100, 128, 128);
   Load(Picture(2, 1, [&](int x, int) { return x ? far : near; }));
   Do(u"CombineColors", {Variant::String(u"#808080"), Variant::Int32(10), Variant::Int32(10), Variant::Int32(300)});
-  EXPECT_EQ(PixelsOf(Image()), (std::vector<TColor>{RGBColor(128, 128, 128), far}));
+  EXPECT_EQ(vltest::Colours(Image()), (std::vector<TColor>{RGBColor(128, 128, 128), far}));
   // Negative deltas count as 0.
   Do(u"CombineColors", {Variant::String(u"646464"), Variant::Int32(-9), Variant::Int32(255), Variant::Int32(255)});
-  EXPECT_EQ(PixelsOf(Image()), (std::vector<TColor>{RGBColor(128, 128, 128), RGBColor(100, 100, 100)}));
+  EXPECT_EQ(vltest::Colours(Image()), (std::vector<TColor>{RGBColor(128, 128, 128), RGBColor(100, 100, 100)}));
   EXPECT_EQ(Failure(Call(u"CombineColors", {Variant::String(u"zz"), Variant::Int32(1), Variant::Int32(1),
                                             Variant::Int32(1)})),
             u"'$00zz' is not a valid integer value");
@@ -228,7 +233,7 @@ TEST_F(ColourMembers, CombineAndReplace) {
   Load(Picture(3, 1, [](int x, int) { return x == 0 ? clBlack : x == 1 ? RGBColor(255, 0, 0) : clWhite; }));
   Do(u"ColorReplace", {Variant::String(u"FF0000"), Variant::String(u"00FF00")});
   Do(u"ColorReplace", {Variant::String(u"not a colour"), Variant::String(u"0000FF")});
-  EXPECT_EQ(PixelsOf(Image()), (std::vector<TColor>{RGBColor(0, 0, 255), RGBColor(0, 255, 0), clWhite}));
+  EXPECT_EQ(vltest::Colours(Image()), (std::vector<TColor>{RGBColor(0, 0, 255), RGBColor(0, 255, 0), clWhite}));
 }
 
 TEST_F(ColourMembers, SelectionIsCheckedAndOrdered) {
@@ -280,7 +285,7 @@ TEST_F(ColourMembers, FiltersStayInsideTheSelection) {
   for (const Case& c : cases) {
     const bool sharpen = std::u16string(c.member) == u"Sharpen";
     Load(Picture(5, 4, [](int x, int y) { return (x + y) % 2 ? RGBColor(100, 150, 200) : clWhite; }));
-    std::vector<TColor> before = PixelsOf(Image());
+    std::vector<TColor> before = vltest::Colours(Image());
     Do(u"SetSelection", {Variant::Int32(1), Variant::Int32(1), Variant::Int32(3), Variant::Int32(2)});
     Do(c.member, c.args);
     for (int y = 0; y < 4; ++y)
@@ -291,7 +296,7 @@ TEST_F(ColourMembers, FiltersStayInsideTheSelection) {
           EXPECT_EQ(changed, inside) << U8(c.member) << " " << x << "," << y;
         }
       }
-    before = PixelsOf(Image());
+    before = vltest::Colours(Image());
     Do(u"SetSelection", {Variant::Int32(0), Variant::Int32(0), Variant::Int32(5), Variant::Int32(4)});
     Do(c.member, c.args);
     EXPECT_NE(Image().PixelColor(4, 3), before.back()) << U8(c.member);

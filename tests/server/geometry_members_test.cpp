@@ -53,7 +53,7 @@ TEST_F(GeometryMembers, NewSizes) {
 
 TEST_F(GeometryMembers, SizesOutsideTheLimitsFailAndKeepTheImage) {
   Load(Picture(100, 100, Card));
-  const std::vector<TColor> before = PixelsOf(Image());
+  const std::vector<TColor> before = vltest::Colours(Image());
   const std::pair<const char16_t*, std::vector<int32_t>> cases[] = {
       {u"Scale", {100000}},
       {u"Resize", {70000, 1}},
@@ -64,7 +64,7 @@ TEST_F(GeometryMembers, SizesOutsideTheLimitsFailAndKeepTheImage) {
     std::vector<Variant> args;
     for (int32_t a : values) args.push_back(Variant::Int32(a));
     EXPECT_EQ(Failure(Call(member, args)), vl::msg::kBitmapTooLarge) << U8(member);
-    EXPECT_EQ(PixelsOf(Image()), before);
+    EXPECT_EQ(vltest::Colours(Image()), before);
   }
   EXPECT_EQ(Failure(Call(u"ResizeFit", {Variant::Int32(0), Variant::Int32(10)})), msg::kMaxSizeZero);
   EXPECT_EQ(Failure(Call(u"ResizeFit", {Variant::Int32(10), Variant::Int32(0)})), msg::kMaxSizeZero);
@@ -86,7 +86,7 @@ TEST_F(GeometryMembers, ResamplingGivesTrueColourAndAnyFilterTypeHasAKernel) {
     Do(u"Resize", {Variant::Int32(25), Variant::Int32(0)});
     EXPECT_EQ(Image().PixelFormat(), pf24bit);
     EXPECT_EQ(Int(Get(u"ColorDepth")), 24);
-    results.push_back(PixelsOf(Image()));
+    results.push_back(vltest::Colours(Image()));
   }
   // 0 and values that name no kernel resample with "Triangle", as 1 does; 5 ("Lanczos3") differs.
   EXPECT_EQ(results[1], results[0]);
@@ -121,7 +121,7 @@ TEST_F(GeometryMembers, CropCutsOrExtends) {
   // Wholly outside: all background.
   Load(Picture(10, 10, Card));
   Do(u"Crop", {Variant::Int32(20), Variant::Int32(0), Variant::Int32(23), Variant::Int32(2)});
-  EXPECT_EQ(PixelsOf(Image()), std::vector<TColor>(6, bg));
+  EXPECT_EQ(vltest::Colours(Image()), std::vector<TColor>(6, bg));
 }
 
 TEST_F(GeometryMembers, CropOfAPaletteImageKeepsIndicesAndAddsTheBackground) {
@@ -157,9 +157,9 @@ TEST_F(GeometryMembers, RotateAndFlip) {
   EXPECT_EQ(Image().PixelColor(h - 1, w - 1), Card(0, h - 1));
   EXPECT_FALSE(m().HasSelection);
   Do(u"Rotate", {Variant::Float(-90)});
-  EXPECT_EQ(PixelsOf(Image()), PixelsOf(Picture(w, h, Card)));
+  EXPECT_EQ(vltest::Colours(Image()), vltest::Colours(Picture(w, h, Card)));
   Do(u"Rotate", {Variant::Float(0)});
-  EXPECT_EQ(PixelsOf(Image()), PixelsOf(Picture(w, h, Card)));
+  EXPECT_EQ(vltest::Colours(Image()), vltest::Colours(Picture(w, h, Card)));
 
   Put(u"BGColor", Variant::String(u"0000FF"));
   Load(Picture(100, 100, [](int, int) { return clWhite; }));
@@ -185,7 +185,7 @@ TEST_F(GeometryMembers, RotateAndFlip) {
   EXPECT_EQ(Image().PixelColor(0, 0), Card(0, h - 1));
   EXPECT_TRUE(m().HasSelection);
   Do(u"FlipX");
-  EXPECT_EQ(PixelsOf(Image()), PixelsOf(Picture(w, h, Card)));
+  EXPECT_EQ(vltest::Colours(Image()), vltest::Colours(Picture(w, h, Card)));
   Do(u"FlipY");
   EXPECT_EQ(Image().PixelColor(0, 0), Card(w - 1, 0));
   EXPECT_TRUE(m().HasSelection);

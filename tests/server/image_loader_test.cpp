@@ -6,6 +6,7 @@
 #include "imageprocs/alpha.h"
 #include "platform/core/exceptions.h"
 #include "server/messages.h"
+#include "tests/metadata/jpeg/jpeg_fixture.h"
 #include "tests/server/manage_fixture.h"
 #include "tests/support/testing.h"
 
@@ -75,6 +76,17 @@ TEST(ImageLoader, FilesAndByteArrays) {
 TEST(ImageDimensions, FromTheHeaderOnly) {
   const std::vector<uint8_t> bmp = vltest::SampleBmp(9, 4, pf24bit, 2835);
   const TImageDimensions untouched{1, 2, 3, 4};
+  // JPEG: the frame's size and the JFIF density (units 1: dots an inch; units 0: an aspect ratio,
+  // no density). A frame of 16384 x 16384 pixels over a few kilobytes is refused before decoding.
+  const std::vector<uint8_t> jpeg = jpegtest::Encoded(40, 24);
+  const std::vector<uint8_t> jpeg300 = jpegtest::Replacing(jpeg, {jpegtest::App0(1, 300, 150)});
+  std::vector<uint8_t> huge = jpeg;
+  for (size_t p = 2; p + 9 < huge.size(); p += 2 + size_t((huge[p + 2] << 8) | huge[p + 3]))
+    if (huge[p + 1] == 0xC0) {
+      huge[p + 5] = huge[p + 7] = 0x40;  // 0x4000 = 16384
+      huge[p + 6] = huge[p + 8] = 0;
+      break;
+    }
   const struct {
     std::vector<uint8_t> data;
     bool result;
@@ -86,6 +98,10 @@ TEST(ImageDimensions, FromTheHeaderOnly) {
       {{0x41, 0, 0}, false, untouched},
       {{'B', 'A', 0, 0}, false, {}},  // no BMP: all zero
       {{}, false, {}},
+      {jpeg300, true, {40, 24, 300, 150}},
+      {jpeg, true, {40, 24, 0, 0}},
+      {{0xFF, 0xD8, 0xFF, 0xD9}, false, {}},
+      {huge, false, {}},
   };
   for (const auto& c : cases) {
     TMemoryStream stream(c.data);

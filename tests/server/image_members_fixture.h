@@ -1,5 +1,5 @@
-// A Manage object driven through IDispatch, with images put into it directly, for the tests of
-// the colour, geometry and palette members.
+// Images put into the Manage object directly, for the tests of the colour, geometry and palette
+// members.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -8,17 +8,16 @@
 #include <vector>
 
 #include "imageprocs/alpha.h"
-#include "platform/com/class_factory.h"
 #include "platform/core/strings.h"
 #include "platform/graphics/bitmap.h"
 #include "server/manage.h"
+#include "tests/platform/graphics/graphics_testing.h"
+#include "tests/server/manage_fixture.h"
 #include "tests/support/com_testing.h"
 
 namespace vl::server::testing {
 
 using com::Variant;
-
-inline com::TAutoObject* NewManageObject() { return new TManage; }
 
 // A bitmap whose pixel (x, y) is colour(x, y).
 inline TBitmap Picture(int width, int height, const std::function<TColor(int, int)>& colour,
@@ -34,22 +33,8 @@ inline TColor Card(int x, int y) {
   return RGBColor(uint8_t(x * 37 + y * 11), uint8_t(x * 5 + y * 53), uint8_t(x * y * 7 + 90));
 }
 
-inline std::vector<TColor> PixelsOf(const TBitmap& b) {
-  std::vector<TColor> out;
-  for (int y = 0; y < b.Height(); ++y)
-    for (int x = 0; x < b.Width(); ++x) out.push_back(b.PixelColor(x, y));
-  return out;
-}
-
-struct ImageMembers : ::testing::Test {
-  com::ComPtr<com::IDispatch> object;
-
-  void SetUp() override {
-    com::ClassFactory factory(Identity().manageClass, NewManageObject);
-    ASSERT_EQ(factory.CreateInstance(nullptr, com::IDispatch::kIid, object.outVoid()), com::S_OK);
-  }
-  TManage& m() { return static_cast<TManage&>(*static_cast<com::TAutoObject*>(object.get())); }
-
+// The Manage fixture with images put into the object directly, and calls that must succeed.
+struct ImageMembers : vltest::ManageFixture {
   // The image as a read leaves it: ColorDepth in step with the pixel format.
   void Load(TBitmap image) {
     m().ReplaceImage(std::move(image));

@@ -220,5 +220,47 @@ TEST_F(JpegRoads, GreyscaleSwitchTurnsTheImageGrey) {
   EXPECT_EQ(GetGValue(c), GetBValue(c));
 }
 
+// XMPPriority reaches the JPEG read: when set, the XMP values of the file overwrite its IPTC
+// values in the object's IPTC record; when not, the IPTC values stay.
+TEST_F(JpegRoads, XmpPriorityDecidesBetweenTheFilesIptcAndXmp) {
+  TFileInfo iptc;
+  iptc.HasFileInfo = true;
+  iptc.Headline = u"from IPTC";
+  TMemoryStream app13;
+  iptc.WriteToApp14().GetOutput(app13);
+  TXMP xmp;
+  xmp.IPTCHeadline = u"from XMP";
+  TMemoryStream packet;
+  xmp.WriteXMPStream(packet);
+  const Bytes file = jpegtest::Replacing(
+      jpegtest::Encoded(), {app13.Bytes(), jpegtest::XmpSegment(std::string(packet.Bytes().begin(), packet.Bytes().end()))});
+  for (const bool priority : {true, false}) {
+    put(u"XMPPriority", Variant::Bool(priority));
+    ASSERT_EQ(call(u"ReadVariant", {Variant::Bytes(file)}).hr, com::S_OK);
+    EXPECT_EQ(m().FFileInfo->Headline, priority ? u"from XMP" : u"from IPTC") << priority;
+    EXPECT_EQ(m().FXMP->IPTCHeadline, u"from XMP");
+  }
+}
+
+// JpegHigherSpeed reaches the JPEG read: the fast decoder (integer DCT of lower precision, no
+// smoothing of the colour planes) as libjpeg-turbo's own djpeg gives it, else the accurate one.
+using InteropJpegRoads = JpegRoads;
+TEST_F(InteropJpegRoads, JpegHigherSpeedChoosesTheFastDecoder) {
+  REQUIRE_TOOL("djpeg");
+  vltest::TempDir dir;
+  const std::string path = dir.file("in.jpg");
+  vltest::WriteBytes(path, jpegtest::Encoded(48, 32, 85));
+  std::vector<TBitmap> read;
+  for (const bool fast : {false, true}) {
+    put(u"JpegHigherSpeed", Variant::Bool(fast));
+    ASSERT_EQ(call(u"ReadFile", {Variant::String(W(path))}).hr, com::S_OK);
+    const auto r = vltest::Run(std::string("djpeg -pnm ") + (fast ? "-dct fast -nosmooth " : "") + vltest::Quote(path), false);
+    ASSERT_EQ(r.status, 0);
+    EXPECT_TRUE(vltest::NearBitmap(*m().bmpMemory, vltest::ParsePnm(r.output), 0)) << fast;
+    read.push_back(*m().bmpMemory);
+  }
+  EXPECT_GT(vltest::MeanDifference(read[0], read[1]), 0);  // the two decoders do differ here
+}
+
 }  // namespace
 }  // namespace vl::server

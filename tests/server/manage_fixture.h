@@ -15,6 +15,7 @@
 #include "platform/com/safearray.h"
 #include "platform/core/strings.h"
 #include "server/manage.h"
+#include "tests/platform/graphics/graphics_testing.h"
 #include "tests/support/com_testing.h"
 
 namespace vltest {
@@ -62,12 +63,9 @@ inline vl::TBMPImage DecodeBmpBytes(const std::vector<uint8_t>& bytes) {
   return image;
 }
 
+// Same size and the same colour in every pixel, whatever the pixel formats.
 inline bool SamePixels(const vl::TBitmap& a, const vl::TBitmap& b) {
-  if (a.Width() != b.Width() || a.Height() != b.Height()) return false;
-  for (int y = 0; y < a.Height(); ++y)
-    for (int x = 0; x < a.Width(); ++x)
-      if (a.PixelColor(x, y) != b.PixelColor(x, y)) return false;
-  return true;
+  return a.Width() == b.Width() && a.Height() == b.Height() && Colours(a) == Colours(b);
 }
 
 // Runs the rest of a scope in another current folder.

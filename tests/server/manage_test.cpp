@@ -3,9 +3,9 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/com/class_factory.h"
 #include "platform/core/exceptions.h"
 #include "platform/core/strings.h"
+#include "tests/server/manage_fixture.h"
 #include "tests/support/com_testing.h"
 
 namespace vl::server {
@@ -13,17 +13,9 @@ namespace {
 
 using com::Variant;
 
-com::TAutoObject* NewManage() { return new TManage; }
-
-struct ManageFixture : ::testing::Test {
-  com::ComPtr<com::IDispatch> object;
-  void SetUp() override {
-    com::ClassFactory factory(Identity().manageClass, NewManage);
-    ASSERT_EQ(factory.CreateInstance(nullptr, com::IDispatch::kIid, object.outVoid()), com::S_OK);
-  }
-  TManage& m() { return static_cast<TManage&>(*static_cast<com::TAutoObject*>(object.get())); }
-  std::u16string get(const char16_t* name) { return vltest::Text(vltest::Get(object.get(), name).value); }
-  void put(const char16_t* name, Variant v) { ASSERT_EQ(vltest::Put(object.get(), name, std::move(v)).hr, com::S_OK) << U8(name); }
+// Settings read back as the script sees them.
+struct ManageSettings : vltest::ManageFixture {
+  std::u16string text(const char16_t* name) { return vltest::Text(get(name).value); }
 };
 
 TEST(ColourStrings, ReadAsThePlatformConversionDoes) {
@@ -65,7 +57,7 @@ TEST(ByteArrays, GoOutFromOneAndComeInFromAnyBound) {
   }
 }
 
-using Settings = ManageFixture;
+using Settings = ManageSettings;
 
 TEST_F(Settings, InitializeMakesTheOwnedObjects) {
   ASSERT_TRUE(m().bmpMemory && m().bmpBrush && m().FFileInfo && m().FExif && m().FICCProfile && m().FAlpha &&
@@ -95,8 +87,8 @@ TEST_F(Settings, ColourDepthFollowsThePixelFormat) {
   }
   m().FColourDepth = 7;
   EXPECT_EQ(m().ColourDepthToPixelFormat(), pf24bit);
-  EXPECT_EQ(get(u"Width"), u"3");
-  EXPECT_EQ(get(u"Height"), u"2");
+  EXPECT_EQ(text(u"Width"), u"3");
+  EXPECT_EQ(text(u"Height"), u"2");
 }
 
 TEST_F(Settings, FlatteningCompositesAnAlphaChannelAndDropsPaletteTransparency) {
@@ -145,7 +137,7 @@ TEST_F(Settings, PlainPropertiesStoreWhatTheyAreGiven) {
   };
   for (const auto& [name, value] : cases) {
     put(name, value);
-    EXPECT_EQ(get(name), vltest::Text(value)) << U8(name);
+    EXPECT_EQ(text(name), vltest::Text(value)) << U8(name);
   }
   put(u"XMPPriority", Variant::Int32(2));
   EXPECT_EQ(vltest::Get(object.get(), u"XMPPriority").value.get().i4, -1);
@@ -167,24 +159,24 @@ TEST_F(Settings, RangeRulesOfTheirMembers) {
   };
   for (const Case& c : cases) {
     put(c.name, Variant::Int32(c.value));
-    EXPECT_EQ(get(c.name), c.expected) << U8(c.name) << " " << c.value;
+    EXPECT_EQ(text(c.name), c.expected) << U8(c.name) << " " << c.value;
   }
 }
 
 TEST_F(Settings, ColourPropertiesKeepTheirValueOnTextThatIsNoColour) {
   put(u"PenColor", Variant::String(u"#3A6B9C"));
   put(u"PenColor", Variant::String(u"zz"));
-  EXPECT_EQ(get(u"PenColor"), u"3A6B9C");
+  EXPECT_EQ(text(u"PenColor"), u"3A6B9C");
   EXPECT_EQ(m().FPenColour, RGBColor(0x3A, 0x6B, 0x9C));
   put(u"BGColor", Variant::String(u"00FF00"));
-  EXPECT_EQ(get(u"TransparentColor"), u"00FF00");  // one value under two names
+  EXPECT_EQ(text(u"TransparentColor"), u"00FF00");  // one value under two names
 
   put(u"BackgroundColor", Variant::String(u"zz"));
-  EXPECT_EQ(get(u"BackgroundColor"), u"FFFFFF");
-  EXPECT_EQ(get(u"HasBackground"), u"False");
+  EXPECT_EQ(text(u"BackgroundColor"), u"FFFFFF");
+  EXPECT_EQ(text(u"HasBackground"), u"False");
   put(u"BackgroundColor", Variant::String(u"#3A6B9C"));
-  EXPECT_EQ(get(u"BackgroundColor"), u"3A6B9C");
-  EXPECT_EQ(get(u"HasBackground"), u"True");
+  EXPECT_EQ(text(u"BackgroundColor"), u"3A6B9C");
+  EXPECT_EQ(text(u"HasBackground"), u"True");
 }
 
 TEST_F(Settings, TransparentArrayChecksIndexAndValue) {

@@ -25,7 +25,7 @@ TEST_F(PaletteMembers, TrueColourImagesHaveNoPalette) {
   EXPECT_EQ(Int(Do(u"FindUnusedColor")), -1);
   EXPECT_EQ(Int(Get(u"BytesPerRow")), 21);
   Put(u"PaletteEntry", Variant::String(u"FF0000"), {Variant::Int32(0)});
-  EXPECT_EQ(PixelsOf(Image()), PixelsOf(Picture(7, 2, Card)));
+  EXPECT_EQ(vltest::Colours(Image()), vltest::Colours(Picture(7, 2, Card)));
 }
 
 TEST_F(PaletteMembers, TwoColourImage) {
@@ -117,14 +117,14 @@ TEST_F(PaletteMembers, PixelRowsAsByteArrays) {
 TEST_F(PaletteMembers, PixelRowsTakeOnlyByteArrays) {
   Load(Picture(4, 2, Card));
   m().FAlpha->SetTransparencyType(ttPalette);
-  const std::vector<TColor> before = PixelsOf(Image());
+  const std::vector<TColor> before = vltest::Colours(Image());
   std::vector<Variant> values;
   values.push_back(Variant::String(u"\u0102\u0304"));
   values.push_back(Variant::Int32(5));
   for (const Variant& value : values) {
     EXPECT_EQ(Failure(vltest::Put(object.get(), u"PixelArray", value, {Variant::Int32(0)})),
               vl::msg::kInvalidVariant);
-    EXPECT_EQ(PixelsOf(Image()), before);
+    EXPECT_EQ(vltest::Colours(Image()), before);
     // Nothing changed, the transparency included.
     EXPECT_EQ(m().FAlpha->TransparencyType(), ttPalette);
   }

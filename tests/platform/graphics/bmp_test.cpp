@@ -20,13 +20,6 @@ uint32_t U32At(const std::vector<uint8_t>& b, size_t at) {
   return uint32_t(b[at]) | (uint32_t(b[at + 1]) << 8) | (uint32_t(b[at + 2]) << 16) | (uint32_t(b[at + 3]) << 24);
 }
 
-std::vector<TColor> Colours(const TBitmap& b) {
-  std::vector<TColor> out;
-  for (int y = 0; y < b.Height(); ++y)
-    for (int x = 0; x < b.Width(); ++x) out.push_back(b.PixelColor(x, y));
-  return out;
-}
-
 TColor Grey(int v) { return RGBColor(uint8_t(v), uint8_t(v), uint8_t(v)); }
 
 std::vector<TRGBQuad> Greys() {
@@ -121,7 +114,7 @@ TEST(Bmp, ReadsEveryHeaderKindDepthAndCompression) {
     TBitmap b;
     DecodeBMP(BuildBmp(c.layout), b);
     EXPECT_EQ(b.PixelFormat(), c.pf);
-    EXPECT_EQ(Colours(b), c.top);
+    EXPECT_EQ(vltest::Colours(b), c.top);
     if (c.pf == pf32bit) {
       EXPECT_EQ(b.ScanLine(0)[3], c.layout.masks.size() == 4 && c.layout.masks[3] ? 0x80 : 0);
     }
@@ -213,7 +206,7 @@ TEST(Bmp, RleDataThatLeavesTheImageIsCutAtItsEdges) {
     SCOPED_TRACE(c.file);
     TBitmap b;
     b.LoadFromFile(W(vltest::DataPath(std::string("bmp/malformed/") + c.file)));
-    EXPECT_EQ(Colours(b), c.pixels);
+    EXPECT_EQ(vltest::Colours(b), c.pixels);
   }
 }
 

@@ -35,6 +35,14 @@ inline vl::TBitmap PatternBitmap(int width, int height, vl::TPixelFormat pf) {
   return b;
 }
 
+// The colour of every pixel, row by row from the top (through the palette for indexed bitmaps).
+inline std::vector<vl::TColor> Colours(const vl::TBitmap& b) {
+  std::vector<vl::TColor> out;
+  for (int y = 0; y < b.Height(); ++y)
+    for (int x = 0; x < b.Width(); ++x) out.push_back(b.PixelColor(x, y));
+  return out;
+}
+
 // Same size, format, palette and pixel bytes (padding not compared).
 inline ::testing::AssertionResult SameBitmap(const vl::TBitmap& a, const vl::TBitmap& b) {
   if (a.Width() != b.Width() || a.Height() != b.Height())

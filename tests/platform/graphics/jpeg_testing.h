@@ -8,12 +8,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include <jpeglib.h>
-
-#include <sstream>
 
 #include "platform/graphics/bitmap.h"
 #include "tests/support/testing.h"
