@@ -1,6 +1,5 @@
 #include "imageprocs/bmpimage.h"
 
-#include <cstring>
 #include <vector>
 
 #include "platform/core/byte_reader.h"
@@ -20,7 +19,6 @@ constexpr int64_t kHeaderBytes = bmp::kFileHeaderSize + bmp::kInfoHeaderSize;
 // colour table or the pixels.
 constexpr uint32_t kHeaderWithResolution = 32;
 constexpr size_t kXPelsOffset = 38;
-constexpr size_t kYPelsOffset = 42;
 
 // The first bytes of a BMP at the stream's position; the stream is put back where it was. Empty
 // when fewer than kHeaderBytes + 1 bytes are left.
@@ -31,13 +29,6 @@ std::vector<uint8_t> PeekHeader(TStream& stream) {
   stream.ReadBuffer(header.data(), kHeaderBytes);
   stream.SetPosition(start);
   return header;
-}
-
-void PutLE32(uint8_t* p, uint32_t v) {
-  p[0] = uint8_t(v);
-  p[1] = uint8_t(v >> 8);
-  p[2] = uint8_t(v >> 16);
-  p[3] = uint8_t(v >> 24);
 }
 
 }  // namespace
@@ -67,54 +58,25 @@ void TBMPImage::LoadFromStream(TStream& stream) {
   FYPelsPerMeter = y;
 }
 
-void TBMPImage::SaveToStream(TStream& stream) const {
-  if (PixelFormat() != pf24bit) {
-    std::vector<uint8_t> file = EncodeBMP(*this);
-    if (file.size() > size_t(kHeaderBytes)) {
-      PutLE32(file.data() + kXPelsOffset, FXPelsPerMeter);
-      PutLE32(file.data() + kYPelsOffset, FYPelsPerMeter);
-    }
-    const int64_t start = stream.Position();
-    stream.WriteBuffer(file.data(), int64_t(file.size()));
-    stream.SetPosition(start);
-    return;
-  }
-  // The whole file is built in memory first, so a failing target gets one write or none.
-  // An image without columns has rows of no bytes.
-  const uint32_t rowSize = Empty() ? 0 : uint32_t(Stride());
-  const uint32_t dataSize = rowSize * uint32_t(Height());  // at most MaxDecodedBytes()
-  TMemoryStream file;
-  file.SetSize(kHeaderBytes + dataSize);
-  file.WriteByte('B');
-  file.WriteByte('M');
-  file.WriteU32LE(uint32_t(kHeaderBytes) + dataSize);
-  file.WriteU32LE(0);
-  file.WriteU32LE(uint32_t(kHeaderBytes));
-  file.WriteU32LE(bmp::kInfoHeaderSize);
-  file.WriteU32LE(uint32_t(Width()));
-  file.WriteU32LE(uint32_t(Height()));  // positive: bottom row first
-  file.WriteU16LE(1);
-  file.WriteU16LE(24);
-  file.WriteU32LE(bmp::kRgb);
-  file.WriteU32LE(dataSize);
-  file.WriteU32LE(FXPelsPerMeter);
-  file.WriteU32LE(FYPelsPerMeter);
-  file.WriteU32LE(0);
-  file.WriteU32LE(0);
-  // Padding goes out as zeros, whatever the bitmap's padding bytes hold.
-  uint8_t* out = file.Memory() + kHeaderBytes;
-  for (int row = Height() - 1; row >= 0 && rowSize; --row, out += rowSize)
-    std::memcpy(out, ScanLine(row), RowPixelBytes());
-  stream.WriteBuffer(file.Memory(), file.Size());
+// The resolutions go into every 24-bit file, and into other files where they are longer than
+// their headers (the other depths patch them into a file of more than 54 bytes).
+BmpResolution TBMPImage::FileResolution() const {
+  const bool carriesResolution = PixelFormat() == pf24bit || PaletteSizeOf(PixelFormat()) > 0 || !Empty();
+  return carriesResolution ? BmpResolution{FXPelsPerMeter, FYPelsPerMeter} : BmpResolution{};
 }
 
-void TBMPImage::SaveToFile(const WideString& fileName) const {
-  // SaveToStream writes the resolutions into every 24-bit header, and into others only where the
-  // file is longer than its headers.
-  const bool carriesResolution = PixelFormat() == pf24bit || PaletteSizeOf(PixelFormat()) > 0 || !Empty();
-  SaveBMPFile(*this, fileName,
-              carriesResolution ? BmpResolution{FXPelsPerMeter, FYPelsPerMeter} : BmpResolution{});
+void TBMPImage::SaveToStream(TStream& stream) const {
+  // The one BMP writer gives the 24-bit header field by field as this class defines it, and the
+  // other depths the platform's file with the resolutions patched in. The whole file is built
+  // in memory first, so a failing target gets one write or none.
+  const std::vector<uint8_t> file = EncodeBMP(*this, FileResolution());
+  const int64_t start = stream.Position();
+  stream.WriteBuffer(file.data(), int64_t(file.size()));
+  // The platform writer's road ends at the BMP's first byte, where its patch left the stream.
+  if (PixelFormat() != pf24bit) stream.SetPosition(start);
 }
+
+void TBMPImage::SaveToFile(const WideString& fileName) const { SaveBMPFile(*this, fileName, FileResolution()); }
 
 void TBMPImage::GetDimensionsFromStream(TStream& stream) {
   const std::vector<uint8_t> header = PeekHeader(stream);

@@ -12,6 +12,7 @@
 #include "platform/core/streams.h"
 #include "platform/core/types.h"
 #include "platform/graphics/bitmap.h"
+#include "platform/graphics/bmp/bmp.h"
 
 namespace vl {
 
@@ -63,6 +64,8 @@ class TBMPImage : public TBitmap {
   void GetDimensionsFromFile(const WideString& fileName);
 
  private:
+  BmpResolution FileResolution() const;
+
   uint32_t FXPelsPerMeter = 0;
   uint32_t FYPelsPerMeter = 0;
   uint32_t FReadWidth = 0;
