@@ -23,12 +23,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (copy.Width() != bitmap.Width() || copy.Height() != bitmap.Height() ||
       copy.PixelFormat() != bitmap.PixelFormat() || copy.Palette() != bitmap.Palette())
     __builtin_trap();
-  // Rows are compared up to their last pixel: the padding after it is not the image.
-  const size_t rowBytes = vl::RowPixelBytes(bitmap.Width(), bitmap.PixelFormat());
+  // Pixel by pixel: the writer clears the bits of a row's last byte past its last pixel.
+  const vl::TPixelFormat pf = bitmap.PixelFormat();
+  const size_t bytes = size_t(vl::BitsPerPixel(pf) / 8);
   for (int y = 0; y < bitmap.Height(); ++y) {
-    const uint8_t* a = bitmap.Bits() + size_t(y) * bitmap.Stride();
-    const uint8_t* b = copy.Bits() + size_t(y) * copy.Stride();
-    if (rowBytes && std::memcmp(a, b, rowBytes) != 0) __builtin_trap();
+    const uint8_t* a = bitmap.ScanLine(y);
+    const uint8_t* b = copy.ScanLine(y);
+    for (int x = 0; x < bitmap.Width(); ++x) {
+      const bool same = vl::IsIndexed(pf) ? vl::GetPixelIndex(a, x, pf) == vl::GetPixelIndex(b, x, pf)
+                                          : std::memcmp(a + size_t(x) * bytes, b + size_t(x) * bytes, bytes) == 0;
+      if (!same) __builtin_trap();
+    }
   }
   return 0;
 }
