@@ -6,19 +6,14 @@
 
 namespace {
 
-std::vector<uint8_t> ExampleBytes(const std::string& relative) {
-  return vltest::ReadBytes(std::string(VELMORA_SOURCE_DIR) + "/" + relative);
-}
-
 TEST(InteropHostExamples, GifAnimationOfThreeFramesAndItsSecondFrame) {
   REQUIRE_TOOL("gifsicle");
   REQUIRE_TOOL("identify");
   REQUIRE_TOOL("compare");
   vltest::HostFixture fx;
   ASSERT_EQ(fx.Register().status, 0);
-  std::string script = vltest::TextOf(ExampleBytes("examples/10-gif-animation.js"));
-  script.replace(script.find("Velmora64.Manage"), 16, vltest::ProgId());
-  vltest::WriteBytes(fx.dir().file("sample.bmp"), ExampleBytes("examples/sample.bmp"));
+  const std::string script = vltest::ExampleScript("10-gif-animation.js");
+  fx.CopyExample("sample.bmp");
 
   const auto r = fx.Script(script, "", "anim.gif frame2.bmp");
   ASSERT_EQ(r.status, 0) << r.err;

@@ -8,10 +8,6 @@
 
 namespace {
 
-std::vector<uint8_t> TaggingExampleBytes(const std::string& name) {
-  return vltest::ReadBytes(std::string(VELMORA_SOURCE_DIR) + "/examples/" + name);
-}
-
 // Everything from the first SOS marker on: the entropy-coded image.
 std::vector<uint8_t> FromFirstScan(const std::vector<uint8_t>& jpeg) {
   size_t p = 2;
@@ -23,10 +19,8 @@ TEST(InteropHostExamples, MetadataInPlaceTagsAPhotoWithoutReencodingIt) {
   REQUIRE_TOOL("exiftool");
   vltest::HostFixture fx;
   ASSERT_EQ(fx.Register().status, 0);
-  std::string script = vltest::TextOf(TaggingExampleBytes("08-metadata-in-place.js"));
-  script.replace(script.find("Velmora64.Manage"), 16, vltest::ProgId());
-  const std::vector<uint8_t> photo = TaggingExampleBytes("sample-photo.jpg");
-  vltest::WriteBytes(fx.dir().file("sample-photo.jpg"), photo);
+  const std::string script = vltest::ExampleScript("08-metadata-in-place.js");
+  const std::vector<uint8_t> photo = vltest::ReadBytes(fx.CopyExample("sample-photo.jpg"));
 
   const auto r = fx.Script(script, "", "tagged.jpg");
   ASSERT_EQ(r.status, 0) << r.err;

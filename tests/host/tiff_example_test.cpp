@@ -27,19 +27,13 @@ TEST(InteropHostExamples, TiffPageTwoOfThree) {
   EXPECT_EQ(diff.output, "0");
 }
 
-}  // namespace
-
-namespace {
-
 TEST(InteropHostExamples, TiffGroup4PagesAndDeletion) {
   REQUIRE_TOOL("tiffinfo");
   REQUIRE_TOOL("identify");
   vltest::HostFixture fx;
   ASSERT_EQ(fx.Register().status, 0);
-  const std::vector<uint8_t> source = ExampleBytes("06-tiff-group4.js");
-  std::string script(source.begin(), source.end());
-  script = std::regex_replace(script, std::regex("Velmora64\\.Manage"), vltest::ProgId());
-  vltest::WriteBytes(fx.dir().file("sample.bmp"), ExampleBytes("sample.bmp"));
+  const std::string script = vltest::ExampleScript("06-tiff-group4.js");
+  fx.CopyExample("sample.bmp");
   const auto r = fx.Script(script, "", "pages.tif");
   ASSERT_EQ(r.status, 0) << r.err;
   const std::string pages = fx.dir().file("pages.tif");

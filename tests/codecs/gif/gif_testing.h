@@ -14,6 +14,7 @@
 #include "codecs/gif/gif_image.h"
 #include "platform/core/exceptions.h"
 #include "platform/core/streams.h"
+#include "tests/platform/graphics/graphics_testing.h"
 
 namespace vltest {
 
@@ -155,14 +156,6 @@ inline std::vector<uint8_t> Indices(const vl::TBitmap& b) {
   std::vector<uint8_t> out;
   for (int y = 0; y < b.Height(); ++y)
     for (int x = 0; x < b.Width(); ++x) out.push_back(uint8_t(vl::GetPixelIndex(b.ScanLine(y), x, b.PixelFormat())));
-  return out;
-}
-
-// The colours of a bitmap, row by row, as 0x00BBGGRR.
-inline std::vector<vl::TColor> Colours(const vl::TBitmap& b) {
-  std::vector<vl::TColor> out;
-  for (int y = 0; y < b.Height(); ++y)
-    for (int x = 0; x < b.Width(); ++x) out.push_back(b.PixelColor(x, y));
   return out;
 }
 
