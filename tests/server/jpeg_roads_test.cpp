@@ -242,8 +242,10 @@ TEST_F(JpegRoads, XmpPriorityDecidesBetweenTheFilesIptcAndXmp) {
   }
 }
 
-// JpegHigherSpeed reaches the JPEG read: the fast decoder (integer DCT of lower precision, no
-// smoothing of the colour planes) as libjpeg-turbo's own djpeg gives it, else the accurate one.
+// JpegHigherSpeed reaches the JPEG read: the fast decoder as libjpeg-turbo's own djpeg gives it,
+// else the accurate one. The 64-bit library's fast decoder is the integer DCT of lower precision
+// without smoothing of the colour planes, its accurate one the accurate integer DCT; the 32-bit
+// library's JPEG class keeps the smoothing and is accurate with the floating-point DCT.
 using InteropJpegRoads = JpegRoads;
 TEST_F(InteropJpegRoads, JpegHigherSpeedChoosesTheFastDecoder) {
   REQUIRE_TOOL("djpeg");
@@ -254,7 +256,8 @@ TEST_F(InteropJpegRoads, JpegHigherSpeedChoosesTheFastDecoder) {
   for (const bool fast : {false, true}) {
     put(u"JpegHigherSpeed", Variant::Bool(fast));
     ASSERT_EQ(call(u"ReadFile", {Variant::String(W(path))}).hr, com::S_OK);
-    const auto r = vltest::Run(std::string("djpeg -pnm ") + (fast ? "-dct fast -nosmooth " : "") + vltest::Quote(path), false);
+    const char* options = server::kIs64BitBuild ? (fast ? "-dct fast -nosmooth " : "") : (fast ? "-dct fast " : "-dct float ");
+    const auto r = vltest::Run(std::string("djpeg -pnm ") + options + vltest::Quote(path), false);
     ASSERT_EQ(r.status, 0);
     EXPECT_TRUE(vltest::NearBitmap(*m().bmpMemory, vltest::ParsePnm(r.output), 0)) << fast;
     read.push_back(*m().bmpMemory);
