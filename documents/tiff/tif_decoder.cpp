@@ -157,9 +157,43 @@ void CheckSize(const TTIFImage& page) {
   enforce<EInvalidGraphic>(ImageSizeAllowed(page.ImageWidth, page.ImageLength), tiffmsg::kImageLength);
 }
 
+// The most sample bytes `bytes` of strip data can expand to, counting the least each compression
+// spends: a two-byte PackBits run repeats a byte 128 times, an LZW code of at least 9 bits gives
+// at most 4,096 bytes, a Deflate match of 258 bytes takes at least two bits. CCITT data is left
+// to the caps: its pages are one bit a pixel.
+uint64_t ReachableSampleBytes(uint16_t compression, uint64_t bytes) {
+  switch (compression) {
+    case kCompressionNone:
+      return bytes;
+    case kCompressionPackBits:
+      return (bytes + 1) / 2 * 128;
+    case kCompressionLZW:
+      return bytes * 8 / 9 * 4096;
+    case kCompressionDeflate:
+      return bytes * 4 * 258 + 258;
+    default:
+      return UINT64_MAX;
+  }
+}
+
+// A page whose strips cannot reach half of it is refused before its bitmap is allocated (see
+// ClaimFitsData); smaller pages, and pages whose data merely ends early, decode as far as their
+// data goes.
+void CheckClaim(const TTIFImage& page) {
+  uint64_t bytes = 0;
+  for (const Strip& s : Strips(page)) bytes += s.data.size();
+  const uint64_t reachable = ReachableSampleBytes(page.Compression, bytes);
+  const uint64_t pixels = uint64_t(page.ImageWidth) * page.ImageLength;
+  const uint64_t rowBytes = RowBytes(page.ImageWidth, page.SamplesPerPixel, page.BitsPerSample.size() > 1 ? page.BitsPerSample[1] : 1);
+  const uint64_t rows = rowBytes == 0 || reachable == UINT64_MAX ? page.ImageLength : reachable / rowBytes;
+  const uint64_t reachablePixels = std::min<uint64_t>(rows, page.ImageLength) * page.ImageWidth;
+  enforce<EInvalidGraphic>(ClaimFitsData(pixels, reachablePixels), tiffmsg::kCorrupted);
+}
+
 // A bitmap of the page's size, every pixel set to `fill`.
 TBitmapBuilder NewBitmap(const TTIFImage& page, TPixelFormat format, uint8_t fill) {
   CheckSize(page);
+  CheckClaim(page);
   TBitmapBuilder b(int(page.ImageWidth), int(page.ImageLength), format);
   std::memset(b.Bitmap().Bits(), fill, b.Bitmap().Stride() * size_t(page.ImageLength));
   return b;

@@ -123,6 +123,45 @@ TEST(TiffDecoder, ShortStripsStartAtTheirOwnOffsets) {
   EXPECT_EQ(Row(early, 2, 2), (std::vector<uint8_t>{0xFF, 0xFF}));
 }
 
+// A large page whose strips cannot reach half of it is refused before its bitmap is allocated,
+// counting the most each compression expands to: a byte a byte uncompressed, 128 bytes for two of
+// PackBits, 4,096 bytes for a 9-bit LZW code, 258 bytes for two bits of Deflate. Pages of up to
+// 2^20 pixels, and larger ones whose data reaches half of them, decode as far as the data goes.
+TEST(TiffDecoder, StripsMustBeAbleToReachHalfOfALargePage) {
+  const TiffBytes zeros(size_t(2048) * 2048, 0);
+  const TiffBytes deflated = ZlibBytes(zeros);
+  ASSERT_LT(deflated.size(), 8000u);  // 4 MiB of zeros deflate to about 4 KB
+  struct Case {
+    const char* name;
+    std::vector<TiffField> fields;
+    TiffBytes strip;
+    const char16_t* message;
+  } cases[] = {
+      {"16384 x 16384 grey, 100 bytes", BasicFields(16384, 16384, {8}, 1, 1), TiffBytes(100, 0x80), tiffmsg::kCorrupted},
+      {"16384 x 16384 RGB, 1000 bytes of PackBits", BasicFields(16384, 16384, {8, 8, 8}, 32773, 2), TiffBytes(1000, 0x81),
+       tiffmsg::kCorrupted},
+      {"16384 x 16384 grey, 100 bytes of LZW", BasicFields(16384, 16384, {8}, 5, 1), TiffBytes(100, 0x80), tiffmsg::kCorrupted},
+      {"2048 x 2048 grey, Deflate cut to 1000 bytes (1,032,258 bytes at most)", BasicFields(2048, 2048, {8}, 8, 1),
+       TiffBytes(deflated.begin(), deflated.begin() + 1000), tiffmsg::kCorrupted},
+      {"2048 x 2048 grey, Deflate whole", BasicFields(2048, 2048, {8}, 8, 1), deflated, u""},
+      // 2048 x 1024 at one bit: 256 bytes a row, half the page is 512 rows of 131,072 bytes.
+      {"bilevel, 131,071 bytes", BasicFields(2048, 1024, {1}, 1, 1), TiffBytes(131071, 0xFF), tiffmsg::kCorrupted},
+      {"bilevel, 131,072 bytes", BasicFields(2048, 1024, {1}, 1, 1), TiffBytes(131072, 0xFF), u""},
+      {"1024 x 1024 grey (2^20 pixels), one row", BasicFields(1024, 1024, {8}, 1, 1), TiffBytes(1024, 7), u""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(DecodeError(*Page(c.fields, {c.strip})), c.message);
+  }
+  // What the data holds is kept and the rest is white.
+  const TBitmap half = Page(BasicFields(2048, 1024, {1}, 1, 1), {TiffBytes(131072, 0)})->Decode();
+  EXPECT_EQ(half.ScanLine(511)[255], 0x00);
+  EXPECT_EQ(half.ScanLine(512)[0], 0xFF);
+  const TBitmap small = Page(BasicFields(1024, 1024, {8}, 1, 1), {TiffBytes(1024, 7)})->Decode();
+  EXPECT_EQ(small.ScanLine(0)[1023], 7);
+  EXPECT_EQ(small.ScanLine(1023)[1023], 255);
+}
+
 TEST(TiffDecoder, ColourMaps) {
   auto fields = BasicFields(2, 1, {1}, 1, 3);
   // Values of at most 255 are taken as they are.
