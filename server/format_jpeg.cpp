@@ -1,9 +1,10 @@
 // JPEG on the input and output roads of the object: the common reader's branch with the JPEG
-// settings and records it carries, the loader of images for merging, the size probe and the
-// encoder with the object's output settings and copies of its records.
+// settings and records it carries, the loader of images for merging, the size probe, the encoder
+// with the object's output settings and copies of its records, and ReadMetaData's branch.
 #include "platform/core/exceptions.h"
 #include "server/format_codecs.h"
 #include "server/jpeg_class.h"
+#include "server/jpeg_metadata.h"
 #include "server/manage.h"
 #include "server/messages.h"
 
@@ -84,8 +85,17 @@ void WriteJpeg(TManage& m, TStream& out, EncodeRoad) {
   jpeg.SaveToStream(out);
 }
 
+// ReadMetaData: the records, the density and the size from the header and the metadata segments;
+// the image is not decoded.
+void ReadJpegFileMetadata(TManage& m, TMemoryStream& stream) {
+  JpegFileMetadata found;
+  ReadingMetadata([&] { ReadJpegMetadata(stream, m.FExifConvertUTF8, m.FXMPPriority, found); });
+  TakeFileMetadata(m, {&found.fileInfo, &found.exif, &found.xmp, std::pair{found.xdpi, found.ydpi}, found.width,
+                       found.height});
+}
+
 }  // namespace
 
-const FormatCodec kJpegCodec{ReadJpeg, LoadJpegForMerge, ProbeJpeg, WriteJpeg, nullptr};
+const FormatCodec kJpegCodec{ReadJpeg, LoadJpegForMerge, ProbeJpeg, WriteJpeg, nullptr, ReadJpegFileMetadata};
 
 }  // namespace vl::server

@@ -1,35 +1,17 @@
 // PNG on the input and output roads of the object: the common reader's branch with the
 // transparency, background, resolution, records and text it carries, the loader of images for
-// merging, the size probe and the encoder with the object's transparency settings and copies of
-// its records; PNGData and HasAlpha.
+// merging, the size probe, the encoder with the object's transparency settings and copies of its
+// records, and ReadMetaData's branch; PNGData and HasAlpha.
 #include "codecs/png/png_image.h"
 #include "platform/core/numbers.h"
 #include "server/dispids.h"
 #include "server/format_codecs.h"
 #include "server/manage.h"
+#include "server/png_text.h"
 
 namespace vl::server {
 
 namespace {
-
-// The eleven text fields of the object and of the codec, side by side.
-struct PngTextPair {
-  WideString TManage::*Object;
-  WideString TvlPNGImage::*Codec;
-};
-constexpr PngTextPair kPngTextPairs[] = {
-    {&TManage::FPNGTitle, &TvlPNGImage::TextTitle},           {&TManage::FPNGAuthor, &TvlPNGImage::TextAuthor},
-    {&TManage::FPNGDescription, &TvlPNGImage::TextDescription}, {&TManage::FPNGCopyright, &TvlPNGImage::TextCopyright},
-    {&TManage::FPNGSoftware, &TvlPNGImage::TextSoftware},     {&TManage::FPNGDisclaimer, &TvlPNGImage::TextDisclaimer},
-    {&TManage::FPNGWarning, &TvlPNGImage::TextWarning},       {&TManage::FPNGSource, &TvlPNGImage::TextSource},
-    {&TManage::FPNGComment, &TvlPNGImage::TextComment},       {&TManage::FPNGCollection, &TvlPNGImage::TextCollection},
-};
-
-bool ObjectHasPngText(const TManage& m) {
-  for (const PngTextPair& p : kPngTextPairs)
-    if (!(m.*p.Object).empty()) return true;
-  return m.FPNGCreationTime != 0;
-}
 
 // The single transparent colour of the kinds that have one.
 bool HasSingleColour(const TAlpha& alpha) {
@@ -58,8 +40,7 @@ void ReadPng(TManage& m, TMemoryStream& stream) {
   m.FYDPI = png.YDPI();
   m.FExif->Assign(png.Exif);
   m.FXMP->Assign(png.XMP);
-  for (const PngTextPair& p : kPngTextPairs) m.*p.Object = png.*p.Codec;
-  m.FPNGCreationTime = png.TextCreationTime;
+  TakePngTexts(m, png);
 }
 
 void LoadPng(TMemoryStream& stream, TBitmap& bitmap, int32_t, TAlpha& alpha, TLoadedImage& result) {
@@ -94,16 +75,27 @@ void WritePng(TManage& m, TStream& out, EncodeRoad) {
     png.XMP.Assign(*m.FXMP);
   }
   png.Exif.Assign(*m.FExif);
-  if (ObjectHasPngText(m)) {
-    for (const PngTextPair& p : kPngTextPairs) png.*p.Codec = m.*p.Object;
+  if (m.HasPNGText()) {
+    for (const PngTextField& f : kPngTextFields) png.*f.Codec = m.*f.Object;
     png.TextCreationTime = m.FPNGCreationTime;
   }
   png.SaveToStream(out);
 }
 
+// ReadMetaData: the records, resolution, texts and size of a PNG read in full (its failures reach
+// the script as the reader gives them). A PNG carries no IPTC record.
+void ReadPngFileMetadata(TManage& m, TMemoryStream& stream) {
+  TvlPNGImage png;
+  png.Exif.ConvertUTF8 = m.FExifConvertUTF8;
+  png.LoadFromStream(stream);
+  TakeFileMetadata(m, {nullptr, &png.Exif, &png.XMP, std::pair{png.XDPI(), png.YDPI()}, png.Bitmap().Width(),
+                       png.Bitmap().Height()});
+  TakePngTexts(m, png);
+}
+
 }  // namespace
 
-const FormatCodec kPngCodec{ReadPng, LoadPng, ProbePng, WritePng, nullptr};
+const FormatCodec kPngCodec{ReadPng, LoadPng, ProbePng, WritePng, nullptr, ReadPngFileMetadata};
 
 void RegisterPngMembers(ManageTable& t) {
   t.Get(u"PNGData", dispid::PNGData, [](TManage& m) { return m.FormatData(gfPNG); });

@@ -1,6 +1,6 @@
 // TIFF on the roads of the object: the common reader's branch (the page ReadImageNumber names,
 // with its records, resolution, compression and colour space), the loader of images for merging,
-// the size probe and the encoder.
+// the size probe, the encoder and ReadMetaData's branch.
 #include "documents/tiff/tif_image.h"
 #include "platform/core/numbers.h"
 #include "server/format_codecs.h"
@@ -56,8 +56,20 @@ void WriteTiff(TManage& m, TStream& out, EncodeRoad) {
   m.EncodeTIFPage(true)->SaveToStream(out);
 }
 
+// ReadMetaData: the records, resolution and size of page ReadImageNumber; its strips stay
+// undecoded and its ICC profile unread.
+void ReadTiffFileMetadata(TManage& m, TMemoryStream& stream) {
+  TTIFImage page;
+  page.ImageNumber = m.FReadImageNumber;
+  page.XMPPriority = m.FXMPPriority;
+  page.Exif.ConvertUTF8 = m.FExifConvertUTF8;
+  ReadingMetadata([&] { page.LoadFromBytes(stream.Span()); });
+  TakeFileMetadata(m, {&page.FileInfo, &page.Exif, &page.XMP, std::pair{page.XDPI, page.YDPI},
+                       int32_t(page.ImageWidth), int32_t(page.ImageLength)});
+}
+
 }  // namespace
 
-const FormatCodec kTiffCodec{ReadTiff, LoadTiff, ProbeTiff, WriteTiff, nullptr};
+const FormatCodec kTiffCodec{ReadTiff, LoadTiff, ProbeTiff, WriteTiff, nullptr, ReadTiffFileMetadata};
 
 }  // namespace vl::server

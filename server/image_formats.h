@@ -77,6 +77,10 @@ struct FormatCodec {
   // Every road but PNG's flattens the alpha channel before it encodes; a data member also
   // keeps it when this answers true (GIF, while an animation is collected). Empty: flattened.
   bool (*DataKeepsAlpha)(const TManage& m) = nullptr;
+  // ReadMetaData's branch: takes into the object what the file tells of its metadata, resolution
+  // and size, without decoding the image into the object (its image, ICC profile and settings
+  // stay). The object changes only once the file has been read in full.
+  void (*ReadMetadata)(TManage& m, TMemoryStream& stream) = nullptr;
 };
 
 struct ImageFormat {

@@ -1,5 +1,6 @@
 #include "server/jpeg_metadata.h"
 
+#include "platform/core/files.h"
 #include "server/jpeg_class.h"
 
 namespace vl::server {
@@ -23,6 +24,33 @@ void OverwriteJpegMetadataStream(TMemoryStream& jpeg, const JpegMetadata& record
   TBuildJpeg holder;
   Configure(holder, records);
   holder.OverwriteMetaDataStream(jpeg, records.fileInfo, records.exif, records.xmp);
+}
+
+void DeleteJpegTrailingData(TMemoryStream& jpeg) { TBuildJpeg::DeleteTrailingDataStream(jpeg); }
+
+bool DeleteJpegTrailingData(const WideString& fileName) {
+  TMemoryStream stream(ReadFileBytes(fileName));
+  const int64_t before = stream.Size();
+  stream.SetPosition(0);
+  TBuildJpeg::DeleteTrailingDataStream(stream);
+  if (stream.Size() == before) return false;
+  WriteFileAtomic(fileName, stream.Span());
+  return true;
+}
+
+void ReadJpegMetadata(TMemoryStream& jpeg, bool exifConvertUTF8, bool xmpPriority, JpegFileMetadata& out) {
+  TBuildJpeg holder;
+  holder.Exif.ConvertUTF8 = exifConvertUTF8;
+  holder.XMPPriority = xmpPriority;
+  jpeg.SetPosition(0);
+  holder.LoadFromStream(jpeg);
+  out.fileInfo.Assign(holder.FileInfo);
+  out.exif.Assign(holder.Exif);
+  out.xmp.Assign(holder.XMP);
+  out.xdpi = JpegXDPI(holder);
+  out.ydpi = JpegYDPI(holder);
+  out.width = holder.Width();
+  out.height = holder.Height();
 }
 
 void SaveMetadataSideFile(const WideString& fileName, const TFileInfo& fileInfo, const TXMP* xmp) {

@@ -1,6 +1,7 @@
 // The JPEG class's metadata operations that members use without decoding an image: rewriting the
-// metadata segments of a JPEG file or of JPEG bytes, and the side files of the IPTC and XMP
-// records. They reach the JPEG class of the build through this one place only.
+// metadata segments of a JPEG file or of JPEG bytes, cutting what follows the image, reading the
+// metadata and size of a JPEG, and the side files of the IPTC and XMP records. They reach the
+// JPEG class of the build through this one place only.
 #pragma once
 
 #include "metadata/exif.h"
@@ -27,6 +28,29 @@ struct JpegMetadata {
 // raises them (data that is no JPEG with a frame or scan, a file that cannot be read or written).
 void OverwriteJpegMetadata(const WideString& fileName, const JpegMetadata& records);
 void OverwriteJpegMetadataStream(TMemoryStream& jpeg, const JpegMetadata& records);
+
+// Cuts the bytes that follow the end of the JPEG's image (the EOI after its last scan; markers
+// inside metadata segments or an embedded thumbnail never count), unless that would remove more
+// than a fifth of the data; anything that is no JPEG stays as it is. The stream is left at
+// position 0. The file form rewrites the file (through a temporary file and a rename) only when
+// something was cut, and says whether it was.
+void DeleteJpegTrailingData(TMemoryStream& jpeg);
+bool DeleteJpegTrailingData(const WideString& fileName);
+
+// What a JPEG's header and metadata segments tell, read without decoding its image. The EXIF
+// record takes the text switch given; with xmpPriority the XMP values that mirror IPTC fields
+// win over the IPTC block. The ICC profile is not read.
+struct JpegFileMetadata {
+  TFileInfo fileInfo;
+  TExif exif;
+  TXMP xmp;
+  int32_t xdpi = 0;  // the density in dots per inch, 0 when the file names none
+  int32_t ydpi = 0;
+  int32_t width = 0;
+  int32_t height = 0;
+};
+// Raises what the JPEG class raises for data it cannot read.
+void ReadJpegMetadata(TMemoryStream& jpeg, bool exifConvertUTF8, bool xmpPriority, JpegFileMetadata& out);
 
 // Side files: a name ending ".xmp" (any case) holds an XMP packet, any other the FFO stream of the
 // IPTC record. Saving writes the XMP record (an empty packet without one) or the IPTC record,

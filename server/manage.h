@@ -388,10 +388,26 @@ class TManage : public asp::TASPMTSObject {
   void FFO_Load(const WideString& fileName);
   // Replaces the IPTC, EXIF and XMP segments of a JPEG file with the records, without decoding it.
   void OverwriteMetaData(const WideString& fileName);
+  // Fills the IPTC, EXIF and XMP records, the resolution (not from a PSD) and the remembered size
+  // of the image from a JPEG, PNG (with its texts), PSD or TIFF file (the page ReadImageNumber
+  // names) without decoding it into the object: the image, its ICC profile and RMETA entries and
+  // every setting stay. OriginalImageType takes the file's type first, also when the type is
+  // refused; the records change only when the whole file was read.
+  void ReadMetaData(const WideString& path);
+  // The JPEG bytes with their IPTC, EXIF and XMP segments replaced by the records.
+  Variant OverwriteMetaDataBin(const Variant& fileData);
+  // What follows the end of a JPEG image cut away, from a file (rewritten only when something
+  // was cut) or from bytes.
+  void DeleteTrailingData(const WideString& fileName);
+  Variant DeleteTrailingDataBin(const Variant& fileData);
   // Empties the IPTC, EXIF and XMP records; the EXIF text switch, the ICC profile and RMETA stay.
   void ClearMetadata();
   void ExifClear();
   void SetExifConvertUTF8(bool value);
+  // Any of the ten PNG texts set, or a creation time: what the PNG encoder asks before it writes
+  // them.
+  bool HasPNGText() const;
+  void ClearPNGText();
 };
 
 }  // namespace vl::server

@@ -1,5 +1,6 @@
 // The metadata members that act on a record as a whole: the IPTC urgency and marked state, the
-// side files, the rewrite of a JPEG file's metadata and the clearing of the records.
+// side files, the rewrite of a JPEG file's metadata, the clearing of the records and the PNG texts
+// as a whole.
 #include <algorithm>
 
 #include "imageprocs/vl_utils.h"
@@ -8,6 +9,7 @@
 #include "server/jpeg_metadata.h"
 #include "server/manage.h"
 #include "server/messages.h"
+#include "server/png_text.h"
 
 namespace vl::server {
 
@@ -59,6 +61,17 @@ void TManage::ExifClear() {
 void TManage::SetExifConvertUTF8(bool value) {
   FExifConvertUTF8 = value;
   FExif->ConvertUTF8 = value;
+}
+
+bool TManage::HasPNGText() const {
+  for (const PngTextField& f : kPngTextFields)
+    if (!(this->*f.Object).empty()) return true;
+  return FPNGCreationTime != 0;
+}
+
+void TManage::ClearPNGText() {
+  for (const PngTextField& f : kPngTextFields) (this->*f.Object).clear();
+  FPNGCreationTime = 0;
 }
 
 }  // namespace vl::server

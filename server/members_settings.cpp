@@ -18,7 +18,6 @@ void ColourProperty(ManageTable& t, std::u16string_view name, com::DISPID id, TC
 }  // namespace
 
 void RegisterSettingsMembers(ManageTable& t) {
-  using com::Date;
   using com::LongBool;
 
   // Input
@@ -110,20 +109,6 @@ void RegisterSettingsMembers(ManageTable& t) {
   // Files and utilities
   t.Field(u"DirSortType", 0xF9, &TManage::FDirSortType);
   t.ReadOnlyField(u"Debug", 0x156, &TManage::Debug);
-
-  // The ICC switch (the other metadata switches are with the metadata members) and PNG text
-  t.Field<LongBool>(u"KeepICCProfile", 0xE6, &TManage::FKeepICCProfile);
-  t.Field(u"PNGTitle", 0x1DC, &TManage::FPNGTitle);
-  t.Field(u"PNGAuthor", 0x1DD, &TManage::FPNGAuthor);
-  t.Field(u"PNGDescription", 0x1DE, &TManage::FPNGDescription);
-  t.Field(u"PNGCopyright", 0x1DF, &TManage::FPNGCopyright);
-  t.Field<Date>(u"PNGCreationTime", 0x1E0, &TManage::FPNGCreationTime);
-  t.Field(u"PNGSoftware", 0x1E1, &TManage::FPNGSoftware);
-  t.Field(u"PNGDisclaimer", 0x1E2, &TManage::FPNGDisclaimer);
-  t.Field(u"PNGWarning", 0x1E3, &TManage::FPNGWarning);
-  t.Field(u"PNGSource", 0x1E4, &TManage::FPNGSource);
-  t.Field(u"PNGComment", 0x1E5, &TManage::FPNGComment);
-  t.Field(u"PNGCollection", 0x1E6, &TManage::FPNGCollection);
 }
 
 }  // namespace vl::server

@@ -26,6 +26,11 @@ inline constexpr const char16_t* kReadURLFailed = u"The ReadURL method has faile
 // Metadata members.
 inline constexpr const char16_t* kOverwriteMetaData = u"Error overwriting JPEG Meta Data.";
 inline constexpr const char16_t* kNoRegionImageSize = u"No image loaded and no image size known.";
+inline constexpr const char16_t* kOverwriteMetaDataBin = u"Error overwriting JPEG meta data.";
+inline constexpr const char16_t* kDeleteTrailingData = u"Error deleting trailing JPEG Meta Data.";
+inline constexpr const char16_t* kDeleteTrailingDataBin = u"Error deleting trailing JPEG meta data.";
+inline constexpr const char16_t* kReadMetaDataFailed =
+    u"Error reading file. It may be corrupt or not in the correct format.";
 
 // What the reader of each format says of data it cannot read.
 inline constexpr const char16_t* kGifUnreadable = u"Invalid file.";

@@ -1,0 +1,66 @@
+// The metadata members that work on files and byte arrays whose image is never decoded into the
+// object: reading a file's metadata, rewriting the metadata of JPEG bytes and cutting what follows
+// a JPEG image.
+#include "imageprocs/vl_utils.h"
+#include "platform/core/exceptions.h"
+#include "platform/core/files.h"
+#include "platform/core/strings.h"
+#include "server/format_codecs.h"
+#include "server/jpeg_metadata.h"
+#include "server/manage.h"
+#include "server/messages.h"
+
+namespace vl::server {
+
+void TakeFileMetadata(TManage& m, const FileMetadata& found) {
+  found.fileInfo ? m.FFileInfo->Assign(*found.fileInfo) : m.FFileInfo->Clear();
+  found.exif ? m.FExif->Assign(*found.exif) : m.FExif->Clear();
+  found.xmp ? m.FXMP->Assign(*found.xmp) : m.FXMP->Clear();
+  if (found.dpi) std::tie(m.FDPI, m.FYDPI) = *found.dpi;
+  m.FOriginalImageWidth = found.width;
+  m.FOriginalImageHeight = found.height;
+}
+
+void TManage::ReadMetaData(const WideString& path) {
+  const WideString name = Trim(path);
+  enforce<EVelmoraError>(IsExistingFile(name), msg::kFileNotFound + ExtractFileName(path));
+  TMemoryStream stream(ReadFileBytes(name));
+  // An empty file has no first byte, so no type.
+  const ImageFormat* format = stream.Size() > 0 ? DetectImageType(stream.Span()[0]) : nullptr;
+  FOriginalImageType = format ? format->Code : gfNone;
+  enforce<EInvalidGraphic>(format && format->Codec && format->Codec->ReadMetadata, msg::kReadMetaDataFailed);
+  stream.SetPosition(0);
+  format->Codec->ReadMetadata(*this, stream);
+}
+
+Variant TManage::OverwriteMetaDataBin(const Variant& fileData) {
+  TMemoryStream stream = VariantToStream(fileData);
+  try {
+    OverwriteJpegMetadataStream(stream, {*FFileInfo, *FExif, *FXMP, FKeepXMP, FKeepExifThumbnail});
+  } catch (const Exception&) {
+    throw EInvalidGraphic(msg::kOverwriteMetaDataBin);
+  }
+  return StreamToVariant(stream);
+}
+
+void TManage::DeleteTrailingData(const WideString& fileName) {
+  enforce<EVelmoraError>(IsExistingFile(fileName), msg::kFileNotFound + ExtractFileName(fileName));
+  try {
+    DeleteJpegTrailingData(fileName);
+  } catch (const Exception&) {
+    throw EInvalidGraphic(msg::kDeleteTrailingData);
+  }
+}
+
+Variant TManage::DeleteTrailingDataBin(const Variant& fileData) {
+  TMemoryStream stream = VariantToStream(fileData);
+  try {
+    stream.SetPosition(0);
+    DeleteJpegTrailingData(stream);
+  } catch (const Exception&) {
+    throw EInvalidGraphic(msg::kDeleteTrailingDataBin);
+  }
+  return StreamToVariant(stream);
+}
+
+}  // namespace vl::server
