@@ -81,6 +81,41 @@ TEST_F(InteropFileMetadataMembers, ReadMetaDataReadsTheTiffPageReadImageNumberNa
   EXPECT_EQ(Text(u"Width"), u"0");
 }
 
+// The size ReadMetaData remembers turns region rectangles into pixels both ways while the object
+// holds no image: exiftool's fractions read as pixels of the file's 400 x 300, and pixels set by
+// the script reach exiftool as fractions.
+TEST_F(InteropFileMetadataMembers, TheRememberedSizeDrivesTheRegionMembers) {
+  REQUIRE_TOOL("exiftool");
+  REQUIRE_TOOL("convert");
+  vltest::TempDir dir;
+  const std::string path = metatest::ToolMadeFile(
+      dir, "people.jpg", "-size 400x300 xc:gray",
+      "-XMP-MP:RegionInfoMP={Regions=[{PersonDisplayName=Ann,Rectangle=0.1|, 0.2|, 0.3|, 0.4}]}\n");
+  ASSERT_EQ(call(u"ReadMetaData", {Variant::String(W(path))}).hr, com::S_OK);
+  EXPECT_EQ(Text(u"Width"), u"0");
+  const auto edge = [&](const char16_t* member, int32_t index) {
+    return vltest::Text(call(member, {Variant::Int32(index)}).value);
+  };
+  EXPECT_EQ(edge(u"XMPRectangleX", 0), u"40");
+  EXPECT_EQ(edge(u"XMPRectangleY", 0), u"60");
+  EXPECT_EQ(edge(u"XMPRectangleWidth", 0), u"120");
+  EXPECT_EQ(edge(u"XMPRectangleHeight", 0), u"120");
+
+  ASSERT_EQ(call(u"AddXMPPersonTag", {Variant::String(u"Bo")}).hr, com::S_OK);
+  ASSERT_EQ(call(u"SetXMPRectanglePX",
+                 {Variant::Int32(1), Variant::Int32(100), Variant::Int32(75), Variant::Int32(200), Variant::Int32(150)})
+                .hr,
+            com::S_OK);
+  const vltest::CallResult r = call(u"OverwriteMetaDataBin", {Variant::Bytes(vltest::ReadBytes(path))});
+  ASSERT_EQ(r.hr, com::S_OK) << U8(r.description);
+  const std::string written = dir.file("written.jpg");
+  vltest::WriteBytes(written, vltest::ArrayBytes(r.value));
+  const auto regions = vltest::Run("exiftool -s3 -n -XMP-MP:RegionPersonDisplayName -XMP-MP:RegionRectangle " +
+                                       vltest::Quote(written),
+                                   false);
+  EXPECT_EQ(regions.output, "Ann, Bo\n0.1, 0.2, 0.3, 0.4, 0.25, 0.25, 0.5, 0.5\n");
+}
+
 TEST_F(InteropFileMetadataMembers, OverwriteMetaDataBinKeepsTheScanAndExiftoolReadsTheNewValues) {
   REQUIRE_TOOL("exiftool");
   REQUIRE_TOOL("convert");

@@ -234,7 +234,8 @@ TEST_F(FileMetadataMembers, PathsAreTrimmedAndMissingFilesNamedWithoutTheirFolde
 }
 
 TEST_F(FileMetadataMembers, TheRememberedSizeServesThePersonRegionsWhileNoImageIsLoaded) {
-  const auto edge = [&](const char16_t* member) { return Text(member, {Variant::Int32(0)}); };
+  // The rectangle members are methods.
+  const auto edge = [&](const char16_t* member) { return vltest::Text(call(member, {Variant::Int32(0)}).value); };
   put(u"ReadImageNumber", Variant::Int32(2));
   ASSERT_EQ(ReadMetaData(Write("pages.tif", TwoPageTiff())).hr, com::S_OK);
   // Page 2 is 400 x 300 and brings a region-free XMP record; no pixels were loaded.
