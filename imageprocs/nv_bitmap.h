@@ -276,6 +276,13 @@ class TnvBitmap : public TBMPImage {
   uint8_t FExtraAlphaValue = 0;
   uint8_t FTransparentIndex = 0;
   bool FKeepXMP = true;
+
+ protected:
+  // For the loaders of a derived class: state the public interface only reads.
+  void SetWasCMYK(bool value) { FWasCMYK = value; }
+  void SetTransparentIndex(uint8_t value) { FTransparentIndex = value; }
+  // The field alone, without the palette work of SetBGColor.
+  void SetBGColorField(TColor value) { FBGColor = value; }
 };
 
 }  // namespace vl

@@ -1,0 +1,217 @@
+// Reading: a file or bytes of any supported type into the bitmap, the type chosen by the first
+// byte. Every road decodes into a new bitmap and this object is assigned from it only once the
+// decoder is done, so a failed read leaves the object as it was and nothing of an earlier image
+// (records, transparency, alpha) survives a successful one.
+#include <algorithm>
+
+#include "codecs/gif/gif_image.h"
+#include "codecs/pcx/pcx_image.h"
+#include "codecs/png/png_image.h"
+#include "codecs/wbmp/wbmp_image.h"
+#include "documents/tiff/tif_image.h"
+#include "imageprocs/files/nv_bitmap_file.h"
+#include "imageprocs/files/nv_file_messages.h"
+#include "imageprocs/files/nv_file_roads.h"
+#include "imageprocs/vl_utils.h"
+#include "metadata/jpeg/vl_jpeg.h"
+#include "platform/core/exceptions.h"
+#include "platform/core/files.h"
+
+namespace vl {
+
+namespace {
+
+// The first palette entry of exactly this colour other than `skip`, used by some pixel: what
+// makes a GIF's transparent colour ambiguous once the pixels are looked up by colour.
+bool OtherIndexUsed(const TBitmap& bitmap, TColor colour, int skip) {
+  const TPixelFormat pf = bitmap.PixelFormat();
+  if (pf != pf4bit && pf != pf8bit) return false;
+  const auto& palette = bitmap.Palette();
+  std::array<bool, 256> same{};
+  bool any = false;
+  for (size_t i = 0; i < palette.size(); ++i) {
+    const TRGBQuad& q = palette[i];
+    same[i] = int(i) != skip && TColor(q.Red | (q.Green << 8) | (q.Blue << 16)) == colour;
+    any = any || same[i];
+  }
+  if (!any) return false;
+  for (int y = 0; y < bitmap.Height(); ++y) {
+    const uint8_t* row = bitmap.ScanLine(y);
+    for (int x = 0; x < bitmap.Width(); ++x)
+      if (same[size_t(GetPixelIndex(row, x, pf))]) return true;
+  }
+  return false;
+}
+
+bool InPalette(const TBitmap& bitmap, TColor colour) {
+  for (const TRGBQuad& q : bitmap.Palette())
+    if (TColor(q.Red | (q.Green << 8) | (q.Blue << 16)) == colour) return true;
+  return false;
+}
+
+}  // namespace
+
+void TnvFileRoads::DecodeGIF(TnvBitmapFile& t, TMemoryStream& stream, bool fromFile) {
+  TvlGIFImage gif;
+  gif.LoadFromStream(stream);
+  if (gif.Count() == 0) return;
+  const TGIFFrame& frame = gif.GIFImageList().GetImage(0);
+  t.Assign(frame.Bitmap());
+  t.SetIsTransparent(frame.IsTransparent);
+  if (!frame.IsTransparent) {
+    if (fromFile) t.SetBGColorField(clWhite);
+    return;
+  }
+  const uint8_t index = frame.TransColour;
+  TColor colour = gif.GetTransTColour(0) & 0xFFFFFF;
+  if (!fromFile) {
+    t.SetBGColorField(colour);
+    return;
+  }
+  // Another index of the same colour would take the transparency along: the transparent entry
+  // moves to the nearest colour value no entry holds.
+  if (OtherIndexUsed(t, colour, index)) {
+    const int step = colour < 0x888889 ? 1 : -1;
+    while (InPalette(t, colour)) colour = TColor(int64_t(colour) + step);
+    t.SetPaletteEntry(index, colour);
+  }
+  t.SetBGColorField(colour);
+  t.SetTransparentIndex(index);
+}
+
+void TnvFileRoads::DecodeJPEG(TnvBitmapFile& t, TMemoryStream& stream, bool keepICC, bool higherSpeed,
+                              bool xmpPriority) {
+  TvlJpeg jpeg;
+  jpeg.SetPixelFormat(jf24Bit);
+  jpeg.KeepICCProfile = keepICC;
+  jpeg.XMPPriority = xmpPriority;
+  jpeg.SetPerformance(higherSpeed ? jpBestSpeed : jpBestQuality);
+  jpeg.LoadFromBytes(std::vector<uint8_t>(stream.Bytes()));
+  t.Assign(jpeg.ReleaseBitmap());
+  t.SetXDPI(jpeg.XDPI);
+  t.SetYDPI(jpeg.YDPI);
+  t.SetWasCMYK(jpeg.WasCMYK());
+  t.FFileInfo.Assign(jpeg.FileInfo);
+  t.FExif.Assign(jpeg.Exif);
+  t.FXMP.Assign(jpeg.XMP);
+  t.SetKeepXMP(jpeg.KeepXMP);
+  t.SetProgressiveJPEG(jpeg.ProgressiveEncoding());
+  t.FICCProfile.Assign(jpeg.ICCProfile);
+}
+
+void TnvFileRoads::DecodeTIFF(TnvBitmapFile& t, TMemoryStream& stream, const TnvBitmapFile& settings,
+                              int32_t readImageNum, bool xmpPriority) {
+  TTIFImage page;
+  page.KeepICCProfile = settings.KeepICCProfile();
+  page.UseLZW = settings.UseLZW();
+  page.XMPPriority = xmpPriority;
+  page.ImageNumber = readImageNum;
+  page.LoadFromBytes(stream.Span());
+  t.Assign(page.Decode());
+  t.FFileInfo.Assign(page.FileInfo);
+  t.FExif.Assign(page.Exif);
+  t.FXMP.Assign(page.XMP);
+  t.SetKeepXMP(page.KeepXMP);
+  t.SetXDPI(page.XDPI);
+  t.SetYDPI(page.YDPI);
+  t.SetWasCMYK(page.WasCMYK);
+  t.FICCProfile.Assign(page.ICCProfile);
+  t.SetCompression(page.Compression == 4 ? cmGroup4 : page.Compression == 32773 ? cmPackBits : cmNone);
+}
+
+void TnvFileRoads::DecodePNG(TnvBitmapFile& t, TMemoryStream& stream, bool fromFile) {
+  TvlPNGImage png;
+  png.LoadFromStream(stream);
+  t.Assign(png.Bitmap());
+  t.Alpha().Assign(png.Alpha());
+  const TTransparencyType kind = png.Alpha().TransparencyType();
+  if (kind == ttGIF || kind == ttSingleGrey || kind == ttSingleRGB) {
+    t.SetIsTransparent(true);
+    t.SetBGColor(png.Alpha().SingleTransColour());
+    if (fromFile) t.SetTransparentIndex(png.Alpha().TransparentIndex());
+  } else {
+    t.SetIsTransparent(false);
+    t.SetBGColor(clWhite);
+  }
+  t.SetBackgroundColor(png.BackgroundColour);
+  t.SetHasBackground(png.HasBackground);
+  t.SetXDPI(png.XDPI());
+  t.SetYDPI(png.YDPI());
+}
+
+void TnvFileRoads::Decode(TnvBitmapFile& t, TMemoryStream& stream, const TnvBitmapFile& settings, const Reading& how) {
+  stream.SetPosition(0);
+  switch (stream.Size() > 0 ? stream.Memory()[0] : -1) {
+    case 0x00: {
+      TWBMPImage wbmp;
+      wbmp.LoadFromStream(stream);
+      t.Assign(wbmp.Bitmap());
+      break;
+    }
+    case 0x0A: {
+      TPCXImage pcx;
+      pcx.LoadFromStream(stream);
+      t.Assign(static_cast<const TBitmap&>(pcx.Bitmap()));
+      t.SetXDPI(pcx.XDPI());
+      t.SetYDPI(pcx.YDPI());
+      break;
+    }
+    case 0x42:
+      t.TBMPImage::LoadFromStream(stream);
+      break;
+    case 0x47:
+      if (!settings.UseLZW()) {
+        if (how.fromFile) return;  // a GIF file is not read while UseLZW is off: the image stays empty
+        throw EInvalidGraphic(msg::kNvGifNotSupported);
+      }
+      DecodeGIF(t, stream, how.fromFile);
+      break;
+    case 0x49:
+    case 0x4D:
+      DecodeTIFF(t, stream, settings, how.readImageNum, how.xmpPriority);
+      break;
+    case 0x89:
+      DecodePNG(t, stream, how.fromFile);
+      break;
+    case 0xFF:
+      DecodeJPEG(t, stream, settings.KeepICCProfile(), how.jpegHigherSpeed, how.xmpPriority);
+      break;
+    default:
+      if (DecodeDocument(t, stream, settings, how)) break;
+      throw EInvalidFormat(how.fromFile ? msg::kNvFileNotSupported : msg::kNvDataNotSupported);
+  }
+  t.InitColorFormat();
+}
+
+void TnvFileRoads::DecodeInto(TnvBitmapFile& target, TMemoryStream& stream, const Reading& how) {
+  TnvBitmapFile t;
+  t.SetKeepICCProfile(target.KeepICCProfile());
+  Decode(t, stream, target, how);
+  target.Assign(t);
+  target.InitColorFormat();
+}
+
+void TnvBitmapFile::LoadAnyFile(const WideString& fileName, int32_t readImageNum, bool jpegHigherSpeed,
+                                bool xmpPriority) {
+  if (!IsExistingFile(fileName)) throw EFOpenError(msg::kNvFileNotFound + ExtractFileName(fileName));
+  TMemoryStream stream(ReadFileBytes(fileName));
+  TnvFileRoads::DecodeInto(*this, stream, {readImageNum, jpegHigherSpeed, xmpPriority, true});
+}
+
+void TnvBitmapFile::ReadBinary(TGraphicsFormat, std::span<const uint8_t> input, int32_t readImageNum,
+                               bool jpegHigherSpeed, bool xmpPriority) {
+  enforce<EInvalidGraphic>(!input.empty(), msg::kNvReadBinaryFailed);
+  TMemoryStream stream(input.data(), input.size());
+  TnvBitmapFile t;
+  t.SetKeepICCProfile(KeepICCProfile());
+  try {
+    TnvFileRoads::Decode(t, stream, *this, {readImageNum, jpegHigherSpeed, xmpPriority, false});
+  } catch (const EInvalidGraphic&) {
+    throw EInvalidGraphic(msg::kNvReadBinaryFailed);
+  }
+  enforce<EInvalidGraphic>(t.Height() > 0, msg::kNvReadBinaryFailed);
+  Assign(t);
+  InitColorFormat();
+}
+
+}  // namespace vl

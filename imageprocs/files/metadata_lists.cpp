@@ -1,0 +1,141 @@
+// The IPTC fields of the general-purpose bitmap (most mirrored into the XMP record's IPTC Core
+// values), its IPTC Core contact and rights texts, and the keyword, category, scene and subject
+// code lists.
+#include <algorithm>
+
+#include "imageprocs/files/nv_bitmap_file.h"
+
+namespace vl {
+
+#define VL_NV_DEFINE_MIRRORED(name, field, xmpField)            \
+  WideString TnvBitmapFile::FFO_##name() const { return FFileInfo.field; } \
+  void TnvBitmapFile::SetFFO_##name(const WideString& value) {  \
+    FFileInfo.field = value;                                    \
+    FFileInfo.HasFileInfo = true;                               \
+    FXMP.xmpField = value;                                      \
+  }
+VL_NV_MIRRORED_TEXTS(VL_NV_DEFINE_MIRRORED)
+#undef VL_NV_DEFINE_MIRRORED
+
+#define VL_NV_DEFINE_PLAIN(name)                                \
+  WideString TnvBitmapFile::FFO_##name() const { return FFileInfo.name; } \
+  void TnvBitmapFile::SetFFO_##name(const WideString& value) {  \
+    FFileInfo.name = value;                                     \
+    FFileInfo.HasFileInfo = true;                               \
+  }
+VL_NV_PLAIN_TEXTS(VL_NV_DEFINE_PLAIN)
+#undef VL_NV_DEFINE_PLAIN
+
+#define VL_NV_DEFINE_CUSTOM(n)                                                           \
+  WideString TnvBitmapFile::FFO_CustomField##n() const { return FFileInfo.CustomField(n); } \
+  void TnvBitmapFile::SetFFO_CustomField##n(const WideString& value) {                   \
+    FFileInfo.CustomField(n) = value;                                                    \
+    FFileInfo.HasFileInfo = true;                                                        \
+  }
+VL_NV_CUSTOM_FIELDS(VL_NV_DEFINE_CUSTOM)
+#undef VL_NV_DEFINE_CUSTOM
+
+#define VL_NV_DEFINE_DATE(name)                                 \
+  TDateTime TnvBitmapFile::FFO_##name() const { return FFileInfo.name; } \
+  void TnvBitmapFile::SetFFO_##name(TDateTime value) {          \
+    FFileInfo.name = value;                                     \
+    FFileInfo.HasFileInfo = true;                               \
+  }
+VL_NV_PLAIN_DATES(VL_NV_DEFINE_DATE)
+#undef VL_NV_DEFINE_DATE
+
+#define VL_NV_DEFINE_XMP(name, xmpField)                                   \
+  WideString TnvBitmapFile::FFO_##name() const { return FXMP.xmpField; }   \
+  void TnvBitmapFile::SetFFO_##name(const WideString& value) { FXMP.xmpField = value; }
+VL_NV_XMP_TEXTS(VL_NV_DEFINE_XMP)
+#undef VL_NV_DEFINE_XMP
+
+void TnvBitmapFile::SetFFO_Urgency(int32_t value) {
+  if (value < 0) {
+    FFileInfo.Urgency = 0;
+  } else {
+    FFileInfo.HasFileInfo = true;
+    FFileInfo.Urgency = uint8_t(std::min(value, 7));
+  }
+  FXMP.IPTCUrgency = FFileInfo.Urgency;
+}
+
+void TnvBitmapFile::SetFFO_DateCreated(TDateTime value) {
+  FFileInfo.DateCreated = value;
+  FFileInfo.HasFileInfo = true;
+  FXMP.IPTCDateCreated = value;
+}
+
+void TnvBitmapFile::SetFFO_CopyrightFlag(bool value) {
+  FFileInfo.CopyrightFlag = value;
+  FFileInfo.HasFileInfo = true;
+}
+
+void TnvBitmapFile::SetFFO_Marked(bool value) {
+  FFileInfo.SetMarked(value);
+  FFileInfo.HasFileInfo = true;
+  FXMP.SetMarked(value);
+}
+
+void TnvBitmapFile::SetFFO_MarkedDefined(bool value) {
+  FXMP.SetMarkedDefined(value);
+  FFileInfo.SetMarkedDefined(true);
+}
+
+namespace {
+
+// An item of an IPTC list: past the end an empty text, a negative index the list's error.
+WideString ItemOrEmpty(const TStringList& list, int32_t index) {
+  return index >= list.Count() ? WideString() : list.Get(index);
+}
+
+// Deletes an item within the list; past the end nothing, a negative index the list's error.
+void DeleteWithin(TStringList& list, int32_t index) {
+  if (index < list.Count()) list.Delete(index);
+}
+
+}  // namespace
+
+WideString TnvBitmapFile::GetFFO_Keywords(int32_t index) const { return ItemOrEmpty(FFileInfo.Keywords, index); }
+
+void TnvBitmapFile::SetFFO_Keywords(int32_t index, const WideString& value) {
+  FFileInfo.Keywords.Put(index, value);
+  FFileInfo.HasFileInfo = true;
+  FXMP.IPTCKeywords.Put(index, value);
+}
+
+int32_t TnvBitmapFile::FFO_KeywordsAdd(const WideString& keyword) {
+  FFileInfo.HasFileInfo = true;
+  return FFileInfo.Keywords.Add(keyword);
+}
+
+void TnvBitmapFile::FFO_KeywordsInsert(int32_t index, const WideString& keyword) {
+  FFileInfo.Keywords.Insert(index, keyword);
+  FFileInfo.HasFileInfo = true;
+}
+
+void TnvBitmapFile::FFO_KeywordsDelete(int32_t index) { DeleteWithin(FFileInfo.Keywords, index); }
+
+WideString TnvBitmapFile::GetFFO_SuppCat(int32_t index) const {
+  return ItemOrEmpty(FFileInfo.SupplementalCategories, index);
+}
+
+void TnvBitmapFile::SetFFO_SuppCat(int32_t index, const WideString& value) {
+  FFileInfo.SupplementalCategories.Put(index, value);
+  FFileInfo.HasFileInfo = true;
+  FXMP.IPTCSupplementalCategories.Put(index, value);
+}
+
+int32_t TnvBitmapFile::FFO_SuppCatAdd(const WideString& cat) {
+  FFileInfo.HasFileInfo = true;
+  return FFileInfo.SupplementalCategories.Add(cat);
+}
+
+void TnvBitmapFile::FFO_SuppCatInsert(int32_t index, const WideString& cat) {
+  FFileInfo.SupplementalCategories.Insert(index, cat);
+  FFileInfo.HasFileInfo = true;
+}
+
+void TnvBitmapFile::FFO_SuppCatDelete(int32_t index) { DeleteWithin(FFileInfo.SupplementalCategories, index); }
+
+}  // namespace vl
