@@ -40,6 +40,7 @@ inline constexpr const char16_t* kGifAssignmentNotSupported = u"Assignment not s
 // InsertFrame says it without a full stop, every other frame index check with one.
 inline constexpr const char16_t* kGifInsertIndexOutOfRange = u"Index out of range";
 inline constexpr const char16_t* kGifIndexOutOfRange = u"Index out of range.";
+inline constexpr const char16_t* kGifRemoteURLFailure = u"Failure to read an image from the remote URL.";
 inline constexpr const char16_t* kGifColourIndexOutOfRange = u"Colour index out of range.";
 inline constexpr const char16_t* kGifNoGlobalColourTable = u"No global colour table.";
 inline constexpr const char16_t* kGifNoLocalColourTable = u"No local colour table.";

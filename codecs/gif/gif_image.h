@@ -34,6 +34,9 @@ enum TGIFColourDepth : uint8_t { gcd1bit, gcd4bit, gcd8bit };
 enum TDisposeMethod : uint8_t { dmUnspecified, dmNoDispose, dmRestoreBackground, dmRestorePrevious };
 // The colour table AddFrame and InsertFrame give a new empty frame.
 enum TDefaultPalettes : uint8_t { dpEmpty, dpWebSafe, dpGreyScale, dpUnchanged };
+// The colours a merged frame ends in: both frames' (reduced again), the frame's own, or those of
+// the frame merged onto it.
+enum TMergePaletteOptions : uint8_t { mpCombine, mpExisting, mpNew };
 
 constexpr TPixelFormat PixelFormatOf(TGIFColourDepth depth) {
   return depth == gcd1bit ? pf1bit : depth == gcd4bit ? pf4bit : pf8bit;
@@ -285,6 +288,62 @@ class TvlGIFImage : public TGraphic {
   // index allows.
   void OptimiseFrames();
 
+  // ---- Editing (editing.cpp, editing_geometry.cpp) -----------------------------------------------
+  // Every operation that names a frame raises EInvalidGraphic "Index out of range." for an index
+  // outside the frames before anything changes. A colour drawn or filled that the frame's table
+  // lacks takes the lowest unused index of that table (the global table when the frame has no
+  // local one); with none free, drawing uses the nearest colour. Operations that resample or
+  // smooth work on a 24-bit copy and reduce it again with a local table of the frame's depth.
+  //
+  // The frame becomes a copy of the source brought to GIFColourDepth, with a local table from its
+  // palette: a bitmap; a frame (also its delay, disposal, user input and position, and its
+  // transparency when it has a local table); an image's frame 0; nullptr an empty frame; the frame
+  // itself nothing. Any other source: "Assignment not supported.".
+  void AssignToFrame(const TGraphic* source, int index);
+  void CopyFrame(int toIndex, int fromIndex);
+  void DeleteFrame(int index);
+  void ExchangeFrames(int toIndex, int fromIndex);
+  // The frame becomes width x height of BrushColour.
+  void ClearImage(uint16_t width, uint16_t height, int index);
+  // A pixel's colour (-1 outside the frame); setting one outside changes nothing.
+  TColor GetPixel(int x, int y, int index) const;
+  void SetPixel(int x, int y, int index, TColor value);
+
+  // Geometry. A frame is scaled by its own size, and its position by the same factors (rounded):
+  // ScaleFrame(50) of a frame 20 wide at left 10 gives one 10 wide at left 5. ResizeFrame takes
+  // its factors from the frame's extent (left + width by top + height), ResizeAll from the screen,
+  // a 0 keeping the aspect; a frame whose new side would be 0 stays as it is. Resampling with
+  // ApplySmoothing (at 24 bits, filter FilterType when it is not 0).
+  void ResizeFrame(int x, int y, int index);
+  void ResizeAll(int x, int y);
+  void ScaleFrame(int factor, int index);
+  void ScaleAll(int factor);
+  // The frame cut or extended to the inclusive corners (in either order), new area ExtraColour.
+  void CropFrame(int x1, int y1, int x2, int y2, int index);
+  // Every frame cut to the screen rectangle (negative corners 0), whose top-left corner becomes
+  // the new origin; a frame wholly outside becomes empty at (0, 0).
+  void CropAll(int x1, int y1, int x2, int y2);
+  // Turns by angle degrees counter-clockwise, the corners ExtraColour.
+  void RotateFrame(float angle, int index);
+  // Quarter turns move every frame with the turned screen; other angles first make every frame
+  // the full picture when any stands away from (0, 0).
+  void RotateAll(float angle);
+  // Rows reversed (X) or each row mirrored (Y); the All forms also move each frame across the
+  // screen.
+  void FlipFrameX(int index);
+  void FlipFrameY(int index);
+  void FlipAllX();
+  void FlipAllY();
+  // Frame merged onto frame `index` at (x, y) (with reverse, frame `index` onto a copy of Frame),
+  // pixels of transColour passed over when transparency is set; the result is frame `index`.
+  void MergeFrame(int x, int y, int index, const TGIFFrame& frame, bool transparency, TColor transColour,
+                  TMergePaletteOptions paletteOption, bool reverse);
+  // Fetches the address (URLUsername, URLPassword, HTTPUserAgent, HTTPTimeout) and reads the GIF
+  // into the image or into one frame; EInvalidGraphic "Failure to read an image from the remote
+  // URL." when that fails.
+  void LoadFromURL(const WideString& url);
+  void LoadFrameFromURL(const WideString& url, int index);
+
  private:
   friend struct GIFReader;
   friend class GIFComposer;
@@ -294,6 +353,15 @@ class TvlGIFImage : public TGraphic {
   TGIFFrame& Frame(int index) const { return FGIFImageList->GetImage(index); }
   // EInvalidGraphic kGifIndexOutOfRange unless 0 <= index < Count().
   void CheckFrameIndex(int index) const;
+  // Editing helpers (editing.cpp).
+  void EnsureColourInTable(int index, TColor colour);
+  // The frame's bitmap becomes `bitmap` (1, 4 or 8 bits) with a local table of its palette; the
+  // remembered transparent colour is looked up again, exactly or else the nearest.
+  void TakeReducedBitmap(int index, TBitmap&& bitmap, TColor transColour);
+  // The frame scaled to newWidth x newHeight, its position by fx and fy.
+  void ResizeOneFrame(int index, int newWidth, int newHeight, double fx, double fy);
+  void RotateOneFrame(int index, float angle);
+  std::vector<uint8_t> FetchForLoad(const WideString& url) const;
   // The new frame of AddFrame and InsertFrame at `index`.
   void FillNewFrame(int index, const TGraphic* image);
   // The depth of an image made from one frame: its pixel format's, with the global table read
