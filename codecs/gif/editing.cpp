@@ -202,11 +202,15 @@ std::vector<uint8_t> TvlGIFImage::FetchForLoad(const WideString& url) const {
 
 void TvlGIFImage::LoadFromURL(const WideString& url) {
   TMemoryStream data(FetchForLoad(url));
+  // Read once aside first: data that is no GIF leaves this image as it was.
   try {
-    LoadFromStream(data);
+    TvlGIFImage trial;
+    trial.LoadFromStream(data);
   } catch (const Exception&) {
     throw EInvalidGraphic(msg::kGifRemoteURLFailure);
   }
+  data.SetPosition(0);
+  LoadFromStream(data);
 }
 
 void TvlGIFImage::LoadFrameFromURL(const WideString& url, int index) {

@@ -57,6 +57,12 @@ void TnvBitmapFile::Assign(const TGraphic& source) {
   FXMP.Assign(file->FXMP);
 }
 
+void TnvBitmapFile::ExifSizeChanged(int width, int height) {
+  if (FExif.Count() == 0) return;
+  if (!FExif.ValueOf(u"PixelXDimension").empty()) FExif.SetValue(u"PixelXDimension", DecimalText(width));
+  if (!FExif.ValueOf(u"PixelYDimension").empty()) FExif.SetValue(u"PixelYDimension", DecimalText(height));
+}
+
 int32_t TnvBitmapFile::XDPI() const { return DotsPerInch(XPelsPerMeter()); }
 
 int32_t TnvBitmapFile::YDPI() const { return DotsPerInch(YPelsPerMeter()); }

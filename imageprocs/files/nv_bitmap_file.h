@@ -267,6 +267,10 @@ class TnvBitmapFile : public TnvBitmap {
   // Inserts this image as a page of the PDF file source, written to dest.
   void InsertPDF(const WideString& source, const WideString& dest, int32_t page, TJPEGQualityRange jpegQuality);
 
+ protected:
+  // After ResizeImage: the EXIF pixel dimensions the record holds take the new size.
+  void ExifSizeChanged(int width, int height) override;
+
  private:
   friend struct TnvFileRoads;
 

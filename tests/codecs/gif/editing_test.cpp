@@ -107,9 +107,11 @@ TEST(GifEditing, CropAllEmptiesAFrameOutsideAndMovesTheOthersToTheNewOrigin) {
   EXPECT_EQ(f1.FrameHeight(), 4);
   EXPECT_EQ(f1.ImageLeft, 1);
   EXPECT_EQ(f1.ImageTop, 2);
-  gif.CropAll(-5, -5, 10, 11);  // x 0..10, y 0..11: the frame's top-left 1 x 2 pixels
+  gif.CropAll(-5, -5, 1, 3);  // x 0..1, y 0..3: the frame's (now at 1, 2) top-left 1 x 2 pixels
   EXPECT_EQ(f1.FrameWidth(), 1);
   EXPECT_EQ(f1.FrameHeight(), 2);
+  EXPECT_EQ(f1.ImageLeft, 1);
+  EXPECT_EQ(f1.ImageTop, 2);
   EXPECT_EQ(Indices(f1.Bitmap()), (std::vector<uint8_t>{0, 0}));
 }
 

@@ -49,6 +49,15 @@ TEST(NvFileMetadata, TheResolutionUpdatesOnlyTheExifEntriesThatAreThere) {
   EXPECT_EQ(b.Exif().ValueOf(u"ResolutionUnit"), u"2");
 }
 
+TEST(NvFileMetadata, ResizingPutsTheNewSizeIntoTheExifDimensionsThatAreThere) {
+  TnvBitmapFile b;
+  vltest::FillPicture(b, 8, 6);
+  b.Exif().SetValue(u"PixelXDimension", u"8");
+  b.ResizeImage(4, 0, false, 0);
+  EXPECT_EQ(b.Exif().ValueOf(u"PixelXDimension"), u"4");
+  EXPECT_EQ(b.Exif().ValueOf(u"PixelYDimension"), u"");
+}
+
 TEST(NvFileMetadata, TextFieldsAreMirroredIntoXmpWhereTheyHaveAMirror) {
   TnvBitmapFile b;
   EXPECT_FALSE(b.HasFileInfo());
