@@ -100,31 +100,26 @@ void TnvBitmapFile::ReadMetaData(const WideString& fileName, int32_t readImageNu
   TFileInfo fileInfo;
   TExif exif;
   TXMP xmp;
-  exif.ConvertUTF8 = FExif.ConvertUTF8;
+  // What this object takes of either decoder: resolution, records and KeepXMP, not the pixels.
+  auto take = [&](auto& decoder) {
+    decoder.Exif.ConvertUTF8 = FExif.ConvertUTF8;
+    decoder.XMPPriority = xmpPriority;
+    decoder.LoadFromBytes(bytes);
+    xdpi = decoder.XDPI;
+    ydpi = decoder.YDPI;
+    fileInfo.Assign(decoder.FileInfo);
+    exif.Assign(decoder.Exif);
+    xmp.Assign(decoder.XMP);
+    keepXMP = decoder.KeepXMP;
+  };
   try {
     if (first == 0x49 || first == 0x4D) {
       TTIFImage page;
-      page.Exif.ConvertUTF8 = FExif.ConvertUTF8;
       page.ImageNumber = readImageNum;
-      page.XMPPriority = xmpPriority;
-      page.LoadFromBytes(bytes);
-      xdpi = page.XDPI;
-      ydpi = page.YDPI;
-      fileInfo.Assign(page.FileInfo);
-      exif.Assign(page.Exif);
-      xmp.Assign(page.XMP);
-      keepXMP = page.KeepXMP;
+      take(page);
     } else if (first == 0xFF) {
       TvlJpeg jpeg;
-      jpeg.Exif.ConvertUTF8 = FExif.ConvertUTF8;
-      jpeg.XMPPriority = xmpPriority;
-      jpeg.LoadFromBytes(bytes);
-      xdpi = jpeg.XDPI;
-      ydpi = jpeg.YDPI;
-      fileInfo.Assign(jpeg.FileInfo);
-      exif.Assign(jpeg.Exif);
-      xmp.Assign(jpeg.XMP);
-      keepXMP = jpeg.KeepXMP;
+      take(jpeg);
     } else {
       throw EInvalidFormat(msg::kNvNotJpegOrTiff);
     }

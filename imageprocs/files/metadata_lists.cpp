@@ -96,46 +96,23 @@ void DeleteWithin(TStringList& list, int32_t index) {
 
 }  // namespace
 
-WideString TnvBitmapFile::GetFFO_Keywords(int32_t index) const { return ItemOrEmpty(FFileInfo.Keywords, index); }
-
-void TnvBitmapFile::SetFFO_Keywords(int32_t index, const WideString& value) {
-  FFileInfo.Keywords.Put(index, value);
-  FFileInfo.HasFileInfo = true;
-  FXMP.IPTCKeywords.Put(index, value);
-}
-
-int32_t TnvBitmapFile::FFO_KeywordsAdd(const WideString& keyword) {
-  FFileInfo.HasFileInfo = true;
-  return FFileInfo.Keywords.Add(keyword);
-}
-
-void TnvBitmapFile::FFO_KeywordsInsert(int32_t index, const WideString& keyword) {
-  FFileInfo.Keywords.Insert(index, keyword);
-  FFileInfo.HasFileInfo = true;
-}
-
-void TnvBitmapFile::FFO_KeywordsDelete(int32_t index) { DeleteWithin(FFileInfo.Keywords, index); }
-
-WideString TnvBitmapFile::GetFFO_SuppCat(int32_t index) const {
-  return ItemOrEmpty(FFileInfo.SupplementalCategories, index);
-}
-
-void TnvBitmapFile::SetFFO_SuppCat(int32_t index, const WideString& value) {
-  FFileInfo.SupplementalCategories.Put(index, value);
-  FFileInfo.HasFileInfo = true;
-  FXMP.IPTCSupplementalCategories.Put(index, value);
-}
-
-int32_t TnvBitmapFile::FFO_SuppCatAdd(const WideString& cat) {
-  FFileInfo.HasFileInfo = true;
-  return FFileInfo.SupplementalCategories.Add(cat);
-}
-
-void TnvBitmapFile::FFO_SuppCatInsert(int32_t index, const WideString& cat) {
-  FFileInfo.SupplementalCategories.Insert(index, cat);
-  FFileInfo.HasFileInfo = true;
-}
-
-void TnvBitmapFile::FFO_SuppCatDelete(int32_t index) { DeleteWithin(FFileInfo.SupplementalCategories, index); }
+#define VL_NV_DEFINE_IPTC_LIST(name, field, xmpField)                                                   \
+  WideString TnvBitmapFile::GetFFO_##name(int32_t index) const { return ItemOrEmpty(FFileInfo.field, index); } \
+  void TnvBitmapFile::SetFFO_##name(int32_t index, const WideString& value) {                          \
+    FFileInfo.field.Put(index, value);                                                                 \
+    FFileInfo.HasFileInfo = true;                                                                      \
+    FXMP.xmpField.Put(index, value);                                                                   \
+  }                                                                                                    \
+  int32_t TnvBitmapFile::FFO_##name##Add(const WideString& item) {                                     \
+    FFileInfo.HasFileInfo = true;                                                                      \
+    return FFileInfo.field.Add(item);                                                                  \
+  }                                                                                                    \
+  void TnvBitmapFile::FFO_##name##Insert(int32_t index, const WideString& item) {                      \
+    FFileInfo.field.Insert(index, item);                                                               \
+    FFileInfo.HasFileInfo = true;                                                                      \
+  }                                                                                                    \
+  void TnvBitmapFile::FFO_##name##Delete(int32_t index) { DeleteWithin(FFileInfo.field, index); }
+VL_NV_IPTC_LISTS(VL_NV_DEFINE_IPTC_LIST)
+#undef VL_NV_DEFINE_IPTC_LIST
 
 }  // namespace vl

@@ -92,6 +92,11 @@ enum TAuthenticationType : uint8_t { atBasic, atIntegrated };
   X(IntellectualGenre, IPTCIntellectualGenre) \
   X(RightsUsageTerms, IPTCRightsUsageTerms)
 
+// The IPTC lists: accessor name, IPTC field, the XMP list an item replaced is mirrored into.
+#define VL_NV_IPTC_LISTS(X)                    \
+  X(Keywords, Keywords, IPTCKeywords)          \
+  X(SuppCat, SupplementalCategories, IPTCSupplementalCategories)
+
 // The twenty custom fields.
 #define VL_NV_CUSTOM_FIELDS(X) \
   X(1) X(2) X(3) X(4) X(5) X(6) X(7) X(8) X(9) X(10) X(11) X(12) X(13) X(14) X(15) X(16) X(17) X(18) X(19) X(20)
@@ -213,37 +218,31 @@ class TnvBitmapFile : public TnvBitmap {
   void SetFFO_MarkedDefined(bool value);
   bool FFO_HasContactInfo() const { return FXMP.IPTCCreatorContactInfo(); }
 
-  // Keywords and supplemental categories (IPTC lists, items mirrored into XMP when replaced):
-  // reading past the end gives an empty text, a negative index the list's index error.
-  int32_t FFO_KeywordsCount() const { return FFileInfo.Keywords.Count(); }
-  WideString GetFFO_Keywords(int32_t index) const;
-  void SetFFO_Keywords(int32_t index, const WideString& value);
-  int32_t FFO_KeywordsAdd(const WideString& keyword);
-  void FFO_KeywordsInsert(int32_t index, const WideString& keyword);
-  void FFO_KeywordsDelete(int32_t index);
-  void FFO_KeywordsClear() { FFileInfo.Keywords.Clear(); }
-  int32_t FFO_SuppCatCount() const { return FFileInfo.SupplementalCategories.Count(); }
-  WideString GetFFO_SuppCat(int32_t index) const;
-  void SetFFO_SuppCat(int32_t index, const WideString& value);
-  int32_t FFO_SuppCatAdd(const WideString& cat);
-  void FFO_SuppCatInsert(int32_t index, const WideString& cat);
-  void FFO_SuppCatDelete(int32_t index);
-  void FFO_SuppCatClear() { FFileInfo.SupplementalCategories.Clear(); }
+  // Keywords and supplemental categories (IPTC lists; an item replaced is replaced in the XMP
+  // list too): reading past the end gives an empty text, a negative index the list's index error;
+  // deleting past the end does nothing.
+#define VL_NV_DECLARE_IPTC_LIST(name, field, xmpField)                        \
+  int32_t FFO_##name##Count() const { return FFileInfo.field.Count(); }      \
+  WideString GetFFO_##name(int32_t index) const;                             \
+  void SetFFO_##name(int32_t index, const WideString& value);                \
+  int32_t FFO_##name##Add(const WideString& item);                           \
+  void FFO_##name##Insert(int32_t index, const WideString& item);            \
+  void FFO_##name##Delete(int32_t index);                                    \
+  void FFO_##name##Clear() { FFileInfo.field.Clear(); }
+  VL_NV_IPTC_LISTS(VL_NV_DECLARE_IPTC_LIST)
+#undef VL_NV_DECLARE_IPTC_LIST
   // Scenes and subject codes (XMP lists): the list's index error outside the items.
-  int32_t FFO_SceneCount() const { return FXMP.IPTCScene.Count(); }
-  WideString GetFFO_Scene(int32_t index) const { return FXMP.IPTCScene.Get(index); }
-  void SetFFO_Scene(int32_t index, const WideString& value) { FXMP.IPTCScene.Put(index, value); }
-  int32_t FFO_SceneAdd(const WideString& scene) { return FXMP.IPTCScene.Add(scene); }
-  void FFO_SceneInsert(int32_t index, const WideString& scene) { FXMP.IPTCScene.Insert(index, scene); }
-  void FFO_SceneDelete(int32_t index) { FXMP.IPTCScene.Delete(index); }
-  void FFO_SceneClear() { FXMP.IPTCScene.Clear(); }
-  int32_t FFO_SubjectCodeCount() const { return FXMP.IPTCSubjectCode.Count(); }
-  WideString GetFFO_SubjectCode(int32_t index) const { return FXMP.IPTCSubjectCode.Get(index); }
-  void SetFFO_SubjectCode(int32_t index, const WideString& value) { FXMP.IPTCSubjectCode.Put(index, value); }
-  int32_t FFO_SubjectCodeAdd(const WideString& code) { return FXMP.IPTCSubjectCode.Add(code); }
-  void FFO_SubjectCodeInsert(int32_t index, const WideString& code) { FXMP.IPTCSubjectCode.Insert(index, code); }
-  void FFO_SubjectCodeDelete(int32_t index) { FXMP.IPTCSubjectCode.Delete(index); }
-  void FFO_SubjectCodeClear() { FXMP.IPTCSubjectCode.Clear(); }
+#define VL_NV_DECLARE_XMP_LIST(name, xmpField)                                                   \
+  int32_t FFO_##name##Count() const { return FXMP.xmpField.Count(); }                            \
+  WideString GetFFO_##name(int32_t index) const { return FXMP.xmpField.Get(index); }             \
+  void SetFFO_##name(int32_t index, const WideString& value) { FXMP.xmpField.Put(index, value); } \
+  int32_t FFO_##name##Add(const WideString& item) { return FXMP.xmpField.Add(item); }            \
+  void FFO_##name##Insert(int32_t index, const WideString& item) { FXMP.xmpField.Insert(index, item); } \
+  void FFO_##name##Delete(int32_t index) { FXMP.xmpField.Delete(index); }                        \
+  void FFO_##name##Clear() { FXMP.xmpField.Clear(); }
+  VL_NV_DECLARE_XMP_LIST(Scene, IPTCScene)
+  VL_NV_DECLARE_XMP_LIST(SubjectCode, IPTCSubjectCode)
+#undef VL_NV_DECLARE_XMP_LIST
 
   void FFO_Clear() { FFileInfo.Clear(); }
   // Side files: ".xmp" (any case) an XMP packet, any other name the IPTC record's own stream.

@@ -57,6 +57,16 @@ inline void FillPicture(vl::TnvBitmapFile& b, int w, int h) {
   b.InitColorFormat();
 }
 
+// An alpha channel over a 2 x 1 image: the left pixel opaque, the right one fully clear.
+inline void ClearRightPixel(vl::TnvBitmapFile& b) {
+  vl::TAlpha& a = b.Alpha();
+  a.SetWidth(2);
+  a.SetHeight(1);
+  a.AlphaChannel().ScanLine(0)[0] = 255;
+  a.AlphaChannel().ScanLine(0)[1] = 0;
+  a.SetTransparencyType(vl::ttAlpha);
+}
+
 // ImageMagick's reading of a file as red, green, blue bytes (frame or page 0).
 inline std::vector<uint8_t> MagickRGB(const std::string& path) {
   const CommandResult r = Run("convert " + Quote(path + "[0]") + " -depth 8 rgb:-", false);

@@ -17,12 +17,7 @@ void WithAlpha(TnvBitmapFile& b) {
   vltest::FillPicture(b, 2, 1);
   b.SetPixelColor(0, 0, 0x0000FF);
   b.SetPixelColor(1, 0, 0x00FF00);
-  TAlpha& a = b.Alpha();
-  a.SetWidth(2);
-  a.SetHeight(1);
-  a.AlphaChannel().ScanLine(0)[0] = 255;
-  a.AlphaChannel().ScanLine(0)[1] = 0;
-  a.SetTransparencyType(ttAlpha);
+  vltest::ClearRightPixel(b);
   b.SetBackgroundColor(0xFFFFFF);
 }
 

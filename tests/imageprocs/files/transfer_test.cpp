@@ -83,12 +83,7 @@ TEST_F(NvFileTransfer, NoImageTypeSendsNoFileAndJpegFlattensTheAlphaFirst) {
                           text, u"", u"", atBasic, u"", u"", u"", u""));
   EXPECT_TRUE(web().UploadedPart("file").empty());
 
-  TAlpha& a = b.Alpha();
-  a.SetWidth(2);
-  a.SetHeight(1);
-  a.AlphaChannel().ScanLine(0)[0] = 255;
-  a.AlphaChannel().ScanLine(0)[1] = 0;
-  a.SetTransparencyType(ttAlpha);
+  vltest::ClearRightPixel(b);
   b.SetBackgroundColor(0x00FF00);
   EXPECT_TRUE(b.PostImage(W(web().url("http", "/upload")), u"a.jpg", u"file", net::ftJPG, nullptr, false, 90, code, text,
                           u"", u"", atBasic, u"", u"", u"", u""));
