@@ -1,7 +1,7 @@
 // PNG on the input and output roads of the object: the common reader's branch with the
 // transparency, background, resolution, records and text it carries, the loader of images for
 // merging, the size probe, the encoder with the object's transparency settings and copies of its
-// records, and ReadMetaData's branch; PNGData and HasAlpha.
+// records, and ReadMetaData's branch; PNGData.
 #include "codecs/png/png_image.h"
 #include "platform/core/numbers.h"
 #include "server/dispids.h"
@@ -99,10 +99,6 @@ const FormatCodec kPngCodec{ReadPng, LoadPng, ProbePng, WritePng, nullptr, ReadP
 
 void RegisterPngMembers(ManageTable& t) {
   t.Get(u"PNGData", dispid::PNGData, [](TManage& m) { return m.FormatData(gfPNG); });
-  t.Get(u"HasAlpha", 0xFC, [](TManage& m) {
-    const TTransparencyType kind = m.FAlpha->TransparencyType();
-    return kind == ttPalette || kind == ttAlpha;
-  });
 }
 
 }  // namespace vl::server

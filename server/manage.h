@@ -341,6 +341,36 @@ class TManage : public asp::TASPMTSObject {
   // ---- Merging ------------------------------------------------------------------------------
 
   // ---- Alpha and palette transparency -------------------------------------------------------
+  // An image has an alpha channel when its transparency is of kind ttPalette or ttAlpha.
+  bool HasAlphaChannel() const;
+  bool GetTransparentPalette() const { return FTransparentPalette; }
+  // True makes the transparency palette transparency (and ends the single transparent colour);
+  // False drops whatever kind it had, keeping the channel's bytes.
+  void SetTransparentPalette(bool value);
+  int32_t GetAlphaPixel(int32_t x, int32_t y) const;
+  // The value is clamped to 0..255.
+  void SetAlphaPixel(int32_t x, int32_t y, int32_t value);
+  // A copy of the alpha channel handed to the caller as a handle it then owns; the put takes the
+  // bitmap behind a handle (freed when the member ends) as the new channel, as LoadAlphaAsBMP.
+  BitmapHandle GetAlphaHDC();
+  void SetAlphaHDC(BitmapHandle handle);
+  void ClearAlpha() { FAlpha->Reset(); }
+  // Flattens an alpha channel onto BackgroundColor and drops the transparency, whatever its kind.
+  void CombineAlphaWithBG();
+  // A new alpha channel of the image's size, every value the low byte of value; the image
+  // becomes 24 bits per pixel.
+  void NewAlpha(int32_t value);
+  // The alpha channel as an 8-bit grey BMP file; palette transparency is turned into a channel
+  // for the file (the object keeps it as it is).
+  void SaveAlphaAsBMP(const WideString& fileName);
+  // A BMP of the image's size becomes the alpha channel: grey = (blue + green + red) div 3.
+  void LoadAlphaAsBMP(const WideString& fileName);
+  // The script's palette transparency (TransparentPalette and TransparentArray), else its
+  // transparent colour on an indexed image, becomes an alpha channel; the image 24 bits.
+  void PaletteToAlpha();
+  // A mask of the image's size, turned into greys, becomes the alpha channel (the caller has
+  // checked the size); an image of fewer than 24 bits per pixel is converted first.
+  void UseAsAlphaChannel(const TBitmap& mask);
 
   // ---- Palette and pixel rows ---------------------------------------------------------------
   WideString GetPaletteEntry(int32_t index) const;

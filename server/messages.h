@@ -15,6 +15,11 @@ inline constexpr const char16_t* kSelectionInvalid = u"Selection coordinates are
 inline constexpr const char16_t* kMaxSizeZero = u"MaxWidth or MaxHeight must not be zero.";
 inline constexpr const char16_t* kIntegerOverflow = u"Integer overflow";
 
+// Alpha channel.
+inline constexpr const char16_t* kNoAlphaChannel = u"No alpha channel.";
+inline constexpr const char16_t* kNoAlphaChannelToSave = u"No alpha channel to save.";
+inline constexpr const char16_t* kAlphaMaskSize = u"Alpha mask is a different size to existing image.";
+
 // Input and output roads.
 inline constexpr const char16_t* kEmptyInput = u"Empty input file or stream.";
 inline constexpr const char16_t* kUnsupportedImageType = u"Image type specified is not a supported format.";

@@ -1,0 +1,147 @@
+// The alpha and palette-transparency members: reading, building, saving and loading the
+// transparency of the current image.
+#include <algorithm>
+#include <memory>
+
+#include "imageprocs/colour_depth.h"
+#include "imageprocs/merge.h"
+#include "imageprocs/vl_utils.h"
+#include "platform/core/exceptions.h"
+#include "platform/core/files.h"
+#include "platform/core/strings.h"
+#include "platform/graphics/handles.h"
+#include "server/manage.h"
+#include "server/messages.h"
+
+namespace vl::server {
+
+namespace {
+
+// The script's palette transparency turned into an alpha channel of the image (which becomes
+// 24 bits per pixel): every index up to the palette's size takes its entry of the array.
+void PaletteArrayToAlpha(const TManage& m, TAlpha& alpha, TBitmap& image) {
+  const TPixelFormat pf = image.PixelFormat();
+  alpha.SetArraySize(pf == pf1bit ? 2 : pf == pf4bit ? 16 : 256);
+  alpha.SetTransparentArray(m.FTransparentArray);
+  PaletteTransparencyToAlpha(alpha, image);
+}
+
+void CheckImageLoaded(const TManage& m) {
+  enforce<EInvalidGraphic>(m.bmpMemory->Width() != 0, msg::kNoImageInComponent);
+}
+
+void CheckMaskSize(const TManage& m, const TBitmap& mask) {
+  enforce<EInvalidGraphic>(mask.Width() == m.bmpMemory->Width() && mask.Height() == m.bmpMemory->Height(),
+                           msg::kAlphaMaskSize);
+}
+
+}  // namespace
+
+bool TManage::HasAlphaChannel() const {
+  const TTransparencyType kind = FAlpha->TransparencyType();
+  return kind == ttPalette || kind == ttAlpha;
+}
+
+void TManage::SetTransparentPalette(bool value) {
+  FTransparentPalette = value;
+  if (value) {
+    FAlpha->SetTransparencyType(ttPalette);
+    FTransparent = false;
+  } else {
+    // The channel's bytes stay; they no longer count.
+    FAlpha->SetTransparencyType(ttNone);
+  }
+}
+
+int32_t TManage::GetAlphaPixel(int32_t x, int32_t y) const {
+  enforce<EInvalidGraphic>(HasAlphaChannel(), msg::kNoAlphaChannel);
+  return FAlpha->GetAlphaPixel(x, y);
+}
+
+void TManage::SetAlphaPixel(int32_t x, int32_t y, int32_t value) {
+  enforce<EInvalidGraphic>(HasAlphaChannel(), msg::kNoAlphaChannel);
+  FAlpha->SetAlphaPixel(x, y, uint8_t(std::clamp(value, 0, 255)));
+}
+
+BitmapHandle TManage::GetAlphaHDC() {
+  CheckImageLoaded(*this);
+  enforce<EInvalidGraphic>(HasAlphaChannel(), msg::kNoAlphaChannel);
+  return BitmapHandle(RegisterBitmap(std::make_unique<TBitmap>(FAlpha->AlphaChannel())));
+}
+
+void TManage::SetAlphaHDC(BitmapHandle handle) {
+  enforce<EVelmoraError>(bmpMemory->Width() != 0, msg::kNoImageInComponent);
+  // From here the bitmap is ours and is freed when the member ends, whatever happens.
+  const std::unique_ptr<TBitmap> mask = TakeBitmap(handle);
+  CheckMaskSize(*this, *mask);
+  UseAsAlphaChannel(*mask);
+}
+
+void TManage::CombineAlphaWithBG() {
+  CombineAlphaWithBackground(*bmpMemory, *FAlpha, FBackgroundColour);
+  FAlpha->Reset();
+}
+
+void TManage::NewAlpha(int32_t value) {
+  if (bmpMemory->PixelFormat() != pf24bit) {
+    ClearAlpha();
+    SetColorDepth(24);
+  }
+  TAlpha fresh;
+  fresh.AlphaChannel() = GreyChannel(bmpMemory->Width(), bmpMemory->Height(), uint8_t(value));
+  fresh.SetTransparencyType(ttAlpha);
+  *FAlpha = std::move(fresh);
+}
+
+void TManage::SaveAlphaAsBMP(const WideString& fileName) {
+  CheckImageLoaded(*this);
+  enforce<EInvalidGraphic>(HasAlphaChannel(), msg::kNoAlphaChannelToSave);
+  if (FAlpha->TransparencyType() == ttAlpha) {
+    enforce<EInvalidGraphic>(!FAlpha->AlphaChannel().Empty(), msg::kNoAlphaChannelToSave);
+    FAlpha->AlphaChannel().SaveToFile(fileName);
+    return;
+  }
+  // Palette transparency has no channel until one is built: build it on copies, as
+  // PaletteToAlpha would, and leave the object's image and transparency as they are.
+  TAlpha alpha(*FAlpha);
+  TBitmap image(*bmpMemory);
+  if (FTransparentPalette)
+    PaletteArrayToAlpha(*this, alpha, image);
+  else
+    PaletteTransparencyToAlpha(alpha, image);
+  enforce<EInvalidGraphic>(alpha.TransparencyType() == ttAlpha && !alpha.AlphaChannel().Empty(),
+                           msg::kNoAlphaChannelToSave);
+  alpha.AlphaChannel().SaveToFile(fileName);
+}
+
+void TManage::LoadAlphaAsBMP(const WideString& fileName) {
+  CheckImageLoaded(*this);
+  const WideString path = Trim(fileName);
+  enforce<EVelmoraError>(IsExistingFile(path), msg::kFileNotFound + ExtractFileName(fileName));
+  TBitmap mask;
+  mask.LoadFromFile(path);
+  CheckMaskSize(*this, mask);
+  UseAsAlphaChannel(mask);
+}
+
+void TManage::UseAsAlphaChannel(const TBitmap& mask) {
+  TBitmap grey;
+  ConvertToGreyscale(mask, grey);
+  if (bmpMemory->PixelFormat() != pf24bit) {
+    ClearAlpha();
+    SetColorDepth(24);
+  }
+  // The other fields of the transparency stay as they were.
+  FAlpha->AlphaChannel() = std::move(grey);
+  FAlpha->SetTransparencyType(ttAlpha);
+}
+
+void TManage::PaletteToAlpha() {
+  if (FTransparentPalette)
+    PaletteArrayToAlpha(*this, *FAlpha, *bmpMemory);
+  else if (FTransparent)
+    PaletteColourToAlpha(*FAlpha, *bmpMemory, FTransparentColour);
+  SetWorkColourDepth(*bmpMemory);
+}
+
+}  // namespace vl::server
