@@ -339,6 +339,18 @@ class TManage : public asp::TASPMTSObject {
   // ---- Text ---------------------------------------------------------------------------------
 
   // ---- Merging ------------------------------------------------------------------------------
+  // The Back members place a second image (the foreground) onto the current one, which keeps its
+  // size and depth; the Front members place the current image onto a second one (the
+  // background), which becomes the current image. The routine is chosen by the destination's
+  // depth and the transparency each image brings; Tile and TransPercent shape every merge. A
+  // second image that fails to load leaves the object as it was. The handle forms take the
+  // bitmap out of the handle table ("Invalid handle" for an id that holds none) and free it.
+  void MergeBack(const WideString& foreground, int32_t x, int32_t y);
+  void MergeBackBin(const Variant& foreground, const WideString& imgType, int32_t x, int32_t y);
+  void MergeBackHDC(BitmapHandle handle, int32_t x, int32_t y);
+  void MergeFront(const WideString& background, int32_t x, int32_t y);
+  void MergeFrontBin(const Variant& background, const WideString& imgType, int32_t x, int32_t y);
+  void MergeFrontHDC(BitmapHandle handle, int32_t x, int32_t y);
 
   // ---- Alpha and palette transparency -------------------------------------------------------
   // An image has an alpha channel when its transparency is of kind ttPalette or ttAlpha.
