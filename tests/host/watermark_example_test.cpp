@@ -1,0 +1,64 @@
+// The watermark example of examples/ runs through velmora-host; ImageMagick's composite of the same
+// logo and photo (dissolved by the example's transparency, once and tiled) gives the same pictures,
+// and ImageMagick reads the logo's alpha channel as the mask the example saves.
+#include <gtest/gtest.h>
+
+#include "tests/host/host_fixture.h"
+
+namespace {
+
+std::vector<uint8_t> WatermarkExampleBytes(const std::string& relative) {
+  return vltest::ReadBytes(std::string(VELMORA_SOURCE_DIR) + "/" + relative);
+}
+
+// The largest difference of one channel between two pictures, in levels of 255.
+double PeakLevels(const std::string& a, const std::string& b) {
+  const auto r = vltest::Run("compare -metric PAE " + vltest::Quote(a) + " " + vltest::Quote(b) + " null: 2>&1");
+  const size_t open = r.output.find('(');
+  if (open == std::string::npos) return 1e9;
+  return std::stod(r.output.substr(open + 1)) * 255;
+}
+
+TEST(InteropHostWatermarkExample, OnceAndTiledAsCompositeDoesIt) {
+  REQUIRE_TOOL("composite");
+  REQUIRE_TOOL("compare");
+  REQUIRE_TOOL("convert");
+  vltest::HostFixture fx;
+  ASSERT_EQ(fx.Register().status, 0);
+  std::string script = vltest::TextOf(WatermarkExampleBytes("examples/11-watermark.js"));
+  script.replace(script.find("Velmora64.Manage"), 16, vltest::ProgId());
+  const std::string logo = fx.dir().file("sample-alpha.png"), photo = fx.dir().file("sample-photo.jpg");
+  vltest::WriteBytes(logo, WatermarkExampleBytes("examples/sample-alpha.png"));
+  vltest::WriteBytes(photo, WatermarkExampleBytes("examples/sample-photo.jpg"));
+
+  const auto r = fx.Script(script, "", "once.bmp tiled.bmp mask.bmp");
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("logo: 96 x 72, alpha true"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("wrote once.bmp: 640 x 480, alpha false"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("wrote tiled.bmp: 640 x 480"), std::string::npos) << r.out;
+
+  // composite's dissolve scales the logo's alpha as TransPercent does (30 % transparent is 70 %
+  // dissolve). It works at 16 bits and rounds once, ours rounds the blend at 8 bits: a channel
+  // may differ by one level.
+  const std::string imOnce = fx.dir().file("im-once.bmp"), imTiled = fx.dir().file("im-tiled.bmp");
+  ASSERT_EQ(vltest::Run("composite -dissolve 70 -geometry +528+392 " + vltest::Quote(logo) + " " + vltest::Quote(photo) +
+                        " BMP3:" + vltest::Quote(imOnce))
+                .status,
+            0);
+  ASSERT_EQ(vltest::Run("composite -dissolve 25 -tile " + vltest::Quote(logo) + " " + vltest::Quote(photo) + " BMP3:" +
+                        vltest::Quote(imTiled))
+                .status,
+            0);
+  EXPECT_LE(PeakLevels(fx.dir().file("once.bmp"), imOnce), 1.001);
+  EXPECT_LE(PeakLevels(fx.dir().file("tiled.bmp"), imTiled), 1.001);
+  // The logo is placed, not lost: the pictures differ from the photo.
+  EXPECT_GT(PeakLevels(fx.dir().file("once.bmp"), photo), 20.0);
+
+  // The saved mask is the logo's alpha channel.
+  const auto mask = vltest::Run("convert " + vltest::Quote(fx.dir().file("mask.bmp")) + " -depth 8 gray:-", false);
+  const auto alpha = vltest::Run("convert " + vltest::Quote(logo) + " -alpha extract -depth 8 gray:-", false);
+  ASSERT_EQ(alpha.output.size(), 96u * 72u);
+  EXPECT_TRUE(mask.output == alpha.output);
+}
+
+}  // namespace

@@ -1,0 +1,75 @@
+// Merging and the alpha mask against ImageMagick: a PNG logo with an alpha channel placed onto a
+// JPEG photo as ImageMagick's composite places it, and the mask SaveAlphaAsBMP writes as
+// ImageMagick reads it.
+#include <gtest/gtest.h>
+
+#include "imageprocs/bmpimage.h"
+#include "tests/server/image_members_fixture.h"
+#include "tests/support/testing.h"
+
+namespace vl::server::testing {
+namespace {
+
+using InteropMergeAlpha = ImageMembers;
+
+TEST_F(InteropMergeAlpha, ALogoWithAlphaOnAJpegAsComposite) {
+  REQUIRE_TOOL("convert");
+  REQUIRE_TOOL("composite");
+  REQUIRE_TOOL("compare");
+  vltest::TempDir dir;
+  const std::string photo = dir.file("photo.jpg"), logo = dir.file("logo.png");
+  // A photo of smooth colours, and a logo whose alpha runs from opaque to nearly clear, with
+  // part of a row fully clear.
+  ASSERT_EQ(vltest::Run("convert -size 24x16 gradient:'#c04020-#2060e0' -quality 85 " + vltest::Quote(photo)).status,
+            0);
+  ASSERT_EQ(vltest::Run("convert -size 10x8 gradient:'rgba(255,0,0,1)-rgba(0,128,255,0.1)' "
+                        "-channel A -fx 'j==3&&i<5?0:u' +channel -depth 8 -strip PNG32:" + vltest::Quote(logo))
+                .status,
+            0);
+  struct Case {
+    int x, y;
+    const char* geometry;
+  } cases[] = {{3, 2, "+3+2"}, {-4, 11, "-4+11"}};
+  for (const Case& c : cases) {
+    Do(u"ReadFile", {Variant::String(Utf8ToWide(photo))});
+    Do(u"MergeBack", {Variant::String(Utf8ToWide(logo)), Variant::Int32(c.x), Variant::Int32(c.y)});
+    EXPECT_EQ(Text(Get(u"HasAlpha")), u"False");
+    const std::string ours = dir.file("ours.bmp"), theirs = dir.file("theirs.bmp");
+    Do(u"WriteFile", {Variant::String(Utf8ToWide(ours))});
+    const auto made = vltest::Run("composite -geometry " + std::string(c.geometry) + " " + vltest::Quote(logo) + " " +
+                                  vltest::Quote(photo) + " BMP3:" + vltest::Quote(theirs));
+    ASSERT_EQ(made.status, 0) << made.output;
+    // Both decode the photo with libjpeg's defaults, so only the blend differs: ours rounds
+    // w x logo + (1 - w) x photo at 8 bits, composite works at 16 bits and rounds once at the
+    // end, so a channel may differ by one level, never more.
+    const auto peak =
+        vltest::Run("compare -metric PAE " + vltest::Quote(ours) + " " + vltest::Quote(theirs) + " null: 2>&1");
+    const size_t open = peak.output.find('(');
+    ASSERT_NE(open, std::string::npos) << peak.output;
+    EXPECT_LE(std::stod(peak.output.substr(open + 1)), 1.0 / 255 + 1e-6) << c.geometry << ": " << peak.output;
+  }
+}
+
+TEST_F(InteropMergeAlpha, ImageMagickReadsTheSavedMask) {
+  REQUIRE_TOOL("convert");
+  vltest::TempDir dir;
+  const std::string mask = dir.file("mask.bmp");
+  Load(Picture(5, 2, Card));
+  Do(u"NewAlpha", {Variant::Int32(255)});
+  std::vector<uint8_t> expected;
+  for (int y = 0; y < 2; ++y)
+    for (int x = 0; x < 5; ++x) {
+      const int32_t a = 50 * x + 7 * y;
+      Put(u"AlphaPixel", Variant::Int32(a), {Variant::Int32(x), Variant::Int32(y)});
+      expected.push_back(uint8_t(a));
+    }
+  Do(u"SaveAlphaAsBMP", {Variant::String(Utf8ToWide(mask))});
+  const auto read = vltest::Run("convert " + vltest::Quote(mask) + " -depth 8 gray:-", false);
+  ASSERT_EQ(read.status, 0);
+  EXPECT_EQ(std::vector<uint8_t>(read.output.begin(), read.output.end()), expected);
+  const auto kind = vltest::Run("identify -format '%wx%h %[type]' " + vltest::Quote(mask));
+  EXPECT_EQ(kind.output, "5x2 Grayscale");
+}
+
+}  // namespace
+}  // namespace vl::server::testing
