@@ -11,14 +11,6 @@ std::vector<uint8_t> WatermarkExampleBytes(const std::string& relative) {
   return vltest::ReadBytes(std::string(VELMORA_SOURCE_DIR) + "/" + relative);
 }
 
-// The largest difference of one channel between two pictures, in levels of 255.
-double PeakLevels(const std::string& a, const std::string& b) {
-  const auto r = vltest::Run("compare -metric PAE " + vltest::Quote(a) + " " + vltest::Quote(b) + " null: 2>&1");
-  const size_t open = r.output.find('(');
-  if (open == std::string::npos) return 1e9;
-  return std::stod(r.output.substr(open + 1)) * 255;
-}
-
 TEST(InteropHostWatermarkExample, OnceAndTiledAsCompositeDoesIt) {
   REQUIRE_TOOL("composite");
   REQUIRE_TOOL("compare");
@@ -49,10 +41,10 @@ TEST(InteropHostWatermarkExample, OnceAndTiledAsCompositeDoesIt) {
                         vltest::Quote(imTiled))
                 .status,
             0);
-  EXPECT_LE(PeakLevels(fx.dir().file("once.bmp"), imOnce), 1.001);
-  EXPECT_LE(PeakLevels(fx.dir().file("tiled.bmp"), imTiled), 1.001);
+  EXPECT_LE(vltest::PeakChannelDifference(fx.dir().file("once.bmp"), imOnce), 1.001);
+  EXPECT_LE(vltest::PeakChannelDifference(fx.dir().file("tiled.bmp"), imTiled), 1.001);
   // The logo is placed, not lost: the pictures differ from the photo.
-  EXPECT_GT(PeakLevels(fx.dir().file("once.bmp"), photo), 20.0);
+  EXPECT_GT(vltest::PeakChannelDifference(fx.dir().file("once.bmp"), photo), 20.0);
 
   // The saved mask is the logo's alpha channel.
   const auto mask = vltest::Run("convert " + vltest::Quote(fx.dir().file("mask.bmp")) + " -depth 8 gray:-", false);

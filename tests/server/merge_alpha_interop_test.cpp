@@ -42,11 +42,7 @@ TEST_F(InteropMergeAlpha, ALogoWithAlphaOnAJpegAsComposite) {
     // Both decode the photo with libjpeg's defaults, so only the blend differs: ours rounds
     // w x logo + (1 - w) x photo at 8 bits, composite works at 16 bits and rounds once at the
     // end, so a channel may differ by one level, never more.
-    const auto peak =
-        vltest::Run("compare -metric PAE " + vltest::Quote(ours) + " " + vltest::Quote(theirs) + " null: 2>&1");
-    const size_t open = peak.output.find('(');
-    ASSERT_NE(open, std::string::npos) << peak.output;
-    EXPECT_LE(std::stod(peak.output.substr(open + 1)), 1.0 / 255 + 1e-6) << c.geometry << ": " << peak.output;
+    EXPECT_LE(vltest::PeakChannelDifference(ours, theirs), 1.001) << c.geometry;
   }
 }
 

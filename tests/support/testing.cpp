@@ -95,6 +95,14 @@ std::string Quote(const std::string& arg) {
 
 bool HaveTool(const std::string& name) { return Run("command -v " + Quote(name) + " >/dev/null").status == 0; }
 
+double PeakChannelDifference(const std::string& a, const std::string& b) {
+  const CommandResult r = Run("compare -metric PAE " + Quote(a) + " " + Quote(b) + " null: 2>&1");
+  // compare prints the peak in its quantum and then, in brackets, as a fraction of the range.
+  const size_t open = r.output.find('(');
+  if (open == std::string::npos) return 1e9;
+  return std::strtod(r.output.c_str() + open + 1, nullptr) * 255;
+}
+
 bool InCI() {
   const char* ci = std::getenv("CI");
   return ci && std::string(ci) == "true";

@@ -65,6 +65,10 @@ std::string Quote(const std::string& arg);
 // True when the tool is on PATH. Interop tests call REQUIRE_TOOL: with CI=true a missing tool
 // fails the test, otherwise the test is skipped.
 bool HaveTool(const std::string& name);
+
+// The largest difference of one channel between two pictures, in levels of 255, as ImageMagick's
+// compare measures it (-metric PAE); 1e9 when compare cannot tell.
+double PeakChannelDifference(const std::string& a, const std::string& b);
 bool InCI();
 
 }  // namespace vltest
