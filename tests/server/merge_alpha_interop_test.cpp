@@ -32,16 +32,19 @@ TEST_F(InteropMergeAlpha, ALogoWithAlphaOnAJpegAsComposite) {
   } cases[] = {{3, 2, "+3+2"}, {-4, 11, "-4+11"}};
   for (const Case& c : cases) {
     Do(u"ReadFile", {Variant::String(Utf8ToWide(photo))});
+    // composite gets the photo as the library decodes it: the 32-bit library's JPEG class
+    // decodes a little differently from ImageMagick's, and the merge is what is compared.
+    const std::string decoded = dir.file("photo.bmp");
+    Do(u"WriteFile", {Variant::String(Utf8ToWide(decoded))});
     Do(u"MergeBack", {Variant::String(Utf8ToWide(logo)), Variant::Int32(c.x), Variant::Int32(c.y)});
     EXPECT_EQ(Text(Get(u"HasAlpha")), u"False");
     const std::string ours = dir.file("ours.bmp"), theirs = dir.file("theirs.bmp");
     Do(u"WriteFile", {Variant::String(Utf8ToWide(ours))});
     const auto made = vltest::Run("composite -geometry " + std::string(c.geometry) + " " + vltest::Quote(logo) + " " +
-                                  vltest::Quote(photo) + " BMP3:" + vltest::Quote(theirs));
+                                  vltest::Quote(decoded) + " BMP3:" + vltest::Quote(theirs));
     ASSERT_EQ(made.status, 0) << made.output;
-    // Both decode the photo with libjpeg's defaults, so only the blend differs: ours rounds
-    // w x logo + (1 - w) x photo at 8 bits, composite works at 16 bits and rounds once at the
-    // end, so a channel may differ by one level, never more.
+    // Only the blend differs: ours rounds w x logo + (1 - w) x photo at 8 bits, composite works
+    // at 16 bits and rounds once at the end, so a channel may differ by one level, never more.
     EXPECT_LE(vltest::PeakChannelDifference(ours, theirs), 1.001) << c.geometry;
   }
 }
