@@ -1,15 +1,11 @@
 // The watermark example of examples/ runs through velmora-host; ImageMagick's composite of the same
-// logo onto the photo (dissolved by the example's transparency, once and tiled) gives the same pictures,
-// and ImageMagick reads the logo's alpha channel as the mask the example saves.
+// logo onto the photo (dissolved by the example's transparency, once and tiled) gives the same
+// pictures, and ImageMagick reads the logo's alpha channel as the mask the example saves.
 #include <gtest/gtest.h>
 
 #include "tests/host/host_fixture.h"
 
 namespace {
-
-std::vector<uint8_t> WatermarkExampleBytes(const std::string& relative) {
-  return vltest::ReadBytes(std::string(VELMORA_SOURCE_DIR) + "/" + relative);
-}
 
 TEST(InteropHostWatermarkExample, OnceAndTiledAsCompositeDoesIt) {
   REQUIRE_TOOL("composite");
@@ -17,13 +13,10 @@ TEST(InteropHostWatermarkExample, OnceAndTiledAsCompositeDoesIt) {
   REQUIRE_TOOL("convert");
   vltest::HostFixture fx;
   ASSERT_EQ(fx.Register().status, 0);
-  std::string script = vltest::TextOf(WatermarkExampleBytes("examples/11-watermark.js"));
-  script.replace(script.find("Velmora64.Manage"), 16, vltest::ProgId());
-  const std::string logo = fx.dir().file("sample-alpha.png"), photo = fx.dir().file("sample-photo.jpg");
-  vltest::WriteBytes(logo, WatermarkExampleBytes("examples/sample-alpha.png"));
-  vltest::WriteBytes(photo, WatermarkExampleBytes("examples/sample-photo.jpg"));
+  const std::string logo = fx.CopyExample("sample-alpha.png");
+  fx.CopyExample("sample-photo.jpg");
 
-  const auto r = fx.Script(script, "", "once.bmp tiled.bmp mask.bmp");
+  const auto r = fx.Script(vltest::ExampleScript("11-watermark.js"), "", "once.bmp tiled.bmp mask.bmp");
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_NE(r.out.find("logo: 96 x 72, alpha true"), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("wrote once.bmp: 640 x 480, alpha false"), std::string::npos) << r.out;
