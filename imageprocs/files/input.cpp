@@ -160,10 +160,9 @@ void TnvFileRoads::Decode(TnvBitmapFile& t, TMemoryStream& stream, const TnvBitm
       t.TBMPImage::LoadFromStream(stream);
       break;
     case 0x47:
-      if (!settings.UseLZW()) {
-        if (how.fromFile) return;  // a GIF file is not read while UseLZW is off: the image stays empty
-        throw EInvalidGraphic(msg::kNvGifNotSupported);
-      }
+      // A GIF is read only while UseLZW is set; otherwise both roads say so rather than leave an
+      // empty image.
+      enforce<EInvalidGraphic>(settings.UseLZW(), msg::kNvGifNotSupported);
       DecodeGIF(t, stream, how.fromFile);
       break;
     case 0x49:

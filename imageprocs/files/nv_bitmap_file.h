@@ -128,8 +128,8 @@ class TnvBitmapFile : public TnvBitmap {
   // ---- Input (input.cpp) -----------------------------------------------------------------------
   // Reads an image file of any supported type, chosen by its first byte: EFOpenError "File not
   // found: " + name for a missing file, EInvalidFormat "File is not a supported graphics format"
-  // for an unknown first byte (PDF among them); a GIF only while UseLZW is set (otherwise the
-  // image becomes empty, without an error). readImageNum picks the page of a TIFF (from 1).
+  // for an unknown first byte (PDF among them); EInvalidGraphic "File format not supported" for a
+  // GIF while UseLZW is off. readImageNum picks the page of a TIFF (from 1).
   // Errors of the decoders pass on; the object changes only after a complete read.
   void LoadAnyFile(const WideString& fileName, int32_t readImageNum, bool jpegHigherSpeed, bool xmpPriority);
   // Decodes bytes of any supported type into this object, chosen by the first byte. EInvalidFormat

@@ -74,12 +74,11 @@ TEST_F(NvFileInput, GifIsReadOnlyWithUseLZW) {
   const std::string path = Write("tiny.gif", kTinyGif);
   TnvBitmapFile b;
   vltest::FillPicture(b, 3, 2);
-  // The file road ends with an empty image and no error; the byte road raises.
-  b.LoadAnyFile(W(path), 1, false, true);
-  EXPECT_EQ(b.Width(), 0);
-  EXPECT_EQ(b.Height(), 0);
-  vltest::FillPicture(b, 3, 2);
+  // Both roads refuse it and keep the image.
   std::string kind;
+  EXPECT_EQ(RaisedBy([&] { b.LoadAnyFile(W(path), 1, false, true); }, &kind), msg::kNvGifNotSupported);
+  EXPECT_EQ(kind, "EInvalidGraphic");
+  EXPECT_EQ(b.Width(), 3);
   EXPECT_EQ(RaisedBy([&] { b.ReadBinary(gfGIF, kTinyGif, 1, false, true); }, &kind), msg::kNvReadBinaryFailed);
   EXPECT_EQ(kind, "EInvalidGraphic");
   EXPECT_EQ(b.Width(), 3);
