@@ -23,7 +23,7 @@ constexpr ImageFormat kFormats[] = {
     {gfPCX, {0x0A, -1}, u"pcx", {u"pcx"}, &kPcxCodec, Refuse<EInvalidGraphic, msg::kPcxUnreadable>},
     {gfPNG, {0x89, -1}, u"png", {u"png"}, &kPngCodec, Refuse<EInvalidGraphic, msg::kPngUnreadable>},
     {gfWBMP, {0x00, -1}, u"wbmp", {u"wbmp", u"wbm"}, &kWbmpCodec, Refuse<EInvalidGraphic, msg::kWbmpUnreadable>},
-    {gfPSD, {0x38, -1}, u"psd", {u"psd"}, nullptr, Refuse<EInvalidGraphic, msg::kPsdUnreadable>},
+    {gfPSD, {0x38, -1}, u"psd", {u"psd"}, &kPsdCodec, Refuse<EInvalidGraphic, msg::kPsdUnreadable>},
     {gfTIF, {0x49, 0x4D}, u"tif", {u"tif", u"tiff"}, &kTiffCodec, Refuse<EInvalidGraphic, msg::kTiffUnreadable>},
     {gfPDF, {0x25, -1}, u"pdf", {u"pdf"}, nullptr, Refuse<EVelmoraError, msg::kNoImagesFound>},
 };

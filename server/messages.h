@@ -43,7 +43,7 @@ inline constexpr const char16_t* kJpegUnreadable = u"The file is corrupt or not 
 inline constexpr const char16_t* kPcxUnreadable = u"Invalid PCX File";
 inline constexpr const char16_t* kPngUnreadable = u"Image is not a valid PNG.";
 inline constexpr const char16_t* kWbmpUnreadable = u"Error reading WBMP file.";
-inline constexpr const char16_t* kPsdUnreadable = u"File is not PSD format";
+inline constexpr const char16_t* kPsdUnreadable = u"Invalid PSD File";
 inline constexpr const char16_t* kTiffUnreadable = u"Data is not in TIFF format";
 
 }  // namespace vl::server::msg

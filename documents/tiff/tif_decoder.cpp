@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "documents/cmyk.h"
 #include "documents/tiff/ccitt_decoder.h"
 #include "documents/tiff/strip_decoders.h"
 #include "documents/tiff/tif_image.h"
@@ -366,12 +367,6 @@ TBitmap DecodeRGB(const TTIFImage& page) {
     }
   });
   return b.Take();
-}
-
-// One ink over the black ink, rounded to nearest: n / 255 never lies half way.
-inline uint8_t InkToColour(uint8_t ink, uint8_t black) {
-  const uint32_t x = (uint32_t(ink) * (255u - black) + 255u * black + 127u) / 255u;
-  return uint8_t(255u - x);
 }
 
 TBitmap DecodeCMYK(const TTIFImage& page) {

@@ -1,0 +1,29 @@
+// The image resources of a PSD file that the codec reads and writes besides the IPTC blocks:
+// the XMP packet (0x0424) and ResolutionInfo (0x03ED). A resource block is the four bytes
+// "8BIM", a 16-bit id, a name (a length byte and the characters, padded to an even total), a
+// 32-bit size and the data, padded to an even size.
+#pragma once
+
+#include <cstdint>
+#include <span>
+
+#include "metadata/xmp/xmp_record.h"
+#include "platform/core/streams.h"
+
+namespace vl {
+
+// The first ResolutionInfo block decides: with a size of 16, each resolution's integer part,
+// plus one when its fraction is a half or more. 0 and 0 when there is none or it is not 16 bytes.
+void ReadResolution(std::span<const uint8_t> resources, int32_t& xdpi, int32_t& ydpi);
+// Every XMP block is read into the record, the last one winning. A block that runs past the
+// resources raises EReadError.
+void ReadXMPResources(std::span<const uint8_t> resources, TXMP& xmp);
+
+// The XMP block of a packet (an odd packet ending "?>" gains a blank before it, so its size is
+// even).
+void WriteXMPResource(TStream& out, const TXMP& xmp);
+// The 38-byte ResolutionInfo block: both resolutions in pixels per inch, sizes in inches.
+inline constexpr uint32_t kResolutionBlockSize = 38;
+void WriteResolutionResource(TStream& out, int32_t xdpi, int32_t ydpi);
+
+}  // namespace vl

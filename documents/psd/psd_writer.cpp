@@ -1,0 +1,136 @@
+#include <vector>
+
+#include "documents/psd/psd_image.h"
+#include "documents/psd/psd_messages.h"
+#include "documents/psd/psd_resources.h"
+#include "metadata/iptc/app14_segment.h"
+#include "platform/core/exceptions.h"
+
+namespace vl {
+
+namespace {
+
+bool IsBlackAndWhite(const TBitmap& b) {
+  if (b.PixelFormat() != pf1bit) return false;
+  const auto is = [](const TRGBQuad& q, uint8_t v) { return q.Red == v && q.Green == v && q.Blue == v; };
+  const TRGBQuad &first = b.Palette()[0], &second = b.Palette()[1];
+  return (is(first, 0) && is(second, 255)) || (is(first, 255) && is(second, 0));
+}
+
+bool IsGrayPalette(const TBitmap& b) {
+  if (b.PixelFormat() != pf4bit && b.PixelFormat() != pf8bit) return false;
+  for (const TRGBQuad& q : b.Palette())
+    if (q.Red != q.Green || q.Green != q.Blue) return false;
+  return true;
+}
+
+// The mode a bitmap is written in; "PSD file not saved" for a pixel format the file cannot hold.
+TPSDMode ModeFor(const TBitmap& b) {
+  if (b.PixelFormat() == pf24bit) return psdRGB;
+  if (IsBlackAndWhite(b)) return psdBitmap;
+  if (IsGrayPalette(b)) return psdGrayscale;
+  if (IsIndexed(b.PixelFormat())) return psdIndexed;
+  throw EFileNotSaved(psdmsg::kNotSaved);
+}
+
+void WriteHeader(TStream& out, const TBitmap& b, TPSDMode mode) {
+  out.WriteBuffer("8BPS", 4);
+  out.WriteU16BE(1);
+  for (int i = 0; i < 6; ++i) out.WriteByte(0);
+  out.WriteU16BE(mode == psdRGB ? 3 : 1);
+  out.WriteU32BE(uint32_t(b.Height()));
+  out.WriteU32BE(uint32_t(b.Width()));
+  out.WriteU16BE(mode == psdBitmap ? 1 : 8);
+  out.WriteU16BE(mode);
+}
+
+void WriteColourTable(TStream& out, const TBitmap& b) {
+  out.WriteU32BE(768);
+  uint8_t table[768] = {};
+  const std::vector<TRGBQuad>& palette = b.Palette();
+  for (size_t i = 0; i < palette.size() && i < 256; ++i) {
+    table[i] = palette[i].Red;
+    table[256 + i] = palette[i].Green;
+    table[512 + i] = palette[i].Blue;
+  }
+  out.WriteBuffer(table, sizeof table);
+}
+
+// One plane of a bitmap-mode image: PSD's bit 1 is black, so a black-first bitmap's bytes are
+// inverted; the bits past the width are 0.
+void WriteBitmapPlane(TStream& out, const TBitmap& b) {
+  const bool whiteFirst = b.Palette()[0].Red == 255;
+  const size_t rowBytes = b.RowPixelBytes();
+  const uint8_t lastMask = uint8_t(0xFF << ((8 - b.Width() % 8) % 8));
+  std::vector<uint8_t> row(rowBytes);
+  for (int y = 0; y < b.Height(); ++y) {
+    const uint8_t* src = b.ScanLine(y);
+    for (size_t i = 0; i < rowBytes; ++i) row[i] = whiteFirst ? src[i] : uint8_t(~src[i]);
+    row[rowBytes - 1] &= lastMask;
+    out.WriteBytes(row);
+  }
+}
+
+// One byte a pixel: the palette index, or for a grey palette the grey level of the entry.
+void WriteIndexedPlane(TStream& out, const TBitmap& b, bool greyLevels) {
+  std::vector<uint8_t> row(size_t(b.Width()));
+  for (int y = 0; y < b.Height(); ++y) {
+    const uint8_t* src = b.ScanLine(y);
+    for (int x = 0; x < b.Width(); ++x) {
+      const int index = GetPixelIndex(src, x, b.PixelFormat());
+      row[size_t(x)] = greyLevels ? b.Palette()[size_t(index)].Red : uint8_t(index);
+    }
+    out.WriteBytes(row);
+  }
+}
+
+void WriteRGBPlanes(TStream& out, const TBitmap& b) {
+  std::vector<uint8_t> row(size_t(b.Width()));
+  for (int channel = 0; channel < 3; ++channel)
+    for (int y = 0; y < b.Height(); ++y) {
+      const uint8_t* src = b.ScanLine(y) + (2 - channel);
+      for (int x = 0; x < b.Width(); ++x) row[size_t(x)] = src[3 * x];
+      out.WriteBytes(row);
+    }
+}
+
+}  // namespace
+
+void TPSDImage::SaveToStream(TStream& stream) const {
+  const TBitmap& b = FBitmap;
+  const TPSDMode mode = ModeFor(b);
+  enforce<EFileNotSaved>(b.Width() >= 1 && uint32_t(b.Width()) <= kMaxPSDSide && b.Height() >= 1 &&
+                             uint32_t(b.Height()) <= kMaxPSDSide,
+                         psdmsg::kNotSaved);
+  TMemoryStream file;
+  WriteHeader(file, b, mode);
+  if (mode == psdIndexed)
+    WriteColourTable(file, b);
+  else
+    file.WriteU32BE(0);
+
+  TMemoryStream blocks;
+  if (FileInfo.HasFileInfo) FileInfo.WriteToApp14().GetOutputPSD(blocks);
+  if (KeepXMP && XMP.HasValues()) WriteXMPResource(blocks, XMP);
+  const bool resolution = XDPI >= 1 && XDPI <= 65535 && YDPI >= 1 && YDPI <= 65535;
+  file.WriteU32BE(uint32_t(blocks.Size()) + (resolution ? kResolutionBlockSize : 0));
+  file.WriteBytes(blocks.Span());
+  if (resolution) WriteResolutionResource(file, XDPI, YDPI);
+
+  file.WriteU32BE(0);  // no layers
+  file.WriteU16BE(0);  // raw image data
+  switch (mode) {
+    case psdBitmap:
+      WriteBitmapPlane(file, b);
+      break;
+    case psdGrayscale:
+    case psdIndexed:
+      WriteIndexedPlane(file, b, mode == psdGrayscale);
+      break;
+    default:
+      WriteRGBPlanes(file, b);
+  }
+  stream.WriteBytes(file.Span());
+}
+
+}  // namespace vl

@@ -1,0 +1,59 @@
+// PSD on the input and output roads of the object: the common reader's branch with the records,
+// resolution and colour space the file carries, the loader of images for merging, the size probe,
+// the encoder with copies of the object's records and its resolution, and PSDData.
+#include "documents/psd/psd_image.h"
+#include "server/dispids.h"
+#include "server/format_codecs.h"
+#include "server/manage.h"
+
+namespace vl::server {
+
+namespace {
+
+void ReadPsd(TManage& m, TMemoryStream& stream) {
+  TPSDImage psd;
+  psd.XMPPriority = m.FXMPPriority;
+  psd.LoadFromBytes(stream.Span());
+  *m.bmpMemory = std::move(psd.Bitmap());
+  m.FFileInfo->Assign(psd.FileInfo);
+  m.FXMP->Assign(psd.XMP);
+  m.FDPI = psd.XDPI;
+  m.FYDPI = psd.YDPI;
+  m.FWasCMYK = psd.WasCMYK;
+}
+
+void LoadPsd(TMemoryStream& stream, TBitmap& bitmap, int32_t, TAlpha&, TLoadedImage&) {
+  TPSDImage psd;
+  psd.LoadFromBytes(stream.Span());
+  bitmap = std::move(psd.Bitmap());
+}
+
+void ProbePsd(TMemoryStream& stream, int32_t, TImageDimensions& dims) {
+  uint32_t width = 0, height = 0;
+  int32_t xdpi = 0, ydpi = 0;
+  GetPSDInfoFromBytes(width, height, xdpi, ydpi, stream.Span());
+  dims = {int32_t(width), int32_t(height), xdpi, ydpi};
+}
+
+void WritePsd(TManage& m, TStream& out, EncodeRoad) {
+  TPSDImage psd;
+  psd.Assign(*m.bmpMemory);
+  psd.FileInfo.Assign(*m.FFileInfo);
+  if (m.FKeepXMP) {
+    psd.KeepXMP = true;
+    psd.XMP.Assign(*m.FXMP);
+  }
+  psd.XDPI = m.FDPI;
+  psd.YDPI = m.FDPI;
+  psd.SaveToStream(out);
+}
+
+}  // namespace
+
+const FormatCodec kPsdCodec{ReadPsd, LoadPsd, ProbePsd, WritePsd, nullptr};
+
+void RegisterPsdMembers(ManageTable& t) {
+  t.Get(u"PSDData", dispid::PSDData, [](TManage& m) { return m.FormatData(gfPSD); });
+}
+
+}  // namespace vl::server

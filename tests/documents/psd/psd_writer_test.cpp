@@ -1,0 +1,195 @@
+// The PSD writer, byte for byte: the mode each bitmap is written in, its planes and colour table,
+// and the resources.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "documents/psd/psd_image.h"
+#include "documents/psd/psd_messages.h"
+#include "tests/documents/psd/psd_builder.h"
+
+using namespace vl;
+using vltest::Bytes;
+
+namespace {
+
+Bytes Save(const TPSDImage& psd) {
+  TMemoryStream out;
+  psd.SaveToStream(out);
+  return out.Bytes();
+}
+
+TPSDImage Holding(const TBitmap& b) {
+  TPSDImage psd;
+  psd.Assign(b);
+  return psd;
+}
+
+// The offset just after the resources section of a file we wrote (no colour table unless
+// indexed).
+size_t AfterResources(const Bytes& f) {
+  const size_t colour = (size_t(f[26]) << 24 | size_t(f[27]) << 16 | size_t(f[28]) << 8 | f[29]);
+  const size_t at = 30 + colour;
+  const size_t resources = (size_t(f[at]) << 24 | size_t(f[at + 1]) << 16 | size_t(f[at + 2]) << 8 | f[at + 3]);
+  return at + 4 + resources;
+}
+
+// The image data: what follows the layer length and the compression.
+Bytes ImageData(const Bytes& f) { return Bytes(f.begin() + long(AfterResources(f) + 6), f.end()); }
+
+}  // namespace
+
+TEST(PsdWriter, TwoByOneRGBIs46Bytes) {
+  TBitmap b(2, 1, pf24bit);
+  b.SetPixelColor(0, 0, RGBColor(1, 2, 3));
+  b.SetPixelColor(1, 0, RGBColor(4, 5, 6));
+  const Bytes expected = {'8', 'B', 'P', 'S', 0, 1, 0, 0, 0, 0, 0, 0, 0, 3, 0, 0, 0, 1, 0, 0, 0, 2, 0, 8, 0, 3,
+                          0, 0, 0, 0, /*resources*/ 0, 0, 0, 0, /*layers*/ 0, 0, 0, 0, /*raw*/ 0, 0,
+                          1, 4, 2, 5, 3, 6};
+  EXPECT_EQ(Save(Holding(b)), expected);
+
+  TPSDImage at72 = Holding(b);
+  at72.XDPI = at72.YDPI = 72;
+  const Bytes f = Save(at72);
+  const Bytes resources = {0, 0, 0, 38, '8', 'B', 'I', 'M', 0x03, 0xED, 10, 'R', 'e', 's', 'o', 'l', 'u', 't', 'i',
+                           'o', 'n', 0, 0, 0, 0, 16, 0x00, 0x48, 0x00, 0x00, 0, 1, 0, 2, 0x00, 0x48, 0x00, 0x00,
+                           0, 1, 0, 2};
+  EXPECT_EQ(Bytes(f.begin() + 30, f.begin() + 30 + long(resources.size())), resources);
+  EXPECT_EQ(f.size(), 46u + 38u);
+
+  for (const auto& [x, y] : {std::pair{72, 0}, std::pair{65536, 72}, std::pair{0, 72}, std::pair{-72, 72}}) {
+    TPSDImage psd = Holding(b);
+    psd.XDPI = x;
+    psd.YDPI = y;
+    EXPECT_EQ(Save(psd).size(), 46u) << x << " " << y;
+  }
+}
+
+TEST(PsdWriter, ModeByBitmap) {
+  struct Case {
+    const char* name;
+    TBitmap bitmap;
+    uint16_t mode, channels, depth;
+    Bytes colourData;  // empty: none
+    Bytes data;
+  };
+  // 10 pixels of 1 bit: 0 1 1 0 0 0 0 0 | 1 1
+  TBitmap blackFirst(10, 1, pf1bit);
+  blackFirst.ScanLine(0)[0] = 0b01100000;
+  blackFirst.ScanLine(0)[1] = 0b11000000;
+  TBitmap whiteFirst = blackFirst;
+  const TRGBQuad wb[2] = {RGBQuad(255, 255, 255), RGBQuad(0, 0, 0)};
+  whiteFirst.SetColorTable(wb);
+  TBitmap redBlue = blackFirst;
+  const TRGBQuad rb[2] = {RGBQuad(255, 0, 0), RGBQuad(0, 0, 255)};
+  redBlue.SetColorTable(rb);
+  Bytes redBlueTable(768, 0);
+  redBlueTable[0] = 255;
+  redBlueTable[512 + 1] = 255;
+  // Four pixels of 4 bits, a grey palette whose levels are not the indices.
+  TBitmap grey4(3, 1, pf4bit);
+  std::vector<TRGBQuad> greys;
+  for (int i = 0; i < 16; ++i) greys.push_back(RGBQuad(uint8_t(255 - 17 * i), uint8_t(255 - 17 * i), uint8_t(255 - 17 * i)));
+  grey4.SetColorTable(greys);
+  grey4.ScanLine(0)[0] = 0x0F;
+  grey4.ScanLine(0)[1] = 0x20;
+  TBitmap colour8(2, 1, pf8bit);  // the halftone palette: indexed
+  colour8.ScanLine(0)[0] = 5;
+  colour8.ScanLine(0)[1] = 215;
+  Bytes halftone(768, 0);
+  for (int i = 0; i < 256; ++i) {
+    halftone[size_t(i)] = colour8.Palette()[size_t(i)].Red;
+    halftone[size_t(256 + i)] = colour8.Palette()[size_t(i)].Green;
+    halftone[size_t(512 + i)] = colour8.Palette()[size_t(i)].Blue;
+  }
+  Case cases[] = {
+      {"1 bit black, white: bytes inverted", blackFirst, 0, 1, 1, {}, {0b10011111, 0b00000000}},
+      {"1 bit white, black: bytes as stored", whiteFirst, 0, 1, 1, {}, {0b01100000, 0b11000000}},
+      {"1 bit red, blue: indexed", redBlue, 2, 1, 8, redBlueTable, {0, 1, 1, 0, 0, 0, 0, 0, 1, 1}},
+      {"4 bit grey: grey levels", grey4, 1, 1, 8, {}, {255, 0, 221}},
+      {"8 bit colour: indexed", colour8, 2, 1, 8, halftone, {5, 215}},
+  };
+  for (const Case& c : cases) {
+    const Bytes f = Save(Holding(c.bitmap));
+    EXPECT_EQ(f[13], c.channels) << c.name;
+    EXPECT_EQ(f[23], c.depth) << c.name;
+    EXPECT_EQ(f[25], c.mode) << c.name;
+    const size_t colour = (size_t(f[28]) << 8) | f[29];
+    EXPECT_EQ(Bytes(f.begin() + 30, f.begin() + 30 + long(colour)), c.colourData) << c.name;
+    EXPECT_EQ(ImageData(f), c.data) << c.name;
+  }
+}
+
+TEST(PsdWriter, WhatTheFileCannotHoldIsNotSaved) {
+  const TBitmap cases[] = {TBitmap(30001, 10, pf24bit), TBitmap(10, 30001, pf8bit), TBitmap(4, 4, pf32bit), TBitmap()};
+  for (const TBitmap& b : cases) {
+    TMemoryStream out;
+    out.WriteByte(9);
+    const TPSDImage psd = Holding(b);
+    EXPECT_THROW(
+        try { psd.SaveToStream(out); } catch (const EFileNotSaved& e) {
+          EXPECT_EQ(e.Message(), psdmsg::kNotSaved);
+          throw;
+        },
+        EFileNotSaved);
+    EXPECT_EQ(out.Size(), 1);
+  }
+}
+
+TEST(PsdWriter, IptcAndXmpResources) {
+  TPSDImage psd = Holding(TBitmap(1, 1, pf24bit));
+  psd.FileInfo.HasFileInfo = true;
+  psd.FileInfo.Headline = u"Head";
+  const auto hasResource = [](const Bytes& f, uint8_t b1, uint8_t b2) {
+    const std::string text(f.begin(), f.end());
+    return text.find(std::string("8BIM") + char(b1) + char(b2)) != std::string::npos;
+  };
+  Bytes f = Save(psd);
+  EXPECT_TRUE(hasResource(f, 0x04, 0x04));
+  EXPECT_FALSE(hasResource(f, 0x04, 0x24));
+
+  // An XMP packet of either parity: the block's size is even, and an odd packet ends " ?>".
+  psd.FileInfo.HasFileInfo = false;
+  for (const std::u16string& title : {std::u16string(u"T"), std::u16string(u"Tt")}) {
+    psd.XMP.IPTCHeadline = title;
+    psd.KeepXMP = true;
+    f = Save(psd);
+    ASSERT_TRUE(hasResource(f, 0x04, 0x24));
+    const std::string text(f.begin(), f.end());
+    const size_t at = text.find("8BIM\x04\x24");
+    const size_t size = (size_t(f[at + 8]) << 24) | (size_t(f[at + 9]) << 16) | (size_t(f[at + 10]) << 8) | f[at + 11];
+    EXPECT_EQ(size % 2, 0u);
+    const std::string packet = text.substr(at + 12, size);
+    EXPECT_EQ(packet.substr(packet.size() - 2), "?>");
+    EXPECT_EQ(at + 12 + size, AfterResources(f));
+    // Our reader reads the packet back whole.
+    TPSDImage back;
+    TMemoryStream in(f);
+    back.LoadFromStream(in);
+    EXPECT_EQ(back.XMP.IPTCHeadline, title);
+
+    psd.KeepXMP = false;
+    EXPECT_FALSE(hasResource(Save(psd), 0x04, 0x24));
+  }
+}
+
+TEST(PsdWriter, OddPacketsGainABlank) {
+  // Headlines of n and n + 1 letters give packets of both parities; the odd one is made even by
+  // " ?>" at its end.
+  int found = 0;
+  for (int n = 1; n <= 2; ++n) {
+    TPSDImage psd = Holding(TBitmap(1, 1, pf24bit));
+    psd.XMP.IPTCHeadline = std::u16string(size_t(n), u'H');
+    TMemoryStream plain;
+    psd.XMP.WriteXMPStream(plain);
+    if (plain.Size() % 2 == 0) continue;
+    ++found;
+    const Bytes f = Save(psd);
+    const std::string text(f.begin(), f.end());
+    const size_t at = text.find("8BIM\x04\x24");
+    const size_t size = (size_t(f[at + 10]) << 8) | f[at + 11];
+    EXPECT_EQ(size, size_t(plain.Size()) + 1);
+    EXPECT_EQ(text.substr(at + 12 + size - 3, 3), " ?>");
+  }
+  EXPECT_EQ(found, 1);
+}
