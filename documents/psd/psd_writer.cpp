@@ -3,6 +3,7 @@
 #include "documents/psd/psd_image.h"
 #include "documents/psd/psd_messages.h"
 #include "documents/psd/psd_resources.h"
+#include "documents/tiff/group4_encoder.h"
 #include "metadata/iptc/app14_segment.h"
 #include "platform/core/exceptions.h"
 
@@ -10,25 +11,11 @@ namespace vl {
 
 namespace {
 
-bool IsBlackAndWhite(const TBitmap& b) {
-  if (b.PixelFormat() != pf1bit) return false;
-  const auto is = [](const TRGBQuad& q, uint8_t v) { return q.Red == v && q.Green == v && q.Blue == v; };
-  const TRGBQuad &first = b.Palette()[0], &second = b.Palette()[1];
-  return (is(first, 0) && is(second, 255)) || (is(first, 255) && is(second, 0));
-}
-
-bool IsGrayPalette(const TBitmap& b) {
-  if (b.PixelFormat() != pf4bit && b.PixelFormat() != pf8bit) return false;
-  for (const TRGBQuad& q : b.Palette())
-    if (q.Red != q.Green || q.Green != q.Blue) return false;
-  return true;
-}
-
 // The mode a bitmap is written in; "PSD file not saved" for a pixel format the file cannot hold.
 TPSDMode ModeFor(const TBitmap& b) {
   if (b.PixelFormat() == pf24bit) return psdRGB;
-  if (IsBlackAndWhite(b)) return psdBitmap;
-  if (IsGrayPalette(b)) return psdGrayscale;
+  if (IsBlackAndWhiteBitmap(b)) return psdBitmap;
+  if (IsGrayPaletteBitmap(b)) return psdGrayscale;
   if (IsIndexed(b.PixelFormat())) return psdIndexed;
   throw EFileNotSaved(psdmsg::kNotSaved);
 }
