@@ -14,6 +14,9 @@ namespace vl {
 // zlib reported damaged data; the message is zlib's own.
 VL_DECLARE_EXCEPTION(EZDecompressionError, Exception)
 
+// Deflate cannot expand data by more than about 1032 times: claims of more are checked against it.
+inline constexpr uint64_t kMaxDeflateRatio = 1032;
+
 // Inflates zlib-format data into at most `limit` bytes and returns what it gave. Data that ends
 // early gives fewer bytes, and data that would give more stops at the limit; neither is an
 // error. Damaged data raises EZDecompressionError with zlib's message. With `knownSize` the

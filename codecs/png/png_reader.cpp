@@ -16,9 +16,8 @@ namespace vl {
 
 namespace {
 
-// Deflate cannot expand data by more than about 1032 times: image data that would need more
-// than that from the IDAT bytes present is a claim the file cannot hold.
-constexpr uint64_t kMaxDeflateRatio = 1032;
+// Image data that would need more than kMaxDeflateRatio times the IDAT bytes present is a claim
+// the file cannot hold.
 constexpr uint64_t kDeflateSlack = 1024;
 // Text inflated out of a compressed iTXt chunk is kept up to this size.
 constexpr uint64_t kMaxTextBytes = 16 << 20;

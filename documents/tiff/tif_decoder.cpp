@@ -453,8 +453,8 @@ void TTIFImage::AssignTo(TGraphic& dest) const {
   TGraphic::AssignTo(dest);
 }
 
-void TTIFImage::LoadFromPDFStream(TMemoryStream& pdfStream, int64_t streamPos, uint32_t width, uint32_t height,
-                                  uint32_t length, uint8_t format) {
+void TTIFImage::LoadFromPDFStream(const TMemoryStream& pdfStream, int64_t streamPos, uint32_t width,
+                                  uint32_t height, uint32_t length, uint8_t format) {
   ImageWidth = width;
   ImageLength = height;
   ImageData.Clear();

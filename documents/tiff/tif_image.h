@@ -54,7 +54,7 @@ class TTIFImage : public TGraphic {
   // Takes `length` bytes of a PDF file from streamPos as the page's single strip: format 1 Flate
   // RGB 8-bit, 2 Flate grey 1-bit (BlackIsZero), 4 CCITT Group 4 (WhiteIsZero). The bytes that
   // are present are taken when the stream ends before `length`.
-  void LoadFromPDFStream(TMemoryStream& pdfStream, int64_t streamPos, uint32_t width, uint32_t height,
+  void LoadFromPDFStream(const TMemoryStream& pdfStream, int64_t streamPos, uint32_t width, uint32_t height,
                          uint32_t length, uint8_t format);
 
   // Encodes a bitmap (a TBitmap or a descendant) into the page as one strip with the compression

@@ -1,0 +1,54 @@
+// fuzz-links: velmora_documents
+// The PDF reader on arbitrary bytes: the cross references, the image scan and the decoding of
+// every image it finds (small ones: the caps of a run stay tight), then a page inserted into the
+// bytes as a file, which must read again and show the new page's image.
+#include <unistd.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+
+#include "documents/pdf/nv_pdf.h"
+#include "documents/pdf/pdf_images.h"
+#include "documents/pdf/pdf_read.h"
+#include "platform/core/exceptions.h"
+#include "platform/core/files.h"
+#include "platform/core/strings.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  vl::TPDFRead reader;
+  try {
+    reader.LoadFromBytes(std::vector<uint8_t>(data, data + size));
+  } catch (const vl::Exception&) {
+    return 0;
+  }
+  for (int i = 1; i <= reader.ImageCount(); ++i) {
+    const vl::TReadImageData image = reader.GetImageData(i);
+    if (uint64_t(image.Width) * image.Height > (1u << 20)) continue;
+    try {
+      vl::DecodePDFImage(reader, image);
+    } catch (const vl::Exception&) {
+    }
+  }
+  // Insertion reads the same structure with its own rules; what it writes must read again.
+  char name[64];
+  std::snprintf(name, sizeof name, "/tmp/fuzz-pdf-%d.pdf", int(getpid()));
+  const vl::WideString file = vl::W(name);
+  vl::WriteFileAtomic(file, std::span<const uint8_t>(data, size));
+  vl::TnvPDF page;
+  vl::TBMPImage b(8, 2, vl::pf1bit);
+  page.AddTIFFGroup4(b, 0);
+  bool inserted = false;
+  try {
+    page.InsertInFile(file, file, 1);
+    inserted = true;
+  } catch (const vl::Exception&) {
+  }
+  if (inserted) {
+    vl::TPDFRead again;
+    again.LoadFromBytes(vl::ReadFileBytes(file));
+    if (again.ImageCount() < 1) __builtin_trap();
+  }
+  std::remove(name);
+  return 0;
+}
