@@ -24,6 +24,7 @@ extern const FormatCodec kPcxCodec;
 extern const FormatCodec kWbmpCodec;
 extern const FormatCodec kGifCodec;
 extern const FormatCodec kPsdCodec;
+extern const FormatCodec kPdfCodec;
 
 // What ReadMetaData takes from a file into the object. A record left null is emptied; without a
 // resolution the object keeps its own.

@@ -58,11 +58,12 @@ void LoadJpegForMerge(TMemoryStream& stream, TBitmap& bitmap, int32_t, TAlpha&, 
   bitmap = TakeJpegBitmap(jpeg);
 }
 
+// The size from the frame header and the densities from the segments before it; the scans are
+// not decoded.
 void ProbeJpeg(TMemoryStream& stream, int32_t, TImageDimensions& dims) {
   TBuildJpeg jpeg;
   LoadJpeg(jpeg, stream);
-  const TBitmap image = TakeJpegBitmap(jpeg);  // the whole image is decoded, as a read would
-  dims = {image.Width(), image.Height(), JpegXDPI(jpeg), JpegYDPI(jpeg)};
+  dims = {jpeg.Width(), jpeg.Height(), JpegXDPI(jpeg), JpegYDPI(jpeg)};
 }
 
 void WriteJpeg(TManage& m, TStream& out, EncodeRoad) {

@@ -68,8 +68,10 @@ void ReadTiffFileMetadata(TManage& m, TMemoryStream& stream) {
                        int32_t(page.ImageWidth), int32_t(page.ImageLength)});
 }
 
+int32_t CountTiff(TMemoryStream& stream) { return TIFImageCountFromBytes(stream.Span()); }
+
 }  // namespace
 
-const FormatCodec kTiffCodec{ReadTiff, LoadTiff, ProbeTiff, WriteTiff, nullptr, ReadTiffFileMetadata};
+const FormatCodec kTiffCodec{ReadTiff, LoadTiff, ProbeTiff, WriteTiff, nullptr, ReadTiffFileMetadata, CountTiff};
 
 }  // namespace vl::server

@@ -25,7 +25,7 @@ constexpr ImageFormat kFormats[] = {
     {gfWBMP, {0x00, -1}, u"wbmp", {u"wbmp", u"wbm"}, &kWbmpCodec, Refuse<EInvalidGraphic, msg::kWbmpUnreadable>},
     {gfPSD, {0x38, -1}, u"psd", {u"psd"}, &kPsdCodec, Refuse<EInvalidGraphic, msg::kPsdUnreadable>},
     {gfTIF, {0x49, 0x4D}, u"tif", {u"tif", u"tiff"}, &kTiffCodec, Refuse<EInvalidGraphic, msg::kTiffUnreadable>},
-    {gfPDF, {0x25, -1}, u"pdf", {u"pdf"}, nullptr, Refuse<EVelmoraError, msg::kNoImagesFound>},
+    {gfPDF, {0x25, -1}, u"pdf", {u"pdf"}, &kPdfCodec, Refuse<EVelmoraError, msg::kNoImagesFound>},
 };
 
 }  // namespace

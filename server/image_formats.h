@@ -81,6 +81,9 @@ struct FormatCodec {
   // and size, without decoding the image into the object (its image, ICC profile and settings
   // stay). The object changes only once the file has been read in full.
   void (*ReadMetadata)(TManage& m, TMemoryStream& stream) = nullptr;
+  // The frames, pages or embedded images the data holds, from headers only; raises when the
+  // data is not of the format. Empty: one image.
+  int32_t (*Count)(TMemoryStream& stream) = nullptr;
 };
 
 struct ImageFormat {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "documents/pdf/nv_pdf.h"
 #include "documents/tiff/tif_image.h"
 #include "platform/com/safearray.h"
 #include "platform/core/exceptions.h"
@@ -69,6 +70,7 @@ TManage::~TManage() {
   bmpMemory.reset();
   bmpBrush.reset();
   FTIFList.reset();
+  PDFList.reset();
   FFontList.reset();
   FFileList.reset();
 }

@@ -29,6 +29,7 @@
 namespace vl {
 class TTIFImage;
 class TTIFList;
+class TnvPDF;
 }  // namespace vl
 
 namespace vl::server {
@@ -286,8 +287,27 @@ class TManage : public asp::TASPMTSObject {
   void ClearTIF();
   void DeleteTIF(const WideString& source, const WideString& dest, int32_t first, int32_t count);
   void InsertTIF(const WideString& source, const WideString& dest, int32_t page);
+  // The PDF document AddToPDF collected; while there is one, every PDF output writes it.
+  std::unique_ptr<TnvPDF> PDFList;
+  // Adds the current image to a document as a page at the 1-based position (0: appended): a
+  // Group 4 page when it is black and white, else a JPEG page at JpegQuality, sized by DPI.
+  void AddPDFPage(TnvPDF& pdf, uint32_t index) const;
+  void AddToPDF(int32_t page);
+  void ClearPDF();
+  // The collected document, else a one-page document of the current image, as a byte array;
+  // nothing (an empty value) without either.
+  Variant GetPDFData();
 
   // ---- Image count and dimensions -----------------------------------------------------------
+  // Frames of a GIF, pages of a TIFF, decodable images of a PDF, 1 for the other types; of a
+  // file, an http:// or https:// address (any case) or a byte array.
+  int32_t ImageCount(const WideString& fileName);
+  int32_t ImageCountBinary(const Variant& oleInput);
+  // ReadWidth, ReadHeight, ReadXDPI and ReadYDPI from the header of a file or byte array (page
+  // ReadImageNumber of a TIFF); all 0 when the header says nothing of them.
+  void GetDimensions(const WideString& fileName);
+  void GetDimensionsBin(const Variant& fileStream);
+  void StoreDimensions(TMemoryStream& data);
 
   // ---- Colour and filters -------------------------------------------------------------------
   // The current image takes the pixels of a work bitmap (the object and its canvas stay).

@@ -26,6 +26,7 @@ inline constexpr const char16_t* kUnsupportedImageType = u"Image type specified 
 inline constexpr const char16_t* kNotEnoughFrames = u"Not enough frames in the GIF image.";
 inline constexpr const char16_t* kNoImagesFound = u"No images found in file.";
 inline constexpr const char16_t* kImageIndexOutOfRange = u"Index out of range.";
+inline constexpr const char16_t* kInvalidImageType = u"Invalid image type.";
 inline constexpr const char16_t* kReadURLFailed = u"The ReadURL method has failed to read an image.";
 
 // Metadata members.

@@ -129,7 +129,7 @@ TEST_F(ImageInput, BytesNoReaderCanReadFailWithTheirFormatsMessage) {
       {gfWBMP, {0, 0, 1, 1}, msg::kWbmpUnreadable},         {gfPSD, {'8', 'B', 'P', 'S'}, msg::kPsdUnreadable},
       {gfTIF, {'I', 'I', 42, 0}, u"File is not TIFF format"},  // the header ends before its first offset
       {gfTIF, {'M', 'M', 0, 42}, u"File is not TIFF format"},
-      {gfPDF, {'%', 'P', 'D', 'F'}, msg::kNoImagesFound},
+      {gfPDF, {'%', '!', 'P', 'S'}, msg::kNoImagesFound},  // no PDF: no images
   };
   // Each is a few bytes no reader can read, so the answer stays the same once the reader is built.
   for (const auto& c : cases) {

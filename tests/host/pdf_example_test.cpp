@@ -1,0 +1,41 @@
+// The PDF example of examples/ runs through velmora-host: qpdf accepts the two-page document,
+// pdfimages lists a JPEG and a Group 4 image, and the image the script read back is the one
+// pdfimages extracts.
+#include <gtest/gtest.h>
+
+#include "tests/host/host_fixture.h"
+
+namespace {
+
+std::vector<uint8_t> PdfExampleBytes(const std::string& relative) {
+  return vltest::ReadBytes(std::string(VELMORA_SOURCE_DIR) + "/examples/" + relative);
+}
+
+TEST(InteropHostExamples, PdfOfTwoPagesAndItsSecondImage) {
+  REQUIRE_TOOL("qpdf");
+  REQUIRE_TOOL("pdfimages");
+  REQUIRE_TOOL("compare");
+  vltest::HostFixture fx;
+  ASSERT_EQ(fx.Register().status, 0);
+  const std::vector<uint8_t> source = PdfExampleBytes("10-pdf-pages.js");
+  std::string script(source.begin(), source.end());
+  const std::string progId = "Velmora64.Manage";
+  script.replace(script.find(progId), progId.size(), vltest::ProgId());
+  vltest::WriteBytes(fx.dir().file("sample-photo.jpg"), PdfExampleBytes("sample-photo.jpg"));
+  const auto r = fx.Script(script, "", "doc.pdf image2.png");
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("wrote doc.pdf: 2 images\nimage 2: 640 x 480, 1 bits"), std::string::npos) << r.out;
+  const std::string pdf = fx.dir().file("doc.pdf");
+  const auto check = vltest::Run("qpdf --check " + vltest::Quote(pdf));
+  EXPECT_EQ(check.status, 0) << check.output;
+  const auto list = vltest::Run("pdfimages -list " + vltest::Quote(pdf) + " | awk 'NR > 2 { print $4, $5, $9 }'", false);
+  EXPECT_EQ(list.output, "640 480 jpeg\n640 480 ccitt\n");
+  const auto info = vltest::Run("pdfinfo " + vltest::Quote(pdf), false);
+  EXPECT_NE(info.output.find("Page size:       307 x 230 pts"), std::string::npos) << info.output;  // 640 x 480 at 150 dpi
+  ASSERT_EQ(vltest::Run("pdfimages -png -f 1 " + vltest::Quote(pdf) + " " + vltest::Quote(fx.dir().file("x"))).status, 0);
+  const auto diff = vltest::Run("compare -metric AE " + vltest::Quote(fx.dir().file("image2.png")) + " " +
+                                vltest::Quote(fx.dir().file("x-001.png")) + " null: 2>&1");
+  EXPECT_EQ(diff.output, "0");
+}
+
+}  // namespace
