@@ -10,26 +10,12 @@
 #include "documents/pdf/nv_pdf.h"
 #include "documents/pdf/pdf_images.h"
 #include "documents/pdf/pdf_read.h"
+#include "tests/documents/documents_testing.h"
 #include "tests/documents/pdf/pdf_testing.h"
 
 using namespace vl;
 
 namespace {
-
-std::vector<uint8_t> PdfRgbOf(const TBitmap& b) {
-  std::vector<uint8_t> rgb;
-  for (int y = 0; y < b.Height(); ++y)
-    for (int x = 0; x < b.Width(); ++x) {
-      const TColor c = b.PixelColor(x, y);
-      rgb.insert(rgb.end(), {GetRValue(c), GetGValue(c), GetBValue(c)});
-    }
-  return rgb;
-}
-
-std::vector<uint8_t> PdfMagickRgb(const std::string& file) {
-  const auto r = vltest::Run("convert " + vltest::Quote(file) + " -depth 8 rgb:-", false);
-  return {r.output.begin(), r.output.end()};
-}
 
 // pdfimages' own decoding of image `n` (from 0) as RGB bytes.
 std::vector<uint8_t> ExtractedRgb(const vltest::TempDir& dir, const std::string& pdf, int n) {
@@ -37,7 +23,7 @@ std::vector<uint8_t> ExtractedRgb(const vltest::TempDir& dir, const std::string&
   EXPECT_EQ(vltest::Run("pdfimages -png " + vltest::Quote(pdf) + " " + vltest::Quote(root)).status, 0);
   char name[32];
   std::snprintf(name, sizeof name, "x-%03d.png", n);
-  return PdfMagickRgb(dir.file(name));
+  return vltest::MagickRgb(dir.file(name));
 }
 
 // The bytes pdfimages extracts of JPEG image `n` as they stand in the file.
@@ -80,7 +66,7 @@ void ExpectImagesAsPdfimages(const vltest::TempDir& dir, const std::string& file
     const TBitmap decoded = DecodePDFImage(reader, image);
     const std::vector<uint8_t> theirs = image.Format == ifZIPCol ? InflatedByQpdf(file, rows[i].object)
                                                                 : ExtractedRgb(dir, file, rows[i].index);
-    EXPECT_EQ(PdfRgbOf(decoded), theirs) << file << " " << i;
+    EXPECT_EQ(vltest::RgbOf(decoded), theirs) << file << " " << i;
   }
 }
 
@@ -124,8 +110,8 @@ TEST(InteropPdf, ToolsAcceptWhatWeWrite) {
   EXPECT_EQ(rows[2].enc, "jpeg");
   EXPECT_EQ(rows[2].color, "rgb");
   // pdfimages decodes both Group 4 pages pixel for pixel as the bitmaps they were made of.
-  EXPECT_EQ(ExtractedRgb(dir, file, 0), PdfRgbOf(page));
-  EXPECT_EQ(ExtractedRgb(dir, file, 1), PdfRgbOf(whiteFirst));
+  EXPECT_EQ(ExtractedRgb(dir, file, 0), vltest::RgbOf(page));
+  EXPECT_EQ(ExtractedRgb(dir, file, 1), vltest::RgbOf(whiteFirst));
 }
 
 TEST(InteropPdf, WeFindTheImagesOfTiff2pdfAndQpdfFiles) {

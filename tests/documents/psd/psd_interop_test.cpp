@@ -5,26 +5,12 @@
 
 #include "documents/psd/psd_image.h"
 #include "platform/core/strings.h"
+#include "tests/documents/documents_testing.h"
 #include "tests/support/testing.h"
 
 using namespace vl;
 
 namespace {
-
-std::vector<uint8_t> PsdRgbOf(const TBitmap& b) {
-  std::vector<uint8_t> rgb;
-  for (int y = 0; y < b.Height(); ++y)
-    for (int x = 0; x < b.Width(); ++x) {
-      const TColor c = b.PixelColor(x, y);
-      rgb.insert(rgb.end(), {GetRValue(c), GetGValue(c), GetBValue(c)});
-    }
-  return rgb;
-}
-
-std::vector<uint8_t> PsdMagickRgb(const std::string& file) {
-  const auto r = vltest::Run("convert " + vltest::Quote(file + "[0]") + " -depth 8 rgb:-", false);
-  return {r.output.begin(), r.output.end()};
-}
 
 // Pillow's pixels of a file: ImageMagick 6 refuses indexed PSD files, its own among them.
 std::vector<uint8_t> PsdPillowRgb(const std::string& file) {
@@ -33,13 +19,6 @@ std::vector<uint8_t> PsdPillowRgb(const std::string& file) {
                                  vltest::Quote(file),
                              false);
   return {r.output.begin(), r.output.end()};
-}
-
-size_t PsdDifferences(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b, int tolerance) {
-  if (a.size() != b.size()) return std::max(a.size(), b.size()) + 1;
-  size_t n = 0;
-  for (size_t i = 0; i < a.size(); ++i) n += std::abs(int(a[i]) - int(b[i])) > tolerance;
-  return n;
 }
 
 TPSDImage ReadPsdFile(const std::string& file) {
@@ -81,7 +60,7 @@ TEST(InteropPsd, WeReadImageMagicksFilesWithItsPixels) {
     const TPSDImage psd = ReadPsdFile(file);
     EXPECT_EQ(psd.Mode, c.mode) << c.options;
     EXPECT_EQ(psd.WasCMYK, c.mode == 4) << c.options;
-    EXPECT_EQ(PsdDifferences(PsdRgbOf(psd.Bitmap()), PsdMagickRgb(file), c.tolerance), 0u) << c.options;
+    EXPECT_EQ(vltest::Differences(vltest::RgbOf(psd.Bitmap()), vltest::MagickRgb(file), c.tolerance), 0u) << c.options;
   }
 }
 
@@ -129,9 +108,9 @@ TEST(InteropPsd, ImageMagickAndPillowReadOurFilesAsWeWroteThem) {
     // Pillow reads bitmap mode as 1 = white, against the format (and ImageMagick); it checks
     // the indexed files.
     if (out.Bytes()[25] == 2) {
-      EXPECT_EQ(PsdPillowRgb(file), PsdRgbOf(*bitmap)) << name;
+      EXPECT_EQ(PsdPillowRgb(file), vltest::RgbOf(*bitmap)) << name;
     } else {
-      EXPECT_EQ(PsdMagickRgb(file), PsdRgbOf(*bitmap)) << name;
+      EXPECT_EQ(vltest::MagickRgb(file), vltest::RgbOf(*bitmap)) << name;
     }
   }
 }

@@ -10,6 +10,7 @@
 #include "documents/tiff/tif_image.h"
 #include "platform/core/strings.h"
 #include "platform/graphics/bitmap.h"
+#include "tests/documents/documents_testing.h"
 #include "tests/support/testing.h"
 
 namespace vltest {
@@ -52,31 +53,7 @@ inline std::vector<uint8_t> OurRgb(const std::vector<uint8_t>& file, int page = 
   vl::TTIFImage tif;
   tif.ImageNumber = page;
   tif.LoadFromBytes(file);
-  const vl::TBitmap b = tif.Decode();
-  std::vector<uint8_t> rgb;
-  rgb.reserve(size_t(b.Width()) * size_t(b.Height()) * 3);
-  for (int y = 0; y < b.Height(); ++y)
-    for (int x = 0; x < b.Width(); ++x) {
-      const vl::TColor c = b.PixelColor(x, y);
-      rgb.push_back(uint8_t(c));
-      rgb.push_back(uint8_t(c >> 8));
-      rgb.push_back(uint8_t(c >> 16));
-    }
-  return rgb;
-}
-
-// ImageMagick's pixels of a file (frame `frame` from 0), as 8-bit RGB bytes.
-inline std::vector<uint8_t> MagickRgb(const std::string& path, int frame = 0) {
-  const auto r = Run("convert " + Quote(path + "[" + std::to_string(frame) + "]") + " -depth 8 rgb:-", false);
-  return std::vector<uint8_t>(r.output.begin(), r.output.end());
-}
-
-// The number of bytes that differ by more than `tolerance`.
-inline size_t Differences(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b, int tolerance = 0) {
-  if (a.size() != b.size()) return std::max(a.size(), b.size());
-  size_t n = 0;
-  for (size_t i = 0; i < a.size(); ++i) n += std::abs(int(a[i]) - int(b[i])) > tolerance;
-  return n;
+  return RgbOf(tif.Decode());
 }
 
 }  // namespace vltest
