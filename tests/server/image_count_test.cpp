@@ -15,8 +15,8 @@ namespace vl::server {
 namespace {
 
 using com::Variant;
-using ImageCountMembers = vltest::ManageFixture;
-using ImageCountAddresses = vltest::WebServerSuite<vltest::ManageFixture>;
+using InteropImageCount = vltest::ManageFixture;
+using InteropImageCountAddresses = vltest::WebServerSuite<vltest::ManageFixture>;
 
 // A PDF of two JPEG images and a drawing that is no image.
 std::vector<uint8_t> TwoImagesAndAVectorPage() {
@@ -53,7 +53,7 @@ struct Samples {
 
 }  // namespace
 
-TEST_F(ImageCountMembers, CountsByTypeAndFailures) {
+TEST_F(InteropImageCount, CountsByTypeAndFailures) {
   REQUIRE_TOOL("convert");
   Samples s;
   ASSERT_EQ(call(u"ReadVariant", {Variant::Bytes(vltest::SampleBmp(5, 3))}).hr, com::S_OK);
@@ -78,7 +78,7 @@ TEST_F(ImageCountMembers, CountsByTypeAndFailures) {
   EXPECT_EQ(m().bmpMemory->Width(), 5);
 }
 
-TEST_F(ImageCountMembers, DimensionsFromHeaders) {
+TEST_F(InteropImageCount, DimensionsFromHeaders) {
   REQUIRE_TOOL("convert");
   Samples s;
   const struct {
@@ -115,7 +115,7 @@ TEST_F(ImageCountMembers, DimensionsFromHeaders) {
   EXPECT_EQ(vltest::Text(get(u"ReadWidth").value), u"0");
 }
 
-TEST_F(ImageCountAddresses, CountsWhatAnAddressServes) {
+TEST_F(InteropImageCountAddresses, CountsWhatAnAddressServes) {
   REQUIRE_TOOL("convert");
   Samples s;
   web().Serve("pages.tif", vltest::ReadBytes(s.tiff), "image/tiff");

@@ -51,8 +51,9 @@ std::u16string InsertMessage(const TnvPDF& pdf, const std::string& source, const
 
 }  // namespace
 
-TEST(PdfInsert, ThePageTakesItsPlaceAndTheOldBytesStay) {
+TEST(InteropPdfInsert, ThePageTakesItsPlaceAndTheOldBytesStay) {
   REQUIRE_TOOL("qpdf");
+  REQUIRE_TOOL("pdfinfo");
   REQUIRE_TOOL("pdfimages");
   vltest::TempDir dir;
   const std::string source = ThreePages(dir);
@@ -73,6 +74,7 @@ TEST(PdfInsert, ThePageTakesItsPlaceAndTheOldBytesStay) {
     const auto check = vltest::Run("qpdf --check " + vltest::Quote(dest));
     EXPECT_EQ(check.status, 0) << c.page << check.output;
     EXPECT_EQ(PageWidths(dest), c.widths) << c.page;
+    EXPECT_NE(vltest::Run("pdfinfo " + vltest::Quote(dest), false).output.find("Pages:           4"), std::string::npos);
     // The root, the only node of a flat tree, is written again with /Count 4; the new objects
     // are numbered from the old /Size (16): the page 16, its image 17, "/Im10016".
     const std::string update = vltest::TextOf(std::vector<uint8_t>(after.begin() + long(before.size()), after.end()));
@@ -91,7 +93,7 @@ TEST(PdfInsert, ThePageTakesItsPlaceAndTheOldBytesStay) {
   EXPECT_FALSE(std::filesystem::exists(dir.file("made.pdf")));
 }
 
-TEST(PdfInsert, NestedTreesRewriteTheBranchUpToTheRoot) {
+TEST(InteropPdfInsert, NestedTreesRewriteTheBranchUpToTheRoot) {
   REQUIRE_TOOL("qpdf");
   REQUIRE_TOOL("pdfimages");
   vltest::TempDir dir;
