@@ -86,8 +86,15 @@ void WriteGif(TManage& m, TStream& out, EncodeRoad) {
 // A data member keeps the alpha channel while an animation stands in for the image.
 bool GifDataKeepsAlpha(const TManage& m) { return m.FGIFMemory != nullptr; }
 
+// The image descriptors, counted without decoding.
+int32_t CountGif(TMemoryStream& stream) {
+  TvlGIFImage gif;
+  stream.SetPosition(0);
+  return gif.ImageCountFromStream(stream);
+}
+
 }  // namespace
 
-const FormatCodec kGifCodec{ReadGif, LoadGif, ProbeGif, WriteGif, GifDataKeepsAlpha};
+const FormatCodec kGifCodec{ReadGif, LoadGif, ProbeGif, WriteGif, GifDataKeepsAlpha, nullptr, CountGif};
 
 }  // namespace vl::server

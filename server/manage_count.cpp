@@ -3,6 +3,7 @@
 // image: ImageCount, ImageCountBinary, GetDimensions and GetDimensionsBin, whose results are the
 // ReadWidth, ReadHeight, ReadXDPI and ReadYDPI settings.
 #include "documents/tiff/tiff_messages.h"
+#include "imageprocs/vl_utils.h"
 #include "platform/core/exceptions.h"
 #include "platform/core/files.h"
 #include "platform/core/strings.h"
@@ -24,9 +25,7 @@ bool IsWebAddress(std::u16string_view name) {
 int32_t CountImages(TMemoryStream& data) {
   const ImageFormat* format = data.Size() > 0 ? DetectImageType(data.Span()[0]) : nullptr;
   enforce<EInvalidGraphic>(format != nullptr, msg::kInvalidImageType);
-  if (format->Codec && format->Codec->Count) return format->Codec->Count(data);
-  if (!format->Codec) format->Unreadable();
-  return 1;
+  return format->Codec && format->Codec->Count ? format->Codec->Count(data) : 1;
 }
 
 }  // namespace

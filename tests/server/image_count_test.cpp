@@ -38,12 +38,16 @@ std::vector<uint8_t> TwoImagesAndAVectorPage() {
   return {text.begin(), text.end()};
 }
 
-// A TIFF of three pages, a JPEG of 640 x 480 at 72 dpi and a PNG at 300 dpi made by ImageMagick,
-// and the PDF above.
+// A TIFF of three pages, a JPEG of 640 x 480 at 72 dpi, a PNG at 300 dpi, a GIF of three frames
+// and one whose 5 x 4 image lies on a logical screen of 20 x 10, made by ImageMagick; and the PDF
+// above.
 struct Samples {
   vltest::TempDir dir;
-  std::string tiff = dir.file("three.tif"), jpeg = dir.file("photo.jpg"), png = dir.file("one.png"), pdf = dir.file("two.pdf");
+  std::string tiff = dir.file("three.tif"), jpeg = dir.file("photo.jpg"), png = dir.file("one.png"), pdf = dir.file("two.pdf"),
+              gif = dir.file("three.gif"), placed = dir.file("placed.gif");
   Samples() {
+    EXPECT_EQ(vltest::Run("convert -size 8x8 xc:red xc:green xc:blue " + vltest::Quote(gif)).status, 0);
+    EXPECT_EQ(vltest::Run("convert -size 5x4 xc:blue -repage 20x10+3+2 " + vltest::Quote(placed)).status, 0);
     EXPECT_EQ(vltest::Run("convert -size 8x8 xc:red xc:green xc:blue -density 72 -units PixelsPerInch " + vltest::Quote(tiff)).status, 0);
     EXPECT_EQ(vltest::Run("convert -size 640x480 gradient: -density 72 -units PixelsPerInch " + vltest::Quote(jpeg)).status, 0);
     EXPECT_EQ(vltest::Run("convert -size 3x2 xc:red -density 118.11 -units PixelsPerCentimeter " + vltest::Quote(png)).status, 0);
@@ -60,7 +64,7 @@ TEST_F(InteropImageCount, CountsByTypeAndFailures) {
   const struct {
     std::string file;
     int32_t count;
-  } cases[] = {{s.tiff, 3}, {s.jpeg, 1}, {s.png, 1}, {s.pdf, 2}};
+  } cases[] = {{s.tiff, 3}, {s.jpeg, 1}, {s.png, 1}, {s.pdf, 2}, {s.gif, 3}, {s.placed, 1}};
   for (const auto& c : cases) {
     const auto r = call(u"ImageCount", {Variant::String(W(c.file))});
     ASSERT_EQ(r.hr, com::S_OK) << c.file << U8(r.description);
@@ -73,6 +77,7 @@ TEST_F(InteropImageCount, CountsByTypeAndFailures) {
             u"File not found: " + W(s.dir.path().string()));
   EXPECT_EQ(call(u"ImageCountBinary", {Variant::Bytes(std::vector<uint8_t>{'A', 'B'})}).description, msg::kInvalidImageType);
   EXPECT_EQ(call(u"ImageCountBinary", {Variant::Bytes(std::vector<uint8_t>{'I', 'I', 0, 0})}).description, u"Data is not in TIFF format");
+  EXPECT_EQ(call(u"ImageCountBinary", {Variant::Bytes(std::vector<uint8_t>{'G', 'I', 'F'})}).description, u"Invalid file.");
   EXPECT_EQ(vltest::Text(call(u"ImageCountBinary", {Variant::Bytes(std::vector<uint8_t>{'%', 'P', 'S'})}).value), u"0");
   // None of it touched the image.
   EXPECT_EQ(m().bmpMemory->Width(), 5);
@@ -90,6 +95,7 @@ TEST_F(InteropImageCount, DimensionsFromHeaders) {
       {s.png, 1, 3, 2, 300, 300},
       {s.tiff, 2, 8, 8, 72, 72},
       {s.pdf, 1, 0, 0, 0, 0},
+      {s.placed, 1, 5, 4, 0, 0},  // the first image, not the logical screen
   };
   for (const auto& c : cases) {
     put(u"ReadImageNumber", Variant::Int32(c.page));

@@ -6,6 +6,7 @@
 #include "documents/psd/psd_image.h"
 #include "documents/psd/psd_messages.h"
 #include "server/image_loader.h"
+#include "server/messages.h"
 #include "tests/documents/psd/psd_builder.h"
 #include "tests/server/manage_fixture.h"
 #include "tests/support/testing.h"

@@ -10,6 +10,7 @@
 #include "documents/pdf/nv_pdf.h"
 #include "documents/pdf/pdf_images.h"
 #include "documents/pdf/pdf_read.h"
+#include "platform/core/strings.h"
 #include "tests/documents/documents_testing.h"
 #include "tests/documents/pdf/pdf_testing.h"
 
