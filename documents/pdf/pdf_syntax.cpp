@@ -37,7 +37,16 @@ bool FindLineBackwards(std::span<const uint8_t> data, uint64_t end, Test test, u
   return false;
 }
 
-// Reads a trailer from the line at the reader's position to the line "%%EOF".
+// A line "n g obj": an object, or a cross-reference stream where a table was expected.
+bool IsObjectLine(std::string_view line) {
+  PdfTokens tokens(line);
+  int64_t n = 0, g = 0;
+  return PdfInteger(tokens.Next(), n) && PdfInteger(tokens.Next(), g) && tokens.Next() == "obj";
+}
+
+// Reads a trailer from the line at the reader's position to its "startxref" value, or to a line
+// "%%EOF", "xref" or of an object, whichever comes first: each trailer of a chain reads only its
+// own lines.
 PdfTrailer ReadTrailer(PdfLines& lines, const PdfXRefMessages& messages) {
   PdfTrailer t;
   const auto number = [&](std::string_view token, int64_t& value) {
@@ -45,10 +54,10 @@ PdfTrailer ReadTrailer(PdfLines& lines, const PdfXRefMessages& messages) {
   };
   while (!lines.AtEnd()) {
     const std::string_view line = lines.Read();
-    if (PdfLineIs(line, "%%EOF")) break;
+    if (PdfLineIs(line, "%%EOF") || PdfLineIs(line, "xref") || IsObjectLine(line)) break;
     if (PdfLineIs(line, "startxref")) {
       number(TrimBlanks(lines.Read()), t.StartXRef);
-      continue;
+      break;
     }
     if (const size_t id = line.find("/ID"); id != std::string_view::npos && t.ID.empty()) {
       const size_t open = line.find('[', id), close = line.find(']', id);
@@ -90,13 +99,6 @@ bool IsLinearized(std::span<const uint8_t> data) {
     }
   }
   return linearized && sized;
-}
-
-// A line "n g obj": a cross-reference stream stands where a table was expected.
-bool IsObjectLine(std::string_view line) {
-  PdfTokens tokens(line);
-  int64_t n = 0, g = 0;
-  return PdfInteger(tokens.Next(), n) && PdfInteger(tokens.Next(), g) && tokens.Next() == "obj";
 }
 
 }  // namespace

@@ -310,6 +310,22 @@ TEST(PdfReader, HostileChainsAndClaimsEndQuickly) {
   loop.Close(" /Prev " + std::to_string(at));
   EXPECT_EQ(Read(loop.Bytes()).ImageCount(), 1);
 
+  // A chain of 300 sections, one object each, with no end marker between them: every trailer is
+  // read up to the next section, and every object is found.
+  PdfText chain = Document();
+  size_t previous = chain.Close();
+  for (int n = 3; n < 303; ++n) {
+    chain.offsets.clear();
+    chain.Image(n, kG4, "link");
+    const size_t at = chain.text.size();
+    char entry[32];
+    std::snprintf(entry, sizeof entry, "%010zu 00000 n \n", chain.offsets[n]);
+    chain.text += "xref\n" + std::to_string(n) + " 1\n" + entry + "trailer\n<< /Size 303 /Prev " + std::to_string(previous) + " >>\n";
+    previous = at;
+  }
+  chain.text += "startxref\n" + std::to_string(previous) + "\n%%EOF\n";
+  EXPECT_EQ(Read(chain.Bytes()).ImageCount(), 300);
+
   // Objects that all claim one place: it is scanned once, and each finds the image there.
   PdfText same = Document();
   same.Image(3, kG4, "same");
