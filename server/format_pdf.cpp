@@ -10,12 +10,32 @@
 #include "platform/core/numbers.h"
 #include "platform/core/strings.h"
 #include "server/format_codecs.h"
+#include "server/jpeg_class.h"
 #include "server/manage.h"
 #include "server/messages.h"
 
 namespace vl::server {
 
 namespace {
+
+// Embedded JPEG images and JPEG pages go through the JPEG class of this library.
+TBitmap DecodeJpegImage(std::span<const uint8_t> bytes) {
+  TBuildJpeg jpeg;
+  jpeg.SetPixelFormat(jf24Bit);
+  jpeg.LoadFromBytes(std::vector<uint8_t>(bytes.begin(), bytes.end()));
+  return TakeJpegBitmap(jpeg);
+}
+
+std::vector<uint8_t> CompressJpegPage(const TBitmap& bitmap, bool grey, uint16_t xdpi, uint16_t ydpi, int quality) {
+  TBuildJpeg jpeg;
+  jpeg.SetGrayscale(grey);
+  SetJpegImage(jpeg, bitmap);
+  SetJpegDensity(jpeg, xdpi, ydpi);
+  jpeg.SetCompressionQuality(quality);
+  TMemoryStream data;
+  jpeg.SaveToStream(data);
+  return std::move(data.Bytes());
+}
 
 // The reader over the road's own copy of the input, whose bytes it takes.
 void ParsePdf(TPDFRead& reader, TMemoryStream& stream) {
@@ -26,7 +46,7 @@ void ParsePdf(TPDFRead& reader, TMemoryStream& stream) {
 // Embedded image `index` (from 1) of a parsed file.
 TBitmap LoadImageFromPDF(const TPDFRead& reader, int32_t index) {
   enforce<EIndexError>(index >= 1 && index <= reader.ImageCount(), msg::kImageIndexOutOfRange);
-  return DecodePDFImage(reader, reader.GetImageData(index));
+  return DecodePDFImage(reader, reader.GetImageData(index), DecodeJpegImage);
 }
 
 void ReadPdf(TManage& m, TMemoryStream& stream) {
@@ -67,6 +87,7 @@ const FormatCodec kPdfCodec{ReadPdf, LoadPdf, nullptr, WritePdf, nullptr, nullpt
 
 void TManage::AddPDFPage(TnvPDF& pdf, uint32_t index) const {
   const TBitmap& image = *bmpMemory;
+  pdf.JpegCompressor = CompressJpegPage;
   const uint32_t pelsPerMetre = uint32_t(std::max<int64_t>(Round(FDPI * kInchesPerMetre), 0));
   if (IsBlackAndWhiteBitmap(image)) {
     pdf.AddTIFFGroup4(image, pelsPerMetre, pelsPerMetre, index);

@@ -29,6 +29,13 @@ struct TPDFImage {
   TPDFImageFormat Format = ifJPEGCol;
 };
 
+// Compresses a page's bitmap as JPEG (greyscale when asked) at the quality, with the densities in
+// dots per inch, into the bytes of the image's stream.
+using TPDFJpegCompressor = std::vector<uint8_t> (*)(const TBitmap& bitmap, bool grey, uint16_t xdpi, uint16_t ydpi,
+                                                    int quality);
+// The compressor over the JPEG class of the metadata library.
+std::vector<uint8_t> CompressPDFJpeg(const TBitmap& bitmap, bool grey, uint16_t xdpi, uint16_t ydpi, int quality);
+
 // Points per metre, 72 / 0.0254 to six decimals.
 inline constexpr double kPointsPerMetre = 2834.645669;
 
@@ -36,6 +43,8 @@ class TnvPDF {
  public:
   // The document information, 8-bit text in the system's code page, written when not empty.
   std::string Producer, Title, Subject, Author, Keywords;
+  // What JPEG pages are compressed with; a library with a JPEG class of its own sets its own.
+  TPDFJpegCompressor JpegCompressor = CompressPDFJpeg;
 
   int32_t Count() const { return int32_t(FImages.size()); }
   // The page at a 1-based position; nullptr outside 1 .. Count.

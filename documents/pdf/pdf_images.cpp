@@ -26,15 +26,18 @@ uint64_t ReachablePixels(const TReadImageData& image) {
 
 }  // namespace
 
-TBitmap DecodePDFImage(const TPDFRead& reader, const TReadImageData& image) {
+TBitmap DecodePDFJpeg(std::span<const uint8_t> bytes) {
+  TvlJpeg jpeg;
+  jpeg.SetPixelFormat(jf24Bit);
+  jpeg.LoadFromBytes(std::vector<uint8_t>(bytes.begin(), bytes.end()));
+  return jpeg.ReleaseBitmap();
+}
+
+TBitmap DecodePDFImage(const TPDFRead& reader, const TReadImageData& image, TPDFJpegDecoder decodeJpeg) {
   const TMemoryStream* data = reader.DataStream();
   enforce<EPDFError>(data && image.Length > 0, pdfmsg::kImageData);
   if (image.Format == ifJPEGCol || image.Format == ifJPEGGrey) {
-    const auto bytes = data->Span().subspan(size_t(image.StreamPos), image.Length);
-    TvlJpeg jpeg;
-    jpeg.SetPixelFormat(jf24Bit);
-    jpeg.LoadFromBytes(std::vector<uint8_t>(bytes.begin(), bytes.end()));
-    return jpeg.ReleaseBitmap();
+    return decodeJpeg(data->Span().subspan(size_t(image.StreamPos), image.Length));
   }
   enforce<EPDFError>(ClaimFitsData(uint64_t(image.Width) * image.Height, ReachablePixels(image)), pdfmsg::kImageData);
   TTIFImage strip;

@@ -88,6 +88,18 @@ const TPDFImage* TnvPDF::ImageByIndex(uint32_t index) const {
   return index >= 1 && index <= FImages.size() ? FImages[index - 1].get() : nullptr;
 }
 
+std::vector<uint8_t> CompressPDFJpeg(const TBitmap& bitmap, bool grey, uint16_t xdpi, uint16_t ydpi, int quality) {
+  TvlJpeg jpeg;
+  jpeg.SetGrayscale(grey);
+  jpeg.AssignBorrowed(bitmap);
+  jpeg.XDPI = xdpi;
+  jpeg.YDPI = ydpi;
+  jpeg.SetCompressionQuality(quality);
+  TMemoryStream data;
+  jpeg.SaveToStream(data);
+  return std::move(data.Bytes());
+}
+
 void TnvPDF::InsertNode(std::unique_ptr<TPDFImage> image, uint32_t index) {
   if (index == 0 || index > FImages.size()) {
     FImages.push_back(std::move(image));
@@ -108,17 +120,7 @@ void TnvPDF::AddJPEG(const TBitmap& bitmap, uint32_t xPelsPerMeter, uint32_t yPe
                      int quality) {
   auto page = std::make_unique<TPDFImage>();
   const bool grey = IsIndexed(bitmap.PixelFormat()) && IsGreyPalette(bitmap);
-  {
-    TvlJpeg jpeg;
-    jpeg.SetGrayscale(grey);
-    jpeg.AssignBorrowed(bitmap);
-    jpeg.XDPI = DotsPerInch(xPelsPerMeter);
-    jpeg.YDPI = DotsPerInch(yPelsPerMeter);
-    jpeg.SetCompressionQuality(quality);
-    TMemoryStream data;
-    jpeg.SaveToStream(data);
-    page->Data = std::move(data.Bytes());
-  }
+  page->Data = JpegCompressor(bitmap, grey, DotsPerInch(xPelsPerMeter), DotsPerInch(yPelsPerMeter), quality);
   page->Format = grey ? ifJPEGGrey : ifJPEGCol;
   CalcPageSize(*page, uint32_t(bitmap.Width()), uint32_t(bitmap.Height()), xPelsPerMeter, yPelsPerMeter);
   InsertNode(std::move(page), index);
