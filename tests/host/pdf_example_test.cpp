@@ -7,22 +7,14 @@
 
 namespace {
 
-std::vector<uint8_t> PdfExampleBytes(const std::string& relative) {
-  return vltest::ReadBytes(std::string(VELMORA_SOURCE_DIR) + "/examples/" + relative);
-}
-
 TEST(InteropHostExamples, PdfOfTwoPagesAndItsSecondImage) {
   REQUIRE_TOOL("qpdf");
   REQUIRE_TOOL("pdfimages");
   REQUIRE_TOOL("compare");
   vltest::HostFixture fx;
   ASSERT_EQ(fx.Register().status, 0);
-  const std::vector<uint8_t> source = PdfExampleBytes("10-pdf-pages.js");
-  std::string script(source.begin(), source.end());
-  const std::string progId = "Velmora64.Manage";
-  script.replace(script.find(progId), progId.size(), vltest::ProgId());
-  vltest::WriteBytes(fx.dir().file("sample-photo.jpg"), PdfExampleBytes("sample-photo.jpg"));
-  const auto r = fx.Script(script, "", "doc.pdf image2.png");
+  fx.CopyExample("sample-photo.jpg");
+  const auto r = fx.Script(vltest::ExampleScript("11-pdf-pages.js"), "", "doc.pdf image2.png");
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_NE(r.out.find("wrote doc.pdf: 2 images\nimage 2: 640 x 480, 1 bits"), std::string::npos) << r.out;
   const std::string pdf = fx.dir().file("doc.pdf");
