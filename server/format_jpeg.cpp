@@ -2,6 +2,8 @@
 // settings and records it carries, the loader of images for merging, the size probe, the encoder
 // with the object's output settings and copies of its records, and ReadMetaData's branch.
 #include "platform/core/exceptions.h"
+#include "platform/core/limits.h"
+#include "platform/graphics/graphics_messages.h"
 #include "server/format_codecs.h"
 #include "server/jpeg_class.h"
 #include "server/jpeg_metadata.h"
@@ -59,11 +61,20 @@ void LoadJpegForMerge(TMemoryStream& stream, TBitmap& bitmap, int32_t, TAlpha&, 
 }
 
 // The size from the frame header and the densities from the segments before it; the scans are
-// not decoded.
+// not decoded. A frame a read would refuse gives no size either: one beyond the caps, and a large
+// one that its data cannot fill, at one bit at least for each 8 x 8 block of one component (the
+// decoder's own bound, here over every byte of the file).
 void ProbeJpeg(TMemoryStream& stream, int32_t, TImageDimensions& dims) {
+  const uint64_t bits = stream.Size() * 8;
   TBuildJpeg jpeg;
   LoadJpeg(jpeg, stream);
-  dims = {jpeg.Width(), jpeg.Height(), JpegXDPI(jpeg), JpegYDPI(jpeg)};
+  const int32_t width = jpeg.Width(), height = jpeg.Height();
+  enforce<EInvalidGraphic>(ImageSizeAllowed(width, height), vl::msg::kJpegTooLarge);
+  const uint64_t pixels = uint64_t(width) * uint64_t(height);
+  const uint64_t blocks = (uint64_t(width) + 7) / 8 * ((uint64_t(height) + 7) / 8);
+  const uint64_t reachable = blocks == 0 || bits >= blocks ? pixels : pixels / blocks * bits + pixels % blocks * bits / blocks;
+  enforce<EInvalidGraphic>(ClaimFitsData(pixels, reachable), vl::msg::kJpegDataTooShort);
+  dims = {width, height, JpegXDPI(jpeg), JpegYDPI(jpeg)};
 }
 
 void WriteJpeg(TManage& m, TStream& out, EncodeRoad) {
