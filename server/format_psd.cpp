@@ -1,6 +1,7 @@
 // PSD on the input and output roads of the object: the common reader's branch with the records,
 // resolution and colour space the file carries, the loader of images for merging, the size probe,
-// the encoder with copies of the object's records and its resolution, and PSDData.
+// the encoder with copies of the object's records and its resolution, ReadMetaData's branch and
+// PSDData.
 #include "documents/psd/psd_image.h"
 #include "server/dispids.h"
 #include "server/format_codecs.h"
@@ -48,9 +49,19 @@ void WritePsd(TManage& m, TStream& out, EncodeRoad) {
   psd.SaveToStream(out);
 }
 
+// ReadMetaData: the IPTC and XMP records and the header's size; nothing after the image
+// resources is read, and the object keeps its resolution. A file that fails leaves every record
+// as it was.
+void ReadPsdFileMetadata(TManage& m, TMemoryStream& stream) {
+  TPSDImage psd;
+  psd.XMPPriority = m.FXMPPriority;
+  ReadingMetadata([&] { psd.LoadMetaDataFromBytes(stream.Span()); });
+  TakeFileMetadata(m, {&psd.FileInfo, nullptr, &psd.XMP, std::nullopt, psd.Width, psd.Height});
+}
+
 }  // namespace
 
-const FormatCodec kPsdCodec{ReadPsd, LoadPsd, ProbePsd, WritePsd, nullptr};
+const FormatCodec kPsdCodec{ReadPsd, LoadPsd, ProbePsd, WritePsd, nullptr, ReadPsdFileMetadata};
 
 void RegisterPsdMembers(ManageTable& t) {
   t.Get(u"PSDData", dispid::PSDData, [](TManage& m) { return m.FormatData(gfPSD); });

@@ -10,6 +10,7 @@
 
 #include "server/messages.h"
 #include "tests/codecs/png/png_testing.h"
+#include "tests/documents/psd/psd_builder.h"
 #include "tests/documents/tiff/tiff_builder.h"
 #include "tests/metadata/jpeg/jpeg_fixture.h"
 #include "tests/metadata/rmeta_fixture.h"
@@ -209,6 +210,40 @@ TEST_F(FileMetadataMembers, ReadImageNumberChoosesTheTiffPage) {
   SetMarkers();
   EXPECT_EQ(Error(ReadMetaData(path)), msg::kReadMetaDataFailed);
   EXPECT_EQ(Text(u"OriginalImageType"), u"7");
+  ExpectMarkers();
+}
+
+// A 400 x 300 RGB PSD with an IPTC caption, an XMP city and 200 dots per inch, which ends after
+// its image resources: nothing after them is read.
+TEST_F(FileMetadataMembers, APsdGivesItsRecordsAndHeaderSizeAndKeepsTheResolution) {
+  const std::string packet =
+      "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"><rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\">"
+      "<rdf:Description rdf:about=\"\" xmlns:photoshop=\"http://ns.adobe.com/photoshop/1.0/\" "
+      "photoshop:City=\"Lyon\"/></rdf:RDF></x:xmpmeta>";
+  vltest::PsdSpec s;
+  s.width = 400;
+  s.height = 300;
+  s.resources = vltest::Cat(vltest::Resource(0x0404, "", vltest::Dataset(120, "PSD caption")),
+                            vltest::Resource(0x0424, "", vltest::BytesOfText(packet)),
+                            vltest::Resource(0x03ED, "", vltest::ResolutionData(0x00C80000, 0x00C80000)));
+  Bytes psd = vltest::BuildPsd(s);
+  psd.resize(psd.size() - 4 - 2);  // no layer section, no compression field, no image data
+  SetMarkers();
+  ASSERT_EQ(ReadMetaData(Write("image.psd", psd)).hr, com::S_OK);
+  EXPECT_EQ(Text(u"OriginalImageType"), u"6");
+  EXPECT_EQ(m().FOriginalImageWidth, 400);
+  EXPECT_EQ(m().FOriginalImageHeight, 300);
+  EXPECT_EQ(Text(u"FFO_Caption"), u"PSD caption");
+  EXPECT_EQ(m().FXMP->IPTCCity, u"Lyon");
+  EXPECT_EQ(Text(u"ExifValueByName", {Variant::String(u"Artist")}), u"");  // a PSD brings no EXIF
+  EXPECT_EQ(Text(u"DPI"), u"123");
+  EXPECT_EQ(m().bmpMemory->Width(), 0);
+
+  // A header the reader refuses changes nothing.
+  s.height = 30001;
+  SetMarkers();
+  EXPECT_EQ(Error(ReadMetaData(Write("bad.psd", vltest::BuildPsd(s)))), msg::kReadMetaDataFailed);
+  EXPECT_EQ(Text(u"OriginalImageType"), u"6");
   ExpectMarkers();
 }
 
