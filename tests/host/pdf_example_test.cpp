@@ -14,7 +14,7 @@ TEST(InteropHostExamples, PdfOfTwoPagesAndItsSecondImage) {
   vltest::HostFixture fx;
   ASSERT_EQ(fx.Register().status, 0);
   fx.CopyExample("sample-photo.jpg");
-  const auto r = fx.Script(vltest::ExampleScript("11-pdf-pages.js"), "", "doc.pdf image2.png");
+  const auto r = fx.Script(vltest::ExampleScript("12-pdf-pages.js"), "", "doc.pdf image2.png");
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_NE(r.out.find("wrote doc.pdf: 2 images\nimage 2: 640 x 480, 1 bits"), std::string::npos) << r.out;
   const std::string pdf = fx.dir().file("doc.pdf");

@@ -2,8 +2,8 @@
 // colour photograph becomes a JPEG page, its black-and-white version a CCITT Group 4 page, each
 // sized by DPI. ImageCount counts the images of the file and ReadImageNumber chooses one. Run it
 // with `make demo`, or from this folder:
-//   velmora-host 11-pdf-pages.js                  (writes ../out/two-pages.pdf, ../out/pdf-image2.png)
-//   velmora-host 11-pdf-pages.js doc.pdf image2.png
+//   velmora-host 12-pdf-pages.js                  (writes ../out/two-pages.pdf, ../out/pdf-image2.png)
+//   velmora-host 12-pdf-pages.js doc.pdf image2.png
 var m = Server.CreateObject("Velmora64.Manage");
 var pdf = WScript.Arguments.length > 0 ? WScript.Arguments[0] : "../out/two-pages.pdf";
 var image = WScript.Arguments.length > 1 ? WScript.Arguments[1] : "../out/pdf-image2.png";
