@@ -1,0 +1,153 @@
+#include "platform/graphics/paint.h"
+
+#include <algorithm>
+#include <cstring>
+#include <optional>
+
+#include "platform/graphics/palette.h"
+
+namespace vl {
+
+namespace {
+
+constexpr uint8_t kHatches[6][8] = {
+    {0x00, 0x00, 0x00, 0xFF, 0x00, 0x00, 0x00, 0x00},  // horizontal
+    {0x08, 0x08, 0x08, 0x08, 0x08, 0x08, 0x08, 0x08},  // vertical
+    {0x80, 0x40, 0x20, 0x10, 0x08, 0x04, 0x02, 0x01},  // falling diagonal
+    {0x01, 0x02, 0x04, 0x08, 0x10, 0x20, 0x40, 0x80},  // rising diagonal
+    {0x08, 0x08, 0x08, 0xFF, 0x08, 0x08, 0x08, 0x08},  // cross
+    {0x81, 0x42, 0x24, 0x18, 0x18, 0x24, 0x42, 0x81},  // diagonal cross
+};
+
+}  // namespace
+
+const uint8_t* HatchPattern(TBrushStyle style) {
+  switch (style) {
+    case bsHorizontal: return kHatches[0];
+    case bsVertical: return kHatches[1];
+    case bsFDiagonal: return kHatches[2];
+    case bsBDiagonal: return kHatches[3];
+    case bsCross: return kHatches[4];
+    case bsDiagCross: return kHatches[5];
+    default: return nullptr;
+  }
+}
+
+TPainter::TPainter(TBitmap& bitmap, TColor colour)
+    : bitmap_(bitmap), pf_(bitmap.PixelFormat()), width_(bitmap.Width()), height_(bitmap.Height()),
+      clip_(Rect(0, 0, width_, height_)), mode_(Mode::Solid), value_(Encode(colour)), colour_(colour) {}
+
+TPainter::TPainter(TBitmap& bitmap, const TBrush& brush)
+    : bitmap_(bitmap), pf_(bitmap.PixelFormat()), width_(bitmap.Width()), height_(bitmap.Height()),
+      clip_(Rect(0, 0, width_, height_)), value_(Encode(brush.Color)), colour_(brush.Color) {
+  if (brush.Pattern) {
+    const TBitmap& p = *brush.Pattern;
+    if (p.Empty()) return;
+    tileWidth_ = p.Width();
+    tileHeight_ = p.Height();
+    tile_.resize(size_t(tileWidth_) * size_t(tileHeight_));
+    std::optional<TColourMatcher> matcher;
+    if (IsIndexed(pf_)) matcher.emplace(bitmap.Palette());
+    for (int y = 0; y < tileHeight_; ++y)
+      for (int x = 0; x < tileWidth_; ++x) {
+        const TColor c = p.PixelColor(x, y);
+        tile_[size_t(y) * size_t(tileWidth_) + size_t(x)] =
+            matcher ? matcher->Nearest(c) : uint32_t(GetBValue(c)) | uint32_t(GetGValue(c)) << 8 | uint32_t(GetRValue(c)) << 16;
+      }
+    mode_ = Mode::Tile;
+    return;
+  }
+  if (brush.Style == bsSolid) {
+    mode_ = Mode::Solid;
+  } else if ((hatch_ = HatchPattern(brush.Style)) != nullptr) {
+    mode_ = Mode::Hatch;
+  }
+}
+
+void TPainter::SetClip(const TRect& clip) { clip_ = IntersectRect(clip, Rect(0, 0, width_, height_)); }
+
+uint32_t TPainter::Encode(TColor colour) const {
+  if (IsIndexed(pf_)) return uint32_t(std::max(0, NearestColourIndex(bitmap_.Palette(), colour)));
+  return uint32_t(GetBValue(colour)) | uint32_t(GetGValue(colour)) << 8 | uint32_t(GetRValue(colour)) << 16;
+}
+
+void TPainter::Store(uint8_t* row, int x, uint32_t value) {
+  switch (pf_) {
+    case pf24bit: {
+      uint8_t* p = row + size_t(x) * 3;
+      p[0] = uint8_t(value);
+      p[1] = uint8_t(value >> 8);
+      p[2] = uint8_t(value >> 16);
+      break;
+    }
+    case pf32bit: {
+      uint8_t* p = row + size_t(x) * 4;
+      p[0] = uint8_t(value);
+      p[1] = uint8_t(value >> 8);
+      p[2] = uint8_t(value >> 16);
+      break;
+    }
+    default:
+      SetPixelIndex(row, x, pf_, int(value));
+  }
+}
+
+void TPainter::Span(int64_t y, int64_t x0, int64_t x1) {
+  if (mode_ == Mode::None || y < clip_.Top || y >= clip_.Bottom) return;
+  const int from = int(std::max<int64_t>(x0, clip_.Left));
+  const int to = int(std::min<int64_t>(x1, clip_.Right));
+  if (from >= to) return;
+  uint8_t* row = bitmap_.ScanLine(int(y));
+  switch (mode_) {
+    case Mode::Solid:
+      if (pf_ == pf8bit) {
+        std::memset(row + from, int(value_), size_t(to - from));
+      } else if (pf_ == pf24bit) {
+        const uint8_t b = uint8_t(value_), g = uint8_t(value_ >> 8), r = uint8_t(value_ >> 16);
+        for (uint8_t* p = row + size_t(from) * 3, *end = row + size_t(to) * 3; p < end; p += 3) {
+          p[0] = b;
+          p[1] = g;
+          p[2] = r;
+        }
+      } else {
+        for (int x = from; x < to; ++x) Store(row, x, value_);
+      }
+      break;
+    case Mode::Hatch: {
+      const uint8_t bits = hatch_[y & 7];
+      if (!bits) break;
+      for (int x = from; x < to; ++x)
+        if (bits & (0x80 >> (x & 7))) Store(row, x, value_);
+      break;
+    }
+    case Mode::Tile: {
+      const uint32_t* tileRow = tile_.data() + size_t(y % tileHeight_) * size_t(tileWidth_);
+      int tx = from % tileWidth_;
+      for (int x = from; x < to; ++x) {
+        Store(row, x, tileRow[tx]);
+        if (++tx == tileWidth_) tx = 0;
+      }
+      break;
+    }
+    case Mode::None:
+      break;
+  }
+}
+
+void TPainter::Blend(int64_t x, int64_t y, uint8_t coverage) {
+  if (coverage == 0 || x < clip_.Left || y < clip_.Top || x >= clip_.Right || y >= clip_.Bottom) return;
+  if (coverage == 255 || IsIndexed(pf_)) {
+    if (coverage >= 128) Span(y, x, x + 1);
+    return;
+  }
+  uint8_t* p = bitmap_.ScanLine(int(y)) + size_t(x) * (pf_ == pf24bit ? 3 : 4);
+  const int target[3] = {GetBValue(colour_), GetGValue(colour_), GetRValue(colour_)};
+  for (int c = 0; c < 3; ++c) {
+    const int old = p[c];
+    // old + (target - old) * coverage / 255, rounded half away from zero in integers.
+    const int delta = (target[c] - old) * coverage;
+    p[c] = uint8_t(old + (delta >= 0 ? (delta + 127) / 255 : -((-delta + 127) / 255)));
+  }
+}
+
+}  // namespace vl

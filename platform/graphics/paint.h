@@ -1,0 +1,63 @@
+// Writing colours into a bitmap's pixels for the shape, fill and text routines: one colour, a
+// hatch of one colour over the pixels already there, or a tiled pattern. Every write is clipped
+// to the bitmap; on an indexed bitmap a colour becomes its nearest palette entry.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "platform/core/types.h"
+#include "platform/graphics/bitmap.h"
+#include "platform/graphics/drawing_tools.h"
+
+namespace vl {
+
+class TPainter {
+ public:
+  // Paints one colour everywhere.
+  TPainter(TBitmap& bitmap, TColor colour);
+  // Paints as the brush fills: its colour, its hatch, or its pattern. A clear brush paints
+  // nothing (see Paints).
+  TPainter(TBitmap& bitmap, const TBrush& brush);
+
+  bool Paints() const { return mode_ != Mode::None; }
+  int Width() const { return width_; }
+  int Height() const { return height_; }
+  // Limits every later write to the part of the bitmap inside the rectangle.
+  void SetClip(const TRect& clip);
+
+  // Pixels [x0, x1) of row y.
+  void Span(int64_t y, int64_t x0, int64_t x1);
+  void Put(int64_t x, int64_t y) { Span(y, x, x + 1); }
+  // Mixes the colour into a pixel by a coverage of 0 to 255: on 24 and 32 bits each channel
+  // becomes old + (colour - old) * coverage / 255, rounded; an indexed pixel takes the colour
+  // when the coverage is at least half. For a painter of one colour only.
+  void Blend(int64_t x, int64_t y, uint8_t coverage);
+
+ private:
+  enum class Mode : uint8_t { None, Solid, Hatch, Tile };
+
+  // The stored form of a colour: its palette index, or blue, green, red.
+  uint32_t Encode(TColor colour) const;
+  void Store(uint8_t* row, int x, uint32_t value);
+
+  TBitmap& bitmap_;
+  TPixelFormat pf_;
+  int width_;
+  int height_;
+  TRect clip_;
+  Mode mode_ = Mode::None;
+  uint32_t value_ = 0;
+  TColor colour_ = 0;
+  const uint8_t* hatch_ = nullptr;
+  // The pattern of a tiled brush, already in the stored form.
+  std::vector<uint32_t> tile_;
+  int tileWidth_ = 0;
+  int tileHeight_ = 0;
+};
+
+// The 8 x 8 pattern of a hatch style, one byte a row, the leftmost pixel in the top bit; nullptr
+// for styles that are no hatch.
+const uint8_t* HatchPattern(TBrushStyle style);
+
+}  // namespace vl

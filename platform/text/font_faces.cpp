@@ -1,0 +1,268 @@
+#include "platform/text/font_faces.h"
+
+#include <fontconfig/fontconfig.h>
+#include FT_OUTLINE_H
+#include FT_SIZES_H
+#include FT_TRUETYPE_TABLES_H
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <unordered_map>
+
+#include "platform/core/exceptions.h"
+#include "platform/core/numbers.h"
+#include "platform/core/strings.h"
+#include "platform/text/font_registry.h"
+#include "platform/text/text_messages.h"
+
+namespace vl {
+
+namespace {
+
+// Which file and face a logical font draws with, and what the face lacks of the style asked for.
+struct FaceChoice {
+  std::string path;
+  int index = 0;
+  bool embolden = false;
+  bool slant = false;
+};
+
+bool Bold(int weight) { return weight >= 600; }
+
+// The system font fontconfig offers for a family, weight and slant; with `sameFamily`, only one
+// that carries the family's name (fontconfig otherwise answers with its nearest substitute).
+std::optional<FaceChoice> SystemFace(std::u16string_view family, int weight, bool italic, bool sameFamily) {
+  static std::once_flag init;
+  std::call_once(init, [] { FcInit(); });
+  FcPattern* pattern = FcPatternCreate();
+  if (!pattern) return std::nullopt;
+  const std::string name = WideToUtf8(family);
+  FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(name.c_str()));
+  FcPatternAddInteger(pattern, FC_WEIGHT, FcWeightFromOpenType(std::clamp(weight, 1, 1000)));
+  FcPatternAddInteger(pattern, FC_SLANT, italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
+  FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
+  FcDefaultSubstitute(pattern);
+  FcResult result = FcResultNoMatch;
+  FcPattern* match = FcFontMatch(nullptr, pattern, &result);
+  FcPatternDestroy(pattern);
+  if (!match) return std::nullopt;
+  std::optional<FaceChoice> choice;
+  FcChar8* file = nullptr;
+  FcBool scalable = FcFalse;
+  bool named = !sameFamily;
+  FcChar8* found = nullptr;
+  for (int i = 0; !named && FcPatternGetString(match, FC_FAMILY, i, &found) == FcResultMatch; ++i)
+    named = SameText(Utf8ToWide(reinterpret_cast<const char*>(found)), family);
+  if (named && FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch &&
+      FcPatternGetBool(match, FC_SCALABLE, 0, &scalable) == FcResultMatch && scalable) {
+    int index = 0, matchedWeight = FC_WEIGHT_REGULAR, slant = FC_SLANT_ROMAN;
+    FcPatternGetInteger(match, FC_INDEX, 0, &index);
+    FcPatternGetInteger(match, FC_WEIGHT, 0, &matchedWeight);
+    FcPatternGetInteger(match, FC_SLANT, 0, &slant);
+    choice = FaceChoice{reinterpret_cast<const char*>(file), index,
+                        Bold(weight) && !Bold(FcWeightToOpenType(matchedWeight)), italic && slant == FC_SLANT_ROMAN};
+  }
+  FcPatternDestroy(match);
+  return choice;
+}
+
+// One FreeType instance and the faces and sizes it opened, per thread.
+class ThreadFonts {
+ public:
+  ThreadFonts() {
+    if (FT_Init_FreeType(&lib_) != 0) lib_ = nullptr;
+  }
+  ~ThreadFonts() {
+    if (lib_) FT_Done_FreeType(lib_);  // frees every face and size with it
+  }
+  ThreadFonts(const ThreadFonts&) = delete;
+  ThreadFonts& operator=(const ThreadFonts&) = delete;
+
+  static ThreadFonts& Get() {
+    thread_local ThreadFonts fonts;
+    return fonts;
+  }
+
+  const FaceChoice& Choose(const TLogFont& font) {
+    const uint64_t generation = AddedFontsGeneration();
+    if (generation != generation_) {
+      choices_.clear();
+      generation_ = generation;
+    }
+    const WideString family = font.FaceName.empty() ? WideString(kDefaultFontFamily) : font.FaceName;
+    const int weight = font.Weight <= 0 ? 400 : font.Weight;
+    const WideString key = UpperCase(family) + (Bold(weight) ? u"|b" : u"|") + (font.Italic ? u"i" : u"");
+    auto it = choices_.find(key);
+    if (it != choices_.end()) return it->second;
+    std::optional<FaceChoice> choice;
+    if (auto added = FindAddedFace(family, weight, font.Italic))
+      choice = FaceChoice{added->path, added->index, Bold(weight) && !Bold(added->weight), font.Italic && !added->italic};
+    if (!choice) choice = SystemFace(family, weight, font.Italic, true);
+    if (!choice) choice = SystemFace(kDefaultFontFamily, weight, font.Italic, true);
+    if (!choice) choice = SystemFace(kDefaultFontFamily, weight, font.Italic, false);
+    enforce<EInvalidGraphic>(choice.has_value(), msg::kNoFontAvailable);
+    if (choices_.size() > 256) choices_.clear();
+    return choices_.emplace(key, std::move(*choice)).first->second;
+  }
+
+  FT_Face Open(const FaceChoice& choice) {
+    enforce<EInvalidGraphic>(lib_ != nullptr, msg::kNoFontAvailable);
+    const auto key = std::make_pair(choice.path, choice.index);
+    auto it = faces_.find(key);
+    if (it != faces_.end()) return it->second;
+    FT_Face face = nullptr;
+    enforce<EInvalidGraphic>(FT_New_Face(lib_, choice.path.c_str(), choice.index, &face) == 0 && face->units_per_EM > 0,
+                             msg::kNoFontAvailable);
+    // Faces stay open for the thread's life: a face in use is never freed under its text.
+    faces_.emplace(key, face);
+    return face;
+  }
+
+  // A size of the face, shared by every font of that face and height on this thread.
+  FT_Size Size(FT_Face face, int em) {
+    const auto key = std::make_pair(face, em);
+    auto it = sizes_.find(key);
+    if (it != sizes_.end()) {
+      ++it->second.users;
+      return it->second.size;
+    }
+    if (sizes_.size() >= 64) DropUnusedSizes();
+    FT_Size size = nullptr;
+    enforce<EInvalidGraphic>(FT_New_Size(face, &size) == 0, msg::kNoFontAvailable);
+    FT_Activate_Size(size);
+    if (FT_Set_Pixel_Sizes(face, 0, FT_UInt(em)) != 0) {
+      FT_Done_Size(size);
+      throw EInvalidGraphic(msg::kNoFontAvailable);
+    }
+    sizes_.emplace(key, SizeEntry{size, 1});
+    return size;
+  }
+  void Release(FT_Face face, int em) {
+    auto it = sizes_.find(std::make_pair(face, em));
+    if (it != sizes_.end() && it->second.users > 0) --it->second.users;
+  }
+
+  // Advances in whole pixels by face, size, load flags and glyph.
+  std::unordered_map<uint64_t, int>& Advances(FT_Face face) {
+    auto& table = advances_[face];
+    if (table.size() > 65536) table.clear();
+    return table;
+  }
+
+ private:
+  struct SizeEntry {
+    FT_Size size;
+    int users;
+  };
+  // Sizes of many heights (a script stepping through them) would otherwise pile up.
+  void DropUnusedSizes() {
+    for (auto it = sizes_.begin(); it != sizes_.end();) {
+      if (it->second.users == 0) {
+        FT_Done_Size(it->second.size);
+        it = sizes_.erase(it);
+      } else {
+        ++it;
+      }
+    }
+  }
+
+  FT_Library lib_ = nullptr;
+  uint64_t generation_ = 0;
+  std::map<WideString, FaceChoice> choices_;
+  std::map<std::pair<std::string, int>, FT_Face> faces_;
+  std::map<std::pair<FT_Face, int>, SizeEntry> sizes_;
+  std::map<FT_Face, std::unordered_map<uint64_t, int>> advances_;
+};
+
+}  // namespace
+
+TSizedFace::TSizedFace(const TLogFont& font) {
+  ThreadFonts& fonts = ThreadFonts::Get();
+  const FaceChoice& choice = fonts.Choose(font);
+  emboldened_ = choice.embolden;
+  slanted_ = choice.slant;
+  face_ = fonts.Open(choice);
+  const double upem = face_->units_per_EM;
+  // The cell is the Windows ascent and descent of the OS/2 table where the face has them.
+  double ascender = face_->ascender, descender = -face_->descender;
+  if (const auto* os2 = static_cast<const TT_OS2*>(FT_Get_Sfnt_Table(face_, FT_SFNT_OS2)))
+    if (os2->version != 0xFFFF && os2->usWinAscent + os2->usWinDescent > 0) {
+      ascender = os2->usWinAscent;
+      descender = os2->usWinDescent;
+    }
+  if (ascender + descender <= 0) ascender = upem, descender = 0;
+  const int64_t height = font.Height;
+  int64_t em = height < 0 ? -height : height > 0 ? Round(double(height) * upem / (ascender + descender)) : kDefaultEmPixels;
+  em_ = int(std::clamp<int64_t>(em, 1, kMaxEmPixels));
+  scale_ = em_ / upem;
+  ascent_ = int(Round(ascender * scale_));
+  descent_ = int(Round(descender * scale_));
+  // A cell height asked for is the height given, whatever the rounding of its two parts.
+  if (height > 0 && em == em_ && height >= ascent_) descent_ = int(height) - ascent_;
+  const double extent = std::max({std::fabs(double(face_->bbox.xMin)), std::fabs(double(face_->bbox.xMax)),
+                                  std::fabs(double(face_->bbox.yMin)), std::fabs(double(face_->bbox.yMax)), upem});
+  reach_ = int(std::ceil(extent * scale_ * 1.25)) + em_ / 4 + 4;
+  antialiased_ = font.Antialiased();
+  loadFlags_ = FT_LOAD_NO_BITMAP | (antialiased_ ? FT_LOAD_TARGET_NORMAL : FT_LOAD_TARGET_MONO);
+  size_ = fonts.Size(face_, em_);
+}
+
+TSizedFace::~TSizedFace() { ThreadFonts::Get().Release(face_, em_); }
+
+void TSizedFace::Activate() { FT_Activate_Size(size_); }
+
+int TSizedFace::Advance(uint32_t glyph) {
+  auto& table = ThreadFonts::Get().Advances(face_);
+  const uint64_t key = uint64_t(glyph) | uint64_t(em_) << 32 | uint64_t(antialiased_) << 48 | uint64_t(emboldened_) << 49;
+  auto it = table.find(key);
+  if (it != table.end()) return it->second;
+  Activate();
+  int advance = 0;
+  if (FT_Load_Glyph(face_, glyph, loadFlags_) == 0) advance = int((face_->glyph->advance.x + 32) >> 6);
+  if (emboldened_) advance += std::max(1, em_ / 24);
+  table.emplace(key, advance);
+  return advance;
+}
+
+bool TSizedFace::LoadOutline(uint32_t glyph) {
+  Activate();
+  if (FT_Load_Glyph(face_, glyph, loadFlags_) != 0 || face_->glyph->format != FT_GLYPH_FORMAT_OUTLINE) return false;
+  FT_Outline& outline = face_->glyph->outline;
+  if (emboldened_) {
+    // Thicker stems across, as a bold drawn from a regular face is.
+    const FT_Pos strength = std::max(1, em_ / 24) * 64;
+    FT_Outline_EmboldenXY(&outline, strength, 0);
+    FT_Outline_Translate(&outline, strength / 2, 0);
+  }
+  if (slanted_) {
+    const FT_Matrix shear{0x10000, 0x0366A, 0, 0x10000};  // about 12 degrees
+    FT_Outline_Transform(&outline, &shear);
+  }
+  return true;
+}
+
+void TSizedFace::UnderlinePlace(int& offset, int& thickness) const {
+  double position = face_->underline_position, size = face_->underline_thickness;
+  if (size <= 0) size = face_->units_per_EM / 14.0;
+  if (position == 0) position = -face_->units_per_EM / 10.0;
+  thickness = std::max(1, int(Round(size * scale_)));
+  offset = int(Round(-position * scale_ - thickness / 2.0));
+}
+
+void TSizedFace::StrikeOutPlace(int& offset, int& thickness) const {
+  double position = face_->units_per_EM * 0.3, size = face_->underline_thickness;
+  if (const auto* os2 = static_cast<const TT_OS2*>(FT_Get_Sfnt_Table(face_, FT_SFNT_OS2)))
+    if (os2->version != 0xFFFF && os2->yStrikeoutSize > 0) {
+      position = os2->yStrikeoutPosition;
+      size = os2->yStrikeoutSize;
+    }
+  if (size <= 0) size = face_->units_per_EM / 14.0;
+  thickness = std::max(1, int(Round(size * scale_)));
+  offset = -int(Round(position * scale_));
+}
+
+}  // namespace vl

@@ -1,0 +1,114 @@
+// Flood fill by surface and by border colour.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+
+#include "platform/graphics/bitmap.h"
+#include "platform/graphics/canvas.h"
+
+using namespace vl;
+
+namespace {
+
+constexpr TColor kFillRed = RGBColor(255, 0, 0);
+
+// '#' black, '.' white, 'r' red, '?' other; built from the same characters.
+std::string FillRows(const TBitmap& b) {
+  std::string s;
+  for (int y = 0; y < b.Height(); ++y) {
+    for (int x = 0; x < b.Width(); ++x) {
+      const TColor c = b.PixelColor(x, y);
+      s += c == clBlack ? '#' : c == clWhite ? '.' : c == kFillRed ? 'r' : '?';
+    }
+    s += '\n';
+  }
+  return s;
+}
+
+TBitmap FillPicture(const char* rows, TPixelFormat pf = pf24bit) {
+  const std::string s(rows);
+  const int w = int(s.find('\n'));
+  const int h = int(std::count(s.begin(), s.end(), '\n'));
+  TBitmap b(w, h, pf);
+  int x = 0, y = 0;
+  for (char ch : s) {
+    if (ch == '\n') {
+      ++y, x = 0;
+      continue;
+    }
+    b.SetPixelColor(x++, y, ch == '#' ? clBlack : ch == 'r' ? kFillRed : clWhite);
+  }
+  return b;
+}
+
+constexpr const char* kRooms =
+    "......#...\n"
+    "......#...\n"
+    "#######...\n"
+    ".....#....\n"
+    ".....#....\n";
+
+}  // namespace
+
+TEST(CanvasFloodFill, SurfaceFillsTheConnectedAreaOfOneColourThroughFourNeighbours) {
+  TBitmap b = FillPicture(kRooms);
+  b.Canvas().Brush().Color = kFillRed;
+  b.Canvas().FloodFill(0, 0, clWhite, fsSurface);
+  // The top-left room only: the diagonal gap at (6, 2)-(7, 1) does not let the fill through.
+  EXPECT_EQ(FillRows(b),
+            "rrrrrr#...\n"
+            "rrrrrr#...\n"
+            "#######...\n"
+            ".....#....\n"
+            ".....#....\n");
+}
+
+TEST(CanvasFloodFill, BorderFillsUpToTheBorderColour) {
+  TBitmap b = FillPicture(
+      "..#.....\n"
+      ".r#..r..\n"
+      "..#.....\n");
+  b.Canvas().Brush().Color = kFillRed;
+  // Everything reachable that is not black, red pixels included.
+  b.Canvas().FloodFill(0, 0, clBlack, fsBorder);
+  EXPECT_EQ(FillRows(b),
+            "rr#.....\n"
+            "rr#..r..\n"
+            "rr#.....\n");
+}
+
+TEST(CanvasFloodFill, NothingHappensFromAPointOfTheWrongColourOrOutside) {
+  TBitmap b = FillPicture(kRooms);
+  b.Canvas().Brush().Color = kFillRed;
+  b.Canvas().FloodFill(6, 0, clWhite, fsSurface);  // (6, 0) is black
+  b.Canvas().FloodFill(6, 0, clBlack, fsBorder);   // starts on the border
+  b.Canvas().FloodFill(-1, 0, clWhite, fsSurface);
+  b.Canvas().FloodFill(0, 5, clWhite, fsSurface);
+  b.Canvas().Brush().Style = bsClear;
+  b.Canvas().FloodFill(0, 0, clWhite, fsSurface);  // a clear brush paints nothing
+  EXPECT_EQ(FillRows(b), kRooms);
+}
+
+TEST(CanvasFloodFill, AHatchIsPaintedAfterTheAreaIsFound) {
+  // Hatch lines in the fill colour's own surface would stop a fill that painted as it went.
+  TBitmap b(16, 16);
+  b.Canvas().Brush().Style = bsHorizontal;
+  b.Canvas().Brush().Color = clBlack;
+  b.Canvas().FloodFill(0, 0, clWhite, fsSurface);
+  for (int y = 0; y < 16; ++y)
+    for (int x = 0; x < 16; ++x) ASSERT_EQ(b.PixelColor(x, y), y % 8 == 3 ? clBlack : clWhite) << x << "," << y;
+}
+
+TEST(CanvasFloodFill, BorderColourOnAPaletteIsTheNearestEntry) {
+  // A near-black border on a 4-bit image is drawn black; a fill bounded by near-black stops there.
+  TBitmap b = FillPicture(kRooms, pf4bit);
+  b.Canvas().Brush().Color = kFillRed;
+  b.Canvas().FloodFill(0, 0, RGBColor(10, 10, 10), fsBorder);
+  EXPECT_EQ(FillRows(b),
+            "rrrrrr#...\n"
+            "rrrrrr#...\n"
+            "#######...\n"
+            ".....#....\n"
+            ".....#....\n");
+}

@@ -1,0 +1,229 @@
+// Metrics, extents and single lines of text. Metrics are worked out by hand from the fields of
+// the DejaVu fonts: 2048 units to the em, Windows ascent 1901 and descent 483, DejaVu Sans Mono
+// advancing 1233 units a character, the post table's underline at -40 and 90 thick.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "platform/graphics/bitmap.h"
+#include "platform/graphics/canvas.h"
+#include "platform/text/font_faces.h"
+#include "platform/text/text_out.h"
+#include "tests/platform/text/text_testing.h"
+#include "tests/support/reference_pictures.h"
+
+using namespace vl;
+
+namespace {
+
+constexpr TColor kNavy = RGBColor(0, 0, 128);
+constexpr TColor kPaleYellow = RGBColor(255, 255, 160);
+
+TLogFont Font(int height, const char16_t* face = u"", int quality = 0) {
+  TLogFont f;
+  f.Height = height;
+  f.SetFaceName(face);
+  f.Quality = uint8_t(quality);
+  return f;
+}
+
+}  // namespace
+
+TEST(TextMetrics, CellIsTheWindowsAscentAndDescentAtTheEmAskedFor) {
+  const struct {
+    int height;
+    TTextMetric expected;
+  } cases[] = {
+      // em 48: ascent 1901 x 48 / 2048 = 44.55 -> 45, descent 11.32 -> 11.
+      {-48, {56, 45, 11, 8}},
+      // em 16: 14.85 -> 15 and 3.77 -> 4.
+      {-16, {19, 15, 4, 3}},
+      // A cell of 56: em 56 x 2048 / 2384 = 48.1 -> 48; a cell of 19 keeps 19 exactly.
+      {56, {56, 45, 11, 8}},
+      {19, {19, 15, 4, 3}},
+      // The default height is an em of 12: 11.14 -> 11 and 2.83 -> 3.
+      {0, {14, 11, 3, 2}},
+  };
+  for (const auto& c : cases) {
+    const TTextMetric m = GetTextMetrics(Font(c.height));
+    EXPECT_EQ(m.Height, c.expected.Height) << c.height;
+    EXPECT_EQ(m.Ascent, c.expected.Ascent) << c.height;
+    EXPECT_EQ(m.Descent, c.expected.Descent) << c.height;
+    EXPECT_EQ(m.InternalLeading, c.expected.InternalLeading) << c.height;
+  }
+}
+
+TEST(TextMetrics, ExtentAddsWholePixelAdvances) {
+  // DejaVu Sans Mono: 1233 units a character, rounded to whole pixels per character.
+  const struct {
+    int em;
+    int perCharacter;
+  } cases[] = {{11, 7}, {16, 10}, {48, 29}, {100, 60}};
+  for (const auto& c : cases)
+    for (int quality : {0, 4}) {
+      const TTextExtent e = TextExtent(Font(-c.em, u"DejaVu Sans Mono", quality), u"MMMMiiii");
+      EXPECT_EQ(e.Width, 8 * c.perCharacter) << c.em << " quality " << quality;
+      EXPECT_EQ(e.Height, GetTextMetrics(Font(-c.em)).Height);
+    }
+  EXPECT_EQ(TextExtent(Font(-16), u"").Width, 0);
+  EXPECT_EQ(TextExtent(Font(-16), u"").Height, 19);
+  // A character outside the basic plane is one glyph, its surrogates not two.
+  const TLogFont mono = Font(-16, u"DejaVu Sans Mono");
+  EXPECT_EQ(TextExtent(mono, u"\U0001D400").Width, TextExtent(mono, u"\U0001D401").Width);
+}
+
+TEST(TextMetrics, FacesAreFoundByFamilyInAnyCaseAndUnknownOnesTakeTheDefault) {
+  const std::u16string text = u"Velmora watermark";
+  const int mono = TextExtent(Font(-16, u"DejaVu Sans Mono"), text).Width;
+  EXPECT_EQ(TextExtent(Font(-16, u"dejavu sans MONO"), text).Width, mono);
+  const int sans = TextExtent(Font(-16, u"DejaVu Sans"), text).Width;
+  EXPECT_NE(sans, mono);
+  EXPECT_EQ(TextExtent(Font(-16), text).Width, sans);
+  EXPECT_EQ(TextExtent(Font(-16, u"No Such Family Anywhere"), text).Width, sans);
+  TLogFont bold = Font(-16);
+  bold.Weight = 700;
+  EXPECT_GT(TextExtent(bold, text).Width, sans);
+}
+
+TEST(TextMetrics, FaceNamesAreCutAtThirtyOneCharacters) {
+  TLogFont f;
+  f.SetFaceName(u"DejaVu Sans Mono and then a great deal more");
+  EXPECT_EQ(f.FaceName, u"DejaVu Sans Mono and then a gre");
+  EXPECT_EQ(f.FaceName.size(), 31u);
+}
+
+TEST(TextOutput, SolidBrushPaintsTheCellAndClearBrushOnlyTheGlyphs) {
+  for (bool opaque : {true, false}) {
+    TBitmap b(80, 40);
+    TCanvas& c = b.Canvas();
+    c.Font().Record = Font(-16);
+    c.Brush().Color = kPaleYellow;
+    c.Brush().Style = opaque ? bsSolid : bsClear;
+    TextOut(c, 5, 7, u"Hig");
+    const TTextExtent e = TextExtent(c.Font().Record, u"Hig");
+    const TRect cell = Rect(5, 7, 5 + e.Width, 7 + e.Height);
+    const TRect ink = vltest::ColourBox(b, clBlack);
+    EXPECT_FALSE(ink.IsEmpty());
+    EXPECT_GE(ink.Left, cell.Left);
+    EXPECT_GE(ink.Top, cell.Top);
+    EXPECT_LE(ink.Right, cell.Right);
+    EXPECT_LE(ink.Bottom, cell.Bottom);
+    if (opaque) {
+      EXPECT_EQ(vltest::InkBox(b), cell);
+      EXPECT_EQ(vltest::CountColour(b, kPaleYellow) + vltest::CountColour(b, clBlack), e.Width * e.Height);
+    } else {
+      EXPECT_EQ(vltest::CountColour(b, kPaleYellow), 0);
+      EXPECT_EQ(vltest::InkBox(b), ink);  // one colour: nothing but black and white
+    }
+  }
+}
+
+TEST(TextOutput, EscapementTurnsTheCellAboutItsTopLeftCorner) {
+  const TTextExtent e = TextExtent(Font(-16), u"Turn");
+  const struct {
+    int tenths;
+    TRect cell;  // where the cell lands for text at (60, 60)
+  } cases[] = {
+      {0, Rect(60, 60, 60 + e.Width, 60 + e.Height)},
+      {900, Rect(60, 60 - e.Width, 60 + e.Height, 60)},  // reads upward
+      {1800, Rect(60 - e.Width, 60 - e.Height, 60, 60)},
+      {2700, Rect(60 - e.Height, 60, 60, 60 + e.Width)},
+      {-900, Rect(60 - e.Height, 60, 60, 60 + e.Width)},
+  };
+  for (const auto& c : cases) {
+    TBitmap b(120, 120);
+    b.Canvas().Font().Record = Font(-16);
+    b.Canvas().Font().Record.Escapement = c.tenths;
+    b.Canvas().Brush().Color = kPaleYellow;
+    TextOut(b.Canvas(), 60, 60, u"Turn");
+    EXPECT_EQ(vltest::InkBox(b), c.cell) << c.tenths;
+  }
+}
+
+TEST(TextOutput, UnderlineAndStrikeOutRunTheCellsWidth) {
+  // em 16: FreeType centres the underline at -40 - 90 / 2 = -85 units, 0.66 px below the
+  // baseline; one pixel thick (90 units = 0.70), its top at round(0.66 - 0.5) = 0 below the
+  // baseline, the row of the ascent, 15.
+  TBitmap b(60, 30);
+  TCanvas& c = b.Canvas();
+  c.Font().Record = Font(-16);
+  c.Font().Record.Underline = true;
+  c.Brush().Style = bsClear;
+  TextOut(c, 3, 2, u"a b");
+  const int width = TextExtent(c.Font().Record, u"a b").Width;
+  for (int x = 3; x < 3 + width; ++x) EXPECT_EQ(b.PixelColor(x, 2 + 15), clBlack) << x;
+  EXPECT_EQ(b.PixelColor(3 + width, 17), clWhite);
+  // Strike-out: 530 units above the baseline (4.14 -> 4), 102 thick (0.8 -> 1): row 15 - 4.
+  TBitmap s(60, 30);
+  s.Canvas().Font().Record = Font(-16);
+  s.Canvas().Font().Record.StrikeOut = true;
+  s.Canvas().Brush().Style = bsClear;
+  TextOut(s.Canvas(), 3, 2, u"a b");
+  for (int x = 3; x < 3 + width; ++x) EXPECT_EQ(s.PixelColor(x, 2 + 11), clBlack) << x;
+}
+
+TEST(TextOutput, AntialiasedGlyphsBlendOnlyOnTrueColour) {
+  for (TPixelFormat pf : {pf24bit, pf8bit}) {
+    TBitmap b(80, 30, pf);
+    b.Canvas().Font().Record = Font(-16, u"", 4);
+    b.Canvas().Brush().Style = bsClear;
+    TextOut(b.Canvas(), 2, 2, u"Smooth");
+    int blended = 0;
+    for (int y = 0; y < 30; ++y)
+      for (int x = 0; x < 80; ++x) {
+        const TColor p = b.PixelColor(x, y);
+        blended += p != clBlack && p != clWhite;
+      }
+    if (pf == pf24bit)
+      EXPECT_GT(blended, 20);
+    else
+      EXPECT_EQ(blended, 0);  // the halftone palette's black or white, by coverage
+  }
+}
+
+TEST(TextOutput, ClipAndBitmapEdgeBoundTheDrawing) {
+  TBitmap b(40, 20);
+  b.Canvas().Font().Record = Font(-16);
+  b.Canvas().Brush().Color = kPaleYellow;
+  TextOut(b.Canvas(), 0, 0, u"Clipped text", Rect(5, 3, 20, 12));
+  EXPECT_EQ(vltest::InkBox(b), Rect(5, 3, 20, 12));
+  // Far outside, and at the largest size, nothing is drawn and nothing fails.
+  TBitmap far(10, 10);
+  far.Canvas().Font().Record = Font(INT32_MIN + 1);
+  TextOut(far.Canvas(), INT32_MAX, INT32_MIN, u"x");
+  TextOut(far.Canvas(), -100000, 5, u"a long line of text that ends before the bitmap begins");
+  EXPECT_TRUE(vltest::InkBox(far).IsEmpty());
+}
+
+TEST(TextOutput, HugeGlyphsDrawStraightIntoTheBitmap) {
+  // An em at the cap: the glyph covers the whole small bitmap.
+  TBitmap b(30, 30);
+  b.Canvas().Font().Record = Font(-kMaxEmPixels);
+  b.Canvas().Brush().Style = bsClear;
+  TextOut(b.Canvas(), -5000, -11000, u"\u2588");  // full block
+  EXPECT_EQ(vltest::CountColour(b, clBlack), 900);
+}
+
+TEST(TextOutput, LooksAsReviewed) {
+  TBitmap b(150, 110);
+  TCanvas& c = b.Canvas();
+  c.Brush().Style = bsClear;
+  c.Font().Record = Font(-16);
+  TextOut(c, 2, 2, u"Velmora Ag 16");
+  c.Font().Record = Font(-16, u"", 4);
+  c.Font().Color = kNavy;
+  c.Brush().Style = bsSolid;
+  c.Brush().Color = kPaleYellow;
+  TextOut(c, 2, 22, u"Smooth, opaque");
+  c.Brush().Style = bsClear;
+  c.Font().Color = clBlack;
+  c.Font().Record = Font(-14, u"DejaVu Serif", 4);
+  c.Font().Record.Weight = 700;
+  c.Font().Record.Italic = true;
+  c.Font().Record.Underline = true;
+  TextOut(c, 2, 42, u"Bold italic");
+  c.Font().Record = Font(-13, u"", 4);
+  c.Font().Record.Escapement = 300;
+  TextOut(c, 4, 96, u"Turned 30");
+  EXPECT_TRUE(vltest::MatchesReference(b, "text/lines.bmp"));
+}
