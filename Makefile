@@ -40,6 +40,7 @@ check32: build32
 
 checksan: buildsan
 	cd $(BSAN) && ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+	  LSAN_OPTIONS=suppressions=$(CURDIR)/tests/lsan.supp \
 	  ctest --output-on-failure -j$(JOBS)
 
 # The concurrency test (eight objects on eight threads) under ThreadSanitizer; not part of check.

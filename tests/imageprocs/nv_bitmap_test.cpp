@@ -53,7 +53,7 @@ std::vector<int> Indices(const TBitmap& b) {
   return out;
 }
 
-constexpr TColor kRed = RGBColor(255, 0, 0);
+constexpr TColor kNvRed = RGBColor(255, 0, 0);
 constexpr TColor kGreen = RGBColor(0, 255, 0);
 constexpr TColor kBlue = RGBColor(0, 0, 255);
 const TRGBQuad kBlackQ = RGBQuad(0, 0, 0);
@@ -117,7 +117,7 @@ TEST(NvBitmapTest, AssignFromAPlainBitmapLeavesTheFormatUnclassified) {
 
 TEST(NvBitmapTest, AssignCopiesTheStateOfAnotherGeneralBitmap) {
   TnvBitmap source;
-  Fill(source, {{kRed, kGreen}});
+  Fill(source, {{kNvRed, kGreen}});
   source.SetIsTransparent(true);
   source.SetBGColor(kBlue);
   source.SetBackgroundColor(kGreen);
@@ -190,7 +190,7 @@ TEST(NvBitmapTest, MeanThresholdOfAnEmptyImage) {
 
 TEST(NvBitmapTest, ConversionToTheCurrentFormatOrNoneChangesNothing) {
   TnvBitmap image;
-  Fill(image, {{kRed, kGreen}});
+  Fill(image, {{kNvRed, kGreen}});
   image.Alpha().SetTransparencyType(ttPalette);
   image.Convert(cf24bit, coNone, 0);
   image.Convert(cfNone, coNone, 0);
@@ -211,20 +211,20 @@ void GiveAlpha(TnvBitmap& image, int x, int y) {
 TEST(NvBitmapTest, ConversionsDropTheAlphaChannel) {
   // To true colour the channel is flattened onto the background colour first.
   TnvBitmap image;
-  Fill(image, {{kRed, kGreen}}, pf8bit, {RGBQuad(255, 0, 0), RGBQuad(0, 255, 0)});
+  Fill(image, {{kNvRed, kGreen}}, pf8bit, {RGBQuad(255, 0, 0), RGBQuad(0, 255, 0)});
   GiveAlpha(image, 1, 0);
   image.SetBackgroundColor(kBlue);
   image.Convert(cf24bit, coNone, 0);
   EXPECT_EQ(image.Alpha().TransparencyType(), ttNone);
   EXPECT_FALSE(image.HasAlpha());
-  EXPECT_EQ(Colours(image), (std::vector<std::vector<TColor>>{{kRed, kBlue}}));
+  EXPECT_EQ(Colours(image), (std::vector<std::vector<TColor>>{{kNvRed, kBlue}}));
   // Sixteen colours take no blend: the channel is only dropped.
-  Fill(image, {{kRed, kGreen}});
+  Fill(image, {{kNvRed, kGreen}});
   GiveAlpha(image, 1, 0);
   EXPECT_TRUE(image.HasAlpha());
   image.Convert(cf16Color, coNone, 0);
   EXPECT_EQ(image.Alpha().TransparencyType(), ttNone);
-  EXPECT_EQ(Colours(image), (std::vector<std::vector<TColor>>{{kRed, kGreen}}));
+  EXPECT_EQ(Colours(image), (std::vector<std::vector<TColor>>{{kNvRed, kGreen}}));
 }
 
 TEST(NvBitmapTest, TheAlphaChannelTurnsAndFlipsWithTheImage) {
@@ -278,7 +278,7 @@ TEST(NvBitmapTest, SixteenGreysTakeTheNearestGrey) {
 }
 
 TEST(NvBitmapTest, QuantisedPalettesHoldTheImagesExactColours) {
-  const std::vector<TColor> five = {kRed, kGreen, kBlue, RGBColor(1, 2, 3), RGBColor(200, 100, 50)};
+  const std::vector<TColor> five = {kNvRed, kGreen, kBlue, RGBColor(1, 2, 3), RGBColor(200, 100, 50)};
   for (TColorFormat target : {cf256Color, cf16Color}) {
     TnvBitmap image;
     Fill(image, {five});
@@ -375,12 +375,12 @@ TEST(NvBitmapTest, QuarterTurnOfOneBitRowsNineWide) {
 
 TEST(NvBitmapTest, AnyAngleEnlargesToTheBoundingBox) {
   TnvBitmap image;
-  Fill(image, std::vector<std::vector<TColor>>(50, std::vector<TColor>(100, kRed)));
+  Fill(image, std::vector<std::vector<TColor>>(50, std::vector<TColor>(100, kNvRed)));
   image.Rotate(45, false, kBlue);
   EXPECT_EQ(image.Width(), 106);
   EXPECT_EQ(image.Height(), 106);
   EXPECT_EQ(image.PixelColor(0, 0), kBlue);
-  EXPECT_EQ(image.PixelColor(53, 53), kRed);
+  EXPECT_EQ(image.PixelColor(53, 53), kNvRed);
   EXPECT_EQ(image.BGColor(), kBlue);
 }
 
@@ -413,7 +413,7 @@ TEST(NvBitmapTest, BilinearTurnTreatsAllEdgesAlike) {
 
 TEST(NvBitmapTest, RotationRefusesAnglesThatAreNoNumberAndBoxesPastTheCaps) {
   TnvBitmap image;
-  Fill(image, {{kRed, kGreen}});
+  Fill(image, {{kNvRed, kGreen}});
   for (double angle : {std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity()}) {
     try {
       image.Rotate(angle, false, clWhite);
@@ -454,9 +454,9 @@ TEST(NvBitmapTest, PaletteOperations) {
   EXPECT_EQ(image.BytesPerRow(), 1);
 
   // Setting an entry keeps every index and reclassifies.
-  image.SetPaletteEntry(1, kRed);
+  image.SetPaletteEntry(1, kNvRed);
   EXPECT_EQ(Indices(image), (std::vector<int>{1, 2}));
-  EXPECT_EQ(image.PixelColor(0, 0), kRed);
+  EXPECT_EQ(image.PixelColor(0, 0), kNvRed);
   EXPECT_EQ(image.ColorFormat(), cf16Color);
   image.SetPaletteEntry(16, kBlue);
   image.SetPaletteEntry(-1, kBlue);
@@ -467,7 +467,7 @@ TEST(NvBitmapTest, PaletteOperations) {
   image.Add2Colors(kGreen, kBlue);
   EXPECT_EQ(image.GetPaletteEntry(0), kGreen);
   EXPECT_EQ(image.GetPaletteEntry(3), kBlue);
-  image.Add2Colors(kRed, clWhite);
+  image.Add2Colors(kNvRed, clWhite);
   EXPECT_EQ(image.GetPaletteEntry(0), kGreen);
   EXPECT_EQ(image.GetPaletteEntry(3), clWhite);
 
@@ -475,31 +475,31 @@ TEST(NvBitmapTest, PaletteOperations) {
   image.SetBGColor(RGBColor(0, 0, 9));
   EXPECT_EQ(image.TransparentIndex(), 0);
   EXPECT_EQ(image.GetPaletteEntry(0), RGBColor(0, 0, 9));
-  image.SetBGColor(kRed);
+  image.SetBGColor(kNvRed);
   EXPECT_EQ(image.TransparentIndex(), 1);
   EXPECT_EQ(Indices(image), (std::vector<int>{1, 2}));
 }
 
 TEST(NvBitmapTest, PaletteOperationsOnTrueColourAndFullPalettes) {
   TnvBitmap image;
-  Fill(image, {{kRed, kGreen}});
+  Fill(image, {{kNvRed, kGreen}});
   TnvBitmap other;
-  Fill(other, {{kRed, kGreen}});
+  Fill(other, {{kNvRed, kGreen}});
   EXPECT_FALSE(image.AssignPalette(other));
-  EXPECT_EQ(image.ColorIndex(kRed), -1);
+  EXPECT_EQ(image.ColorIndex(kNvRed), -1);
   EXPECT_EQ(image.FindUnusedColor(), -1);
   image.SetPaletteEntry(0, kBlue);
   image.Add2Colors(kBlue, clBlack);
   image.SetBGColor(kBlue);
   EXPECT_EQ(image.BGColor(), kBlue);
-  EXPECT_EQ(Colours(image), (std::vector<std::vector<TColor>>{{kRed, kGreen}}));
+  EXPECT_EQ(Colours(image), (std::vector<std::vector<TColor>>{{kNvRed, kGreen}}));
   EXPECT_EQ(image.BytesPerRow(), 6);
 
   TnvBitmap full;
   Fill(full, {{clBlack, clWhite}}, pf1bit, {kBlackQ, kWhiteQ});
   EXPECT_EQ(full.FindUnusedColor(), -1);
-  full.SetBGColor(kRed);
-  EXPECT_EQ(full.ColorIndex(kRed), -1);
+  full.SetBGColor(kNvRed);
+  EXPECT_EQ(full.ColorIndex(kNvRed), -1);
   EXPECT_EQ(full.TransparentIndex(), 0);
 
   TnvBitmap unclassified;
@@ -511,7 +511,7 @@ TEST(NvBitmapTest, AssignPaletteCopiesEntriesKeepingTheLook) {
   const std::vector<TRGBQuad> mine = {RGBQuad(0, 0, 0), RGBQuad(255, 0, 0)};
   const std::vector<TRGBQuad> theirs = {RGBQuad(250, 0, 0), RGBQuad(5, 0, 0)};
   TnvBitmap image, other;
-  Fill(image, {{clBlack, kRed}}, pf1bit, mine);
+  Fill(image, {{clBlack, kNvRed}}, pf1bit, mine);
   Fill(other, {{RGBColor(250, 0, 0)}}, pf1bit, theirs);
   EXPECT_TRUE(image.AssignPalette(other));
   EXPECT_EQ(image.Palette(), theirs);

@@ -1,0 +1,279 @@
+#include "imageprocs/text_draw.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+#include <optional>
+
+#include "imageprocs/colour_depth.h"
+#include "imageprocs/merge.h"
+#include "imageprocs/resize.h"
+#include "imageprocs/supersample.h"
+#include "platform/core/numbers.h"
+#include "platform/graphics/canvas.h"
+#include "platform/text/text_out.h"
+
+namespace vl {
+
+namespace {
+
+bool IsLineEnd(char16_t c) { return c == u'\r' || c == u'\n'; }
+
+int ClampToInt(int64_t v) { return int(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); }
+
+// The font's escapement as the text routines hold it: degrees in single precision.
+float Degrees(const TLogFont& font) { return float(font.Escapement) / 10.0f; }
+
+// The canvas settings a working copy takes: the font, and the brush's colour and style.
+void TakeTextSettings(TCanvas& to, const TCanvas& from) {
+  to.Font() = from.Font();
+  to.Brush().Color = from.Brush().Color;
+  to.Brush().Style = from.Brush().Style;
+}
+
+// Fades every pixel of a 24-bit bitmap that differs from the same pixel of drawn.
+void FadeChangedPixels(TBitmap& bitmap, const TBitmap& drawn, uint8_t transPercent) {
+  for (int y = 0; y < bitmap.Height(); ++y) {
+    uint8_t* p = bitmap.ScanLine(y);
+    const uint8_t* d = drawn.ScanLine(y);
+    for (int x = 0; x < bitmap.Width(); ++x, p += 3, d += 3)
+      if (p[0] != d[0] || p[1] != d[1] || p[2] != d[2])
+        for (int k = 0; k < 3; ++k) p[k] = FadeChannel(p[k], d[k], transPercent);
+  }
+}
+
+// Where the smoothed text is worked on, and the font it is drawn with there.
+struct SmoothTextPlan {
+  int factor = 4;
+  TWorkBox box;             // clipped to the image and the filter's reach
+  int64_t originX = 0;      // the text's origin in the enlarged box
+  int64_t originY = 0;
+  TLogFont enlargedFont;
+};
+
+// Works the geometry out; false when no box pixel lands on the image. Raises before anything
+// changes when the enlarged box would be too large.
+bool PlanSmoothText(TBitmap& bitmap, std::u16string_view text, int x, int y, uint8_t filterType, SmoothTextPlan& plan) {
+  const TLogFont& font = bitmap.Canvas().Font().Record;
+  plan.factor = SmoothTextFactor(font);
+  int measuredW = 0, measuredH = 0;
+  MultiLineTextExtent(bitmap, text, measuredW, measuredH);
+  // The last character measured alone widens the box (a surrogate pair counts as one).
+  size_t lastAt = text.size() - 1;
+  if (lastAt > 0 && text[lastAt] >= 0xDC00 && text[lastAt] < 0xE000 && text[lastAt - 1] >= 0xD800 && text[lastAt - 1] < 0xDC00)
+    --lastAt;
+  const int64_t w = int64_t(measuredW) + TextExtent(font, text.substr(lastAt)).Width, h = measuredH;
+  const int64_t m = std::abs(int64_t(font.Height)) / 2;
+  const float theta = Degrees(font);
+  const double t = double(theta);
+  int64_t q;
+  if (t < 1)
+    q = t <= -360 ? 3 - ((-Round(t)) % 360) / 90 : 3 - Round(-t) / 90;
+  else if (t > 360)
+    q = (Round(t) % 360) / 90;
+  else
+    q = Round(t) / 90;
+  const double rad = t * std::numbers::pi / 180, s = std::sin(rad), c = std::cos(rad);
+  const double ws = double(w) * s, wc = double(w) * c, hs = double(h) * s, hc = double(h) * c;
+  const int64_t boxW = Round(std::fabs(hs)) + Round(std::fabs(wc)) + 2 * m;
+  const int64_t boxH = Round(std::fabs(ws)) + Round(std::fabs(hc)) + 2 * m;
+  int64_t ox = 0, oy = 0;
+  switch (q) {
+    case 0: oy = -Round(ws); break;
+    case 1: ox = Round(wc), oy = -Round(std::fabs(ws) + std::fabs(hc)); break;
+    case 2: ox = -Round(std::fabs(hs) + std::fabs(wc)), oy = Round(hc); break;
+    case 3: ox = Round(hs); break;
+    default: break;
+  }
+  plan.box = {int64_t(x) + ox - m, int64_t(y) + oy - m, boxW, boxH};
+  plan.originX = Round(float(plan.factor) * float(m - ox));
+  plan.originY = Round(float(plan.factor) * float(m - oy));
+  int64_t dx = 0, dy = 0;
+  if (!ClipWorkBox(plan.box, bitmap.Width(), bitmap.Height(), FilterReach(filterType), dx, dy)) return false;
+  plan.originX -= plan.factor * dx;
+  plan.originY -= plan.factor * dy;
+  CheckSupersampledSize(plan.box, plan.factor);
+  plan.enlargedFont = font;
+  plan.enlargedFont.Height = ClampToInt(int64_t(font.Height) * plan.factor);
+  plan.enlargedFont.Escapement = ClampToInt(Round(theta * 10.0f));
+  return true;
+}
+
+// The smoothed text T and its mask M at the box's size, from the box's background B.
+struct SmoothText {
+  TBitmap text;
+  TBitmap mask;
+};
+
+SmoothText DrawSmoothText(TBitmap& bitmap, const TBitmap& background, std::u16string_view text,
+                          const SmoothTextPlan& plan, uint8_t filterType, TTextJustification justification) {
+  const TCanvas& canvas = bitmap.Canvas();
+  const int bigW = int(plan.box.width * plan.factor), bigH = int(plan.box.height * plan.factor);
+  const int originX = ClampToInt(plan.originX), originY = ClampToInt(plan.originY);
+  SmoothText out;
+  TBitmap enlarged;
+  ResizeBitmap(bigW, bigH, enlarged, const_cast<TBitmap&>(background), false, 0);
+  TakeTextSettings(enlarged.Canvas(), canvas);
+  enlarged.Canvas().FloodFill(0, 0, canvas.Brush().Color, fsBorder);
+  enlarged.Canvas().Font().Record = plan.enlargedFont;
+  MultiLineTextOut(enlarged, text, originX, originY, justification);
+  out.text = ShrinkEnlarged(enlarged, int(plan.box.width), int(plan.box.height), filterType);
+
+  TBitmap mask(bigW, bigH);
+  mask.Canvas().Font().Record = plan.enlargedFont;
+  mask.Canvas().Font().Color = clBlack;
+  mask.Canvas().Brush().Color = clBlack;
+  mask.Canvas().Brush().Style = canvas.Brush().Style;
+  MultiLineTextOut(mask, text, originX, originY, justification);
+  // Behind a solid brush the cells stay hard-edged: the mask is averaged, not filtered.
+  if (canvas.Brush().Style == bsClear)
+    out.mask = ShrinkEnlarged(mask, int(plan.box.width), int(plan.box.height), filterType);
+  else
+    ResizeBitmap(int(plan.box.width), int(plan.box.height), out.mask, mask, false, filterType);
+  return out;
+}
+
+}  // namespace
+
+int SmoothTextFactor(const TLogFont& font) { return font.Height > 14 ? 2 : 4; }
+
+std::vector<std::u16string_view> SplitTextLines(std::u16string_view text) {
+  std::vector<std::u16string_view> lines;
+  const size_t n = text.size();
+  if (n == 0) return lines;
+  // Positions from 0; the last character is looked at only when it is the only one.
+  size_t pos = 0, start = 0;
+  do {
+    if (IsLineEnd(text[pos])) {
+      if (pos == n - 1) break;
+      const bool pair = IsLineEnd(text[pos + 1]) && text[pos + 1] != text[pos];
+      lines.push_back(text.substr(start, pos - start));
+      if (pair) ++pos;
+      start = pos + 1;
+    }
+    ++pos;
+  } while (pos < n - 1);
+  const size_t end = IsLineEnd(text[n - 1]) ? n - 1 : n;
+  if (end > 0) lines.push_back(start < end ? text.substr(start, end - start) : std::u16string_view());
+  return lines;
+}
+
+void DrawMultiLineText(TBitmap& bitmap, std::u16string_view text, int x, int y, int& width, int& height, bool draw,
+                       TTextJustification justification, uint8_t transPercent) {
+  if (text.empty()) return;
+  const std::vector<std::u16string_view> lines = SplitTextLines(text);
+  TCanvas& canvas = bitmap.Canvas();
+  const TLogFont& font = canvas.Font().Record;
+  std::vector<int64_t> extents;
+  int64_t widest = 0;
+  for (std::u16string_view line : lines) {
+    extents.push_back(TextExtent(font, line).Width);
+    widest = std::max(widest, extents.back());
+  }
+  const int64_t lineHeight = GetTextMetrics(font).Height;
+  width = ClampToInt(widest);
+  height = ClampToInt(int64_t(lines.size()) * lineHeight);
+  if (!draw) return;
+
+  std::optional<TBitmap> copy;
+  if (transPercent > 0 && bitmap.PixelFormat() == pf24bit) {
+    copy.emplace(bitmap);
+    TakeTextSettings(copy->Canvas(), canvas);
+  }
+  TCanvas& target = copy ? copy->Canvas() : canvas;
+  const double rad = double(Degrees(font)) * std::numbers::pi / 180, c = std::cos(rad), s = std::sin(rad);
+  for (size_t i = 0; i < lines.size(); ++i) {
+    const int64_t off = justification == tjCentre ? (widest - extents[i]) / 2
+                        : justification == tjRight ? widest - extents[i]
+                                                   : 0;
+    const double down = double(i) * double(lineHeight);
+    const int64_t px = int64_t(x) + Round(double(off) * c + down * s);
+    const int64_t py = int64_t(y) + Round(down * c - double(off) * s);
+    TextOut(target, ClampToInt(px), ClampToInt(py), lines[i]);
+  }
+  if (copy) FadeChangedPixels(bitmap, *copy, transPercent);
+}
+
+void MultiLineTextOutTrans(TBitmap& bitmap, std::u16string_view text, int x, int y, TTextJustification justification,
+                           uint8_t transPercent) {
+  int width = 0, height = 0;
+  DrawMultiLineText(bitmap, text, x, y, width, height, true, justification, transPercent);
+}
+
+void MultiLineTextOut(TBitmap& bitmap, std::u16string_view text, int x, int y, TTextJustification justification) {
+  MultiLineTextOutTrans(bitmap, text, x, y, justification, 0);
+}
+
+void MultiLineTextExtent(TBitmap& bitmap, std::u16string_view text, int& width, int& height) {
+  DrawMultiLineText(bitmap, text, 0, 0, width, height, false, tjLeft, 0);
+}
+
+void DrawWrappedText(TBitmap& bitmap, std::u16string_view text, bool, const TRect& rect, uint32_t format,
+                     uint8_t transPercent) {
+  if (text.empty()) return;
+  if (transPercent > 0 && bitmap.PixelFormat() == pf24bit) {
+    TBitmap copy(bitmap);
+    TakeTextSettings(copy.Canvas(), bitmap.Canvas());
+    DrawText(copy.Canvas(), text, rect, format);
+    FadeChangedPixels(bitmap, copy, transPercent);
+    return;
+  }
+  DrawText(bitmap.Canvas(), text, rect, format);
+}
+
+void AntialiasText(TBitmap& bitmap, int x, int y, std::u16string_view text, uint8_t filterType,
+                   TTextJustification justification, uint8_t transPercent) {
+  if (text.empty()) return;
+  SmoothTextPlan plan;
+  const bool onImage = PlanSmoothText(bitmap, text, x, y, filterType, plan);
+  bitmap.SetPixelFormat(pf24bit);
+  if (!onImage) return;
+  const TBitmap background = CopyBox(bitmap, plan.box);
+  const SmoothText smooth = DrawSmoothText(bitmap, background, text, plan, filterType, justification);
+  CompositeThroughMask(bitmap, background, smooth.text, smooth.mask, plan.box.left, plan.box.top, transPercent);
+}
+
+void AlphaTextOut(TBitmap& bitmap, TBitmap& dest, TAlpha& alpha, int x, int y, std::u16string_view text,
+                  uint8_t filterType, TTextJustification justification, uint8_t transPercent, TColor background) {
+  if (text.empty() || alpha.Width() != bitmap.Width() || alpha.Height() != bitmap.Height()) return;
+  SmoothTextPlan plan;
+  const bool onImage = PlanSmoothText(bitmap, text, x, y, filterType, plan);
+  dest = bitmap;
+  CombineAlphaWithBackground(bitmap, alpha, background);
+  bitmap.SetPixelFormat(pf24bit);
+  if (!onImage) return;
+  const TBitmap back = CopyBox(bitmap, plan.box);
+  const SmoothText smooth = DrawSmoothText(bitmap, back, text, plan, filterType, justification);
+  TBitmap grey;
+  ConvertToGreyscale(smooth.mask, grey);
+  const TColor ink = bitmap.Canvas().Font().Color;
+  const uint8_t inkBgr[3] = {GetBValue(ink), GetGValue(ink), GetRValue(ink)};
+  const TWorkBox& box = plan.box;
+  for (int64_t r = std::max<int64_t>(0, -box.top); r < std::min<int64_t>(box.height, bitmap.Height() - box.top); ++r) {
+    const uint8_t* m = smooth.mask.ScanLine(int(r));
+    const uint8_t* t = smooth.text.ScanLine(int(r));
+    const uint8_t* b = back.ScanLine(int(r));
+    const uint8_t* g = grey.ScanLine(int(r));
+    const int py = int(box.top + r);
+    for (int64_t c = std::max<int64_t>(0, -box.left); c < std::min<int64_t>(box.width, bitmap.Width() - box.left); ++c) {
+      const int px = int(box.left + c);
+      const size_t i = size_t(c) * 3;
+      const uint8_t a = alpha.GetAlphaPixel(px, py);
+      uint8_t out[3];
+      if (a > 0) {
+        if (m[i] == 255 && m[i + 1] == 255 && m[i + 2] == 255) continue;
+        for (int k = 0; k < 3; ++k) out[k] = transPercent == 0 ? t[i + k] : FadeChannel(b[i + k], t[i + k], transPercent);
+        alpha.SetAlphaPixel(px, py, 255);
+      } else {
+        const uint8_t grey8 = g[c];
+        if (grey8 > 0 && grey8 < 255) alpha.SetAlphaPixel(px, py, uint8_t(255 - grey8));
+        if (grey8 == 0) alpha.SetAlphaPixel(px, py, 255);
+        if (grey8 == 255) continue;
+        for (int k = 0; k < 3; ++k) out[k] = transPercent == 0 ? inkBgr[k] : FadeChannel(b[i + k], inkBgr[k], transPercent);
+      }
+      dest.SetPixelColor(px, py, RGBColor(out[2], out[1], out[0]));
+    }
+  }
+}
+
+}  // namespace vl
