@@ -1,13 +1,20 @@
-// The member tables of the two collections, FontList and FileList. Their members join here as
-// the collections are built.
+// The member tables of the two collections, FontList and FileList.
 #include "platform/com/member_table.h"
 #include "server/file_list.h"
+#include "server/font_list.h"
 #include "server/typelib.h"
 
 namespace vl::server {
 
 const com::DispatchTable& FontListDispatchTable() {
-  static const com::DispatchTable table(kFontListInterface, Identity().libraryName + std::u16string(u".FontList"));
+  static const com::DispatchTable& table = []() -> const com::DispatchTable& {
+    static com::DispatchTable built(kFontListInterface, Identity().libraryName + std::u16string(u".FontList"));
+    com::MemberTable<TFontList> t(built);
+    t.Get(u"Item", 0x0, &TFontList::GetItem, {u"Index"});
+    t.Get(u"Count", 0x1, &TFontList::GetCount);
+    t.Get(u"NewEnum", com::DISPID_NEWENUM, &TFontList::GetNewEnum);
+    return built;
+  }();
   return table;
 }
 

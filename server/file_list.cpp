@@ -3,10 +3,7 @@
 #include <time.h>
 
 #include <algorithm>
-#include <atomic>
-#include <new>
 
-#include "platform/com/module.h"
 #include "platform/core/files.h"
 #include "platform/core/strings.h"
 
@@ -116,113 +113,16 @@ std::vector<WideString> ListFiles(const WideString& dirName, TOleEnum sortMethod
   return names;
 }
 
-// ---- Enumeration ------------------------------------------------------------------------------
-
-com::HRESULT FileNameCursor::Next(uint32_t count, com::VARIANT* items, uint32_t* fetched) {
-  if (fetched) *fetched = 0;
-  if (count > 0 && !items) return com::E_POINTER;
-  uint32_t given = 0;
-  while (given < count && index < names->size()) {
-    items[given] = com::Variant::String((*names)[index]).Detach();
-    ++given;
-    ++index;
-  }
-  if (fetched) *fetched = given;
-  return given == count ? com::S_OK : com::S_FALSE;
-}
-
-com::HRESULT FileNameCursor::Skip(uint32_t count) {
-  if (uint64_t(index) + count <= names->size()) {
-    index += count;
-    return com::S_OK;
-  }
-  index = uint32_t(names->size());
-  return com::S_FALSE;
-}
-
-com::HRESULT FileNameCursor::Clone(com::IEnumVARIANT** out) const {
-  if (!out) return com::E_POINTER;
-  *out = NewFileListEnumerator(*this);
-  return *out ? com::S_OK : com::E_OUTOFMEMORY;
-}
-
-namespace {
-
-// An enumerator of its own over one listing, as NewEnum and Clone hand them out.
-class TFileListEnum final : public com::IEnumVARIANT {
- public:
-  explicit TFileListEnum(FileNameCursor cursor) : cursor_(std::move(cursor)) { com::module::ObjectCreated(); }
-  TFileListEnum(const TFileListEnum&) = delete;
-  TFileListEnum& operator=(const TFileListEnum&) = delete;
-
-  com::HRESULT QueryInterface(const com::Guid& iid, void** out) override {
-    if (!out) return com::E_POINTER;
-    *out = nullptr;
-    if (iid != com::IUnknown::kIid && iid != com::IEnumVARIANT::kIid) return com::E_NOINTERFACE;
-    *out = static_cast<com::IEnumVARIANT*>(this);
-    AddRef();
-    return com::S_OK;
-  }
-  uint32_t AddRef() override { return ++refs_; }
-  uint32_t Release() override {
-    const uint32_t n = --refs_;
-    if (n == 0) delete this;
-    return n;
-  }
-  com::HRESULT Next(uint32_t count, com::VARIANT* items, uint32_t* fetched) override {
-    return cursor_.Next(count, items, fetched);
-  }
-  com::HRESULT Skip(uint32_t count) override { return cursor_.Skip(count); }
-  com::HRESULT Reset() override { return cursor_.Reset(); }
-  com::HRESULT Clone(com::IEnumVARIANT** out) override { return cursor_.Clone(out); }
-
- private:
-  ~TFileListEnum() { com::module::ObjectDestroyed(); }
-  std::atomic<uint32_t> refs_{1};
-  FileNameCursor cursor_;
-};
-
-}  // namespace
-
-com::IEnumVARIANT* NewFileListEnumerator(FileNameCursor cursor) {
-  return new (std::nothrow) TFileListEnum(std::move(cursor));
-}
-
 // ---- The collection ---------------------------------------------------------------------------
 
 TFileList::TFileList()
-    : TAutoObject(FileListDispatchTable(), VelmoraTypeLibrary().Find(kFileListInterface)),
-      FCursor{std::make_shared<const std::vector<WideString>>(), 0} {}
+    : TNameCollection(FileListDispatchTable(), VelmoraTypeLibrary().Find(kFileListInterface),
+                      std::make_shared<const std::vector<WideString>>()) {}
 
 TFileList* TFileList::Create() { return new TFileList; }
 
-void* TFileList::QueryOtherInterface(const com::Guid& iid) {
-  return iid == com::IEnumVARIANT::kIid ? static_cast<com::IEnumVARIANT*>(this) : nullptr;
-}
-
-com::HRESULT TFileList::Next(uint32_t count, com::VARIANT* items, uint32_t* fetched) {
-  return FCursor.Next(count, items, fetched);
-}
-
-com::HRESULT TFileList::Skip(uint32_t count) { return FCursor.Skip(count); }
-
-com::HRESULT TFileList::Reset() { return FCursor.Reset(); }
-
-com::HRESULT TFileList::Clone(com::IEnumVARIANT** out) { return FCursor.Clone(out); }
-
-com::Variant TFileList::GetItem(int32_t index) const {
-  const auto& names = *PCollection();
-  return com::Variant::String(index >= 0 && size_t(index) < names.size() ? names[size_t(index)] : WideString());
-}
-
-com::ComPtr<com::IUnknown> TFileList::GetNewEnum() const {
-  com::IEnumVARIANT* e = NewFileListEnumerator({PCollection(), 0});
-  if (!e) throw std::bad_alloc();
-  return com::ComPtr<com::IUnknown>::Adopt(e);
-}
-
 void TFileList::SetFileList(const WideString& dirName) {
-  FCursor = {std::make_shared<const std::vector<WideString>>(ListFiles(dirName, FSortMethod)), 0};
+  SetNames(std::make_shared<const std::vector<WideString>>(ListFiles(dirName, FSortMethod)));
 }
 
 }  // namespace vl::server

@@ -61,6 +61,8 @@ void TManage::Initialize() {
 }
 
 TManage::~TManage() {
+  // Fonts this object added leave the process with it (once: the list is emptied).
+  FreeAddedFonts();
   FFileInfo.reset();
   FExif.reset();
   FXMP.reset();

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <type_traits>
 #include <vector>
 
 #include "codecs/gif/gif_image.h"
@@ -355,8 +356,58 @@ class TManage : public asp::TASPMTSObject {
   void UpdateExifDimensions();
 
   // ---- Drawing ------------------------------------------------------------------------------
+  // Points of Polygon and PolyBezier, in the order added; drawing empties them.
+  std::vector<TPoint> FPoints;
+  std::vector<TPoint> FBezierPoints;
+  // Bitmap handles are as wide as the library's pointers: 64 bits in Velmora64, 32 in Velmora32.
+  using BitmapHandle = std::conditional_t<kIs64BitBuild, int64_t, int32_t>;
+  // The canvas pen and brush from the settings (colours put into the palette of an indexed
+  // image first); a style out of range leaves the canvas's style as it was.
+  void ApplyPen();
+  void ApplyBrush();
+  WideString GetPixel(int32_t x, int32_t y);
+  void SetPixel(int32_t x, int32_t y, const WideString& colour);
+  // Handles hand a copy of the image (or of the selection) and of its palette to the caller and
+  // take the ones given: ids in the process-wide handle table, never pointers.
+  BitmapHandle GetBmpHandle();
+  void SetBmpHandle(BitmapHandle handle);
+  int32_t GetPalHandle();
+  void SetPalHandle(int32_t handle);
+  void NewImage(int32_t width, int32_t height, const WideString& colour);
+  void Line(int32_t x1, int32_t y1, int32_t x2, int32_t y2);
+  void DrawLine(int32_t x1, int32_t y1, int32_t x2, int32_t y2);
+  void Arc(int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t x3, int32_t y3, int32_t x4, int32_t y4);
+  void Chord(int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t x3, int32_t y3, int32_t x4, int32_t y4);
+  void Pie(int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t x3, int32_t y3, int32_t x4, int32_t y4);
+  void Ellipse(int32_t x1, int32_t y1, int32_t x2, int32_t y2);
+  void Rectangle(int32_t x1, int32_t y1, int32_t x2, int32_t y2);
+  void RoundRect(int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t x3, int32_t y3);
+  void Arc3XY(int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t x3, int32_t y3);
+  void Circle3XY(int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t x3, int32_t y3);
+  void CircleCR(int32_t x, int32_t y, int32_t r);
+  void FloodFill(int32_t x, int32_t y);
+  void FillToBorder(int32_t x, int32_t y, const WideString& colour);
+  void PointAdd(int32_t x, int32_t y) { FPoints.push_back({x, y}); }
+  void BezierPointAdd(int32_t x, int32_t y) { FBezierPoints.push_back({x, y}); }
+  void Polygon();
+  void PolyBezier();
+  void SetBitmapBrush(const WideString& path);
+  void SetBitmapBrushHandle(int32_t handle);
+  void ClearBitmapBrush();
 
   // ---- Text ---------------------------------------------------------------------------------
+  // The font of text from the settings, turned by the escapement (tenths of a degree).
+  TLogFont TextLogFont(int64_t escapement, uint8_t quality) const;
+  void Text(int32_t x, int32_t y, const WideString& textOut);
+  int32_t GetTextWidth(const WideString& text);
+  int32_t GetTextHeight(const WideString& text);
+  void ArcText(int32_t x, int32_t y, int32_t r, int32_t angle, const WideString& text, bool internal, bool clockwise);
+  void DrawArcGlyph(const WideString& glyph, int32_t x, int32_t y, int32_t angle);
+  com::ComPtr<com::IDispatch> GetFontNames();
+  // Adds a font file for the process (name trimmed); false when it holds no font.
+  bool AddFont(const WideString& fileName);
+  // Takes back every addition this object made, once: the list is empty afterwards.
+  void FreeAddedFonts();
 
   // ---- Merging ------------------------------------------------------------------------------
   // The Back members place a second image (the foreground) onto the current one, which keeps its

@@ -20,6 +20,10 @@ inline constexpr const char16_t* kNoAlphaChannel = u"No alpha channel.";
 inline constexpr const char16_t* kNoAlphaChannelToSave = u"No alpha channel to save.";
 inline constexpr const char16_t* kAlphaMaskSize = u"Alpha mask is a different size to existing image.";
 
+// Drawing.
+inline constexpr const char16_t* kInvalidColour = u"Invalid colour";
+inline constexpr const char16_t* kBrushNotLoaded = u"The bitmap for the brush could not be loaded.";
+
 // Input and output roads.
 inline constexpr const char16_t* kEmptyInput = u"Empty input file or stream.";
 inline constexpr const char16_t* kUnsupportedImageType = u"Image type specified is not a supported format.";
