@@ -127,10 +127,11 @@ TEST(TextLines, FadedTextMixesOnlyThePixelsItChanged) {
   for (int y = 0; y < 24; ++y)
     for (int x = 0; x < 80; ++x) {
       const TColor p = b.PixelColor(x, y);
-      if (x < 40)
+      if (x < 40) {
         ASSERT_EQ(p, clBlack);
-      else
+      } else {
         ASSERT_TRUE(p == clWhite || p == RGBColor(128, 128, 128)) << x << "," << y;
+      }
       grey += p == RGBColor(128, 128, 128);
     }
   EXPECT_GT(grey, 50);
@@ -175,7 +176,9 @@ TEST(SmoothText, TurnsTheImageTo24BitsAndBlendsOnlyNearTheGlyphs) {
     for (int x = 0; x < 120; ++x) {
       const TColor p = b.PixelColor(x, y);
       const bool nearText = x >= 3 && x < 7 + e.Width && y >= 8 && y < 12 + e.Height;
-      if (!nearText) ASSERT_EQ(p, before.PixelColor(x, y)) << x << "," << y;
+      if (!nearText) {
+        ASSERT_EQ(p, before.PixelColor(x, y)) << x << "," << y;
+      }
       blended += p != clBlack && p != clWhite;
     }
   EXPECT_GT(blended, 20);

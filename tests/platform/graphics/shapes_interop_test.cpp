@@ -98,9 +98,10 @@ TEST(InteropShapes, AliasedPrimitivesMatchImageMagick) {
     int differ = 0;
     for (int y = 0; y < 30; ++y)
       for (int x = 0; x < 40; ++x)
-        if (b.PixelColor(x, y) != theirs[size_t(y) * 40 + size_t(x)] && differ++ < 3)
+        if (b.PixelColor(x, y) != theirs[size_t(y) * 40 + size_t(x)] && differ++ < 3) {
           ADD_FAILURE() << "pixel " << x << "," << y << ": ours " << std::hex << b.PixelColor(x, y) << ", theirs "
                         << theirs[size_t(y) * 40 + size_t(x)];
+        }
     EXPECT_EQ(differ, 0);
   }
 }

@@ -174,10 +174,11 @@ TEST(TextOutput, AntialiasedGlyphsBlendOnlyOnTrueColour) {
         const TColor p = b.PixelColor(x, y);
         blended += p != clBlack && p != clWhite;
       }
-    if (pf == pf24bit)
+    if (pf == pf24bit) {
       EXPECT_GT(blended, 20);
-    else
+    } else {
       EXPECT_EQ(blended, 0);  // the halftone palette's black or white, by coverage
+    }
   }
 }
 
