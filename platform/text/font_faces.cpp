@@ -1,6 +1,7 @@
 #include "platform/text/font_faces.h"
 
 #include <fontconfig/fontconfig.h>
+#include <unistd.h>
 #include FT_OUTLINE_H
 #include FT_SIZES_H
 #include FT_TRUETYPE_TABLES_H
@@ -70,6 +71,17 @@ std::optional<FaceChoice> SystemFace(std::u16string_view family, int weight, boo
   return choice;
 }
 
+// The default family straight from the files of the fonts-dejavu-core package, which hold its
+// four styles: this spares a process that draws only in the default face fontconfig's start-up,
+// about 30 ms of reading its configuration. Nothing when the package's files are not there.
+std::optional<FaceChoice> PackagedDefaultFace(std::u16string_view family, int weight, bool italic) {
+  if (!SameText(family, kDefaultFontFamily)) return std::nullopt;
+  const std::string path = std::string("/usr/share/fonts/truetype/dejavu/DejaVuSans") +
+                           (Bold(weight) ? (italic ? "-BoldOblique" : "-Bold") : (italic ? "-Oblique" : "")) + ".ttf";
+  if (::access(path.c_str(), R_OK) != 0) return std::nullopt;
+  return FaceChoice{path, 0, false, false};
+}
+
 // One FreeType instance and the faces and sizes it opened, per thread.
 class ThreadFonts {
  public:
@@ -101,7 +113,9 @@ class ThreadFonts {
     std::optional<FaceChoice> choice;
     if (auto added = FindAddedFace(family, weight, font.Italic))
       choice = FaceChoice{added->path, added->index, Bold(weight) && !Bold(added->weight), font.Italic && !added->italic};
+    if (!choice) choice = PackagedDefaultFace(family, weight, font.Italic);
     if (!choice) choice = SystemFace(family, weight, font.Italic, true);
+    if (!choice) choice = PackagedDefaultFace(kDefaultFontFamily, weight, font.Italic);
     if (!choice) choice = SystemFace(kDefaultFontFamily, weight, font.Italic, true);
     if (!choice) choice = SystemFace(kDefaultFontFamily, weight, font.Italic, false);
     enforce<EInvalidGraphic>(choice.has_value(), msg::kNoFontAvailable);
