@@ -88,19 +88,22 @@ void TManage::Text(int32_t x, int32_t y, const WideString& textOut) {
   }
 }
 
-int32_t TManage::GetTextWidth(const WideString& text) {
+namespace {
+
+// The widest line and the height of all lines in the text font, as Text would draw them (no
+// wrapping and no angle taken into account); 0 and 0 for an empty text.
+std::pair<int, int> MeasureText(TManage& m, const WideString& text) {
   int width = 0, height = 0;
-  bmpMemory->Canvas().Font().Record = TextLogFont(int64_t(FTextAngle) * 10, FAntialias && !FBlurText ? 4 : 0);
-  MultiLineTextExtent(*bmpMemory, text, width, height);
-  return width;
+  m.bmpMemory->Canvas().Font().Record = m.TextLogFont(int64_t(m.FTextAngle) * 10, m.FAntialias && !m.FBlurText ? 4 : 0);
+  MultiLineTextExtent(*m.bmpMemory, text, width, height);
+  return {width, height};
 }
 
-int32_t TManage::GetTextHeight(const WideString& text) {
-  int width = 0, height = 0;
-  bmpMemory->Canvas().Font().Record = TextLogFont(int64_t(FTextAngle) * 10, FAntialias && !FBlurText ? 4 : 0);
-  MultiLineTextExtent(*bmpMemory, text, width, height);
-  return height;
-}
+}  // namespace
+
+int32_t TManage::GetTextWidth(const WideString& text) { return MeasureText(*this, text).first; }
+
+int32_t TManage::GetTextHeight(const WideString& text) { return MeasureText(*this, text).second; }
 
 void TManage::ArcText(int32_t x, int32_t y, int32_t r, int32_t angle, const WideString& text, bool internal,
                       bool clockwise) {

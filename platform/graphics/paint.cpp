@@ -73,15 +73,10 @@ uint32_t TPainter::Encode(TColor colour) const {
 
 void TPainter::Store(uint8_t* row, int x, uint32_t value) {
   switch (pf_) {
-    case pf24bit: {
-      uint8_t* p = row + size_t(x) * 3;
-      p[0] = uint8_t(value);
-      p[1] = uint8_t(value >> 8);
-      p[2] = uint8_t(value >> 16);
-      break;
-    }
+    case pf24bit:
     case pf32bit: {
-      uint8_t* p = row + size_t(x) * 4;
+      // Blue, green, red; a fourth byte keeps what it holds.
+      uint8_t* p = row + size_t(x) * (pf_ == pf24bit ? 3 : 4);
       p[0] = uint8_t(value);
       p[1] = uint8_t(value >> 8);
       p[2] = uint8_t(value >> 16);

@@ -6,6 +6,7 @@
 
 #include "platform/graphics/bitmap.h"
 #include "platform/graphics/canvas.h"
+#include "tests/platform/graphics/graphics_testing.h"
 
 using namespace vl;
 
@@ -13,19 +14,7 @@ namespace {
 
 constexpr TColor kFillRed = RGBColor(255, 0, 0);
 
-// '#' black, '.' white, 'r' red, '?' other; built from the same characters.
-std::string FillRows(const TBitmap& b) {
-  std::string s;
-  for (int y = 0; y < b.Height(); ++y) {
-    for (int x = 0; x < b.Width(); ++x) {
-      const TColor c = b.PixelColor(x, y);
-      s += c == clBlack ? '#' : c == clWhite ? '.' : c == kFillRed ? 'r' : '?';
-    }
-    s += '\n';
-  }
-  return s;
-}
-
+// A bitmap from rows of '#' black, 'r' red and '.' white.
 TBitmap FillPicture(const char* rows, TPixelFormat pf = pf24bit) {
   const std::string s(rows);
   const int w = int(s.find('\n'));
@@ -56,7 +45,7 @@ TEST(CanvasFloodFill, SurfaceFillsTheConnectedAreaOfOneColourThroughFourNeighbou
   b.Canvas().Brush().Color = kFillRed;
   b.Canvas().FloodFill(0, 0, clWhite, fsSurface);
   // The top-left room only: the diagonal gap at (6, 2)-(7, 1) does not let the fill through.
-  EXPECT_EQ(FillRows(b),
+  EXPECT_EQ(vltest::ColourRows(b),
             "rrrrrr#...\n"
             "rrrrrr#...\n"
             "#######...\n"
@@ -72,7 +61,7 @@ TEST(CanvasFloodFill, BorderFillsUpToTheBorderColour) {
   b.Canvas().Brush().Color = kFillRed;
   // Everything reachable that is not black, red pixels included.
   b.Canvas().FloodFill(0, 0, clBlack, fsBorder);
-  EXPECT_EQ(FillRows(b),
+  EXPECT_EQ(vltest::ColourRows(b),
             "rr#.....\n"
             "rr#..r..\n"
             "rr#.....\n");
@@ -87,7 +76,7 @@ TEST(CanvasFloodFill, NothingHappensFromAPointOfTheWrongColourOrOutside) {
   b.Canvas().FloodFill(0, 5, clWhite, fsSurface);
   b.Canvas().Brush().Style = bsClear;
   b.Canvas().FloodFill(0, 0, clWhite, fsSurface);  // a clear brush paints nothing
-  EXPECT_EQ(FillRows(b), kRooms);
+  EXPECT_EQ(vltest::ColourRows(b), kRooms);
 }
 
 TEST(CanvasFloodFill, AHatchIsPaintedAfterTheAreaIsFound) {
@@ -105,7 +94,7 @@ TEST(CanvasFloodFill, BorderColourOnAPaletteIsTheNearestEntry) {
   TBitmap b = FillPicture(kRooms, pf4bit);
   b.Canvas().Brush().Color = kFillRed;
   b.Canvas().FloodFill(0, 0, RGBColor(10, 10, 10), fsBorder);
-  EXPECT_EQ(FillRows(b),
+  EXPECT_EQ(vltest::ColourRows(b),
             "rrrrrr#...\n"
             "rrrrrr#...\n"
             "#######...\n"

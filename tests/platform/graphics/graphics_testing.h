@@ -43,6 +43,24 @@ inline std::vector<vl::TColor> Colours(const vl::TBitmap& b) {
   return out;
 }
 
+// The picture as one character a pixel, a row a line: '#' black, '.' white, 'r' red, 'b' blue,
+// '?' any other colour.
+inline std::string ColourRows(const vl::TBitmap& b) {
+  std::string s;
+  for (int y = 0; y < b.Height(); ++y) {
+    for (int x = 0; x < b.Width(); ++x) {
+      const vl::TColor c = b.PixelColor(x, y);
+      s += c == vl::clBlack                   ? '#'
+           : c == vl::clWhite                 ? '.'
+           : c == vl::RGBColor(255, 0, 0)     ? 'r'
+           : c == vl::RGBColor(0, 0, 255)     ? 'b'
+                                              : '?';
+    }
+    s += '\n';
+  }
+  return s;
+}
+
 // Same size, format, palette and pixel bytes (padding not compared).
 inline ::testing::AssertionResult SameBitmap(const vl::TBitmap& a, const vl::TBitmap& b) {
   if (a.Width() != b.Width() || a.Height() != b.Height())

@@ -16,19 +16,6 @@ namespace {
 constexpr TColor kRed = RGBColor(255, 0, 0);
 constexpr TColor kBlue = RGBColor(0, 0, 255);
 
-// Rows of the picture: '#' black, '.' white, 'r' red, 'b' blue, '?' anything else.
-std::string ShapeRows(const TBitmap& b) {
-  std::string s;
-  for (int y = 0; y < b.Height(); ++y) {
-    for (int x = 0; x < b.Width(); ++x) {
-      const TColor c = b.PixelColor(x, y);
-      s += c == clBlack ? '#' : c == clWhite ? '.' : c == kRed ? 'r' : c == kBlue ? 'b' : '?';
-    }
-    s += '\n';
-  }
-  return s;
-}
-
 std::vector<TPoint> PixelsOf(const TBitmap& b, TColor colour) {
   std::vector<TPoint> out;
   for (int y = 0; y < b.Height(); ++y)
@@ -96,7 +83,7 @@ TEST(CanvasLines, BrokenStylesRunTheirPatternAcrossTheFigure) {
     // Two lines of one figure: the pattern goes on where the first stopped.
     const TPoint pts[] = {{0, 0}, {25, 0}, {60, 0}};
     canvas.Polyline(pts);
-    EXPECT_EQ(ShapeRows(b), std::string(c.row) + "\n") << int(c.style);
+    EXPECT_EQ(vltest::ColourRows(b), std::string(c.row) + "\n") << int(c.style);
   }
 }
 
@@ -106,7 +93,7 @@ TEST(CanvasLines, GapsTakeTheBrushColourBehindASolidBrush) {
   b.Canvas().Brush().Color = kRed;
   b.Canvas().MoveTo(0, 0);
   b.Canvas().LineTo(12, 0);
-  EXPECT_EQ(ShapeRows(b), "###rrr###rrr\n");
+  EXPECT_EQ(vltest::ColourRows(b), "###rrr###rrr\n");
 }
 
 TEST(CanvasLines, WidePensAreCentredAndAlwaysSolid) {
@@ -116,7 +103,7 @@ TEST(CanvasLines, WidePensAreCentredAndAlwaysSolid) {
   b.Canvas().Pen().Style = psDash;
   b.Canvas().MoveTo(3, 5);
   b.Canvas().LineTo(8, 5);
-  EXPECT_EQ(ShapeRows(b),
+  EXPECT_EQ(vltest::ColourRows(b),
             "............\n"
             "............\n"
             "............\n"
@@ -131,7 +118,7 @@ TEST(CanvasLines, WidePensAreCentredAndAlwaysSolid) {
   even.Canvas().Pen().Width = 2;
   even.Canvas().MoveTo(3, 5);
   even.Canvas().LineTo(8, 5);
-  EXPECT_EQ(ShapeRows(even),
+  EXPECT_EQ(vltest::ColourRows(even),
             "............\n"
             "............\n"
             "............\n"
@@ -149,7 +136,7 @@ TEST(CanvasShapes, RectangleOutlinesAndFillsItsHalfOpenBox) {
   TCanvas& c = b.Canvas();
   c.Brush().Color = kRed;
   c.Rectangle(6, 5, 1, 1);  // corners in either order
-  EXPECT_EQ(ShapeRows(b),
+  EXPECT_EQ(vltest::ColourRows(b),
             "........\n"
             ".#####..\n"
             ".#rrr#..\n"
@@ -201,7 +188,7 @@ TEST(CanvasShapes, PatternBrushTilesFromTheOrigin) {
   b.Canvas().Brush().Style = bsClear;  // a pattern fills whatever the style says
   b.Canvas().Pen().Style = psClear;
   b.Canvas().Rectangle(1, 0, 5, 3);
-  EXPECT_EQ(ShapeRows(b),
+  EXPECT_EQ(vltest::ColourRows(b),
             "..r.r\n"
             ".b.b.\n"
             "..r.r\n");
@@ -284,7 +271,7 @@ TEST(CanvasShapes, PolygonClosesAndFillsByTheAlternateRule) {
   b.Canvas().Brush().Color = kRed;
   const TPoint square[] = {{1, 1}, {5, 1}, {5, 5}, {1, 5}};
   b.Canvas().Polygon(square);
-  EXPECT_EQ(ShapeRows(b),
+  EXPECT_EQ(vltest::ColourRows(b),
             ".......\n"
             ".#####.\n"
             ".#rrr#.\n"
