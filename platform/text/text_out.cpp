@@ -1,5 +1,6 @@
 #include "platform/text/text_out.h"
 
+#include <ft2build.h>
 #include FT_BITMAP_H
 #include FT_OUTLINE_H
 
