@@ -36,6 +36,15 @@ TRect ChangedBox(const TBitmap& a, const TBitmap& b) {
   return r.Right < r.Left ? TRect{} : r;
 }
 
+// Something changed, and nothing outside the box.
+::testing::AssertionResult ChangedWithin(const TRect& changed, const TRect& box) {
+  if (changed.IsEmpty()) return ::testing::AssertionFailure() << "nothing changed";
+  if (changed.Left < box.Left || changed.Top < box.Top || changed.Right > box.Right || changed.Bottom > box.Bottom)
+    return ::testing::AssertionFailure() << "changed (" << changed.Left << ", " << changed.Top << ")-(" << changed.Right
+                                         << ", " << changed.Bottom << ")";
+  return ::testing::AssertionSuccess();
+}
+
 }  // namespace
 
 TEST(SmoothShapes, ChangesStayInsideTheBoxWidenedByThePen) {
@@ -45,12 +54,7 @@ TEST(SmoothShapes, ChangesStayInsideTheBoxWidenedByThePen) {
   b.Canvas().Pen().Width = 3;
   b.Canvas().Brush().Color = kShapeRed;
   AntialiasRectangle(10, 10, 20, 20, b, 1);
-  const TRect changed = ChangedBox(before, b);
-  EXPECT_FALSE(changed.IsEmpty());
-  EXPECT_GE(changed.Left, 7);
-  EXPECT_GE(changed.Top, 7);
-  EXPECT_LE(changed.Right, 23);
-  EXPECT_LE(changed.Bottom, 23);
+  EXPECT_TRUE(ChangedWithin(ChangedBox(before, b), Rect(7, 7, 23, 23)));
   EXPECT_EQ(b.PixelColor(15, 15), kShapeRed);
 }
 
@@ -70,12 +74,7 @@ TEST(SmoothShapes, EveryKindDrawsInsideItsBox) {
     b.Canvas().Pen().Width = 2;
     b.Canvas().Brush().Color = kShapeRed;
     draw(b);
-    const TRect changed = ChangedBox(before, b);
-    EXPECT_FALSE(changed.IsEmpty());
-    EXPECT_GE(changed.Left, 8);
-    EXPECT_GE(changed.Top, 10);
-    EXPECT_LE(changed.Right, 32);
-    EXPECT_LE(changed.Bottom, 30);
+    EXPECT_TRUE(ChangedWithin(ChangedBox(before, b), Rect(8, 10, 32, 30)));
   }
 }
 
@@ -124,11 +123,7 @@ TEST(SmoothShapes, PolygonBoxIsItsPointsWidenedByThePen) {
   b.Canvas().Brush().Color = kShapeRed;
   const TPoint points[] = {{500, 500}, {600, 520}, {550, 610}};
   AntialiasPolygon(points, b, 1);
-  const TRect changed = ChangedBox(before, b);
-  EXPECT_GE(changed.Left, 496);
-  EXPECT_GE(changed.Top, 496);
-  EXPECT_LE(changed.Right, 604);
-  EXPECT_LE(changed.Bottom, 614);
+  EXPECT_TRUE(ChangedWithin(ChangedBox(before, b), Rect(496, 496, 604, 614)));
   EXPECT_EQ(b.PixelColor(550, 540), kShapeRed);
 }
 

@@ -38,6 +38,14 @@ constexpr const char* kRooms =
     ".....#....\n"
     ".....#....\n";
 
+// The rooms with the top-left one filled red.
+constexpr const char* kTopLeftRoomRed =
+    "rrrrrr#...\n"
+    "rrrrrr#...\n"
+    "#######...\n"
+    ".....#....\n"
+    ".....#....\n";
+
 }  // namespace
 
 TEST(CanvasFloodFill, SurfaceFillsTheConnectedAreaOfOneColourThroughFourNeighbours) {
@@ -45,12 +53,7 @@ TEST(CanvasFloodFill, SurfaceFillsTheConnectedAreaOfOneColourThroughFourNeighbou
   b.Canvas().Brush().Color = kFillRed;
   b.Canvas().FloodFill(0, 0, clWhite, fsSurface);
   // The top-left room only: the diagonal gap at (6, 2)-(7, 1) does not let the fill through.
-  EXPECT_EQ(vltest::ColourRows(b),
-            "rrrrrr#...\n"
-            "rrrrrr#...\n"
-            "#######...\n"
-            ".....#....\n"
-            ".....#....\n");
+  EXPECT_EQ(vltest::ColourRows(b), kTopLeftRoomRed);
 }
 
 TEST(CanvasFloodFill, BorderFillsUpToTheBorderColour) {
@@ -94,10 +97,5 @@ TEST(CanvasFloodFill, BorderColourOnAPaletteIsTheNearestEntry) {
   TBitmap b = FillPicture(kRooms, pf4bit);
   b.Canvas().Brush().Color = kFillRed;
   b.Canvas().FloodFill(0, 0, RGBColor(10, 10, 10), fsBorder);
-  EXPECT_EQ(vltest::ColourRows(b),
-            "rrrrrr#...\n"
-            "rrrrrr#...\n"
-            "#######...\n"
-            ".....#....\n"
-            ".....#....\n");
+  EXPECT_EQ(vltest::ColourRows(b), kTopLeftRoomRed);
 }
