@@ -4,17 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <regex>
 
 #include "platform/core/strings.h"
 #include "platform/graphics/bitmap.h"
 #include "tests/host/host_fixture.h"
 
 namespace {
-
-std::vector<uint8_t> CaptionSourceBytes(const std::string& relative) {
-  return vltest::ReadBytes(std::string(VELMORA_SOURCE_DIR) + "/" + relative);
-}
 
 // A JPEG as ImageMagick decodes it, through a BMP file.
 vl::TBitmap DecodedCaptionFile(const vltest::HostFixture& fx, const std::string& jpeg) {
@@ -36,10 +31,8 @@ TEST(InteropHostExamples, CaptionFramesTextOnThePhoto) {
   REQUIRE_TOOL("identify");
   vltest::HostFixture fx;
   ASSERT_EQ(fx.Register().status, 0);
-  const std::vector<uint8_t> source = CaptionSourceBytes("examples/09-caption.js");
-  std::string script(source.begin(), source.end());
-  script = std::regex_replace(script, std::regex("Velmora64\\.Manage"), vltest::ProgId());
-  vltest::WriteBytes(fx.dir().file("sample-photo.jpg"), CaptionSourceBytes("examples/sample-photo.jpg"));
+  const std::string script = vltest::ExampleScript("09-caption.js");
+  fx.CopyExample("sample-photo.jpg");
 
   const auto r = fx.Script(script, "", "caption.jpg");
   ASSERT_EQ(r.status, 0) << r.err;

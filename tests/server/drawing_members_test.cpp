@@ -19,7 +19,7 @@ TBitmap WhiteImage(int width, int height, TPixelFormat pf = pf24bit) { return TB
 
 int Count(const TBitmap& b, TColor colour) {
   int n = 0;
-  for (TColor c : PixelsOf(b)) n += c == colour;
+  for (TColor c : vltest::Colours(b)) n += c == colour;
   return n;
 }
 
@@ -88,10 +88,10 @@ TEST_F(DrawingMembers, PolygonDrawsTheAddedPointsOnce) {
   EXPECT_EQ(Image().PixelColor(8, 8), RGBColor(255, 0, 0));
   EXPECT_EQ(Image().PixelColor(2, 2), clBlack);
   EXPECT_EQ(Image().PixelColor(25, 25), clWhite);
-  const std::vector<TColor> once = PixelsOf(Image());
+  const std::vector<TColor> once = vltest::Colours(Image());
   Put(u"BrushColor", S(u"00FF00"));
   Do(u"Polygon");  // the list emptied itself
-  EXPECT_EQ(PixelsOf(Image()), once);
+  EXPECT_EQ(vltest::Colours(Image()), once);
   // Curves: a start point and three points per curve.
   for (auto [x, y] : {std::pair{0, 20}, {10, 20}, {20, 20}, {29, 20}}) Do(u"BezierPointAdd", {I(x), I(y)});
   Do(u"PolyBezier");

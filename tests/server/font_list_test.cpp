@@ -20,7 +20,7 @@ struct FontMembers : ImageMembers {
     Put(u"TextFont", Variant::String(family));
     Put(u"TextSize", Variant::Int32(20));
     Do(u"Text", {Variant::Int32(2), Variant::Int32(2), Variant::String(u"Handgloves")});
-    return PixelsOf(Image());
+    return vltest::Colours(Image());
   }
   std::vector<WideString> Names(com::IDispatch* list) {
     std::vector<WideString> names;

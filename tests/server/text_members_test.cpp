@@ -93,7 +93,7 @@ TEST_F(TextMembers, BlurredTextIsSmoothedAt24Bits) {
   Write(5, 5, u"Smooth");
   EXPECT_EQ(Int(Get(u"ColorDepth")), 24);
   int blended = 0;
-  for (TColor c : PixelsOf(Image())) blended += c != clBlack && c != clWhite;
+  for (TColor c : vltest::Colours(Image())) blended += c != clBlack && c != clWhite;
   EXPECT_GT(blended, 20);
 }
 
@@ -106,15 +106,15 @@ TEST_F(TextMembers, JustificationOutOfRangeActsAsLeft) {
   Load(left);
   Put(u"TextJustify", Variant::Int32(jtLeft));
   Write(10, 0, u"abcdef\r\nab");
-  const std::vector<TColor> expected = PixelsOf(Image());
+  const std::vector<TColor> expected = vltest::Colours(Image());
   Load(TBitmap(100, 60));
   Put(u"TextJustify", Variant::Int32(7));
   Write(10, 0, u"abcdef\r\nab");
-  EXPECT_EQ(PixelsOf(Image()), expected);
+  EXPECT_EQ(vltest::Colours(Image()), expected);
   Put(u"TextJustify", Variant::Int32(jtRight));
   Load(TBitmap(100, 60));
   Write(10, 0, u"abcdef\r\nab");
-  EXPECT_NE(PixelsOf(Image()), expected);
+  EXPECT_NE(vltest::Colours(Image()), expected);
 }
 
 TEST_F(TextMembers, AngleOfNinetyTurnsTheLinesUpward) {
