@@ -448,6 +448,10 @@ class TManage : public asp::TASPMTSObject {
   void SaveAlphaAsBMP(const WideString& fileName);
   // A BMP of the image's size becomes the alpha channel: grey = (blue + green + red) div 3.
   void LoadAlphaAsBMP(const WideString& fileName);
+  // Smoothed text in the text settings onto an image with an alpha channel: over transparent
+  // pixels the glyphs appear in the font colour and open the channel by their coverage. The
+  // image and its channel change only when the drawing succeeded.
+  void AlphaText(int32_t x, int32_t y, const WideString& textOut);
   // The script's palette transparency (TransparentPalette and TransparentArray), else its
   // transparent colour on an indexed image, becomes an alpha channel; the image 24 bits.
   void PaletteToAlpha();

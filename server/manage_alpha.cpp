@@ -2,9 +2,11 @@
 // transparency of the current image.
 #include <algorithm>
 #include <memory>
+#include <vector>
 
 #include "imageprocs/colour_depth.h"
 #include "imageprocs/merge.h"
+#include "imageprocs/text_draw.h"
 #include "imageprocs/vl_utils.h"
 #include "platform/core/exceptions.h"
 #include "platform/core/files.h"
@@ -25,6 +27,34 @@ void PaletteArrayToAlpha(const TManage& m, TAlpha& alpha, TBitmap& image) {
   alpha.SetTransparentArray(m.FTransparentArray);
   PaletteTransparencyToAlpha(alpha, image);
 }
+
+// The font quality that asks for smoothed glyphs.
+constexpr uint8_t kAntialiasedQuality = 4;
+
+TTextJustification TextJustificationOf(TOleEnum value) {
+  return value == jtCentre ? tjCentre : value == jtRight ? tjRight : tjLeft;
+}
+
+// Puts the canvas brush style back, and the palette too unless the text was drawn, on every path
+// out of AlphaText.
+class AlphaTextRestore {
+ public:
+  explicit AlphaTextRestore(TBitmap& image)
+      : image_(image), palette_(image.Palette()), style_(image.Canvas().Brush().Style) {}
+  ~AlphaTextRestore() {
+    image_.Canvas().Brush().Style = style_;
+    if (!drawn_) image_.SetColorTable(palette_);
+  }
+  AlphaTextRestore(const AlphaTextRestore&) = delete;
+  AlphaTextRestore& operator=(const AlphaTextRestore&) = delete;
+  void Drawn() { drawn_ = true; }
+
+ private:
+  TBitmap& image_;
+  std::vector<TRGBQuad> palette_;
+  TBrushStyle style_;
+  bool drawn_ = false;
+};
 
 void CheckImageLoaded(const TManage& m) {
   enforce<EInvalidGraphic>(m.bmpMemory->Width() != 0, msg::kNoImageInComponent);
@@ -63,7 +93,7 @@ void TManage::SetAlphaPixel(int32_t x, int32_t y, int32_t value) {
   FAlpha->SetAlphaPixel(x, y, uint8_t(std::clamp(value, 0, 255)));
 }
 
-BitmapHandle TManage::GetAlphaHDC() {
+TManage::BitmapHandle TManage::GetAlphaHDC() {
   CheckImageLoaded(*this);
   enforce<EInvalidGraphic>(HasAlphaChannel(), msg::kNoAlphaChannel);
   return BitmapHandle(RegisterBitmap(std::make_unique<TBitmap>(FAlpha->AlphaChannel())));
@@ -142,6 +172,38 @@ void TManage::PaletteToAlpha() {
   else if (FTransparent)
     PaletteColourToAlpha(*FAlpha, *bmpMemory, FTransparentColour);
   SetWorkColourDepth(*bmpMemory);
+}
+
+void TManage::AlphaText(int32_t x, int32_t y, const WideString& textOut) {
+  enforce<EInvalidGraphic>(HasAlphaChannel(), msg::kNoAlphaChannel);
+  AlphaTextRestore restore(*bmpMemory);
+  TCanvas& canvas = bmpMemory->Canvas();
+  EnsurePaletteColour(FTextBG);
+  canvas.Brush().Color = FTextBG;
+  canvas.Brush().Style = bsClear;
+  // Always smoothed, whatever Antialias says.
+  canvas.Font().Record = TextLogFont(int64_t(FTextAngle) * 10, kAntialiasedQuality);
+  EnsurePaletteColour(FTextColour);
+  canvas.Font().Color = FTextColour;
+
+  // The text is drawn from a copy into a new bitmap and onto a copy of the channel; the image and
+  // its channel take them only once the drawing has succeeded, so a failure leaves both as they
+  // were.
+  TBitmap copy(*bmpMemory);
+  copy.Canvas().Brush() = canvas.Brush();
+  copy.Canvas().Font() = canvas.Font();
+  TBitmap drawn;
+  TAlpha alpha(*FAlpha);
+  AlphaTextOut(copy, drawn, alpha, x, y, textOut, uint8_t(FFilterType), TextJustificationOf(FTextJustify),
+               uint8_t(std::clamp(FTextTransPercent, 0, 100)), FBackgroundColour);
+  restore.Drawn();
+  // Nothing drawn (an empty text, a channel of another size than the image): the image keeps
+  // its pixels.
+  if (!drawn.Empty()) {
+    ReplaceImage(std::move(drawn));
+    *FAlpha = std::move(alpha);
+  }
+  UpdateColourDepth();
 }
 
 }  // namespace vl::server

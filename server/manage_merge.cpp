@@ -36,7 +36,7 @@ SecondImage LoadFromArray(const TManage& m, const Variant& data, const WideStrin
 
 // Taking the bitmap out of the table makes it ours: it is freed when the member ends, on every
 // path. An id that holds no bitmap fails before anything changes.
-SecondImage TakeFromHandle(BitmapHandle handle) {
+SecondImage TakeFromHandle(TManage::BitmapHandle handle) {
   SecondImage image;
   image.bitmap = std::move(*TakeBitmap(handle));
   return image;

@@ -15,6 +15,7 @@ void RegisterAlphaMembers(ManageTable& t) {
   t.Method(u"NewAlpha", 0x13C, &TManage::NewAlpha, {u"Value"});
   t.Method(u"SaveAlphaAsBMP", 0x13D, &TManage::SaveAlphaAsBMP, {u"FileName"});
   t.Method(u"LoadAlphaAsBMP", 0x13E, &TManage::LoadAlphaAsBMP, {u"FileName"});
+  t.Method(u"AlphaText", 0x140, &TManage::AlphaText, {u"x", u"y", u"TextOut"});
   t.Method(u"PaletteToAlpha", 0x15A, &TManage::PaletteToAlpha);
 }
 

@@ -4,7 +4,6 @@
 #pragma once
 
 #include <cstdint>
-#include <type_traits>
 
 #include "platform/com/guid.h"
 #include "platform/com/typelib.h"
@@ -12,9 +11,6 @@
 namespace vl::server {
 
 inline constexpr bool kIs64BitBuild = sizeof(void*) == 8;
-// Bitmap handles cross the interface as wide as the library's pointers: 64 bits in Velmora64,
-// 32 in Velmora32. They are ids of the process-wide handle table, never pointers.
-using BitmapHandle = std::conditional_t<kIs64BitBuild, int64_t, int32_t>;
 
 // What tells the two deliverables apart.
 struct BuildIdentity {

@@ -329,5 +329,71 @@ TEST_F(AlphaMembers, AlphaHDCHandsOutACopyAndTakesOneOver) {
   EXPECT_EQ(Int(Get(u"AlphaPixel", {Xy(2), Xy(1)})), 40);
 }
 
+TEST_F(AlphaMembers, AlphaTextOpensTheChannelWhereGlyphsFall) {
+  EXPECT_EQ(Failure(Call(u"AlphaText", {Xy(1), Xy(1), Variant::String(u"Hi")})), msg::kNoAlphaChannel);
+  const TColor grey = RGBColor(100, 100, 100);
+  for (int32_t start : {0, 255}) {
+    Load(Picture(40, 20, AlphaGrey));
+    Do(u"NewAlpha", {Variant::Int32(start)});
+    Put(u"TextColor", Variant::String(u"FF0000"));
+    Put(u"TextSize", Variant::Int32(14));
+    Do(u"AlphaText", {Xy(2), Xy(2), Variant::String(u"Hi")});
+    EXPECT_EQ(Text(Get(u"ColorDepth")), u"24");
+    EXPECT_EQ(Text(Get(u"HasAlpha")), u"True");
+    int opened = 0, partly = 0, changed = 0;
+    for (int y = 0; y < 20; ++y)
+      for (int x = 0; x < 40; ++x) {
+        const int32_t a = m().FAlpha->GetAlphaPixel(x, y);
+        const TColor c = Image().PixelColor(x, y);
+        if (c != grey) ++changed;
+        if (start == 255) {
+          // Over opaque pixels the channel stays opaque.
+          EXPECT_EQ(a, 255) << x << "," << y;
+        } else if (a == 0) {
+          // Where no glyph falls, nothing changes.
+          EXPECT_EQ(c, grey) << x << "," << y;
+        } else {
+          // Over transparent pixels a glyph shows in the pure font colour, the channel takes its
+          // coverage.
+          EXPECT_EQ(c, RGBColor(255, 0, 0)) << x << "," << y;
+          ++opened;
+          if (a < 255) ++partly;
+        }
+      }
+    EXPECT_GT(changed, 20) << start;
+    if (start == 0) {
+      EXPECT_EQ(opened, changed);
+      EXPECT_GT(partly, 0);
+    }
+  }
+}
+
+TEST_F(AlphaMembers, AlphaTextWithNothingToDrawOrFailingLeavesTheImage) {
+  // An empty text.
+  Load(Picture(6, 4, Card));
+  Do(u"NewAlpha", {Variant::Int32(0)});
+  Do(u"AlphaText", {Xy(0), Xy(0), Variant::String(u"")});
+  EXPECT_EQ(vltest::Colours(Image()), vltest::Colours(Picture(6, 4, Card)));
+  EXPECT_EQ(Int(Get(u"AlphaPixel", {Xy(3), Xy(2)})), 0);
+
+  // A channel of another size.
+  m().FAlpha->AlphaChannel() = GreyChannel(5, 4, 0);
+  Do(u"AlphaText", {Xy(0), Xy(0), Variant::String(u"W")});
+  EXPECT_EQ(vltest::Colours(Image()), vltest::Colours(Picture(6, 4, Card)));
+
+  // Text so large that smoothing it would need more enlarged pixels than allowed fails, and the
+  // image, its palette and its channel stay as they were.
+  Load(TBitmap(2100, 2100, pf8bit));
+  const std::vector<TRGBQuad> palette = Image().Palette();
+  m().FAlpha->AlphaChannel() = GreyChannel(2100, 2100, 0);
+  m().FAlpha->SetTransparencyType(ttAlpha);
+  Put(u"TextColor", Variant::String(u"123456"));
+  Put(u"TextSize", Variant::Int32(2000));
+  EXPECT_EQ(Failure(Call(u"AlphaText", {Xy(0), Xy(0), Variant::String(u"WW")})), vl::msg::kBitmapTooLarge);
+  EXPECT_EQ(Image().Palette(), palette);
+  EXPECT_EQ(Image().PixelFormat(), pf8bit);
+  EXPECT_EQ(Int(Get(u"AlphaPixel", {Xy(500), Xy(500)})), 0);
+}
+
 }  // namespace
 }  // namespace vl::server::testing
