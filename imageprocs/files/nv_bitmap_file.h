@@ -263,6 +263,9 @@ class TnvBitmapFile : public TnvBitmap {
   // Inserts this image as page `page` of the TIFF file source, written to dest (see
   // InsertTIFPage). With Compression cmGroup4 this image becomes black and white first.
   void InsertTIF(const WideString& source, const WideString& dest, int32_t page);
+  // Inserts this image as page `page` of the PDF file source, written to dest (a Group 4 page when
+  // it is black and white, else a JPEG page at jpegQuality).
+  void InsertPDF(const WideString& source, const WideString& dest, int32_t page, TJPEGQualityRange jpegQuality);
 
  protected:
   // After ResizeImage: the EXIF pixel dimensions the record holds take the new size.

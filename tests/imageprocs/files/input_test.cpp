@@ -46,6 +46,19 @@ TEST_F(NvFileInput, AMissingFileIsNamedWithoutItsFolder) {
   EXPECT_EQ(kind, "EFOpenError");
 }
 
+TEST_F(NvFileInput, APsdFileIsRead) {
+  TnvBitmapFile source;
+  vltest::FillPicture(source, 4, 3);
+  source.SetXDPI(300);
+  source.SetYDPI(300);
+  source.SetFFO_Caption(u"psd");
+  TnvBitmapFile b;
+  b.LoadAnyFile(W(Write("a.psd", source.WriteBinary(gfPSD, false, 90))), 1, false, true);
+  EXPECT_EQ(vltest::RGBOf(b), vltest::RGBOf(source));
+  EXPECT_EQ(b.XDPI(), 300);
+  EXPECT_EQ(b.FFO_Caption(), u"psd");
+}
+
 TEST_F(NvFileInput, AFirstByteOfNoReadableTypeIsRefusedAndTheImageStays) {
   const struct {
     const char* name;

@@ -49,7 +49,7 @@ TEST(NvFileOutput, JpegFlattensTheAlphaForGoodAndPngKeepsIt) {
 }
 
 TEST(NvFileOutput, NewFileSizeIsTheSizeOfTheBytesWritten) {
-  for (TGraphicsFormat f : {gfBMP, gfGIF, gfJPG, gfPCX, gfPNG, gfWBMP, gfTIF}) {
+  for (TGraphicsFormat f : {gfBMP, gfGIF, gfJPG, gfPCX, gfPNG, gfWBMP, gfPSD, gfTIF, gfPDF}) {
     TnvBitmapFile b;
     vltest::FillPicture(b, 5, 3);
     b.SetXDPI(150);
@@ -102,7 +102,7 @@ TEST(InteropNvFileOutput, ImageMagickReadsEveryFormatWritten) {
     bool exact;
   } cases[] = {
       {"a.bmp", "BMP3", true}, {"a.gif", "GIF", true},   {"a.pcx", "PCX", true}, {"a.png", "PNG", true},
-      {"a.jpg", "JPEG", false}, {"a.TIFF", "TIFF", true},
+      {"a.jpg", "JPEG", false}, {"a.TIFF", "TIFF", true}, {"a.psd", "PSD", true},
   };
   for (const auto& c : cases) {
     TnvBitmapFile b;
@@ -175,6 +175,33 @@ TEST(InteropNvFileOutput, ExiftoolReadsTheRecordsAndResolutionOfAJpeg) {
       "-JFIF:XResolution -JFIF:YResolution " +
       vltest::Quote(path), false);
   EXPECT_EQ(r.output, "A caption\nfirst\nA caption\nLyon\nVelmora test\n300\n150\n");
+}
+
+TEST(InteropNvFileOutput, PdfHoldsOnePageOfJpegOrGroup4AndItsTexts) {
+  REQUIRE_TOOL("pdfimages");
+  REQUIRE_TOOL("pdfinfo");
+  vltest::TempDir dir;
+  TnvBitmapFile colour;
+  vltest::FillPicture(colour, 6, 4);
+  const std::string a = dir.file("a.pdf");
+  colour.SaveAnyFile(W(a), false, 80, u"The title", u"S", u"Author", u"K");
+  const vltest::CommandResult list = vltest::Run("pdfimages -list " + vltest::Quote(a), false);
+  EXPECT_NE(list.output.find("     6     4  rgb     3   8  jpeg"), std::string::npos) << list.output;
+  EXPECT_NE(vltest::Run("pdfinfo " + vltest::Quote(a), false).output.find("Title:           The title"),
+            std::string::npos);
+
+  TnvBitmapFile bw;
+  vltest::FillPicture(bw, 16, 3);
+  bw.SetColorFormat(cfMonoBW);
+  const std::string b = dir.file("b.pdf");
+  vltest::WriteBytes(b, bw.WriteBinary(gfPDF, false, 80));
+  const vltest::CommandResult list2 = vltest::Run("pdfimages -list " + vltest::Quote(b), false);
+  EXPECT_NE(list2.output.find("ccitt"), std::string::npos) << list2.output;
+
+  const std::string c = dir.file("c.pdf");
+  colour.InsertPDF(W(" " + a + " "), W(c), 0, 80);
+  const vltest::CommandResult info = vltest::Run("pdfinfo " + vltest::Quote(c));
+  EXPECT_NE(info.output.find("Pages:           2"), std::string::npos) << info.output;
 }
 
 }  // namespace
