@@ -1,6 +1,7 @@
 // The gallery: a page of thumbnails of the images in the folder images/ beside this script. The
 // page lists the folder with FileList; each thumbnail is made on request by this same script
-// (gallery.js?image=NAME): the image is read, fitted into 120 x 120 pixels and sent as JPEG.
+// (gallery.js?image=NAME): the image is read, fitted into 120 x 120 pixels and sent as JPEG. A
+// thumbnail links to the caption page (caption.js), which shows the image with its name on it.
 // Served by velmora-host as a CGI program under a web server: `make serve`.
 var box = 120;
 var folder = Server.MapPath("images");
@@ -36,8 +37,10 @@ if (image !== "") {
   };
   var figures = [];
   for (var n = 0; n < names.length; n++) {
-    var source = "gallery.js?image=" + encodeURIComponent(names[n]);
-    figures.push('<figure><img src="' + html(source) + '" alt="' + html(names[n]) + '">' +
+    var name = encodeURIComponent(names[n]);
+    // Each thumbnail leads to the image with its name as a caption.
+    var source = "gallery.js?image=" + name, captioned = "caption.js?image=" + name + "&text=" + name;
+    figures.push('<figure><a href="' + html(captioned) + '"><img src="' + html(source) + '" alt="' + html(names[n]) + '"></a>' +
                  '<figcaption>' + html(names[n]) + ' <span class="size"></span></figcaption></figure>');
   }
   Response.ContentType = "text/html; charset=utf-8";
@@ -52,7 +55,7 @@ if (image !== "") {
     'figcaption { font-size: small; margin-top: 0.5em; overflow-wrap: anywhere; }',
     '</style></head><body>',
     '<h1>Gallery</h1>',
-    '<p>' + names.length + ' images in images/, each made into a thumbnail on request. <a href="./">Back</a></p>',
+    '<p>' + names.length + ' images in images/, each made into a thumbnail on request; a thumbnail leads to the image with a caption. <a href="./">Back</a></p>',
     '<div class="gallery">',
     figures.join("\n"),
     '</div>',

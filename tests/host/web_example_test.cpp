@@ -1,12 +1,15 @@
 // The pages of examples/web served by lighttpd as `make serve` serves them, opened in a headless
-// browser that decodes what the scripts send.
+// browser that decodes what the scripts send, and fetched with curl for ImageMagick to read.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <regex>
 #include <set>
 
+#include "platform/core/strings.h"
+#include "platform/graphics/bitmap.h"
 #include "tests/host/cgi_server.h"
 
 namespace {
@@ -79,14 +82,25 @@ TEST(BrowserWebExample, GalleryShowsEveryImageAsAThumbnailOfItsFittedSize) {
   ASSERT_EQ(dom.status, 0) << vltest::TextOf(vltest::ReadBytes(fx.dir().file("browser.log")));
   // Each figure's caption names its image and, once the page has loaded, the size the browser
   // decoded ("not available" for a thumbnail that did not arrive as an image).
-  const std::regex figure(R"re(<figure><img src="gallery\.js\?image=([^"]*)" alt="([^"]*)">)re"
+  // decoded ("not available" for a thumbnail that did not arrive as an image); the thumbnail leads
+  // to the caption page with the name as the text.
+  const std::regex figure(R"re(<figure><a href="caption\.js\?image=([^"&]*)&amp;text=([^"&]*)">)re"
+                          R"re(<img src="gallery\.js\?image=([^"]*)" alt="([^"]*)"></a>)re"
                           R"re(<figcaption>[^<]* <span class="size">([^<]*)</span></figcaption></figure>)re");
   std::map<std::string, std::string> shown;
   for (auto it = std::sregex_iterator(dom.output.begin(), dom.output.end(), figure); it != std::sregex_iterator(); ++it) {
-    EXPECT_EQ((*it)[1].str(), (*it)[2].str());  // none of these names needs an escape
-    shown[(*it)[2].str()] = (*it)[3].str();
+    const std::string name = (*it)[4].str();  // none of these names needs an escape
+    EXPECT_EQ((*it)[1].str() + " " + (*it)[2].str() + " " + (*it)[3].str(), name + " " + name + " " + name);
+    shown[name] = (*it)[5].str();
   }
   EXPECT_EQ(shown, expected) << dom.output;
+
+  // The browser opening a thumbnail of a name the folder does not hold shows the line of text.
+  const auto broken = DumpDom(fx, browser, web.url("/gallery.js?image=missing.jpg"));
+  ASSERT_EQ(broken.status, 0);
+  EXPECT_NE(broken.output.find("<pre"), std::string::npos) << broken.output;
+  EXPECT_NE(broken.output.find(">No such image.\n</pre>"), std::string::npos) << broken.output;
+  EXPECT_EQ(broken.output.find("<img"), std::string::npos) << broken.output;
 
   // A thumbnail is a JPEG; a name the folder does not hold, or one that would leave it, is
   // answered with an error status and a line of text, not with a picture.
@@ -97,6 +111,84 @@ TEST(BrowserWebExample, GalleryShowsEveryImageAsAThumbnailOfItsFittedSize) {
     const Fetched missing = Fetch(fx, web.url(std::string("/gallery.js?image=") + name));
     EXPECT_EQ(missing.status + " " + missing.type + " " + missing.body, "404 text/plain No such image.\n") << name;
   }
+}
+
+// The caption page draws its text in white on a black band whose left edge is 8 pixels in and
+// whose foot is 8 pixels above the image's, and sends the image as PNG; the rest of the image
+// stays as it was. The width of the band is the advance of the text in DejaVu Sans at 20 pixels,
+// which ImageMagick measures with its own text layer; its height is the face's ascent and descent
+// at that size, (1901 + 483) / 2048 x 20 = 23.3 pixels, one more or less as a text layer rounds.
+TEST(InteropWebExample, CaptionPageDrawsTheTextOnTheImageAndSendsPng) {
+  REQUIRE_TOOL("curl");
+  REQUIRE_TOOL("convert");
+  REQUIRE_TOOL("pngcheck");
+  const std::string lighttpd = vltest::FindLighttpd();
+  REQUIRE_PROGRAM(lighttpd, "lighttpd");
+  HostFixture fx;
+  ASSERT_EQ(fx.Register().status, 0);
+  // The site as the page's owner would have it, for the library of this build.
+  const std::string www = fx.dir().file("www");
+  std::filesystem::create_directories(www + "/images");
+  vltest::WriteBytes(www + "/caption.js", vltest::BytesOf(vltest::ExampleScript("web/caption.js")));
+  const std::string bmp = www + "/images/sample.bmp";
+  std::filesystem::copy_file(kSite + "/images/sample.bmp", bmp);
+  vltest::CgiServer web(fx, lighttpd, www);
+  ASSERT_TRUE(web.listening());
+
+  const std::string text = "Velmora caf\xC3\xA9";
+  const Fetched png = Fetch(fx, web.url("/caption.js?image=sample.bmp&text=Velmora%20caf%C3%A9"));
+  ASSERT_EQ(png.status + " " + png.type, "200 image/png") << png.body;
+  const std::string file = fx.dir().file("caption.png");
+  vltest::WriteBytes(file, vltest::BytesOf(png.body));
+  EXPECT_EQ(vltest::Run("pngcheck -q " + vltest::Quote(file)).status, 0);
+  EXPECT_EQ(vltest::Run("identify -format '%m %w %h' " + vltest::Quote(file)).output, "PNG 320 240");
+
+  // Where the PNG differs from the BMP it was drawn on.
+  const auto box = vltest::Run("convert " + vltest::Quote(bmp) + " " + vltest::Quote(file) +
+                               " -compose difference -composite -threshold 0 -format '%@' info:");
+  int w = 0, h = 0, x = 0, y = 0;
+  ASSERT_EQ(std::sscanf(box.output.c_str(), "%dx%d+%d+%d", &w, &h, &x, &y), 4) << box.output;
+  const auto label = vltest::Run("convert -font /usr/share/fonts/truetype/dejavu/DejaVuSans.ttf -density 72 -pointsize 20 " +
+                                 vltest::Quote("label:" + text) + " -format '%w' info:");
+  EXPECT_EQ(x, 8);
+  EXPECT_EQ(y + h, 240 - 8);
+  EXPECT_NEAR(w, std::atoi(label.output.c_str()), 2) << label.output;
+  EXPECT_TRUE(h == 23 || h == 24 || h == 25) << h;
+
+  // In the band: white letters, with their smoothed edges, on black.
+  ASSERT_EQ(vltest::Run("convert " + vltest::Quote(file) + " BMP3:" + vltest::Quote(fx.dir().file("caption.bmp"))).status, 0);
+  vl::TBitmap drawn;
+  drawn.LoadFromFile(vl::Utf8ToWide(fx.dir().file("caption.bmp")));
+  int white = 0, black = 0, grey = 0;
+  for (int row = y; row < y + h; ++row)
+    for (int col = x; col < x + w; ++col) {
+      const vl::TColor c = drawn.PixelColor(col, row);
+      const int r = vl::GetRValue(c);
+      if (c == vl::clWhite) ++white;
+      else if (c == vl::clBlack) ++black;
+      else if (r == vl::GetGValue(c) && r == vl::GetBValue(c)) ++grey;
+    }
+  EXPECT_EQ(white + black + grey, w * h);
+  EXPECT_GT(white, 200);
+  EXPECT_GT(black, w * h / 2);
+  EXPECT_GT(grey, 50);
+
+  // A name the folder does not hold, or a text that is missing or longer than 100 characters, is
+  // answered with an error status and a line of text.
+  const std::string tooLong = "text=" + std::string(101, 'a');
+  const std::map<std::string, std::string> refused = {
+      {"image=missing.bmp&text=a", "404 text/plain No such image.\n"},
+      {"image=..%2Fcaption.js&text=a", "404 text/plain No such image.\n"},
+      {"text=a", "404 text/plain No such image.\n"},
+      {"image=sample.bmp", "400 text/plain The text of a caption has 1 to 100 characters.\n"},
+      {"image=sample.bmp&" + tooLong, "400 text/plain The text of a caption has 1 to 100 characters.\n"},
+  };
+  for (const auto& [query, answer] : refused) {
+    const Fetched got = Fetch(fx, web.url("/caption.js?" + query));
+    EXPECT_EQ(got.status + " " + got.type + " " + got.body, answer) << query;
+  }
+  // 100 characters are drawn.
+  EXPECT_EQ(Fetch(fx, web.url("/caption.js?image=sample.bmp&text=" + std::string(100, 'a'))).type, "image/png");
 }
 
 }  // namespace
