@@ -23,6 +23,8 @@
 #include "platform/core/streams.h"
 #include "platform/core/types.h"
 #include "platform/graphics/bitmap.h"
+#include "platform/graphics/canvas.h"
+#include "platform/graphics/drawing_tools.h"
 #include "platform/graphics/graphic.h"
 
 namespace vl {
@@ -186,6 +188,7 @@ class TvlGIFImage : public TGraphic {
   int32_t TextRectY = 0;
   TTextJustification TextJustify = tjLeft;
   TColor ExtraColour = 0xFFFFFF;
+  TFont Font = DefaultGIFFont();
   WideString URLUsername;
   WideString URLPassword;
   WideString HTTPUserAgent;
@@ -338,6 +341,30 @@ class TvlGIFImage : public TGraphic {
   // pixels of transColour passed over when transparency is set; the result is frame `index`.
   void MergeFrame(int x, int y, int index, const TGIFFrame& frame, bool transparency, TColor transColour,
                   TMergePaletteOptions paletteOption, bool reverse);
+  // Drawing on a frame's canvas with PenColour, PenThickness, PenStyle, BrushColour and
+  // BrushStyle (editing_draw.cpp); shapes follow the canvas's rules (platform/graphics/canvas.h).
+  void DrawArc(int x1, int y1, int x2, int y2, int x3, int y3, int x4, int y4, int index);
+  void DrawChord(int x1, int y1, int x2, int y2, int x3, int y3, int x4, int y4, int index);
+  void DrawPie(int x1, int y1, int x2, int y2, int x3, int y3, int x4, int y4, int index);
+  void DrawEllipse(int x1, int y1, int x2, int y2, int index);
+  void DrawRectangle(int x1, int y1, int x2, int y2, int index);
+  void DrawRoundRect(int x1, int y1, int x2, int y2, int x3, int y3, int index);
+  void DrawLine(int x1, int y1, int x2, int y2, int index);
+  // Flood fill from (x, y): up to pixels of the border colour, or over the colour found there.
+  void FillToBorder(int x, int y, TColor colour, int index);
+  void FloodFill(int x, int y, int index);
+  // Points of the next DrawPolygon, which uses them once (drawn or not).
+  void PointAdd(int x, int y) { FPoints.push_back({x, y}); }
+  const std::vector<TPoint>& Points() const { return FPoints; }
+  void DrawPolygon(int index);
+  // Text in Font (its weight bold or normal, turned by TextAngle, smoothed with Antialias, in
+  // PenColour): wrapped into TextRectX x TextRectY with TextWrap, else line by line; justified by
+  // TextJustify. Smoothed text is drawn at 24 bits and reduced again with a local table; the frame
+  // stays transparent only when its transparent colour is exactly in that table.
+  void DrawText(int x, int y, int index, const WideString& text);
+  int TextWidth(const WideString& text) const;
+  int TextHeight(const WideString& text) const;
+
   // Fetches the address (URLUsername, URLPassword, HTTPUserAgent, HTTPTimeout) and reads the GIF
   // into the image or into one frame; EInvalidGraphic "Failure to read an image from the remote
   // URL." when that fails.
@@ -362,6 +389,15 @@ class TvlGIFImage : public TGraphic {
   void ResizeOneFrame(int index, int newWidth, int newHeight, double fx, double fy);
   void RotateOneFrame(int index, float angle);
   std::vector<uint8_t> FetchForLoad(const WideString& url) const;
+  // The frame's canvas with the drawing settings, the pen and brush colours put into its table.
+  TCanvas& PrepareCanvas(int index);
+  // The font text is drawn with.
+  TLogFont TextFont() const;
+  static TFont DefaultGIFFont() {
+    TFont font;
+    font.Record.SetFaceName(u"Arial");
+    return font;
+  }
   // The new frame of AddFrame and InsertFrame at `index`.
   void FillNewFrame(int index, const TGraphic* image);
   // The depth of an image made from one frame: its pixel format's, with the global table read
@@ -377,6 +413,7 @@ class TvlGIFImage : public TGraphic {
   int32_t FFilterType = 0;
   uint16_t FScreenWidth = 0;
   uint16_t FScreenHeight = 0;
+  std::vector<TPoint> FPoints;
 };
 
 class GIFComposer;

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "codecs/messages.h"
+#include "platform/core/exceptions.h"
 #include "platform/core/limits.h"
 
 namespace vl {
