@@ -123,7 +123,9 @@ TEST_F(Roads, AlphaBackgroundResolutionRecordsAndTextTravelBothWays) {
   const std::vector<uint8_t> noXmp = RoadBytesOf(get(u"PNGData"));
   EXPECT_EQ(vltest::Text(get(u"NewFileSize", {Variant::String(u".PNG")}).value), IntToStr(int64_t(noXmp.size())));
   for (const auto& c : vltest::PngChunks(noXmp))
-    if (c.type == "iTXt") EXPECT_EQ(std::string(c.data.begin(), c.data.begin() + 5), "Title");
+    if (c.type == "iTXt") {
+      EXPECT_EQ(std::string(c.data.begin(), c.data.begin() + 5), "Title");
+    }
   // Reading a PNG replaces the object's text fields, empty ones included.
   m().FPNGAuthor = u"earlier";
   ASSERT_EQ(call(u"ReadVariant", {RoadBytes(SimplePng(3, 1, 8, 2, kRoadRgbRow))}).hr, com::S_OK);

@@ -153,7 +153,9 @@ TEST_F(XmpStructureMembers, ListsOfRecordsCountAddAndClear) {
     EXPECT_EQ(row.records(*m().FXMP), 2);
     // Only this list grew.
     for (const RecordListRow& other : kRecordLists)
-      if (&other != &row) EXPECT_EQ(other.records(*m().FXMP), 0) << U8(other.name);
+      if (&other != &row) {
+        EXPECT_EQ(other.records(*m().FXMP), 0) << U8(other.name);
+      }
     ASSERT_EQ(call(Named(row.name, u"Clear")).hr, com::S_OK);
     EXPECT_EQ(Text(Named(row.name, u"Count")), u"0");
     EXPECT_TRUE(*m().FXMP == TXMP());

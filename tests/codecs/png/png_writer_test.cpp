@@ -67,7 +67,9 @@ TEST(PngWriter, ColourTypeByBitmapGreyscaleAndAlpha) {
     EXPECT_EQ(ihdr[0].data[8], c.depth) << i;
     EXPECT_EQ(ihdr[0].data[9], c.colourType) << i;
     EXPECT_EQ(ChunksOfType(PngChunks(file), "PLTE").size(), c.plte ? 1u : 0u) << i;
-    if (c.plte) EXPECT_EQ(ChunksOfType(PngChunks(file), "PLTE")[0].data.size(), size_t(3 << c.depth)) << i;
+    if (c.plte) {
+      EXPECT_EQ(ChunksOfType(PngChunks(file), "PLTE")[0].data.size(), size_t(3 << c.depth)) << i;
+    }
   }
 }
 
