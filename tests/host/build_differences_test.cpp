@@ -132,11 +132,12 @@ void CheckRows(const std::vector<Row>& rows, const std::string& text, const std:
   }
 }
 
+// Every member of the table is built, so a row whose member is missing is a fault.
 void ReportWaiting(const std::vector<std::string>& waiting) {
   if (waiting.empty()) return;
   std::string names;
   for (const std::string& w : waiting) names += " " + w;
-  std::cout << "[ waiting  ] rows of members the library does not have yet:" << names << "\n";
+  ADD_FAILURE() << "rows of members the library does not have:" << names;
 }
 
 // The members of IManage in the order the listing gives them, with their kinds.
@@ -225,11 +226,6 @@ TEST_F(BuildDifferences, MembersAtOtherPositionsInTheThirtyTwoBitTable) {
   if (kIs64) {
     EXPECT_EQ(std::count(present.begin(), present.end(), members.front().first), 0);
   }
-  EXPECT_LE(entries, 72u);
-  if (present.size() == vl::server::kMembersFirstIn32Bit.size()) {
-    EXPECT_EQ(entries, 72u);
-  } else {
-    std::cout << "[ waiting  ] " << vl::server::kMembersFirstIn32Bit.size() - present.size()
-              << " of the members that stand elsewhere in the 32-bit table are not there yet\n";
-  }
+  EXPECT_EQ(present.size(), vl::server::kMembersFirstIn32Bit.size());
+  EXPECT_EQ(entries, 72u);
 }
