@@ -45,12 +45,14 @@ std::vector<uint8_t> TvlJpeg::WithMetaData() const {
   const std::span<const uint8_t> data = FImage->FData->Span();
   const bool writeICC = KeepICCProfile && ProfileWritable32(ICCProfile, data);
   // The held bytes are the codec's (or a file's): the segments of the records take the place of
-  // any APP1 and APP13 segments they have, and go after the JFIF APP0 wherever it stands.
-  const jpeg::RewritePlan plan = jpeg::PlanMetadataRewrite(data, writeICC);
+  // any record segments they have, the carried list that of any carried segments, and they go
+  // after the JFIF APP0 wherever it stands.
+  const jpeg::RewritePlan plan = jpeg::PlanMetadataRewrite(data, writeICC, true);
   if (plan.failure != jpeg::RewritePlan::Failure::None) return Bytes(data.begin(), data.end());
 
   // Each segment is made in its turn and goes in front of those made before it, so the file
-  // holds them in the opposite order: EXIF, XMP, the ICC chunks, IPTC. Failures of the IPTC, ICC
+  // holds them in the opposite order: EXIF, XMP, the ICC chunks, IPTC; the carried segments follow
+  // them. Failures of the IPTC, ICC
   // and XMP writers and of the thumbnail reach the caller.
   Bytes iptc, icc, xmp, exif;
   if (FileInfo.HasFileInfo) jpeg::AppendIPTCSegments(iptc, FileInfo);
@@ -64,7 +66,7 @@ std::vector<uint8_t> TvlJpeg::WithMetaData() const {
     DecodeToBitmap();
     hasThumbnail = jpeg::MakeExifThumbnail(*FBitmap, thumbnail);
   }
-  if (Exif.Count() > 0) {
+  if (Exif.HasEntries()) {
     TExif record;
     record.Assign(Exif);
     jpeg::AlignExifResolution(record, FImage->FXDPI, FImage->FYDPI);
@@ -74,6 +76,7 @@ std::vector<uint8_t> TvlJpeg::WithMetaData() const {
   Bytes added;
   added.reserve(exif.size() + xmp.size() + icc.size() + iptc.size());
   for (const Bytes* segments : {&exif, &xmp, &icc, &iptc}) added.insert(added.end(), segments->begin(), segments->end());
+  for (const Bytes& segment : CarriedSegments) added.insert(added.end(), segment.begin(), segment.end());
   return jpeg::AssembleRewrite(data, plan, added);
 }
 
@@ -101,7 +104,7 @@ void TvlJpeg::OverwriteMetaDataStream(TMemoryStream& jpgStream, const TFileInfo&
 
   Bytes added;
   if (fileInfo.HasFileInfo) jpeg::AppendIPTCSegments(added, fileInfo);
-  if (exif.Count() > 0) {
+  if (exif.HasEntries()) {
     bool hasThumbnail = HasThumbnail;
     const jpeg::ExifOutcome outcome = jpeg::AppendExifSegment(added, exif, FEXIFThumbnail, hasThumbnail);
     enforce<EJPEG>(outcome != jpeg::ExifOutcome::Failed, msg::kErrorWritingFile);

@@ -98,13 +98,14 @@ void TvlJpeg::ReadMetaDataMarkers() {
   // A record of an earlier image must not pass for this one's.
   XMP.Clear();
   FEXIFThumbnail.Clear();
+  CarriedSegments.clear();
   FApproxCompression = 0;
   FApproxCompressionError = 0;
   // The density came from the header; the EXIF resolution fills what is still 0.
   uint16_t xdpi = FImage->FXDPI, ydpi = FImage->FYDPI;
   const std::span<const uint8_t> data = FImage->FData ? FImage->FData->Span() : std::span<const uint8_t>();
   const jpeg::WalkResult walk = jpeg::WalkMetadataSegments(
-      data, {FileInfo, Exif, XMP, ICCProfile, FRMETA, FEXIFThumbnail, xdpi, ydpi, KeepICCProfile, false});
+      data, {FileInfo, Exif, XMP, ICCProfile, FRMETA, FEXIFThumbnail, xdpi, ydpi, KeepICCProfile, false, &CarriedSegments});
   FImage->FXDPI = xdpi;
   FImage->FYDPI = ydpi;
   if (walk.qualityEstimated) {

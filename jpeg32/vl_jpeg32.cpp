@@ -142,6 +142,7 @@ void TvlJpeg::Assign(const TGraphic& source) {
     ICCProfile.Assign(jpeg->ICCProfile);
     KeepThumbnail = jpeg->KeepThumbnail;
     XMP.Assign(jpeg->XMP);
+    CarriedSegments = jpeg->CarriedSegments;
     return;
   }
   if (const auto* bitmap = dynamic_cast<const TBitmap*>(&source)) {

@@ -7,7 +7,8 @@
 //
 // Reading takes the header through the codec and walks the segments for the metadata; no pixel
 // is decoded until one is needed. Saving compresses when needed and writes SOI, the JFIF APP0,
-// APP1 EXIF, APP1 XMP, the APP2 ICC chunks and APP13 IPTC, then the codec's tables and scans.
+// APP1 EXIF, APP1 XMP, the APP2 ICC chunks and APP13 IPTC, then the carried segments, then the
+// codec's tables and scans.
 #pragma once
 
 #include <cstdint>
@@ -73,6 +74,9 @@ class TvlJpeg : public TGraphic {
   TExif Exif;
   TICCProfile ICCProfile;
   TXMP XMP;
+  // The segments no record holds (a camera's FlashPix or maker segments, comments): read with
+  // the image and saved after the records' segments.
+  jpeg::CarriedSegments CarriedSegments;
   const TRMETA& RMETA() const { return FRMETA; }
   TEXIFThumbnail& EXIFThumbnail() { return FEXIFThumbnail; }
 
@@ -138,8 +142,8 @@ class TvlJpeg : public TGraphic {
   void JPEGNeeded() const;
 
   // From another TvlJpeg: its compressed image is shared; with its bitmap come a copy of the
-  // pixels, the density of that bitmap and the EXIF, IPTC, ICC and XMP records and
-  // KeepThumbnail; without one, the records and KeepThumbnail alone. From a platform bitmap: a
+  // pixels, the density of that bitmap, the EXIF, IPTC, ICC and XMP records, the carried segments
+  // and KeepThumbnail; without one, the records, carried segments and KeepThumbnail alone. From a platform bitmap: a
   // copy of the pixels with a new compressed image (a TBMPImage gives its resolution as the
   // density). Anything else raises the conversion error.
   void Assign(const TGraphic& source) override;
@@ -181,8 +185,8 @@ class TvlJpeg : public TGraphic {
   void ReadFilerData(TStream& stream);
   void WriteFilerData(TStream& stream) const;
 
-  // Replace the metadata segments of an existing JPEG without decoding it: its APP1 and APP13
-  // segments go, the IPTC, EXIF and XMP segments of the records given follow its last APP0 (or
+  // Replace the metadata segments of an existing JPEG without decoding it: its EXIF, XMP and
+  // Photoshop segments go, the IPTC, EXIF and XMP segments of the records given follow its last APP0 (or
   // SOI), everything else stays byte for byte; no ICC chunks are added. An EXIF thumbnail of the
   // source is kept when KeepThumbnail. The EXIF record given loses the lines it cannot write.
   // EInvalidGraphic kError (or EReadError) for data that ends before its frame or first scan,

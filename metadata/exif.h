@@ -9,9 +9,11 @@
 
 #include <array>
 #include <cstdint>
+#include <vector>
 
 #include "imageprocs/vl_classes.h"
 #include "metadata/be_memory_stream.h"
+#include "metadata/exif_raw.h"
 #include "metadata/exif_thumbnail.h"
 #include "platform/core/streams.h"
 #include "platform/core/types.h"
@@ -67,10 +69,31 @@ class TExif {
   bool HasThumbnail = false;  // an IFD1 thumbnail was read or is to be written
   uint16_t App1Length = 0;    // the APP1 length field the JPEG marker walk handed over
   bool ReadingThumbnail = false;  // thumbnail mode of the reader: only IFD1 and the thumbnail are read
+  // The byte order of the JPEG or PNG block read, which the writer keeps for those containers:
+  // maker notes, and segments such as GoPro's, are read in the byte order of the block by common
+  // readers, so a block turned round would show them byte-swapped. A record made anew is written
+  // little-endian, as is the TIFF form (the page's own order).
+  bool BigEndian = false;
 
-  // Removes every line; the flags stay.
-  void Clear() { FExifData.Clear(); }
-  // The lines and ConvertUTF8 of the source; HasThumbnail is not copied.
+  // The entries of the block read that the tag table does not hold, in directory order; the
+  // writer puts them back beside the lines. Scripts do not see them: they are no lines.
+  std::vector<TExifRawEntry>& RawEntries() { return FRawEntries; }
+  const std::vector<TExifRawEntry>& RawEntries() const { return FRawEntries; }
+  // The bytes beside a carried maker note that it may point at; empty without one.
+  std::vector<TExifBlockData>& MakerNoteData() { return FMakerNoteData; }
+  const std::vector<TExifBlockData>& MakerNoteData() const { return FMakerNoteData; }
+  // Lines or carried entries: there is an EXIF block to write.
+  bool HasEntries() const { return Count() > 0 || !FRawEntries.empty(); }
+
+  // Removes every line and carried entry, and the byte order read; the other flags stay.
+  void Clear() {
+    FExifData.Clear();
+    FRawEntries.clear();
+    FMakerNoteData.clear();
+    BigEndian = false;
+  }
+  // The lines, carried entries, byte order and ConvertUTF8 of the source; HasThumbnail is not
+  // copied.
   void Assign(const TExif& source);
 
   // The name of the first row with this code; empty when none.
@@ -85,7 +108,8 @@ class TExif {
   // Validates and stores one tag (see exif_store.cpp): false, and the record unchanged, when the
   // name is no table tag or the value does not fit the tag. A stored tag's line becomes the last.
   bool SetValue(const WideString& attribute, const WideString& value);
-  // Removes every line of that name when it has a value; false when there is none.
+  // Removes every line of that name when it has a value; false when there is none. Deleting the
+  // last line empties the record, carried entries included.
   bool DeleteValue(const WideString& attribute);
   // Removes the lines whose value the writer could not encode (numbers that are none, rationals
   // without "/"); ASCII and UNDEFINED values and lines of unknown names are kept.
@@ -110,8 +134,11 @@ class TExif {
   void ReadFromStream(TBEMemoryStream& inStream, bool& isExif, bool readingTIFF, bool readingPNG,
                       TEXIFThumbnail& thumbnail);
 
-  // The writer, always little-endian. JPEG and PNG write from the start of an emptied stream ("Exif"
-  // and two zero bytes first for JPEG; IFD1 and the thumbnail only for JPEG with HasThumbnail).
+  // The writer. JPEG and PNG write from the start of an emptied stream ("Exif" and two zero bytes
+  // first for JPEG; IFD1 and the thumbnail only for JPEG with HasThumbnail), in the byte order
+  // BigEndian names; the TIFF form is little-endian. The carried entries go back into their
+  // directories (IFD0's not in the TIFF form, where the page writer writes IFD0), the maker note
+  // and the data beside it at the offsets they had where the layout can reach them.
   // TIFF appends the Exif and GPS pointer entries at the stream's position (the file offset
   // startPos), sets nNewTIFFTags to their number and nextPos to the position of the 4-byte
   // next-directory field written after them, then the sub-directories and their values.
@@ -125,6 +152,11 @@ class TExif {
   int64_t GetOutput(TMemoryStream& aStream, bool writingPNG);
   int64_t GetOutput(TMemoryStream& aStream, bool writingTIFF, bool writingPNG, int64_t startPos,
                     uint8_t& nNewTIFFTags, int64_t& nextPos, TEXIFThumbnail& exifThumbnail);
+  // The JPEG form for a segment of at most maxSize bytes ("Exif" and its two zero bytes counted).
+  // A block that would be larger loses the thumbnail first (HasThumbnail turns false), then values
+  // that do not fit their entries, the largest first and each with its entry, until it fits; the
+  // rest of the record is written. Nothing is written when no line or entry is left.
+  int64_t GetOutputWithin(TMemoryStream& aStream, TEXIFThumbnail& exifThumbnail, size_t maxSize);
 
  private:
   // Puts Name=value in place of the first line of that name and removes the others; appends it
@@ -133,6 +165,8 @@ class TExif {
   void RemoveAll(const WideString& name);
 
   TWideStringList FExifData;
+  std::vector<TExifRawEntry> FRawEntries;
+  std::vector<TExifBlockData> FMakerNoteData;
 };
 
 }  // namespace vl

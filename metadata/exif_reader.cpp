@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <optional>
 #include <span>
+#include <tuple>
 #include <vector>
 
 #include "imageprocs/vl_utils.h"
@@ -18,9 +19,6 @@
 namespace vl {
 
 namespace {
-
-// Values with more items than this are skipped outside IFD1.
-constexpr uint64_t kMaxItems = 16384;
 
 enum class Container { JPEG, PNG, TIFF };
 
@@ -129,6 +127,30 @@ WideString AsciiText(std::span<const uint8_t> bytes) {
   return text;
 }
 
+// The table row an entry of this directory stands for, or nullptr. Tag numbers of the GPS
+// directory mean other things elsewhere (0x000B is ProcessingSoftware in IFD0, 0x0001 the
+// interoperability index), and the interoperability directory holds no tag of the table.
+const TExifLookupRecord* RowFor(uint16_t code, TExifDirectory dir) {
+  if (dir == TExifDirectory::Interop) return nullptr;
+  for (const auto& row : ExifLookupTable())
+    if (row.Code == code && *row.TagName && (row.TagType == ttGPS) == (dir == TExifDirectory::GPS)) return &row;
+  return nullptr;
+}
+
+// UNICODE text in the byte order the record keeps it in (low byte first, as it is encoded).
+// Most writers use the block's byte order, some always little-endian (Microsoft's), so the order
+// is told from the text where it can be: Latin text has its zero bytes all on one side.
+void UnicodeTextToLittleEndian(std::vector<uint8_t>& bytes, bool blockBigEndian) {
+  if (bytes.size() < 10 || !exif::IsUnicodeText(bytes)) return;
+  size_t evenZeros = 0, oddZeros = 0;
+  for (size_t i = 8; i + 1 < bytes.size(); i += 2) {
+    evenZeros += bytes[i] == 0;
+    oddZeros += bytes[i + 1] == 0;
+  }
+  const bool bigEndian = evenZeros != oddZeros ? evenZeros > oddZeros : blockBigEndian;
+  if (bigEndian) exif::SwapUnicodeText(bytes);
+}
+
 // The value text of an entry, or nullopt when its value lies outside the block.
 std::optional<WideString> ReadValue(const Block& b, const Entry& e) {
   const uint64_t count = e.detail.Count;
@@ -181,7 +203,9 @@ std::optional<WideString> ReadValue(const Block& b, const Entry& e) {
     case ifdUndefined: {
       auto v = b.Values(e, count * BytesPerUndefinedValue(e.fieldType));
       if (!v) return std::nullopt;
-      while (!v->eof()) items.push_back(IntToHex(v->u8(), 2));
+      std::vector<uint8_t> bytes(v->span().begin(), v->span().end());
+      if (exif::IsCodedText(e.detail.Tag)) UnicodeTextToLittleEndian(bytes, big);
+      for (uint8_t byte : bytes) items.push_back(IntToHex(byte, 2));
       break;
     }
   }
@@ -194,9 +218,24 @@ uint64_t FirstNumber(const WideString& value) {
   return uint64_t(n) & 0xFFFFFFFF;
 }
 
-// IFD1 at pos into the thumbnail record: its entries, the values of the tags the table knows and
-// the thumbnail bytes its two JPEG tags point to. False when the directory or the thumbnail lies
-// outside the block; the thumbnail bytes are then left empty.
+// An entry the table does not hold, as the writer puts it back: its value in little-endian
+// order. nullopt for what cannot be carried: a value outside the block, a field type of unknown
+// size, a tag that holds offsets into the block.
+std::optional<TExifRawEntry> ReadRaw(const Block& b, const Entry& e, TExifDirectory dir) {
+  const uint32_t size = exif::FieldTypeSize(e.fieldType);
+  if (size == 0 || e.detail.Count == 0 || exif::HoldsOffsets(e.detail.Tag, e.fieldType)) return std::nullopt;
+  const uint64_t n = uint64_t(e.detail.Count) * size;
+  const std::optional<ByteReader> v = b.Values(e, n);
+  if (!v) return std::nullopt;
+  TExifRawEntry raw{dir, e.detail.Tag, e.fieldType, e.detail.Count, {v->span().begin(), v->span().end()}};
+  if (b.bigEndian()) exif::SwapToLittleEndian(e.fieldType, raw.Value);
+  if (e.detail.Tag == exif::kMakerNote && dir == TExifDirectory::Exif && n > 4) raw.Offset = e.detail.Offset;
+  return raw;
+}
+
+// IFD1 at pos into the thumbnail record: its entries, the values of the tags the table knows, the
+// entries it does not and the thumbnail bytes its two JPEG tags point to. False when the directory
+// or the thumbnail lies outside the block; the thumbnail bytes are then left empty.
 bool ReadIFD1(const Block& b, uint64_t pos, TEXIFThumbnail& thumbnail) {
   std::optional<Directory> dir = ReadDirectory(b, pos);
   if (!dir) return b.has(pos, 2);  // an empty IFD1 is no failure
@@ -206,11 +245,16 @@ bool ReadIFD1(const Block& b, uint64_t pos, TEXIFThumbnail& thumbnail) {
   uint64_t offset = 0, length = 0;
   for (const Entry& e : dir->entries) {
     thumbnail.IFDDetails.push_back(e.detail);
-    const WideString name = TExif::GetTagName(e.detail.Tag);
-    if (name.empty() || e.detail.Count == 0) continue;
+    const TExifLookupRecord* row = RowFor(e.detail.Tag, TExifDirectory::Thumbnail);
+    const bool jpegTag = e.detail.Tag == kJpegInterchangeFormat || e.detail.Tag == kJpegInterchangeFormatLength;
+    if (!row && !jpegTag) {
+      if (auto raw = ReadRaw(b, e, TExifDirectory::Thumbnail)) thumbnail.RawEntries.push_back(std::move(*raw));
+      continue;
+    }
+    if (!row || e.detail.Count == 0) continue;
     const auto value = ReadValue(b, e);
     if (!value) continue;
-    thumbnail.TagData().Add(name + u"=" + *value);
+    thumbnail.TagData().Add(WideString(row->TagName) + u"=" + *value);
     if (e.detail.Tag == kJpegInterchangeFormat) offset = FirstNumber(*value);
     if (e.detail.Tag == kJpegInterchangeFormatLength) length = FirstNumber(*value);
   }
@@ -222,6 +266,98 @@ bool ReadIFD1(const Block& b, uint64_t pos, TEXIFThumbnail& thumbnail) {
   thumbnail.ThumbnailImage().WriteBytes(image->span());
   thumbnail.ThumbnailImage().SetPosition(0);
   return true;
+}
+
+// The parts of the block the directories account for: the header, each directory, the values
+// its entries point at and the thumbnail. What is left is what a maker note may point at.
+class Coverage {
+ public:
+  void Add(uint64_t pos, uint64_t n) {
+    if (n > 0) spans_.push_back({pos, pos + n});
+  }
+  void AddDirectory(const Block& b, uint64_t pos, const Directory& d) {
+    Add(pos, 2 + 12 * uint64_t(d.entries.size()) + (d.complete ? 4 : 0));
+    for (const Entry& e : d.entries) {
+      const uint64_t n = uint64_t(e.detail.Count) * exif::FieldTypeSize(e.fieldType);
+      if (n > 4) Add(b.base() + e.detail.Offset, n);
+    }
+  }
+  // IFD1 and the thumbnail it points at: never kept beside a maker note, since the thumbnail is
+  // kept (or not) on its own terms.
+  void AddThumbnailDirectory(const Block& b, uint64_t pos) {
+    const std::optional<Directory> d = ReadDirectory(b, pos);
+    if (!d) return;
+    AddDirectory(b, pos, *d);
+    uint64_t offset = 0, length = 0;
+    for (const Entry& e : d->entries) {
+      if (e.detail.Tag == kJpegInterchangeFormat) offset = e.detail.Offset;
+      if (e.detail.Tag == kJpegInterchangeFormatLength) length = e.detail.Offset;
+    }
+    Add(b.base() + offset, length);
+  }
+  // The stretches of the block after base that nothing covers, without the zero bytes at their
+  // ends; all-zero stretches (padding) are left out. Offsets count from base.
+  std::vector<TExifBlockData> Uncovered(std::span<const uint8_t> data, uint64_t base) {
+    std::sort(spans_.begin(), spans_.end());
+    std::vector<TExifBlockData> out;
+    uint64_t at = base;
+    const auto gap = [&](uint64_t from, uint64_t to) {
+      while (from < to && data[from] == 0) ++from;
+      while (to > from && data[to - 1] == 0) --to;
+      if (from < to) out.push_back({int64_t(from - base), {data.begin() + ptrdiff_t(from), data.begin() + ptrdiff_t(to)}});
+    };
+    for (const auto& [from, to] : spans_) {
+      if (from > at) gap(at, std::min<uint64_t>(from, data.size()));
+      at = std::max(at, to);
+      if (at >= data.size()) return out;
+    }
+    gap(at, data.size());
+    return out;
+  }
+
+ private:
+  std::vector<std::pair<uint64_t, uint64_t>> spans_;
+};
+
+// Where the sub-directories stand, as the directories read so far point at them (the last
+// pointer seen wins); 0 for none.
+struct Pointers {
+  uint32_t exif = 0, gps = 0, interop = 0;
+};
+
+// The entries of one directory: the pointers to the sub-directories, lines for the tags the table
+// holds and carried entries for the others. A TIFF page's own directory carries nothing: its
+// entries are the page's, which the page writer writes.
+void ReadEntries(const Block& b, const Directory& dir, TExifDirectory kind, bool tiffPage, Pointers& pointers,
+                 TWideStringList& lines, std::vector<TExifRawEntry>& raw) {
+  for (const Entry& e : dir.entries) {
+    const uint16_t tag = e.detail.Tag;
+    if (tag == kExifIFDPointer) {
+      pointers.exif = e.detail.Offset;
+    } else if (tag == kGPSIFDPointer) {
+      pointers.gps = e.detail.Offset;
+    } else if (tag == exif::kInteropIFDPointer && kind != TExifDirectory::GPS) {
+      pointers.interop = e.detail.Offset;
+    } else if (const TExifLookupRecord* row = RowFor(tag, kind)) {
+      if (e.detail.Count == 0) continue;
+      if (auto value = ReadValue(b, e)) lines.Add(WideString(row->TagName) + u"=" + *value);
+    } else if (!(tiffPage && kind == TExifDirectory::Primary)) {
+      if (auto entry = ReadRaw(b, e, kind)) raw.push_back(std::move(*entry));
+    }
+  }
+}
+
+// The directory after `dir`, or nullopt when the reading ends: IFD0, then the Exif, GPS and Interop
+// directories; a missing or unreadable pointer passes on to the next one.
+std::optional<std::pair<TExifDirectory, uint64_t>> NextDirectory(const Block& b, TExifDirectory dir, const Pointers& p) {
+  const std::pair<TExifDirectory, uint32_t> order[] = {
+      {TExifDirectory::Exif, p.exif}, {TExifDirectory::GPS, p.gps}, {TExifDirectory::Interop, p.interop}};
+  bool after = dir == TExifDirectory::Primary;
+  for (const auto& [next, pointer] : order) {
+    if (after && pointer != 0 && b.has(b.base() + pointer, 2)) return std::pair{next, b.base() + pointer};
+    after = after || next == dir;
+  }
+  return std::nullopt;
 }
 
 }  // namespace
@@ -265,53 +401,40 @@ void TExif::ReadFromStream(TBEMemoryStream& inStream, bool& isExif, bool reading
     pos = base + header.u32(inStream.IsBigEndian);
   }
   isExif = true;
+  if (container != Container::TIFF) BigEndian = inStream.IsBigEndian;
   const Block b(data, inStream.IsBigEndian, base);
-  TWideStringList& lines = FExifData;
+  const size_t rawBefore = FRawEntries.size();
 
   std::vector<uint64_t> visited;
-  uint32_t exifPointer = 0, gpsPointer = 0;
-  for (int index = 0;;) {
+  Pointers pointers;
+  Coverage coverage;
+  coverage.Add(base, 8);
+  TExifDirectory kind = TExifDirectory::Primary;
+  for (;;) {
     const bool seen = std::find(visited.begin(), visited.end(), pos) != visited.end();
     visited.push_back(pos);
     std::optional<Directory> dir;
     if (!seen) dir = ReadDirectory(b, pos);
     if (dir) {
-      if (dir->next != 0 && ReadingThumbnail && container == Container::JPEG) {
+      if (dir->next != 0 && ReadingThumbnail && container == Container::JPEG && kind == TExifDirectory::Primary) {
         HasThumbnail = true;
         if (!ReadIFD1(b, base + dir->next, thumbnail)) HasThumbnail = false;
       }
       if (ReadingThumbnail) return;
-      for (const Entry& e : dir->entries) {
-        const uint16_t tag = e.detail.Tag;
-        if (tag == kExifIFDPointer) {
-          exifPointer = e.detail.Offset;
-          continue;
-        }
-        if (tag == kGPSIFDPointer) {
-          gpsPointer = e.detail.Offset;
-          continue;
-        }
-        const WideString name = GetTagName(tag);
-        if (name.empty() || e.detail.Count == 0 || e.detail.Count > kMaxItems) continue;
-        if (auto value = ReadValue(b, e)) lines.Add(name + u"=" + *value);
-      }
-      if (!dir->complete) return;
+      coverage.AddDirectory(b, pos, *dir);
+      if (dir->next != 0 && kind == TExifDirectory::Primary) coverage.AddThumbnailDirectory(b, base + dir->next);
+      ReadEntries(b, *dir, kind, container == Container::TIFF, pointers, FExifData, FRawEntries);
+      if (!dir->complete) break;
     }
-    // IFD0, then the Exif directory, then the GPS directory; a missing or unreadable pointer
-    // passes on to the next one.
-    if (++index == 1) {
-      if (exifPointer != 0 && b.has(base + exifPointer, 2)) {
-        pos = base + exifPointer;
-        continue;
-      }
-      ++index;
-    }
-    if (index == 2 && gpsPointer != 0 && b.has(base + gpsPointer, 2)) {
-      pos = base + gpsPointer;
-      continue;
-    }
-    return;
+    const auto next = NextDirectory(b, kind, pointers);
+    if (!next) break;
+    std::tie(kind, pos) = *next;
   }
+  // A maker note of this block takes the bytes nothing else accounts for with it (not in a TIFF
+  // file, where they are the page's image data).
+  const bool makerNote = std::any_of(FRawEntries.begin() + ptrdiff_t(rawBefore), FRawEntries.end(),
+                                     [](const TExifRawEntry& e) { return e.Offset >= 0; });
+  if (makerNote && container != Container::TIFF) FMakerNoteData = coverage.Uncovered(data, base);
 }
 
 }  // namespace vl

@@ -185,6 +185,9 @@ void TExif::Assign(const TExif& source) {
   FExifData.Clear();
   ConvertUTF8 = source.ConvertUTF8;
   for (int i = 0; i < source.Count(); ++i) FExifData.Add(source.FExifData.GetItem(i));
+  FRawEntries = source.FRawEntries;
+  FMakerNoteData = source.FMakerNoteData;
+  BigEndian = source.BigEndian;
 }
 
 void TExif::RemoveAll(const WideString& name) {
@@ -246,6 +249,7 @@ bool TExif::DeleteValue(const WideString& attribute) {
     hasValue = SameText(NameOf(line), attribute) && !ValueOfLine(line).empty();
   }
   if (hasValue) RemoveAll(attribute);
+  if (hasValue && FExifData.Count() == 0) Clear();
   return hasValue;
 }
 

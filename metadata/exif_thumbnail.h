@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "imageprocs/vl_classes.h"
+#include "metadata/exif_raw.h"
 #include "platform/core/streams.h"
 
 namespace vl {
@@ -46,15 +47,19 @@ class TEXIFThumbnail {
   TMemoryStream& ThumbnailImage() { return FThumbnailImage; }
   const TMemoryStream& ThumbnailImage() const { return FThumbnailImage; }
 
-  // IFDCount 0, TagData and ThumbnailImage emptied; IFDDetails is left (each read sets it anew).
+  // IFDCount 0, TagData, RawEntries and ThumbnailImage emptied; IFDDetails is left (each read
+  // sets it anew).
   void Clear() {
     FIFDCount = 0;
     FTagData.Clear();
     FThumbnailImage.Clear();
+    RawEntries.clear();
   }
 
   // The IFD1 entries as read; used by nothing else.
   std::vector<TIFDDetailRecord> IFDDetails;
+  // The IFD1 entries the tag table does not hold, written back beside the TagData lines.
+  std::vector<TExifRawEntry> RawEntries;
 
  private:
   uint16_t FIFDCount = 0;

@@ -1,9 +1,12 @@
-// The EXIF writer: the record's lines become IFD0 and the Exif and GPS sub-directories (and IFD1
-// with the thumbnail for JPEG), little-endian, in the layout the reader takes apart.
+// The EXIF writer: the record's lines and carried entries become IFD0 and the Exif, GPS and
+// Interop sub-directories (and IFD1 with the thumbnail for JPEG), in the layout the reader takes
+// apart.
 //
 // The output is built in two phases: every line is encoded first (a line that cannot be encoded is
 // left out), then the layout is computed and emitted in one go, so a bad value never leaves a
-// half-written directory behind.
+// half-written directory behind. The maker note, and the data beside it, go back to the offsets
+// they had: most makers count the offsets inside their notes from the TIFF header, and a note
+// moved elsewhere would point at the wrong bytes.
 #include <algorithm>
 #include <vector>
 
@@ -18,15 +21,25 @@ namespace vl {
 namespace {
 
 constexpr uint16_t kFieldLong = 4;
+// The most zero bytes put in front of a maker note to bring it back to its offset; a note that
+// would need more is laid out with the other values.
+constexpr uint64_t kMaxMakerNotePad = 65536;
 
 struct Tag {
   uint16_t code;
-  exif::EncodedValue value;
+  exif::EncodedValue value;  // little-endian, as encoded and as carried
+  int64_t home = -1;         // the maker note's offset in the block it came from
 };
 
 struct Plan {
-  std::vector<Tag> ifd0, exif, gps;
+  std::vector<Tag> ifd0, exif, gps, interop;
+  const std::vector<TExifBlockData>* makerNoteData = nullptr;
+
+  bool SubDirectories() const { return !exif.empty() || !gps.empty() || !interop.empty(); }
+  bool Empty() const { return !SubDirectories() && ifd0.empty(); }
 };
+
+enum class Form { JPEG, PNG, TIFF };
 
 const TExifLookupRecord* RowOf(std::u16string_view name) {
   if (name.empty()) return nullptr;
@@ -35,10 +48,33 @@ const TExifLookupRecord* RowOf(std::u16string_view name) {
   return nullptr;
 }
 
-// Encodes every line into the list of its directory, sorted by code; the first encodable line of
-// a tag wins. Thumbnail tags and names the table does not know are left out.
-Plan Collect(const TWideStringList& lines) {
+bool Holds(const std::vector<Tag>& dir, uint16_t code) {
+  return std::any_of(dir.begin(), dir.end(), [&](const Tag& t) { return t.code == code; });
+}
+
+void SortByCode(std::vector<Tag>& dir) {
+  std::stable_sort(dir.begin(), dir.end(), [](const Tag& a, const Tag& b) { return a.code < b.code; });
+}
+
+Tag RawTag(const TExifRawEntry& e) { return Tag{e.Tag, exif::EncodedValue{e.FieldType, e.Count, e.Value}, e.Offset}; }
+
+std::vector<Tag>* CarriedDirectory(Plan& plan, TExifDirectory dir, Form form) {
+  switch (dir) {
+    case TExifDirectory::Primary: return form == Form::TIFF ? nullptr : &plan.ifd0;
+    case TExifDirectory::Exif: return &plan.exif;
+    case TExifDirectory::GPS: return &plan.gps;
+    case TExifDirectory::Interop: return &plan.interop;
+    case TExifDirectory::Thumbnail: return nullptr;
+  }
+  return nullptr;
+}
+
+// Encodes every line into the list of its directory; the first encodable line of a tag wins.
+// Thumbnail tags and names the table does not know are left out. The carried entries join their
+// directories, unless a line holds the tag.
+Plan Collect(const TExif& record, Form form) {
   Plan plan;
+  const TWideStringList& lines = record.ExifData();
   for (int i = 0; i < lines.Count(); ++i) {
     const WideString& line = lines.GetItem(i);
     const size_t eq = line.find(u'=');
@@ -46,108 +82,196 @@ Plan Collect(const TWideStringList& lines) {
     const TExifLookupRecord* row = RowOf(std::u16string_view(line).substr(0, eq));
     if (!row || row->TagType == ttThumbnail) continue;
     std::vector<Tag>& dir = row->TagType == ttTIFF ? plan.ifd0 : row->TagType == ttExif ? plan.exif : plan.gps;
-    if (std::any_of(dir.begin(), dir.end(), [&](const Tag& t) { return t.code == row->Code; })) continue;
+    if (Holds(dir, row->Code)) continue;
     auto value = exif::EncodeValue(*row, std::u16string_view(line).substr(eq + 1));
     if (value) dir.push_back(Tag{row->Code, std::move(*value)});
   }
-  for (auto* dir : {&plan.ifd0, &plan.exif, &plan.gps})
-    std::stable_sort(dir->begin(), dir->end(), [](const Tag& a, const Tag& b) { return a.code < b.code; });
+  for (const TExifRawEntry& e : record.RawEntries())
+    if (std::vector<Tag>* dir = CarriedDirectory(plan, e.Directory, form); dir && !Holds(*dir, e.Tag))
+      dir->push_back(RawTag(e));
+  for (auto* dir : {&plan.ifd0, &plan.exif, &plan.gps, &plan.interop}) SortByCode(*dir);
+  plan.makerNoteData = &record.MakerNoteData();
   return plan;
 }
 
 exif::EncodedValue LongValue(uint32_t v) {
-  exif::EncodedValue e;
-  e.fieldType = kFieldLong;
-  e.count = 1;
-  e.bytes = {uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16), uint8_t(v >> 24)};
-  return e;
+  return exif::EncodedValue{kFieldLong, 1, {uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16), uint8_t(v >> 24)}};
 }
 
-class Output {
+// The block being written, addressed by offset, in its byte order; origin is the offset of its
+// first byte (the TIFF header's 0, or a file offset for a TIFF page). Gaps stay zero.
+class Canvas {
  public:
+  Canvas(uint64_t origin, bool bigEndian) : origin_(origin), big_(bigEndian) {}
+
+  void Put(uint64_t at, std::span<const uint8_t> b) {
+    const size_t from = size_t(at - origin_);
+    if (bytes.size() < from + b.size()) bytes.resize(from + b.size());
+    std::copy(b.begin(), b.end(), bytes.begin() + ptrdiff_t(from));
+  }
+  void Put16(uint64_t at, uint32_t v) {
+    Put(at, big_ ? std::vector<uint8_t>{uint8_t(v >> 8), uint8_t(v)} : std::vector<uint8_t>{uint8_t(v), uint8_t(v >> 8)});
+  }
+  void Put32(uint64_t at, uint64_t v) {
+    Put16(at + (big_ ? 2 : 0), uint32_t(v) & 0xFFFF);
+    Put16(at + (big_ ? 0 : 2), uint32_t(v) >> 16);
+  }
+  // A value of a tag, its elements in the block's byte order.
+  void PutValue(uint64_t at, uint16_t code, const exif::EncodedValue& v) {
+    if (!big_) return Put(at, v.bytes);
+    std::vector<uint8_t> b(v.bytes);
+    exif::SwapToLittleEndian(v.fieldType, b);
+    if (exif::IsCodedText(code) && exif::IsUnicodeText(b)) exif::SwapUnicodeText(b);
+    Put(at, b);
+  }
+  uint64_t End() const { return origin_ + bytes.size(); }
+  bool BigEndian() const { return big_; }
+
   std::vector<uint8_t> bytes;
 
-  void U16(uint32_t v) {
-    bytes.push_back(uint8_t(v));
-    bytes.push_back(uint8_t(v >> 8));
-  }
-  void U32(uint64_t v) {
-    U16(uint32_t(v) & 0xFFFF);
-    U16(uint32_t(v) >> 16);
-  }
-  void Patch32(size_t at, uint64_t v) {
-    for (int i = 0; i < 4; ++i) bytes[at + size_t(i)] = uint8_t(v >> (8 * i));
-  }
-  void Append(const std::vector<uint8_t>& b) { bytes.insert(bytes.end(), b.begin(), b.end()); }
+ private:
+  uint64_t origin_;
+  bool big_;
 };
 
 // Values that do not fit an entry start on a word boundary, as TIFF asks (readers such as
 // exiftool's validation warn of an odd offset): each is padded to an even size.
 uint64_t PaddedSize(const exif::EncodedValue& v) { return (uint64_t(v.bytes.size()) + 1) & ~uint64_t(1); }
+uint64_t Even(uint64_t at) { return (at + 1) & ~uint64_t(1); }
 
-uint64_t DataSize(const std::vector<Tag>& tags) {
+uint64_t DataSize(const std::vector<Tag>& tags, const Tag* placedNote = nullptr) {
   uint64_t n = 0;
   for (const Tag& t : tags)
-    if (t.value.bytes.size() > 4) n += PaddedSize(t.value);
+    if (t.value.bytes.size() > 4 && &t != placedNote) n += PaddedSize(t.value);
   return n;
 }
 
 uint64_t DirectorySize(size_t entries) { return 2 + 12 * uint64_t(entries) + 4; }
 
-// One entry; a value of more than four bytes goes to data at dataOffset, which moves past it.
-void Entry(Output& out, uint16_t code, const exif::EncodedValue& v, uint64_t& dataOffset, Output& data) {
-  out.U16(code);
-  out.U16(v.fieldType);
-  out.U32(v.count);
-  if (v.bytes.size() <= 4) {
-    uint8_t inline4[4] = {0, 0, 0, 0};
-    std::copy(v.bytes.begin(), v.bytes.end(), inline4);
-    out.bytes.insert(out.bytes.end(), inline4, inline4 + 4);
-  } else {
-    out.U32(dataOffset);
-    data.Append(v.bytes);
-    if (v.bytes.size() % 2) data.bytes.push_back(0);
-    dataOffset += PaddedSize(v);
-  }
+void PutEntryHead(Canvas& out, uint64_t at, uint16_t code, const exif::EncodedValue& v) {
+  out.Put16(at, code);
+  out.Put16(at + 2, v.fieldType);
+  out.Put32(at + 4, v.count);
 }
 
-// A directory with the next-directory field 0 (its position, relative to out, goes to nextField);
-// the values that do not fit go to data. The pointer entries take their places in ascending code
-// order like every other entry: readers may insist on the order, and it puts the XP tags after
-// them.
-void Directory(Output& out, const std::vector<Tag>& tags, const std::vector<Tag>& pointers, uint64_t& dataOffset,
-               Output& data, size_t* nextField = nullptr) {
+// A directory at `at` with the pointer entries among its tags in ascending code order (readers
+// may insist on the order); values that do not fit go to data, which moves past them, except the
+// placed maker note, which the caller puts at its offset.
+void Directory(Canvas& out, uint64_t at, const std::vector<Tag>& tags, const std::vector<Tag>& pointers, uint64_t& data,
+               const Tag* placedNote = nullptr) {
   std::vector<const Tag*> all;
   for (const Tag& t : tags) all.push_back(&t);
   for (const Tag& t : pointers) all.push_back(&t);
   std::stable_sort(all.begin(), all.end(), [](const Tag* a, const Tag* b) { return a->code < b->code; });
-  out.U16(uint32_t(all.size()));
-  for (const Tag* t : all) Entry(out, t->code, t->value, dataOffset, data);
-  if (nextField) *nextField = out.bytes.size();
-  out.U32(0);
+  out.Put16(at, uint32_t(all.size()));
+  uint64_t entry = at + 2;
+  for (const Tag* t : all) {
+    const exif::EncodedValue& v = t->value;
+    PutEntryHead(out, entry, t->code, v);
+    if (v.bytes.size() <= 4) {
+      out.Put(entry + 8, std::vector<uint8_t>(4, 0));
+      out.PutValue(entry + 8, t->code, v);
+    } else if (t == placedNote) {
+      out.Put32(entry + 8, uint64_t(t->home));
+    } else {
+      out.Put32(entry + 8, data);
+      out.PutValue(data, t->code, v);
+      data += PaddedSize(v);
+    }
+    entry += 12;
+  }
+  out.Put32(entry, 0);  // no next directory; IFD0's is patched when IFD1 follows
 }
 
-// Exif and GPS directories at dirStart (in the offsets of the output), their values after both.
-void SubDirectories(Output& out, const Plan& plan, uint64_t dirStart) {
-  uint64_t dataOffset = dirStart;
-  if (!plan.exif.empty()) dataOffset += DirectorySize(plan.exif.size());
-  if (!plan.gps.empty()) dataOffset += DirectorySize(plan.gps.size());
-  Output data;
-  if (!plan.exif.empty()) Directory(out, plan.exif, {}, dataOffset, data);
-  if (!plan.gps.empty()) Directory(out, plan.gps, {}, dataOffset, data);
-  out.Append(data.bytes);
-}
+// Where the sub-directories stand, in the order Exif, GPS, Interop.
+struct SubLayout {
+  uint64_t exifAt = 0, gpsAt = 0, interopAt = 0, end = 0;
+};
 
-std::vector<Tag> Pointers(const Plan& plan, uint64_t exifAt, uint64_t gpsAt) {
+size_t ExifEntries(const Plan& plan) { return plan.exif.size() + (plan.interop.empty() ? 0 : 1); }
+
+std::vector<Tag> ExifPointers(const Plan& plan, const SubLayout& l) {
   std::vector<Tag> p;
-  if (!plan.exif.empty()) p.push_back(Tag{kExifIFDPointer, LongValue(uint32_t(exifAt))});
-  if (!plan.gps.empty()) p.push_back(Tag{kGPSIFDPointer, LongValue(uint32_t(gpsAt))});
+  if (!plan.interop.empty()) p.push_back(Tag{exif::kInteropIFDPointer, LongValue(uint32_t(l.interopAt))});
   return p;
 }
 
-// IFD1 from the thumbnail record at the end of out, then the thumbnail bytes; the two JPEG tags
-// carry the thumbnail's real offset and size.
-void ThumbnailDirectory(Output& out, const TEXIFThumbnail& thumbnail) {
+std::vector<Tag> PagePointers(const Plan& plan, const SubLayout& l) {
+  std::vector<Tag> p;
+  if (ExifEntries(plan) > 0) p.push_back(Tag{kExifIFDPointer, LongValue(uint32_t(l.exifAt))});
+  if (!plan.gps.empty()) p.push_back(Tag{kGPSIFDPointer, LongValue(uint32_t(l.gpsAt))});
+  return p;
+}
+
+// The sub-directories and their values laid out from `at`.
+SubLayout LayOutSubDirectories(const Plan& plan, uint64_t at, const Tag* placedNote) {
+  SubLayout l;
+  if (ExifEntries(plan) > 0) {
+    l.exifAt = at;
+    at += DirectorySize(ExifEntries(plan));
+  }
+  if (!plan.gps.empty()) {
+    l.gpsAt = at;
+    at += DirectorySize(plan.gps.size());
+  }
+  if (!plan.interop.empty()) {
+    l.interopAt = at;
+    at += DirectorySize(plan.interop.size());
+  }
+  l.end = at + DataSize(plan.exif, placedNote) + DataSize(plan.gps) + DataSize(plan.interop);
+  return l;
+}
+
+void WriteSubDirectories(Canvas& out, const Plan& plan, const SubLayout& l, const Tag* placedNote) {
+  uint64_t data = l.interopAt ? l.interopAt + DirectorySize(plan.interop.size())
+                  : l.gpsAt   ? l.gpsAt + DirectorySize(plan.gps.size())
+                              : l.exifAt + DirectorySize(ExifEntries(plan));
+  if (ExifEntries(plan) > 0) Directory(out, l.exifAt, plan.exif, ExifPointers(plan, l), data, placedNote);
+  if (!plan.gps.empty()) Directory(out, l.gpsAt, plan.gps, {}, data);
+  if (!plan.interop.empty()) Directory(out, l.interopAt, plan.interop, {}, data);
+}
+
+// The maker note and the data beside it at their offsets, and where the directories and values
+// (the main part) go: in front of them when it fits there, else after them. No note is placed
+// when it has no offset to go back to, or one the layout cannot reach; it is then laid out with
+// the other values and the data beside it is left out (nothing points at it any more).
+struct Placement {
+  const Tag* note = nullptr;
+  uint64_t mainAt = 0;
+  uint64_t end = 0;  // the first offset after the note, its data and the main part
+};
+
+const Tag* FindMakerNote(const Plan& plan) {
+  for (const Tag& t : plan.exif)
+    if (t.code == exif::kMakerNote && t.home >= 0 && t.value.bytes.size() > 4) return &t;
+  return nullptr;
+}
+
+// mainSize gives the size of the main part with the given note left out of it (nullptr: none).
+template <class MainSize>
+Placement Place(const Plan& plan, uint64_t mainStart, MainSize mainSize) {
+  const Tag* note = FindMakerNote(plan);
+  if (!note) return {nullptr, mainStart, mainStart + mainSize(nullptr)};
+  uint64_t low = uint64_t(note->home), high = low + note->value.bytes.size();
+  for (const TExifBlockData& d : *plan.makerNoteData) {
+    low = std::min(low, uint64_t(d.Offset));
+    high = std::max(high, uint64_t(d.Offset) + d.Bytes.size());
+  }
+  const uint64_t size = mainSize(note);
+  if (low >= mainStart + size && low - (mainStart + size) <= kMaxMakerNotePad) return {note, mainStart, high};
+  if (low >= mainStart && low - mainStart <= kMaxMakerNotePad) return {note, Even(high), Even(high) + size};
+  return {nullptr, mainStart, mainStart + mainSize(nullptr)};
+}
+
+void PutMakerNote(Canvas& out, const Plan& plan, const Placement& p) {
+  if (!p.note) return;
+  out.Put(uint64_t(p.note->home), p.note->value.bytes);
+  for (const TExifBlockData& d : *plan.makerNoteData) out.Put(uint64_t(d.Offset), d.Bytes);
+}
+
+// IFD1 from the thumbnail record at `at`, then the thumbnail bytes; the two JPEG tags carry the
+// thumbnail's real offset and size.
+void ThumbnailDirectory(Canvas& out, uint64_t at, const TEXIFThumbnail& thumbnail) {
   const TWideStringList& lines = thumbnail.TagData();
   const int wanted = std::min<int>(thumbnail.IFDCount(), lines.Count());
   const std::vector<uint8_t>& image = thumbnail.ThumbnailImage().Bytes();
@@ -156,22 +280,94 @@ void ThumbnailDirectory(Output& out, const TEXIFThumbnail& thumbnail) {
     const WideString& line = lines.GetItem(i);
     const size_t eq = line.find(u'=');
     const TExifLookupRecord* row = RowOf(std::u16string_view(line).substr(0, eq == WideString::npos ? 0 : eq));
-    if (!row) continue;
+    if (!row || Holds(tags, row->Code)) continue;
     if (row->Code == kJpegInterchangeFormat || row->Code == kJpegInterchangeFormatLength) {
       tags.push_back(Tag{row->Code, LongValue(row->Code == kJpegInterchangeFormat ? 0 : uint32_t(image.size()))});
       continue;
     }
     if (auto v = exif::EncodeValue(*row, std::u16string_view(line).substr(eq + 1))) tags.push_back(Tag{row->Code, *v});
   }
-  const uint64_t start = out.bytes.size();
-  uint64_t dataOffset = start + DirectorySize(tags.size());
-  Output data;
-  Directory(out, tags, {}, dataOffset, data);
-  out.Append(data.bytes);
-  for (size_t i = 0; i < tags.size(); ++i)
-    if (tags[i].code == kJpegInterchangeFormat) out.Patch32(size_t(start) + 2 + 12 * i + 8, out.bytes.size());
-  out.Append(image);
+  for (const TExifRawEntry& e : thumbnail.RawEntries)
+    if (!Holds(tags, e.Tag)) tags.push_back(RawTag(e));
+  SortByCode(tags);
+  const uint64_t imageAt = at + DirectorySize(tags.size()) + DataSize(tags);
+  for (Tag& t : tags)
+    if (t.code == kJpegInterchangeFormat) t.value = LongValue(uint32_t(imageAt));
+  uint64_t data = at + DirectorySize(tags.size());
+  Directory(out, at, tags, {}, data);
+  out.Put(imageAt, image);
 }
+
+// The JPEG and PNG block from the TIFF header on: header, IFD0 and its values, the
+// sub-directories and their values, the maker note and its data at their offsets, IFD1 and the
+// thumbnail.
+std::vector<uint8_t> WriteBlock(const Plan& plan, bool bigEndian, const TEXIFThumbnail* thumbnail) {
+  Canvas out(0, bigEndian);
+  out.Put(0, bigEndian ? std::vector<uint8_t>{'M', 'M'} : std::vector<uint8_t>{'I', 'I'});
+  out.Put16(2, 42);
+  const size_t ifd0Entries = plan.ifd0.size() + size_t(ExifEntries(plan) > 0) + size_t(!plan.gps.empty());
+  const uint64_t ifd0Size = DirectorySize(ifd0Entries) + DataSize(plan.ifd0);
+  const Placement p =
+      Place(plan, 8, [&](const Tag* note) { return ifd0Size + LayOutSubDirectories(plan, 0, note).end; });
+  uint64_t data = p.mainAt + DirectorySize(ifd0Entries);
+  const SubLayout l = LayOutSubDirectories(plan, p.mainAt + ifd0Size, p.note);
+  out.Put32(4, p.mainAt);
+  Directory(out, p.mainAt, plan.ifd0, PagePointers(plan, l), data);
+  WriteSubDirectories(out, plan, l, p.note);
+  PutMakerNote(out, plan, p);
+  if (thumbnail) {
+    const uint64_t at = Even(std::max(out.End(), p.end));
+    out.Put32(p.mainAt + 2 + 12 * ifd0Entries, at);
+    ThumbnailDirectory(out, at, *thumbnail);
+  }
+  return std::move(out.bytes);
+}
+
+// The TIFF form at start: the pointer entries and the next-directory field (at the returned
+// nextField), then the sub-directories and their values.
+std::vector<uint8_t> WriteTiffForm(const Plan& plan, uint64_t start, uint8_t& pointerCount, uint64_t& nextField) {
+  pointerCount = uint8_t(int(ExifEntries(plan) > 0) + int(!plan.gps.empty()));
+  const uint64_t mainStart = start + 12 * uint64_t(pointerCount) + 4;
+  const Placement p = Place(plan, mainStart, [&](const Tag* note) { return LayOutSubDirectories(plan, 0, note).end; });
+  const SubLayout l = LayOutSubDirectories(plan, p.mainAt, p.note);
+  Canvas out(start, false);
+  nextField = start;
+  for (const Tag& t : PagePointers(plan, l)) {
+    PutEntryHead(out, nextField, t.code, t.value);
+    out.PutValue(nextField + 8, t.code, t.value);
+    nextField += 12;
+  }
+  out.Put32(nextField, 0);
+  WriteSubDirectories(out, plan, l, p.note);
+  PutMakerNote(out, plan, p);
+  if (out.End() > 0xFFFFFFFFull) throw EExifError(msg::kExifData);
+  return std::move(out.bytes);
+}
+
+// Leaves out values that do not fit their entry, the largest first, until at least `excess` bytes
+// (value and entry) are freed; false when no such value is left.
+bool LeaveOutLargest(Plan& plan, uint64_t excess) {
+  struct Candidate {
+    uint64_t size;
+    std::vector<Tag>* dir;
+    uint16_t code;
+  };
+  std::vector<Candidate> candidates;
+  for (auto* dir : {&plan.ifd0, &plan.exif, &plan.gps, &plan.interop})
+    for (const Tag& t : *dir)
+      if (t.value.bytes.size() > 4) candidates.push_back({PaddedSize(t.value) + 12, dir, t.code});
+  if (candidates.empty()) return false;
+  std::stable_sort(candidates.begin(), candidates.end(), [](const Candidate& a, const Candidate& b) { return a.size > b.size; });
+  uint64_t freed = 0;
+  for (const Candidate& c : candidates) {
+    if (freed >= excess) break;
+    std::erase_if(*c.dir, [&](const Tag& t) { return t.code == c.code; });
+    freed += c.size;
+  }
+  return true;
+}
+
+constexpr uint8_t kExifId[6] = {'E', 'x', 'i', 'f', 0, 0};
 
 }  // namespace
 
@@ -195,51 +391,45 @@ int64_t TExif::GetOutput(TMemoryStream& aStream, bool writingPNG) {
 
 int64_t TExif::GetOutput(TMemoryStream& aStream, bool writingTIFF, bool writingPNG, int64_t startPos,
                          uint8_t& nNewTIFFTags, int64_t& nextPos, TEXIFThumbnail& exifThumbnail) {
-  const Plan plan = Collect(FExifData);
-  const bool subDirectories = !plan.exif.empty() || !plan.gps.empty();
-  if (!subDirectories && (plan.ifd0.empty() || writingTIFF)) return 0;
+  const Plan plan = Collect(*this, writingTIFF ? Form::TIFF : writingPNG ? Form::PNG : Form::JPEG);
+  if (!plan.SubDirectories() && (plan.ifd0.empty() || writingTIFF)) return 0;
 
-  Output out;
   if (writingTIFF) {
     // Pointer entries and the next-directory field continue the page directory at startPos; the
     // sub-directories follow them.
     if (startPos < 0) throw EExifError(msg::kExifData);
-    const int n = int(!plan.exif.empty()) + int(!plan.gps.empty());
-    const uint64_t dirStart = uint64_t(startPos) + 12 * uint64_t(n) + 4;
-    const uint64_t gpsAt = dirStart + (plan.exif.empty() ? 0 : DirectorySize(plan.exif.size()));
-    uint64_t noData = 0;
-    Output unused;
-    for (const Tag& t : Pointers(plan, dirStart, gpsAt)) Entry(out, t.code, t.value, noData, unused);
-    const size_t nextField = out.bytes.size();
-    out.U32(0);
-    SubDirectories(out, plan, dirStart);
-    if (uint64_t(startPos) + out.bytes.size() > 0xFFFFFFFFull) throw EExifError(msg::kExifData);
+    uint8_t pointers = 0;
+    uint64_t nextField = 0;
+    const std::vector<uint8_t> bytes = WriteTiffForm(plan, uint64_t(startPos), pointers, nextField);
     const int64_t at = aStream.Position();
-    aStream.WriteBytes(out.bytes);
-    nNewTIFFTags = uint8_t(n);
-    nextPos = at + int64_t(nextField);
-    return int64_t(out.bytes.size());
+    aStream.WriteBytes(bytes);
+    nNewTIFFTags = pointers;
+    nextPos = at + int64_t(nextField - uint64_t(startPos));
+    return int64_t(bytes.size());
   }
 
-  // The TIFF header; offsets below count from its first byte.
-  out.bytes = {'I', 'I', 42, 0, 8, 0, 0, 0};
-  const size_t n = plan.ifd0.size() + size_t(!plan.exif.empty()) + size_t(!plan.gps.empty());
-  uint64_t dataOffset = 8 + DirectorySize(n);
-  const uint64_t exifAt = dataOffset + DataSize(plan.ifd0);
-  const uint64_t gpsAt = exifAt + (plan.exif.empty() ? 0 : DirectorySize(plan.exif.size()));
-  Output ifd0Data;
-  size_t nextField = 0;
-  Directory(out, plan.ifd0, Pointers(plan, exifAt, gpsAt), dataOffset, ifd0Data, &nextField);
-  out.Append(ifd0Data.bytes);
-  SubDirectories(out, plan, exifAt);
-  if (HasThumbnail && !writingPNG) {
-    out.Patch32(nextField, out.bytes.size());
-    ThumbnailDirectory(out, exifThumbnail);
-  }
-
+  const std::vector<uint8_t> block = WriteBlock(plan, BigEndian, HasThumbnail && !writingPNG ? &exifThumbnail : nullptr);
   aStream.Clear();
-  if (!writingPNG) aStream.WriteBytes(std::vector<uint8_t>{'E', 'x', 'i', 'f', 0, 0});
-  aStream.WriteBytes(out.bytes);
+  if (!writingPNG) aStream.WriteBuffer(kExifId, sizeof kExifId);
+  aStream.WriteBytes(block);
+  return aStream.Size();
+}
+
+int64_t TExif::GetOutputWithin(TMemoryStream& aStream, TEXIFThumbnail& exifThumbnail, size_t maxSize) {
+  Plan plan = Collect(*this, Form::JPEG);
+  if (plan.Empty()) return 0;
+  std::vector<uint8_t> block = WriteBlock(plan, BigEndian, HasThumbnail ? &exifThumbnail : nullptr);
+  if (block.size() + sizeof kExifId > maxSize && HasThumbnail) {
+    HasThumbnail = false;
+    block = WriteBlock(plan, BigEndian, nullptr);
+  }
+  while (block.size() + sizeof kExifId > maxSize) {
+    if (!LeaveOutLargest(plan, block.size() + sizeof kExifId - maxSize) || plan.Empty()) return 0;
+    block = WriteBlock(plan, BigEndian, nullptr);
+  }
+  aStream.Clear();
+  aStream.WriteBuffer(kExifId, sizeof kExifId);
+  aStream.WriteBytes(block);
   return aStream.Size();
 }
 

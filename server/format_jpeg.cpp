@@ -52,6 +52,7 @@ void ReadJpeg(TManage& m, TMemoryStream& stream) {
   m.FWasCMYK = jpeg.WasCMYK();
   m.FICCProfile->Assign(jpeg.ICCProfile);
   m.FRMETA->Assign(jpeg.RMETA());
+  m.FCarriedSegments = std::move(jpeg.CarriedSegments);
 }
 
 void LoadJpegForMerge(TMemoryStream& stream, TBitmap& bitmap, int32_t, TAlpha&, TLoadedImage&) {
@@ -94,6 +95,7 @@ void WriteJpeg(TManage& m, TStream& out, EncodeRoad) {
   jpeg.ICCProfile.Assign(*m.FICCProfile);
   jpeg.KeepICCProfile = m.FKeepICCProfile;
   jpeg.KeepThumbnail = m.FKeepExifThumbnail;
+  jpeg.CarriedSegments = m.FCarriedSegments;
   jpeg.SaveToStream(out);
 }
 

@@ -17,6 +17,7 @@
 #include "metadata/exif.h"
 #include "metadata/icc_profile.h"
 #include "metadata/iptc/file_info.h"
+#include "metadata/jpeg/metadata_segments.h"
 #include "metadata/rmeta.h"
 #include "metadata/xmp/xmp_record.h"
 #include "platform/asp/object_context.h"
@@ -88,6 +89,9 @@ class TManage : public asp::TASPMTSObject {
   WideString FURLPassword;
   WideString FURLUsername;
   std::unique_ptr<TExif> FExif;
+  // The segments of the JPEG read that no record holds (a camera's FlashPix or maker segments,
+  // comments): written again after the records' segments when a JPEG is saved.
+  jpeg::CarriedSegments FCarriedSegments;
   bool FUseLZW = false;
   bool FWasCMYK = false;
   TOleEnum FCompressionType = 0;

@@ -157,6 +157,7 @@ void TManage::NewImage(int32_t width, int32_t height, const WideString& colour) 
   FExif->ConvertUTF8 = FExifConvertUTF8;
   FXMP->Clear();
   FICCProfile->Clear();
+  FCarriedSegments.clear();
   FCompressionType = ctNone;
   FProgressiveJpeg = false;
   FWasCMYK = false;

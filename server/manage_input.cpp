@@ -24,6 +24,7 @@ void EmptyImageAndRecords(TManage& m) {
   m.FXMP->Clear();
   m.FICCProfile->Clear();
   m.FRMETA->Clear();
+  m.FCarriedSegments.clear();
   m.FJpegApproxQuality = 0;
   m.FJpegApproxQualityError = 0;
   m.HasSelection = false;

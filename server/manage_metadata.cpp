@@ -51,6 +51,9 @@ void TManage::ClearMetadata() {
   FFileInfo->Clear();
   FExif->Clear();
   FXMP->Clear();
+  // A script that clears the metadata means the segments no record holds too (a camera's maker
+  // segments may hold its serial number or a position).
+  FCarriedSegments.clear();
 }
 
 void TManage::ExifClear() {

@@ -33,12 +33,13 @@ void TvlJpeg::LoadFromBytes(std::vector<uint8_t> bytes) {
   FileInfo.Clear();
   Exif.Clear();
   ICCProfile.Clear();
+  CarriedSegments.clear();
   ReadSegments(Data());
 }
 
 void TvlJpeg::ReadSegments(std::span<const uint8_t> data) {
   const jpeg::WalkResult walk = jpeg::WalkMetadataSegments(
-      data, {FileInfo, Exif, XMP, ICCProfile, FRMETA, FEXIFThumbnail, XDPI, YDPI, KeepICCProfile, true});
+      data, {FileInfo, Exif, XMP, ICCProfile, FRMETA, FEXIFThumbnail, XDPI, YDPI, KeepICCProfile, true, &CarriedSegments});
   if (walk.qualityEstimated) {
     FApproxCompression = walk.approxCompression;
     FApproxCompressionError = walk.approxCompressionError;

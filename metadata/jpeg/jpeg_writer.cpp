@@ -15,16 +15,18 @@ std::vector<uint8_t> TvlJpeg::WriteMetaData(std::span<const uint8_t> source, con
   if (KeepThumbnail)
     hasThumbnail = saving ? jpeg::MakeExifThumbnail(Bitmap(), thumbnail) : jpeg::ReadExifThumbnail(source, thumbnail);
   const bool writeICC = KeepICCProfile && jpeg::ProfileWritable(ICCProfile, source);
-  const jpeg::RewritePlan plan = jpeg::PlanMetadataRewrite(source, writeICC);
+  const jpeg::RewritePlan plan = jpeg::PlanMetadataRewrite(source, writeICC, saving);
   enforce<EInvalidGraphic>(plan.failure == jpeg::RewritePlan::Failure::None, jpegmsg::kError);
 
   Bytes added;
   if (fileInfo.HasFileInfo) jpeg::AppendIPTCSegments(added, fileInfo);
   // An EXIF block that cannot be built, or is too large for one segment, is left out.
-  if (exif.Count() > 0) jpeg::AppendExifSegment(added, exif, thumbnail, hasThumbnail);
+  if (exif.HasEntries()) jpeg::AppendExifSegment(added, exif, thumbnail, hasThumbnail);
   if (xmp.HasValues() && KeepXMP) jpeg::AppendXMPSegment(added, xmp);
   // One set of chunks, in place of the source's, whether or not the source has an APP0.
   if (writeICC) jpeg::AppendICCChunks(added, ICCProfile);
+  if (saving)
+    for (const jpeg::Bytes& segment : CarriedSegments) added.insert(added.end(), segment.begin(), segment.end());
   return jpeg::AssembleRewrite(source, plan, added);
 }
 

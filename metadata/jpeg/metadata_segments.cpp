@@ -7,9 +7,11 @@
 #include "metadata/be_memory_stream.h"
 #include "metadata/iptc/app14_segment.h"
 #include "metadata/jpeg/jpeg_segments.h"
+#include "metadata/value_conversions.h"
 #include "metadata/xmp/xmp_packet.h"
 #include "platform/core/exceptions.h"
 #include "platform/core/memory.h"
+#include "platform/core/numbers.h"
 #include "platform/core/strings.h"
 #include "platform/graphics/jpeg/jpeg_image.h"
 #include "platform/graphics/stretch.h"
@@ -21,6 +23,8 @@ void Append(Bytes& out, std::span<const uint8_t> bytes) { out.insert(out.end(), 
 
 // The thumbnail coder's output without SOI and the 18-byte JFIF APP0 it puts first.
 constexpr size_t kEncoderHeadSize = 20;
+// The inches of a centimetre.
+constexpr double kInchesPerCentimetre = 0.3937007874;
 // Longest side of a thumbnail.
 constexpr int kThumbnailSide = 160;
 
@@ -74,30 +78,16 @@ ExifOutcome AppendExifSegment(Bytes& out, TExif& exif, TEXIFThumbnail& thumbnail
   exif.HasThumbnail = hasThumbnail;
   exif.VerifyExifData();
   TMemoryStream block;
-  bool failed = false;
-  const auto build = [&]() -> int64_t {
-    block.Clear();
-    try {
-      uint8_t tiffTags = 0;
-      int64_t nextPos = 0;
-      return exif.GetOutput(block, false, false, 0, tiffTags, nextPos, thumbnail);
-    } catch (const Exception&) {
-      failed = true;
-      return 0;
-    }
-  };
-  int64_t size = build();
-  // One segment holds at most 65,533 bytes. A block that the thumbnail makes too large is written
-  // without it; one that is too large by itself is left out rather than written with a length
-  // that wraps.
-  if (!failed && size_t(size) > kMaxPayload && exif.HasThumbnail) {
-    exif.HasThumbnail = false;
-    hasThumbnail = false;
-    size = build();
+  int64_t size = 0;
+  try {
+    // One segment holds at most 65,533 bytes: what does not fit is left out, the thumbnail first,
+    // then the largest values, rather than the whole block or a length that wraps.
+    size = exif.GetOutputWithin(block, thumbnail, kMaxPayload);
+  } catch (const Exception&) {
+    return ExifOutcome::Failed;
   }
-  if (failed) return ExifOutcome::Failed;
-  if (size <= 0) return ExifOutcome::Empty;
-  if (size_t(size) > kMaxPayload) return ExifOutcome::TooLarge;
+  hasThumbnail = exif.HasThumbnail;
+  if (size <= 0) return exif.HasEntries() ? ExifOutcome::TooLarge : ExifOutcome::Empty;
   AppendSegment(out, kAPP1, {}, block.Span());
   return ExifOutcome::Written;
 }
@@ -142,11 +132,32 @@ void AppendICCChunks(Bytes& out, const TICCProfile& profile) {
   }
 }
 
+std::optional<uint16_t> ExifDensity(const TExif& exif, const char16_t* tag) {
+  const WideString text = exif.ValueOf(tag);
+  if (text.empty()) return std::nullopt;
+  double value;
+  try {
+    value = float(RationalTextToReal(text));
+  } catch (const Exception&) {
+    return std::nullopt;
+  }
+  const WideString unit = exif.ValueOf(u"ResolutionUnit");
+  // Unit 1 (none) makes the values an aspect ratio, as JFIF units 0 do.
+  if (unit == u"1") return std::nullopt;
+  if (unit == u"3") value /= kInchesPerCentimetre;
+  if (!(value >= 0 && value < 65535.5)) return std::nullopt;
+  return uint16_t(Round(value));
+}
+
 void AlignExifResolution(TExif& exif, uint16_t xdpi, uint16_t ydpi) {
   const char16_t* const tags[] = {u"XResolution", u"YResolution", u"ResolutionUnit"};
   bool present = false;
   for (const char16_t* tag : tags) present = present || !exif.ValueOf(tag).empty();
   if (!present) return;
+  const std::optional<uint16_t> x = ExifDensity(exif, tags[0]), y = ExifDensity(exif, tags[1]);
+  if (xdpi != 0 && ydpi != 0 && x == xdpi && y == ydpi) return;
+  // An aspect ratio (unit 1) claims no resolution either.
+  if ((xdpi == 0 || ydpi == 0) && exif.ValueOf(tags[2]) == u"1") return;
   if (xdpi == 0 || ydpi == 0) {
     for (const char16_t* tag : tags) exif.DeleteValue(tag);
     return;
@@ -238,7 +249,40 @@ bool ReadExifThumbnail(std::span<const uint8_t> data, TEXIFThumbnail& thumbnail)
   return false;
 }
 
-RewritePlan PlanMetadataRewrite(std::span<const uint8_t> source, bool dropICCChunks) {
+namespace {
+
+bool StartsWith(std::span<const uint8_t> payload, std::string_view id) {
+  return payload.size() >= id.size() && std::memcmp(payload.data(), id.data(), id.size()) == 0;
+}
+
+constexpr std::string_view kExtendedXMP{"http://ns.adobe.com/xmp/extension/\0", 35};
+
+}  // namespace
+
+bool IsRecordSegment(uint8_t marker, std::span<const uint8_t> payload) {
+  if (marker == kAPP1)
+    return StartsWith(payload, "Exif") || StartsWith(payload, {xmp::kJpegNamespace, kXMPIdentifierSize}) ||
+           StartsWith(payload, kExtendedXMP);
+  // The IPTC reader takes resources from any APP13 segment.
+  return marker == kAPP13;
+}
+
+bool IsCarriedSegment(uint8_t marker, std::span<const uint8_t> payload) {
+  if (marker == kCOM) return true;
+  if (marker < kAPP0 || marker > kAPP0 + 15 || IsRecordSegment(marker, payload)) return false;
+  switch (marker) {
+    case kAPP0:
+      return !StartsWith(payload, {"JFIF\0", 5}) && !StartsWith(payload, {"JFXX\0", 5}) && !StartsWith(payload, "AVI1");
+    case kAPP2:
+      return !IsICCChunk(payload) && !StartsWith(payload, {"MPF\0", 4});
+    case kAPP0 + 14:
+      return !StartsWith(payload, "Adobe");
+    default:
+      return true;
+  }
+}
+
+RewritePlan PlanMetadataRewrite(std::span<const uint8_t> source, bool dropICCChunks, bool dropCarried) {
   // The reader takes metadata from every segment before the first scan, those between the frame
   // and the scan included, so old ones left there would be read again beside the new ones (an
   // IPTC keyword list would grow with every rewrite).
@@ -273,8 +317,10 @@ RewritePlan PlanMetadataRewrite(std::span<const uint8_t> source, bool dropICCChu
     }
     sawFrame = sawFrame || IsFrame(s.marker);
     pos = s.end;
-    if (s.marker == kAPP1 || s.marker == kAPP13) continue;
-    if (s.marker == kAPP2 && dropICCChunks && IsICCChunk(s.Payload(source))) continue;
+    const auto payload = s.Payload(source);
+    if (IsRecordSegment(s.marker, payload)) continue;
+    if (s.marker == kAPP2 && dropICCChunks && IsICCChunk(payload)) continue;
+    if (dropCarried && IsCarriedSegment(s.marker, payload)) continue;
     plan.kept.push_back({s.markerPos, s.end});
     if (s.marker == kSOI) {
       sawSOI = true;

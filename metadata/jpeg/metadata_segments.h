@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -26,6 +27,9 @@ inline constexpr size_t kXMPIdentifierSize = 29;
 inline constexpr int64_t kMaxICCChunkData = 65519;
 inline constexpr int64_t kMaxICCProfileSize = 255 * kMaxICCChunkData;
 
+// Markers of the segments a file may carry besides the image: APP0 to APP15 and comments.
+inline constexpr uint8_t kCOM = 0xFE;
+
 // FF, the marker, the 16-bit length (head, payload and the length itself) and the bytes, which
 // the caller has checked to fit one segment.
 void AppendSegment(Bytes& out, uint8_t marker, std::span<const uint8_t> head, std::span<const uint8_t> payload);
@@ -38,9 +42,10 @@ bool AppendXMPSegment(Bytes& out, const TXMP& xmp);
 
 enum class ExifOutcome { Written, Empty, TooLarge, Failed };
 // The EXIF record as an APP1 segment, with the thumbnail when hasThumbnail. The record loses the
-// lines that do not fit their tag first. A block the thumbnail makes too large for one segment is
-// built again without it (hasThumbnail turns false); one too large by itself is left out, as is
-// one the writer cannot build (Failed) or that comes out empty.
+// lines that do not fit their tag first. A block too large for one segment loses the thumbnail
+// (hasThumbnail turns false), then the largest values one by one, until it fits; the segment is
+// left out only when nothing is left (TooLarge), the writer cannot build it (Failed) or it comes
+// out empty.
 ExifOutcome AppendExifSegment(Bytes& out, TExif& exif, TEXIFThumbnail& thumbnail, bool& hasThumbnail);
 
 // "ICC_PROFILE" and its zero byte, sequence number and count, at least.
@@ -56,8 +61,14 @@ bool ProfileWritable(const TICCProfile& profile, std::span<const uint8_t> data);
 // The profile as APP2 chunks of at most 65,519 bytes, numbered 1 to N of N.
 void AppendICCChunks(Bytes& out, const TICCProfile& profile);
 
+// The density in dots per inch the EXIF resolution tag (XResolution or YResolution) gives with the
+// record's ResolutionUnit; nullopt when the value is missing or unreadable, or the unit says the
+// values are an aspect ratio only.
+std::optional<uint16_t> ExifDensity(const TExif& exif, const char16_t* tag);
+
 // The EXIF resolution made to say what the JFIF header says, when the record has one: the density
-// in dots per inch, or no resolution at all when there is none. A file never claims two.
+// in dots per inch, or no resolution at all when there is none. A file never claims two. Lines
+// that already say it, in whichever unit and form, stay as they are.
 void AlignExifResolution(TExif& exif, uint16_t xdpi, uint16_t ydpi);
 
 // The units and densities of the JFIF APP0 segment (found among the segments before the frame):
@@ -70,9 +81,24 @@ bool MakeExifThumbnail(const TBitmap& image, TEXIFThumbnail& thumbnail);
 // The thumbnail of the first APP1 segment before the first scan; true when there is one.
 bool ReadExifThumbnail(std::span<const uint8_t> data, TEXIFThumbnail& thumbnail);
 
+// The segments the records are read from and written to: EXIF and XMP APP1 segments (the
+// extended XMP parts included) and APP13 segments (Photoshop resources). A metadata rewrite puts
+// the records' own in their place.
+bool IsRecordSegment(uint8_t marker, std::span<const uint8_t> payload);
+
+// Segments no record holds and the writer makes none of: those of cameras and other software
+// (FlashPix, GoPro's APP6, RMETA, other APP1 segments, comments), kept whole, marker and length
+// included, in file order, from a read to the next save. Not among them: the record segments,
+// JFIF and its thumbnail extension, the ICC chunks, a multi-picture index (which locates images
+// after the first one, which a new coding does not keep) and Adobe's colour-transform segment (a
+// setting of the coding).
+using CarriedSegments = std::vector<Bytes>;
+bool IsCarriedSegment(uint8_t marker, std::span<const uint8_t> payload);
+
 // The segments of a JPEG that a metadata rewrite keeps: everything before the first scan but its
-// APP1 and APP13 segments (and its ICC chunks when new ones take their place), and from the first
-// scan on everything unchanged. New segments go after the last APP0, or right after SOI.
+// record segments (its ICC chunks too when new ones take their place, and the carried segments
+// when a carried list takes theirs), and from the first scan on everything unchanged. New segments
+// go after the last APP0, or right after SOI.
 struct RewritePlan {
   struct Piece {
     size_t from, to;
@@ -84,7 +110,7 @@ struct RewritePlan {
   Failure failure = Failure::None;
   uint8_t damagedMarker = 0;
 };
-RewritePlan PlanMetadataRewrite(std::span<const uint8_t> source, bool dropICCChunks);
+RewritePlan PlanMetadataRewrite(std::span<const uint8_t> source, bool dropICCChunks, bool dropCarried = false);
 // The kept pieces with the new segments at the insertion point.
 Bytes AssembleRewrite(std::span<const uint8_t> source, const RewritePlan& plan, std::span<const uint8_t> added);
 

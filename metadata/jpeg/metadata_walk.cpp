@@ -10,7 +10,6 @@
 #include "metadata/iptc/app14_segment.h"
 #include "metadata/jpeg/jpeg_segments.h"
 #include "metadata/jpeg/metadata_segments.h"
-#include "metadata/value_conversions.h"
 #include "metadata/xmp/xmp_packet.h"
 #include "platform/core/byte_reader.h"
 #include "platform/core/exceptions.h"
@@ -55,18 +54,13 @@ class Walk {
 
   const MetadataRecords& r_;
   WalkResult result_;
+  bool sawExif_ = false;
   int iccExpected_ = 1;
   bool iccInOrder_ = true;
   int tables_ = 0;
   double sum_ = 0;
   double sumOfSquares_ = 0;
   bool allOnes_ = true;
-  // Where the lookups of the EXIF density stopped.
-  struct Lookup {
-    int searched = 0;
-    std::optional<WideString> value;
-  };
-  Lookup xResolution_, yResolution_, resolutionUnit_;
 };
 
 WalkResult Walk::Run(std::span<const uint8_t> data) {
@@ -86,6 +80,8 @@ WalkResult Walk::Run(std::span<const uint8_t> data) {
   while (!scanReached && NextSegment(data, pos, s) == Step::Segment) {
     pos = s.end;
     const auto payload = s.Payload(data);
+    if (r_.carried && IsCarriedSegment(s.marker, payload))
+      r_.carried->emplace_back(data.begin() + ptrdiff_t(s.markerPos), data.begin() + ptrdiff_t(s.end));
     const bool photoshop = s.marker == kAPP13 && payload.size() >= kPhotoshopIdSize &&
                            std::memcmp(payload.data(), kPhotoshopId, kPhotoshopIdSize) == 0;
     if (photoshop) {
@@ -124,6 +120,9 @@ WalkResult Walk::Run(std::span<const uint8_t> data) {
     }
   }
   flushResources();
+  // The EXIF resolution fills what the JFIF header left 0 once every segment is read, so the
+  // result does not depend on which of the two comes first (phones write EXIF before JFIF).
+  if (sawExif_) DensityFromExif();
   FinishQualityEstimate();
   return result_;
 }
@@ -160,45 +159,17 @@ void Walk::ReadApp1(std::span<const uint8_t> payload, uint16_t length) {
     // Damaged EXIF never fails the image: the lines read so far stay.
   }
   if (isExif)
-    DensityFromExif();
+    sawExif_ = true;
   else
     ReadXMPPayload(payload, r_.xmp);
 }
 
 void Walk::DensityFromExif() {
-  // One density from the EXIF resolution; nothing when the value is missing or unreadable.
-  // Each lookup goes on from where the last one of the same name stopped: during the walk EXIF
-  // lines are only added, the first line of a name is the one that counts, and a file of many
-  // EXIF segments must not cost each of them a search of every line before it.
-  const auto valueOf = [this](Lookup& lookup, const char16_t* tag) -> WideString {
-    const TWideStringList& lines = r_.exif.ExifData();
-    if (!lookup.value) {
-      const int i = lines.IndexOfName(tag, lookup.searched);
-      lookup.searched = lines.Count();
-      if (i >= 0) lookup.value = lines.GetItem(i).substr(lines.GetItem(i).find(u'=') + 1);
-    }
-    return lookup.value ? *lookup.value : WideString();
-  };
-  const auto density = [&](Lookup& lookup, const char16_t* tag) -> std::optional<uint16_t> {
-    const WideString text = valueOf(lookup, tag);
-    if (text.empty()) return std::nullopt;
-    double value;
-    try {
-      value = float(RationalTextToReal(text));
-    } catch (const Exception&) {
-      return std::nullopt;
-    }
-    const WideString unit = valueOf(resolutionUnit_, u"ResolutionUnit");
-    // Unit 1 (none) makes the values an aspect ratio, as JFIF units 0 do.
-    if (unit == u"1") return std::nullopt;
-    if (unit == u"3") value /= kDotsPerCentimetre;
-    if (!(value >= 0 && value < 65535.5)) return std::nullopt;
-    return uint16_t(Round(value));
-  };
-  // Only a density that is still 0 is taken: the JFIF header comes first.
+  // Only a density that is still 0 is taken: the JFIF header comes first. A missing or unreadable
+  // value leaves both 0.
   std::optional<uint16_t> x = r_.xdpi, y = r_.ydpi;
-  if (r_.xdpi == 0) x = density(xResolution_, u"XResolution");
-  if (x && r_.ydpi == 0) y = density(yResolution_, u"YResolution");
+  if (r_.xdpi == 0) x = ExifDensity(r_.exif, u"XResolution");
+  if (x && r_.ydpi == 0) y = ExifDensity(r_.exif, u"YResolution");
   r_.xdpi = x && y ? *x : 0;
   r_.ydpi = x && y ? *y : 0;
 }

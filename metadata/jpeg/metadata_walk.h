@@ -12,6 +12,7 @@
 #include "metadata/exif_thumbnail.h"
 #include "metadata/icc_profile.h"
 #include "metadata/iptc/file_info.h"
+#include "metadata/jpeg/metadata_segments.h"
 #include "metadata/rmeta.h"
 #include "metadata/xmp/xmp_record.h"
 
@@ -29,6 +30,7 @@ struct MetadataRecords {
   uint16_t& ydpi;
   bool keepICCProfile;  // the APP2 chunks are read only then
   bool readJFIFDensity;  // the JFIF APP0 sets the densities (else they are the caller's)
+  CarriedSegments* carried = nullptr;  // takes the segments no record holds, when given
 };
 
 struct WalkResult {

@@ -35,6 +35,7 @@ void TvlJpeg::Assign(const TGraphic& source) {
     FileInfo.Assign(jpeg->FileInfo);
     ICCProfile.Assign(jpeg->ICCProfile);
     XMP.Assign(jpeg->XMP);
+    CarriedSegments = jpeg->CarriedSegments;
     KeepThumbnail = jpeg->KeepThumbnail;
     return;
   }

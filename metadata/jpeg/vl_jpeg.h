@@ -45,6 +45,9 @@ class TvlJpeg : public TJPEGImage {
   TExif Exif;
   TICCProfile ICCProfile;
   TXMP XMP;
+  // The segments no record holds (a camera's FlashPix or maker segments, comments): read with
+  // the image and saved after the records' segments.
+  jpeg::CarriedSegments CarriedSegments;
   const TRMETA& RMETA() const { return FRMETA; }
   TEXIFThumbnail& EXIFThumbnail() { return FEXIFThumbnail; }
 
@@ -64,8 +67,8 @@ class TvlJpeg : public TJPEGImage {
   TJPEGColourSpace ColourSpace() const { return FColourSpace; }
   bool WasCMYK() const { return FColourSpace == jcsCMYK; }
 
-  // From another TvlJpeg: the image, the densities, the EXIF, IPTC, ICC and XMP records and
-  // KeepThumbnail. From a bitmap: its pixels, and the densities from a TBMPImage's resolution.
+  // From another TvlJpeg: the image, the densities, the EXIF, IPTC, ICC and XMP records, the
+  // carried segments and KeepThumbnail. From a bitmap: its pixels, and the densities from a TBMPImage's resolution.
   // From anything else: the inherited assign, densities 0.
   void Assign(const TGraphic& source) override;
   // To a bitmap (a TBMPImage also takes the densities as its resolution, in pixels per metre), or
@@ -115,8 +118,9 @@ class TvlJpeg : public TJPEGImage {
   void CopyFileInfoToXMP();
 
  private:
-  // The rewritten file: source's segments without its APP1 and APP13 (and its ICC chunks when
-  // ours are written), with the new segments after the last APP0. Raises kError.
+  // The rewritten file: source's segments without its record segments (and its ICC chunks when
+  // ours are written), with the new segments after the last APP0; when saving, the carried
+  // segments follow them in place of any the source has. Raises kError.
   std::vector<uint8_t> WriteMetaData(std::span<const uint8_t> source, const TFileInfo& fileInfo, TExif& exif,
                                      const TXMP& xmp, bool saving, TEXIFThumbnail& thumbnail, bool& hasThumbnail) const;
   // The XMP packet of an APP1 payload into the XMP record; false when the payload is no XMP.

@@ -190,12 +190,16 @@ TEST(Jpeg32Save, SegmentsTooLongForTheirLengthAreLeftOut) {
   j.Exif.SetValue(u"ImageDescription", WideString(70000, u'd'));
   j.XMP.IPTCDescription = WideString(70000, u'x');
   const Bytes b = Save(j);
-  // Neither APP1 segment is written; the IPTC segment still is, and the file reads.
-  EXPECT_EQ(PayloadsOf(b, 0xE1).size(), 0u);
+  // The XMP segment is not written, the EXIF one without the value too large for it; the IPTC
+  // segment still is, and the file reads.
+  EXPECT_EQ(PayloadsOf(b, 0xE1).size(), 1u);
   EXPECT_EQ(PayloadsOf(b, 0xED).size(), 1u);
   Jpeg32 back;
   Read(back, b);
   EXPECT_EQ(back.FileInfo.Headline, u"headline");
+  EXPECT_EQ(back.Exif.ValueOf(u"ImageDescription"), u"");
+  EXPECT_EQ(back.Exif.ValueOf(u"Artist"), u"artist");
+  EXPECT_EQ(back.XMP.IPTCDescription, u"");
   EXPECT_EQ(Decoded(back).Width(), 32);
 }
 

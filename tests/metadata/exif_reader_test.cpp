@@ -38,6 +38,13 @@ std::string Show(const std::vector<WideString>& lines) {
 
 const Builder LE(false), BE(true);
 
+// The value text of n BYTE items 7.
+WideString Sevens(int n) {
+  WideString s;
+  for (int i = 0; i < n; ++i) s += i ? u",7" : u"7";
+  return s;
+}
+
 // An IFD0 holding the Exif pointer (to directory 1) and the given IFD0 entries before it.
 std::vector<Dir> WithExif(std::vector<E> ifd0, std::vector<E> exifDir) {
   ifd0.push_back(E{34665, 4, 1, {}, 1});
@@ -91,13 +98,9 @@ TEST(ExifReader, DirectoryAndValueForms) {
        Builder::Jpeg(LE.Tiff({Dir{{E{40965, 4, 1, LE.U32(0)}, E{700, 1, 1, {1}}, E{271, 2, 2, {'X', 0}}}}})), Kind::JPEG,
        {u"Make=X"}},
       {"count 0 gives no line", Builder::Jpeg(LE.Tiff({Dir{{E{274, 3, 0, {}}}}})), Kind::JPEG, {}},
-      {"count 16385 gives no line, 16384 does",
+      {"counts of 16,384 and more are read (a writer writes them)",
        Builder::Jpeg(LE.Tiff({Dir{{E{40092, 1, 16385, big16385}, E{40091, 1, 16384, big16384}}}})), Kind::JPEG,
-       {u"XPTitle=" + [] {
-          WideString s;
-          for (int i = 0; i < 16384; ++i) s += i ? u",7" : u"7";
-          return s;
-        }()}},
+       {u"XPComments=" + Sevens(16385), u"XPTitle=" + Sevens(16384)}},
       {"GPS pointer without Exif pointer",
        Builder::Jpeg(LE.Tiff({Dir{{E{271, 2, 2, {'A', 0}}, E{34853, 4, 1, {}, 1}}}, Dir{{E{29, 2, 11, Builder::Text("2024:01:02")}}}})),
        Kind::JPEG, {u"Make=A", u"GPSDateStamp=2024:01:02"}},

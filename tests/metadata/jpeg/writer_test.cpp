@@ -304,13 +304,18 @@ TEST(VlJpegWrite, SegmentsTooLongForTheirLengthAreLeftOutOrSplit) {
   j.FileInfo.Caption = WideString(30000, u'c');
   j.FileInfo.Headline = WideString(30000, u'h');
   j.FileInfo.SpecialInstructions = WideString(30000, u'i');
+  j.Exif.SetValue(u"Artist", u"Ann");
   const Bytes b = Save(j);
-  // The IPTC record goes into two consecutive APP13 segments; EXIF and XMP cannot be split.
-  EXPECT_EQ(MarkerList(b), "D8 E0 ED ED DB DB C0 C4 C4 C4 C4 DA");
+  // The IPTC record goes into two consecutive APP13 segments; EXIF and XMP cannot be split: the
+  // XMP packet is left out, and the EXIF block without the one value too large for it.
+  EXPECT_EQ(MarkerList(b), "D8 E0 ED ED E1 DB DB C0 C4 C4 C4 C4 DA");
   TvlJpeg back;
   TMemoryStream s(b);
   back.LoadFromStream(s);
   EXPECT_EQ(back.Bitmap().Width(), 32);
+  EXPECT_EQ(back.Exif.ValueOf(u"ImageDescription"), u"");
+  EXPECT_EQ(back.Exif.ValueOf(u"Artist"), u"Ann");
+  EXPECT_EQ(back.Exif.ValueOf(u"ExifVersion"), u"30,32,32,30");
   EXPECT_EQ(back.FileInfo.Caption, j.FileInfo.Caption);
   EXPECT_EQ(back.FileInfo.Headline, j.FileInfo.Headline);
   EXPECT_EQ(back.FileInfo.SpecialInstructions, j.FileInfo.SpecialInstructions);
