@@ -115,6 +115,9 @@ TEST(Jpeg32Read, DensityFromTheJfifHeader) {
            Case{"an aspect ratio, then EXIF", {jpegtest::App0(0, 1, 1), jpegtest::ExifSegment(exif240)}, 240, 240},
            Case{"no JFIF header, then EXIF", {jpegtest::ExifSegment(exif240)}, 240, 240},
            Case{"JFIF before EXIF", {jpegtest::App0(1, 72, 72), jpegtest::ExifSegment(exif240)}, 72, 72},
+           // Some phones write EXIF first; the order makes no difference.
+           Case{"EXIF, then an aspect ratio", {jpegtest::ExifSegment(exif240), jpegtest::App0(0, 1, 1)}, 240, 240},
+           Case{"EXIF before JFIF", {jpegtest::ExifSegment(exif240), jpegtest::App0(1, 72, 72)}, 72, 72},
            // As the codec reads them: the last JFIF header holds.
            Case{"two JFIF headers", {jpegtest::App0(1, 72, 72), jpegtest::App0(1, 600, 600)}, 600, 600},
        }) {

@@ -80,6 +80,29 @@ TEST(Jpeg32Save, SegmentsComeInTheClassesOwnOrder) {
   EXPECT_EQ(back.ICCProfile.ICCStream.Bytes(), jpegtest::IccProfile(200));
 }
 
+// Segments no record holds are read with the image and saved after the records' segments, once.
+TEST(Jpeg32Save, SegmentsNoRecordHoldsAreCarriedToTheNextSave) {
+  const Bytes fpxr = jpegtest::Segment(0xE2, jpegtest::Text("FPXR flashpix")),
+              gopro = jpegtest::Segment(0xE6, jpegtest::Text("GoPro DEVC")),
+              comment = jpegtest::Segment(0xFE, jpegtest::Text("a comment"));
+  const Bytes file = jpegtest::Replacing(
+      jpegtest::Encoded(16, 8), {jpegtest::App0(1, 72, 72), jpegtest::ExifSegment({{u"Artist", u"old"}}), fpxr,
+                                 jpegtest::Segment(0xEE, jpegtest::Text("Adobe transform")), gopro, comment});
+  Jpeg32 read;
+  Read(read, file);
+  EXPECT_EQ(read.CarriedSegments, (std::vector<Bytes>{fpxr, gopro, comment}));
+
+  Jpeg32 j;
+  FillRecords(j);
+  j.CarriedSegments = read.CarriedSegments;
+  EXPECT_EQ(jpegtest::MarkerList(Save(j)).substr(0, 26), "D8 E0 E1 E1 ED E2 E6 FE DB");
+  // The bytes read from the file hold them already: they are written once.
+  const Bytes again = Save(read);
+  EXPECT_EQ(PayloadsOf(again, 0xE6).size(), 1u);
+  EXPECT_EQ(PayloadsOf(again, 0xE2).size(), 1u);
+  EXPECT_EQ(PayloadsOf(again, 0xFE)[0], jpegtest::Text("a comment"));
+}
+
 TEST(Jpeg32Save, SavingTwiceWritesTheSameFileAndLeavesTheHeldBytesAlone) {
   Jpeg32 j;
   FillRecords(j);

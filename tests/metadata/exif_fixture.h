@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <string>
 #include <utility>
 #include <vector>
@@ -124,5 +125,62 @@ class Builder {
  private:
   bool big_;
 };
+
+// A written block taken apart the plain way, for checking what a writer wrote: the entries of
+// IFD0, IFD1 and the Exif, GPS and Interop directories with their value bytes as they stand in the
+// block (in its byte order). `tiff` starts at the TIFF header.
+struct Parsed {
+  struct Entry {
+    uint16_t tag = 0, type = 0;
+    uint32_t count = 0;
+    uint32_t field = 0;  // the last four bytes of the entry as a number: the offset of a long value
+    Bytes value;
+  };
+  bool big = false;
+  std::map<std::string, std::vector<Entry>> dirs;  // "IFD0", "Exif", "GPS", "Interop", "IFD1"
+
+  const Entry* Find(const std::string& dir, uint16_t tag) const {
+    const auto d = dirs.find(dir);
+    if (d == dirs.end()) return nullptr;
+    for (const Entry& e : d->second)
+      if (e.tag == tag) return &e;
+    return nullptr;
+  }
+};
+
+inline Parsed Parse(const Bytes& tiff) {
+  Parsed p;
+  p.big = tiff.at(0) == 'M';
+  const auto u16 = [&](size_t at) {
+    return p.big ? uint32_t(tiff.at(at) << 8 | tiff.at(at + 1)) : uint32_t(tiff.at(at) | tiff.at(at + 1) << 8);
+  };
+  const auto u32 = [&](size_t at) { return p.big ? u16(at) << 16 | u16(at + 2) : u16(at) | u16(at + 2) << 16; };
+  const auto size = [](uint16_t type) -> uint32_t {
+    static const std::map<uint16_t, uint32_t> sizes = {{1, 1}, {2, 1}, {3, 2}, {4, 4}, {5, 8},  {6, 1},
+                                                       {7, 1}, {8, 2}, {9, 4}, {10, 8}, {11, 4}, {12, 8}};
+    const auto it = sizes.find(type);
+    return it == sizes.end() ? 1 : it->second;
+  };
+  std::vector<std::pair<std::string, uint32_t>> todo = {{"IFD0", u32(4)}};
+  for (size_t k = 0; k < todo.size(); ++k) {
+    const auto [name, at] = todo[k];
+    std::vector<Parsed::Entry>& entries = p.dirs[name];
+    const uint32_t n = u16(at);
+    for (uint32_t i = 0; i < n; ++i) {
+      const size_t e = at + 2 + 12 * i;
+      Parsed::Entry entry{uint16_t(u16(e)), uint16_t(u16(e + 2)), u32(e + 4), u32(e + 8), {}};
+      const size_t bytes = size_t(entry.count) * size(entry.type);
+      const size_t from = bytes <= 4 ? e + 8 : entry.field;
+      entry.value.assign(tiff.begin() + long(from), tiff.begin() + long(from + bytes));
+      if (entry.tag == 34665) todo.push_back({"Exif", entry.field});
+      if (entry.tag == 34853) todo.push_back({"GPS", entry.field});
+      if (entry.tag == 40965) todo.push_back({"Interop", entry.field});
+      entries.push_back(std::move(entry));
+    }
+    const uint32_t next = u32(at + 2 + 12 * n);
+    if (name == "IFD0" && next != 0) todo.push_back({"IFD1", next});
+  }
+  return p;
+}
 
 }  // namespace exiftest

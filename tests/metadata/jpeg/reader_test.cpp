@@ -77,6 +77,15 @@ TEST(VlJpegRead, Density) {
       {"jfif before exif", {App0(1, 96, 96), ExifSegment({{u"XResolution", u"300/1"}, {u"YResolution", u"300/1"}})}, 96, 96},
       {"exif without y", {ExifSegment({{u"XResolution", u"300/1"}})}, 0, 0},
       {"jfxx thumbnail carries none", {App0(1, 200, 200), App0(0x13, 0x4142, 0x4344, "JFXX")}, 200, 200},
+      // Some phones write EXIF first; the order makes no difference.
+      {"EXIF then units 0",
+       {ExifSegment({{u"XResolution", u"72/1"}, {u"YResolution", u"72/1"}, {u"ResolutionUnit", u"2"}}), App0(0, 1, 1)},
+       72,
+       72},
+      {"EXIF then inches: JFIF wins as when it comes first",
+       {ExifSegment({{u"XResolution", u"300/1"}, {u"YResolution", u"300/1"}}), App0(1, 96, 96)},
+       96,
+       96},
   };
   for (const DensityCase& c : cases) {
     SCOPED_TRACE(c.name);

@@ -88,6 +88,12 @@ TEST(VlJpegWrite, NoDensityAndTheExifResolution) {
        {{u"XResolution", u"72/1"}, {u"YResolution", u"72/1"}, {u"ResolutionUnit", u"2"}},
        {0x00, 0x00, 0x01, 0x00, 0x01}, u"", u""},
       {"EXIF without a resolution gets none", 150, 150, {}, {0x01, 0x00, 0x96, 0x00, 0x96}, u"", u""},
+      {"EXIF that says the density already stays as it is", 72, 72,
+       {{u"XResolution", u"2835/100"}, {u"YResolution", u"2835/100"}, {u"ResolutionUnit", u"3"}},
+       {0x01, 0x00, 0x48, 0x00, 0x48}, u"2835/100", u"3"},
+      {"an aspect ratio stays beside no density", 0, 0,
+       {{u"XResolution", u"1/1"}, {u"YResolution", u"1/1"}, {u"ResolutionUnit", u"1"}},
+       {0x00, 0x00, 0x01, 0x00, 0x01}, u"1/1", u"1"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -121,6 +127,45 @@ TEST(VlJpegWrite, NoDensityAndTheExifResolution) {
   back.LoadFromStream(s);
   EXPECT_EQ(back.Exif.ValueOf(u"XResolution"), u"72/1");
   EXPECT_EQ(back.Exif.ValueOf(u"ExifVersion"), u"30,32,33,32");
+}
+
+// Segments no record holds (a camera's FlashPix and maker segments, comments) are read with the
+// image and saved again after the records' segments; those of the coding and of the records are
+// not.
+TEST(VlJpegWrite, SegmentsNoRecordHoldsAreCarriedToTheNextSave) {
+  const Bytes qvci = Segment(0xE1, Text("QVCI camera data")), fpxr = Segment(0xE2, Text("FPXR flashpix")),
+              gopro = Segment(0xE6, Text("GoPro DEVC")), comment = Segment(0xFE, Text("a comment"));
+  const Bytes mpf = Segment(0xE2, Bytes{'M', 'P', 'F', 0, 'I', 'I'}), adobe = Segment(0xEE, Text("Adobe transform"));
+  const Bytes source = Replacing(Encoded(), {App0(1, 72, 72), ExifSegment({{u"Artist", u"old"}}), qvci, fpxr, mpf,
+                                             App0(0x13, 1, 1, "JFXX"), gopro, adobe, comment});
+  TvlJpeg read;
+  TMemoryStream in(source);
+  read.LoadFromStream(in);
+  EXPECT_EQ(read.CarriedSegments, (std::vector<Bytes>{qvci, fpxr, gopro, comment}));
+
+  TvlJpeg j;
+  Fill(j);
+  j.CarriedSegments = read.CarriedSegments;
+  const Bytes b = Save(j);
+  EXPECT_EQ(MarkerList(b), "D8 E0 ED E1 E1 E1 E2 E6 FE DB DB C0 C4 C4 C4 C4 DA");
+  EXPECT_EQ(PayloadsOf(b, 0xE2)[0], Bytes(fpxr.begin() + 4, fpxr.end()));
+  EXPECT_EQ(PayloadsOf(b, 0xE1)[2], Bytes(qvci.begin() + 4, qvci.end()));
+
+  // Saving the object read writes each once: its list takes the place of the file's own.
+  const Bytes again = Save(read);
+  EXPECT_EQ(PayloadsOf(again, 0xE6).size(), 1u);
+  EXPECT_EQ(PayloadsOf(again, 0xFE).size(), 1u);
+
+  // A rewrite keeps them where they stand, the other APP1 segment among them; the new EXIF
+  // segment follows the last APP0.
+  TvlJpeg rewriter;
+  TFileInfo f;
+  TExif e;
+  e.SetValue(u"Artist", u"new");
+  TXMP x;
+  const Bytes out = Overwritten(rewriter, source, f, e, x);
+  EXPECT_EQ(MarkerList(out), "D8 E0 E1 E2 E2 E0 E1 E6 EE FE DB DB C0 C4 C4 C4 C4 DA");
+  EXPECT_EQ(PayloadsOf(out, 0xE1)[0], Bytes(qvci.begin() + 4, qvci.end()));
 }
 
 TEST(VlJpegWrite, SettingsLeaveSegmentsOut) {
