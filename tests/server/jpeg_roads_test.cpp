@@ -2,6 +2,8 @@
 // takes from it, the greyscale switch, and JPEG data that cannot be read.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "metadata/jpeg/vl_jpeg.h"
 #include "platform/core/files.h"
 #include "platform/graphics/graphics_messages.h"
@@ -206,6 +208,59 @@ TEST_F(JpegRoads, AnAspectRatioIsNoResolution) {
   EXPECT_EQ(m().FDPI, 0);
   data = vltest::ArrayBytes(get(u"JPGData").value);
   EXPECT_EQ(Bytes(data.begin() + 13, data.begin() + 18), (Bytes{0, 0, 1, 0, 1}));
+}
+
+// A camera's file with its EXIF segment before the JFIF header (units 0), as some phones write it:
+// SOI, then the first two segments the other way round.
+Bytes ExifFirst(const Bytes& file) {
+  const size_t first = 4 + size_t(file[4] << 8 | file[5]);
+  const size_t second = first + 2 + size_t(file[first + 2] << 8 | file[first + 3]);
+  Bytes out(file.begin(), file.begin() + 2);
+  out.insert(out.end(), file.begin() + ptrdiff_t(first), file.begin() + ptrdiff_t(second));
+  out.insert(out.end(), file.begin() + 2, file.begin() + ptrdiff_t(first));
+  out.insert(out.end(), file.begin() + ptrdiff_t(second), file.end());
+  return out;
+}
+
+TEST_F(JpegRoads, TheExifResolutionCountsWhicheverSegmentComesFirst) {
+  // Pentax writes JFIF with units 0 first, then EXIF with 72 dots per inch.
+  const Bytes pentax = vltest::ReadBytes(vltest::DataPath("cameras/Pentax.jpg"));
+  ASSERT_EQ(jpegtest::MarkerList(pentax).substr(0, 5), "D8 E0");
+  for (const Bytes& file : {pentax, ExifFirst(pentax)}) {
+    SCOPED_TRACE(jpegtest::MarkerList(file).substr(0, 8));
+    ASSERT_EQ(call(u"ReadVariant", {Variant::Bytes(file)}).hr, com::S_OK);
+    EXPECT_EQ(vltest::Text(get(u"DPI").value), u"72");
+    // Written back, IFD0 keeps the resolution as the camera wrote it, and JFIF says the same.
+    const Bytes data = vltest::ArrayBytes(get(u"JPGData").value);
+    EXPECT_EQ(Bytes(data.begin() + 13, data.begin() + 18), (Bytes{1, 0, 72, 0, 72}));
+    const auto back = ReadBack(data);
+    EXPECT_EQ(back->Exif.ValueOf(u"XResolution"), u"72/1");
+    EXPECT_EQ(back->Exif.ValueOf(u"YResolution"), u"72/1");
+    EXPECT_EQ(back->Exif.ValueOf(u"ResolutionUnit"), u"2");
+  }
+}
+
+TEST_F(JpegRoads, SegmentsNoRecordHoldsGoFromAReadToTheWritesUntilClearMetadata) {
+  const auto flashPix = [](const Bytes& jpeg) {
+    size_t n = 0;
+    for (const jpegtest::Marker& mk : jpegtest::Markers(jpeg))
+      n += mk.marker == 0xE2 && vltest::TextOf(mk.payload).rfind("FPXR", 0) == 0;
+    return n;
+  };
+  const Bytes kodak = vltest::ReadBytes(vltest::DataPath("cameras/Kodak.jpg"));
+  ASSERT_EQ(flashPix(kodak), 5u);
+  ASSERT_EQ(call(u"ReadVariant", {Variant::Bytes(kodak)}).hr, com::S_OK);
+  Bytes data = vltest::ArrayBytes(get(u"JPGData").value);
+  EXPECT_EQ(flashPix(data), 5u);
+  for (const jpegtest::Marker& mk : jpegtest::Markers(kodak))
+    if (mk.marker == 0xE2) EXPECT_NE(std::search(data.begin(), data.end(), mk.payload.begin(), mk.payload.end()), data.end());
+  // A script that clears the metadata means these too.
+  ASSERT_EQ(call(u"ClearMetadata").hr, com::S_OK);
+  EXPECT_EQ(flashPix(vltest::ArrayBytes(get(u"JPGData").value)), 0u);
+  // So does a new image.
+  ASSERT_EQ(call(u"ReadVariant", {Variant::Bytes(kodak)}).hr, com::S_OK);
+  ASSERT_EQ(call(u"ReadVariant", {Variant::Bytes(vltest::SampleBmp())}).hr, com::S_OK);
+  EXPECT_EQ(flashPix(vltest::ArrayBytes(get(u"JPGData").value)), 0u);
 }
 
 TEST_F(JpegRoads, GreyscaleSwitchTurnsTheImageGrey) {
