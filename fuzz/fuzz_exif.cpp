@@ -3,7 +3,7 @@
 // TIFF), thumbnail mode (bit 2) and, for TIFF, the byte order (bit 3); a TIFF page is read at the
 // offset its header names. Whatever was read is checked and written in every form, and each
 // form must be a fixed point: what a written block reads back as, written again, reads back the
-// same (lines, and the thumbnail of the JPEG form).
+// same (lines, carried entries, the maker note's data, and the thumbnail of the JPEG form).
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -17,6 +17,8 @@ enum Form { kJpeg, kPng, kTiff };
 struct Read {
   std::vector<vl::WideString> lines;
   std::vector<uint8_t> thumbnail;
+  std::vector<vl::TExifRawEntry> carried, thumbnailCarried;
+  std::vector<vl::TExifBlockData> makerNoteData;
   bool operator==(const Read&) const = default;
 };
 
@@ -51,6 +53,9 @@ Read WriteAndReadBack(vl::TExif& exif, Form form, vl::TEXIFThumbnail& thumbnail,
   Read r;
   for (int i = 0; i < back.Count(); ++i) r.lines.push_back(back.ExifData().GetItem(i));
   r.thumbnail = backThumbnail.ThumbnailImage().Bytes();
+  r.carried = back.RawEntries();
+  r.thumbnailCarried = backThumbnail.RawEntries;
+  r.makerNoteData = back.MakerNoteData();
   return r;
 }
 

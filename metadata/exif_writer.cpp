@@ -48,9 +48,20 @@ const TExifLookupRecord* RowOf(std::u16string_view name) {
   return nullptr;
 }
 
-bool Holds(const std::vector<Tag>& dir, uint16_t code) {
-  return std::any_of(dir.begin(), dir.end(), [&](const Tag& t) { return t.code == code; });
-}
+// The tags a directory holds, looked up without walking the directory (a block may hold thousands
+// of entries).
+class CodeSet {
+ public:
+  bool Has(uint16_t code) const { return seen_[code]; }
+  bool Insert(uint16_t code) {
+    if (seen_[code]) return false;
+    seen_[code] = true;
+    return true;
+  }
+
+ private:
+  std::vector<bool> seen_ = std::vector<bool>(65536);
+};
 
 void SortByCode(std::vector<Tag>& dir) {
   std::stable_sort(dir.begin(), dir.end(), [](const Tag& a, const Tag& b) { return a.code < b.code; });
@@ -58,15 +69,17 @@ void SortByCode(std::vector<Tag>& dir) {
 
 Tag RawTag(const TExifRawEntry& e) { return Tag{e.Tag, exif::EncodedValue{e.FieldType, e.Count, e.Value}, e.Offset}; }
 
-std::vector<Tag>* CarriedDirectory(Plan& plan, TExifDirectory dir, Form form) {
+// The index of a carried entry's directory among IFD0, Exif, GPS and Interop; -1 for none (IFD1,
+// and IFD0 in the TIFF form, where the page writer writes IFD0).
+int CarriedDirectory(TExifDirectory dir, Form form) {
   switch (dir) {
-    case TExifDirectory::Primary: return form == Form::TIFF ? nullptr : &plan.ifd0;
-    case TExifDirectory::Exif: return &plan.exif;
-    case TExifDirectory::GPS: return &plan.gps;
-    case TExifDirectory::Interop: return &plan.interop;
-    case TExifDirectory::Thumbnail: return nullptr;
+    case TExifDirectory::Primary: return form == Form::TIFF ? -1 : 0;
+    case TExifDirectory::Exif: return 1;
+    case TExifDirectory::GPS: return 2;
+    case TExifDirectory::Interop: return 3;
+    case TExifDirectory::Thumbnail: return -1;
   }
-  return nullptr;
+  return -1;
 }
 
 // Encodes every line into the list of its directory; the first encodable line of a tag wins.
@@ -74,6 +87,8 @@ std::vector<Tag>* CarriedDirectory(Plan& plan, TExifDirectory dir, Form form) {
 // directories, unless a line holds the tag.
 Plan Collect(const TExif& record, Form form) {
   Plan plan;
+  std::vector<Tag>* const dirs[4] = {&plan.ifd0, &plan.exif, &plan.gps, &plan.interop};
+  CodeSet seen[4];
   const TWideStringList& lines = record.ExifData();
   for (int i = 0; i < lines.Count(); ++i) {
     const WideString& line = lines.GetItem(i);
@@ -81,15 +96,16 @@ Plan Collect(const TExif& record, Form form) {
     if (eq == WideString::npos) continue;
     const TExifLookupRecord* row = RowOf(std::u16string_view(line).substr(0, eq));
     if (!row || row->TagType == ttThumbnail) continue;
-    std::vector<Tag>& dir = row->TagType == ttTIFF ? plan.ifd0 : row->TagType == ttExif ? plan.exif : plan.gps;
-    if (Holds(dir, row->Code)) continue;
+    const int d = row->TagType == ttTIFF ? 0 : row->TagType == ttExif ? 1 : 2;
+    if (seen[d].Has(row->Code)) continue;
     auto value = exif::EncodeValue(*row, std::u16string_view(line).substr(eq + 1));
-    if (value) dir.push_back(Tag{row->Code, std::move(*value)});
+    if (!value) continue;
+    seen[d].Insert(row->Code);
+    dirs[d]->push_back(Tag{row->Code, std::move(*value)});
   }
   for (const TExifRawEntry& e : record.RawEntries())
-    if (std::vector<Tag>* dir = CarriedDirectory(plan, e.Directory, form); dir && !Holds(*dir, e.Tag))
-      dir->push_back(RawTag(e));
-  for (auto* dir : {&plan.ifd0, &plan.exif, &plan.gps, &plan.interop}) SortByCode(*dir);
+    if (const int d = CarriedDirectory(e.Directory, form); d >= 0 && seen[d].Insert(e.Tag)) dirs[d]->push_back(RawTag(e));
+  for (std::vector<Tag>* dir : dirs) SortByCode(*dir);
   plan.makerNoteData = &record.MakerNoteData();
   return plan;
 }
@@ -276,11 +292,12 @@ void ThumbnailDirectory(Canvas& out, uint64_t at, const TEXIFThumbnail& thumbnai
   const int wanted = std::min<int>(thumbnail.IFDCount(), lines.Count());
   const std::vector<uint8_t>& image = thumbnail.ThumbnailImage().Bytes();
   std::vector<Tag> tags;
+  CodeSet seen;
   for (int i = 0; i < wanted; ++i) {
     const WideString& line = lines.GetItem(i);
     const size_t eq = line.find(u'=');
     const TExifLookupRecord* row = RowOf(std::u16string_view(line).substr(0, eq == WideString::npos ? 0 : eq));
-    if (!row || Holds(tags, row->Code)) continue;
+    if (!row || !seen.Insert(row->Code)) continue;
     if (row->Code == kJpegInterchangeFormat || row->Code == kJpegInterchangeFormatLength) {
       tags.push_back(Tag{row->Code, LongValue(row->Code == kJpegInterchangeFormat ? 0 : uint32_t(image.size()))});
       continue;
@@ -288,7 +305,7 @@ void ThumbnailDirectory(Canvas& out, uint64_t at, const TEXIFThumbnail& thumbnai
     if (auto v = exif::EncodeValue(*row, std::u16string_view(line).substr(eq + 1))) tags.push_back(Tag{row->Code, *v});
   }
   for (const TExifRawEntry& e : thumbnail.RawEntries)
-    if (!Holds(tags, e.Tag)) tags.push_back(RawTag(e));
+    if (seen.Insert(e.Tag)) tags.push_back(RawTag(e));
   SortByCode(tags);
   const uint64_t imageAt = at + DirectorySize(tags.size()) + DataSize(tags);
   for (Tag& t : tags)
@@ -349,21 +366,24 @@ std::vector<uint8_t> WriteTiffForm(const Plan& plan, uint64_t start, uint8_t& po
 bool LeaveOutLargest(Plan& plan, uint64_t excess) {
   struct Candidate {
     uint64_t size;
-    std::vector<Tag>* dir;
+    int dir;
     uint16_t code;
   };
+  std::vector<Tag>* const dirs[4] = {&plan.ifd0, &plan.exif, &plan.gps, &plan.interop};
   std::vector<Candidate> candidates;
-  for (auto* dir : {&plan.ifd0, &plan.exif, &plan.gps, &plan.interop})
-    for (const Tag& t : *dir)
-      if (t.value.bytes.size() > 4) candidates.push_back({PaddedSize(t.value) + 12, dir, t.code});
+  for (int d = 0; d < 4; ++d)
+    for (const Tag& t : *dirs[d])
+      if (t.value.bytes.size() > 4) candidates.push_back({PaddedSize(t.value) + 12, d, t.code});
   if (candidates.empty()) return false;
   std::stable_sort(candidates.begin(), candidates.end(), [](const Candidate& a, const Candidate& b) { return a.size > b.size; });
+  CodeSet gone[4];
   uint64_t freed = 0;
   for (const Candidate& c : candidates) {
     if (freed >= excess) break;
-    std::erase_if(*c.dir, [&](const Tag& t) { return t.code == c.code; });
+    gone[c.dir].Insert(c.code);
     freed += c.size;
   }
+  for (int d = 0; d < 4; ++d) std::erase_if(*dirs[d], [&](const Tag& t) { return gone[d].Has(t.code); });
   return true;
 }
 
@@ -424,8 +444,15 @@ int64_t TExif::GetOutputWithin(TMemoryStream& aStream, TEXIFThumbnail& exifThumb
     block = WriteBlock(plan, BigEndian, nullptr);
   }
   while (block.size() + sizeof kExifId > maxSize) {
+    const size_t before = block.size();
     if (!LeaveOutLargest(plan, block.size() + sizeof kExifId - maxSize) || plan.Empty()) return 0;
     block = WriteBlock(plan, BigEndian, nullptr);
+    // A maker note at its offset can hold the block's size where it is, whatever goes in front of
+    // it; it goes next, so that every further round shrinks the block.
+    if (block.size() >= before && FindMakerNote(plan)) {
+      std::erase_if(plan.exif, [](const Tag& t) { return t.code == exif::kMakerNote; });
+      block = WriteBlock(plan, BigEndian, nullptr);
+    }
   }
   aStream.Clear();
   aStream.WriteBuffer(kExifId, sizeof kExifId);

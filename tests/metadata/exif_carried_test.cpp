@@ -353,3 +353,20 @@ TEST(ExifCarried, ValuesOfMoreThan16384ItemsAreReadBack) {
   EXPECT_EQ(back.ReadUserComment(), comment);
   EXPECT_EQ(back.ReadXPInfo(u"XPTitle"), title);
 }
+
+TEST(ExifCarried, ThousandsOfEntriesAreCarriedOnceEach) {
+  // A directory of 5,000 different tags and 3,000 entries of one more tag.
+  std::vector<E> entries;
+  for (uint32_t i = 0; i < 5000; ++i) entries.push_back(E{uint16_t(0xB000 + i), 3, 1, kLE.Shorts({i})});
+  for (uint32_t i = 0; i < 3000; ++i) entries.push_back(E{0xA999, 3, 1, kLE.Shorts({i})});
+  const Dir ifd0{{E{34665, 4, 1, {}, 1}}};
+  TExif exif = ReadJpegBlock(Builder::Jpeg(kLE.Tiff({ifd0, Dir{entries}})));
+  EXPECT_EQ(exif.RawEntries().size(), 8000u);
+  TEXIFThumbnail none;
+  TMemoryStream out;
+  ASSERT_GT(exif.GetOutputWithin(out, none, 65533), 0);
+  const Parsed p = Parse(Bytes(out.Bytes().begin() + 6, out.Bytes().end()));
+  ASSERT_EQ(p.dirs.at("Exif").size(), 5001u);
+  EXPECT_EQ(p.Find("Exif", 0xA999)->value, kLE.Shorts({0}));  // the first of them
+  EXPECT_EQ(p.Find("Exif", 0xB000 + 4999)->value, kLE.Shorts({4999}));
+}
