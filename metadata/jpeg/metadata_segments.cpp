@@ -56,8 +56,10 @@ void AppendSegment(Bytes& out, uint8_t marker, std::span<const uint8_t> head, st
 }
 
 void AppendIPTCSegments(Bytes& out, const TFileInfo& fileInfo) {
+  const TApp14Segment resources = fileInfo.PhotoshopResources();
+  if (resources.BIMCount() == 0) return;
   TMemoryStream app13;
-  fileInfo.WriteToApp14().GetOutput(app13);
+  resources.GetOutput(app13);
   Append(out, app13.Span());
 }
 

@@ -30,7 +30,9 @@ inline constexpr int64_t kMaxICCProfileSize = 255 * kMaxICCChunkData;
 // the caller has checked to fit one segment.
 void AppendSegment(Bytes& out, uint8_t marker, std::span<const uint8_t> head, std::span<const uint8_t> payload);
 
-// The IPTC record as APP13 segments of Photoshop resources (several when they do not fit one).
+// The Photoshop resources of the IPTC record as APP13 segments (several when they do not fit
+// one): the IPTC datasets when HasFileInfo, and the other resources the file read held; nothing
+// when there are none.
 void AppendIPTCSegments(Bytes& out, const TFileInfo& fileInfo);
 
 // The XMP packet as an APP1 segment; false, and nothing appended, for a packet too large for one.

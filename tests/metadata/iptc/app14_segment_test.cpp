@@ -71,14 +71,17 @@ TEST(App14Segment, PayloadTable) {
     std::function<void(const TApp14Segment&)> check;
   };
   const Case cases[] = {
-      {"thumbnail between kept resources is dropped",
+      {"a thumbnail between IPTC resources is kept as its bytes, never searched for signatures",
        kHeader + Block(4, 11, "A", B("url")) + Block(4, 12, "", B("8BIM\x04\x04 inside the thumbnail")) +
            Block(4, 10, "", Bytes{1}),
        [](const TApp14Segment& s) {
-         ASSERT_EQ(s.BIMCount(), 2);
+         ASSERT_EQ(s.BIMCount(), 3);
          EXPECT_EQ(s.GetBIMSegment(0).SegmentText, u"url");
          EXPECT_EQ(s.GetBIMSegment(0).IDString, u"A");
-         EXPECT_EQ(s.GetBIMSegment(1).SegmentText, WideString(u"\x01\x00", 2));
+         EXPECT_EQ(s.GetBIMSegment(1).Id(), 0x040C);
+         EXPECT_EQ(s.GetBIMSegment(1).Data, B("8BIM\x04\x04 inside the thumbnail"));
+         EXPECT_EQ(s.GetBIMSegment(1).SegmentCount(), 0);
+         EXPECT_EQ(s.GetBIMSegment(2).SegmentText, WideString(u"\x01\x00", 2));
        }},
       {"URL of odd size drops zero bytes", kHeader + Block(4, 11, "", Bytes{'a', 0, 'b'}),
        [](const TApp14Segment& s) { EXPECT_EQ(s.GetBIMSegment(0).SegmentText, u"ab"); }},
