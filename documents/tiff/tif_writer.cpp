@@ -205,7 +205,8 @@ void TTIFImage::WritePage(TMemoryStream& stream, int64_t& nextPos) const {
     // Tag 33723 holds the IPTC datasets alone, in whole LONGs; the resources (those datasets, with
     // the same padding so that one digest fits both, and the others the file read held) go to
     // 34377.
-    const TApp14Segment resources = FileInfo.PhotoshopResources({}, 4);
+    TApp14Segment resources = FileInfo.PhotoshopResources({}, 4);
+    resources.MatchResolution(XDPI, YDPI);
     for (int i = 0; i < resources.BIMCount(); ++i)
       if (resources.GetBIMSegment(i).Id() == kIPTCResource) {
         Bytes iptc = resources.GetBIMSegment(i).DataBytes();

@@ -329,6 +329,25 @@ void TApp14Segment::ReadBlocks(ByteReader& r) {
   }
 }
 
+void TApp14Segment::MatchResolution(uint32_t xdpi, uint32_t ydpi) {
+  if (xdpi == 0 || ydpi == 0 || xdpi > 0xFFFF || ydpi > 0xFFFF) return;
+  // Horizontal resolution at 0, its unit and the width unit, vertical resolution at 8.
+  constexpr size_t kAt[2] = {0, 8};
+  const uint32_t dpi[2] = {xdpi, ydpi};
+  for (TBIMSegment& s : FBIMList) {
+    if (s.Id() != kResolutionResource || s.Data.size() != 16) continue;
+    for (int i = 0; i < 2; ++i) {
+      uint8_t* v = s.Data.data() + kAt[i];
+      // Whole dots as readers take them: the integer part, plus one from a half up.
+      const uint32_t read = (uint32_t(v[0]) << 8 | v[1]) + (v[2] >= 0x80 ? 1 : 0);
+      if (read == dpi[i]) continue;
+      v[0] = uint8_t(dpi[i] >> 8);
+      v[1] = uint8_t(dpi[i]);
+      v[2] = v[3] = 0;
+    }
+  }
+}
+
 void TApp14Segment::ReadSegment(std::span<const uint8_t> data) {
   IDString.clear();
   ByteReader r(data);

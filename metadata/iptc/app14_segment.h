@@ -120,6 +120,10 @@ class TApp14Segment {
   void SetBIMSegment(int index, const TBIMSegment& segment);
   // Whether the list holds one of the resources the IPTC record reads.
   bool HasFileInfoResources() const;
+  // A ResolutionInfo resource carried from another file says what the container now says in its
+  // own fields: its two resolutions (16.16 pixels per inch) become xdpi and ydpi, unless they
+  // already come to those whole numbers. A resolution of 0 (none written) leaves it as it is.
+  void MatchResolution(uint32_t xdpi, uint32_t ydpi);
 
   // An APP13 payload (the bytes after the length field): the identification string up to its
   // zero byte, then the resource blocks. Resources read before a failure stay in the list; a

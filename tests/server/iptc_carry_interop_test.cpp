@@ -214,4 +214,25 @@ TEST_F(InteropIptcCarry, PsdAndTiffKeepEveryDatasetAndResource) {
   }
 }
 
+// A carried ResolutionInfo says the density the file is written with, as JFIF and the TIFF tags
+// do; the carried thumbnail stays.
+TEST_F(InteropIptcCarry, CarriedResolutionSaysTheDensityWritten) {
+  REQUIRE_TOOL("exiftool");
+  REQUIRE_TOOL("convert");
+  vltest::TempDir dir;
+  const std::string source = CarryFixture(dir);
+  for (const char* ext : {"jpg", "tif"}) {
+    SCOPED_TRACE(ext);
+    SetUp();
+    ASSERT_EQ(call(u"ReadFile", {Variant::String(W(source))}).hr, com::S_OK);
+    put(u"DPI", Variant::Int32(150));
+    const std::string out = dir.file(std::string("dpi.") + ext);
+    ASSERT_EQ(call(u"WriteFile", {Variant::String(W(out))}).hr, com::S_OK);
+    EXPECT_EQ(vltest::Run("exiftool -s3 -n -Photoshop:XResolution -Photoshop:YResolution " + vltest::Quote(out), false)
+                  .output,
+              "150\n150\n");
+    EXPECT_EQ(CarryThumbnail(out), CarryThumbnail(source));
+  }
+}
+
 }  // namespace vl::server

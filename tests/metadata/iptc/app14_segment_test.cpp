@@ -339,3 +339,27 @@ TEST(App14Segment, BytewiseDatasetsGoBackAsTheyWere) {
   EXPECT_EQ(back.GetItem(0).Record, 7);
   EXPECT_EQ(back.GetItem(0).Text.size(), 40000u);
 }
+
+TEST(App14Segment, MatchResolutionSaysTheDensityWritten) {
+  // 72.0000152587891 (ImageMagick's 72) in both: whole dots 72, so kept byte for byte.
+  const Bytes imageMagick72 = {0x00, 0x48, 0x00, 0x01, 0x00, 0x01, 0x00, 0x01, 0x00, 0x48, 0x00, 0x01, 0x00, 0x02, 0x00, 0x02};
+  struct Case {
+    const char* name;
+    uint32_t xdpi, ydpi;
+    Bytes expected;
+  };
+  const Case cases[] = {
+      {"the same whole dots keep their bytes", 72, 72, imageMagick72},
+      {"no density written leaves it", 0, 0, imageMagick72},
+      {"another density replaces the values, not the units", 300, 150,
+       {0x01, 0x2C, 0x00, 0x00, 0x00, 0x01, 0x00, 0x01, 0x00, 0x96, 0x00, 0x00, 0x00, 0x02, 0x00, 0x02}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TApp14Segment s;
+    s.ReadSegmentPSD(Block(0x03, 0xED, "", imageMagick72) + Block(0x04, 0x0C, "", imageMagick72));
+    s.MatchResolution(c.xdpi, c.ydpi);
+    EXPECT_EQ(s.GetBIMSegment(0).Data, c.expected);
+    EXPECT_EQ(s.GetBIMSegment(1).Data, imageMagick72);  // other resources are never touched
+  }
+}
