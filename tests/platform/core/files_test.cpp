@@ -267,20 +267,28 @@ TEST(Files, AWriteInProgressHasNoNameInTheFolder) {
   EXPECT_EQ(FolderNames(dir), std::vector<std::string>{"out.bin"});
 }
 
+// Runs `work` in a child process that is then killed, as a crash would end it; the child's id.
+template <class Work>
+pid_t RunKilled(Work work) {
+  const pid_t child = ::fork();
+  if (child == 0) {
+    work();
+    ::raise(SIGKILL);
+  }
+  int status = 0;
+  EXPECT_EQ(::waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFSIGNALED(status));
+  return child;
+}
+
 TEST(Files, AWriterKilledMidwayLeavesTheOldFileAndNothingElse) {
   vltest::TempDir dir;
   const WideString path = W(dir.file("out.bin"));
   WriteFileAtomic(path, vltest::BytesOf("old"));
-  const pid_t child = ::fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
+  RunKilled([&] {
     TAtomicFileWriter file(path);
     file.Write(std::vector<uint8_t>(3 << 20, 1));
-    ::raise(SIGKILL);
-  }
-  int status = 0;
-  ASSERT_EQ(::waitpid(child, &status, 0), child);
-  EXPECT_TRUE(WIFSIGNALED(status));
+  });
   EXPECT_EQ(Text(ReadFileBytes(path)), "old");
   EXPECT_EQ(FolderNames(dir), std::vector<std::string>{"out.bin"});
 }
@@ -307,17 +315,11 @@ TEST(Files, TheNextWriteOfATargetRemovesWhatAKilledWriterLeftOfIt) {
   const WideString path = W(dir.file("out.bin"));
   WriteFileAtomic(path, vltest::BytesOf("old"));
   // A writer killed after it gave its file a name and before the rename: that name stays.
-  const pid_t child = ::fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
+  const pid_t child = RunKilled([&] {
     const std::string left = dir.file("out.bin") + FormatA(".vltmp-%x-12345678", unsigned(::getpid()));
     const int fd = ::open(left.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
     if (fd < 0 || ::write(fd, "new", 3) != 3) ::_exit(1);
-    ::raise(SIGKILL);
-  }
-  int status = 0;
-  ASSERT_EQ(::waitpid(child, &status, 0), child);
-  ASSERT_TRUE(WIFSIGNALED(status));
+  });
   const std::string left = FormatA("out.bin.vltmp-%x-12345678", unsigned(child));
   // Those of a live process, of another target and of a name that merely begins alike stay.
   const std::vector<std::string> others = {FormatA("out.bin.vltmp-%x-0badcafe", unsigned(::getpid())),

@@ -307,35 +307,38 @@ TEST_F(Fetch, AnEndlessOrTooLongBodyOfOkFailsAndGivesItsMemoryBack) {
   EXPECT_EQ(body.Size(), 0);
 }
 
-TEST_F(Fetch, SilenceMidBodyEndsTheRequestAfterTheTimeOut) {
-  const auto start = std::chrono::steady_clock::now();
-  HttpRequest request;
-  request.URL = web().url("http", "/stall?bytes=1000");
-  request.TimeoutSeconds = 1;
-  TMemoryStream body;
-  const HttpResponse r = HttpSend(request, body);
-  EXPECT_FALSE(r.Complete);
-  EXPECT_EQ(r.Status, 200);
-  EXPECT_EQ(r.Error, msg::kPeerSilent);
-  EXPECT_EQ(vltest::TextOf(body.Bytes()), std::string(1000, 's'));
-  EXPECT_LT(SecondsSince(start), 60.0);  // a hang guard only
-}
-
-TEST_F(Fetch, APeerThatTricklesIsCutOffAtTheDeadline) {
-  // Two bytes every 0.3 s: never silent for the 1 s time-out, never done either.
-  const auto start = std::chrono::steady_clock::now();
+TEST_F(Fetch, ASilentPeerAndOneThatTricklesAreCutOff) {
+  const struct {
+    const char* path;
+    const char* error;
+    std::string body;  // empty: some bytes, however many arrived
+  } cases[] = {
+      // 1,000 bytes of 2,000, then nothing: the time-out counts from the last byte.
+      {"/stall?bytes=1000", msg::kPeerSilent, std::string(1000, 's')},
+      // Two bytes every 0.3 s: never silent for the 1 s time-out, never done either.
+      {"/drip?every=0.3", msg::kDeadlinePassed, ""},
+  };
+  for (const auto& c : cases) {
+    const auto start = std::chrono::steady_clock::now();
+    HttpRequest request;
+    request.URL = web().url("http", c.path);
+    request.TimeoutSeconds = 1;
+    TMemoryStream body;
+    const HttpResponse r = HttpSend(request, body);
+    EXPECT_FALSE(r.Complete) << c.path;
+    EXPECT_EQ(r.Status, 200) << c.path;
+    EXPECT_EQ(r.Error, c.error) << c.path;
+    if (!c.body.empty()) {
+      EXPECT_EQ(vltest::TextOf(body.Bytes()), c.body);
+    }
+    EXPECT_FALSE(body.Bytes().empty()) << c.path;
+    EXPECT_LT(SecondsSince(start), 60.0) << c.path;  // a hang guard only
+  }
+  // A deadline the caller sets is kept, also when it has passed before the request starts.
   HttpRequest request;
   request.URL = web().url("http", "/drip?every=0.3");
-  request.TimeoutSeconds = 1;
-  TMemoryStream body;
-  const HttpResponse r = HttpSend(request, body);
-  EXPECT_FALSE(r.Complete);
-  EXPECT_EQ(r.Status, 200);
-  EXPECT_EQ(r.Error, msg::kDeadlinePassed);
-  EXPECT_FALSE(body.Bytes().empty());
-  EXPECT_LT(SecondsSince(start), 60.0);  // a hang guard only
-  // A deadline the caller sets is kept, also when it has passed before the request starts.
   request.Deadline = Clock::now();
+  TMemoryStream body;
   EXPECT_EQ(HttpSend(request, body).Error, msg::kDeadlinePassed);
 }
 
