@@ -258,6 +258,19 @@ void SetCommonOptions(CURL* c, const HttpRequest& request, curl_slist* headers, 
   curl_easy_setopt(c, CURLOPT_HTTPHEADER, headers);
 }
 
+// What the hop's answer said: status, content type and length, the address it redirects to.
+void ReadAnswer(CURL* c, Hop& hop) {
+  long status = 0;
+  curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &status);
+  hop.Status = int32_t(status);
+  char* contentType = nullptr;
+  if (curl_easy_getinfo(c, CURLINFO_CONTENT_TYPE, &contentType) == CURLE_OK && contentType) hop.ContentType = contentType;
+  curl_off_t length = -1;
+  if (curl_easy_getinfo(c, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) == CURLE_OK) hop.ContentLength = length;
+  char* location = nullptr;
+  if (curl_easy_getinfo(c, CURLINFO_REDIRECT_URL, &location) == CURLE_OK && location) hop.Location = location;
+}
+
 Hop PerformHop(const HttpRequest& request, const HopPlan& plan, curl_slist* headers, Transfer& t) {
   Hop hop;
   CurlHandle curl(curl_easy_init(), curl_easy_cleanup);
@@ -304,15 +317,7 @@ Hop PerformHop(const HttpRequest& request, const HopPlan& plan, curl_slist* head
   Stop stop = Stop::None;
   hop.Code = RunTransfer(c, t, stop);
   if (hop.Code == CURLE_WRITE_ERROR && t.Cut) hop.Code = CURLE_OK;
-  long status = 0;
-  curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &status);
-  hop.Status = int32_t(status);
-  char* contentType = nullptr;
-  if (curl_easy_getinfo(c, CURLINFO_CONTENT_TYPE, &contentType) == CURLE_OK && contentType) hop.ContentType = contentType;
-  curl_off_t length = -1;
-  if (curl_easy_getinfo(c, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) == CURLE_OK) hop.ContentLength = length;
-  char* location = nullptr;
-  if (curl_easy_getinfo(c, CURLINFO_REDIRECT_URL, &location) == CURLE_OK && location) hop.Location = location;
+  ReadAnswer(c, hop);
   curl_off_t uploaded = 0;
   curl_easy_getinfo(c, CURLINFO_SIZE_UPLOAD_T, &uploaded);
   hop.BodySent = plan.SendBody && uploaded == bodySize;
