@@ -55,7 +55,7 @@ std::vector<uint8_t> TvlJpeg::WithMetaData() const {
   // them. Failures of the IPTC, ICC
   // and XMP writers and of the thumbnail reach the caller.
   Bytes iptc, icc, xmp, exif;
-  if (FileInfo.HasFileInfo) jpeg::AppendIPTCSegments(iptc, FileInfo);
+  jpeg::AppendIPTCSegments(iptc, FileInfo, FImage->FXDPI, FImage->FYDPI);
   if (writeICC) AppendICCChunks32(icc, ICCProfile);
   // A packet too large for one segment is left out.
   if (XMP.HasValues() && KeepXMP) jpeg::AppendXMPSegment(xmp, XMP);
@@ -103,7 +103,7 @@ void TvlJpeg::OverwriteMetaDataStream(TMemoryStream& jpgStream, const TFileInfo&
   enforce<EInvalidGraphic>(plan.failure == Failure::None, msg::kError);
 
   Bytes added;
-  if (fileInfo.HasFileInfo) jpeg::AppendIPTCSegments(added, fileInfo);
+  jpeg::AppendIPTCSegments(added, fileInfo);
   if (exif.HasEntries()) {
     bool hasThumbnail = HasThumbnail;
     const jpeg::ExifOutcome outcome = jpeg::AppendExifSegment(added, exif, FEXIFThumbnail, hasThumbnail);

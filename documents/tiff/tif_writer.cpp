@@ -91,25 +91,6 @@ std::vector<uint32_t> RationalList(const WideString& text) {
   return out;
 }
 
-// The IPTC datasets alone: the data of the IPTC-NAA resource, padded to whole LONGs.
-Bytes IptcData(const TMemoryStream& resources) {
-  ByteReader r(resources.Span());
-  while (r.remaining() >= 12) {
-    r.skip(4);
-    const uint16_t id = r.u16be();
-    const uint8_t nameLength = r.u8();
-    r.skip(nameLength + ((nameLength + 1) % 2));
-    const uint32_t size = r.u32be();
-    const auto data = r.bytes(size);
-    if (size % 2) r.skip(1);
-    if (id == 0x0404) {
-      Bytes out(data.begin(), data.end());
-      out.resize((out.size() + 3) / 4 * 4, 0);
-      return out;
-    }
-  }
-  return {};
-}
 
 }  // namespace
 
@@ -220,13 +201,23 @@ void TTIFImage::WritePage(TMemoryStream& stream, int64_t& nextPos) const {
     entries.push_back(WriteEntry{kXMP, kByte, uint32_t(packet.Size()), packet.Bytes(), sXMP, true});
   }
   text(kCopyright, u"Copyright", sCopyright);
-  if (FileInfo.HasFileInfo) {
-    TMemoryStream resources;
-    FileInfo.WriteToApp14().GetOutputPSD(resources);
-    // Tag 33723 holds the IPTC datasets alone; the whole resource block goes to 34377.
-    Bytes iptc = IptcData(resources);
-    entries.push_back(WriteEntry{kIPTC, kLong, uint32_t(iptc.size() / 4), std::move(iptc), sIPTC, true});
-    entries.push_back(WriteEntry{kPhotoshop, kByte, uint32_t(resources.Size()), resources.Bytes(), sPhotoshop, true});
+  {
+    // Tag 33723 holds the IPTC datasets alone, in whole LONGs; the resources (those datasets, with
+    // the same padding so that one digest fits both, and the others the file read held) go to
+    // 34377.
+    TApp14Segment resources = FileInfo.PhotoshopResources({}, 4);
+    resources.MatchResolution(XDPI, YDPI);
+    for (int i = 0; i < resources.BIMCount(); ++i)
+      if (resources.GetBIMSegment(i).Id() == kIPTCResource) {
+        Bytes iptc = resources.GetBIMSegment(i).DataBytes();
+        entries.push_back(WriteEntry{kIPTC, kLong, uint32_t(iptc.size() / 4), std::move(iptc), sIPTC, true});
+        break;
+      }
+    if (resources.BIMCount() > 0) {
+      TMemoryStream blocks;
+      resources.GetOutputPSD(blocks);
+      entries.push_back(WriteEntry{kPhotoshop, kByte, uint32_t(blocks.Size()), blocks.Bytes(), sPhotoshop, true});
+    }
   }
   if (ICCProfile.HasICCProfile() && KeepICCProfile)
     entries.push_back(WriteEntry{kICCProfile, kUndefined, uint32_t(ICCProfile.Size()), ICCProfile.ICCStream.Bytes(), sICC});
