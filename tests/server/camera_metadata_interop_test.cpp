@@ -177,7 +177,9 @@ void ExpectSameMetadata(const Read& read, const std::string& before, const std::
       TiffHeaderAt(vltest::ReadBytes(after)) - TiffHeaderAt(vltest::ReadBytes(before));
   for (const char* name : {"[PreviewIFD] PreviewImageStart", "[Pentax] PreviewImageStart", "[Minolta] PreviewImageStart"}) {
     const std::string was = Tag(old, name);
-    if (!was.empty()) EXPECT_EQ(std::stoll(Tag(now, name)), std::stoll(was) + shift) << name;
+    if (!was.empty()) {
+      EXPECT_EQ(std::stoll(Tag(now, name)), std::stoll(was) + shift) << name;
+    }
   }
   // Nothing exiftool finds wrong that was right before.
   std::set<std::string> newWarnings;

@@ -252,8 +252,11 @@ TEST_F(JpegRoads, SegmentsNoRecordHoldsGoFromAReadToTheWritesUntilClearMetadata)
   ASSERT_EQ(call(u"ReadVariant", {Variant::Bytes(kodak)}).hr, com::S_OK);
   Bytes data = vltest::ArrayBytes(get(u"JPGData").value);
   EXPECT_EQ(flashPix(data), 5u);
-  for (const jpegtest::Marker& mk : jpegtest::Markers(kodak))
-    if (mk.marker == 0xE2) EXPECT_NE(std::search(data.begin(), data.end(), mk.payload.begin(), mk.payload.end()), data.end());
+  for (const jpegtest::Marker& mk : jpegtest::Markers(kodak)) {
+    if (mk.marker == 0xE2) {
+      EXPECT_NE(std::search(data.begin(), data.end(), mk.payload.begin(), mk.payload.end()), data.end());
+    }
+  }
   // A script that clears the metadata means these too.
   ASSERT_EQ(call(u"ClearMetadata").hr, com::S_OK);
   EXPECT_EQ(flashPix(vltest::ArrayBytes(get(u"JPGData").value)), 0u);
