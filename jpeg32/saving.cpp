@@ -74,9 +74,9 @@ std::vector<uint8_t> TvlJpeg::WithMetaData() const {
     jpeg::AppendExifSegment(exif, record, thumbnail, hasThumbnail);
   }
   Bytes added;
-  added.reserve(exif.size() + xmp.size() + icc.size() + iptc.size());
+  added.reserve(exif.size() + xmp.size() + icc.size() + iptc.size() + CarriedSegments.size());
   for (const Bytes* segments : {&exif, &xmp, &icc, &iptc}) added.insert(added.end(), segments->begin(), segments->end());
-  for (const Bytes& segment : CarriedSegments) added.insert(added.end(), segment.begin(), segment.end());
+  added.insert(added.end(), CarriedSegments.begin(), CarriedSegments.end());
   return jpeg::AssembleRewrite(data, plan, added);
 }
 

@@ -26,8 +26,7 @@ std::vector<uint8_t> TvlJpeg::WriteMetaData(std::span<const uint8_t> source, con
   if (xmp.HasValues() && KeepXMP) jpeg::AppendXMPSegment(added, xmp);
   // One set of chunks, in place of the source's, whether or not the source has an APP0.
   if (writeICC) jpeg::AppendICCChunks(added, ICCProfile);
-  if (saving)
-    for (const jpeg::Bytes& segment : CarriedSegments) added.insert(added.end(), segment.begin(), segment.end());
+  if (saving) added.insert(added.end(), CarriedSegments.begin(), CarriedSegments.end());
   return jpeg::AssembleRewrite(source, plan, added);
 }
 

@@ -91,11 +91,12 @@ bool IsRecordSegment(uint8_t marker, std::span<const uint8_t> payload);
 
 // Segments no record holds and the writer makes none of: those of cameras and other software
 // (FlashPix, GoPro's APP6, RMETA, other APP1 segments, comments), kept whole, marker and length
-// included, in file order, from a read to the next save. Not among them: the record segments,
+// included, one after another in file order (one run of bytes, so that many tiny segments cost
+// no more than their bytes), from a read to the next save. Not among them: the record segments,
 // JFIF and its thumbnail extension, the ICC chunks, a multi-picture index (which locates images
 // after the first one, which a new coding does not keep) and Adobe's colour-transform segment (a
 // setting of the coding).
-using CarriedSegments = std::vector<Bytes>;
+using CarriedSegments = Bytes;
 bool IsCarriedSegment(uint8_t marker, std::span<const uint8_t> payload);
 
 // The segments of a JPEG that a metadata rewrite keeps: everything before the first scan but its

@@ -81,7 +81,7 @@ WalkResult Walk::Run(std::span<const uint8_t> data) {
     pos = s.end;
     const auto payload = s.Payload(data);
     if (r_.carried && IsCarriedSegment(s.marker, payload))
-      r_.carried->emplace_back(data.begin() + ptrdiff_t(s.markerPos), data.begin() + ptrdiff_t(s.end));
+      r_.carried->insert(r_.carried->end(), data.begin() + ptrdiff_t(s.markerPos), data.begin() + ptrdiff_t(s.end));
     const bool photoshop = s.marker == kAPP13 && payload.size() >= kPhotoshopIdSize &&
                            std::memcmp(payload.data(), kPhotoshopId, kPhotoshopIdSize) == 0;
     if (photoshop) {

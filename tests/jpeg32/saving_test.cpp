@@ -90,7 +90,9 @@ TEST(Jpeg32Save, SegmentsNoRecordHoldsAreCarriedToTheNextSave) {
                                  jpegtest::Segment(0xEE, jpegtest::Text("Adobe transform")), gopro, comment});
   Jpeg32 read;
   Read(read, file);
-  EXPECT_EQ(read.CarriedSegments, (std::vector<Bytes>{fpxr, gopro, comment}));
+  Bytes carried = fpxr;
+  for (const Bytes* segment : {&gopro, &comment}) carried.insert(carried.end(), segment->begin(), segment->end());
+  EXPECT_EQ(read.CarriedSegments, carried);
 
   Jpeg32 j;
   FillRecords(j);

@@ -231,6 +231,8 @@ TEST(VlJpegRead, ManyTinySegmentsAreEachReadOnce) {
       EXPECT_EQ(j.Exif.ValueOf(u"ImageDescription"), u"d");
     }
     EXPECT_EQ(j.XDPI, 0);  // the encoder's JFIF header gives an aspect ratio; no EXIF line sets one
+    // The segments no record holds are kept as their bytes, no more.
+    EXPECT_EQ(j.CarriedSegments.size(), c.segment[1] == 0xE1 ? 0u : c.segment.size() * size_t(c.count));
   }
 }
 

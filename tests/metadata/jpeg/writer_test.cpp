@@ -141,7 +141,9 @@ TEST(VlJpegWrite, SegmentsNoRecordHoldsAreCarriedToTheNextSave) {
   TvlJpeg read;
   TMemoryStream in(source);
   read.LoadFromStream(in);
-  EXPECT_EQ(read.CarriedSegments, (std::vector<Bytes>{qvci, fpxr, gopro, comment}));
+  Bytes carried = qvci;
+  for (const Bytes* segment : {&fpxr, &gopro, &comment}) carried.insert(carried.end(), segment->begin(), segment->end());
+  EXPECT_EQ(read.CarriedSegments, carried);
 
   TvlJpeg j;
   Fill(j);
