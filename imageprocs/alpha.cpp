@@ -134,4 +134,14 @@ void TAlpha::OpaqueRect(int x1, int y1, int x2, int y2) {
   for (int y = top; y < bottom && left < right; ++y) std::memset(FAlphaChannel.ScanLine(y) + left, 255, size_t(right - left));
 }
 
+int TransparentIndexOf(const TAlpha& alpha, const TBitmap& bitmap, TColor colour) {
+  if (!IsIndexed(bitmap.PixelFormat())) return -1;
+  const std::vector<TRGBQuad>& palette = bitmap.Palette();
+  const size_t named = alpha.TransparentIndex();
+  if (alpha.TransparencyType() == ttGIF && named < palette.size() &&
+      QuadToColor(palette[named]) == colour)
+    return int(named);
+  return FindColourIndex(bitmap, colour);
+}
+
 }  // namespace vl

@@ -128,4 +128,11 @@ class TAlpha {
 // the value.
 TBitmap GreyChannel(int width, int height, uint8_t value);
 
+// The palette index of an indexed bitmap that is transparent as one colour: the companion's
+// TransparentIndex while its kind is ttGIF and that entry still holds the colour (a palette may
+// hold the colour twice, once for pixels that show it, and only the index a file named is
+// transparent), else the first entry holding the colour; -1 when none does or the bitmap has no
+// palette.
+int TransparentIndexOf(const TAlpha& alpha, const TBitmap& bitmap, TColor colour);
+
 }  // namespace vl

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <array>
+#include <optional>
+#include <span>
 #include <vector>
 
 #include "imageprocs/pixel_vector.h"
@@ -73,11 +75,20 @@ std::array<TRGBQuad, 2> SplitByBrightness(const TBitmap& source) {
   return entries;
 }
 
+// A colour whose pixels take an entry of their own, which no other pixel takes.
+struct KeptColour {
+  uint32_t colour = 0xFFFFFFFF;  // 0x00RRGGBB; no colour has this value
+  uint8_t index = 0;
+};
+
 // Gives every pixel of a true-colour source the index of its nearest palette colour in Dest, the
-// answer the platform's block copy gives. Photos repeat their colours, so the answers of recent
-// colours are kept in a table of hashed colours and most pixels need no search.
-void MapColours(const TBitmap& source, TBitmap& dest) {
-  TColourMatcher matcher(dest.Palette());
+// answer the platform's block copy gives; only the first `candidates` entries are looked at, and
+// the pixels of a kept colour take its entry. Photos repeat their colours, so the answers of
+// recent colours are kept in a table of hashed colours and most pixels need no search.
+void MapColours(const TBitmap& source, TBitmap& dest, size_t candidates = 256, KeptColour kept = {}) {
+  candidates = std::min(candidates, dest.Palette().size());
+  std::optional<TColourMatcher> matcher;
+  if (candidates > 0) matcher.emplace(std::span<const TRGBQuad>(dest.Palette().data(), candidates));
   const uint64_t pixels = uint64_t(source.Width()) * uint64_t(source.Height());
   int bits = 8;
   while (bits < 18 && (uint64_t(1) << bits) < pixels) ++bits;
@@ -94,7 +105,8 @@ void MapColours(const TBitmap& source, TBitmap& dest) {
       const size_t slot = (colour * 2654435761u) >> (32 - bits);
       if (tags[slot] != colour + 1) {
         tags[slot] = colour + 1;
-        indexes[slot] = matcher.Nearest(p[2], p[1], p[0]);
+        // Without candidates every pixel has the kept colour.
+        indexes[slot] = colour == kept.colour || !matcher ? kept.index : matcher->Nearest(p[2], p[1], p[0]);
       }
       if (pf == pf8bit)
         to[x] = indexes[slot];
@@ -190,6 +202,40 @@ void ReduceColours(const TBitmap& source, TBitmap& dest, TPixelFormat pixelForma
   TRGBQuadArray table{};
   quantizer.GetColorTable(table);
   dest = DrawnWithPalette(source, pixelFormat, std::span<const TRGBQuad>(table.data(), size_t(maxColors)));
+}
+
+int ReduceColoursKeeping(const TBitmap& source, TBitmap& dest, TColor kept) {
+  const TPixelFormat from = source.PixelFormat();
+  if (from != pf24bit && from != pf32bit) {
+    ReduceColours(source, dest, pf8bit);
+    return -1;
+  }
+  const TRGBQuad keptQuad = ColorToQuad(kept);
+  const uint32_t keptColour = uint32_t(keptQuad.Red) << 16 | uint32_t(keptQuad.Green) << 8 | keptQuad.Blue;
+  TColorQuantizer quantizer(255, 8);
+  quantizer.LeaveOut(keptColour);
+  TBitmap rgb;
+  if (from == pf32bit) {
+    // The quantiser reads 24-bit pixels; the fourth byte plays no part in the colour.
+    rgb = source;
+    rgb.SetPixelFormat(pf24bit);
+  }
+  quantizer.ProcessImage(from == pf32bit ? rgb : source);
+  if (quantizer.LeftOutPixels() == 0) {
+    ReduceColours(source, dest, pf8bit);
+    return -1;
+  }
+  TRGBQuadArray table{};
+  quantizer.GetColorTable(table);
+  const int count = quantizer.ColorCount();
+  table[size_t(count)] = keptQuad;
+  const int w = source.Width(), h = source.Height();
+  CheckBitmapSize(w, h, pf8bit);
+  TBitmapBuilder result(w, h, pf8bit);
+  result.Palette().assign(table.begin(), table.end());
+  MapColours(source, result.Bitmap(), size_t(count), {keptColour, uint8_t(count)});
+  dest = result.Take();
+  return count;
 }
 
 void RemapToColourTable(const TBitmap& source, TBitmap& dest, const TRGBQuadArray& colourTable, int count) {

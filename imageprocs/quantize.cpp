@@ -128,6 +128,10 @@ bool TColorQuantizer::ReduceOctree() {
 }
 
 void TColorQuantizer::AddPixels(uint32_t colour, uint64_t count) {
+  if (colour == leaveOut_) {
+    leftOutPixels_ += count;
+    return;
+  }
   InsertColor(uint8_t(colour >> 16), uint8_t(colour >> 8), uint8_t(colour), count);
   while (FLeafCount > FMaxColors && ReduceOctree()) {
   }

@@ -51,6 +51,11 @@ class TColorQuantizer {
   // nothing and is always true.
   bool ProcessImage(const TBitmap& bitmap);
 
+  // Pixels of this colour (0x00RRGGBB) are passed over by ProcessImage and only counted: a colour
+  // that must keep an entry of its own (a transparent colour) then takes no leaf from the others.
+  void LeaveOut(uint32_t colour) { leaveOut_ = colour; }
+  uint64_t LeftOutPixels() const { return leftOutPixels_; }
+
   // Writes the leaf colours into the table from entry 0 on, each component the leaf's average
   // rounded (halves to even); entries past ColorCount() are not touched.
   void GetColorTable(TRGBQuadArray& table) const;
@@ -75,6 +80,9 @@ class TColorQuantizer {
   TReducibleNodes FReducibleNodes{};
   int FMaxColors;
   int FColorBits;
+  // A value no colour has (colours have a zero top byte) while nothing is left out.
+  uint32_t leaveOut_ = 0xFFFFFFFF;
+  uint64_t leftOutPixels_ = 0;
 
   // Nodes come from blocks that live as long as the quantiser; freed nodes wait on a list for
   // reuse, so folding and regrowing the tree allocates nothing per pixel.

@@ -262,3 +262,32 @@ TEST(Alpha, OpaqueOnlyForAnAlphaChannelAndInsideIt) {
   a.OpaqueTop(99);
   EXPECT_EQ(Rows(a), std::vector<std::vector<int>>(3, std::vector<int>(4, 255)));
 }
+
+TEST(Alpha, TransparentIndexOfFollowsTheIndexAFileNamed) {
+  // Black twice: index 0 for pixels that show it, index 2 the transparent one.
+  const TColor black = 0, blue = RGBColor(0, 0, 255);
+  const TBitmap image = vltest::Indexed(pf4bit, {black, blue, black}, {{0, 2, 1}});
+  struct Case {
+    const char* name;
+    TTransparencyType kind;
+    int named;
+    TColor colour;
+    int index;
+  } cases[] = {
+      {"the named index", ttGIF, 2, black, 2},
+      {"a named index of another colour: the first of the colour", ttGIF, 1, black, 0},
+      {"a named index past the palette", ttGIF, 200, black, 0},
+      {"no index named", ttNone, 2, black, 0},
+      {"a colour the palette lacks", ttGIF, 2, RGBColor(1, 2, 3), -1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TAlpha a;
+    a.SetTransparencyType(c.kind);
+    a.SetTransparentIndex(uint8_t(c.named));
+    EXPECT_EQ(TransparentIndexOf(a, image, c.colour), c.index);
+  }
+  TAlpha named;
+  named.SetTransparencyType(ttGIF);
+  EXPECT_EQ(TransparentIndexOf(named, vltest::Bitmap24({{black}}), black), -1);  // no palette
+}

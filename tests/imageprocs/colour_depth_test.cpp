@@ -217,3 +217,58 @@ TEST(RemapToColourTable, GivesExactColoursTheirFirstTableIndex) {
   RemapToColourTable(Indexed(pf4bit, {kRed}, {{0}}), eight, table, 4);
   EXPECT_EQ(Indexes(eight), (std::vector<int>{5}));
 }
+
+TEST(ReduceColoursKeeping, TheKeptColourHasAnEntryOfItsOwn) {
+  // Noise of thousands of colours with a magenta block: the octree would average magenta with its
+  // neighbours; here it keeps one entry, holding exactly it, which the block's pixels and no
+  // others take. Every other pixel takes its nearest among the other entries.
+  const TColor magenta = RGBColor(255, 0, 255);
+  for (TPixelFormat from : {pf24bit, pf32bit}) {
+    SCOPED_TRACE(int(from));
+    TBitmap source = vltest::NoiseBitmap(67, 41, pf24bit, 7);
+    for (int y = 5; y < 20; ++y)
+      for (int x = 10; x < 30; ++x) source.SetPixelColor(x, y, magenta);
+    source.SetPixelFormat(from);
+    TBitmap dest;
+    const int kept = ReduceColoursKeeping(source, dest, magenta);
+    ASSERT_EQ(dest.PixelFormat(), pf8bit);
+    // At most 255 colours for the others, which number in the thousands (a fold may take the
+    // tree below 255 leaves).
+    ASSERT_LE(kept, 255);
+    ASSERT_GT(kept, 200);
+    EXPECT_EQ(QuadToColor(dest.Palette()[size_t(kept)]), magenta);
+    const std::span<const TRGBQuad> others(dest.Palette().data(), size_t(kept));
+    for (int y = 0; y < dest.Height(); ++y)
+      for (int x = 0; x < dest.Width(); ++x) {
+        const int index = GetPixelIndex(dest.ScanLine(y), x, pf8bit);
+        if (source.PixelColor(x, y) == magenta)
+          ASSERT_EQ(index, kept) << x << "," << y;
+        else
+          ASSERT_EQ(index, NearestColourIndex(others, source.PixelColor(x, y))) << x << "," << y;
+      }
+  }
+}
+
+TEST(ReduceColoursKeeping, FewColoursOrNoneKept) {
+  const TColor magenta = RGBColor(255, 0, 255), red = RGBColor(255, 0, 0), blue = RGBColor(0, 0, 255);
+  // Few colours: exact, the kept one after the others.
+  TBitmap dest;
+  EXPECT_EQ(ReduceColoursKeeping(Bitmap24({{red, magenta, blue}}), dest, magenta), 2);
+  EXPECT_EQ(PaletteColours(dest)[0], blue);
+  EXPECT_EQ(PaletteColours(dest)[1], red);
+  EXPECT_EQ(PaletteColours(dest)[2], magenta);
+  EXPECT_EQ(Indexes(dest), (std::vector<int>{1, 2, 0}));
+  // Only the kept colour.
+  EXPECT_EQ(ReduceColoursKeeping(Bitmap24({{magenta, magenta}}), dest, magenta), 0);
+  EXPECT_EQ(Indexes(dest), (std::vector<int>{0, 0}));
+  EXPECT_EQ(PaletteColours(dest)[0], magenta);
+  // A colour no pixel has, or a source that is no true-colour image: what ReduceColours makes.
+  const TBitmap sources[] = {vltest::NoiseBitmap(30, 20, pf24bit, 3), Indexed(pf4bit, {red, magenta}, {{0, 1}})};
+  for (const TBitmap& source : sources) {
+    SCOPED_TRACE(int(source.PixelFormat()));
+    TBitmap reduced, kept;
+    ReduceColours(source, reduced, pf8bit);
+    EXPECT_EQ(ReduceColoursKeeping(source, kept, RGBColor(1, 2, 3)), -1);
+    EXPECT_TRUE(vltest::SameBitmap(kept, reduced));
+  }
+}

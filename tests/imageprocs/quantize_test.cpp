@@ -125,3 +125,23 @@ TEST(ColorQuantizer, OutOfRangeSettingsRaiseAnAssertion) {
     }
   }
 }
+
+TEST(ColorQuantizer, ALeftOutColourTakesNoLeafAndIsCounted) {
+  // Magenta between two colours: left out, the table holds the other two and the count says how
+  // many pixels were passed over; a paletted image is read by its entries' colours alike.
+  const TColor red = RGBColor(255, 0, 0), blue = RGBColor(0, 0, 255), magenta = RGBColor(255, 0, 255);
+  const TBitmap pixels[] = {Bitmap24({{red, magenta, magenta, blue, magenta}}),
+                            vltest::Indexed(pf4bit, {red, magenta, blue}, {{0, 1, 1, 2, 1}})};
+  for (const TBitmap& b : pixels) {
+    SCOPED_TRACE(int(b.PixelFormat()));
+    TColorQuantizer q(16, 8);
+    q.LeaveOut(0xFF00FF);
+    q.ProcessImage(b);
+    EXPECT_EQ(q.ColorCount(), 2);
+    EXPECT_EQ(q.LeftOutPixels(), 3u);
+    TRGBQuadArray table{};
+    q.GetColorTable(table);
+    EXPECT_EQ(QuadToColor(table[0]), blue);
+    EXPECT_EQ(QuadToColor(table[1]), red);
+  }
+}
