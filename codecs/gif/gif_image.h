@@ -243,7 +243,8 @@ class TvlGIFImage : public TGraphic {
 
   // ---- Reading (reader.cpp) --------------------------------------------------------------------
   // Reads a whole GIF from the stream's position: replaces the frames and sets the global table,
-  // background, depth and loop count. EInvalidGraphic "Invalid file." for a stream shorter than 14
+  // background, depth and loop count; HideLoopCount becomes true when the file has no loop
+  // extension (it plays once), false when it has one. EInvalidGraphic "Invalid file." for a stream shorter than 14
   // bytes, another signature, a colour table longer than the data left, an LZW code size outside
   // 2..11, or a frame beyond the caps of platform/core/limits.h; the frames read before stay.
   void LoadFromStream(TStream& stream) override;
@@ -260,7 +261,8 @@ class TvlGIFImage : public TGraphic {
 
   // ---- Writing (writer.cpp) --------------------------------------------------------------------
   // Writes every frame of non-zero size; without a global table the first frame without a local
-  // table gives its palette as one. EInvalidGraphic "GIF contains no images." without frames and
+  // table gives its palette as one. An image of more than one frame gets the loop extension with
+  // LoopCount unless HideLoopCount, and is then written as GIF89a. EInvalidGraphic "GIF contains no images." without frames and
   // without a global table, "File format not supported." for a frame of more than 8 bits; the
   // stream then receives nothing.
   void SaveToStream(TStream& stream) const override;
@@ -430,13 +432,18 @@ class TGIFPictureReader {
 
   // Frame `index` (0 <= index < Count()) as UnOptimise makes it: a frame at (0, 0) with the
   // screen's size, its table and its transparency. EInvalidGraphic "Invalid file." when the
-  // screen exceeds the caps.
+  // screen exceeds the caps, or when it is larger than 2^20 pixels and the frames together
+  // hold fewer than half its pixels (the screen is the box around the frames, which a file
+  // could otherwise make large at no cost).
   std::unique_ptr<TGIFFrame> Picture(int index);
 
  private:
+  // Checks the screen against the frames and starts composing from frame 0.
+  void Begin();
+
   const TvlGIFImage& image_;
-  TPixelFormat deepest_;
-  bool shareGlobal_;
+  TPixelFormat deepest_ = pf8bit;
+  bool shareGlobal_ = false;
   std::unique_ptr<GIFComposer> composer_;
   int composed_ = -1;  // the last frame composed
 };

@@ -167,6 +167,10 @@ struct Box {
 // Builds the pictures of an animation one frame after the other, as a viewer would. A canvas
 // pixel is a colour, marked when it shows a transparent frame's background (the area it
 // clears, and its own transparent pixels) rather than a colour drawn.
+//
+// A frame that restores the previous picture or the background changes the canvas only inside
+// its own rectangle, so only that rectangle is kept for the next frame to restore: composing
+// costs the screen once and then each frame's own area, however many frames there are.
 class GIFComposer {
  public:
   static constexpr uint32_t kCleared = 0x01000000;
@@ -175,9 +179,8 @@ class GIFComposer {
       : image_(image), width_(image.ScreenWidth()), height_(image.ScreenHeight()) {
     enforce<EInvalidGraphic>(ImageSizeAllowed(width_, height_), msg::kGifInvalidFile);
     const uint64_t pixels = uint64_t(width_) * uint64_t(height_);
-    enforce<EInvalidGraphic>(pixels * 2 * sizeof(uint32_t) <= MaxDecodedBytes(), msg::kGifInvalidFile);
+    enforce<EInvalidGraphic>(pixels * sizeof(uint32_t) <= MaxDecodedBytes(), msg::kGifInvalidFile);
     canvas_.resize(size_t(pixels));
-    saved_.resize(size_t(pixels));
   }
   int width() const { return width_; }
   int height() const { return height_; }
@@ -192,40 +195,58 @@ class GIFComposer {
   }
 
   // Frame i's picture into the canvas; frames go in order from 0. Frame 0 covers a canvas of
-  // its own background, so its transparent pixels show its transparent colour.
+  // its own background, so its transparent pixels show its transparent colour. What a frame
+  // disposes to is its rectangle as it was before the frame (after it, for frame 0), cleared to
+  // the frame's background when it restores the background.
   void Compose(int i) {
     const TGIFFrame& frame = image_.Frame(i);
     if (i == 0) {
       std::fill(canvas_.begin(), canvas_.end(), Background(0));
-      Draw(frame);
-      saved_ = canvas_;
     } else {
       const TDisposeMethod before = image_.Frame(i - 1).DisposeMethod;
-      if (before == dmRestoreBackground || before == dmRestorePrevious) canvas_ = saved_;
-      saved_ = canvas_;
-      Draw(frame);
+      if (before == dmRestoreBackground || before == dmRestorePrevious) Restore();
     }
-    if (frame.DisposeMethod == dmRestoreBackground)
-      Fill(saved_, frame.ImageLeft, frame.ImageTop, frame.FrameWidth(), frame.FrameHeight(), Background(i));
+    const bool disposes = frame.DisposeMethod == dmRestoreBackground || frame.DisposeMethod == dmRestorePrevious;
+    if (disposes && i > 0) Save(frame);
+    Draw(frame);
+    if (disposes && i == 0) Save(frame);
+    if (frame.DisposeMethod == dmRestoreBackground) std::fill(saved_.begin(), saved_.end(), Background(i));
   }
 
  private:
+  // A frame's rectangle on the screen: left, top, width, height (clipped to the screen).
+  struct Rect {
+    int left = 0, top = 0, width = 0, height = 0;
+  };
+  Rect Clipped(const TGIFFrame& frame) const {
+    Rect r{std::min<int>(frame.ImageLeft, width_), std::min<int>(frame.ImageTop, height_), 0, 0};
+    r.width = std::min(frame.FrameWidth(), width_ - r.left);
+    r.height = std::min(frame.FrameHeight(), height_ - r.top);
+    return r;
+  }
+  uint32_t* Row(const Rect& r, int y) { return canvas_.data() + size_t(r.top + y) * size_t(width_) + size_t(r.left); }
+
+  void Save(const TGIFFrame& frame) {
+    savedRect_ = Clipped(frame);
+    saved_.resize(size_t(savedRect_.width) * size_t(savedRect_.height));
+    for (int y = 0; y < savedRect_.height; ++y)
+      std::copy_n(Row(savedRect_, y), savedRect_.width, saved_.begin() + ptrdiff_t(size_t(y) * size_t(savedRect_.width)));
+  }
+  void Restore() {
+    for (int y = 0; y < savedRect_.height; ++y)
+      std::copy_n(saved_.begin() + ptrdiff_t(size_t(y) * size_t(savedRect_.width)), savedRect_.width, Row(savedRect_, y));
+  }
   void Draw(const TGIFFrame& frame) {
     TBitmap scratch;
     DrawOnto(canvas_, width_, height_, frame, frame.PixelsFor(scratch));
-  }
-  void Fill(std::vector<uint32_t>& target, int left, int top, int w, int h, uint32_t colour) const {
-    const int right = std::min(left + w, width_);
-    const int bottom = std::min(top + h, height_);
-    for (int y = top; y < bottom; ++y)
-      std::fill(target.begin() + ptrdiff_t(size_t(y) * size_t(width_) + size_t(left)),
-                target.begin() + ptrdiff_t(size_t(y) * size_t(width_) + size_t(right)), colour);
   }
 
   const TvlGIFImage& image_;
   int width_;
   int height_;
   std::vector<uint32_t> canvas_;
+  // The rectangle the last frame that disposes of itself leaves to the next one.
+  Rect savedRect_;
   std::vector<uint32_t> saved_;
 };
 
@@ -389,18 +410,40 @@ void TvlGIFImage::UnOptimise() {
   }
 }
 
-TGIFPictureReader::TGIFPictureReader(const TvlGIFImage& image)
-    : image_(image), deepest_(DeepestFormat(image, image.Count())), shareGlobal_(image.HasGCT() && image.NoLCTs()) {}
+TGIFPictureReader::TGIFPictureReader(const TvlGIFImage& image) : image_(image) {}
 
 TGIFPictureReader::~TGIFPictureReader() = default;
 
+// The screen is the box around the frames, so two tiny frames far apart claim a large one: like
+// any other claim, it is held to what the frames hold before a canvas of its size is made.
+void TGIFPictureReader::Begin() {
+  uint64_t held = 0;
+  for (int i = 0; i < image_.Count(); ++i) {
+    const TGIFFrame& frame = image_.GIFImageList().GetImage(i);
+    held += uint64_t(frame.FrameWidth()) * uint64_t(frame.FrameHeight());
+  }
+  const uint64_t screen = uint64_t(image_.ScreenWidth()) * uint64_t(image_.ScreenHeight());
+  enforce<EInvalidGraphic>(ClaimFitsData(screen, held), msg::kGifInvalidFile);
+  // Taken from the image as it stands now, not as it stood when the reader was made.
+  deepest_ = DeepestFormat(image_, image_.Count());
+  shareGlobal_ = image_.HasGCT() && image_.NoLCTs();
+  composer_.reset();  // the old canvas goes before the new one is made
+  composer_ = std::make_unique<GIFComposer>(image_);
+  composed_ = -1;
+}
+
 std::unique_ptr<TGIFFrame> TGIFPictureReader::Picture(int index) {
   const TGIFFrame& source = image_.GIFImageList().GetImage(index);
-  if (!composer_ || index <= composed_) {
-    composer_ = std::make_unique<GIFComposer>(image_);
-    composed_ = -1;
+  if (!composer_ || index <= composed_) Begin();
+  try {
+    while (composed_ < index) {
+      composer_->Compose(composed_ + 1);
+      ++composed_;
+    }
+  } catch (...) {
+    composer_.reset();  // a canvas composed part of the way shows nothing a viewer would
+    throw;
   }
-  while (composed_ < index) composer_->Compose(++composed_);
   auto picture = std::make_unique<TGIFFrame>();
   picture->Delay = source.Delay;
   picture->DisposeMethod = source.DisposeMethod;

@@ -147,24 +147,32 @@ struct GraphicControl {
   }
 };
 
-// An application extension after its label: the loop count of a looping animation is taken; a
-// first sub-block of a size other than 11 fails.
-void ReadApplicationExtension(GifCursor& in, uint16_t& loopCount) {
+// An application extension after its label: the loop count of a looping animation is taken (the
+// answer is true then); a first sub-block of a size other than 11 fails.
+bool ReadApplicationExtension(GifCursor& in, uint16_t& loopCount) {
   const uint8_t size = in.u8();
-  if (size == 0) return;
+  if (size == 0) return false;
   if (size != gif::kApplicationBlockSize) {
     in.skip(size);
     throw EInvalidGraphic(msg::kGifUndefinedAppExtension);
   }
   const auto id = in.bytes(size);
-  if (std::memcmp(id.data(), gif::kLoopApplication, size) != 0) return in.skipSubBlocks();
+  if (std::memcmp(id.data(), gif::kLoopApplication, size) != 0) {
+    in.skipSubBlocks();
+    return false;
+  }
   // The loop sub-block: identifier 1, then the count.
+  bool found = false;
   while (!in.atEnd()) {
     const uint8_t n = in.u8();
-    if (n == 0) return;
+    if (n == 0) break;
     const auto block = in.bytes(n);
-    if (n >= 3 && block[0] == 1) loopCount = uint16_t(block[1] | (block[2] << 8));
+    if (n >= 3 && block[0] == 1) {
+      loopCount = uint16_t(block[1] | (block[2] << 8));
+      found = true;
+    }
   }
+  return found;
 }
 
 // Steps 2 to 4 of every read: signature and screen descriptor; returns the global table's size
@@ -270,7 +278,7 @@ struct GIFReader {
     if (label == gif::kGraphicControlLabel) {
       pending.Read(in);
     } else if (label == gif::kApplicationLabel) {
-      gif::ReadApplicationExtension(in, image.LoopCount);
+      if (gif::ReadApplicationExtension(in, image.LoopCount)) image.HideLoopCount = false;
     } else {
       in.skipSubBlocks();
     }
@@ -299,6 +307,8 @@ void TvlGIFImage::LoadFromStream(TStream& stream) {
   GifCursor in(bytes.span());
   try {
     const gif::ScreenHeader header = gif::ReadHeader(in, bytes.span().size());
+    // A file without a loop extension plays once, and is written back so.
+    HideLoopCount = true;
     GIFReader reader(*this, in);
     reader.depthField = header.colourResolution;
     FHasGCT = header.globalSizeField >= 0;

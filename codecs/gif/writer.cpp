@@ -70,7 +70,10 @@ void WriteLoopExtension(std::vector<uint8_t>& out, uint16_t loopCount) {
 }  // namespace
 
 void TvlGIFImage::SaveToBytes(std::vector<uint8_t>& out) const {
-  const TGIFVersion version = GIFVersion();
+  // The loop extension is a GIF89a block: an animation that loops is written as 89a even when its
+  // frames need nothing else of it (a file read with a loop count keeps it).
+  const bool loops = Count() > 1 && !HideLoopCount;
+  const TGIFVersion version = loops ? gv89a : GIFVersion();
   int sizeField = 0;
   if (Count() > 0) {
     sizeField = MapSize();
@@ -89,7 +92,7 @@ void TvlGIFImage::SaveToBytes(std::vector<uint8_t>& out) const {
   WriteGIFHeader(out, version);
   WriteScreenDescriptor(out, ScreenWidth(), ScreenHeight(), FHasGCT, sizeField, FHasGCT ? BackgroundColour : 0);
   if (FHasGCT) WriteColourTable(out, FGlobalColourTable, sizeField);
-  if (version == gv89a && Count() > 1 && !HideLoopCount) WriteLoopExtension(out, LoopCount);
+  if (loops) WriteLoopExtension(out, LoopCount);
   for (int i = 0; i < Count(); ++i) {
     const TGIFFrame& frame = Frame(i);
     if (frame.FrameWidth() == 0 || frame.FrameHeight() == 0) continue;

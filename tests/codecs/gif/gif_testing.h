@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstring>
 #include <initializer_list>
 #include <random>
 #include <string>
@@ -51,7 +52,8 @@ class CodePacker {
 // A GIF file, block by block.
 class GifBytes {
  public:
-  explicit GifBytes(const char* signature = "GIF89a") { bytes_.assign(signature, signature + 6); }
+  // With an empty signature, a run of blocks to put into files.
+  explicit GifBytes(const char* signature = "GIF89a") { bytes_.assign(signature, signature + std::strlen(signature)); }
 
   // Logical screen descriptor; with a global table of 2^(sizeField + 1) entries when colours are
   // given (padded with black).

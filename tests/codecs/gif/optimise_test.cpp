@@ -156,6 +156,112 @@ TEST(GifUnOptimise, ThePictureSizeIsChecked) {
   EXPECT_EQ(far.ImageLeft, 65000);
 }
 
+TEST(GifUnOptimise, TheFirstFramesDisposalStartsFromThePictureAfterIt) {
+  // Frame 0 restoring the previous picture leaves its own picture for frame 1 (there is none
+  // before it); restoring the background clears its area to its background, here the colour of
+  // its transparent index.
+  const struct {
+    TDisposeMethod disposal;
+    std::vector<TColor> second;
+  } cases[] = {
+      {dmRestorePrevious, {C(0xFF0000), C(0x0000FF), C(0xFF0000)}},
+      {dmRestoreBackground, {C(0xFFFF00), C(0x0000FF), C(0xFFFF00)}},
+      {dmNoDispose, {C(0xFF0000), C(0x0000FF), C(0xFF0000)}},
+  };
+  for (const auto& c : cases) {
+    TvlGIFImage gif;
+    TGIFFrame& first = AddFrameOf(gif, 3, 1, pf8bit, kTable, [](int, int) { return 2; });
+    first.DisposeMethod = c.disposal;
+    first.IsTransparent = true;
+    first.TransColour = 5;
+    TGIFFrame& dot = AddFrameOf(gif, 1, 1, pf8bit, kTable, [](int, int) { return 4; });
+    dot.ImageLeft = 1;
+    gif.UnOptimise();
+    EXPECT_EQ(vltest::Colours(gif.GIFImageList().GetImage(1).Bitmap()), c.second) << int(c.disposal);
+  }
+}
+
+TEST(GifUnOptimise, ManyFramesRestoringThePreviousPictureEachPutBackTheirOwnArea) {
+  // A 6 x 4 picture, then frames of 1 x 1 to 2 x 2 across it that each restore the picture before
+  // them, and a last frame that stays: every picture is the first one with only its own frame on
+  // it, and the last one the first with the last frame.
+  TvlGIFImage gif;
+  AddFrameOf(gif, 6, 4, pf8bit, kTable, [](int x, int y) { return (x + y) % 2; });
+  for (int i = 0; i < 12; ++i) {
+    TGIFFrame& f = AddFrameOf(gif, 1 + i % 2, 1 + i / 6, pf8bit, kTable, [](int, int) { return 2; });
+    f.ImageLeft = uint16_t(i % 5);
+    f.ImageTop = uint16_t(i % 3);
+    f.DisposeMethod = dmRestorePrevious;
+  }
+  TGIFFrame& last = AddFrameOf(gif, 1, 1, pf8bit, kTable, [](int, int) { return 3; });
+  last.ImageLeft = 5;
+  last.ImageTop = 3;
+  TvlGIFImage original;
+  original.Assign(gif);
+  gif.UnOptimise();
+  for (int i = 1; i < gif.Count(); ++i) {
+    const TGIFFrame& f = original.GIFImageList().GetImage(i);
+    const TBitmap& picture = gif.GIFImageList().GetImage(i).Bitmap();
+    for (int y = 0; y < 4; ++y)
+      for (int x = 0; x < 6; ++x) {
+        const bool inside = x >= f.ImageLeft && x < f.ImageLeft + f.FrameWidth() && y >= f.ImageTop &&
+                            y < f.ImageTop + f.FrameHeight();
+        const uint32_t expected = inside ? kTable[i == gif.Count() - 1 ? 3 : 2] : kTable[size_t((x + y) % 2)];
+        ASSERT_EQ(picture.PixelColor(x, y), C(expected)) << "frame " << i << " at " << x << "," << y;
+      }
+  }
+}
+
+TEST(GifPictureReader, TheScreenIsHeldToWhatTheFramesHold) {
+  // The screen is the box around the frames. Up to 2^20 pixels it may be anything; past that the
+  // frames must hold at least half its pixels, or composing is refused before a canvas is made.
+  const struct {
+    const char* name;
+    int far;         // the second 1 x 1 frame's left and top
+    int firstSide;   // the first frame's width and height
+    const char16_t* error;
+  } cases[] = {
+      {"two pixels on a screen of 1001 x 1001", 1000, 1, u""},
+      {"two pixels on a screen of 1101 x 1101", 1100, 1, msg::kGifInvalidFile},
+      {"a first frame of half the screen", 1100, 779, u""},
+      {"a first frame of less than half", 1100, 777, msg::kGifInvalidFile},
+  };
+  for (const auto& c : cases) {
+    TvlGIFImage gif;
+    AddFrameOf(gif, c.firstSide, c.firstSide, pf8bit, kTable, [](int, int) { return 1; });
+    TGIFFrame& far = AddFrameOf(gif, 1, 1, pf8bit, kTable, [](int, int) { return 2; });
+    far.ImageLeft = uint16_t(c.far);
+    far.ImageTop = uint16_t(c.far);
+    TGIFPictureReader reader(gif);
+    std::unique_ptr<TGIFFrame> picture;
+    EXPECT_EQ(vltest::ErrorOf([&] { picture = reader.Picture(1); }), c.error) << c.name;
+    if (c.error[0] == 0) {
+      EXPECT_EQ(picture->Bitmap().Width(), c.far + 1) << c.name;
+      EXPECT_EQ(picture->Bitmap().PixelColor(c.far, c.far), C(kTable[2])) << c.name;
+    }
+  }
+}
+
+TEST(GifPictureReader, AReaderMadeBeforeTheFileIsReadTakesTheFramesAsTheyAre) {
+  // As the object keeps one beside the GIF it reads: the pictures draw from the file's global
+  // table at its depth, as frame 1 does.
+  for (const int sizeField : {0, 3, 7}) {
+    const std::vector<uint32_t> colours = {0xFFFFFF, 0xFF0000};
+    vltest::GifBytes g;
+    g.Screen(3, 1, sizeField, colours, sizeField);
+    g.Image(0, 0, 3, 1, 2, vltest::LiteralData({0, 0, 0}, 2)).Image(1, 0, 1, 1, 2, vltest::LiteralData({1}, 2)).Trailer();
+    TvlGIFImage gif;
+    TGIFPictureReader reader(gif);
+    vltest::LoadGif(gif, g.bytes());
+    const std::unique_ptr<TGIFFrame> second = reader.Picture(1);
+    const TBitmap& first = gif.GIFImageList().GetImage(0).Bitmap();
+    EXPECT_EQ(second->Bitmap().PixelFormat(), first.PixelFormat()) << sizeField;
+    EXPECT_EQ(second->Bitmap().Palette(), first.Palette()) << sizeField;
+    EXPECT_FALSE(second->HasLCT);
+    EXPECT_EQ(vltest::Colours(second->Bitmap()), (std::vector<TColor>{clWhite, C(0xFF0000), clWhite}));
+  }
+}
+
 TEST(GifOptimise, IdenticalFramesBecomeTransparent) {
   TvlGIFImage gif;
   for (int i = 0; i < 2; ++i) {

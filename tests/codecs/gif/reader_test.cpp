@@ -1,6 +1,7 @@
 // Reading GIF files: blocks, tables, depth, graphic control scoping, the probes, and hostile files.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "codecs/gif/gif_image.h"
@@ -214,6 +215,42 @@ TEST(GifReader, NoImagesGivesNoFrames) {
   EXPECT_EQ(gif.GetGCTEntry(1), RGBColor(255, 0, 0));
 }
 
+TEST(GifReader, AFileWithoutALoopExtensionPlaysOnceWrittenBack) {
+  // Written back, an animation keeps what its file said: no loop extension (it plays once), or
+  // its count; an application extension of another kind, or a NETSCAPE block without the loop
+  // sub-block, is no loop extension.
+  const struct {
+    const char* name;
+    std::vector<uint8_t> extension;
+    bool hidden;
+    uint16_t count;
+  } cases[] = {
+      {"none", {}, true, 0},
+      {"loop for ever", GifBytes("").Loop(0).bytes(), false, 0},
+      {"loop 4 times", GifBytes("").Loop(4).bytes(), false, 4},
+      {"another application",
+       GifBytes("").Byte(0x21).Byte(0xFF).Byte(11).Raw(vltest::BytesOf("ANIMEXTS1.1")).Byte(0).bytes(), true, 0},
+      {"a NETSCAPE block of another kind",
+       GifBytes("").Byte(0x21).Byte(0xFF).Byte(11).Raw(vltest::BytesOf("NETSCAPE2.0")).Byte(5).Byte(2).U16(9).U16(0).Byte(0).bytes(),
+       true, 0},
+  };
+  for (const auto& c : cases) {
+    GifBytes g;
+    g.Screen(2, 2, 1, kFour, 1).Raw(c.extension);
+    TwoByTwo(g);
+    TwoByTwo(g).Trailer();
+    TvlGIFImage gif;
+    gif.HideLoopCount = !c.hidden;  // the file decides, not what the image held
+    vltest::LoadGif(gif, g.bytes());
+    EXPECT_EQ(gif.HideLoopCount, c.hidden) << c.name;
+    EXPECT_EQ(gif.LoopCount, c.count) << c.name;
+    TvlGIFImage again;
+    vltest::LoadGif(again, vltest::SaveGif(gif));
+    EXPECT_EQ(again.HideLoopCount, c.hidden) << c.name;
+    EXPECT_EQ(again.LoopCount, c.count) << c.name;
+  }
+}
+
 TEST(GifReader, ImageCountAndDimensionsWithoutDecoding) {
   GifBytes g;
   g.Screen(300, 300, 1, kFour, 1).Loop(4);
@@ -344,6 +381,64 @@ TEST(GifReaderHostile, ManyFramesCannotExceedTheDecodedBytesCap) {
   TvlGIFImage gif;
   EXPECT_EQ(ErrorOf([&] { vltest::LoadGif(gif, g.bytes()); }), msg::kGifInvalidFile);
   EXPECT_EQ(gif.Count(), fit + 1);
+}
+
+}  // namespace
+}  // namespace vl
+
+namespace vl {
+namespace {
+
+// 20,000 frames of 1 x 1 that each restore the picture before them, walking over a 4000 x 4000
+// screen, then a last one at its far corner that stays; with a first frame of the whole screen
+// (white, index 0) or of 1 x 1.
+std::vector<uint8_t> RestoringFrames(bool fullFirstFrame) {
+  GifBytes g;
+  g.Screen(1, 1, 7, {0xFFFFFF, 0xFF0000, 0x0000FF}, 7);
+  if (fullFirstFrame) {
+    TBitmap white(4000, 4000, pf8bit);
+    std::memset(white.Bits(), 0, white.Stride() * 4000);
+    std::vector<uint8_t> data;
+    TGIFOutput().GetLZWStream(data, white);
+    g.Byte(0x2C).U16(0).U16(0).U16(4000).U16(4000).Byte(0).Raw(data);
+  } else {
+    g.Image(0, 0, 1, 1, 8, LiteralData({0}, 8));
+  }
+  for (int i = 1; i <= 20000; ++i) g.Control(3, false).Image(uint16_t(i % 4000), uint16_t(i * 7 % 4000), 1, 1, 8, LiteralData({1}, 8));
+  g.Control(1, false).Image(3999, 3999, 1, 1, 8, LiteralData({2}, 8));
+  return g.Trailer().bytes();
+}
+
+// Composing a frame costs the screen once and then each frame's own area, and the screen (the box
+// around the frames) is held to what the frames hold: before, the first file cost 1.19 GB and the
+// second 208 s to compose their last frames.
+TEST(GifReaderHostile, ComposingCostsWhatTheFramesHold) {
+  const struct {
+    const char* name;
+    std::vector<uint8_t> bytes;
+    const char16_t* error;
+  } cases[] = {
+      {"two 1 x 1 frames 11,499 pixels apart (833 bytes)", vltest::ReadBytes(vltest::DataPath("gif/malformed/frames-far-apart.gif")),
+       msg::kGifInvalidFile},
+      {"20,002 frames of 1 x 1 on a 4000 x 4000 screen", RestoringFrames(false), msg::kGifInvalidFile},
+      {"the same after a first frame of the whole screen", RestoringFrames(true), u""},
+  };
+  for (const auto& c : cases) {
+    TvlGIFImage gif;
+    vltest::LoadGif(gif, c.bytes);
+    TGIFPictureReader pictures(gif);
+    std::unique_ptr<TGIFFrame> last;
+    EXPECT_EQ(ErrorOf([&] { last = pictures.Picture(gif.Count() - 1); }), c.error) << c.name;
+    if (c.error[0] != 0) continue;
+    // White with the last frame's blue pixel: every frame before it put back what it covered.
+    const TBitmap& b = last->Bitmap();
+    ASSERT_EQ(b.Width(), 4000);
+    ASSERT_EQ(b.PixelFormat(), pf8bit);
+    size_t drawn = 0;
+    for (int y = 0; y < b.Height(); ++y) drawn += size_t(4000 - std::count(b.ScanLine(y), b.ScanLine(y) + 4000, 0));
+    EXPECT_EQ(drawn, 1u);
+    EXPECT_EQ(b.PixelColor(3999, 3999), RGBColor(0, 0, 255));
+  }
 }
 
 }  // namespace

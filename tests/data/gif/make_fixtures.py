@@ -1,12 +1,14 @@
 #!/usr/bin/env python3
 """Writes the seed corpus of the GIF fuzz target: tiny valid files of every kind (1-, 4- and 8-bit
 frames, interlaced, animations with disposal, transparency and a loop count) and a few hostile
-ones. Run from anywhere; the files are committed, this script only documents and remakes them."""
+ones, which also go to tests/data/gif/malformed for the hostile table. Run from anywhere; the files
+are committed, this script only documents and remakes them."""
 import os
 import struct
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 CORPUS = os.path.join(HERE, "..", "..", "..", "fuzz", "corpus", "gif")
+MALFORMED = os.path.join(HERE, "malformed")
 
 
 def lzw(indices, code_size):
@@ -94,10 +96,21 @@ def image(left, top, width, height, indices, code_size, colours=None, size_field
     return out + bytes((code_size,)) + blocks(lzw(indices, code_size) if data is None else data)
 
 
-def write(name, data):
-    os.makedirs(CORPUS, exist_ok=True)
-    with open(os.path.join(CORPUS, name), "wb") as f:
+def write(name, data, folder=CORPUS):
+    os.makedirs(folder, exist_ok=True)
+    with open(os.path.join(folder, name), "wb") as f:
         f.write(data)
+
+
+def hostile():
+    """The hostile files of the GIF tests (tests/data/gif/malformed), seeds of the corpus too."""
+    grey = [(i, i, i) for i in range(256)]
+    # Two 1 x 1 frames whose box is 11500 x 11500: composing frame 2 would make a screen of 132
+    # million pixels out of two.
+    far = screen(1, 1, 7, grey, 7) + control(1) + image(0, 0, 1, 1, [0], 8)
+    far += control(1) + image(11499, 11499, 1, 1, [255], 8) + b";"
+    for folder in (MALFORMED, CORPUS):
+        write("frames-far-apart.gif", far, folder)
 
 
 def main():
@@ -123,6 +136,11 @@ def main():
     write("tall-one-byte.gif", screen(1, 1, 1, bw + bw, 1) + image(0, 0, 1, 65535, [], 2, data=b"\x0C") + b";")
     write("truncated.gif", anim[:len(anim) * 2 // 3])
     write("app-block-10.gif", screen(2, 2, 1, bw) + b"\x21\xFF\x0A" + b"A" * 10 + b"\0;")
+    # The transparent index repeats a colour the frame shows, as ImageMagick writes it.
+    write("transparent-colour-twice.gif", screen(4, 2, 1, [(0, 0, 0), (0, 0, 255), (0, 0, 0), (0, 0, 0)], 1)
+          + control(1, True, 2) + image(0, 0, 4, 2, [0, 2, 0, 1, 2, 2, 0, 1], 2)
+          + control(3, True, 2) + image(1, 0, 2, 1, [1, 2], 2) + image(3, 1, 1, 1, [0], 2) + b";")
+    hostile()
 
 
 if __name__ == "__main__":
