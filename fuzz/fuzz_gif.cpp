@@ -1,9 +1,14 @@
 // fuzz-links: velmora_codecs
-// The GIF reader on arbitrary bytes with the real caps: every frame is decoded, the probes run, the
-// animation is composed into full pictures and optimised, and what was read is written out and read
-// again, which must give the same frames.
+// The GIF reader on arbitrary bytes: every frame is decoded, the probes run, the last frame is
+// composed as the object reads it, the animation is composed into full pictures and optimised,
+// and what was read is written out and read again, which must give the same frames.
+//
+// The caps are lowered as other image libraries' fuzzers lower theirs (65,536 pixels a frame,
+// 1 MiB of frames a file): the limits themselves have tests of their own, and an input that fills
+// a gigabyte explores nothing a small one does not, at a fraction of the speed.
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 
 #include "codecs/gif/gif_image.h"
 #include "platform/core/exceptions.h"
@@ -15,9 +20,18 @@ void Check(bool condition) {
   if (!condition) __builtin_trap();
 }
 
+// Before the first use of any cap, which reads them once; caps set in the environment stay.
+bool LowerCaps() {
+  setenv("VELMORA_MAX_PIXELS", "65536", 0);
+  setenv("VELMORA_MAX_DECODED_BYTES", "1048576", 0);
+  return true;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  static const bool lowered = LowerCaps();
+  (void)lowered;
   vl::TvlGIFImage gif;
   vl::TMemoryStream input(data, size);
   try {
@@ -55,8 +69,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   Check(j == again.Count());
 
+  // The last frame as the object reads it: composed frame by frame, the screen held to what the
+  // frames hold.
+  if (gif.Count() > 1) {
+    try {
+      vl::TGIFPictureReader pictures(gif);
+      const auto last = pictures.Picture(gif.Count() - 1);
+      Check(last->Bitmap().Width() == gif.ScreenWidth() && last->Bitmap().Height() == gif.ScreenHeight());
+    } catch (const vl::Exception&) {
+    }
+  }
+
   // Full pictures and the optimiser, on animations small enough to compose quickly.
-  if (uint64_t(gif.ScreenWidth()) * gif.ScreenHeight() * uint64_t(gif.Count()) <= (uint64_t(1) << 22) && pixels > 0) {
+  if (uint64_t(gif.ScreenWidth()) * gif.ScreenHeight() * uint64_t(gif.Count()) <= (uint64_t(1) << 20) && pixels > 0) {
     try {
       gif.OptimiseFrames();
       gif.UnOptimise();
