@@ -300,70 +300,79 @@ void TakeQuantisedPicture(TGIFFrame& frame, const std::vector<uint32_t>& canvas,
   GetColourMap(frame.Bitmap(), frame.LocalColourTable);
 }
 
-// Frame i's composed picture into `target` (frame i itself, or a frame of its settings) at (0, 0),
-// at least `deepest` deep. A transparent frame keeps its transparency: the cleared pixels take
-// its transparent index, which no drawn pixel shares. With shareGlobal (every frame drew from
-// the global table when composing began) a picture whose colours the table holds uses it.
-void TakePicture(const TvlGIFImage& image, int i, const GIFComposer& composer, TPixelFormat deepest, bool shareGlobal,
-                 TGIFFrame& target) {
-  const TGIFFrame& source = image.GIFImageList().GetImage(i);
-  const int width = composer.width();
-  const int height = composer.height();
-  const std::vector<uint32_t>& canvas = composer.canvas();
-  const bool transparent = source.IsTransparent;
-  const uint8_t transIndex = source.TransColour;
-  const uint32_t transColour = transparent ? image.GetTransTColour(i) & 0xFFFFFF : 0;
-  TGIFFrame& frame = target;
-  frame.ImageLeft = 0;
-  frame.ImageTop = 0;
-  // The drawn colours, in order of first appearance; a cleared pixel of a transparent frame is
-  // kCleared here.
-  constexpr uint8_t kTransparentPlace = 0;
-  std::vector<uint8_t> indices(canvas.size());
-  std::vector<bool> cleared(transparent ? canvas.size() : 0);
+// The pixels of a composed picture as places in a list of the drawn colours (in order of first
+// appearance, at most 256), with the pixels that show a transparent frame's cleared background
+// marked apart.
+struct PicturePlaces {
+  std::vector<uint8_t> indices;
+  std::vector<bool> cleared;
+  bool anyCleared = false;
+  uint32_t firstCleared = 0;  // the colour of the first cleared pixel
   ColourList list;
+};
+
+// False when the picture has more than 256 drawn colours.
+bool ListPlaces(const std::vector<uint32_t>& canvas, PicturePlaces& places) {
+  places.indices.resize(canvas.size());
+  places.cleared.resize(canvas.size());
   for (size_t p = 0; p < canvas.size(); ++p) {
-    if (transparent && (canvas[p] & GIFComposer::kCleared)) {
-      cleared[p] = true;
-      indices[p] = kTransparentPlace;
+    if (canvas[p] & GIFComposer::kCleared) {
+      if (!places.anyCleared) places.firstCleared = canvas[p] & 0xFFFFFF;
+      places.anyCleared = true;
+      places.cleared[p] = true;
       continue;
     }
-    const int index = list.IndexOf(canvas[p] & 0xFFFFFF);
-    if (index < 0) return TakeQuantisedPicture(frame, canvas, width, height, transparent, transColour);
-    indices[p] = uint8_t(index);
+    const int index = places.list.IndexOf(canvas[p] & 0xFFFFFF);
+    if (index < 0) return false;
+    places.indices[p] = uint8_t(index);
   }
-  const std::vector<uint32_t>& colours = list.colours();
+  return true;
+}
+
+// The picture in the global table at `deepest`, when the table holds every drawn colour at
+// another place than the transparent index (a frame that was not transparent but shows cleared
+// background takes an index no drawn colour needs, one of the cleared colour first). False when
+// it cannot.
+bool TakeGlobalPicture(const TvlGIFImage& image, PicturePlaces& places, int width, int height, TPixelFormat deepest,
+                       bool transparent, int transIndex, uint32_t transColour, TGIFFrame& frame) {
+  const int entries = PaletteSizeOf(deepest);
+  if (transparent && transIndex >= entries) return false;
+  const TColourMap& global = image.GlobalColourTable();
+  const std::vector<uint32_t>& colours = places.list.colours();
+  std::array<uint8_t, 256> toGlobal{};
+  std::array<bool, 256> used{};
+  for (size_t k = 0; k < colours.size(); ++k) {
+    int g = -1;
+    for (int e = 0; e < entries && g < 0; ++e)
+      if ((global[size_t(e)] & 0xFFFFFF) == colours[k] && e != transIndex) g = e;
+    if (g < 0) return false;
+    toGlobal[k] = uint8_t(g);
+    used[size_t(g)] = true;
+  }
+  if (transparent && transIndex < 0) {
+    for (int e = 0; e < entries && transIndex < 0; ++e)
+      if (!used[size_t(e)] && (global[size_t(e)] & 0xFFFFFF) == transColour) transIndex = e;
+    for (int e = 0; e < entries && transIndex < 0; ++e)
+      if (!used[size_t(e)]) transIndex = e;
+    if (transIndex < 0) return false;
+  }
+  for (size_t p = 0; p < places.indices.size(); ++p)
+    places.indices[p] = places.cleared[p] ? uint8_t(std::max(transIndex, 0)) : toGlobal[places.indices[p]];
+  std::vector<TRGBQuad> palette(static_cast<size_t>(entries));
+  for (int e = 0; e < entries; ++e) palette[size_t(e)] = ColorToQuad(global[size_t(e)]);
+  frame.HasLCT = false;
+  frame.IsTransparent = transparent;
+  if (transparent) frame.TransColour = uint8_t(transIndex);
+  frame.AssignNil();
+  frame.Bitmap() = PackedBitmap(places.indices, width, height, deepest, palette);
+  return true;
+}
+
+// The picture with a table of its own: the drawn colours, then the transparent colour.
+void TakeOwnTablePicture(PicturePlaces& places, int width, int height, TPixelFormat deepest, bool transparent,
+                         uint32_t transColour, TGIFFrame& frame) {
+  const std::vector<uint32_t>& colours = places.list.colours();
   const int count = int(colours.size());
-
-  // In the global table when every frame draws from it and it holds every drawn colour (at
-  // another place than the transparent index).
-  if (shareGlobal && !(transparent && transIndex >= PaletteSizeOf(deepest))) {
-    const TColourMap& global = image.GlobalColourTable();
-    const int entries = PaletteSizeOf(deepest);
-    std::array<uint8_t, 256> toGlobal{};
-    bool all = true;
-    for (int k = 0; k < count && all; ++k) {
-      int g = -1;
-      for (int e = 0; e < entries && g < 0; ++e)
-        if ((global[size_t(e)] & 0xFFFFFF) == colours[size_t(k)] && !(transparent && e == transIndex)) g = e;
-      all = g >= 0;
-      toGlobal[size_t(k)] = uint8_t(std::max(g, 0));
-    }
-    if (all) {
-      for (size_t p = 0; p < indices.size(); ++p) indices[p] = transparent && cleared[p] ? transIndex : toGlobal[indices[p]];
-      std::vector<TRGBQuad> palette(static_cast<size_t>(entries));
-      for (int e = 0; e < entries; ++e) palette[size_t(e)] = ColorToQuad(global[size_t(e)]);
-      frame.HasLCT = false;
-      frame.IsTransparent = transparent;
-      frame.TransColour = transIndex;
-      frame.AssignNil();
-      frame.Bitmap() = PackedBitmap(indices, width, height, deepest, palette);
-      return;
-    }
-  }
-
-  // A table of its own: the drawn colours, then the transparent colour.
-  if (transparent && count == 256) return TakeQuantisedPicture(frame, canvas, width, height, transparent, transColour);
   const TPixelFormat pf = Deeper(deepest, FormatHolding(count + (transparent ? 1 : 0)));
   std::vector<TRGBQuad> palette(size_t(PaletteSizeOf(pf)));
   frame.LocalColourTable.fill(0);
@@ -375,14 +384,41 @@ void TakePicture(const TvlGIFImage& image, int i, const GIFComposer& composer, T
     palette[size_t(count)] = ColorToQuad(transColour);
     frame.LocalColourTable[size_t(count)] = transColour;
     frame.TransColour = uint8_t(count);
-    for (size_t p = 0; p < indices.size(); ++p)
-      if (cleared[p]) indices[p] = uint8_t(count);
+    for (size_t p = 0; p < places.indices.size(); ++p)
+      if (places.cleared[p]) places.indices[p] = uint8_t(count);
   }
   frame.IsTransparent = transparent;
   frame.HasLCT = true;
   frame.LCTSize = SizeFieldOf(DepthOf(pf));
   frame.AssignNil();
-  frame.Bitmap() = PackedBitmap(indices, width, height, pf, palette);
+  frame.Bitmap() = PackedBitmap(places.indices, width, height, pf, palette);
+}
+
+// Frame i's composed picture into `target` (frame i itself, or a frame of its settings) at (0, 0),
+// at least `deepest` deep. The pixels that show a transparent frame's cleared background are
+// transparent, as a viewer shows them, whether or not frame i is: they take the transparent
+// index, which no drawn pixel shares (a frame that was not transparent becomes so, in the colour
+// of the first such pixel). With shareGlobal (every frame drew from the global table when
+// composing began) a picture whose colours the table holds uses it.
+void TakePicture(const TvlGIFImage& image, int i, const GIFComposer& composer, TPixelFormat deepest, bool shareGlobal,
+                 TGIFFrame& target) {
+  const TGIFFrame& source = image.GIFImageList().GetImage(i);
+  const int width = composer.width();
+  const int height = composer.height();
+  const std::vector<uint32_t>& canvas = composer.canvas();
+  target.ImageLeft = 0;
+  target.ImageTop = 0;
+  PicturePlaces places;
+  const bool listed = ListPlaces(canvas, places);
+  const bool transparent = source.IsTransparent || places.anyCleared;
+  const int transIndex = source.IsTransparent ? source.TransColour : -1;
+  const uint32_t transColour = source.IsTransparent ? image.GetTransTColour(i) & 0xFFFFFF : places.firstCleared;
+  if (!listed || (transparent && places.list.colours().size() == 256))
+    return TakeQuantisedPicture(target, canvas, width, height, transparent, transColour);
+  if (shareGlobal &&
+      TakeGlobalPicture(image, places, width, height, deepest, transparent, transIndex, transColour, target))
+    return;
+  TakeOwnTablePicture(places, width, height, deepest, transparent, transColour, target);
 }
 
 // The deepest pixel format of the frames (of those not decoded yet, the one they will have).
