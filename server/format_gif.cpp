@@ -41,6 +41,18 @@ TColor TransparentColourOf(const TvlGIFImage& gif, const TGIFFrame& frame) {
   return (frame.HasLCT ? frame.LocalColourTable : gif.GlobalColourTable())[frame.TransColour] & 0xFFFFFF;
 }
 
+// The frame's transparent index into the object's transparency, as a PNG's one transparent
+// palette entry is: the outputs then make exactly the pixels of that index transparent, also when
+// the table holds its colour at another index for pixels that show it.
+void TakeTransparentIndex(TAlpha& alpha, const TGIFFrame& frame, TColor colour) {
+  alpha.SetTransparencyType(ttGIF);
+  alpha.SetHasSingleTransparency(true);
+  alpha.SetSingleTransColour(colour);
+  alpha.SetTransparentIndex(frame.TransColour);
+  const TBitmap& bitmap = frame.Bitmap();
+  for (size_t i = 0; i < bitmap.Palette().size(); ++i) alpha.SetPaletteEntry(uint8_t(i), QuadToColor(bitmap.Palette()[i]));
+}
+
 void ReadGif(TManage& m, TMemoryStream& stream) {
   TManage::TGifReading& reading = Reading(m.FGifReading, stream);
   const std::unique_ptr<TGIFFrame> frame = FrameToShow<EVelmoraError>(reading, m.FReadImageNumber);
@@ -48,8 +60,12 @@ void ReadGif(TManage& m, TMemoryStream& stream) {
   m.FGIFDisposeMethod = frame->DisposeMethod;
   m.FGIFDelay = frame->Delay;
   m.FGIFLoopCount = reading.image.LoopCount;
+  // A file without a loop extension plays once: its frames are written back without one.
   m.FGIFHideLoopCount = reading.image.HideLoopCount;
-  if (frame->IsTransparent) m.FTransparentColour = TransparentColourOf(reading.image, *frame);
+  if (frame->IsTransparent) {
+    m.FTransparentColour = TransparentColourOf(reading.image, *frame);
+    TakeTransparentIndex(*m.FAlpha, *frame, m.FTransparentColour);
+  }
   m.ReplaceImage(std::move(frame->Bitmap()));
   m.FDPI = 0;
   m.FYDPI = 0;
@@ -77,9 +93,11 @@ void WriteGif(TManage& m, TStream& out, EncodeRoad) {
     m.FGIFMemory->HideLoopCount = m.FGIFHideLoopCount;
     return m.FGIFMemory->SaveToStream(out);
   }
+  enforce<EInvalidGraphic>(m.bmpMemory->Width() != 0 && m.bmpMemory->Height() != 0, msg::kGifEmpty);
+  const TManage::GifFrameSource source = m.GifFrameOf();
   TvlGIFImage gif;
-  gif.Assign(*m.bmpMemory);
-  m.ApplyGifTransparency(gif, 0);
+  gif.Assign(source.changed ? *source.changed : *m.bmpMemory);
+  m.SetGifTransparency(gif.GIFImageList().GetImage(0), source.transIndex);
   gif.SaveToStream(out);
 }
 

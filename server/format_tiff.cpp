@@ -53,6 +53,7 @@ void ProbeTiff(TMemoryStream& stream, int32_t page, TImageDimensions& dims) {
 // records.
 void WriteTiff(TManage& m, TStream& out, EncodeRoad) {
   if (m.FTIFList->Count() > 0) return m.FTIFList->SaveToStream(out);
+  enforce<EInvalidGraphic>(m.bmpMemory->Width() != 0 && m.bmpMemory->Height() != 0, msg::kTifEmpty);
   m.EncodeTIFPage(true)->SaveToStream(out);
 }
 

@@ -31,6 +31,7 @@ void ProbeWbmp(TMemoryStream& stream, int32_t, TImageDimensions& dims) {
 }
 
 void WriteWbmp(TManage& m, TStream& out, EncodeRoad) {
+  enforce<EInvalidGraphic>(m.bmpMemory->Width() != 0 && m.bmpMemory->Height() != 0, msg::kWbmpEmpty);
   TWBMPImage wbmp;
   wbmp.Assign(*m.bmpMemory);
   wbmp.SaveToStream(out);

@@ -273,15 +273,25 @@ class TManage : public asp::TASPMTSObject {
   void ReadURL(const WideString& url);
 
   // ---- GIF, TIFF and PDF collections --------------------------------------------------------
-  // Adds the image (a copy, more than 8 bits reduced to 8) as frame number `frame` (1-based; 0 or
-  // the count + 1 appends) with the GIF delay, disposal and transparency settings. Makes the
-  // animation first; does nothing more without an image.
+  // Adds the image as frame number `frame` (1-based; 0 or the count + 1 appends) as GifData
+  // would write it (see GifFrameOf), with the GIF delay and disposal settings. Makes the
+  // animation first; does nothing more without an image. The image itself is not changed.
   void AddToGIF(int32_t frame);
   void ClearGIF() { FGIFMemory.reset(); }
   void GIFOptimize();
-  // Frame `frame` of a GIF becomes transparent at the index of FTransparentColour when
-  // FTransparent is set and its table holds that colour (index 255 is written otherwise).
-  void ApplyGifTransparency(TvlGIFImage& gif, int frame) const;
+  // What a GIF frame made of the current image holds: its pixels, and the index of the
+  // transparent colour in them (-1 when the image is not transparent or has no such pixels).
+  struct GifFrameSource {
+    std::optional<TBitmap> changed;  // pixels other than the image's own
+    int transIndex = -1;
+  };
+  // An alpha channel flattened onto the background colour, as the exports flatten it; a 24-bit
+  // image with a transparent colour reduced with that colour kept exact in an entry of its own;
+  // in an indexed image the index it was read with while that entry holds the colour (a palette
+  // may hold it twice), else its first entry of the colour.
+  GifFrameSource GifFrameOf() const;
+  // The frame becomes transparent at the index (index 255 is written when there is none).
+  void SetGifTransparency(TGIFFrame& frame, int transIndex) const;
   // The TIFF pages AddToTIF collected; while it holds pages, every TIFF output writes them.
   std::unique_ptr<TTIFList> FTIFList;
   // A TIFF page of the current image with the compression CompressionType names, converting the

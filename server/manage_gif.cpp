@@ -1,38 +1,59 @@
-// The GIF animation members: frames collected one by one, optimised and discarded.
+// The GIF animation members: frames collected one by one, optimised and discarded; and what a GIF
+// made of the current image holds, which GifData and AddToGIF share.
+#include "imageprocs/colour_depth.h"
+#include "imageprocs/merge.h"
 #include "platform/core/exceptions.h"
 #include "server/manage.h"
 #include "server/messages.h"
 
 namespace vl::server {
 
-void TManage::ApplyGifTransparency(TvlGIFImage& gif, int frame) const {
-  TGIFFrame& f = gif.GIFImageList().GetImage(frame);
-  const int index = gif.ColourIndex(FTransparentColour, frame);
-  // A colour the table lacks makes no pixel transparent rather than whatever index 255 shows.
-  f.IsTransparent = FTransparent && index >= 0;
-  f.TransColour = uint8_t(index < 0 ? 255 : index);
+TManage::GifFrameSource TManage::GifFrameOf() const {
+  GifFrameSource source;
+  if (FAlpha->TransparencyType() == ttAlpha) {
+    // GifData flattens the channel for good before it gets here; a frame shows the same.
+    source.changed.emplace(*bmpMemory);
+    CombineAlphaWithBackground(*source.changed, *FAlpha, FBackgroundColour);
+  }
+  if (!FTransparent) return source;
+  const TBitmap& image = source.changed ? *source.changed : *bmpMemory;
+  if (IsIndexed(image.PixelFormat())) {
+    source.transIndex = TransparentIndexOf(*FAlpha, image, FTransparentColour);
+    return source;
+  }
+  // The octree would average the transparent colour with its neighbours, and the transparency
+  // would go with it: the colour keeps an entry of its own.
+  TBitmap reduced;
+  source.transIndex = ReduceColoursKeeping(image, reduced, FTransparentColour);
+  source.changed = std::move(reduced);
+  return source;
+}
+
+void TManage::SetGifTransparency(TGIFFrame& frame, int transIndex) const {
+  // A colour the image lacks makes no pixel transparent rather than whatever index 255 shows.
+  frame.IsTransparent = FTransparent && transIndex >= 0;
+  frame.TransColour = uint8_t(transIndex < 0 ? 255 : transIndex);
 }
 
 void TManage::AddToGIF(int32_t frame) {
   if (!FGIFMemory) FGIFMemory = std::make_unique<TvlGIFImage>();
   if (bmpMemory->Width() == 0) return;
   const int count = FGIFMemory->Count();
+  const bool append = frame == 0 || int64_t(frame) == int64_t(count) + 1;
+  if (!append) enforce<EVelmoraError>(frame >= 1 && frame <= count, msg::kIndexOutOfRange);
+  const GifFrameSource source = GifFrameOf();
+  const TBitmap& pixels = source.changed ? *source.changed : *bmpMemory;
   int index = count;
-  if (frame == 0 || int64_t(frame) == int64_t(count) + 1) {
-    FGIFMemory->AddFrame(bmpMemory.get());
+  if (append) {
+    FGIFMemory->AddFrame(&pixels);
   } else {
-    enforce<EVelmoraError>(frame >= 1 && frame <= count, msg::kIndexOutOfRange);
     index = frame - 1;
-    FGIFMemory->InsertFrame(index, bmpMemory.get());
+    FGIFMemory->InsertFrame(index, &pixels);
   }
   TGIFFrame& added = FGIFMemory->GIFImageList().GetImage(index);
   added.Delay = uint16_t(FGIFDelay);
   if (FGIFDisposeMethod >= 0 && FGIFDisposeMethod <= 3) added.DisposeMethod = TDisposeMethod(FGIFDisposeMethod);
-  if (FTransparent) {
-    ApplyGifTransparency(*FGIFMemory, index);
-  } else {
-    added.IsTransparent = false;
-  }
+  SetGifTransparency(added, source.transIndex);
 }
 
 void TManage::GIFOptimize() {

@@ -32,6 +32,10 @@ inline constexpr const char16_t* kNoImagesFound = u"No images found in file.";
 inline constexpr const char16_t* kImageIndexOutOfRange = u"Index out of range.";
 inline constexpr const char16_t* kInvalidImageType = u"Invalid image type.";
 inline constexpr const char16_t* kReadURLFailed = u"The ReadURL method has failed to read an image.";
+// An empty image written as GIF, WBMP or TIFF, as the PNG and PCX encoders refuse one.
+inline constexpr const char16_t* kGifEmpty = u"Cannot save - GIF image is empty.";
+inline constexpr const char16_t* kWbmpEmpty = u"Cannot save - WBMP image is empty.";
+inline constexpr const char16_t* kTifEmpty = u"Cannot save - TIF image is empty.";
 
 // Metadata members.
 inline constexpr const char16_t* kOverwriteMetaData = u"Error overwriting JPEG Meta Data.";

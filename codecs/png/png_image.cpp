@@ -196,7 +196,7 @@ void TvlPNGImage::SetTransparency(TColor transparentColour, bool isTransparent) 
     return;
   }
   if (isTransparent && IsIndexed(format) && kind == ttGIF) {
-    const int index = FindColourIndex(FBitmap, transparentColour);
+    const int index = TransparentIndexOf(FAlpha, FBitmap, transparentColour);
     if (index >= 0) {
       FAlpha.SetHasSingleTransparency(true);
       FAlpha.SetSingleTransColour(transparentColour);

@@ -140,8 +140,9 @@ class TvlPNGImage : public TBitmapGraphic<TBitmap> {
 
   // The transparency the writer uses for one colour: nothing changes for a companion of kind
   // ttPalette or ttAlpha; a 24-bit image gets ttSingleRGB, a greyscale 8-bit image ttSingleGrey
-  // for a grey colour, a palette image of kind ttGIF keeps it with the colour's index; any
-  // other case (isTransparent false included) gives ttNone.
+  // for a grey colour, a palette image of kind ttGIF keeps it with the colour's index (the
+  // companion's own index while that entry holds the colour, else the first entry holding it);
+  // any other case (isTransparent false included) gives ttNone.
   void SetTransparency(TColor transparentColour, bool isTransparent);
   // Copies the alpha per palette index; when any entry is below 255 ArraySize becomes the count
   // up to the last such entry, and a palette image gets kind ttPalette.

@@ -3,11 +3,14 @@
 #include <gtest/gtest.h>
 
 #include "codecs/gif/gif_image.h"
+#include "codecs/png/png_image.h"
 #include "codecs/messages.h"
 #include "imageprocs/alpha.h"
+#include "platform/core/base64.h"
 #include "server/image_loader.h"
 #include "server/messages.h"
 #include "tests/codecs/gif/gif_testing.h"
+#include "tests/codecs/png/png_testing.h"
 #include "tests/server/manage_fixture.h"
 #include "tests/support/testing.h"
 
@@ -235,6 +238,246 @@ TEST_F(GifRoads, GifOptimizeShrinksTheCollectedFrames) {
   auto gif = ReadGifBytes(vltest::ArrayBytes(get(u"GifData").value));
   EXPECT_EQ(gif->ScreenWidth(), 8);
   EXPECT_EQ(gif->ScreenHeight(), 6);
+}
+
+// Black twice in the global table: index 0 for pixels that show it, index 2 the transparent one
+// (ImageMagick writes such files). Frame 1 is transparent at (1, 0), (0, 1) and (1, 1); frame 2
+// draws blue at (1, 0) and restores the picture before it; frame 3 (no transparency of its own)
+// draws black at (3, 1) over frame 1's picture, whose transparent pixels it leaves as they are.
+std::vector<uint8_t> BlackTwiceGif(bool loop = false) {
+  vltest::GifBytes g;
+  g.Screen(4, 2, 1, {0x000000, 0x0000FF, 0x000000, 0x000000}, 1);
+  if (loop) g.Loop(4);
+  g.Control(1, true, 2).Image(0, 0, 4, 2, 2, vltest::LiteralData({0, 2, 0, 1, 2, 2, 0, 1}, 2));
+  g.Control(3, true, 2).Image(1, 0, 2, 1, 2, vltest::LiteralData({1, 2}, 2));
+  return g.Image(3, 1, 1, 1, 2, vltest::LiteralData({0}, 2)).Trailer().bytes();
+}
+
+// The transparent pixels of frame N of BlackTwiceGif, row by row, worked out by hand.
+const std::vector<bool> kBlackTwiceTransparent[] = {
+    {0, 1, 0, 0, 1, 1, 0, 0},
+    {0, 0, 0, 0, 1, 1, 0, 0},
+    {0, 1, 0, 0, 1, 1, 0, 0},
+};
+
+// Which pixels of a bitmap have the index.
+std::vector<bool> PixelsOfIndex(const TBitmap& b, int index) {
+  std::vector<bool> out;
+  for (uint8_t i : vltest::Indices(b)) out.push_back(i == index);
+  return out;
+}
+
+// The transparent pixels of the only frame of a GIF file (none when it is not transparent).
+std::vector<bool> GifTransparentPixels(const std::vector<uint8_t>& bytes) {
+  TvlGIFImage gif;
+  vltest::LoadGif(gif, bytes);
+  EXPECT_EQ(gif.Count(), 1);
+  const TGIFFrame& f = gif.GIFImageList().GetImage(0);
+  return PixelsOfIndex(f.Bitmap(), f.IsTransparent ? f.TransColour : 256);
+}
+
+// The transparent pixels of a palette PNG: those of the index its tRNS makes transparent.
+std::vector<bool> PngTransparentPixels(const std::vector<uint8_t>& bytes) {
+  const auto trns = vltest::ChunksOfType(vltest::PngChunks(bytes), "tRNS");
+  EXPECT_EQ(trns.size(), 1u);
+  int index = 256;
+  for (size_t i = 0; !trns.empty() && i < trns[0].data.size(); ++i) {
+    if (trns[0].data[i] == 0 && index == 256) {
+      index = int(i);
+    } else {
+      EXPECT_EQ(trns[0].data[i], 255) << "entry " << i;  // one transparent index, the rest opaque
+    }
+  }
+  TvlPNGImage png;
+  TMemoryStream in(bytes);
+  png.LoadFromStream(in);
+  return PixelsOfIndex(png.Bitmap(), index);
+}
+
+TEST_F(GifRoads, TransparencyFollowsTheIndexOnEveryRoad) {
+  for (int n = 1; n <= 3; ++n) {
+    SCOPED_TRACE(n);
+    put(u"ReadImageNumber", Variant::Int32(n));
+    ASSERT_EQ(call(u"ReadVariant", {Variant::Bytes(BlackTwiceGif())}).hr, com::S_OK);
+    EXPECT_EQ(vltest::Text(get(u"Transparent").value), u"True");
+    EXPECT_EQ(vltest::Text(get(u"TransparentColor").value), u"000000");
+    const std::vector<bool>& expected = kBlackTwiceTransparent[n - 1];
+    const std::vector<uint8_t> png = vltest::ArrayBytes(get(u"PNGData").value);
+    EXPECT_EQ(PngTransparentPixels(png), expected);
+    EXPECT_EQ(DecodeBase64(U8(vltest::Text(call(u"Base64Out", {Variant::String(u"png")}).value))), png);
+    const std::vector<uint8_t> gif = vltest::ArrayBytes(get(u"GifData").value);
+    EXPECT_EQ(GifTransparentPixels(gif), expected);
+    EXPECT_EQ(DecodeBase64(U8(vltest::Text(call(u"Base64Out", {Variant::String(u"gif")}).value))), gif);
+    // A frame of an animation too.
+    ASSERT_EQ(call(u"AddToGIF", {Variant::Int32(0)}).hr, com::S_OK);
+    EXPECT_EQ(GifTransparentPixels(vltest::ArrayBytes(get(u"GifData").value)), expected);
+    ASSERT_EQ(call(u"ClearGIF").hr, com::S_OK);
+  }
+}
+
+TEST_F(GifRoads, APngsTransparentIndexIsKeptToo) {
+  // A palette PNG made by hand: entries 0 and 2 both black, tRNS makes index 2 transparent.
+  const std::vector<uint8_t> file = vltest::SimplePng(
+      3, 1, 8, 3, {0, 0, 2, 1},
+      {{"PLTE", {0, 0, 0, 0, 0, 255, 0, 0, 0}}, {"tRNS", {255, 255, 0}}});
+  ASSERT_EQ(call(u"ReadVariant", {Variant::Bytes(file)}).hr, com::S_OK);
+  const std::vector<bool> expected = {false, true, false};
+  EXPECT_EQ(PngTransparentPixels(vltest::ArrayBytes(get(u"PNGData").value)), expected);
+  EXPECT_EQ(GifTransparentPixels(vltest::ArrayBytes(get(u"GifData").value)), expected);
+}
+
+// A 40 x 30 picture of 1,200 colours with a magenta block at (10, 5)-(29, 14).
+std::vector<uint8_t> PhotoWithMagentaBlock() {
+  TBMPImage image(40, 30, pf24bit);
+  for (int y = 0; y < 30; ++y)
+    for (int x = 0; x < 40; ++x) {
+      const bool block = x >= 10 && x < 30 && y >= 5 && y < 15;
+      image.SetPixelColor(x, y, block ? RGBColor(255, 0, 255) : RGBColor(uint8_t(6 * x), uint8_t(8 * y), uint8_t(200 + x % 7)));
+    }
+  TMemoryStream out;
+  image.SaveToStream(out);
+  return out.Bytes();
+}
+
+TEST_F(GifRoads, ReducingToAPaletteKeepsTheTransparentColourExact) {
+  ASSERT_EQ(call(u"ReadVariant", {Variant::Bytes(PhotoWithMagentaBlock())}).hr, com::S_OK);
+  put(u"Transparent", Variant::Bool(true));
+  put(u"TransparentColor", Variant::String(u"FF00FF"));
+  std::vector<bool> block;
+  for (int y = 0; y < 30; ++y)
+    for (int x = 0; x < 40; ++x) block.push_back(x >= 10 && x < 30 && y >= 5 && y < 15);
+  ASSERT_EQ(call(u"AddToGIF", {Variant::Int32(0)}).hr, com::S_OK);
+  const std::vector<uint8_t> frame = vltest::ArrayBytes(get(u"GifData").value);
+  ASSERT_EQ(call(u"ClearGIF").hr, com::S_OK);
+  for (const std::vector<uint8_t>& bytes : {vltest::ArrayBytes(get(u"GifData").value), frame}) {
+    TvlGIFImage gif;
+    vltest::LoadGif(gif, bytes);
+    const TGIFFrame& f = gif.GIFImageList().GetImage(0);
+    ASSERT_TRUE(f.IsTransparent);
+    EXPECT_EQ(gif.GetTransTColour(0), RGBColor(255, 0, 255));
+    EXPECT_EQ(PixelsOfIndex(f.Bitmap(), f.TransColour), block);
+  }
+  // The image itself is not changed by either.
+  EXPECT_EQ(vltest::Text(get(u"ColorDepth").value), u"24");
+  // A colour no pixel has: nothing is transparent.
+  put(u"TransparentColor", Variant::String(u"010203"));
+  EXPECT_EQ(GifTransparentPixels(vltest::ArrayBytes(get(u"GifData").value)), std::vector<bool>(1200, false));
+}
+
+TEST_F(GifRoads, AddToGifShowsWhatGifDataShowsOfAnAlphaChannel) {
+  // Alpha 0 over the left half, 255 over the right: both roads show the background colour there
+  // (the exports flatten the channel onto it), not the colours under it; made transparent with
+  // the background colour, the left half is transparent in both.
+  for (const bool transparent : {false, true}) {
+    SCOPED_TRACE(transparent);
+    ASSERT_EQ(call(u"ReadVariant", {Variant::Bytes(vltest::SampleBmp(6, 2))}).hr, com::S_OK);
+    const std::vector<TColor> under = ImageColours(m());
+    // Transparent first: setting it drops any alpha channel.
+    put(u"Transparent", Variant::Bool(transparent));
+    put(u"TransparentColor", Variant::String(u"123456"));
+    put(u"BackgroundColor", Variant::String(u"123456"));
+    ASSERT_EQ(call(u"NewAlpha", {Variant::Int32(255)}).hr, com::S_OK);
+    for (int y = 0; y < 2; ++y)
+      for (int x = 0; x < 3; ++x) m().FAlpha->SetAlphaPixel(x, y, 0);
+    ASSERT_EQ(call(u"AddToGIF", {Variant::Int32(0)}).hr, com::S_OK);
+    EXPECT_EQ(vltest::Text(get(u"HasAlpha").value), u"True");  // AddToGIF leaves the image as it is
+    TvlGIFImage animation;
+    vltest::LoadGif(animation, vltest::ArrayBytes(get(u"GifData").value));
+    ASSERT_EQ(call(u"ClearGIF").hr, com::S_OK);
+    TvlGIFImage single;
+    vltest::LoadGif(single, vltest::ArrayBytes(get(u"GifData").value));
+    for (const TvlGIFImage* gif : {&animation, &single}) {
+      const TGIFFrame& f = gif->GIFImageList().GetImage(0);
+      const std::vector<TColor> shown = vltest::Colours(f.Bitmap());
+      for (size_t p = 0; p < shown.size(); ++p) {
+        const bool left = p % 6 < 3;
+        EXPECT_EQ(shown[p], left ? RGBColor(0x12, 0x34, 0x56) : under[p]) << p;
+        EXPECT_EQ(f.IsTransparent && vltest::Indices(f.Bitmap())[p] == f.TransColour, transparent && left) << p;
+      }
+    }
+  }
+}
+
+TEST_F(GifRoads, FramesAfterTheFirstTakeItsDepthAndTheGlobalTable) {
+  for (const int sizeField : {0, 3, 7}) {
+    SCOPED_TRACE(sizeField);
+    vltest::GifBytes g;
+    g.Screen(3, 1, sizeField, {0xFFFFFF, 0xFF0000, 0x00FF00}, sizeField);
+    g.Image(0, 0, 3, 1, 2, vltest::LiteralData({0, 0, 0}, 2)).Image(2, 0, 1, 1, 2, vltest::LiteralData({1}, 2));
+    const std::vector<uint8_t> file = g.Trailer().bytes();
+    ASSERT_EQ(call(u"ReadVariant", {Variant::Bytes(file)}).hr, com::S_OK);
+    const WideString depth = vltest::Text(get(u"ColorDepth").value);
+    const std::vector<TRGBQuad> table = m().bmpMemory->Palette();
+    EXPECT_EQ(depth, sizeField == 0 ? u"1" : sizeField == 3 ? u"4" : u"8");
+    put(u"ReadImageNumber", Variant::Int32(2));
+    ASSERT_EQ(call(u"ReadVariant", {Variant::Bytes(file)}).hr, com::S_OK);
+    EXPECT_EQ(vltest::Text(get(u"ColorDepth").value), depth);
+    EXPECT_EQ(m().bmpMemory->Palette(), table);
+    EXPECT_EQ(ImageColours(m()), (std::vector<TColor>{clWhite, clWhite, RGBColor(255, 0, 0)}));
+    put(u"ReadImageNumber", Variant::Int32(1));
+  }
+}
+
+TEST_F(GifRoads, AGifWithoutALoopExtensionIsWrittenBackPlayingOnce) {
+  // Frame by frame into an animation and out again: the file's loop setting comes with the read.
+  for (const bool loop : {false, true}) {
+    SCOPED_TRACE(loop);
+    for (int n = 1; n <= 3; ++n) {
+      put(u"ReadImageNumber", Variant::Int32(n));
+      ASSERT_EQ(call(u"ReadVariant", {Variant::Bytes(BlackTwiceGif(loop))}).hr, com::S_OK);
+      ASSERT_EQ(call(u"AddToGIF", {Variant::Int32(0)}).hr, com::S_OK);
+    }
+    EXPECT_EQ(vltest::Text(get(u"GIFHideLoopCount").value), loop ? u"False" : u"True");
+    EXPECT_EQ(vltest::Text(get(u"GIFLoopCount").value), loop ? u"4" : u"0");
+    const std::vector<uint8_t> written = vltest::ArrayBytes(get(u"GifData").value);
+    const std::string text = vltest::TextOf(written);
+    EXPECT_EQ(text.find("NETSCAPE2.0") != std::string::npos, loop);
+    TvlGIFImage back;
+    vltest::LoadGif(back, written);
+    EXPECT_EQ(back.Count(), 3);
+    EXPECT_EQ(back.LoopCount, loop ? 4 : 0);
+    ASSERT_EQ(call(u"ClearGIF").hr, com::S_OK);
+  }
+}
+
+TEST_F(GifRoads, ComposingAScreenTheFramesDoNotHoldIsRefused) {
+  // Two 1 x 1 frames 11,499 pixels apart (833 bytes): frame 2 would be a picture of 132 million
+  // pixels.
+  const std::vector<uint8_t> far = vltest::ReadBytes(vltest::DataPath("gif/malformed/frames-far-apart.gif"));
+  put(u"ReadImageNumber", Variant::Int32(2));
+  EXPECT_EQ(call(u"ReadVariant", {Variant::Bytes(far)}).description, vl::msg::kGifInvalidFile);
+  EXPECT_EQ(vltest::Text(get(u"Width").value), u"0");
+  // Its first frame reads, and the object reads on.
+  put(u"ReadImageNumber", Variant::Int32(1));
+  ASSERT_EQ(call(u"ReadVariant", {Variant::Bytes(far)}).hr, com::S_OK);
+  EXPECT_EQ(vltest::Text(get(u"Width").value), u"1");
+}
+
+TEST_F(GifRoads, AnEmptyImageIsNotWrittenAsGifWbmpOrTiff) {
+  const struct {
+    const char16_t* member;
+    const char16_t* type;
+    const char16_t* error;
+  } cases[] = {
+      {u"GifData", u"gif", msg::kGifEmpty},
+      {u"WbmpData", u"wbmp", msg::kWbmpEmpty},
+      {u"TIFData", u"tif", msg::kTifEmpty},
+      {u"PNGData", u"png", vl::msg::kPngEmpty},
+      {u"PCXData", u"pcx", vl::msg::kPcxEmpty},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(get(c.member).description, c.error) << U8(c.member);
+    EXPECT_EQ(get(u"NewFileSize", {Variant::String(c.type)}).description, c.error) << U8(c.member);
+    EXPECT_EQ(call(u"Base64Out", {Variant::String(c.type)}).description, c.error) << U8(c.member);
+  }
+  // The collected animation and pages are written whatever the image is.
+  ASSERT_EQ(call(u"ReadVariant", {Variant::Bytes(vltest::SampleBmp())}).hr, com::S_OK);
+  ASSERT_EQ(call(u"AddToGIF", {Variant::Int32(0)}).hr, com::S_OK);
+  ASSERT_EQ(call(u"AddToTIF", {Variant::Int32(0)}).hr, com::S_OK);
+  ASSERT_EQ(call(u"NewImage", {Variant::Int32(0), Variant::Int32(0), Variant::String(u"FFFFFF")}).hr, com::S_OK);
+  EXPECT_EQ(get(u"GifData").hr, com::S_OK);
+  EXPECT_EQ(get(u"TIFData").hr, com::S_OK);
+  EXPECT_EQ(get(u"WbmpData").description, msg::kWbmpEmpty);
 }
 
 TEST(GifLoader, FramesForMergingAndTheSizeProbe) {
