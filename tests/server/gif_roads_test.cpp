@@ -240,26 +240,6 @@ TEST_F(GifRoads, GifOptimizeShrinksTheCollectedFrames) {
   EXPECT_EQ(gif->ScreenHeight(), 6);
 }
 
-// Black twice in the global table: index 0 for pixels that show it, index 2 the transparent one
-// (ImageMagick writes such files). Frame 1 is transparent at (1, 0), (0, 1) and (1, 1); frame 2
-// draws blue at (1, 0) and restores the picture before it; frame 3 (no transparency of its own)
-// draws black at (3, 1) over frame 1's picture, whose transparent pixels it leaves as they are.
-std::vector<uint8_t> BlackTwiceGif(bool loop = false) {
-  vltest::GifBytes g;
-  g.Screen(4, 2, 1, {0x000000, 0x0000FF, 0x000000, 0x000000}, 1);
-  if (loop) g.Loop(4);
-  g.Control(1, true, 2).Image(0, 0, 4, 2, 2, vltest::LiteralData({0, 2, 0, 1, 2, 2, 0, 1}, 2));
-  g.Control(3, true, 2).Image(1, 0, 2, 1, 2, vltest::LiteralData({1, 2}, 2));
-  return g.Image(3, 1, 1, 1, 2, vltest::LiteralData({0}, 2)).Trailer().bytes();
-}
-
-// The transparent pixels of frame N of BlackTwiceGif, row by row, worked out by hand.
-const std::vector<bool> kBlackTwiceTransparent[] = {
-    {0, 1, 0, 0, 1, 1, 0, 0},
-    {0, 0, 0, 0, 1, 1, 0, 0},
-    {0, 1, 0, 0, 1, 1, 0, 0},
-};
-
 // Which pixels of a bitmap have the index.
 std::vector<bool> PixelsOfIndex(const TBitmap& b, int index) {
   std::vector<bool> out;
@@ -298,10 +278,10 @@ TEST_F(GifRoads, TransparencyFollowsTheIndexOnEveryRoad) {
   for (int n = 1; n <= 3; ++n) {
     SCOPED_TRACE(n);
     put(u"ReadImageNumber", Variant::Int32(n));
-    ASSERT_EQ(call(u"ReadVariant", {Variant::Bytes(BlackTwiceGif())}).hr, com::S_OK);
+    ASSERT_EQ(call(u"ReadVariant", {Variant::Bytes(vltest::BlackTwiceGif())}).hr, com::S_OK);
     EXPECT_EQ(vltest::Text(get(u"Transparent").value), u"True");
     EXPECT_EQ(vltest::Text(get(u"TransparentColor").value), u"000000");
-    const std::vector<bool>& expected = kBlackTwiceTransparent[n - 1];
+    const std::vector<bool>& expected = vltest::kBlackTwiceTransparent[n - 1];
     const std::vector<uint8_t> png = vltest::ArrayBytes(get(u"PNGData").value);
     EXPECT_EQ(PngTransparentPixels(png), expected);
     EXPECT_EQ(DecodeBase64(U8(vltest::Text(call(u"Base64Out", {Variant::String(u"png")}).value))), png);
@@ -424,7 +404,7 @@ TEST_F(GifRoads, AGifWithoutALoopExtensionIsWrittenBackPlayingOnce) {
     SCOPED_TRACE(loop);
     for (int n = 1; n <= 3; ++n) {
       put(u"ReadImageNumber", Variant::Int32(n));
-      ASSERT_EQ(call(u"ReadVariant", {Variant::Bytes(BlackTwiceGif(loop))}).hr, com::S_OK);
+      ASSERT_EQ(call(u"ReadVariant", {Variant::Bytes(vltest::BlackTwiceGif(loop))}).hr, com::S_OK);
       ASSERT_EQ(call(u"AddToGIF", {Variant::Int32(0)}).hr, com::S_OK);
     }
     EXPECT_EQ(vltest::Text(get(u"GIFHideLoopCount").value), loop ? u"False" : u"True");

@@ -142,6 +142,26 @@ inline std::vector<uint8_t> LiteralData(const std::vector<uint8_t>& indices, int
   return p.Bytes();
 }
 
+// Black twice in the global table: index 0 for pixels that show it, index 2 the transparent one
+// (ImageMagick writes such files). Frame 1 is transparent at (1, 0), (0, 1) and (1, 1); frame 2
+// draws blue at (1, 0) and restores the picture before it; frame 3 (no transparency of its own)
+// draws black at (3, 1) over frame 1's picture, whose transparent pixels it leaves as they are.
+inline std::vector<uint8_t> BlackTwiceGif(bool loop = false) {
+  GifBytes g;
+  g.Screen(4, 2, 1, {0x000000, 0x0000FF, 0x000000, 0x000000}, 1);
+  if (loop) g.Loop(4);
+  g.Control(1, true, 2).Image(0, 0, 4, 2, 2, LiteralData({0, 2, 0, 1, 2, 2, 0, 1}, 2));
+  g.Control(3, true, 2).Image(1, 0, 2, 1, 2, LiteralData({1, 2}, 2));
+  return g.Image(3, 1, 1, 1, 2, LiteralData({0}, 2)).Trailer().bytes();
+}
+
+// The transparent pixels of frame N of BlackTwiceGif, row by row, worked out by hand.
+inline const std::vector<bool> kBlackTwiceTransparent[] = {
+    {0, 1, 0, 0, 1, 1, 0, 0},
+    {0, 0, 0, 0, 1, 1, 0, 0},
+    {0, 1, 0, 0, 1, 1, 0, 0},
+};
+
 inline void LoadGif(vl::TvlGIFImage& gif, const std::vector<uint8_t>& bytes) {
   vl::TMemoryStream stream(bytes);
   gif.LoadFromStream(stream);

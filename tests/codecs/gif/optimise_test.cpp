@@ -263,25 +263,17 @@ TEST(GifPictureReader, AReaderMadeBeforeTheFileIsReadTakesTheFramesAsTheyAre) {
 }
 
 TEST(GifPictureReader, PixelsThatShowTheClearedBackgroundStayTransparent) {
-  // Black twice in the table: index 0 shown, index 2 transparent. Frame 0 is transparent at
-  // (1, 0), (0, 1), (1, 1); frame 1 (restoring the picture before it) draws blue over one of
-  // them; frame 2 is not transparent itself, but over frame 0's picture it shows those three
-  // pixels cleared, as a viewer shows them: transparent, never the black of index 2.
-  vltest::GifBytes g;
-  g.Screen(4, 2, 1, {0x000000, 0x0000FF, 0x000000, 0x000000}, 1);
-  g.Control(1, true, 2).Image(0, 0, 4, 2, 2, vltest::LiteralData({0, 2, 0, 1, 2, 2, 0, 1}, 2));
-  g.Control(3, true, 2).Image(1, 0, 2, 1, 2, vltest::LiteralData({1, 2}, 2));
-  g.Image(3, 1, 1, 1, 2, vltest::LiteralData({0}, 2)).Trailer();
+  // Black twice in the table (index 2 transparent); frame 3 is not transparent itself, but over
+  // frame 1's picture it shows three pixels cleared, as a viewer shows them: transparent, never
+  // the black of index 2.
   TvlGIFImage gif;
-  vltest::LoadGif(gif, g.bytes());
+  vltest::LoadGif(gif, vltest::BlackTwiceGif());
   TGIFPictureReader reader(gif);
-  const struct {
-    std::vector<bool> transparent;
-    std::vector<TColor> shown;  // the colours of the others
-  } pictures[] = {
-      {{0, 1, 0, 0, 1, 1, 0, 0}, {0, 0, 0, C(0x0000FF), 0, 0, 0, C(0x0000FF)}},
-      {{0, 0, 0, 0, 1, 1, 0, 0}, {0, C(0x0000FF), 0, C(0x0000FF), 0, 0, 0, C(0x0000FF)}},
-      {{0, 1, 0, 0, 1, 1, 0, 0}, {0, 0, 0, C(0x0000FF), 0, 0, 0, 0}},
+  const TColor blue = C(0x0000FF);
+  const std::vector<TColor> shown[] = {
+      {0, 0, 0, blue, 0, 0, 0, blue},
+      {0, blue, 0, blue, 0, 0, 0, blue},
+      {0, 0, 0, blue, 0, 0, 0, 0},
   };
   for (int i = 0; i < 3; ++i) {
     const std::unique_ptr<TGIFFrame> picture = reader.Picture(i);
@@ -289,9 +281,10 @@ TEST(GifPictureReader, PixelsThatShowTheClearedBackgroundStayTransparent) {
     const std::vector<uint8_t> indices = vltest::Indices(picture->Bitmap());
     const std::vector<TColor> colours = vltest::Colours(picture->Bitmap());
     for (size_t p = 0; p < indices.size(); ++p) {
-      EXPECT_EQ(indices[p] == picture->TransColour, bool(pictures[i].transparent[p])) << i << ": " << p;
-      if (!pictures[i].transparent[p]) {
-        EXPECT_EQ(colours[p], pictures[i].shown[p]) << i << ": " << p;
+      const bool transparent = vltest::kBlackTwiceTransparent[i][p];
+      EXPECT_EQ(indices[p] == picture->TransColour, transparent) << i << ": " << p;
+      if (!transparent) {
+        EXPECT_EQ(colours[p], shown[i][p]) << i << ": " << p;
       }
     }
   }
