@@ -111,6 +111,15 @@ std::vector<TXmlNode*> TXmlNodeList::FindNodes(const WideString& name, TXmlNodeT
   return found;
 }
 
+void TXmlNodeList::Delete(const TXmlNode* node) {
+  const int index = IndexOf(node);
+  if (index < 0) return;
+  // The document must not go on pointing at a top-level node that is gone.
+  if (Document && Parent == Document->Root() && Document->DocumentElement() == node)
+    Document->SetDocumentElement(static_cast<TXmlNode*>(nullptr));
+  items_.erase(items_.begin() + index);
+}
+
 TXmlNode* TXmlNodeList::Get(int index) const {
   if (index < 0 || index >= Count()) RaiseListIndexError(index);
   return items_[size_t(index)].get();

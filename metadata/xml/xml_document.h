@@ -126,6 +126,8 @@ class TXmlNodeList {
   TXmlNode* LastChild() const { return items_.empty() ? nullptr : items_.back().get(); }
   TXmlNode* NextSibling(const TXmlNode* node) const;
   TXmlNode* PreviousSibling(const TXmlNode* node) const;
+  // Removes and frees the node when it is one of this list's.
+  void Delete(const TXmlNode* node);
   void Clear() { items_.clear(); }
 
   TXmlNode* Parent;

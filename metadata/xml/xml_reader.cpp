@@ -16,6 +16,11 @@ XmlElement XmlElement::FirstChildNamed(std::string_view name) const {
   return XmlElement();
 }
 
+size_t XmlElement::Offset() const {
+  const ptrdiff_t at = node_.offset_debug();
+  return at > 0 ? size_t(at) - 1 : std::string_view::npos;
+}
+
 bool XmlElement::Attribute(std::string_view name, WideString& value) const {
   for (pugi::xml_attribute a = node_.first_attribute(); a; a = a.next_attribute())
     if (name == a.name()) {
@@ -42,6 +47,7 @@ WideString XmlElement::TextContent() const {
 
 bool XmlReadDocument::Parse(std::span<const uint8_t> bytes) {
   doc_.reset();
+  encoding_ = pugi::encoding_auto;
   if (bytes.size() > kMaxXmlBytes) return false;
   // Without parse_doctype a DTD is skipped unread; pugixml never loads external entities.
   const pugi::xml_parse_result result =
@@ -50,6 +56,7 @@ bool XmlReadDocument::Parse(std::span<const uint8_t> bytes) {
     doc_.reset();
     return false;
   }
+  encoding_ = result.encoding;
   // Depth of every node, walked iteratively.
   int depth = 0;
   const pugi::xml_node top = doc_.document_element();
@@ -69,6 +76,18 @@ bool XmlReadDocument::Parse(std::span<const uint8_t> bytes) {
     n = (n && n != top) ? n.next_sibling() : pugi::xml_node();
   }
   return true;
+}
+
+std::vector<uint8_t> XmlReadDocument::SaveUtf8() const {
+  struct Sink final : pugi::xml_writer {
+    std::vector<uint8_t> bytes;
+    void write(const void* data, size_t size) override {
+      const auto* p = static_cast<const uint8_t*>(data);
+      bytes.insert(bytes.end(), p, p + size);
+    }
+  } sink;
+  doc_.save(sink, "", pugi::format_raw | pugi::format_no_declaration, pugi::encoding_utf8);
+  return std::move(sink.bytes);
 }
 
 }  // namespace vl

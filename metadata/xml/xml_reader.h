@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <span>
 #include <string_view>
+#include <vector>
 
 #include <pugixml.hpp>
 
@@ -52,6 +53,9 @@ class XmlElement {
   }
   XmlElement FirstChildElement() const;
   XmlElement FirstChildNamed(std::string_view name) const;
+  // Where the element's start tag opens ('<') in the text parsed, for a document whose text was
+  // UTF-8; npos when it is not known.
+  size_t Offset() const;
 
   // True when the attribute is present; its value as the parser gives it.
   bool Attribute(std::string_view name, WideString& value) const;
@@ -68,6 +72,12 @@ class XmlReadDocument {
   // than kMaxXmlDepth.
   bool Parse(std::span<const uint8_t> bytes);
   XmlElement DocumentElement() const { return XmlElement(doc_.document_element()); }
+  // Whether the text parsed was UTF-8 (so that element offsets are positions in it).
+  bool WasUtf8() const { return encoding_ == pugi::encoding_utf8; }
+  // The document written back as UTF-8, on one line, without a declaration: what a text in
+  // another encoding becomes before it is edited in place. Comments and processing instructions
+  // are not kept by the parser and so are not written.
+  std::vector<uint8_t> SaveUtf8() const;
 
   // Visits the document element and every node below it in document order, without recursion.
   template <class F>
@@ -86,6 +96,7 @@ class XmlReadDocument {
 
  private:
   pugi::xml_document doc_;
+  pugi::xml_encoding encoding_ = pugi::encoding_auto;
 };
 
 }  // namespace vl
