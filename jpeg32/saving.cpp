@@ -58,7 +58,7 @@ std::vector<uint8_t> TvlJpeg::WithMetaData() const {
   jpeg::AppendIPTCSegments(iptc, FileInfo, FImage->FXDPI, FImage->FYDPI);
   if (writeICC) AppendICCChunks32(icc, ICCProfile);
   // A packet too large for one segment is left out.
-  if (XMP.HasValues() && KeepXMP) jpeg::AppendXMPSegment(xmp, XMP);
+  if (XMP.HasPacketContent() && KeepXMP) jpeg::AppendXMPSegment(xmp, XMP);
   // The records are the object's: the EXIF segment is built from a copy.
   TEXIFThumbnail thumbnail;
   bool hasThumbnail = HasThumbnail;
@@ -109,7 +109,7 @@ void TvlJpeg::OverwriteMetaDataStream(TMemoryStream& jpgStream, const TFileInfo&
     const jpeg::ExifOutcome outcome = jpeg::AppendExifSegment(added, exif, FEXIFThumbnail, hasThumbnail);
     enforce<EJPEG>(outcome != jpeg::ExifOutcome::Failed, msg::kErrorWritingFile);
   }
-  if (xmp.HasValues() && KeepXMP) jpeg::AppendXMPSegment(added, xmp);
+  if (xmp.HasPacketContent() && KeepXMP) jpeg::AppendXMPSegment(added, xmp);
   Bytes result = jpeg::AssembleRewrite(source, plan, added);
   jpgStream.Bytes() = std::move(result);
   jpgStream.SetPosition(0);

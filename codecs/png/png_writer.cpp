@@ -90,7 +90,7 @@ void TPNGWriter::ChooseLayout() {
 }
 
 void TPNGWriter::WriteMetadata(std::vector<uint8_t>& out) {
-  if (img_.KeepXMP && img_.XMP.HasValues()) {
+  if (img_.KeepXMP && img_.XMP.HasPacketContent()) {
     TMemoryStream packet;
     img_.XMP.WriteXMPStream(packet);
     std::vector<uint8_t> data(png::kXMPKeyword, png::kXMPKeyword + sizeof png::kXMPKeyword - 1);

@@ -101,7 +101,7 @@ void TPSDImage::SaveToStream(TStream& stream) const {
   // written from XDPI and YDPI below.
   constexpr uint16_t kWrittenApart[] = {kResolutionResource};
   FileInfo.PhotoshopResources(kWrittenApart).GetOutputPSD(blocks);
-  if (KeepXMP && XMP.HasValues()) WriteXMPResource(blocks, XMP);
+  if (KeepXMP && XMP.HasPacketContent()) WriteXMPResource(blocks, XMP);
   const bool resolution = XDPI >= 1 && XDPI <= 65535 && YDPI >= 1 && YDPI <= 65535;
   file.WriteU32BE(uint32_t(blocks.Size()) + (resolution ? kResolutionBlockSize : 0));
   file.WriteBytes(blocks.Span());

@@ -195,7 +195,7 @@ void TTIFImage::WritePage(TMemoryStream& stream, int64_t& nextPos) const {
   }
   integer(kYCbCrPositioning, u"YCbCrPositioning");
   rationals(kReferenceBlackWhite, u"ReferenceBlackWhite");
-  if (XMP.HasValues() && KeepXMP) {
+  if (XMP.HasPacketContent() && KeepXMP) {
     TMemoryStream packet;
     XMP.WriteXMPStream(packet);
     entries.push_back(WriteEntry{kXMP, kByte, uint32_t(packet.Size()), packet.Bytes(), sXMP, true});

@@ -23,7 +23,7 @@ std::vector<uint8_t> TvlJpeg::WriteMetaData(std::span<const uint8_t> source, con
   jpeg::AppendIPTCSegments(added, fileInfo, saving ? XDPI : 0, saving ? YDPI : 0);
   // An EXIF block that cannot be built, or is too large for one segment, is left out.
   if (exif.HasEntries()) jpeg::AppendExifSegment(added, exif, thumbnail, hasThumbnail);
-  if (xmp.HasValues() && KeepXMP) jpeg::AppendXMPSegment(added, xmp);
+  if (xmp.HasPacketContent() && KeepXMP) jpeg::AppendXMPSegment(added, xmp);
   // One set of chunks, in place of the source's, whether or not the source has an APP0.
   if (writeICC) jpeg::AppendICCChunks(added, ICCProfile);
   if (saving) added.insert(added.end(), CarriedSegments.begin(), CarriedSegments.end());

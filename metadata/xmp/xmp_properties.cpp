@@ -87,6 +87,11 @@ class ContactInfo final : public Structure {
   void Write(const TXMP& xmp, TXmlNode* parent, Name name) const override {
     if (xmp.IPTCCreatorContactInfo()) WriteMembers(xmp, parent->AddChild(Qualified(name)), members_);
   }
+  bool Holds(const Member<TXMP>& m) const override {
+    for (const Member<TXMP>& own : members_)
+      if (own.field == m.field) return true;
+    return false;
+  }
 
  private:
   std::span<const Member<TXMP>> members_;
@@ -511,6 +516,19 @@ template <class T>
 void WriteMembers(const T& owner, TXmlNode* node, std::span<const Member<T>> members) {
   for (const Member<T>& m : members)
     if (m.written) WriteMember(owner, node, m);
+}
+
+void WriteProperty(const TXMP& xmp, TXmlNode* node, const Member<TXMP>& property) {
+  WriteMember(xmp, node, property);
+}
+
+std::vector<Name> NamesReadInto(const Member<TXMP>& property) {
+  std::vector<Name> names{property.name};
+  const auto* structure = std::get_if<const Structure*>(&property.field);
+  for (const Member<TXMP>& other : kProperties)
+    if (!other.written && (other.field == property.field || (structure && (*structure)->Holds(other))))
+      names.push_back(other.name);
+  return names;
 }
 
 template void ReadMembers(TXMP&, const Node&, std::span<const Member<TXMP>>);

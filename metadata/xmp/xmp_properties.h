@@ -10,6 +10,7 @@
 #include <span>
 #include <string_view>
 #include <variant>
+#include <vector>
 
 #include "metadata/xmp/xmp_structures.h"
 #include "platform/core/string_list.h"
@@ -86,6 +87,9 @@ class Structure {
   virtual ~Structure() = default;
   virtual void Read(TXMP& xmp, const Node& value) const = 0;
   virtual void Write(const TXMP& xmp, TXmlNode* parent, Name name) const = 0;
+  // Whether a member of the record is one of this structure's own members (also read where a
+  // packet puts it outside the structure).
+  virtual bool Holds(const Member<TXMP>&) const { return false; }
 };
 
 // The properties of the record, in writing order: the simple ones (attributes of the main
@@ -96,6 +100,13 @@ inline constexpr Name kRegionInfo{Ns::MP, "RegionInfo"};
 inline constexpr Name kRegions{Ns::MPRI, "Regions"};
 inline constexpr Name kRegionRectangle{Ns::MPReg, "Rectangle"};
 std::span<const Member<TMPRegion>> RegionMembers();
+
+// Adds one property of the record under node (its value as an attribute or as a child element),
+// or nothing when the record holds no value for it. The regions go beside node.
+void WriteProperty(const TXMP& xmp, TXmlNode* node, const Member<TXMP>& property);
+// Every name a written property of the record is read from: its own and the other names its
+// field is also read under ("photoshop:Marked" beside "xapRights:Marked").
+std::vector<Name> NamesReadInto(const Member<TXMP>& property);
 
 // Fills the owner's fields from the fields of a parsed structure (a description, for the
 // record), in document order; a field met twice ends with its later value or with the items of

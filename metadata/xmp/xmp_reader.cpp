@@ -1,9 +1,10 @@
 #include "metadata/xmp/xmp_reader.h"
 
 #include <string>
-#include <unordered_map>
 
 #include "metadata/xml/xml_reader.h"
+#include "metadata/xmp/xmp_merge.h"
+#include "metadata/xmp/xmp_scope.h"
 #include "metadata/xmp/xmp_record.h"
 #include "metadata/xmp/xmp_values.h"
 #include "platform/core/strings.h"
@@ -17,62 +18,6 @@ const WideString* Node::FirstText() const {
 }
 
 namespace {
-
-// "prefix:local" split at its colon; a name without one has an empty prefix.
-void SplitName(std::string_view qualified, std::string_view& prefix, std::string_view& local) {
-  const size_t colon = qualified.find(':');
-  prefix = colon == std::string_view::npos ? std::string_view() : qualified.substr(0, colon);
-  local = colon == std::string_view::npos ? qualified : qualified.substr(colon + 1);
-}
-
-bool IsDeclaration(std::string_view name) { return name == "xmlns" || name.starts_with("xmlns:"); }
-
-// The three kinds of RDF array; items of any name inside them are read.
-bool IsContainer(Ns ns, std::string_view local) {
-  return ns == Ns::Rdf && (local == "Bag" || local == "Seq" || local == "Alt");
-}
-
-// The namespace declarations in scope while the tree is walked: each prefix maps to the stack of
-// its bindings, innermost last, so a lookup costs the same however many declarations there are.
-class Scope {
- public:
-  // Takes the declarations of an element for as long as the guard lives.
-  class Guard {
-   public:
-    Guard(Scope& scope, const XmlElement& e) : scope_(scope), mark_(scope.pushed_.size()) {
-      e.ForEachAttribute([&](std::string_view name, std::string_view value) {
-        if (!IsDeclaration(name)) return;
-        std::string prefix(name.size() > 5 ? name.substr(6) : std::string_view());
-        scope_.bindings_[prefix].push_back(NamespaceOfUri(Utf8ToWide(value)));
-        scope_.pushed_.push_back(std::move(prefix));
-      });
-    }
-    ~Guard() {
-      while (scope_.pushed_.size() > mark_) {
-        scope_.bindings_[scope_.pushed_.back()].pop_back();
-        scope_.pushed_.pop_back();
-      }
-    }
-    Guard(const Guard&) = delete;
-    Guard& operator=(const Guard&) = delete;
-
-   private:
-    Scope& scope_;
-    size_t mark_;
-  };
-
-  // A prefix nothing declares stands for the namespace it usually names; "xml" is fixed.
-  Ns Resolve(std::string_view prefix) const {
-    if (prefix == "xml") return Ns::Xml;
-    const auto it = bindings_.find(std::string(prefix));
-    if (it != bindings_.end() && !it->second.empty()) return it->second.back();
-    return NamespaceOfPrefix(prefix).value_or(Ns::Other);
-  }
-
- private:
-  std::unordered_map<std::string, std::vector<Ns>> bindings_;
-  std::vector<std::string> pushed_;
-};
 
 class Reader {
  public:
@@ -95,7 +40,7 @@ class Reader {
  private:
   Ns ElementName(const XmlElement& e, std::string_view& local) const {
     std::string_view prefix;
-    SplitName(e.Name(), prefix, local);
+    SplitQualifiedName(e.Name(), prefix, local);
     return scope_.Resolve(prefix);
   }
   // The name of a child element, resolved with the child's own declarations.
@@ -124,8 +69,8 @@ class Reader {
     Scope::Guard g(scope_, e);
     e.ForEachAttribute([&](std::string_view name, std::string_view value) {
       std::string_view prefix, local;
-      SplitName(name, prefix, local);
-      if (IsDeclaration(name) || prefix.empty()) return;
+      SplitQualifiedName(name, prefix, local);
+      if (IsNamespaceDeclaration(name) || prefix.empty()) return;
       const Ns ns = scope_.Resolve(prefix);
       if (ns == Ns::Rdf || ns == Ns::Xml) return;
       Node text;
@@ -149,8 +94,8 @@ class Reader {
     bool hasProperties = false;
     e.ForEachAttribute([&](std::string_view name, std::string_view value) {
       std::string_view prefix, local;
-      SplitName(name, prefix, local);
-      if (IsDeclaration(name) || prefix.empty()) return;
+      SplitQualifiedName(name, prefix, local);
+      if (IsNamespaceDeclaration(name) || prefix.empty()) return;
       const Ns ns = scope_.Resolve(prefix);
       if (ns == Ns::Rdf && local == "parseType") parseType = Utf8ToWide(value);
       if (ns == Ns::Rdf && local == "resource") resource = Utf8ToWide(value);
@@ -166,11 +111,11 @@ class Reader {
     if (first) {
       std::string_view local;
       const Ns ns = ChildName(first, local);
-      if (IsContainer(ns, local)) {
+      if (IsRdfContainer(ns, local)) {
         node.kind = Node::Kind::Array;
         e.ForEachChildElement([&](const XmlElement& container) {
           std::string_view containerLocal;
-          if (!IsContainer(ChildName(container, containerLocal), containerLocal)) return;
+          if (!IsRdfContainer(ChildName(container, containerLocal), containerLocal)) return;
           Scope::Guard c(scope_, container);
           container.ForEachChildElement([&](const XmlElement& item) { node.items.push_back(Value(item)); });
         });
@@ -209,14 +154,16 @@ class Reader {
 
 }  // namespace
 
-bool ParsePacket(std::span<const uint8_t> bytes, Node& properties) {
+bool ParsePacket(std::span<const uint8_t> bytes, Node& properties, std::vector<uint8_t>* utf8) {
   properties = Node();
   properties.kind = Node::Kind::Structure;
   XmlReadDocument doc;
   if (!doc.Parse(bytes)) return false;
   Reader reader(properties);
   reader.Visit(doc.DocumentElement());
-  return reader.Found();
+  if (!reader.Found()) return false;
+  if (utf8) *utf8 = doc.WasUtf8() ? std::vector<uint8_t>(bytes.begin(), bytes.end()) : doc.SaveUtf8();
+  return true;
 }
 
 }  // namespace vl::xmp
@@ -226,8 +173,10 @@ namespace vl {
 bool TXMP::ReadXMPBytes(std::span<const uint8_t> bytes) {
   Clear();
   xmp::Node properties;
-  if (!xmp::ParsePacket(bytes, properties)) return false;
+  std::vector<uint8_t> text;
+  if (!xmp::ParsePacket(bytes, properties, &text)) return false;
   xmp::ReadMembers(*this, properties, xmp::Properties());
+  read_.kept = xmp::KeepPacket(std::move(text), *this, properties);
   return true;
 }
 

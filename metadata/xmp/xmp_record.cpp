@@ -1,6 +1,7 @@
 #include "metadata/xmp/xmp_record.h"
 
 #include "metadata/xml/xml_reader.h"
+#include "metadata/xmp/xmp_merge.h"
 #include "metadata/xmp/xmp_messages.h"
 #include "platform/core/exceptions.h"
 #include "imageprocs/vl_utils.h"
@@ -55,6 +56,8 @@ bool TXMP::HasValues() const {
   return HasIPTCCoreValues() || HasPhotoshopValues() || HasDCValues() || HasXMPRating() || HasRightsValues() ||
          HasMSRating() || HasIPTCExtValues() || HasPLUSValues() || HasMPRegions();
 }
+
+bool TXMP::HasPacketContent() const { return HasValues() || (Kept() && xmp::KeepsProperties(*this, *Kept())); }
 
 int TXMP::AddMPRegion(const WideString& name) {
   TMPRegion r;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <span>
 
 #include "metadata/xmp/xmp_structures.h"
@@ -13,6 +14,10 @@
 #include "platform/core/types.h"
 
 namespace vl {
+
+namespace xmp {
+struct KeptPacket;
+}
 
 class TXMP {
  public:
@@ -34,6 +39,10 @@ class TXMP {
   bool HasPLUSValues() const;
   // Any group test true, or at least one region.
   bool HasValues() const;
+  // True when a packet written now holds a property: the record has values, or the packet it was
+  // read from holds properties that a write gives back as they were. The writers of every
+  // container test this, so that a packet of other schemas alone is not lost.
+  bool HasPacketContent() const;
   bool IPTCCreatorContactInfo() const;
 
   bool Marked() const { return MarkedTextIsTrue(MarkedString); }
@@ -51,11 +60,16 @@ class TXMP {
 
   // Clears the record and reads one XMP packet from the whole stream. A packet that is not
   // well-formed XML, or holds no XMP, leaves the record empty without an error; the result says
-  // whether there was a packet to read.
+  // whether there was a packet to read. The packet is kept with the record (and its copies) until
+  // the record is cleared or read again.
   bool ReadXMPStream(TStream& stream);
   bool ReadXMPBytes(std::span<const uint8_t> bytes);
-  // Appends the packet at the stream's position.
+  // Appends the packet at the stream's position. A record read from a packet is written back into
+  // it: the properties whose value changed since the read are replaced, the others come back as
+  // they were.
   void WriteXMPStream(TStream& stream) const;
+  // The packet the record was read from; null for a record of our own.
+  const xmp::KeptPacket* Kept() const { return read_.kept.get(); }
   // EvlJPEGError "File not found: <name>" when the file does not exist (the record unchanged).
   void LoadFromFile(const WideString& fileName);
   void SaveToFile(const WideString& fileName) const;
@@ -115,6 +129,14 @@ class TXMP {
   TStructureList<TLocationDetails> IPTCLocationCreated;
   WideString PLUSImageSupplierImageID;
   TAOList IPTCArtworkOrObject;
+
+ private:
+  // Records compare by their values alone, whatever packet they came from.
+  struct ReadPacket {
+    std::shared_ptr<const xmp::KeptPacket> kept;
+    bool operator==(const ReadPacket&) const { return true; }
+  };
+  ReadPacket read_;
 };
 
 }  // namespace vl

@@ -1,16 +1,19 @@
 // Writing the record as one XMP packet: the tree is built with the XML document model, written on
-// one line, and followed by padding and the trailer.
+// one line, and followed by padding and the trailer. A record read from a packet is written back
+// into that packet (xmp_merge.cpp), so that what the record does not hold comes back as it was.
 #include <algorithm>
+#include <bitset>
 #include <random>
 
 #include "metadata/xml/xml_document.h"
-#include "metadata/xmp/xmp_properties.h"
+#include "metadata/xmp/xmp_merge.h"
 #include "metadata/xmp/xmp_packet.h"
+#include "metadata/xmp/xmp_properties.h"
 #include "metadata/xmp/xmp_record.h"
-#include "metadata/xmp/xmp_values.h"
+#include "metadata/xmp/xmp_writing.h"
 #include "platform/core/strings.h"
 
-namespace vl {
+namespace vl::xmp {
 
 namespace {
 
@@ -34,21 +37,42 @@ WideString NewGuidText() {
   return W(s);
 }
 
-// A namespace is declared only when the record has a value in it.
-void AddNamespaces(const TXMP& x, TXmlNode* d) {
-  const std::pair<bool, xmp::Ns> groups[] = {
-      {x.HasIPTCCoreValues(), xmp::Ns::IptcCore}, {x.HasPhotoshopValues(), xmp::Ns::Photoshop},
-      {x.HasDCValues(), xmp::Ns::Dc},             {x.HasXMPRating(), xmp::Ns::Xmp},
-      {x.HasRightsValues(), xmp::Ns::XmpRights},  {x.HasMSRating(), xmp::Ns::MicrosoftPhoto},
-      {x.HasIPTCExtValues(), xmp::Ns::IptcExt},   {x.HasPLUSValues(), xmp::Ns::Plus},
+using NamespaceSet = std::bitset<size_t(Ns::Other) + 1>;
+
+// The namespaces the names of node and its descendants use, by their usual prefixes.
+void CollectNamespaces(const TXmlNode& node, NamespaceSet& used) {
+  const auto note = [&](const WideString& name) {
+    const size_t colon = name.find(u':');
+    if (colon == WideString::npos) return;
+    const std::string prefix = U8(std::u16string_view(name).substr(0, colon));
+    if (prefix == "xmlns") return;
+    if (const auto ns = NamespaceOfPrefix(prefix)) used.set(size_t(*ns));
   };
-  for (const auto& [has, ns] : groups)
-    if (has) d->SetAttribute(u"xmlns:" + W(xmp::PrefixOf(ns)), xmp::UriOf(ns));
+  note(node.Name);
+  for (int i = 0; i < node.AttributeList.Count(); ++i) note(node.AttributeList.Get(i)->Name);
+  for (int i = 0; i < node.ChildNodes.Count(); ++i) CollectNamespaces(*node.ChildNodes.Get(i), used);
 }
 
-// Header and body of the packet, the byte-order mark in place.
-std::vector<uint8_t> BuildPacketBody(const TXMP& x) {
+// Header and body of a packet written from the record alone.
+std::vector<uint8_t> RecordPacketBody(const TXMP& x) {
   TXmlVerySimple doc;
+  PreparePacketDocument(doc);
+  TXmlNode* rdf =
+      doc.AddChild(u"x:xmpmeta")->SetAttribute(u"xmlns:x", kNsMeta)->AddChild(u"rdf:RDF")->SetAttribute(u"xmlns:rdf",
+                                                                                                        kNsRdf);
+  TXmlNode* d = rdf->AddChild(u"rdf:Description")->SetAttribute(u"rdf:about", NewPacketAbout());
+  // The simple properties become attributes of the description, the others its children; the
+  // regions follow in a description of their own.
+  std::vector<const Member<TXMP>*> properties;
+  for (const Member<TXMP>& m : Properties())
+    if (m.written) properties.push_back(&m);
+  WriteDescription(x, d, properties);
+  return PacketBytes(doc);
+}
+
+}  // namespace
+
+void PreparePacketDocument(TXmlVerySimple& doc) {
   doc.Options = TXmlOptions{doXMPOutput};
   doc.NodeIndentStr.clear();
   doc.LineBreak.clear();
@@ -57,27 +81,47 @@ std::vector<uint8_t> BuildPacketBody(const TXMP& x) {
   header->AttributeList.Delete(u"version");
   header->AttributeList.Delete(u"encoding");
   header->SetAttribute(u"begin", u"xxx");
-  header->SetAttribute(u"id", xmp::kPacketId);
+  header->SetAttribute(u"id", kPacketId);
+}
 
-  TXmlNode* rdf =
-      doc.AddChild(u"x:xmpmeta")->SetAttribute(u"xmlns:x", xmp::kNsMeta)->AddChild(u"rdf:RDF")->SetAttribute(
-          u"xmlns:rdf", xmp::kNsRdf);
-  TXmlNode* d = rdf->AddChild(u"rdf:Description")->SetAttribute(u"rdf:about", u"uuid:" + NewGuidText());
-  AddNamespaces(x, d);
-  // The simple properties become attributes of the description, the others its children; the
-  // regions follow in a description of their own.
-  xmp::WriteMembers(x, d, xmp::Properties());
-
+std::vector<uint8_t> PacketBytes(TXmlVerySimple& doc) {
   std::vector<uint8_t> bytes = doc.SaveToBytes();
   // The placeholder of "begin" becomes the UTF-8 byte-order mark.
   bytes[17] = 0xEF, bytes[18] = 0xBB, bytes[19] = 0xBF;
   return bytes;
 }
 
-}  // namespace
+void PrepareFragmentDocument(TXmlVerySimple& doc) {
+  doc.Clear();
+  doc.Options = TXmlOptions{doXMPOutput};
+  doc.NodeIndentStr.clear();
+  doc.LineBreak.clear();
+}
+
+WideString NewPacketAbout() { return u"uuid:" + NewGuidText(); }
+
+void WriteDescription(const TXMP& xmp, TXmlNode* description, std::span<const Member<TXMP>* const> properties) {
+  // A namespace is declared only when a property written uses it: the properties are written once
+  // aside to find out which.
+  TXmlVerySimple aside;
+  TXmlNode* scratch = aside.AddChild(u"rdf:RDF")->AddChild(u"rdf:Description");
+  for (const Member<TXMP>* m : properties) WriteProperty(xmp, scratch, *m);
+  NamespaceSet used;
+  CollectNamespaces(*scratch, used);
+  for (Ns ns : {Ns::IptcCore, Ns::Photoshop, Ns::Dc, Ns::Xmp, Ns::XmpRights, Ns::MicrosoftPhoto, Ns::IptcExt, Ns::Plus,
+                Ns::MP, Ns::MPRI, Ns::MPReg})
+    if (used.test(size_t(ns))) description->SetAttribute(u"xmlns:" + W(PrefixOf(ns)), UriOf(ns));
+  for (const Member<TXMP>* m : properties) WriteProperty(xmp, description, *m);
+}
+
+}  // namespace vl::xmp
+
+namespace vl {
 
 void TXMP::WriteXMPStream(TStream& stream) const {
-  const std::vector<uint8_t> body = BuildPacketBody(*this);
+  std::vector<uint8_t> body;
+  if (const xmp::KeptPacket* kept = Kept()) body = xmp::MergedPacketBody(*this, *kept);
+  if (body.empty()) body = xmp::RecordPacketBody(*this);
   // Half the stream's size after the body, at least kMinPadding; but never so much that the
   // packet outgrows one JPEG APP1 segment while the body alone still fits one.
   const uint64_t sizeAfterBody = uint64_t(std::max<int64_t>(stream.Size(), stream.Position() + int64_t(body.size())));

@@ -358,11 +358,9 @@ TEST_F(InteropXmpStructureMembers, TheMembersReadWhatExiftoolWrote) {
   for (const auto& [member, value] : pixels) EXPECT_EQ(vltest::Text(call(member, {i(0)}).value), value) << U8(member);
   EXPECT_EQ(At(u"XMPPersonTag", {i(1)}), u"Bo");
 
-  // Written again, the file reads in exiftool as exiftool's own did, but for the PLUS version the
-  // packet now carries.
-  std::set<std::string> expected = StructureTags(path);
-  expected.insert("-XMP-plus:PLUSVersion=1.2.0");
-  EXPECT_EQ(StructureTags(WriteJpeg("again.jpg")), expected);
+  // Written again, the file reads in exiftool exactly as exiftool's own did: the packet read is
+  // written back, and nothing was changed in it.
+  EXPECT_EQ(StructureTags(WriteJpeg("again.jpg")), StructureTags(path));
 }
 
 }  // namespace

@@ -1,0 +1,302 @@
+#include "metadata/xmp/xmp_merge.h"
+
+#include <algorithm>
+#include <optional>
+#include <string_view>
+
+#include "metadata/xml/xml_document.h"
+#include "metadata/xml/xml_markup.h"
+#include "metadata/xml/xml_reader.h"
+#include "metadata/xml/xml_text.h"
+#include "metadata/xmp/xmp_packet.h"
+#include "metadata/xmp/xmp_scope.h"
+#include "metadata/xmp/xmp_writing.h"
+#include "platform/core/strings.h"
+
+namespace vl::xmp {
+
+namespace {
+
+constexpr size_t kNowhere = std::string_view::npos;
+
+// A property of the table whose written form the record no longer gives as it was read.
+struct Change {
+  const Member<TXMP>* property;
+  bool cleared;             // the record holds no value now: the property goes
+  std::vector<Name> names;  // every name the property is read from
+
+  bool Replaces(Ns ns, std::string_view local) const {
+    return std::any_of(names.begin(), names.end(), [&](const Name& n) { return n.ns == ns && n.local == local; });
+  }
+};
+
+// What a write from the record gives for one property, as text; empty when it gives nothing.
+WideString WrittenForm(const TXMP& x, const Member<TXMP>& property) {
+  TXmlVerySimple doc;
+  PrepareFragmentDocument(doc);
+  TXmlNode* rdf = doc.AddChild(u"rdf:RDF");
+  TXmlNode* d = rdf->AddChild(u"rdf:Description");
+  WriteProperty(x, d, property);
+  if (d->AttributeList.Count() == 0 && !d->HasChildNodes() && rdf->ChildNodes.Count() == 1) return WideString();
+  return doc.Text();
+}
+
+// Comparing written forms rather than fields: a value set again to what it was, or to something
+// that writes the same (a date with another time of day), changes nothing in the packet.
+std::vector<Change> ChangesSince(const TXMP& now, const TXMP& read) {
+  std::vector<Change> changes;
+  for (const Member<TXMP>& m : Properties()) {
+    if (!m.written) continue;
+    const WideString form = WrittenForm(now, m);
+    if (form != WrittenForm(read, m)) changes.push_back({&m, form.empty(), NamesReadInto(m)});
+  }
+  return changes;
+}
+
+// Bytes [begin, end) of the kept text become text.
+struct Edit {
+  size_t begin, end;
+  std::string text;
+};
+
+// Where a property of the record stands in the kept packet.
+struct Occurrence {
+  size_t begin, end;              // the attribute or the element, with the white space before it
+  std::optional<Edit> firstItem;  // the edit that gives its first array item the record's text
+};
+
+// Plans the edits of one kept packet: walks its XMP meta elements as the reader does, finds every
+// property the changes replace, and where the new descriptions go.
+class PacketEditor {
+ public:
+  PacketEditor(std::string_view text, const TXMP& now, const std::vector<Change>& changes)
+      : text_(text), now_(now), changes_(changes), found_(changes.size()) {}
+
+  // False when the text cannot be edited in place.
+  bool Plan(const XmlReadDocument& doc) {
+    const XmlElement root = doc.DocumentElement();
+    rootBegin_ = root.Offset();
+    if (rootBegin_ == kNowhere) return false;
+    rootEnd_ = XmlElementEnd(text_, rootBegin_);
+    if (rootEnd_ == kNowhere) return false;
+    Visit(root);
+    return !failed_ && insertAt_ != kNowhere;
+  }
+
+  // The header (kept, or ours when the packet had none) and the edited document element.
+  std::vector<uint8_t> Result() {
+    std::vector<Edit> edits;
+    std::vector<const Member<TXMP>*> written;
+    for (size_t i = 0; i < changes_.size(); ++i) {
+      const std::vector<Occurrence>& found = found_[i];
+      // The other items of an array whose first item the record holds stay where they are.
+      if (!changes_[i].cleared && found.size() == 1 && found[0].firstItem) {
+        edits.push_back(*found[0].firstItem);
+        continue;
+      }
+      for (const Occurrence& o : found) edits.push_back({o.begin, o.end, std::string()});
+      if (!changes_[i].cleared) written.push_back(changes_[i].property);
+    }
+    if (!written.empty()) edits.push_back(Insertion(written));
+    std::sort(edits.begin(), edits.end(), [](const Edit& a, const Edit& b) { return a.begin < b.begin; });
+
+    const std::string_view head = text_.substr(0, rootBegin_);
+    std::string out(head);
+    if (head.find("<?xpacket") == std::string_view::npos) {
+      TXmlVerySimple doc;
+      PreparePacketDocument(doc);
+      const std::vector<uint8_t> header = PacketBytes(doc);
+      out.append(header.begin(), header.end());
+    }
+    size_t at = rootBegin_;
+    for (const Edit& e : edits) {
+      if (e.begin < at || e.end < e.begin || e.end > rootEnd_) return {};  // overlapping edits: not ours to make
+      out.append(text_.substr(at, e.begin - at));
+      out += e.text;
+      at = e.end;
+    }
+    out.append(text_.substr(at, rootEnd_ - at));
+    return std::vector<uint8_t>(out.begin(), out.end());
+  }
+
+ private:
+  // Finds the XMP meta elements, as the reader does.
+  void Visit(const XmlElement& e) {
+    Scope::Guard g(scope_, e);
+    std::string_view local;
+    if (scope_.Resolve(e.Name(), local) == Ns::Meta && (local == "xmpmeta" || local == "xapmeta")) {
+      Meta(e);
+      return;
+    }
+    e.ForEachChildElement([&](const XmlElement& c) { Visit(c); });
+  }
+
+  // rdf:RDF inside the meta element, or descriptions straight inside it. New descriptions go at
+  // the start of the first meta element's first rdf:RDF (of the meta element itself without one).
+  void Meta(const XmlElement& meta) {
+    const bool first = insertAt_ == kNowhere;
+    if (first) NoteInsertion(meta);
+    bool rdfSeen = false;
+    meta.ForEachChildElement([&](const XmlElement& c) {
+      Scope::Guard g(scope_, c);
+      std::string_view local;
+      if (scope_.Resolve(c.Name(), local) != Ns::Rdf) return;
+      if (local == "RDF") {
+        if (first && !rdfSeen) NoteInsertion(c);
+        rdfSeen = true;
+        c.ForEachChildElement([&](const XmlElement& d) { Description(d); });
+      } else if (local == "Description") {
+        Description(c);
+      }
+    });
+  }
+
+  void NoteInsertion(const XmlElement& container) {
+    XmlStartTag tag;
+    if (!ScanXmlStartTag(text_, container.Offset(), tag)) {
+      failed_ = true;
+      return;
+    }
+    insertAt_ = tag.end;
+    emptyContainer_ = tag.empty ? std::string(container.Name()) : std::string();
+    rdfBound_ = scope_.Declares("rdf", Ns::Rdf);
+  }
+
+  // The properties of a description: its attributes, then its child elements.
+  void Description(const XmlElement& d) {
+    Scope::Guard g(scope_, d);
+    ++descriptions_;
+    XmlStartTag tag;
+    if (!ScanXmlStartTag(text_, d.Offset(), tag)) {
+      failed_ = true;
+      return;
+    }
+    for (const XmlAttributeSpan& a : tag.attributes) {
+      if (IsNamespaceDeclaration(a.name) || a.name.find(':') == std::string_view::npos) continue;
+      std::string_view local;
+      const Ns ns = scope_.Resolve(a.name, local);
+      if (ns == Ns::Rdf && local == "about" && !about_) {
+        WideString value;
+        if (d.Attribute(a.name, value)) about_ = value;
+      }
+      if (ns == Ns::Rdf || ns == Ns::Xml) continue;
+      if (const int i = ChangeOf(ns, local); i >= 0) found_[size_t(i)].push_back({a.begin, a.end, std::nullopt});
+    }
+    d.ForEachChildElement([&](const XmlElement& c) { Property(c, tag.end); });
+  }
+
+  void Property(const XmlElement& c, size_t contentBegin) {
+    Scope::Guard g(scope_, c);
+    std::string_view local;
+    const Ns ns = scope_.Resolve(c.Name(), local);
+    // Of the RDF names only rdf:value stands for a property.
+    if (ns == Ns::Rdf && local != "value") return;
+    const int i = ChangeOf(ns, local);
+    if (i < 0) return;
+    const size_t lt = c.Offset();
+    const size_t end = lt == kNowhere ? kNowhere : XmlElementEnd(text_, lt);
+    if (end == kNowhere) {
+      failed_ = true;
+      return;
+    }
+    size_t begin = lt;
+    while (begin > contentBegin && IsXmlSpace(text_[begin - 1])) --begin;
+    const Change& change = changes_[size_t(i)];
+    const Form form = change.property->form;
+    std::optional<Edit> firstItem;
+    if (!change.cleared && (form == Form::LangAlt || form == Form::FirstOfSeq))
+      firstItem = FirstItemEdit(c, now_.*std::get<WideString TXMP::*>(change.property->field));
+    found_[size_t(i)].push_back({begin, end, std::move(firstItem)});
+  }
+
+  // The edit that puts text into the first item of the array the property holds, keeping the
+  // item's language and the other items; nothing when the value is in another form.
+  std::optional<Edit> FirstItemEdit(const XmlElement& property, const WideString& text) {
+    const XmlElement container = property.FirstChildElement();
+    if (!container) return std::nullopt;
+    Scope::Guard gc(scope_, container);
+    std::string_view local;
+    if (!IsRdfContainer(scope_.Resolve(container.Name(), local), local)) return std::nullopt;
+    const XmlElement item = container.FirstChildElement();
+    if (!item || item.FirstChildElement()) return std::nullopt;
+    Scope::Guard gi(scope_, item);
+    XmlStartTag tag;
+    if (!ScanXmlStartTag(text_, item.Offset(), tag)) return std::nullopt;
+    for (const XmlAttributeSpan& a : tag.attributes)
+      if (!IsNamespaceDeclaration(a.name) && scope_.Resolve(a.name, local) == Ns::Rdf) return std::nullopt;
+    const std::string value = WideToUtf8(XmlCleanText(XmlEscapeText(text)));
+    if (tag.empty) return Edit{tag.end - 2, tag.end, ">" + value + "</" + std::string(item.Name()) + ">"};
+    const size_t end = XmlElementEnd(text_, item.Offset());
+    if (end == kNowhere) return std::nullopt;
+    return Edit{tag.end, text_.rfind('<', end - 1), value};
+  }
+
+  int ChangeOf(Ns ns, std::string_view local) const {
+    for (size_t i = 0; i < changes_.size(); ++i)
+      if (changes_[i].Replaces(ns, local)) return int(i);
+    return -1;
+  }
+
+  // The new description with the properties written from the record (and the regions beside it),
+  // about the same resource as the kept ones.
+  Edit Insertion(std::span<const Member<TXMP>* const> written) const {
+    TXmlVerySimple doc;
+    PrepareFragmentDocument(doc);
+    TXmlNode* d = doc.AddChild(u"rdf:Description");
+    d->SetAttribute(u"rdf:about", about_ ? *about_ : descriptions_ > 0 ? WideString() : NewPacketAbout());
+    // A packet that binds "rdf" to another prefix, or leaves it undeclared, gets it declared where
+    // we use it.
+    if (!rdfBound_) d->SetAttribute(u"xmlns:rdf", kNsRdf);
+    const int fixed = d->AttributeList.Count();
+    WriteDescription(now_, d, written);
+    if (d->AttributeList.Count() == fixed && !d->HasChildNodes()) doc.Root()->ChildNodes.Delete(d);
+    if (!rdfBound_)
+      for (int i = 0; i < doc.Root()->ChildNodes.Count(); ++i) doc.Root()->ChildNodes.Get(i)->SetAttribute(u"xmlns:rdf", kNsRdf);
+    std::string text = U8(doc.Text());
+    if (emptyContainer_.empty()) return Edit{insertAt_, insertAt_, std::move(text)};
+    return Edit{insertAt_ - 2, insertAt_, ">" + text + "</" + emptyContainer_ + ">"};
+  }
+
+  std::string_view text_;
+  const TXMP& now_;
+  const std::vector<Change>& changes_;
+  std::vector<std::vector<Occurrence>> found_;  // by change
+  Scope scope_;
+  size_t rootBegin_ = kNowhere, rootEnd_ = kNowhere;
+  size_t insertAt_ = kNowhere;
+  std::string emptyContainer_;  // the name of an empty-element container the descriptions go into
+  bool rdfBound_ = true;
+  bool failed_ = false;
+  int descriptions_ = 0;
+  std::optional<WideString> about_;
+};
+
+}  // namespace
+
+std::shared_ptr<const KeptPacket> KeepPacket(std::vector<uint8_t> text, const TXMP& read, const Node& properties) {
+  auto kept = std::make_shared<KeptPacket>();
+  kept->text = std::move(text);
+  kept->read = read;
+  for (const Field& f : properties.fields) kept->properties.emplace_back(f.ns, f.local);
+  return kept;
+}
+
+std::vector<uint8_t> MergedPacketBody(const TXMP& now, const KeptPacket& kept) {
+  XmlReadDocument doc;
+  if (!doc.Parse(kept.text) || !doc.WasUtf8()) return {};
+  const std::string_view text(reinterpret_cast<const char*>(kept.text.data()), kept.text.size());
+  const std::vector<Change> changes = ChangesSince(now, kept.read);
+  PacketEditor editor(text, now, changes);
+  if (!editor.Plan(doc)) return {};
+  return editor.Result();
+}
+
+bool KeepsProperties(const TXMP& now, const KeptPacket& kept) {
+  const std::vector<Change> changes = ChangesSince(now, kept.read);
+  for (const auto& [ns, local] : kept.properties)
+    if (std::none_of(changes.begin(), changes.end(), [&](const Change& c) { return c.Replaces(ns, local); }))
+      return true;
+  return false;
+}
+
+}  // namespace vl::xmp

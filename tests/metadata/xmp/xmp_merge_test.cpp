@@ -1,0 +1,294 @@
+// A record read from a packet and written again: the packet it was read from comes back with only
+// the properties the record changed replaced. Packets are written by hand here, in the forms other
+// software uses; the expected packets are the inputs edited by hand.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "metadata/xmp/xmp_packet.h"
+#include "metadata/xmp/xmp_record.h"
+#include "platform/core/datetime.h"
+#include "platform/core/strings.h"
+
+using namespace vl;
+
+namespace {
+
+const std::string kHeader = "<?xpacket begin='\xEF\xBB\xBF' id='W5M0MpCehiHzreSzNTczkc9d'?>\n";
+
+// A packet in exiftool's layout: one description per namespace, values as elements, and schemas
+// the record does not hold.
+const std::string kDcPart =
+    " <rdf:Description rdf:about=''\n  xmlns:dc='http://purl.org/dc/elements/1.1/'>\n"
+    "  <dc:creator>\n   <rdf:Seq>\n    <rdf:li>Ann</rdf:li>\n    <rdf:li>Bob</rdf:li>\n   </rdf:Seq>\n"
+    "  </dc:creator>\n"
+    "  <dc:description>\n   <rdf:Alt>\n    <rdf:li xml:lang='x-default'>Old</rdf:li>\n"
+    "    <rdf:li xml:lang='de'>Alt</rdf:li>\n   </rdf:Alt>\n  </dc:description>\n"
+    "  <dc:title>\n   <rdf:Alt>\n    <rdf:li xml:lang='x-default'>Hello</rdf:li>\n"
+    "    <rdf:li xml:lang='fr'>Bonjour</rdf:li>\n   </rdf:Alt>\n  </dc:title>\n"
+    " </rdf:Description>\n";
+const std::string kOtherParts =
+    " <rdf:Description rdf:about=''\n  xmlns:photoshop='http://ns.adobe.com/photoshop/1.0/'>\n"
+    "  <photoshop:DateCreated>2021-03-04T05:06:07+02:00</photoshop:DateCreated>\n"
+    " </rdf:Description>\n"
+    " <rdf:Description rdf:about=''\n  xmlns:crs='http://ns.adobe.com/camera-raw-settings/1.0/'\n"
+    "  xmlns:my='http://example.com/my/1.0/'\n  crs:WhiteBalance='Custom'>\n"
+    "  <my:Note>1 &lt; 2 &amp; it's &#x263A;</my:Note>\n"
+    " </rdf:Description>\n";
+const std::string kMetaOpen =
+    "<x:xmpmeta xmlns:x='adobe:ns:meta/' x:xmptk='Image::ExifTool 12.57'>\n"
+    "<rdf:RDF xmlns:rdf='http://www.w3.org/1999/02/22-rdf-syntax-ns#'>\n";
+const std::string kMetaClose = "</rdf:RDF>\n</x:xmpmeta>";
+const std::string kTail = "\n" + std::string(99, ' ') + "\n<?xpacket end='w'?>";
+
+std::string ExiftoolPacket() { return kHeader + kMetaOpen + kDcPart + kOtherParts + kMetaClose + kTail; }
+
+TXMP ReadPacket(const std::string& packet) {
+  TXMP x;
+  EXPECT_TRUE(x.ReadXMPBytes(std::vector<uint8_t>(packet.begin(), packet.end())));
+  return x;
+}
+
+std::string WritePacket(const TXMP& x) {
+  TMemoryStream s;
+  x.WriteXMPStream(s);
+  return std::string(s.Bytes().begin(), s.Bytes().end());
+}
+
+// The packet without its padding and trailer.
+std::string Body(const std::string& packet) {
+  EXPECT_TRUE(packet.ends_with(xmp::kTrailer)) << packet;
+  const size_t end = packet.find_last_not_of(" \n", packet.size() - xmp::kTrailerSize - 1);
+  return packet.substr(0, end + 1);
+}
+
+std::string Replaced(std::string text, const std::string& from, const std::string& to) {
+  const size_t at = text.find(from);
+  EXPECT_NE(at, std::string::npos) << from;
+  if (at != std::string::npos) text.replace(at, from.size(), to);
+  return text;
+}
+
+}  // namespace
+
+TEST(XmpMerge, ARecordWrittenUnchangedGivesItsPacketBackAsItWas) {
+  const std::string packet = ExiftoolPacket();
+  const TXMP x = ReadPacket(packet);
+  EXPECT_EQ(x.IPTCTitle, u"Hello");
+  EXPECT_EQ(x.IPTCDateCreated, EncodeDate(2021, 3, 4));
+  EXPECT_EQ(Body(WritePacket(x)), kHeader + kMetaOpen + kDcPart + kOtherParts + kMetaClose);
+  // A copy carries the packet with it; a cleared record forgets it.
+  TXMP copy;
+  copy.Assign(x);
+  EXPECT_EQ(Body(WritePacket(copy)), Body(WritePacket(x)));
+  copy.Clear();
+  EXPECT_EQ(copy.Kept(), nullptr);
+  EXPECT_EQ(Body(WritePacket(copy)).find("crs:"), std::string::npos);
+}
+
+TEST(XmpMerge, AChangedFirstItemIsReplacedWhereItStandsAndTheOtherItemsStay) {
+  TXMP x = ReadPacket(ExiftoolPacket());
+  x.IPTCDescription = u"New <one> & 'more'";
+  x.IPTCCreator = u"Carl";
+  x.IPTCTitle = u"Hello";  // set to what it was: nothing changes
+  std::string expected = kHeader + kMetaOpen + kDcPart + kOtherParts + kMetaClose;
+  expected = Replaced(expected, "'x-default'>Old<", "'x-default'>New &lt;one&gt; &amp; &apos;more&apos;<");
+  expected = Replaced(expected, "<rdf:li>Ann<", "<rdf:li>Carl<");
+  const std::string written = WritePacket(x);
+  EXPECT_EQ(Body(written), expected);
+  const TXMP back = ReadPacket(written);
+  EXPECT_EQ(back.IPTCDescription, x.IPTCDescription);
+  EXPECT_EQ(back.IPTCCreator, u"Carl");
+}
+
+TEST(XmpMerge, AClearedPropertyLeavesThePacketUnderEveryNameItIsReadFrom) {
+  const std::string packet = kHeader + kMetaOpen +
+                             " <rdf:Description rdf:about='' xmlns:photoshop='http://ns.adobe.com/photoshop/1.0/'\n"
+                             "  xmlns:xmpRights='http://ns.adobe.com/xap/1.0/rights/'\n"
+                             "  xmlns:dc='http://purl.org/dc/elements/1.1/'\n"
+                             "  photoshop:Marked='True' photoshop:City='Oslo'>\n"
+                             "  <xmpRights:Marked>True</xmpRights:Marked>\n"
+                             "  <dc:title><rdf:Alt><rdf:li xml:lang='x-default'>T</rdf:li>"
+                             "<rdf:li xml:lang='fr'>F</rdf:li></rdf:Alt></dc:title>\n"
+                             " </rdf:Description>\n" +
+                             kMetaClose;
+  TXMP x = ReadPacket(packet);
+  ASSERT_TRUE(x.Marked());
+  x.MarkedString.clear();
+  x.IPTCTitle.clear();
+  const std::string expected = kHeader + kMetaOpen +
+                               " <rdf:Description rdf:about='' xmlns:photoshop='http://ns.adobe.com/photoshop/1.0/'\n"
+                               "  xmlns:xmpRights='http://ns.adobe.com/xap/1.0/rights/'\n"
+                               "  xmlns:dc='http://purl.org/dc/elements/1.1/' photoshop:City='Oslo'>\n"
+                               " </rdf:Description>\n" +
+                               kMetaClose;
+  EXPECT_EQ(Body(WritePacket(x)), expected);
+}
+
+TEST(XmpMerge, NewAndReplacedPropertiesGoIntoADescriptionOfTheirOwn) {
+  TXMP x = ReadPacket(ExiftoolPacket());
+  x.IPTCHeadline = u"Head";
+  x.IPTCDateCreated = EncodeDate(2022, 6, 7);
+  x.IPTCKeywords.Add(u"k1");
+  const std::string ours =
+      "<rdf:Description rdf:about=\"\" xmlns:photoshop=\"http://ns.adobe.com/photoshop/1.0/\" "
+      "xmlns:dc=\"http://purl.org/dc/elements/1.1/\" photoshop:DateCreated=\"2022-06-07\" "
+      "photoshop:Headline=\"Head\"><dc:subject><rdf:Bag><rdf:li>k1</rdf:li></rdf:Bag></dc:subject>"
+      "</rdf:Description>";
+  // Ours opens the rdf:RDF, before the line break that follows its start tag.
+  const std::string expected =
+      kHeader + kMetaOpen.substr(0, kMetaOpen.size() - 1) + ours + "\n" + kDcPart +
+      Replaced(kOtherParts, "\n  <photoshop:DateCreated>2021-03-04T05:06:07+02:00</photoshop:DateCreated>", "") +
+      kMetaClose;
+  const std::string written = WritePacket(x);
+  EXPECT_EQ(Body(written), expected);
+  const TXMP back = ReadPacket(written);
+  EXPECT_TRUE(back == x);
+}
+
+TEST(XmpMerge, AnUntouchedDateKeepsItsTimeAndZone) {
+  TXMP x = ReadPacket(ExiftoolPacket());
+  // The same day at another time writes the same date text: the file's own value stays.
+  x.IPTCDateCreated = EncodeDate(2021, 3, 4) + 0.5;
+  EXPECT_NE(WritePacket(x).find("2021-03-04T05:06:07+02:00"), std::string::npos);
+}
+
+TEST(XmpMerge, APropertyUnderAnotherPrefixIsRecognisedAndReplaced) {
+  const std::string packet = kHeader +
+                             "<x:xmpmeta xmlns:x='adobe:ns:meta/'><R:RDF xmlns:R='http://www.w3.org/1999/02/"
+                             "22-rdf-syntax-ns#'><R:Description R:about='uuid:1' xmlns:ps='http://ns.adobe.com/"
+                             "photoshop/1.0/' ps:Headline='Old' ps:City='Rome'/></R:RDF></x:xmpmeta>";
+  TXMP x = ReadPacket(packet);
+  ASSERT_EQ(x.IPTCHeadline, u"Old");
+  x.IPTCHeadline = u"New";
+  // rdf is declared where the packet binds it to another prefix.
+  const std::string expected =
+      kHeader +
+      "<x:xmpmeta xmlns:x='adobe:ns:meta/'><R:RDF xmlns:R='http://www.w3.org/1999/02/22-rdf-syntax-ns#'>"
+      "<rdf:Description rdf:about=\"uuid:1\" xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\" "
+      "xmlns:photoshop=\"http://ns.adobe.com/photoshop/1.0/\" photoshop:Headline=\"New\"/>"
+      "<R:Description R:about='uuid:1' xmlns:ps='http://ns.adobe.com/photoshop/1.0/' ps:City='Rome'/>"
+      "</R:RDF></x:xmpmeta>";
+  const std::string written = WritePacket(x);
+  EXPECT_EQ(Body(written), expected);
+  EXPECT_EQ(ReadPacket(written).IPTCHeadline, u"New");
+}
+
+TEST(XmpMerge, APacketWithoutHeaderOrInAnotherEncodingGetsOurHeader) {
+  const std::string bare =
+      "<x:xmpmeta xmlns:x='adobe:ns:meta/'><rdf:RDF xmlns:rdf='http://www.w3.org/1999/02/22-rdf-syntax-ns#'/>"
+      "</x:xmpmeta>";
+  TXMP x = ReadPacket(bare);
+  x.IPTCCity = u"Oslo";
+  const std::string ourHeader = "<?xpacket begin=\"\xEF\xBB\xBF\" id=\"W5M0MpCehiHzreSzNTczkc9d\"?>";
+  // The empty rdf:RDF is opened to take the description; no description was there to share its
+  // subject with, so ours gets an identifier of its own.
+  const std::string written = Body(WritePacket(x));
+  ASSERT_TRUE(written.starts_with(ourHeader + "<x:xmpmeta xmlns:x='adobe:ns:meta/'><rdf:RDF xmlns:rdf='http://www"
+                                              ".w3.org/1999/02/22-rdf-syntax-ns#'><rdf:Description rdf:about=\"uuid:"))
+      << written;
+  EXPECT_TRUE(written.ends_with("photoshop:City=\"Oslo\"/></rdf:RDF></x:xmpmeta>")) << written;
+
+  // The same packet in UTF-16 big-endian, with a property of an unknown schema.
+  const std::u16string text =
+      u"\uFEFF<x:xmpmeta xmlns:x='adobe:ns:meta/'><rdf:RDF xmlns:rdf='http://www.w3.org/1999/02/22-rdf-syntax-ns#'>"
+      u"<rdf:Description xmlns:my='http://example.com/my/1.0/' my:Shade='bl\u00e5'/></rdf:RDF></x:xmpmeta>";
+  std::vector<uint8_t> utf16;
+  for (char16_t c : text) utf16.insert(utf16.end(), {uint8_t(c >> 8), uint8_t(c)});
+  TXMP wide;
+  ASSERT_TRUE(wide.ReadXMPBytes(utf16));
+  wide.IPTCCity = u"Oslo";
+  const std::string merged = Body(WritePacket(wide));
+  EXPECT_TRUE(merged.starts_with(ourHeader + "<x:xmpmeta")) << merged;
+  EXPECT_NE(merged.find("my:Shade=\"bl\xC3\xA5\""), std::string::npos) << merged;
+  EXPECT_EQ(ReadPacket(merged + std::string(xmp::kTrailer)).IPTCCity, u"Oslo");
+}
+
+TEST(XmpMerge, ChangedRegionsReplaceTheRegionInfo) {
+  const std::string packet =
+      kHeader + kMetaOpen +
+      " <rdf:Description rdf:about='' xmlns:MP='http://ns.microsoft.com/photo/1.2/'\n"
+      "  xmlns:MPRI='http://ns.microsoft.com/photo/1.2/t/RegionInfo#'\n"
+      "  xmlns:MPReg='http://ns.microsoft.com/photo/1.2/t/Region#' xmlns:my='http://example.com/my/1.0/'>\n"
+      "  <MP:RegionInfo rdf:parseType='Resource'><MPRI:Regions><rdf:Bag><rdf:li rdf:parseType='Resource'>"
+      "<MPReg:PersonDisplayName>Ann</MPReg:PersonDisplayName></rdf:li></rdf:Bag></MPRI:Regions></MP:RegionInfo>\n"
+      "  <my:Kept>yes</my:Kept>\n"
+      " </rdf:Description>\n" +
+      kMetaClose;
+  TXMP x = ReadPacket(packet);
+  ASSERT_EQ(x.MPRegionCount(), 1);
+  x.MPRegionList[0].Name = u"Bo";
+  const std::string written = WritePacket(x);
+  EXPECT_EQ(written.find("Ann"), std::string::npos);
+  EXPECT_NE(written.find("<my:Kept>yes</my:Kept>"), std::string::npos);
+  const TXMP back = ReadPacket(written);
+  ASSERT_EQ(back.MPRegionCount(), 1);
+  EXPECT_EQ(back.MPRegionList[0].Name, u"Bo");
+}
+
+TEST(XmpMerge, AnEmptyFirstItemTakesTheText) {
+  const std::string packet = kHeader + kMetaOpen +
+                             "<rdf:Description rdf:about='' xmlns:dc='http://purl.org/dc/elements/1.1/'>"
+                             "<dc:rights><rdf:Alt><rdf:li xml:lang='x-default'/><rdf:li xml:lang='nb'>N</rdf:li>"
+                             "</rdf:Alt></dc:rights></rdf:Description>" +
+                             kMetaClose;
+  TXMP x = ReadPacket(packet);
+  x.IPTCCopyrightNotice = u"(c) A";
+  EXPECT_EQ(Body(WritePacket(x)), Replaced(kHeader + kMetaOpen +
+                                               "<rdf:Description rdf:about='' xmlns:dc='http://purl.org/dc/elements/1.1/'>"
+                                               "<dc:rights><rdf:Alt><rdf:li xml:lang='x-default'/>"
+                                               "<rdf:li xml:lang='nb'>N</rdf:li></rdf:Alt></dc:rights></rdf:Description>" +
+                                               kMetaClose,
+                                           "'x-default'/>", "'x-default'>(c) A</rdf:li>"));
+}
+
+TEST(XmpMerge, AListInTwoDescriptionsIsWrittenOnce) {
+  const std::string packet = kHeader + kMetaOpen +
+                             "<rdf:Description xmlns:dc='http://purl.org/dc/elements/1.1/'><dc:subject><rdf:Bag>"
+                             "<rdf:li>a</rdf:li></rdf:Bag></dc:subject></rdf:Description>"
+                             "<rdf:Description xmlns:dc='http://purl.org/dc/elements/1.1/'><dc:subject><rdf:Bag>"
+                             "<rdf:li>b</rdf:li></rdf:Bag></dc:subject></rdf:Description>" +
+                             kMetaClose;
+  TXMP x = ReadPacket(packet);
+  ASSERT_EQ(x.IPTCKeywords, (TStringList{u"a", u"b"}));
+  x.IPTCKeywords.Add(u"c");
+  const std::string written = WritePacket(x);
+  EXPECT_EQ(ReadPacket(written).IPTCKeywords, (TStringList{u"a", u"b", u"c"}));
+  EXPECT_EQ(written.find("<rdf:li>a</rdf:li>"), written.rfind("<rdf:li>a</rdf:li>"));
+}
+
+TEST(XmpMerge, APacketOfOtherSchemasAloneIsStillWritten) {
+  const std::string packet = kHeader + kMetaOpen + kOtherParts + kMetaClose;
+  TXMP x = ReadPacket(packet);
+  EXPECT_TRUE(x.HasValues());  // the date
+  x.IPTCDateCreated = 0;
+  EXPECT_FALSE(x.HasValues());
+  EXPECT_TRUE(x.HasPacketContent());  // the develop settings and the unknown schema
+  EXPECT_EQ(WritePacket(x).find("DateCreated"), std::string::npos);
+
+  // A packet of properties the record holds, all cleared, has nothing left to write.
+  TXMP dated = ReadPacket(kHeader + kMetaOpen +
+                          "<rdf:Description xmlns:photoshop='http://ns.adobe.com/photoshop/1.0/' "
+                          "photoshop:DateCreated='2020-01-01'/>" +
+                          kMetaClose);
+  EXPECT_TRUE(dated.HasPacketContent());
+  dated.IPTCDateCreated = 0;
+  EXPECT_FALSE(dated.HasPacketContent());
+  EXPECT_FALSE(TXMP().HasPacketContent());
+}
+
+TEST(XmpMerge, APacketThatFittedASegmentStillFitsWhenACaptionChanges) {
+  // Exactly as large as one JPEG segment takes, most of it a value of another schema.
+  const std::string open = kHeader + kMetaOpen + kDcPart +
+                           " <rdf:Description rdf:about='' xmlns:crs='http://ns.adobe.com/camera-raw-settings/1.0/'>"
+                           "<crs:ToneCurve>";
+  const std::string close = "</crs:ToneCurve></rdf:Description>\n" + kMetaClose + "<?xpacket end='w'?>";
+  const std::string packet = open + std::string(xmp::kMaxJpegPacket - open.size() - close.size(), 'c') + close;
+  ASSERT_EQ(packet.size(), xmp::kMaxJpegPacket);
+  TXMP x = ReadPacket(packet);
+  x.IPTCDescription = u"New";  // as long as "Old": only the padding is given up
+  const std::string written = WritePacket(x);
+  EXPECT_LE(written.size(), xmp::kMaxJpegPacket);
+  EXPECT_EQ(ReadPacket(written).IPTCDescription, u"New");
+  EXPECT_NE(written.find(std::string(1000, 'c')), std::string::npos);
+}
