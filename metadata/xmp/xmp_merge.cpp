@@ -212,6 +212,10 @@ class PacketEditor {
   // The edit that puts text into the first item of the array the property holds, keeping the
   // item's language and the other items; nothing when the value is in another form.
   std::optional<Edit> FirstItemEdit(const XmlElement& property, const WideString& text) {
+    // An RDF attribute (a parse type, a resource) makes the property or the item something other
+    // than an array of texts.
+    XmlStartTag tag;
+    if (!ScanXmlStartTag(text_, property.Offset(), tag) || HasRdfAttribute(tag)) return std::nullopt;
     const XmlElement container = property.FirstChildElement();
     if (!container) return std::nullopt;
     Scope::Guard gc(scope_, container);
@@ -220,15 +224,19 @@ class PacketEditor {
     const XmlElement item = container.FirstChildElement();
     if (!item || item.FirstChildElement()) return std::nullopt;
     Scope::Guard gi(scope_, item);
-    XmlStartTag tag;
-    if (!ScanXmlStartTag(text_, item.Offset(), tag)) return std::nullopt;
-    for (const XmlAttributeSpan& a : tag.attributes)
-      if (!IsNamespaceDeclaration(a.name) && scope_.Resolve(a.name, local) == Ns::Rdf) return std::nullopt;
+    if (!ScanXmlStartTag(text_, item.Offset(), tag) || HasRdfAttribute(tag)) return std::nullopt;
     const std::string value = WideToUtf8(XmlCleanText(XmlEscapeText(text)));
     if (tag.empty) return Edit{tag.end - 2, tag.end, ">" + value + "</" + std::string(item.Name()) + ">"};
     const size_t end = XmlElementEnd(text_, item.Offset());
     if (end == kNowhere) return std::nullopt;
     return Edit{tag.end, text_.rfind('<', end - 1), value};
+  }
+
+  bool HasRdfAttribute(const XmlStartTag& tag) const {
+    std::string_view local;
+    for (const XmlAttributeSpan& a : tag.attributes)
+      if (!IsNamespaceDeclaration(a.name) && scope_.Resolve(a.name, local) == Ns::Rdf) return true;
+    return false;
   }
 
   int ChangeOf(Ns ns, std::string_view local) const {

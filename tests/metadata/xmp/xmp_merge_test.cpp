@@ -292,3 +292,20 @@ TEST(XmpMerge, APacketThatFittedASegmentStillFitsWhenACaptionChanges) {
   EXPECT_EQ(ReadPacket(written).IPTCDescription, u"New");
   EXPECT_NE(written.find(std::string(1000, 'c')), std::string::npos);
 }
+
+TEST(XmpMerge, AFirstItemInAnotherFormIsWrittenAnew) {
+  // A title whose item carries its language as a qualifier, and one marked as a resource: the
+  // record reads the first, not the second; either way a new title replaces the property whole.
+  for (const char* title : {"<dc:title><rdf:Alt><rdf:li rdf:parseType='Resource'><rdf:value>T</rdf:value>"
+                            "<xml:lang>x-default</xml:lang></rdf:li></rdf:Alt></dc:title>",
+                            "<dc:title rdf:parseType='Resource'><rdf:Alt><rdf:li>T</rdf:li></rdf:Alt></dc:title>"}) {
+    SCOPED_TRACE(title);
+    TXMP x = ReadPacket(kHeader + kMetaOpen + "<rdf:Description xmlns:dc='http://purl.org/dc/elements/1.1/'>" +
+                        title + "</rdf:Description>" + kMetaClose);
+    x.IPTCTitle = u"New";
+    const std::string written = WritePacket(x);
+    EXPECT_EQ(written.find("<rdf:li>T</rdf:li>"), std::string::npos);
+    EXPECT_EQ(written.find("<rdf:value>"), std::string::npos);
+    EXPECT_EQ(ReadPacket(written).IPTCTitle, u"New");
+  }
+}
