@@ -301,8 +301,9 @@ std::vector<uint8_t> MergedPacketBody(const TXMP& now, const KeptPacket& kept) {
 
 bool KeepsProperties(const TXMP& now, const KeptPacket& kept) {
   const std::vector<Change> changes = ChangesSince(now, kept.read);
-  for (const auto& [ns, local] : kept.properties)
-    if (std::none_of(changes.begin(), changes.end(), [&](const Change& c) { return c.Replaces(ns, local); }))
+  for (const auto& property : kept.properties)
+    if (std::none_of(changes.begin(), changes.end(),
+                     [&](const Change& c) { return c.Replaces(property.first, property.second); }))
       return true;
   return false;
 }
