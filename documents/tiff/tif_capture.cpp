@@ -76,6 +76,7 @@ class Capture {
       pos = r_.u32(big_);
       if (!in_bounds(pos, size, file_.size())) return std::nullopt;
       Take(size);
+      if (e.tag == kMakerNote) e.fixedAt = uint32_t(pos);
     }
     const auto v = file_.subspan(size_t(pos), size_t(size));
     e.values.assign(v.begin(), v.end());

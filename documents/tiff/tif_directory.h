@@ -35,6 +35,9 @@ struct TIFEntry {
   Bytes values;  // count values of the type, in the directory's byte order
   EntryRole role = EntryRole::Values;
   bool pad = true;  // a zero byte after the deferred value when it ends on an odd offset
+  // Where the deferred value must stand when the layout has not yet passed it (0: anywhere): a
+  // maker note keeps its offset, since makers count offsets inside it from the file's start.
+  uint32_t fixedAt = 0;
   std::vector<Bytes> blocks;
   std::vector<TIFDirectory> children;
 };
@@ -58,6 +61,8 @@ struct TIFDirectory {
 //   block entry without its lengths;
 // - old-style JPEG tables (offsets to tables of no stated size) refuse the page;
 // - values and blocks that together claim more than the file holds refuse it as corrupt.
+// A maker note (tag 37500) is bytes whose inside only its maker knows: it is kept at the offset it
+// had (fixedAt) where the copy can still place it there, else it moves with the rest.
 TIFDirectory CaptureDirectory(std::span<const uint8_t> file, bool bigEndian, uint64_t ifd);
 
 // The sub-directories an EXIF writer's output leads to, from the pointer entries at the start of

@@ -167,6 +167,10 @@ class Layout {
       case EntryRole::Values:
       case EntryRole::StripCounts:
         if (v.size() <= 4) return;
+        if (e.fixedAt > Pos()) {
+          Room(e.fixedAt - Pos());
+          out_.resize(out_.size() + size_t(e.fixedAt - Pos()), 0);
+        }
         Room(v.size() + 1);
         Patch32(field, uint32_t(Pos()));
         out_.insert(out_.end(), v.begin(), v.end());

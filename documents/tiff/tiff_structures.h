@@ -67,6 +67,7 @@ inline constexpr uint16_t kCopyright = 33432;
 inline constexpr uint16_t kExifIFD = 34665;
 inline constexpr uint16_t kGPSIFD = 34853;
 inline constexpr uint16_t kInteropIFD = 40965;
+inline constexpr uint16_t kMakerNote = 37500;
 inline constexpr uint16_t kSubIFDs = 330;
 inline constexpr uint16_t kGlobalParametersIFD = 400;
 inline constexpr uint16_t kFreeOffsets = 288;
