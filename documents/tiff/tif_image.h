@@ -29,6 +29,7 @@ namespace vl {
 
 namespace tiff {
 struct TIFDirectory;
+struct TIFEntry;
 }
 
 // The strip format of an image stream of a PDF file (LoadFromPDFStream).
@@ -166,6 +167,8 @@ class TTIFImage : public TGraphic {
   void WritePage(TMemoryStream& stream, int64_t& nextPos) const;
   std::vector<std::span<const uint8_t>> KeptStrips() const;
   tiff::TIFDirectory CollectEntries(uint64_t start, bool bigEndian) const;
+  void CollectImageEntries(std::vector<tiff::TIFEntry>& entries) const;
+  void CollectRecordEntries(std::vector<tiff::TIFEntry>& entries) const;
 
   int32_t FOrigFormat = 0;
   std::unique_ptr<tiff::TIFDirectory> FDirectory;  // the directory as read, with KeepDirectory

@@ -147,6 +147,34 @@ void AddExifDirectories(TIFDirectory& dir, TExif& exif, uint64_t start, bool big
   dir.trailer.assign(all.begin() + ptrdiff_t(kEntrySize * n + 4), all.end());
 }
 
+// The descriptive tags the EXIF record holds values for.
+void AddDescriptiveEntries(std::vector<TIFEntry>& entries, const TExif& exif) {
+  for (auto [tag, name] : {std::pair{kImageDescription, u"ImageDescription"}, {kMake, u"Make"}, {kModel, u"Model"},
+                           {kSoftware, u"Software"}, {kDateTime, u"DateTime"}, {kArtist, u"Artist"}, {kCopyright, u"Copyright"}}) {
+    const WideString v = exif.ValueOf(name);
+    if (v.empty()) continue;
+    const std::string bytes = tag == kDateTime ? DateTimeText(v) : TagText(v);
+    Bytes b(bytes.begin(), bytes.end());
+    b.push_back(0);
+    entries.push_back(Entry(tag, kAscii, std::move(b), true));
+  }
+  for (auto [tag, name] : {std::pair{kOrientation, u"Orientation"}, {kPlanarConfiguration, u"PlanarConfiguration"},
+                           {kYCbCrPositioning, u"YCbCrPositioning"}})
+    if (auto v = Integer(exif.ValueOf(name))) entries.push_back(Shorts(tag, {uint16_t(*v)}));
+  for (auto [tag, name] : {std::pair{kWhitePoint, u"WhitePoint"}, {kPrimaryChromaticities, u"PrimaryChromaticities"},
+                           {kYCbCrCoefficients, u"YCbCrCoefficients"}, {kReferenceBlackWhite, u"ReferenceBlackWhite"}}) {
+    const auto v = RationalList(exif.ValueOf(name));
+    if (!v.empty()) entries.push_back(Rationals(tag, v));
+  }
+  const std::string sub = WideToAnsi(exif.ValueOf(u"YCbCrSubSampling"));
+  if (!sub.empty()) {
+    const size_t comma = sub.find(',');
+    const uint16_t h = uint16_t(std::strtol(sub.substr(0, comma).c_str(), nullptr, 10));
+    const uint16_t v = comma == std::string::npos ? 0 : uint16_t(std::strtol(sub.substr(comma + 1).c_str(), nullptr, 10));
+    entries.push_back(Shorts(kYCbCrSubSampling, {h, v}));
+  }
+}
+
 }  // namespace
 
 bool TTIFImage::IsBigEndianCopy() const { return FDirectory && FDirectory->bigEndian; }
@@ -172,7 +200,14 @@ TIFDirectory TTIFImage::CollectEntries(uint64_t start, bool bigEndian) const {
   exif.Assign(Exif);
   exif.VerifyExifData();
   TIFDirectory dir;
-  auto& entries = dir.entries;
+  CollectImageEntries(dir.entries);
+  AddDescriptiveEntries(dir.entries, exif);
+  CollectRecordEntries(dir.entries);
+  AddExifDirectories(dir, exif, start, bigEndian);
+  return dir;
+}
+
+void TTIFImage::CollectImageEntries(std::vector<TIFEntry>& entries) const {
   entries.push_back(Longs(kImageWidth, {ImageWidth}));
   entries.push_back(Longs(kImageLength, {ImageLength}));
   std::vector<uint16_t> bits(BitsPerSample.begin() + 1, BitsPerSample.begin() + 1 + std::min<size_t>(BitsPerSampleCount, BitsPerSample.size() - 1));
@@ -180,30 +215,11 @@ TIFDirectory TTIFImage::CollectEntries(uint64_t start, bool bigEndian) const {
   entries.push_back(Shorts(kCompression, {Compression}));
   entries.push_back(Shorts(kPhotometric, {PhotoInterp}));
   entries.push_back(Shorts(kFillOrder, {FillOrder}));
-  auto text = [&](uint16_t tag, const char16_t* name) {
-    const WideString v = exif.ValueOf(name);
-    if (v.empty()) return;
-    const std::string bytes = tag == kDateTime ? DateTimeText(v) : TagText(v);
-    Bytes b(bytes.begin(), bytes.end());
-    b.push_back(0);
-    entries.push_back(Entry(tag, kAscii, std::move(b), true));
-  };
-  auto integer = [&](uint16_t tag, const char16_t* name) {
-    if (auto v = Integer(exif.ValueOf(name))) entries.push_back(Shorts(tag, {uint16_t(*v)}));
-  };
-  auto rationals = [&](uint16_t tag, const char16_t* name) {
-    const auto v = RationalList(exif.ValueOf(name));
-    if (!v.empty()) entries.push_back(Rationals(tag, v));
-  };
-  text(kImageDescription, u"ImageDescription");
-  text(kMake, u"Make");
-  text(kModel, u"Model");
   TIFEntry offsets = Entry(kStripOffsets, kLong, {});
   offsets.role = EntryRole::PageStrips;
   // Several strips are each padded to an even length; a single one is not.
   offsets.pad = ImageDataStripSize.size() > 2;
   entries.push_back(std::move(offsets));
-  integer(kOrientation, u"Orientation");
   entries.push_back(Shorts(kSamplesPerPixel, {SamplesPerPixel}));
   entries.push_back(Longs(kRowsPerStrip, {RowsPerStrip}));
   TIFEntry counts = Entry(kStripByteCounts, kLong, {});
@@ -211,13 +227,7 @@ TIFDirectory TTIFImage::CollectEntries(uint64_t start, bool bigEndian) const {
   entries.push_back(std::move(counts));
   entries.push_back(Rationals(kXResolution, {uint32_t(XDPI) * 1000u, 1000u}, false));
   entries.push_back(Rationals(kYResolution, {uint32_t(YDPI) * 1000u, 1000u}, false));
-  integer(kPlanarConfiguration, u"PlanarConfiguration");
   entries.push_back(Shorts(kResolutionUnit, {2}));
-  text(kSoftware, u"Software");
-  text(kDateTime, u"DateTime");
-  text(kArtist, u"Artist");
-  rationals(kWhitePoint, u"WhitePoint");
-  rationals(kPrimaryChromaticities, u"PrimaryChromaticities");
   // Strips coded with horizontal differencing need the Predictor to be read back.
   if (Predictor > 1) entries.push_back(Shorts(kPredictor, {Predictor}));
   const std::span<const uint8_t> kept = ImageData.Span();
@@ -229,36 +239,23 @@ TIFDirectory TTIFImage::CollectEntries(uint64_t start, bool bigEndian) const {
       for (size_t i = 0; i + 1 < map.size(); i += 2) std::swap(map[i], map[i + 1]);
     entries.push_back(Entry(kColorMap, kShort, std::move(map)));
   }
-  rationals(kYCbCrCoefficients, u"YCbCrCoefficients");
-  {
-    const std::string sub = WideToAnsi(exif.ValueOf(u"YCbCrSubSampling"));
-    if (!sub.empty()) {
-      const size_t comma = sub.find(',');
-      const uint16_t h = uint16_t(std::strtol(sub.substr(0, comma).c_str(), nullptr, 10));
-      const uint16_t v = comma == std::string::npos ? 0 : uint16_t(std::strtol(sub.substr(comma + 1).c_str(), nullptr, 10));
-      entries.push_back(Shorts(kYCbCrSubSampling, {h, v}));
-    }
-  }
-  integer(kYCbCrPositioning, u"YCbCrPositioning");
-  rationals(kReferenceBlackWhite, u"ReferenceBlackWhite");
+}
+
+void TTIFImage::CollectRecordEntries(std::vector<TIFEntry>& entries) const {
   if (XMP.HasValues() && KeepXMP) {
     TMemoryStream packet;
     XMP.WriteXMPStream(packet);
     entries.push_back(Entry(kXMP, kByte, packet.Bytes(), true));
   }
-  text(kCopyright, u"Copyright");
   if (FileInfo.HasFileInfo) {
     TMemoryStream resources;
     FileInfo.WriteToApp14().GetOutputPSD(resources);
     // Tag 33723 holds the IPTC datasets alone; the whole resource block goes to 34377.
-    Bytes iptc = IptcData(resources);
-    entries.push_back(Entry(kIPTC, kLong, std::move(iptc), true));
+    entries.push_back(Entry(kIPTC, kLong, IptcData(resources), true));
     entries.push_back(Entry(kPhotoshop, kByte, resources.Bytes(), true));
   }
   if (ICCProfile.HasICCProfile() && KeepICCProfile)
     entries.push_back(Entry(kICCProfile, kUndefined, ICCProfile.ICCStream.Bytes()));
-  AddExifDirectories(dir, exif, start, bigEndian);
-  return dir;
 }
 
 void TTIFImage::WriteToStream(TMemoryStream& stream, int64_t& nextPos) {
