@@ -88,7 +88,11 @@ class Capture {
  private:
   // Roles of the entries that hold offsets, and what cannot be carried.
   void Resolve(TIFDirectory& dir, int depth) {
+    // A tag stands once in a directory; of repeats the last counts, as it did for the page read.
     std::vector<bool> drop(dir.entries.size(), false);
+    std::unordered_set<uint16_t> seen;
+    for (size_t i = dir.entries.size(); i-- > 0;) drop[i] = !seen.insert(dir.entries[i].tag).second;
+    Compact(dir, drop);
     auto find = [&](uint16_t tag) {
       for (size_t i = 0; i < dir.entries.size(); ++i)
         if (dir.entries[i].tag == tag) return i;
@@ -114,10 +118,7 @@ class Capture {
         }
       }
     }
-    std::vector<TIFEntry> kept;
-    for (size_t i = 0; i < dir.entries.size(); ++i)
-      if (!drop[i]) kept.push_back(std::move(dir.entries[i]));
-    dir.entries = std::move(kept);
+    Compact(dir, drop);
     // The page's strips are written whatever became of the entries that located them (values
     // past the end of the file are left out above, while the page read the strips it has).
     if (depth == 0) {
@@ -130,6 +131,15 @@ class Capture {
         dir.entries.push_back(std::move(e));
       }
     }
+  }
+
+  // Leaves out the entries marked; the marks are cleared for the entries that stay.
+  static void Compact(TIFDirectory& dir, std::vector<bool>& drop) {
+    std::vector<TIFEntry> kept;
+    for (size_t i = 0; i < dir.entries.size(); ++i)
+      if (!drop[i]) kept.push_back(std::move(dir.entries[i]));
+    dir.entries = std::move(kept);
+    drop.assign(dir.entries.size(), false);
   }
 
   // The blocks an offset entry points at, each cut to what the file holds, and their lengths

@@ -307,3 +307,15 @@ TEST(TiffCopy, NothingIsPlacedPastFourGigabytes) {
     }
   }
 }
+
+TEST(TiffCopy, ARepeatedTagIsWrittenOnceWithTheLastValue) {
+  // As the page reader takes the last of repeats, so the copy keeps the strips it read.
+  auto fields = vltest::BasicFields(2, 1, {8}, 1, 1);
+  fields.push_back(vltest::Raw(305, 2, {'A', 0}));
+  fields.push_back(vltest::Raw(305, 2, {'B', 0}));
+  const Written w = copytest::CopyInto(vltest::TiffBuilder().Build({{fields, {{1, 2}}}}), false);
+  uint32_t software = 0;
+  for (uint32_t i = 0, n = w.U16(8); i < n; ++i) software += w.U16(8 + 2 + 12 * i) == 305;
+  EXPECT_EQ(software, 1u);
+  EXPECT_EQ(w.Bytes(w.Dir(8).at(305).values, 2), (vltest::TiffBytes{'B', 0}));
+}
