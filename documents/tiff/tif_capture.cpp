@@ -106,29 +106,29 @@ class Capture {
         drop[i] = true;
       } else if (IsPointer(e.tag)) {
         drop[i] = !Children(e, depth);
+      } else if (depth == 0 && e.tag == kStripOffsets) {
+        // The page's own strips: below.
       } else if (const uint16_t lengthsTag = LengthsTag(e.tag)) {
         const size_t j = find(lengthsTag);
-        if (depth == 0 && e.tag == kStripOffsets) {
-          // The page's own strips: the page keeps them.
-          e.role = EntryRole::PageStrips;
-          if (j < drop.size()) dir.entries[j].role = EntryRole::StripCounts;
-        } else if (j == drop.size() || !Blocks(e, dir.entries[j])) {
+        if (j == drop.size() || !Blocks(e, dir.entries[j])) {
           drop[i] = true;
           if (j < drop.size()) drop[j] = true;
         }
       }
     }
     Compact(dir, drop);
-    // The page's strips are written whatever became of the entries that located them (values
-    // past the end of the file are left out above, while the page read the strips it has).
+    // The page keeps its own strips: they are written whatever became of the entries that
+    // located them (values past the end of the file are left out above, while the page read the
+    // strips it has).
     if (depth == 0) {
       for (auto [tag, role] : {std::pair{kStripOffsets, EntryRole::PageStrips}, std::pair{kStripByteCounts, EntryRole::StripCounts}}) {
-        if (find(tag) < dir.entries.size()) continue;
-        TIFEntry e;
-        e.tag = tag;
-        e.type = kLong;
-        e.role = role;
-        dir.entries.push_back(std::move(e));
+        const size_t i = find(tag);
+        if (i == dir.entries.size()) {
+          dir.entries.emplace_back();
+          dir.entries.back().tag = tag;
+          dir.entries.back().type = kLong;
+        }
+        dir.entries[std::min(i, dir.entries.size() - 1)].role = role;
       }
     }
   }
