@@ -14,7 +14,14 @@ namespace {
 
 using com::Variant;
 using vltest::Quote;
-using InteropTiffPages = vltest::ManageFixture;
+
+// Every tool these tests drive, checked before each.
+struct InteropTiffPages : vltest::ManageFixture {
+  void SetUp() override {
+    ManageFixture::SetUp();
+    for (const char* tool : {"tiffcp", "tiffinfo", "convert", "compare", "exiftool", "/usr/bin/python3"}) REQUIRE_TOOL(tool);
+  }
+};
 
 std::string RunOk(const std::string& command) {
   const auto r = vltest::Run(command);
@@ -92,11 +99,6 @@ void ExpectSamePages(const std::string& copy, const std::string& source, const s
 }  // namespace
 
 TEST_F(InteropTiffPages, DeleteTIFKeepsEveryTagAndStripOfTheOtherPages) {
-  REQUIRE_TOOL("tiffcp");
-  REQUIRE_TOOL("tiffinfo");
-  REQUIRE_TOOL("convert");
-  REQUIRE_TOOL("compare");
-  REQUIRE_TOOL("/usr/bin/python3");
   vltest::TempDir dir;
   const auto pages = MakePages(dir);
   std::string list;
@@ -119,11 +121,6 @@ TEST_F(InteropTiffPages, DeleteTIFKeepsEveryTagAndStripOfTheOtherPages) {
 }
 
 TEST_F(InteropTiffPages, InsertTIFIntoABigEndianFile) {
-  REQUIRE_TOOL("tiffcp");
-  REQUIRE_TOOL("tiffinfo");
-  REQUIRE_TOOL("convert");
-  REQUIRE_TOOL("compare");
-  REQUIRE_TOOL("/usr/bin/python3");
   vltest::TempDir dir;
   const auto pages = MakePages(dir);
   const std::string source = dir.file("be.tif"), out = dir.file("out.tif"), png = dir.file("new.png");
@@ -140,9 +137,6 @@ TEST_F(InteropTiffPages, InsertTIFIntoABigEndianFile) {
 }
 
 TEST_F(InteropTiffPages, CopiedPagesKeepTheirMetadata) {
-  REQUIRE_TOOL("tiffcp");
-  REQUIRE_TOOL("exiftool");
-  REQUIRE_TOOL("convert");
   vltest::TempDir dir;
   const std::string rgb = dir.file("rgb.tif"), bw = dir.file("bw.tif"), source = dir.file("two.tif"),
                     kept = dir.file("kept.tif"), icc = dir.file("p.icc");
