@@ -319,3 +319,41 @@ TEST(TiffCopy, ARepeatedTagIsWrittenOnceWithTheLastValue) {
   EXPECT_EQ(software, 1u);
   EXPECT_EQ(w.Bytes(w.Dir(8).at(305).values, 2), (vltest::TiffBytes{'B', 0}));
 }
+
+TEST(TiffCopy, PlanesAreKeptWithAllTheirStrips) {
+  // 2 x 3 RGB in planes, two rows a strip: two strips a plane, six in all.
+  auto fields = vltest::BasicFields(2, 3, {8, 8, 8}, 1, 2);
+  fields.push_back(vltest::Short(284, {2}));
+  fields.push_back(vltest::Long(278, {2}));
+  std::vector<vltest::TiffBytes> strips;
+  for (uint8_t plane = 0; plane < 3; ++plane)
+    for (uint8_t strip = 0; strip < 2; ++strip) strips.push_back(vltest::TiffBytes(strip ? 2 : 4, uint8_t(16 * plane + strip)));
+  const auto source = vltest::TiffBuilder().Build({{fields, strips}});
+  const Written w = copytest::CopyInto(source, false);
+  const auto dir = w.Dir(8);
+  ASSERT_EQ(dir.at(273).count, 6u);
+  for (uint32_t i = 0; i < 6; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(w.U32(dir.at(279).values + 4 * i), strips[i].size());
+    EXPECT_EQ(w.Bytes(w.U32(dir.at(273).values + 4 * i), strips[i].size()), strips[i]);
+  }
+  // A page whose entries name the strips of one plane only keeps those.
+  fields.push_back(vltest::Long(273, {8, 12}));
+  fields.push_back(vltest::Long(279, {4, 2}));
+  TTIFImage onePlane;
+  onePlane.LoadFromBytes(vltest::TiffBuilder().Build({{fields, strips}}));
+  EXPECT_EQ(onePlane.ImageDataStripSize.size(), 3u);
+}
+
+TEST(TiffCopy, APageEncodedAgainIsNoCopy) {
+  TTIFImage page;
+  page.KeepDirectory = true;
+  page.LoadFromBytes(copytest::RichPage(true));
+  page.Assign(TBitmap(3, 1, pf24bit));
+  TMemoryStream s;
+  page.SaveToStream(s);
+  const Written w{s.Bytes(), false};
+  EXPECT_EQ(s.Bytes()[0], 'I');
+  EXPECT_FALSE(w.Dir(8).count(65000));
+  EXPECT_EQ(w.U32(w.Dir(8).at(256).values), 3u);
+}
