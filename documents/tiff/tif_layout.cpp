@@ -131,23 +131,14 @@ class Layout {
   // The entry's values in the order written; offsets are zeros until their data is placed.
   // The IPTC entry is bytes whatever type it claims, and is never turned round.
   Bytes Values(const TIFDirectory& d, const TIFEntry& e, bool page, uint16_t& type) const {
-    Bytes v;
     switch (e.role) {
-      case EntryRole::Values:
+      case EntryRole::StripCounts:
+        if (page) return StripCounts(e, type);
+        [[fallthrough]];
+      case EntryRole::Values: {
+        Bytes v;
         AppendSwapped(v, e.values, d.bigEndian == big_ || e.tag == kIPTC ? 1 : ElementSize(e.type));
         return v;
-      case EntryRole::StripCounts: {
-        if (!page) return Bytes(e.values);
-        // Short lengths stay SHORT when every kept length still fits one.
-        const bool shorts = e.type == kShort &&
-                            std::all_of(strips_.begin(), strips_.end(), [](auto s) { return s.size() <= 0xFFFF; });
-        type = shorts ? kShort : kLong;
-        Bytes out;
-        for (const auto& s : strips_) {
-          const uint32_t n = uint32_t(s.size());
-          for (int i = 0, w = shorts ? 2 : 4; i < w; ++i) out.push_back(uint8_t(n >> (8 * (big_ ? w - 1 - i : i))));
-        }
-        return out;
       }
       case EntryRole::PageStrips:
         type = kLong;
@@ -158,7 +149,19 @@ class Layout {
       case EntryRole::Directories:
         return Bytes(4 * e.children.size(), 0);
     }
-    return v;
+    return {};
+  }
+
+  // The lengths of the page's strips as kept; SHORT lengths stay SHORT while every one fits.
+  Bytes StripCounts(const TIFEntry& e, uint16_t& type) const {
+    const bool shorts =
+        e.type == kShort && std::all_of(strips_.begin(), strips_.end(), [](auto s) { return s.size() <= 0xFFFF; });
+    type = shorts ? kShort : kLong;
+    const int w = shorts ? 2 : 4;
+    Bytes out;
+    for (const auto& s : strips_)
+      for (int i = 0; i < w; ++i) out.push_back(uint8_t(uint32_t(s.size()) >> (8 * (big_ ? w - 1 - i : i))));
+    return out;
   }
 
   void Deferred(const TIFDirectory& d, const TIFEntry& e, bool page, const Bytes& v, size_t field,
