@@ -1,6 +1,7 @@
 // fuzz-links: velmora_metadata
 // Photoshop resources and IIM datasets from arbitrary APP13 payloads and FFO streams. Whatever
-// parses must write out and parse back to the same record.
+// parses must write out and parse back to the same record, with the same datasets and resources
+// carried.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -40,6 +41,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   back.ReadFromAPP14(again);
   // A text cut to fit its dataset keeps its start.
   if (info.Caption.compare(0, back.Caption.size(), back.Caption) != 0 || back.Keywords.Count() > info.Keywords.Count())
+    std::abort();
+  // What the record does not hold comes back whole, in its places.
+  if (back.OtherDatasets.size() != info.OtherDatasets.size() ||
+      back.ResourcesBefore.size() != info.ResourcesBefore.size() ||
+      back.ResourcesAfter.size() != info.ResourcesAfter.size())
     std::abort();
   return 0;
 }

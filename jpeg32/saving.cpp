@@ -53,7 +53,7 @@ std::vector<uint8_t> TvlJpeg::WithMetaData() const {
   // holds them in the opposite order: EXIF, XMP, the ICC chunks, IPTC. Failures of the IPTC, ICC
   // and XMP writers and of the thumbnail reach the caller.
   Bytes iptc, icc, xmp, exif;
-  if (FileInfo.HasFileInfo) jpeg::AppendIPTCSegments(iptc, FileInfo);
+  jpeg::AppendIPTCSegments(iptc, FileInfo, FImage->FXDPI, FImage->FYDPI);
   if (writeICC) AppendICCChunks32(icc, ICCProfile);
   // A packet too large for one segment is left out.
   if (XMP.HasValues() && KeepXMP) jpeg::AppendXMPSegment(xmp, XMP);
@@ -100,7 +100,7 @@ void TvlJpeg::OverwriteMetaDataStream(TMemoryStream& jpgStream, const TFileInfo&
   enforce<EInvalidGraphic>(plan.failure == Failure::None, msg::kError);
 
   Bytes added;
-  if (fileInfo.HasFileInfo) jpeg::AppendIPTCSegments(added, fileInfo);
+  jpeg::AppendIPTCSegments(added, fileInfo);
   if (exif.Count() > 0) {
     bool hasThumbnail = HasThumbnail;
     const jpeg::ExifOutcome outcome = jpeg::AppendExifSegment(added, exif, FEXIFThumbnail, hasThumbnail);

@@ -13,10 +13,19 @@ mkdir -p "$state"
 export VELMORA_REGISTRY="$root/out/registry"
 "$build/host/velmora-regsvr" "$build/server/libVelmora64.so" >/dev/null
 
-# A web server hands CGI programs a clean environment: the wrapper brings the registry along.
+# The caps of a server that takes files and addresses from anyone: images of up to 50
+# megapixels (150 MB at 24 bits) and 20,000 pixels a side, and no decoded buffer or fetched body
+# above 256 MiB. A value set in the environment of `make serve` is used instead.
+max_pixels=${VELMORA_MAX_PIXELS:-50000000}
+max_side=${VELMORA_MAX_SIDE:-20000}
+max_decoded=${VELMORA_MAX_DECODED_BYTES:-268435456}
+
+# A web server hands CGI programs a clean environment: the wrapper brings the registry and the
+# caps along.
 cat >"$state/velmora-cgi.sh" <<EOF
 #!/bin/sh
 export VELMORA_REGISTRY='$VELMORA_REGISTRY'
+export VELMORA_MAX_PIXELS='$max_pixels' VELMORA_MAX_SIDE='$max_side' VELMORA_MAX_DECODED_BYTES='$max_decoded'
 exec '$root/$build/host/velmora-host' "\$@"
 EOF
 chmod 755 "$state/velmora-cgi.sh"
@@ -41,6 +50,7 @@ trap 'echo; exit 0' INT TERM
 for _ in $(seq 50); do
   if curl -s -o /dev/null "http://127.0.0.1:$port/"; then
     echo "Velmora examples at http://127.0.0.1:$port/ (the gallery: http://127.0.0.1:$port/gallery.js); Ctrl-C stops the server."
+    echo "Caps: VELMORA_MAX_PIXELS=$max_pixels VELMORA_MAX_SIDE=$max_side VELMORA_MAX_DECODED_BYTES=$max_decoded."
     echo "Errors of the scripts go to $state/error.log."
     wait "$pid"
     exit

@@ -221,7 +221,7 @@ TPSDImage::Layout TPSDImage::ReadUpToResources(std::span<const uint8_t> file) {
     FileInfo.ReadFromAPP14(app14);
   } catch (const Exception&) {
   }
-  if (app14.BIMCount() > 0) FileInfo.HasFileInfo = true;
+  if (app14.HasFileInfoResources()) FileInfo.HasFileInfo = true;
   try {
     ReadXMPResources(layout.resources, XMP);
   } catch (const Exception&) {

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <vector>
 
+#include "metadata/iptc/app14_segment.h"
 #include "platform/core/byte_reader.h"
 #include "platform/core/exceptions.h"
 
@@ -11,8 +12,6 @@ namespace vl {
 namespace {
 
 constexpr uint8_t kSignature[4] = {'8', 'B', 'I', 'M'};
-constexpr uint16_t kResolutionInfo = 0x03ED;
-constexpr uint16_t kXMPResource = 0x0424;
 
 bool SignatureAt(std::span<const uint8_t> data, size_t at) {
   return at + 4 <= data.size() && std::memcmp(data.data() + at, kSignature, 4) == 0;
@@ -88,7 +87,7 @@ void WriteXMPResource(TStream& out, const TXMP& xmp) {
 
 void WriteResolutionResource(TStream& out, int32_t xdpi, int32_t ydpi) {
   out.WriteBuffer(kSignature, 4);
-  out.WriteU16BE(kResolutionInfo);
+  out.WriteU16BE(kResolutionResource);
   out.WriteByte(10);
   out.WriteBuffer("Resolution", 10);
   out.WriteByte(0);

@@ -97,7 +97,10 @@ void TPSDImage::SaveToStream(TStream& stream) const {
     file.WriteU32BE(0);
 
   TMemoryStream blocks;
-  if (FileInfo.HasFileInfo) FileInfo.WriteToApp14().GetOutputPSD(blocks);
+  // The IPTC resources, and every other resource the file read held but the resolution, which is
+  // written from XDPI and YDPI below.
+  constexpr uint16_t kWrittenApart[] = {kResolutionResource};
+  FileInfo.PhotoshopResources(kWrittenApart).GetOutputPSD(blocks);
   if (KeepXMP && XMP.HasValues()) WriteXMPResource(blocks, XMP);
   const bool resolution = XDPI >= 1 && XDPI <= 65535 && YDPI >= 1 && YDPI <= 65535;
   file.WriteU32BE(uint32_t(blocks.Size()) + (resolution ? kResolutionBlockSize : 0));

@@ -446,7 +446,7 @@ void TTIFImage::ReadMetadata(TBEMemoryStream& whole, bool bigEndian, uint64_t if
       FileInfo.ReadFromAPP14(segment);
     } catch (const Exception&) {
     }
-    if (segment.BIMCount() > 0) FileInfo.HasFileInfo = true;
+    if (segment.HasFileInfoResources()) FileInfo.HasFileInfo = true;
   }
 
   if (HasXMPData) XMP.ReadXMPBytes(Block(file, t.xmpPos, t.xmpCount));

@@ -1,6 +1,6 @@
-// Writing a page: its directory in ascending tag order, the EXIF and GPS sub-directories, the
-// values that do not fit their value fields in a fixed order, and the strips as kept. Always
-// little-endian.
+// Writing a page: the entries of a page encoded from a bitmap collected from its fields and
+// records, or those of a page copied from a file as it held them, then laid out as one directory
+// with its sub-directories, values and strips, in the byte order of the file written.
 #include <algorithm>
 #include <optional>
 
@@ -101,25 +101,6 @@ std::vector<uint32_t> RationalList(const WideString& text) {
   return out;
 }
 
-// The IPTC datasets alone: the data of the IPTC-NAA resource, padded to whole LONGs.
-Bytes IptcData(const TMemoryStream& resources) {
-  ByteReader r(resources.Span());
-  while (r.remaining() >= 12) {
-    r.skip(4);
-    const uint16_t id = r.u16be();
-    const uint8_t nameLength = r.u8();
-    r.skip(nameLength + ((nameLength + 1) % 2));
-    const uint32_t size = r.u32be();
-    const auto data = r.bytes(size);
-    if (size % 2) r.skip(1);
-    if (id == 0x0404) {
-      Bytes out(data.begin(), data.end());
-      out.resize((out.size() + 3) / 4 * 4, 0);
-      return out;
-    }
-  }
-  return {};
-}
 
 // The EXIF and GPS sub-directories come from the EXIF writer, which writes them little-endian:
 // for a little-endian file it lays them out right behind this directory (asked once to learn how
@@ -247,12 +228,20 @@ void TTIFImage::CollectRecordEntries(std::vector<TIFEntry>& entries) const {
     XMP.WriteXMPStream(packet);
     entries.push_back(Entry(kXMP, kByte, packet.Bytes(), true));
   }
-  if (FileInfo.HasFileInfo) {
-    TMemoryStream resources;
-    FileInfo.WriteToApp14().GetOutputPSD(resources);
-    // Tag 33723 holds the IPTC datasets alone; the whole resource block goes to 34377.
-    entries.push_back(Entry(kIPTC, kLong, IptcData(resources), true));
-    entries.push_back(Entry(kPhotoshop, kByte, resources.Bytes(), true));
+  // Tag 33723 holds the IPTC datasets alone, in whole LONGs; the resources (those datasets, with
+  // the same padding so that one digest fits both, and the others the file read held) go to
+  // 34377.
+  TApp14Segment resources = FileInfo.PhotoshopResources({}, 4);
+  resources.MatchResolution(XDPI, YDPI);
+  for (int i = 0; i < resources.BIMCount(); ++i)
+    if (resources.GetBIMSegment(i).Id() == kIPTCResource) {
+      entries.push_back(Entry(kIPTC, kLong, resources.GetBIMSegment(i).DataBytes(), true));
+      break;
+    }
+  if (resources.BIMCount() > 0) {
+    TMemoryStream blocks;
+    resources.GetOutputPSD(blocks);
+    entries.push_back(Entry(kPhotoshop, kByte, blocks.Bytes(), true));
   }
   if (ICCProfile.HasICCProfile() && KeepICCProfile)
     entries.push_back(Entry(kICCProfile, kUndefined, ICCProfile.ICCStream.Bytes()));

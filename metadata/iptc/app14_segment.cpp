@@ -15,30 +15,10 @@ constexpr size_t kMaxNameLength = 255;  // the name's length byte
 // The most a segment's 16-bit length (which counts itself) leaves for its payload.
 constexpr size_t kMaxSegmentPayload = 65535 - 2;
 
-bool IsKept(uint8_t b1, uint8_t b2) { return b1 == 0x04 && (b2 == 0x04 || b2 == 0x0A || b2 == 0x0B); }
-
 void WriteText(TStream& out, std::u16string_view text) {
   std::vector<uint8_t> bytes(text.size());
   for (size_t i = 0; i < text.size(); ++i) bytes[i] = uint8_t(text[i]);
   out.WriteBytes(bytes);
-}
-
-// Skips a whole resource block after its id when the block is well-formed; otherwise leaves the
-// reader where it was and returns false.
-bool SkipBlock(ByteReader& r) {
-  ByteReader t = r;
-  if (!t.has(1)) return false;
-  const uint8_t nameLength = t.u8();
-  const uint64_t nameBytes = uint64_t(nameLength) + (nameLength % 2 == 0 ? 1 : 0);
-  if (!t.has(nameBytes)) return false;
-  t.skip(nameBytes);
-  if (!t.has(4)) return false;
-  const uint64_t size = t.u32be();
-  if (!t.has(size)) return false;
-  t.skip(size);
-  if (size % 2 == 1 && t.has(1)) t.skip(1);
-  r = t;
-  return true;
 }
 
 // The bytes of a dataset text: one byte per character (its low 8 bits), or UTF-8. Cut at
@@ -57,6 +37,19 @@ std::vector<uint8_t> DatasetBytes(std::u16string_view text, bool utf8) {
   return std::vector<uint8_t>(u.begin(), u.begin() + std::ptrdiff_t(n));
 }
 
+// The bytes of a dataset as written: its text coded, or one byte per character, uncut, when it
+// is held bytewise.
+std::vector<uint8_t> ItemBytes(const TSegmentData& d, bool utf8) {
+  if (!d.Bytewise) return DatasetBytes(d.Text, utf8);
+  std::vector<uint8_t> bytes(d.Text.size());
+  for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = uint8_t(d.Text[i]);
+  return bytes;
+}
+
+// Dataset head: marker, record, number and a 16-bit length, or for longer data an extended
+// length (the top bit, then the count of length bytes) and the length in four bytes.
+uint64_t DatasetHeadSize(size_t length) { return length > kMaxDatasetText ? 9 : 5; }
+
 // A dataset text as read: UTF-8 when the resource says so and the bytes are valid UTF-8,
 // otherwise one character per byte.
 WideString DatasetText(std::span<const uint8_t> bytes, bool utf8) {
@@ -71,11 +64,12 @@ constexpr uint8_t kApplicationRecord = 2;
 constexpr uint8_t kCodedCharacterSet = 90;
 
 // IIM datasets of an IPTC-NAA resource. Every dataset is passed over by its own length, so
-// datasets of other records never shift the walk; those of record 2 are kept, and 1:90 tells how
-// their texts are coded. The texts are decoded once the walk is over, so 1:90 applies wherever it
-// stands.
+// datasets of other records never shift the walk; all are kept in file order, and 1:90 tells how
+// the texts of record 2 are coded. The texts are decoded once the walk is over, so 1:90 applies
+// wherever it stands.
 void ReadDatasets(ByteReader d, TBIMSegment& resource) {
   struct Raw {
+    uint8_t record;
     uint8_t number;
     std::span<const uint8_t> text;
   };
@@ -99,10 +93,10 @@ void ReadDatasets(ByteReader d, TBIMSegment& resource) {
         for (uint64_t i = 0; i < lengthBytes; ++i) length = (length << 8) | d.u8();
       }
       const auto text = d.bytes(length);
-      if (record == kApplicationRecord)
-        found.push_back({number, text});
-      else if (record == kEnvelopeRecord && number == kCodedCharacterSet)
+      if (record == kEnvelopeRecord && number == kCodedCharacterSet)
         resource.CodedCharacterSet = BytesToText(text);
+      else
+        found.push_back({record, number, text});
     }
   } catch (const EReadError&) {
     complete = false;
@@ -110,16 +104,55 @@ void ReadDatasets(ByteReader d, TBIMSegment& resource) {
   const bool utf8 = resource.IsUTF8();
   for (const Raw& r : found) {
     TSegmentData& item = resource.AddSegment();
+    item.Record = r.record;
     item.DataSetNumber = r.number;
-    item.Text = DatasetText(r.text, utf8);
+    if (r.record == kApplicationRecord) {
+      item.Text = DatasetText(r.text, utf8);
+      // Bytes that are no UTF-8 were taken one per character, and go back so.
+      item.Bytewise = utf8 && item.Text.size() == r.text.size() && !r.text.empty() &&
+                      std::any_of(r.text.begin(), r.text.end(), [](uint8_t b) { return b >= 0x80; });
+    } else {
+      item.Text = BytesToText(r.text);
+      item.Bytewise = true;
+    }
   }
   if (!complete) d.fail();
 }
 
 void WriteDataset(TStream& out, uint8_t record, uint8_t number, std::span<const uint8_t> text) {
-  const uint8_t head[5] = {kTagMarker, record, number, uint8_t(text.size() >> 8), uint8_t(text.size())};
-  out.WriteBuffer(head, 5);
+  const uint8_t head[3] = {kTagMarker, record, number};
+  out.WriteBuffer(head, 3);
+  if (text.size() > kMaxDatasetText) {
+    out.WriteU16BE(0x8004);
+    out.WriteU32BE(uint32_t(text.size()));
+  } else {
+    out.WriteU16BE(uint16_t(text.size()));
+  }
   out.WriteBytes(text);
+}
+
+// 1:90 is written before the first dataset past it: after the envelope datasets that precede it,
+// before every text it codes.
+bool StandsAfterCharacterSet(const TSegmentData& d) {
+  return d.Record > kEnvelopeRecord || (d.Record == kEnvelopeRecord && d.DataSetNumber > kCodedCharacterSet);
+}
+
+// A well-formed block's name and data, or nothing (and the reader where it was) for one that
+// runs past the end.
+bool ReadWholeBlock(ByteReader& r, std::span<const uint8_t>& name, std::span<const uint8_t>& data) {
+  ByteReader t = r;
+  if (!t.has(1)) return false;
+  const uint8_t nameLength = t.u8();
+  if (!t.has(uint64_t(nameLength) + (nameLength % 2 == 0 ? 1 : 0))) return false;
+  name = t.bytes(nameLength);
+  if (nameLength % 2 == 0) t.skip(1);
+  if (!t.has(4)) return false;
+  const uint64_t size = t.u32be();
+  if (!t.has(size)) return false;
+  data = t.bytes(size);
+  if (size % 2 == 1 && t.has(1)) t.skip(1);
+  r = t;
+  return true;
 }
 
 }  // namespace
@@ -147,16 +180,22 @@ const TSegmentData& TBIMSegment::GetItem(int index) const { return const_cast<TB
 void TBIMSegment::SetItem(int index, const TSegmentData& item) { GetItem(index) = item; }
 
 uint32_t TBIMSegment::DataSize() const {
-  if (SegmentType.Byte2 == 0x04) {
-    const bool utf8 = IsUTF8();
-    uint64_t size = CodedCharacterSet.empty() ? 0 : 5 + std::min<uint64_t>(CodedCharacterSet.size(), kMaxDatasetText);
-    for (const TSegmentData& d : FSegmentList)
-      size += 5 + (utf8 ? DatasetBytes(d.Text, true).size() : std::min<uint64_t>(d.Text.size(), kMaxDatasetText));
-    return uint32_t(std::min<uint64_t>(size, UINT32_MAX));
+  switch (Id()) {
+    case kIPTCResource: {
+      const bool utf8 = IsUTF8();
+      uint64_t size = CodedCharacterSet.empty() ? 0 : 5 + std::min<uint64_t>(CodedCharacterSet.size(), kMaxDatasetText);
+      for (const TSegmentData& d : FSegmentList) {
+        const uint64_t n = d.Bytewise ? d.Text.size() : ItemBytes(d, utf8).size();
+        size += DatasetHeadSize(n) + n;
+      }
+      return uint32_t(std::min<uint64_t>(size + TrailingZeros, UINT32_MAX));
+    }
+    case kCopyrightFlagResource:
+    case kURLResource:
+      return uint32_t(std::min<uint64_t>(SegmentText.size(), UINT32_MAX));
+    default:
+      return uint32_t(std::min<uint64_t>(Data.size(), UINT32_MAX));
   }
-  if (SegmentType.Byte2 == 0x0A || SegmentType.Byte2 == 0x0B)
-    return uint32_t(std::min<uint64_t>(SegmentText.size(), UINT32_MAX));
-  return 0;
 }
 
 void TBIMSegment::ReadIPTCData(std::span<const uint8_t> data) { ReadDatasets(ByteReader(data), *this); }
@@ -169,19 +208,20 @@ void TBIMSegment::ReadSegment(ByteReader& data) {
   // The pad byte after odd-sized data belongs to the resource, when the data holds it.
   const bool padded = complete && size % 2 == 1 && data.has(1);
   const uint8_t pad = padded ? data.u8() : 0;
-  switch (SegmentType.Byte2) {
-    case 0x04:
+  switch (Id()) {
+    case kIPTCResource:
       ReadDatasets(body, *this);
       break;
-    case 0x0A:
+    case kCopyrightFlagResource:
       SegmentText += BytesToText(body.span());
       if (padded) SegmentText += char16_t(pad);
       break;
-    case 0x0B:
+    case kURLResource:
       for (uint8_t b : body.span())
         if (b != 0) SegmentText += char16_t(b);
       break;
     default:
+      Data.assign(body.span().begin(), body.span().end());
       break;
   }
   if (!complete) data.fail();
@@ -190,16 +230,38 @@ void TBIMSegment::ReadSegment(ByteReader& data) {
 void TBIMSegment::WriteData(TStream& out) const {
   const uint32_t size = DataSize();
   out.WriteU32BE(size);
-  if (SegmentType.Byte2 == 0x04) {
-    if (!CodedCharacterSet.empty())
-      WriteDataset(out, kEnvelopeRecord, kCodedCharacterSet, DatasetBytes(CodedCharacterSet, false));
-    const bool utf8 = IsUTF8();
-    for (const TSegmentData& d : FSegmentList)
-      WriteDataset(out, kApplicationRecord, d.DataSetNumber, DatasetBytes(d.Text, utf8));
-  } else if (SegmentType.Byte2 == 0x0A || SegmentType.Byte2 == 0x0B) {
-    WriteText(out, SegmentText);
+  switch (Id()) {
+    case kIPTCResource: {
+      const bool utf8 = IsUTF8();
+      bool characterSetWritten = CodedCharacterSet.empty();
+      const auto writeCharacterSet = [&] {
+        WriteDataset(out, kEnvelopeRecord, kCodedCharacterSet, DatasetBytes(CodedCharacterSet, false));
+        characterSetWritten = true;
+      };
+      for (const TSegmentData& d : FSegmentList) {
+        if (!characterSetWritten && StandsAfterCharacterSet(d)) writeCharacterSet();
+        WriteDataset(out, d.Record, d.DataSetNumber, ItemBytes(d, utf8));
+      }
+      if (!characterSetWritten) writeCharacterSet();
+      for (uint32_t i = 0; i < TrailingZeros; ++i) out.WriteByte(0);
+      break;
+    }
+    case kCopyrightFlagResource:
+    case kURLResource:
+      WriteText(out, SegmentText);
+      break;
+    default:
+      out.WriteBytes(Data);
+      break;
   }
   if (size % 2 == 1) out.WriteByte(0);
+}
+
+std::vector<uint8_t> TBIMSegment::DataBytes() const {
+  TMemoryStream out;
+  WriteData(out);
+  const auto bytes = out.Span();
+  return std::vector<uint8_t>(bytes.begin() + 4, bytes.begin() + 4 + std::ptrdiff_t(DataSize()));
 }
 
 // ---- TApp14Segment ----
@@ -220,6 +282,20 @@ const TBIMSegment& TApp14Segment::GetBIMSegment(int index) const {
 
 void TApp14Segment::SetBIMSegment(int index, const TBIMSegment& segment) { GetBIMSegment(index) = segment; }
 
+bool TApp14Segment::HasFileInfoResources() const {
+  return std::any_of(FBIMList.begin(), FBIMList.end(), [](const TBIMSegment& s) { return IsFileInfoResource(s.Id()); });
+}
+
+bool TApp14Segment::ReadOtherBlock(ByteReader& r, uint8_t b1, uint8_t b2) {
+  std::span<const uint8_t> name, data;
+  if (!ReadWholeBlock(r, name, data)) return false;
+  TBIMSegment& resource = AddBIMSegment();
+  resource.SegmentType = {b1, b2};
+  resource.IDString = BytesToText(name);
+  resource.Data.assign(data.begin(), data.end());
+  return true;
+}
+
 void TApp14Segment::ReadBlocks(ByteReader& r) {
   while (r.pos() + 1 < r.size()) {
     if (r.u8() != kSignature[0]) continue;
@@ -232,9 +308,10 @@ void TApp14Segment::ReadBlocks(ByteReader& r) {
     if (!match) continue;
     const uint8_t b1 = r.u8();
     const uint8_t b2 = r.u8();
-    if (!IsKept(b1, b2)) {
-      // Other resources are passed over whole, so their data is never taken for a signature.
-      SkipBlock(r);
+    if (!IsFileInfoResource(uint16_t(b1 << 8 | b2))) {
+      // Other resources are taken whole, so their data is never taken for a signature; a block
+      // that runs past the end is no resource, and the search goes on after its id.
+      ReadOtherBlock(r, b1, b2);
       continue;
     }
     TBIMSegment& resource = AddBIMSegment();
@@ -248,6 +325,25 @@ void TApp14Segment::ReadBlocks(ByteReader& r) {
       // A resource cut off before any of its content leaves nothing behind.
       if (resource.SegmentCount() == 0 && resource.SegmentText.empty()) FBIMList.pop_back();
       throw;
+    }
+  }
+}
+
+void TApp14Segment::MatchResolution(uint32_t xdpi, uint32_t ydpi) {
+  if (xdpi == 0 || ydpi == 0 || xdpi > 0xFFFF || ydpi > 0xFFFF) return;
+  // Horizontal resolution at 0, its unit and the width unit, vertical resolution at 8.
+  constexpr size_t kAt[2] = {0, 8};
+  const uint32_t dpi[2] = {xdpi, ydpi};
+  for (TBIMSegment& s : FBIMList) {
+    if (s.Id() != kResolutionResource || s.Data.size() != 16) continue;
+    for (int i = 0; i < 2; ++i) {
+      uint8_t* v = s.Data.data() + kAt[i];
+      // Whole dots as readers take them: the integer part, plus one from a half up.
+      const uint32_t read = (uint32_t(v[0]) << 8 | v[1]) + (v[2] >= 0x80 ? 1 : 0);
+      if (read == dpi[i]) continue;
+      v[0] = uint8_t(dpi[i] >> 8);
+      v[1] = uint8_t(dpi[i]);
+      v[2] = v[3] = 0;
     }
   }
 }

@@ -1,7 +1,8 @@
 // Photoshop image resources and the IPTC IIM datasets inside them. In a JPEG file the resources
 // fill an APP13 segment that starts with "Photoshop 3.0"; in PSD and TIFF files they stand as plain
-// resource blocks. Only the resources the IPTC record needs are kept: IPTC-NAA (04 04), the
-// copyright flag (04 0A) and the URL (04 0B).
+// resource blocks. Every resource is kept, in file order: IPTC-NAA (04 04) as its datasets, the
+// copyright flag (04 0A) and the URL (04 0B) as their text, and any other as its bytes, so that a
+// list read and written again loses nothing.
 //
 // Text is held as UTF-16; in the file each character is one byte (its low 8 bits on writing),
 // unless the IPTC-NAA resource's dataset 1:90 (coded character set) says the texts are UTF-8.
@@ -24,16 +25,35 @@ struct TSegmentType {
   bool operator==(const TSegmentType&) const = default;
 };
 
-// One IIM dataset of record 2.
+// One IIM dataset. Record 2 holds the editorial texts; the datasets of the other records (the
+// envelope, the object data) are held one character per byte, as are record-2 texts whose bytes
+// are no UTF-8 in a resource that says it is.
 struct TSegmentData {
   uint8_t DataSetNumber = 0;
   WideString Text;
+  uint8_t Record = 2;
+  // Text holds the bytes one character per byte, and is written back so, whatever the character
+  // set of the resource: binary data and text of another coding are never transcoded.
+  bool Bytewise = false;
   bool operator==(const TSegmentData&) const = default;
 };
 using TSegmentList = std::vector<TSegmentData>;
 
-// The most a dataset's 16-bit length can count: its top bit marks an extended dataset.
+// The most a dataset's 16-bit length can count: its top bit marks an extended dataset. Texts are
+// cut there; bytewise datasets longer than that are written as extended datasets.
 inline constexpr uint32_t kMaxDatasetText = 32767;
+
+// Resource ids.
+inline constexpr uint16_t kIPTCResource = 0x0404;
+inline constexpr uint16_t kCopyrightFlagResource = 0x040A;
+inline constexpr uint16_t kURLResource = 0x040B;
+inline constexpr uint16_t kXMPResource = 0x0424;
+inline constexpr uint16_t kIPTCDigestResource = 0x0425;
+inline constexpr uint16_t kResolutionResource = 0x03ED;
+// The three resources the IPTC record reads and writes.
+inline bool IsFileInfoResource(uint16_t id) {
+  return id == kIPTCResource || id == kCopyrightFlagResource || id == kURLResource;
+}
 // The value of dataset 1:90 that marks the record-2 texts as UTF-8: ESC % G.
 inline constexpr const char16_t* kUTF8CharacterSet = u"\x1B%G";
 
@@ -48,6 +68,14 @@ class TBIMSegment {
   // It is written back, before the record-2 datasets, whenever it is set.
   WideString CodedCharacterSet;
   bool IsUTF8() const { return CodedCharacterSet == kUTF8CharacterSet; }
+  // The data of any other resource, as it stood.
+  std::vector<uint8_t> Data;
+  // Zero bytes after the datasets of an IPTC-NAA resource: TIFF keeps the IPTC data in whole
+  // LONGs, and its Photoshop resource then holds the same bytes.
+  uint32_t TrailingZeros = 0;
+
+  uint16_t Id() const { return uint16_t(SegmentType.Byte1 << 8 | SegmentType.Byte2); }
+  void SetId(uint16_t id) { SegmentType = {uint8_t(id >> 8), uint8_t(id)}; }
 
   int SegmentCount() const { return int(FSegmentList.size()); }
   TSegmentData& AddSegment();
@@ -57,18 +85,22 @@ class TBIMSegment {
   const TSegmentList& Items() const { return FSegmentList; }
 
   // Bytes of the resource's data: the datasets (5 + the text's encoded length each, a text cut
-  // at 32,767 bytes, and dataset 1:90 when set) for an IPTC-NAA resource, the text for a URL or
-  // copyright-flag resource.
+  // at 32,767 bytes, an extended bytewise dataset 4 more, and dataset 1:90 when set) and the
+  // trailing zeros for an IPTC-NAA resource, the text for a URL or copyright-flag resource, the
+  // bytes of any other.
   uint32_t DataSize() const;
 
   // Reads the 4-byte size and the data of the resource from the reader's position. A size or a
   // dataset length past the end raises EReadError; the datasets that could be read stay.
   void ReadSegment(ByteReader& data);
-  // Appends the record-2 datasets of the data of an IPTC-NAA resource, and takes dataset 1:90.
+  // Appends the datasets of the data of an IPTC-NAA resource, and takes dataset 1:90 apart.
   // EReadError when a dataset's length runs past the end; the datasets before it stay.
   void ReadIPTCData(std::span<const uint8_t> data);
-  // Writes the size, the data and its pad byte.
+  // Writes the size, the data and its pad byte. Dataset 1:90 goes before the first dataset of
+  // record 2 or later, as readers need it before the texts it codes.
   void WriteData(TStream& out) const;
+  // The data alone, as WriteData writes it.
+  std::vector<uint8_t> DataBytes() const;
 
   bool operator==(const TBIMSegment&) const = default;
 
@@ -86,9 +118,16 @@ class TApp14Segment {
   TBIMSegment& GetBIMSegment(int index);  // EListError outside the list
   const TBIMSegment& GetBIMSegment(int index) const;
   void SetBIMSegment(int index, const TBIMSegment& segment);
+  // Whether the list holds one of the resources the IPTC record reads.
+  bool HasFileInfoResources() const;
+  // A ResolutionInfo resource carried from another file says what the container now says in its
+  // own fields: its two resolutions (16.16 pixels per inch) become xdpi and ydpi, unless they
+  // already come to those whole numbers. A resolution of 0 (none written) leaves it as it is.
+  void MatchResolution(uint32_t xdpi, uint32_t ydpi);
 
   // An APP13 payload (the bytes after the length field): the identification string up to its
-  // zero byte, then the resource blocks. Kept resources read before a failure stay in the list.
+  // zero byte, then the resource blocks. Resources read before a failure stay in the list; a
+  // block of another resource that does not hold together is passed over.
   void ReadSegment(TMemoryStream& data) { ReadSegment(data.Span()); }
   void ReadSegment(std::span<const uint8_t> data);
   // Plain resource blocks (PSD image resources, the TIFF tag).
@@ -106,6 +145,7 @@ class TApp14Segment {
 
  private:
   void ReadBlocks(ByteReader& r);
+  bool ReadOtherBlock(ByteReader& r, uint8_t b1, uint8_t b2);
   std::vector<TBIMSegment> FBIMList;
 };
 

@@ -19,15 +19,8 @@ constexpr int64_t kMaxFFOBytes = int64_t(64) << 20;
 }  // namespace
 
 void TFileInfo::SaveToStream(TStream& stream) const {
-  TFileInfo datasetsOnly = *this;
-  datasetsOnly.ImageURL.clear();
-  datasetsOnly.CopyrightFlag = false;
-  const TApp14Segment app14 = datasetsOnly.WriteToApp14();
-  enforce<EvlJPEGError>(app14.BIMCount() > 0, iptcmsg::kInvalidData);
-
-  TMemoryStream data;
-  app14.GetBIMSegment(0).WriteData(data);
-  const size_t size = app14.GetBIMSegment(0).DataSize();
+  // The datasets alone: the URL and the copyright flag have places of their own in the header.
+  const std::vector<uint8_t> data = IPTCResource().DataBytes();
 
   const size_t urlLength = std::min(ImageURL.size(), kMaxURL);
   std::vector<uint8_t> out = {0xAA, 0x01, uint8_t(CopyrightFlag ? 1 : 0), 0, 0, 0, uint8_t(urlLength + 1)};
@@ -37,8 +30,7 @@ void TFileInfo::SaveToStream(TStream& stream) const {
   }
   out.push_back(0);
   out.push_back(0);
-  // The resource's data without its size field and without the pad byte.
-  out.insert(out.end(), data.Bytes().begin() + 4, data.Bytes().begin() + 4 + std::ptrdiff_t(size));
+  out.insert(out.end(), data.begin(), data.end());
   stream.WriteBytes(out);
 }
 

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "metadata/iptc/md5.h"
 #include "metadata/value_conversions.h"
 #include "platform/core/datetime.h"
 #include "platform/core/exceptions.h"
@@ -69,21 +70,28 @@ const DateDataset kDateDatasets[] = {
     {47, &TFileInfo::ReferenceDate},
 };
 
+constexpr uint8_t kApplicationRecordNumber = 2;
+constexpr uint8_t kRecordVersion = 0;
 constexpr uint8_t kKeywords = 25;
 constexpr uint8_t kSupplementalCategory = 20;
 constexpr uint8_t kUrgency = 10;
 
-void ApplyDataset(TFileInfo& info, const TSegmentData& d) {
+// Applies a record-2 dataset to its field. False when no field writes it back, so that the
+// dataset is carried as it was: numbers the record has no field for, the record version, and E7
+// and E8, which are read but never written.
+bool ApplyDataset(TFileInfo& info, const TSegmentData& d) {
   const uint8_t n = d.DataSetNumber;
+  // Version 2 is what the writer writes anyway; any other stays as the file had it.
+  if (n == kRecordVersion) return d.Text == WideString(u"\x00\x02", 2);
   for (const TextDataset& t : kTextDatasets)
     if (t.number == n) {
       WideString& field = info.*(t.field);
       if (!t.first || field.empty()) field = d.Text;
-      return;
+      return t.written;
     }
   if (n >= kFirstCustomField && n < kFirstCustomField + 20) {
     info.CustomFields[n - kFirstCustomField] = d.Text;
-    return;
+    return true;
   }
   for (const DateDataset& t : kDateDatasets)
     if (t.number == n) {
@@ -93,7 +101,7 @@ void ApplyDataset(TFileInfo& info, const TSegmentData& d) {
       } else {
         info.*(t.field) = IPTCTextToDate(d.Text);
       }
-      return;
+      return true;
     }
   if (n == kKeywords) {
     info.Keywords.Add(d.Text);
@@ -102,7 +110,10 @@ void ApplyDataset(TFileInfo& info, const TSegmentData& d) {
   } else if (n == kUrgency) {
     int64_t v;
     info.Urgency = TryStrToInt64(d.Text, v) ? uint8_t(v) : 0;
+  } else {
+    return false;
   }
+  return true;
 }
 
 bool ValidDay(TDateTime value) { return std::isfinite(value) && value >= -693593.0 && value < 2958466.0; }
@@ -161,31 +172,40 @@ WideString& TFileInfo::CustomField(int n) {
 }
 
 void TFileInfo::ReadFromAPP14(const TApp14Segment& app14) {
+  bool fileInfoSeen = false, ended = false;
   for (int i = 0; i < app14.BIMCount(); ++i) {
     const TBIMSegment& r = app14.GetBIMSegment(i);
-    if (r.SegmentType.Byte1 != 0x04) continue;
-    switch (r.SegmentType.Byte2) {
-      case 0x04:
-        if (r.SegmentCount() == 0) return;
-        for (const TSegmentData& d : r.Items()) ApplyDataset(*this, d);
+    const uint16_t id = r.Id();
+    if (!IsFileInfoResource(id)) {
+      // The XMP record holds the packet; every other resource is carried as it is.
+      if (id != kXMPResource) (fileInfoSeen ? ResourcesAfter : ResourcesBefore).push_back(r);
+      continue;
+    }
+    fileInfoSeen = true;
+    if (ended) continue;
+    switch (id) {
+      case kIPTCResource:
+        if (r.SegmentCount() == 0 && r.CodedCharacterSet.empty()) {
+          ended = true;
+          break;
+        }
+        if (!r.CodedCharacterSet.empty()) CodedCharacterSet = r.CodedCharacterSet;
+        for (const TSegmentData& d : r.Items())
+          if (d.Record != kApplicationRecordNumber || !ApplyDataset(*this, d)) OtherDatasets.push_back(d);
         break;
-      case 0x0A:
+      case kCopyrightFlagResource:
         CopyrightFlag = !r.SegmentText.empty() && r.SegmentText[0] == 1;
         break;
-      case 0x0B:
-        ImageURL = r.SegmentText;
-        break;
       default:
+        ImageURL = r.SegmentText;
         break;
     }
   }
 }
 
-TApp14Segment TFileInfo::WriteToApp14() const {
-  TApp14Segment app14;
-  app14.IDString = u"Photoshop 3.0";
-  TBIMSegment& iptc = app14.AddBIMSegment();
-  iptc.SegmentType = {0x04, 0x04};
+TBIMSegment TFileInfo::IPTCResource() const {
+  TBIMSegment iptc;
+  iptc.SetId(kIPTCResource);
   iptc.IDString = u"Caption";
   auto add = [&](uint8_t number, const WideString& text) {
     if (text.empty()) return;
@@ -193,7 +213,20 @@ TApp14Segment TFileInfo::WriteToApp14() const {
     d.DataSetNumber = number;
     d.Text = text;
   };
-  add(0, WideString(u"\x00\x02", 2));  // record version 2
+  // The envelope (and any record before the application record) comes first.
+  for (const TSegmentData& d : OtherDatasets)
+    if (d.Record < kApplicationRecordNumber) iptc.AddSegment() = d;
+  // The record version as the file had it, else version 2.
+  const auto version = std::find_if(OtherDatasets.begin(), OtherDatasets.end(), [](const TSegmentData& d) {
+    return d.Record == kApplicationRecordNumber && d.DataSetNumber == kRecordVersion;
+  });
+  if (version != OtherDatasets.end()) {
+    TSegmentData& d = iptc.AddSegment();
+    d = *version;
+    d.Bytewise = true;
+  } else {
+    add(kRecordVersion, WideString(u"\x00\x02", 2));
+  }
   for (const TextDataset& t : kTextDatasets) {
     if (!t.written) continue;
     if (t.number == 230)
@@ -207,23 +240,69 @@ TApp14Segment TFileInfo::WriteToApp14() const {
   for (const WideString& k : Keywords) add(kKeywords, k);
   for (const WideString& c : SupplementalCategories) add(kSupplementalCategory, c);
   if (Urgency != 0) add(kUrgency, IntToStr(Urgency));
-  const auto beyondLatin1 = [](const TSegmentData& d) {
-    return std::any_of(d.Text.begin(), d.Text.end(), [](char16_t c) { return c > 0xFF; });
-  };
-  if (std::any_of(iptc.Items().begin(), iptc.Items().end(), beyondLatin1)) iptc.CodedCharacterSet = kUTF8CharacterSet;
+  for (auto d = OtherDatasets.begin(); d != OtherDatasets.end(); ++d)
+    if (d->Record >= kApplicationRecordNumber && d != version) iptc.AddSegment() = *d;
 
-  if (!ImageURL.empty()) {
-    TBIMSegment& url = app14.AddBIMSegment();
-    url.SegmentType = {0x04, 0x0B};
-    url.IDString = u"Image URL";
-    url.SegmentText = ImageURL;
+  const auto beyondLatin1 = [](const TSegmentData& d) {
+    return !d.Bytewise && std::any_of(d.Text.begin(), d.Text.end(), [](char16_t c) { return c > 0xFF; });
+  };
+  if (CodedCharacterSet == kUTF8CharacterSet || std::any_of(iptc.Items().begin(), iptc.Items().end(), beyondLatin1))
+    iptc.CodedCharacterSet = kUTF8CharacterSet;
+  else
+    iptc.CodedCharacterSet = CodedCharacterSet;
+  return iptc;
+}
+
+TApp14Segment TFileInfo::WriteToApp14() const { return BuildResources(true, {}, 1); }
+
+TApp14Segment TFileInfo::PhotoshopResources(std::span<const uint16_t> writtenApart, uint32_t iptcAlignment) const {
+  return BuildResources(HasFileInfo, writtenApart, iptcAlignment);
+}
+
+TApp14Segment TFileInfo::BuildResources(bool withFields, std::span<const uint16_t> writtenApart,
+                                        uint32_t iptcAlignment) const {
+  TBIMSegment iptc;
+  std::vector<uint8_t> iptcData;
+  if (withFields) {
+    iptc = IPTCResource();
+    if (iptcAlignment > 1) iptc.TrailingZeros = (iptcAlignment - iptc.DataSize() % iptcAlignment) % iptcAlignment;
+    iptcData = iptc.DataBytes();
   }
-  if (CopyrightFlag) {
-    TBIMSegment& flag = app14.AddBIMSegment();
-    flag.SegmentType = {0x04, 0x0A};
-    flag.IDString = u"Copyright Flag";
-    flag.SegmentText = WideString(1, char16_t(1));
+  TApp14Segment app14;
+  app14.IDString = u"Photoshop 3.0";
+  // Carried resources stand where they stood: before the record's, or after them.
+  const auto carry = [&](const std::vector<TBIMSegment>& resources) {
+    for (const TBIMSegment& r : resources) {
+      const uint16_t id = r.Id();
+      if (std::find(writtenApart.begin(), writtenApart.end(), id) != writtenApart.end()) continue;
+      // A digest that no longer matches would make readers distrust the XMP: it is made again
+      // for the IPTC data written, and goes with it.
+      if (id == kIPTCDigestResource && !withFields) continue;
+      TBIMSegment& copy = app14.AddBIMSegment();
+      copy = r;
+      if (id == kIPTCDigestResource) {
+        const auto digest = MD5(iptcData);
+        copy.Data.assign(digest.begin(), digest.end());
+      }
+    }
+  };
+  carry(ResourcesBefore);
+  if (withFields) {
+    app14.AddBIMSegment() = std::move(iptc);
+    if (!ImageURL.empty()) {
+      TBIMSegment& url = app14.AddBIMSegment();
+      url.SetId(kURLResource);
+      url.IDString = u"Image URL";
+      url.SegmentText = ImageURL;
+    }
+    if (CopyrightFlag) {
+      TBIMSegment& flag = app14.AddBIMSegment();
+      flag.SetId(kCopyrightFlagResource);
+      flag.IDString = u"Copyright Flag";
+      flag.SegmentText = WideString(1, char16_t(1));
+    }
   }
+  carry(ResourcesAfter);
   return app14;
 }
 

@@ -5,6 +5,8 @@
 
 #include <array>
 #include <cstdint>
+#include <span>
+#include <vector>
 
 #include "metadata/iptc/app14_segment.h"
 #include "metadata/marked_text.h"
@@ -23,14 +25,27 @@ class TFileInfo {
     if (this != &source) *this = source;
   }
 
-  // Fills fields from the kept resources; does not clear the record or set HasFileInfo (both are
-  // the caller's). A first IPTC-NAA resource without datasets ends the read.
+  // Fills fields from the IPTC resources and keeps what the fields do not hold (other datasets,
+  // other resources) to be written back; does not clear the record or set HasFileInfo (both are
+  // the caller's, see TApp14Segment::HasFileInfoResources). A first IPTC-NAA resource without
+  // datasets ends the reading of fields.
   void ReadFromAPP14(const TApp14Segment& app14);
   // A new resource list ("Photoshop 3.0") built from the fields: IPTC-NAA "Caption" always, then
-  // "Image URL" when ImageURL is set and "Copyright Flag" when CopyrightFlag is true. The texts
-  // are written one byte per character when every character fits (Latin-1); otherwise as UTF-8,
-  // with dataset 1:90 saying so, so that no character loses its high byte.
+  // "Image URL" when ImageURL is set and "Copyright Flag" when CopyrightFlag is true, with the
+  // resources carried from the file read before and after them as they stood. The texts are
+  // written one byte per character when every character fits (Latin-1) and the file read did not
+  // code them in UTF-8; otherwise as UTF-8, with dataset 1:90 saying so, so that no character
+  // loses its high byte.
   TApp14Segment WriteToApp14() const;
+  // The resources a container writes: those of WriteToApp14, the record's own only when
+  // HasFileInfo, less the carried ones whose ids the container writes itself from other state.
+  // An IPTC digest (0x0425) read is written again as the MD5 of the IPTC data written, or left out
+  // with it. The IPTC data is padded with zeros to a multiple of `iptcAlignment` bytes. The list
+  // is empty when there is nothing to write.
+  TApp14Segment PhotoshopResources(std::span<const uint16_t> writtenApart = {}, uint32_t iptcAlignment = 1) const;
+  // The IPTC-NAA resource alone: the datasets carried from records 0 and 1, the record version,
+  // the fields in their fixed order, then the other datasets carried from records 2 and later.
+  TBIMSegment IPTCResource() const;
 
   // The FFO stream. Loading replaces the record only when the whole stream reads; a stream of
   // fewer than 9 bytes or one that ends inside the URL or a dataset fails with EvlJPEGError
@@ -98,6 +113,18 @@ class TFileInfo {
   WideString E7;  // read from dataset 231, never written
   WideString E8;  // read from dataset 232, never written
   WideString PostalCode;
+
+  // What the record does not hold, carried through a rewrite as the file read had it: the IIM
+  // datasets the fields do not take (other records, other numbers, the record version, E7 and
+  // E8), in file order; the coded character set (dataset 1:90); and the Photoshop resources but
+  // IPTC and XMP, those that stood before the first IPTC resource apart from those after it.
+  TSegmentList OtherDatasets;
+  WideString CodedCharacterSet;
+  std::vector<TBIMSegment> ResourcesBefore;
+  std::vector<TBIMSegment> ResourcesAfter;
+
+ private:
+  TApp14Segment BuildResources(bool withFields, std::span<const uint16_t> writtenApart, uint32_t iptcAlignment) const;
 };
 
 // IIM date text CCYYMMDD (always four year digits) and its reading: 0 when a part is no number,

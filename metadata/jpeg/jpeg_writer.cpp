@@ -19,7 +19,8 @@ std::vector<uint8_t> TvlJpeg::WriteMetaData(std::span<const uint8_t> source, con
   enforce<EInvalidGraphic>(plan.failure == jpeg::RewritePlan::Failure::None, jpegmsg::kError);
 
   Bytes added;
-  if (fileInfo.HasFileInfo) jpeg::AppendIPTCSegments(added, fileInfo);
+  // Saving writes the density too; a rewrite in place keeps the file's.
+  jpeg::AppendIPTCSegments(added, fileInfo, saving ? XDPI : 0, saving ? YDPI : 0);
   // An EXIF block that cannot be built, or is too large for one segment, is left out.
   if (exif.Count() > 0) jpeg::AppendExifSegment(added, exif, thumbnail, hasThumbnail);
   if (xmp.HasValues() && KeepXMP) jpeg::AppendXMPSegment(added, xmp);

@@ -55,9 +55,12 @@ void AppendSegment(Bytes& out, uint8_t marker, std::span<const uint8_t> head, st
   Append(out, payload);
 }
 
-void AppendIPTCSegments(Bytes& out, const TFileInfo& fileInfo) {
+void AppendIPTCSegments(Bytes& out, const TFileInfo& fileInfo, uint16_t xdpi, uint16_t ydpi) {
+  TApp14Segment resources = fileInfo.PhotoshopResources();
+  if (resources.BIMCount() == 0) return;
+  resources.MatchResolution(xdpi, ydpi);
   TMemoryStream app13;
-  fileInfo.WriteToApp14().GetOutput(app13);
+  resources.GetOutput(app13);
   Append(out, app13.Span());
 }
 

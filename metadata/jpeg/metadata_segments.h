@@ -30,8 +30,11 @@ inline constexpr int64_t kMaxICCProfileSize = 255 * kMaxICCChunkData;
 // the caller has checked to fit one segment.
 void AppendSegment(Bytes& out, uint8_t marker, std::span<const uint8_t> head, std::span<const uint8_t> payload);
 
-// The IPTC record as APP13 segments of Photoshop resources (several when they do not fit one).
-void AppendIPTCSegments(Bytes& out, const TFileInfo& fileInfo);
+// The Photoshop resources of the IPTC record as APP13 segments (several when they do not fit
+// one): the IPTC datasets when HasFileInfo, and the other resources the file read held; nothing
+// when there are none. A carried ResolutionInfo is made to say the density written (0: the
+// file's density is not changed).
+void AppendIPTCSegments(Bytes& out, const TFileInfo& fileInfo, uint16_t xdpi = 0, uint16_t ydpi = 0);
 
 // The XMP packet as an APP1 segment; false, and nothing appended, for a packet too large for one.
 bool AppendXMPSegment(Bytes& out, const TXMP& xmp);

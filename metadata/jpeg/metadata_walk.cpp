@@ -214,7 +214,7 @@ void Walk::ReadApp13(std::span<const uint8_t> payload) {
     r_.fileInfo.ReadFromAPP14(segment);
   } catch (const Exception&) {
   }
-  if (segment.BIMCount() > 0) r_.fileInfo.HasFileInfo = true;
+  if (segment.HasFileInfoResources()) r_.fileInfo.HasFileInfo = true;
 }
 
 void Walk::ReadICCChunk(std::span<const uint8_t> payload) {

@@ -191,11 +191,18 @@ void TAtomicFileWriter::RemoveStaleTemporaries(const WideString& path) {
 TAtomicFileWriter::TAtomicFileWriter(const WideString& path) : path_(path), target_(PathToNative(path)) {
   if (target_.empty()) RaiseFileCreateError(path, RefusedPathError(path));
   if (!FollowSymbolicLinks(target_)) RaiseFileCreateError(path, errno);
+  // A writer killed while its file had a name left that name behind: between the link and the
+  // rename that replace an existing target, or at any time where the file system has no unnamed
+  // files. Looking costs a pass over the folder, so a write that creates a new file beside
+  // unnamed ones does not look; the next write that replaces it does.
+  struct stat64 st;
+  const bool replaces = ::stat64(target_.c_str(), &st) == 0;
+  if (replaces) RemoveStaleTemporariesOf(target_);
   fd_ = FileDescriptor(::open(FolderOf(target_).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0644));
   if (fd_.valid()) return;
   // File systems without unnamed files answer one of these; any other error is the folder's.
   if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) RaiseFileCreateError(path, errno);
-  RemoveStaleTemporariesOf(target_);
+  if (!replaces) RemoveStaleTemporariesOf(target_);
   temp_ = TempNameFor(target_);
   fd_ = FileDescriptor(::open(temp_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644));
   if (!fd_.valid()) RaiseFileCreateError(path, errno);

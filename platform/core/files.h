@@ -59,14 +59,17 @@ void WriteFileAtomic(const WideString& path, std::span<const uint8_t> bytes);
 // when complete. The pieces go through a buffer into an unnamed temporary file (O_TMPFILE) in the
 // target's folder, which Commit links into place, keeping a replaced file's permissions; a
 // process killed meanwhile leaves nothing behind. A target that is a symbolic link is followed:
-// the file the link names is replaced and the link stays. Where the file system has no unnamed files, the
-// temporary file has a name, "<target>.vltmp-<process>-<random>", and each such writer first
-// removes the ones of the same target whose process is gone. A writer destroyed before Commit, a
-// failed write included, leaves the target as it was. Errors as WriteFileAtomic.
+// the file the link names is replaced and the link stays. The temporary file has a name,
+// "<target>.vltmp-<process>-<random>", between the link and the rename that replaces an existing
+// target, and all along where the file system has no unnamed files; a writer that replaces a
+// file, and every writer where there are no unnamed files, first removes the named temporaries
+// of its own target whose process is gone (a process killed in between leaves one). A writer
+// destroyed before Commit, a failed write included, leaves the target as it was. Errors as
+// WriteFileAtomic.
 class TAtomicFileWriter {
  public:
-  // Removes the named temporary files of writers of this target whose process is gone; the
-  // writer does so itself where it needs a named one.
+  // Removes the named temporary files of writers of this target whose process is gone; a
+  // writer does so itself before it starts, as told above.
   static void RemoveStaleTemporaries(const WideString& target);
 
   explicit TAtomicFileWriter(const WideString& path);

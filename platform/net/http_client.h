@@ -8,10 +8,15 @@
 // - credentials go only to the scheme, host and port of the request's own address, and only as
 //   Basic after a 401 from there that offers Basic; they are never written anywhere else;
 // - the connect time-out and the longest silence while sending or receiving are both the
-//   request's time-out, which is never unbounded;
+//   request's time-out, which is never unbounded, and the whole request (redirects and the
+//   retry with credentials included) has a deadline of kDeadlineFactor time-outs, so a peer that
+//   trickles a byte now and then holds the thread no longer than that;
+// - the body of an answer of 200 is kept up to the request's cap; of any other answer only the
+//   first kMaxOtherBodyBytes are kept, and reading stops there;
 // - proxies come from the usual environment variables (http_proxy, https_proxy, no_proxy ...).
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -28,6 +33,20 @@ VL_DECLARE_EXCEPTION(ENetError, Exception)
 // The time-out a request gets when its caller gives none (0 or less).
 inline constexpr int32_t kDefaultTimeoutSeconds = 30;
 inline constexpr int kMaxRedirects = 10;
+// How much of an answer other than 200 (an error page, a redirect, a challenge) is kept: enough
+// for any error text, and no more, however much the peer sends.
+inline constexpr int64_t kMaxOtherBodyBytes = 51200;
+// A request ends at the latest this many of its time-outs after it began (two minutes at the
+// default): room for a connection, a redirect or a challenge and a body that keeps flowing,
+// while a peer that trickles cannot hold the caller indefinitely. A caller that allows a longer
+// silence allows a longer request in proportion.
+inline constexpr int kDeadlineFactor = 4;
+
+using Clock = std::chrono::steady_clock;
+
+// The time-out a request with this setting gets (the default for 0 or less), and its deadline.
+std::chrono::seconds RequestTimeout(int32_t timeoutSeconds);
+std::chrono::seconds RequestDeadline(int32_t timeoutSeconds);
 
 struct HttpRequest {
   std::string Method = "GET";
@@ -37,9 +56,13 @@ struct HttpRequest {
   std::string UserName;              // credentials for the address's own origin
   std::string Password;
   int32_t TimeoutSeconds = kDefaultTimeoutSeconds;
-  // The largest body a response may bring: the cap on one decoded buffer.
+  // When the request must have ended; unset (the clock's epoch), RequestDeadline after it starts.
+  // Callers that send several requests for one task give them one deadline.
+  Clock::time_point Deadline{};
+  // The largest body an answer of 200 may bring: the cap on one decoded buffer.
   int64_t MaxResponseBytes = int64_t(MaxDecodedBytes());
-  // A longer body is cut to MaxResponseBytes instead of failing the request.
+  // A longer body is cut to MaxResponseBytes, and reading stops there, instead of failing the
+  // request.
   bool TruncateResponse = false;
 };
 
@@ -52,9 +75,10 @@ struct HttpResponse {
   std::string Error;           // why not, when not Complete
 };
 
-// Sends the request and fills `body` (emptied first) with the last response's body. A header
-// line holding CR, LF or NUL raises ENetError before anything is sent; every other failure is
-// reported in the result.
+// Sends the request and fills `body` (emptied first) with the last response's body. Unless the
+// exchange is complete with status 200, the body keeps at most its first kMaxOtherBodyBytes and
+// the memory of the rest is given back. A header line holding CR, LF or NUL raises ENetError
+// before anything is sent; every other failure is reported in the result.
 HttpResponse HttpSend(const HttpRequest& request, TMemoryStream& body);
 
 // The file of trusted certificates for HTTPS, for the whole process; empty means the system's
@@ -63,6 +87,10 @@ void SetCAFile(const std::string& path);
 
 namespace msg {
 inline constexpr const char16_t* kLineBreakInHeader = u"A request header must not contain line breaks.";
+// HttpResponse::Error of the failures of our own limits.
+inline constexpr const char* kResponseTooLarge = "the response is larger than a request may keep";
+inline constexpr const char* kPeerSilent = "nothing arrived within the time-out";
+inline constexpr const char* kDeadlinePassed = "the request did not end by its deadline";
 }  // namespace msg
 
 }  // namespace vl::net

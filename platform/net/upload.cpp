@@ -49,6 +49,8 @@ bool PostMultipart(const WideString& URL, const TStringList* Fields, TStream& Fi
   request.UserName = WideToUtf8(user);
   request.Password = WideToUtf8(password);
   request.TimeoutSeconds = TimeoutSeconds;
+  // The attempts are one request to the caller: they share one deadline.
+  request.Deadline = Clock::now() + RequestDeadline(TimeoutSeconds);
   request.MaxResponseBytes = kMaxResponseText;
   request.TruncateResponse = true;
 

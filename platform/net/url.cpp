@@ -121,6 +121,9 @@ bool SplitParts(const WideString& text, bool unescape, TURLParts& p) {
   p.URLPath = WideString(rest.substr(0, extra));
   p.ExtraInfo = WideString(rest.substr(extra));
   if (unescape) {
+    // Credentials are written escaped where they hold "@", ":" or "/"; they are sent as meant.
+    p.UserName = Unescape(p.UserName);
+    p.Password = Unescape(p.Password);
     p.URLPath = Unescape(p.URLPath);
     p.ExtraInfo = Unescape(p.ExtraInfo);
   }

@@ -29,8 +29,8 @@ inline constexpr size_t kMaxURLPathLength = 2048;
 inline constexpr size_t kMaxExtraInfoLength = 2048;
 
 // Splits an address into its parts; "http://" is put in front of an address without "://".
-// With unescape, %xx sequences of the path and the extra information are decoded (the bytes
-// read as UTF-8, or as Windows-1252 when they are not). The port is the address's own, else
+// With unescape, %xx sequences of the user name, password, path and extra information are
+// decoded (the bytes read as UTF-8, or as Windows-1252 when they are not). The port is the address's own, else
 // 80 for http and 443 for https (any case), else 0. False when the address cannot be split
 // (no scheme, a bad port, a part longer than its maximum): every part is then left empty.
 bool SplitURL(const WideString& url, bool unescape, TURLParts& parts);

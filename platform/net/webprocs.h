@@ -25,7 +25,10 @@ inline constexpr int32_t kMethodPostForm = 1;
 // address) go to its origin as Basic after a 401; UserAgent is sent when not empty.
 // ContentType is the last response's Content-Type value (empty when longer than 126
 // characters), StatusCode its status (0 when none came). True exactly when the status is 200
-// and the whole body arrived. A CR, LF or NUL in the user agent raises ENetError.
+// and the whole body arrived, within the cap on a decoded buffer. Any other answer leaves at
+// most its first kMaxOtherBodyBytes in Response. The time-out is the longest silence, the
+// request's deadline kDeadlineFactor times it. A CR, LF or NUL in the user agent raises
+// ENetError.
 bool FetchURL(const WideString& URL, const WideString& UserName, const WideString& Password, const WideString& UserAgent,
               TMemoryStream& Response, WideString& ContentType, int32_t& StatusCode, int32_t TimeoutSeconds, bool NoDialog,
               int32_t Method, const TStringList* Fields, bool Unescape);
@@ -69,7 +72,7 @@ void BuildMultipartBody(TMemoryStream& Body, TStream& FileStream, WideString& Co
 // when the whole body went out and the final status is 200. StatusCode and ResponseText are
 // those of the last response: its body up to its Content-Length (at most 51,200 bytes; 2,000
 // when it gives none), read as UTF-8 or else as Windows-1252. A time-out of 0 seconds or less
-// gets the default one.
+// gets the default one; the attempts together have one request's deadline.
 bool PostMultipart(const WideString& URL, const TStringList* Fields, TStream& FileStream, const WideString& FileName,
                    const WideString& FieldName, TFileType FileType, int32_t& StatusCode, WideString& ResponseText,
                    WideString& UserName, WideString& Password, bool ShowDialog, const WideString& UserAgent,

@@ -124,5 +124,28 @@ TEST_F(ReadURLMember, UnescapingAndTheTimeOutComeFromTheSettings) {
   EXPECT_EQ(vltest::Text(get(u"HTTPReturnCode").value), u"0");
 }
 
+TEST_F(ReadURLMember, AnEndlessErrorPageKeepsItsHeadAsTextAndATricklingPeerIsCutOff) {
+  web().Serve("a.jpg", Photo(), "image/jpeg");
+  ASSERT_EQ(call(u"ReadURL", {Variant::String(W(web().url("http", "/files/a.jpg")))}).hr, com::S_OK);
+  // An error page that never ends: its first 51,200 bytes are the text.
+  EXPECT_EQ(call(u"ReadURL", {Variant::String(W(web().url("http", "/endless/503")))}).description, msg::kReadURLFailed);
+  EXPECT_EQ(vltest::Text(get(u"HTTPReturnCode").value), u"503");
+  WideString head;
+  for (int i = 0; i < 51200 / 8; ++i) head += u"endless ";
+  EXPECT_EQ(vltest::Text(get(u"HTTPReturnText").value), head);
+  // Two bytes every 0.3 s never fall silent for a 1 s time-out: the request's deadline ends it.
+  put(u"HTTPTimeout", Variant::Int32(1));
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(call(u"ReadURL", {Variant::String(W(web().url("http", "/drip?every=0.3")))}).description,
+            msg::kReadURLFailed);
+  EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 60.0);  // hang guard
+  EXPECT_EQ(vltest::Text(get(u"HTTPReturnCode").value), u"200");
+  EXPECT_EQ(vltest::Text(get(u"HTTPReturnText").value).substr(0, 4), u"....");
+  // The object is as it was, and reads again.
+  EXPECT_EQ(vltest::Text(get(u"Width").value), u"640");
+  put(u"HTTPTimeout", Variant::Int32(10));
+  EXPECT_EQ(call(u"ReadURL", {Variant::String(W(web().url("http", "/files/a.jpg")))}).hr, com::S_OK);
+}
+
 }  // namespace
 }  // namespace vl::server

@@ -10,10 +10,6 @@
 #include "tests/support/testing.h"
 
 namespace vl::server {
-namespace {
-
-using com::Variant;
-using vltest::Quote;
 
 // Every tool these tests drive, checked before each.
 struct InteropTiffPages : vltest::ManageFixture {
@@ -22,6 +18,11 @@ struct InteropTiffPages : vltest::ManageFixture {
     for (const char* tool : {"tiffcp", "tiffinfo", "convert", "compare", "exiftool", "/usr/bin/python3"}) REQUIRE_TOOL(tool);
   }
 };
+
+namespace {
+
+using com::Variant;
+using vltest::Quote;
 
 std::string RunOk(const std::string& command) {
   const auto r = vltest::Run(command);

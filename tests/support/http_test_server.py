@@ -22,12 +22,18 @@ Paths:
   *    /redirect?to=URL&code=N   redirect (302 unless code says otherwise)
   GET  /loop             302 to itself
   GET  /headers          the request's header lines as text
+  GET  /endless/CODE     that status and a body that never ends (no length; length=N claims
+                         a Content-Length of N)
+  GET  /drip?every=S     200 and a body that never ends, 2 bytes every S seconds
+  GET  /stall?bytes=N    200 claiming 2N bytes, sends N of them and then nothing, until the
+                         client hangs up
   POST /upload           keeps the body (uploads/N.body) and each multipart part
                          (uploads/N.part.NAME, with NAME.filename and NAME.type); 200
   POST /echo             the request body back, with the request's Content-Type
 """
 
 import base64
+import select
 import email.parser
 import email.policy
 import http.server
@@ -37,6 +43,7 @@ import ssl
 import subprocess
 import sys
 import threading
+import time
 import urllib.parse
 
 ROOT = sys.argv[1]
@@ -170,6 +177,12 @@ class Handler(http.server.BaseHTTPRequestHandler):
             return self.answer(code, b"", "text/plain", [("Location", query["to"][0])])
         if route == "loop":
             return self.answer(302, b"", "text/plain", [("Location", "/loop")])
+        if route == "endless":
+            return self.send_endless(int(rest), query.get("length", [None])[0])
+        if route == "drip":
+            return self.send_drip(float(query.get("every", ["0.5"])[0]))
+        if route == "stall":
+            return self.send_stall(int(query.get("bytes", ["0"])[0]))
         if route == "headers":
             return self.answer(200, str(self.headers).encode("latin-1"), "text/plain")
         if route == "upload" and self.command == "POST":
@@ -177,6 +190,48 @@ class Handler(http.server.BaseHTTPRequestHandler):
         if route == "echo" and self.command == "POST":
             return self.answer(200, body, self.headers.get("Content-Type", "application/octet-stream"))
         return self.answer(404, b"<html>not here</html>", "text/html")
+
+    def start_body(self, code, length=None):
+        self.send_response(code)
+        self.send_header("Content-Type", "text/plain")
+        if length is not None:
+            self.send_header("Content-Length", str(length))
+        else:
+            self.send_header("Connection", "close")  # the body ends when the connection does
+        self.end_headers()
+        self.close_connection = True
+
+    def send_endless(self, code, length):
+        self.start_body(code, length)
+        block = b"endless " * 8192
+        try:
+            while True:
+                self.wfile.write(block)
+        except OSError:
+            return None  # the client has had enough
+
+    def send_drip(self, every):
+        self.start_body(200, 10 ** 9)
+        try:
+            while True:
+                self.wfile.write(b"..")
+                self.wfile.flush()
+                time.sleep(every)
+        except OSError:
+            return None
+
+    def send_stall(self, count):
+        self.start_body(200, 2 * count)
+        try:
+            self.wfile.write(b"s" * count)
+            self.wfile.flush()
+            # Nothing more; wait for the client to hang up (its socket then reads as ended).
+            while True:
+                readable, _, _ = select.select([self.connection], [], [], 1)
+                if readable and not self.connection.recv(4096):
+                    return None
+        except OSError:
+            return None
 
     def keep_upload(self, body):
         with LOG_LOCK:

@@ -71,14 +71,17 @@ TEST(App14Segment, PayloadTable) {
     std::function<void(const TApp14Segment&)> check;
   };
   const Case cases[] = {
-      {"thumbnail between kept resources is dropped",
+      {"a thumbnail between IPTC resources is kept as its bytes, never searched for signatures",
        kHeader + Block(4, 11, "A", B("url")) + Block(4, 12, "", B("8BIM\x04\x04 inside the thumbnail")) +
            Block(4, 10, "", Bytes{1}),
        [](const TApp14Segment& s) {
-         ASSERT_EQ(s.BIMCount(), 2);
+         ASSERT_EQ(s.BIMCount(), 3);
          EXPECT_EQ(s.GetBIMSegment(0).SegmentText, u"url");
          EXPECT_EQ(s.GetBIMSegment(0).IDString, u"A");
-         EXPECT_EQ(s.GetBIMSegment(1).SegmentText, WideString(u"\x01\x00", 2));
+         EXPECT_EQ(s.GetBIMSegment(1).Id(), 0x040C);
+         EXPECT_EQ(s.GetBIMSegment(1).Data, B("8BIM\x04\x04 inside the thumbnail"));
+         EXPECT_EQ(s.GetBIMSegment(1).SegmentCount(), 0);
+         EXPECT_EQ(s.GetBIMSegment(2).SegmentText, WideString(u"\x01\x00", 2));
        }},
       {"URL of odd size drops zero bytes", kHeader + Block(4, 11, "", Bytes{'a', 0, 'b'}),
        [](const TApp14Segment& s) { EXPECT_EQ(s.GetBIMSegment(0).SegmentText, u"ab"); }},
@@ -244,4 +247,119 @@ TEST(App14Segment, Utf8TextIsCutAtACharacter) {
   back.ReadIPTCData(data.Span().subspan(4));
   ASSERT_EQ(back.SegmentCount(), 1);
   EXPECT_EQ(back.GetItem(0).Text, WideString(10922, u'\u20ac'));
+}
+
+// Resources of any id, and datasets of any record, are read and written back byte for byte; the
+// data of other resources is never searched for signatures.
+TEST(App14Segment, ResourceWalkKeepsUnknownIdsAndWritesTheSameBytes) {
+  const Bytes resolution = {0x00, 0x48, 0x00, 0x00, 0x00, 0x01, 0x00, 0x01, 0x00, 0x48, 0x00, 0x00, 0x00, 0x01, 0x00, 0x01};
+  const Bytes datasets = Dataset(1, 0, std::string("\x00\x04", 2)) + Dataset(2, 0, std::string("\x00\x04", 2)) +
+                         Dataset(2, 5, "Title") + Dataset(2, 62, "20200102") + Dataset(2, 221, "0:0:0:-00001") +
+                         Dataset(3, 10, "\x01\xFF");
+  const Bytes payload = kHeader + Block(0x03, 0xED, "Resolution", resolution) + Block(4, 4, "Caption", datasets) +
+                        Block(0x0F, 0xA0, "", B("8BIM\x04\x0B plug-in data")) + Block(0x04, 0x1A, "Sli", B("slice")) +
+                        Block(0x04, 0x25, "", Bytes(16, 0xAB));
+  TApp14Segment s;
+  s.ReadSegment(payload);
+  ASSERT_EQ(s.BIMCount(), 5);
+  std::vector<int> ids;
+  for (int i = 0; i < s.BIMCount(); ++i) ids.push_back(s.GetBIMSegment(i).Id());
+  EXPECT_EQ(ids, (std::vector<int>{0x03ED, 0x0404, 0x0FA0, 0x041A, 0x0425}));
+  EXPECT_EQ(s.GetBIMSegment(0).IDString, u"Resolution");
+  EXPECT_EQ(s.GetBIMSegment(0).Data, resolution);
+  EXPECT_EQ(s.GetBIMSegment(2).Data, B("8BIM\x04\x0B plug-in data"));
+  EXPECT_EQ(s.GetBIMSegment(3).IDString, u"Sli");
+  EXPECT_TRUE(s.HasFileInfoResources());
+
+  const TBIMSegment& iptc = s.GetBIMSegment(1);
+  struct Item {
+    int record, number;
+    std::u16string text;
+    bool bytewise;
+  };
+  const Item expected[] = {{1, 0, WideString(u"\x00\x04", 2), true}, {2, 0, WideString(u"\x00\x04", 2), false},
+                           {2, 5, u"Title", false},                   {2, 62, u"20200102", false},
+                           {2, 221, u"0:0:0:-00001", false},          {3, 10, u"\x01\u00ff", true}};
+  ASSERT_EQ(iptc.SegmentCount(), 6);
+  for (int i = 0; i < 6; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(iptc.GetItem(i).Record, expected[i].record);
+    EXPECT_EQ(iptc.GetItem(i).DataSetNumber, expected[i].number);
+    EXPECT_EQ(iptc.GetItem(i).Text, expected[i].text);
+    EXPECT_EQ(iptc.GetItem(i).Bytewise, expected[i].bytewise);
+  }
+
+  TMemoryStream out;
+  s.GetOutput(out);
+  const uint16_t length = uint16_t(payload.size() + 2);
+  EXPECT_EQ(out.Bytes(), Bytes({0xFF, 0xED, uint8_t(length >> 8), uint8_t(length)}) + payload);
+
+  // A list of other resources alone holds nothing the IPTC record reads.
+  TApp14Segment others;
+  others.ReadSegmentPSD(Block(0x03, 0xED, "", resolution));
+  EXPECT_EQ(others.BIMCount(), 1);
+  EXPECT_FALSE(others.HasFileInfoResources());
+}
+
+TEST(App14Segment, AnOtherResourceThatRunsPastTheEndIsPassedOver) {
+  // Its size claims 1,000 bytes; the search goes on after its id and finds the URL inside.
+  const Bytes payload = kHeader + B("8BIM") + Bytes{0x0F, 0xA0, 0, 0, 0, 0, 0x03, 0xE8} + Block(4, 11, "", B("url"));
+  TApp14Segment s;
+  s.ReadSegment(payload);
+  ASSERT_EQ(s.BIMCount(), 1);
+  EXPECT_EQ(s.GetBIMSegment(0).SegmentText, u"url");
+}
+
+TEST(App14Segment, BytewiseDatasetsGoBackAsTheyWere) {
+  // Bytes that are no UTF-8 in a resource that says its texts are UTF-8.
+  const Bytes utf8 = Dataset(1, 90, "\x1B%G") + Dataset(2, 221, "\xFF\xFE") + Dataset(2, 90, "Z\xC3\xBCrich");
+  TBIMSegment r;
+  r.SetId(0x0404);
+  r.ReadIPTCData(utf8);
+  ASSERT_EQ(r.SegmentCount(), 2);
+  EXPECT_TRUE(r.GetItem(0).Bytewise);
+  EXPECT_FALSE(r.GetItem(1).Bytewise);
+  EXPECT_EQ(r.DataBytes(), utf8);
+
+  // Object data longer than a 16-bit length: an extended dataset, its length in four bytes.
+  TBIMSegment big;
+  big.SetId(0x0404);
+  TSegmentData& d = big.AddSegment();
+  d.Record = 7;
+  d.DataSetNumber = 10;
+  d.Text = WideString(40000, u'z');
+  d.Bytewise = true;
+  EXPECT_EQ(big.DataSize(), 9u + 40000u);
+  const Bytes data = big.DataBytes();
+  EXPECT_EQ(Bytes(data.begin(), data.begin() + 9), (Bytes{0x1C, 7, 10, 0x80, 0x04, 0x00, 0x00, 0x9C, 0x40}));
+  TBIMSegment back;
+  back.SetId(0x0404);
+  back.ReadIPTCData(data);
+  ASSERT_EQ(back.SegmentCount(), 1);
+  EXPECT_EQ(back.GetItem(0).Record, 7);
+  EXPECT_EQ(back.GetItem(0).Text.size(), 40000u);
+}
+
+TEST(App14Segment, MatchResolutionSaysTheDensityWritten) {
+  // 72.0000152587891 (ImageMagick's 72) in both: whole dots 72, so kept byte for byte.
+  const Bytes imageMagick72 = {0x00, 0x48, 0x00, 0x01, 0x00, 0x01, 0x00, 0x01, 0x00, 0x48, 0x00, 0x01, 0x00, 0x02, 0x00, 0x02};
+  struct Case {
+    const char* name;
+    uint32_t xdpi, ydpi;
+    Bytes expected;
+  };
+  const Case cases[] = {
+      {"the same whole dots keep their bytes", 72, 72, imageMagick72},
+      {"no density written leaves it", 0, 0, imageMagick72},
+      {"another density replaces the values, not the units", 300, 150,
+       {0x01, 0x2C, 0x00, 0x00, 0x00, 0x01, 0x00, 0x01, 0x00, 0x96, 0x00, 0x00, 0x00, 0x02, 0x00, 0x02}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TApp14Segment s;
+    s.ReadSegmentPSD(Block(0x03, 0xED, "", imageMagick72) + Block(0x04, 0x0C, "", imageMagick72));
+    s.MatchResolution(c.xdpi, c.ydpi);
+    EXPECT_EQ(s.GetBIMSegment(0).Data, c.expected);
+    EXPECT_EQ(s.GetBIMSegment(1).Data, imageMagick72);  // other resources are never touched
+  }
 }

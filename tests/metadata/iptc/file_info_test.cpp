@@ -265,3 +265,140 @@ TEST(FfoStream, LongUrlIsCutSoTheCountNeverWraps) {
   EXPECT_EQ(bytes[6], 255);
   EXPECT_EQ(Loaded(bytes).ImageURL, WideString(254, u'u'));
 }
+
+namespace {
+
+TSegmentData CarriedItem(uint8_t record, uint8_t number, const WideString& text, bool bytewise = false) {
+  TSegmentData d;
+  d.Record = record;
+  d.DataSetNumber = number;
+  d.Text = text;
+  d.Bytewise = bytewise;
+  return d;
+}
+
+TBIMSegment OtherResource(uint16_t id, std::vector<uint8_t> data) {
+  TBIMSegment r;
+  r.SetId(id);
+  r.Data = std::move(data);
+  return r;
+}
+
+std::vector<int> ResourceIds(const TApp14Segment& s) {
+  std::vector<int> ids;
+  for (int i = 0; i < s.BIMCount(); ++i) ids.push_back(s.GetBIMSegment(i).Id());
+  return ids;
+}
+
+}  // namespace
+
+// Datasets without a field (of any record, the record version other than 2, E7 and E8) go back
+// in their order around the fields, which are written from the record as always.
+TEST(FileInfo, DatasetsItDoesNotHoldAreCarriedInTheirOrder) {
+  TApp14Segment s;
+  TBIMSegment& r = s.AddBIMSegment();
+  r.SetId(0x0404);
+  for (const TSegmentData& d :
+       {CarriedItem(1, 0, WideString(u"\x00\x04", 2), true), CarriedItem(2, 0, WideString(u"\x00\x04", 2)),
+        CarriedItem(2, 5, u"Title"), CarriedItem(2, 62, u"20200102"), CarriedItem(2, 63, u"143000+0100"),
+        CarriedItem(2, 120, u"Old"), CarriedItem(2, 120, u"A second caption"), CarriedItem(2, 221, u"0:0:0:-00001"),
+        CarriedItem(2, 231, u"e7"), CarriedItem(3, 10, u"\x01", true)})
+    r.AddSegment() = d;
+  TFileInfo f;
+  f.ReadFromAPP14(s);
+  EXPECT_EQ(f.ObjectName, u"Title");
+  EXPECT_EQ(f.Caption, u"Old");
+  EXPECT_EQ(f.E7, u"e7");
+  f.Caption = u"Hello";
+
+  const TBIMSegment written = f.IPTCResource();
+  struct Item {
+    int record, number;
+    std::u16string text;
+  };
+  // The envelope first, the record version as read, the fields in their fixed order, then the
+  // rest as it stood; the second caption (a dataset that may stand once) is not carried.
+  const Item expected[] = {{1, 0, WideString(u"\x00\x04", 2)},
+                           {2, 0, WideString(u"\x00\x04", 2)},
+                           {2, 120, u"Hello"},
+                           {2, 5, u"Title"},
+                           {2, 62, u"20200102"},
+                           {2, 63, u"143000+0100"},
+                           {2, 221, u"0:0:0:-00001"},
+                           {2, 231, u"e7"},
+                           {3, 10, u"\x01"}};
+  ASSERT_EQ(written.SegmentCount(), int(std::size(expected)));
+  for (int i = 0; i < written.SegmentCount(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(written.GetItem(i).Record, expected[i].record);
+    EXPECT_EQ(written.GetItem(i).DataSetNumber, expected[i].number);
+    EXPECT_EQ(written.GetItem(i).Text, expected[i].text);
+  }
+
+  // Through an FFO stream and back, the carried datasets stay.
+  TMemoryStream ffo;
+  f.SaveToStream(ffo);
+  TFileInfo loaded;
+  loaded.LoadFromStream(ffo);
+  EXPECT_EQ(loaded.IPTCResource().DataBytes(), written.DataBytes());
+}
+
+TEST(FileInfo, CarriedTextsAreRecodedWhenTheWriteTurnsToUtf8) {
+  TApp14Segment s;
+  TBIMSegment& r = s.AddBIMSegment();
+  r.SetId(0x0404);
+  r.AddSegment() = CarriedItem(2, 221, u"\u00e9");  // read from the byte E9, no character set named
+  r.AddSegment() = CarriedItem(3, 10, u"\u00e9", true);  // binary: never recoded
+  TFileInfo f;
+  f.ReadFromAPP14(s);
+  f.Caption = u"5\u20ac";
+  const std::vector<uint8_t> data = f.IPTCResource().DataBytes();
+  // 2:00, 1:90 ESC % G before the first record-2 dataset, the caption "5€" and é in UTF-8, and the
+  // record-3 byte as it was.
+  const std::vector<uint8_t> expected = {0x1C, 1,    90,   0, 3, 0x1B, '%', 'G',  0x1C, 2, 0, 0, 2, 0, 2,
+                                         0x1C, 2,    120,  0, 4, '5',  0xE2, 0x82, 0xAC, 0x1C, 2, 221, 0, 2,
+                                         0xC3, 0xA9, 0x1C, 3, 10, 0, 1, 0xE9};
+  EXPECT_EQ(data, expected);
+}
+
+// Other resources stand before or after the record's as they stood; the XMP packet belongs to the
+// XMP record; a digest is made for the IPTC data written, and goes when no IPTC is written.
+TEST(FileInfo, OtherResourcesAndTheDigest) {
+  TApp14Segment s;
+  s.AddBIMSegment() = OtherResource(0x03ED, std::vector<uint8_t>(16, 1));
+  s.AddBIMSegment().SetId(0x0404);
+  s.GetBIMSegment(1).AddSegment() = CarriedItem(2, 120, u"Old");
+  s.AddBIMSegment() = OtherResource(0x0424, {'<', 'x', '/', '>'});
+  s.AddBIMSegment() = OtherResource(0x0425, std::vector<uint8_t>(16, 0));
+  s.AddBIMSegment() = OtherResource(0x040C, {1, 2, 3});
+  TFileInfo f;
+  f.ReadFromAPP14(s);
+  EXPECT_TRUE(s.HasFileInfoResources());
+  f.HasFileInfo = true;
+  f.Caption = u"Hello";
+
+  const TApp14Segment written = f.PhotoshopResources();
+  EXPECT_EQ(ResourceIds(written), (std::vector<int>{0x03ED, 0x0404, 0x0425, 0x040C}));
+  // MD5 of 1C 02 00 00 02 00 02 1C 02 78 00 05 "Hello", from Python's hashlib.
+  const std::vector<uint8_t> digest = {0x7d, 0x4e, 0x9b, 0xa6, 0x7f, 0xa0, 0x64, 0xc6,
+                                       0x53, 0x77, 0x7f, 0x26, 0x2d, 0xec, 0x85, 0xae};
+  EXPECT_EQ(written.GetBIMSegment(2).Data, digest);
+  EXPECT_EQ(written.GetBIMSegment(3).Data, (std::vector<uint8_t>{1, 2, 3}));
+
+  // Padded to whole LONGs (17 bytes to 20), as TIFF keeps it: the digest covers the padding.
+  const TApp14Segment tiff = f.PhotoshopResources({}, 4);
+  EXPECT_EQ(tiff.GetBIMSegment(1).DataSize(), 20u);
+  const std::vector<uint8_t> paddedDigest = {0x57, 0x46, 0x7d, 0x94, 0x43, 0x1f, 0xcc, 0x64,
+                                             0x1c, 0xb8, 0x61, 0x04, 0x0f, 0x51, 0xe2, 0x36};
+  EXPECT_EQ(tiff.GetBIMSegment(2).Data, paddedDigest);
+
+  // A container that writes the resolution itself leaves the carried one out.
+  const uint16_t apart[] = {0x03ED};
+  EXPECT_EQ(ResourceIds(f.PhotoshopResources(apart)), (std::vector<int>{0x0404, 0x0425, 0x040C}));
+
+  // Without the IPTC record: the other resources alone, and no digest.
+  f.HasFileInfo = false;
+  EXPECT_EQ(ResourceIds(f.PhotoshopResources()), (std::vector<int>{0x03ED, 0x040C}));
+  f.Clear();
+  EXPECT_EQ(f.PhotoshopResources().BIMCount(), 0);
+}

@@ -267,20 +267,28 @@ TEST(Files, AWriteInProgressHasNoNameInTheFolder) {
   EXPECT_EQ(FolderNames(dir), std::vector<std::string>{"out.bin"});
 }
 
+// Runs `work` in a child process that is then killed, as a crash would end it; the child's id.
+template <class Work>
+pid_t RunKilled(Work work) {
+  const pid_t child = ::fork();
+  if (child == 0) {
+    work();
+    ::raise(SIGKILL);
+  }
+  int status = 0;
+  EXPECT_EQ(::waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFSIGNALED(status));
+  return child;
+}
+
 TEST(Files, AWriterKilledMidwayLeavesTheOldFileAndNothingElse) {
   vltest::TempDir dir;
   const WideString path = W(dir.file("out.bin"));
   WriteFileAtomic(path, vltest::BytesOf("old"));
-  const pid_t child = ::fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
+  RunKilled([&] {
     TAtomicFileWriter file(path);
     file.Write(std::vector<uint8_t>(3 << 20, 1));
-    ::raise(SIGKILL);
-  }
-  int status = 0;
-  ASSERT_EQ(::waitpid(child, &status, 0), child);
-  EXPECT_TRUE(WIFSIGNALED(status));
+  });
   EXPECT_EQ(Text(ReadFileBytes(path)), "old");
   EXPECT_EQ(FolderNames(dir), std::vector<std::string>{"out.bin"});
 }
@@ -300,6 +308,36 @@ TEST(Files, NamedTemporariesOfProcessesThatAreGoneAreRemoved) {
   std::vector<std::string> expected = kept;
   std::sort(expected.begin(), expected.end());
   EXPECT_EQ(FolderNames(dir), expected);
+}
+
+TEST(Files, TheNextWriteOfATargetRemovesWhatAKilledWriterLeftOfIt) {
+  vltest::TempDir dir;
+  const WideString path = W(dir.file("out.bin"));
+  WriteFileAtomic(path, vltest::BytesOf("old"));
+  // A writer killed after it gave its file a name and before the rename: that name stays.
+  const pid_t child = RunKilled([&] {
+    const std::string left = dir.file("out.bin") + FormatA(".vltmp-%x-12345678", unsigned(::getpid()));
+    const int fd = ::open(left.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+    if (fd < 0 || ::write(fd, "new", 3) != 3) ::_exit(1);
+  });
+  const std::string left = FormatA("out.bin.vltmp-%x-12345678", unsigned(child));
+  // Those of a live process, of another target and of a name that merely begins alike stay.
+  const std::vector<std::string> others = {FormatA("out.bin.vltmp-%x-0badcafe", unsigned(::getpid())),
+                                           FormatA("other.bin.vltmp-%x-0badcafe", unsigned(child)),
+                                           FormatA("out.bin2.vltmp-%x-0badcafe", unsigned(child))};
+  for (const std::string& n : others) vltest::WriteBytes(dir.file(n), vltest::BytesOf("x"));
+  std::vector<std::string> before = others;
+  before.push_back("out.bin");
+  before.push_back(left);
+  std::sort(before.begin(), before.end());
+  ASSERT_EQ(FolderNames(dir), before);
+
+  WriteFileAtomic(path, vltest::BytesOf("newer"));
+  std::vector<std::string> after = others;
+  after.push_back("out.bin");
+  std::sort(after.begin(), after.end());
+  EXPECT_EQ(FolderNames(dir), after);
+  EXPECT_EQ(Text(ReadFileBytes(path)), "newer");
 }
 
 }  // namespace

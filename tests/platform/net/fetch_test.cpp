@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <climits>
+#include <cstdint>
 
 #include "platform/core/strings.h"
 #include "platform/net/webprocs.h"
@@ -259,6 +261,94 @@ TEST_F(Fetch, AResponseLargerThanTheCapFailsOrIsCut) {
     EXPECT_EQ(cut.Status, 200);
     EXPECT_EQ(body.Bytes(), std::vector<uint8_t>(bytes.begin(), bytes.begin() + 1000)) << path;
   }
+}
+
+// What the test server's endless bodies hold: "endless " over and over.
+std::vector<uint8_t> EndlessHead(size_t n) {
+  std::vector<uint8_t> bytes(n);
+  for (size_t i = 0; i < n; ++i) bytes[i] = uint8_t("endless "[i % 8]);
+  return bytes;
+}
+
+// Seconds since a start; the tests use it only to tell a request that ended from one that hangs.
+double SecondsSince(std::chrono::steady_clock::time_point start) {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+TEST_F(Fetch, AnAnswerOtherThanOkKeepsTheHeadOfAnEndlessBodyAndStops) {
+  for (const char* code : {"404", "500", "401"}) {
+    const auto start = std::chrono::steady_clock::now();
+    const Fetched f = Get(web().url("http", std::string("/endless/") + code));
+    EXPECT_FALSE(f.ok) << code;
+    EXPECT_EQ(std::to_string(f.status), code);
+    EXPECT_EQ(f.body, EndlessHead(51200)) << code;
+    EXPECT_LT(SecondsSince(start), 60.0) << code;  // a hang guard only
+  }
+}
+
+TEST_F(Fetch, AnEndlessOrTooLongBodyOfOkFailsAndGivesItsMemoryBack) {
+  HttpRequest request;
+  request.MaxResponseBytes = 4 << 20;
+  TMemoryStream body;
+  // Without a length: read up to the cap, then given up; its head is kept for an error text.
+  request.URL = web().url("http", "/endless/200");
+  HttpResponse r = HttpSend(request, body);
+  EXPECT_FALSE(r.Complete);
+  EXPECT_EQ(r.Status, 200);
+  EXPECT_EQ(r.Error, msg::kResponseTooLarge);
+  EXPECT_EQ(body.Bytes(), EndlessHead(51200));
+  EXPECT_LE(body.Bytes().capacity(), size_t(kMaxOtherBodyBytes));
+  // A length past the cap is refused before any of the body is kept.
+  request.URL = web().url("http", "/endless/200?length=100000000000");
+  r = HttpSend(request, body);
+  EXPECT_FALSE(r.Complete);
+  EXPECT_EQ(r.Error, msg::kResponseTooLarge);
+  EXPECT_EQ(r.ContentLength, 100000000000);
+  EXPECT_EQ(body.Size(), 0);
+}
+
+TEST_F(Fetch, ASilentPeerAndOneThatTricklesAreCutOff) {
+  const struct {
+    const char* path;
+    const char* error;
+    std::string body;  // empty: some bytes, however many arrived
+  } cases[] = {
+      // 1,000 bytes of 2,000, then nothing: the time-out counts from the last byte.
+      {"/stall?bytes=1000", msg::kPeerSilent, std::string(1000, 's')},
+      // Two bytes every 0.3 s: never silent for the 1 s time-out, never done either.
+      {"/drip?every=0.3", msg::kDeadlinePassed, ""},
+  };
+  for (const auto& c : cases) {
+    const auto start = std::chrono::steady_clock::now();
+    HttpRequest request;
+    request.URL = web().url("http", c.path);
+    request.TimeoutSeconds = 1;
+    TMemoryStream body;
+    const HttpResponse r = HttpSend(request, body);
+    EXPECT_FALSE(r.Complete) << c.path;
+    EXPECT_EQ(r.Status, 200) << c.path;
+    EXPECT_EQ(r.Error, c.error) << c.path;
+    if (!c.body.empty()) {
+      EXPECT_EQ(vltest::TextOf(body.Bytes()), c.body);
+    }
+    EXPECT_FALSE(body.Bytes().empty()) << c.path;
+    EXPECT_LT(SecondsSince(start), 60.0) << c.path;  // a hang guard only
+  }
+  // A deadline the caller sets is kept, also when it has passed before the request starts.
+  HttpRequest request;
+  request.URL = web().url("http", "/drip?every=0.3");
+  request.Deadline = Clock::now();
+  TMemoryStream body;
+  EXPECT_EQ(HttpSend(request, body).Error, msg::kDeadlinePassed);
+}
+
+TEST(RequestDeadline, IsFourTimeOutsOfTheDefaultWhenNoneIsGiven) {
+  EXPECT_EQ(RequestDeadline(30).count(), 120);
+  EXPECT_EQ(RequestDeadline(1).count(), 4);
+  EXPECT_EQ(RequestDeadline(0).count(), 120);
+  EXPECT_EQ(RequestDeadline(-5).count(), 120);
+  // The largest setting does not overflow.
+  EXPECT_EQ(RequestDeadline(INT32_MAX).count(), int64_t(INT32_MAX) * 4);
 }
 
 }  // namespace

@@ -94,6 +94,28 @@ TEST_F(Upload, CredentialsFromTheAddressComeFirst) {
   EXPECT_EQ(web().Requests().back(), "http\tPOST\t/protected/ok.txt\tBasic YWxpY2U6czNjcmV0\tVelmora-Upload");
 }
 
+TEST_F(Upload, EscapedCredentialsInTheAddressAreSentDecoded) {
+  const std::string url = "http://us%40er:p%3Ass@127.0.0.1:" + std::to_string(web().port("http")) + "/always401";
+  const Posted p = Post(url, {1}, nullptr, u"mallory", u"guess");
+  EXPECT_EQ(p.status, 401);
+  // Basic of "us@er:p:ss" (coreutils: printf 'us@er:p:ss' | base64).
+  EXPECT_EQ(web().Requests().back(), "http\tPOST\t/always401\tBasic dXNAZXI6cDpzcw==\tVelmora-Upload");
+}
+
+TEST_F(Upload, AnEndlessAnswerIsReadOnlyAsFarAsItsTextGoes) {
+  // No length: the first 2,000 bytes are the text, and nothing more is read.
+  const Posted ok = Post(web().url("http", "/endless/200"), {1});
+  EXPECT_TRUE(ok.ok);
+  EXPECT_EQ(ok.status, 200);
+  WideString expected;
+  for (int i = 0; i < 250; ++i) expected += u"endless ";
+  EXPECT_EQ(ok.text, expected);
+  const Posted refused = Post(web().url("http", "/endless/500"), {1});
+  EXPECT_FALSE(refused.ok);
+  EXPECT_EQ(refused.status, 500);
+  EXPECT_EQ(refused.text, expected);
+}
+
 TEST_F(Upload, FailuresBeforeAnyAnswer) {
   const Posted ftp = Post("ftp://127.0.0.1/upload", {1});
   EXPECT_FALSE(ftp.ok);

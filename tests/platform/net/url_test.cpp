@@ -47,9 +47,12 @@ INSTANTIATE_TEST_SUITE_P(
         SplitCase{u"https://bob@h:/p", false, u"https", u"h", 443, u"bob", u"", u"/p", u""},
         SplitCase{u"http://[::1]:81/x", false, u"http", u"[::1]", 81, u"", u"", u"/x", u""},
         SplitCase{u"http://h?q", false, u"http", u"h", 80, u"", u"", u"", u"?q"},
-        // Unescaping decodes the path and the extra information only; runs of escapes are UTF-8,
-        // or Windows-1252 when they are not.
-        SplitCase{u"http://a%40b@h/a%20b%C3%A9?q=%41", true, u"http", u"h", 80, u"a%40b", u"", u"/a b\u00E9", u"?q=A"},
+        // Unescaping decodes every part but the scheme, host and port, after the split (an escaped
+        // "@" or ":" is part of a name); runs of escapes are UTF-8, or Windows-1252 when they are
+        // not. Without it the escapes stay.
+        SplitCase{u"http://a%40b@h/a%20b%C3%A9?q=%41", true, u"http", u"h", 80, u"a@b", u"", u"/a b\u00E9", u"?q=A"},
+        SplitCase{u"http://us%40er:p%3Ass%2F%E9@h/", true, u"http", u"h", 80, u"us@er", u"p:ss/\u00E9", u"/", u""},
+        SplitCase{u"http://us%40er:p%3Ass@h/", false, u"http", u"h", 80, u"us%40er", u"p%3Ass", u"/", u""},
         SplitCase{u"http://h/a%20b%C3%A9?q=%41", false, u"http", u"h", 80, u"", u"", u"/a%20b%C3%A9", u"?q=%41"},
         SplitCase{u"http://h/caf%E9%zz", true, u"http", u"h", 80, u"", u"", u"/caf\u00E9%zz", u""}));
 
