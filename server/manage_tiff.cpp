@@ -54,10 +54,14 @@ void TManage::DeleteTIF(const WideString& source, const WideString& dest, int32_
   const int32_t pages = TIFImageCountFromStream(file);
   if (first <= 0 || first > pages || count <= 0 || (first == 1 && count >= pages)) return;
   const int32_t last = int32_t(std::min<int64_t>(int64_t(first) + count - 1, pages));
+  // The kept pages are copied whole (every entry, strip and sub-directory, in the file's byte
+  // order); one that cannot be copied refuses the call before anything is written.
   const std::vector<uint64_t> offsets = TIFPageOffsets(file.Span(), pages);
-  TTIFList list;
+  std::vector<uint64_t> kept;
   for (int32_t p = 1; p <= int32_t(offsets.size()); ++p)
-    if (p < first || p > last) list.AddImageFromDirectory(file, offsets[size_t(p - 1)]);
+    if (p < first || p > last) kept.push_back(offsets[size_t(p - 1)]);
+  TTIFList list;
+  list.AddImagesFromDirectories(file, kept);
   list.SaveToFile(to);
 }
 

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "documents/tiff/group4_encoder.h"
+#include "documents/tiff/tif_directory.h"
 #include "documents/tiff/tif_image.h"
 #include "documents/tiff/tiff_structures.h"
 #include "imageprocs/nv_utils.h"
@@ -36,6 +37,8 @@ void TTIFImage::Assign(const TGraphic& source) {
   ReverseBits = false;
   Predictor = 1;
   PlanarConfiguration = 0;
+  // The page is no copy of a file's page any more.
+  FDirectory.reset();
   ImageData.Clear();
   ImageData.IsBigEndian = false;
   ImageDataStripSize.assign(2, 0);

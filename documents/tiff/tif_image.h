@@ -27,6 +27,11 @@
 
 namespace vl {
 
+namespace tiff {
+struct TIFDirectory;
+struct TIFEntry;
+}
+
 // The strip format of an image stream of a PDF file (LoadFromPDFStream).
 inline constexpr uint8_t kPDFStripFlateRGB = 1;
 inline constexpr uint8_t kPDFStripFlateGrey1 = 2;
@@ -72,14 +77,29 @@ class TTIFImage : public TGraphic {
   TBitmap Decode() const;
 
   // Appends the page (its directory, sub-directories and values, then the strips as kept) at
-  // the end of the stream, little-endian, ending on an even offset; nextPos receives the position
-  // of the directory's next-directory field. The EXIF record loses the lines it cannot write.
-  // A page read from a big-endian file has its colour map and uncompressed 16-bit samples
-  // turned to little-endian; compressed 16-bit strips of such a page cannot be, and are refused
-  // ("TIFF file has unknown or unsupported format").
+  // the end of the stream, from an even offset and ending on one, in the byte order of the file
+  // the stream begins ("MM" big-endian, anything else little-endian); nextPos receives the
+  // position of the directory's next-directory field. The EXIF record loses the lines it cannot
+  // write. A page read with KeepDirectory is written with every entry of its directory as the
+  // file held it (see tif_directory.h); any other page with the tags of its fields and records.
+  // Values, colour maps and uncompressed samples of 16, 32 or 64 bits are turned round when the
+  // page's own byte order is not the file's; compressed samples wider than a byte cannot be, and
+  // are refused ("TIFF page data cannot be turned to the other byte order"), as is a page that
+  // would reach past 4 GB ("TIFF file would be larger than 4 GB"). Text tags are written as they
+  // are when plain ASCII, else as UTF-8.
   void WriteToStream(TMemoryStream& stream, int64_t& nextPos);
-  // A one-page file ("II", 42, 8, the page) at the stream's position, built in memory first.
+  // A one-page file (header and the page) at the stream's position, built in memory first; it
+  // is big-endian when the page is a copy of a page of a big-endian file, else little-endian.
   void SaveToStream(TStream& stream) const override;
+
+  // Set before a read: the page keeps every entry of its directory, with the sub-directories
+  // and data blocks they point at, so that it can be written into another file whole.
+  bool KeepDirectory = false;
+  // True for a page read with KeepDirectory from a big-endian file: it is written in that order
+  // where it decides, so that none of its data needs turning round.
+  bool IsBigEndianCopy() const;
+  // Bytes of the file the page holds: its kept data and, with KeepDirectory, its values.
+  uint64_t KeptBytes() const;
 
   // Properties.
   int32_t XDPI = 0;  // resolution in dots per inch, 0 when unknown
@@ -141,14 +161,22 @@ class TTIFImage : public TGraphic {
   void ReadMetadata(TBEMemoryStream& file, bool bigEndian, uint64_t ifd, const Tags& tags);
   void LoadPage(TBEMemoryStream& file, std::optional<uint64_t> ifd);
   void SetPageClass();
-  // The writer of WriteToStream and SaveToStream, on a cleaned copy of the EXIF record.
+  // The writer of WriteToStream and SaveToStream (tif_writer.cpp): the entries of a page that
+  // keeps no directory are collected from its fields and a cleaned copy of its records, then
+  // either directory is laid out.
   void WritePage(TMemoryStream& stream, int64_t& nextPos) const;
+  std::vector<std::span<const uint8_t>> KeptStrips() const;
+  tiff::TIFDirectory CollectEntries(uint64_t start, bool bigEndian) const;
+  void CollectImageEntries(std::vector<tiff::TIFEntry>& entries) const;
+  void CollectRecordEntries(std::vector<tiff::TIFEntry>& entries) const;
 
   int32_t FOrigFormat = 0;
+  std::unique_ptr<tiff::TIFDirectory> FDirectory;  // the directory as read, with KeepDirectory
 };
 
-// Pages written one after the other as one file: "II", 42, the first directory at 8 and each
-// directory linked to the next, at the stream's position.
+// Pages written one after the other as one file: the header, the first directory at 8 and each
+// directory linked to the next, at the stream's position. The file is big-endian when its first
+// page is a copy of a big-endian page, else little-endian.
 void WriteTIFPages(const std::vector<TTIFImage*>& pages, TStream& stream);
 
 // The ordered pages of a multi-page file, each owned by the list.
@@ -162,6 +190,10 @@ class TTIFList {
   void AddImageFromFile(const WideString& fileName, int32_t page);
   // The same for the page whose directory starts at `ifd` of a file held in memory.
   void AddImageFromDirectory(TBEMemoryStream& file, uint64_t ifd);
+  // The same for each directory in turn. The pages together may hold at most twice the file's
+  // bytes (the pages of a sound file hold different bytes of it): past that the file is refused
+  // with "Source file is corrupt" and the list is unchanged.
+  void AddImagesFromDirectories(TBEMemoryStream& file, const std::vector<uint64_t>& ifds);
   void Clear() { FPages.clear(); }
   // The page at position index (from 1), or nullptr.
   TTIFImage* GetTIF(uint32_t index) const;
@@ -176,9 +208,9 @@ class TTIFList {
 // Inserts an encoded page into the TIFF file `source` as page `page` (0 or below, or past the
 // end: last) and writes the result to `dest` (empty: source); ".tif" is added to names without a
 // TIFF extension. Without a file `source` the page alone is written. The old pages' bytes stay
-// where they are; the new directory starts on an even offset. A big-endian source is rewritten
-// little-endian, page by page. EInvalidGraphic "File is not TIFF format" or "Source file is
-// corrupt"; dest is then not written.
+// where they are; the new directory starts on an even offset and is written in the source's byte
+// order. EInvalidGraphic "File is not TIFF format" or "Source file is corrupt"; dest is then not
+// written.
 void InsertTIFPage(const WideString& source, const WideString& dest, int32_t page, TTIFImage& image);
 // The name with ".tif" added unless its extension is ".tif" or ".tiff" (any case).
 WideString TIFFileName(const WideString& name);

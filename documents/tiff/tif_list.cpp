@@ -3,6 +3,7 @@
 #include <unordered_set>
 
 #include "documents/tiff/ifd_walk.h"
+#include "documents/tiff/tif_directory.h"
 #include "documents/tiff/tif_image.h"
 #include "documents/tiff/tiff_messages.h"
 #include "documents/tiff/tiff_structures.h"
@@ -17,9 +18,9 @@ using namespace tiff;
 
 namespace {
 
-void Patch32(TMemoryStream& s, int64_t at, uint32_t v) {
+void Patch32(TMemoryStream& s, int64_t at, uint32_t v, bool bigEndian) {
   uint8_t* p = s.Memory() + at;
-  for (int i = 0; i < 4; ++i) p[i] = uint8_t(v >> (8 * i));
+  for (int i = 0; i < 4; ++i) p[i] = uint8_t(v >> (8 * (bigEndian ? 3 - i : i)));
 }
 
 }  // namespace
@@ -30,13 +31,16 @@ WideString TIFFileName(const WideString& name) {
 }
 
 void WriteTIFPages(const std::vector<TTIFImage*>& pages, TStream& stream) {
+  // Pages copied from one big-endian file keep its byte order, and with it their data as it was.
+  const bool bigEndian = !pages.empty() && pages.front()->IsBigEndianCopy();
   TMemoryStream file;
-  const uint8_t header[8] = {'I', 'I', 42, 0, 8, 0, 0, 0};
-  file.WriteBuffer(header, 8);
+  file.WriteBytes(tiff::TiffHeader(bigEndian));
   int64_t next = -1;
   for (TTIFImage* page : pages) {
-    if (next >= 0) Patch32(file, next, uint32_t(file.Size()));
+    // Every page ends on an even offset, so the next one starts where it ended.
+    const int64_t link = next, start = file.Size();
     page->WriteToStream(file, next);
+    if (link >= 0) Patch32(file, link, uint32_t(start), bigEndian);
   }
   stream.WriteBuffer(file.Memory(), file.Size());
 }
@@ -48,11 +52,12 @@ void TTIFList::Add(std::unique_ptr<TTIFImage> page, uint32_t index) {
 
 namespace {
 
-// A page copied from a file keeps its profile and the IPTC record as the file has it.
+// A page copied from a file keeps its directory whole, and its records as the file has them.
 std::unique_ptr<TTIFImage> CopiedPage() {
   auto tif = std::make_unique<TTIFImage>();
   tif->KeepICCProfile = true;
   tif->XMPPriority = false;
+  tif->KeepDirectory = true;
   return tif;
 }
 
@@ -69,6 +74,24 @@ void TTIFList::AddImageFromDirectory(TBEMemoryStream& file, uint64_t ifd) {
   auto tif = CopiedPage();
   tif->LoadDirectory(file, ifd);
   Add(std::move(tif), 0);
+}
+
+void TTIFList::AddImagesFromDirectories(TBEMemoryStream& file, const std::vector<uint64_t>& ifds) {
+  const size_t before = FPages.size();
+  try {
+    // The pages of a sound file hold different bytes of it; twice the file leaves room for
+    // pages that share a block (a profile, say) and keeps a small file from costing much.
+    const uint64_t budget = 2 * uint64_t(file.Size());
+    uint64_t kept = 0;
+    for (uint64_t ifd : ifds) {
+      AddImageFromDirectory(file, ifd);
+      kept += FPages.back()->KeptBytes();
+      enforce<EInvalidGraphic>(kept <= budget, tiffmsg::kSourceCorrupt);
+    }
+  } catch (...) {
+    FPages.resize(before);
+    throw;
+  }
 }
 
 TTIFImage* TTIFList::GetTIF(uint32_t index) const {
@@ -136,29 +159,15 @@ void InsertTIFPage(const WideString& source, const WideString& dest, int32_t pag
   }
   enforce<EInvalidGraphic>(!bad && sum < size && offset < size, tiffmsg::kSourceCorrupt);
 
-  if (bigEndian) {
-    // A big-endian file cannot hold the little-endian structures of the new page: it is written
-    // anew, little-endian, its pages copied with the new one in its place.
-    TBEMemoryStream whole(file.Span().data(), file.Span().size());
-    TTIFList list;
-    for (uint64_t ifd : TIFPageOffsets(whole.Span(), TIFImageCountFromBytes(whole.Span()))) list.AddImageFromDirectory(whole, ifd);
-    std::vector<TTIFImage*> ordered;
-    for (int32_t p = 1; p <= list.Count(); ++p) ordered.push_back(list.GetTIF(uint32_t(p)));
-    const size_t at = page <= 0 || size_t(page) > ordered.size() ? ordered.size() : size_t(page) - 1;
-    ordered.insert(ordered.begin() + ptrdiff_t(at), &image);
-    TMemoryStream out;
-    WriteTIFPages(ordered, out);
-    out.SaveToFile(to);
-    return;
-  }
-
-  // The new directory starts on a word boundary.
+  // The new directory starts on a word boundary, and is written in the file's byte order: the
+  // old pages' bytes stay as they are, whichever order they are in.
   file.Seek(0, SeekOrigin::End);
   if (file.Size() % 2) file.WriteByte(0);
-  Patch32(file, int64_t(field), uint32_t(file.Size()));
+  const int64_t start = file.Size();
   int64_t next = 0;
   image.WriteToStream(file, next);
-  Patch32(file, next, uint32_t(offset));
+  Patch32(file, int64_t(field), uint32_t(start), bigEndian);
+  Patch32(file, next, uint32_t(offset), bigEndian);
   file.SaveToFile(to);
 }
 

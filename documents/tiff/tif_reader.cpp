@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "documents/tiff/ifd_walk.h"
+#include "documents/tiff/tif_directory.h"
 #include "documents/tiff/tif_image.h"
 #include "documents/tiff/tiff_messages.h"
 #include "documents/tiff/tiff_structures.h"
@@ -121,6 +122,7 @@ void TTIFImage::ResetPage() {
   Exif.Clear();
   XMP.Clear();
   ICCProfile.Clear();
+  FDirectory.reset();
 }
 
 void TTIFImage::LoadFromStream(TStream& stream) {
@@ -148,6 +150,7 @@ void TTIFImage::LoadPage(TBEMemoryStream& whole, std::optional<uint64_t> directo
   ReadDirectory(r, bigEndian, ifd, tags);
   ApplyDefaults(tags);
   GatherStrips(r, bigEndian, tags);
+  if (KeepDirectory) FDirectory = std::make_unique<TIFDirectory>(CaptureDirectory(whole.Span(), bigEndian, ifd));
   SetPageClass();
   ReadMetadata(whole, bigEndian, ifd, tags);
 }
@@ -328,7 +331,12 @@ void TTIFImage::GatherStrips(ByteReader& r, bool bigEndian, const Tags& t) {
   const std::span<const uint8_t> file = r.span();
   ImageData.Clear();
   ImageData.IsBigEndian = bigEndian;
-  ImageDataStripSize.assign(size_t(FNStrips) + 1, 0);
+  // Planes stored one after the other have strips of their own, plane after plane; all of them
+  // are kept when the entries name them all, so that a copy of the page loses none.
+  const uint64_t planes = PlanarConfiguration == 2 ? SamplesPerPixel : 1;
+  const uint64_t all = uint64_t(FNStrips) * planes;
+  const uint32_t kept = planes > 1 && all <= t.stripOffsetsCount && all <= t.stripByteCountsCount ? uint32_t(all) : FNStrips;
+  ImageDataStripSize.assign(size_t(kept) + 1, 0);
 
   std::span<const uint8_t> colorMap;
   if (PhotoInterp == kPalette) {
@@ -339,9 +347,9 @@ void TTIFImage::GatherStrips(ByteReader& r, bool bigEndian, const Tags& t) {
   // Each strip's byte count is clamped to what the file holds from its offset, so the kept data
   // never claims more than the file has; strips that overlap cannot add up to more than the
   // file either.
-  std::vector<uint64_t> offsets(FNStrips);
+  std::vector<uint64_t> offsets(kept);
   uint64_t total = colorMap.size();
-  for (uint32_t i = 0; i < FNStrips; ++i) {
+  for (uint32_t i = 0; i < kept; ++i) {
     r.seek(t.stripOffsetsPos + uint64_t(i) * TypeSize(t.stripOffsetsType));
     offsets[i] = ArrayValue(r, bigEndian, t.stripOffsetsType);
     r.seek(t.stripByteCountsPos + uint64_t(i) * TypeSize(t.stripByteCountsType));
@@ -356,7 +364,7 @@ void TTIFImage::GatherStrips(ByteReader& r, bool bigEndian, const Tags& t) {
   std::vector<uint8_t>& data = ImageData.Bytes();
   data.reserve(size_t(total));
   data.insert(data.end(), colorMap.begin(), colorMap.end());
-  for (uint32_t i = 0; i < FNStrips; ++i) {
+  for (uint32_t i = 0; i < kept; ++i) {
     const auto strip = file.subspan(size_t(offsets[i]), size_t(ImageDataStripSize[i + 1]));
     data.insert(data.end(), strip.begin(), strip.end());
   }

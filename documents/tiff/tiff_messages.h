@@ -52,6 +52,11 @@ inline constexpr const char16_t* kClipboard = u"Clipboard functions not supporte
 // Page insertion.
 inline constexpr const char16_t* kSourceCorrupt = u"Source file is corrupt";
 
+// Writer, and pages copied from one file into another.
+inline constexpr const char16_t* kTooLarge = u"TIFF file would be larger than 4 GB";
+inline constexpr const char16_t* kByteOrder = u"TIFF page data cannot be turned to the other byte order";
+inline constexpr const char16_t* kOldJPEGTables = u"TIFF page with old-style JPEG tables cannot be copied";
+
 // Page count and probe.
 inline constexpr const char16_t* kDataNotTiff = u"Data is not in TIFF format";
 inline constexpr const char16_t* kCannotAccessURL = u"Cannot access TIF file at given URL.";

@@ -13,13 +13,14 @@ inline constexpr uint16_t kShort = 3;
 inline constexpr uint16_t kLong = 4;
 inline constexpr uint16_t kRational = 5;
 inline constexpr uint16_t kUndefined = 7;
+inline constexpr uint16_t kIFD = 13;
 
 // Bytes of one value of a field type; 0 for a type the reader does not size.
 constexpr uint32_t TypeSize(uint16_t type) {
   switch (type) {
     case 1: case 2: case 6: case 7: return 1;
     case 3: case 8: return 2;
-    case 4: case 9: case 11: return 4;
+    case 4: case 9: case 11: case 13: return 4;
     case 5: case 10: case 12: return 8;
     default: return 0;
   }
@@ -65,6 +66,19 @@ inline constexpr uint16_t kReferenceBlackWhite = 532;
 inline constexpr uint16_t kCopyright = 33432;
 inline constexpr uint16_t kExifIFD = 34665;
 inline constexpr uint16_t kGPSIFD = 34853;
+inline constexpr uint16_t kInteropIFD = 40965;
+inline constexpr uint16_t kMakerNote = 37500;
+inline constexpr uint16_t kSubIFDs = 330;
+inline constexpr uint16_t kGlobalParametersIFD = 400;
+inline constexpr uint16_t kFreeOffsets = 288;
+inline constexpr uint16_t kFreeByteCounts = 289;
+inline constexpr uint16_t kTileOffsets = 324;
+inline constexpr uint16_t kTileByteCounts = 325;
+inline constexpr uint16_t kJPEGInterchangeFormat = 513;
+inline constexpr uint16_t kJPEGInterchangeFormatLength = 514;
+inline constexpr uint16_t kJPEGQTables = 519;
+inline constexpr uint16_t kJPEGDCTables = 520;
+inline constexpr uint16_t kJPEGACTables = 521;
 
 // Compression codes.
 inline constexpr uint16_t kCompressionNone = 1;

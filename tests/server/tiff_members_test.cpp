@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "documents/tiff/tif_image.h"
+#include "documents/tiff/tiff_messages.h"
+#include "tests/documents/tiff/tiff_builder.h"
 #include "tests/server/manage_fixture.h"
 #include "tests/support/testing.h"
 
@@ -122,6 +124,26 @@ TEST_F(TiffMembers, DeleteAndInsertPagesOfFiles) {
   EXPECT_EQ(PageWidths(vltest::ReadBytes(five)), (std::vector<uint32_t>{1, 9, 2, 3, 4, 5}));
   EXPECT_EQ(CompressionOf(vltest::ReadBytes(five), 2), 4);
   EXPECT_EQ(vltest::Text(get(u"ColorDepth").value), u"1");
+}
+
+TEST_F(TiffMembers, DeleteTIFRefusesAPageItCannotCopyBeforeWritingAnything) {
+  vltest::TempDir dir;
+  // The second page carries old-style JPEG tables, whose offsets a copy cannot move.
+  auto tables = vltest::BasicFields(2, 1, {8}, 1, 1);
+  tables.push_back(vltest::Long(519, {8}));
+  const auto file = vltest::TiffBuilder().Build({{vltest::BasicFields(3, 1, {8}, 1, 1), {{1, 2, 3}}}, {tables, {{4, 5}}}});
+  const std::string path = dir.file("two.tif");
+  vltest::WriteBytes(path, file);
+  const auto refused = call(u"DeleteTIF", {Variant::String(W(path)), Variant::String(u""), Variant::Int32(1), Variant::Int32(1)});
+  EXPECT_EQ(refused.scode, com::E_UNEXPECTED);
+  EXPECT_EQ(refused.description, tiffmsg::kOldJPEGTables);
+  EXPECT_EQ(vltest::ReadBytes(path), file);
+  // The object goes on working, and the page that can be copied is.
+  ASSERT_EQ(call(u"DeleteTIF", {Variant::String(W(path)), Variant::String(W(dir.file("one.tif"))), Variant::Int32(2),
+                                Variant::Int32(1)})
+                .hr,
+            com::S_OK);
+  EXPECT_EQ(PageWidths(vltest::ReadBytes(dir.file("one.tif"))), (std::vector<uint32_t>{3}));
 }
 
 }  // namespace vl::server

@@ -73,6 +73,32 @@ def main():
         nxt = 8 + 6 * (i + 1) if i + 1 < n else 0
         chain += struct.pack("<HI", 0, nxt)
     write("long-ifd-chain.tif", b"II*\0" + struct.pack("<I", 8) + chain)
+    copy_fixtures()
+
+
+def copy_fixtures():
+    """Pages a copy into another file must refuse, or carry only in part."""
+    # Old-style JPEG tables: offsets to tables of no stated size.
+    write("old-jpeg-tables.tif", b"II*\0" + struct.pack("<I", 10) + b"\x00\x00" +
+          ifd(page(2, 1, 8, 1, 1, 8, 2, extra=[(519, 4, 1, 8)])))
+    # Fifty entries whose values are the same 400 bytes: together they claim far more than the file.
+    body = b"\x00" * 400
+    shared = [(65000 + i, 7, len(body), 8) for i in range(50)]
+    write("values-claim-past-file.tif", b"II*\0" + struct.pack("<I", 8 + len(body)) + body +
+          ifd(page(20, 20, 8, 1, 1, 8, 400, extra=shared)))
+    # A SubIFDs pointer back at the page's own directory.
+    write("subifd-loop.tif", b"II*\0" + struct.pack("<I", 10) + b"\x00\x00" +
+          ifd(page(2, 1, 8, 1, 1, 8, 2, extra=[(330, 4, 1, 10)])))
+    # Five pages whose strips are one and the same kilobyte.
+    strip = b"\x11" * 1024
+    n = 5
+    size = 7 * 12 + 6
+    first = 8 + len(strip)
+    chain = b""
+    for i in range(n):
+        nxt = first + size * (i + 1) if i + 1 < n else 0
+        chain += ifd(page(32, 32, 8, 1, 1, 8, len(strip)), nxt)
+    write("pages-share-one-strip.tif", b"II*\0" + struct.pack("<I", first) + strip + chain)
 
 
 if __name__ == "__main__":

@@ -304,14 +304,22 @@ TEST(TiffWriter, ListsAndInsertion) {
   } catch (const EInvalidGraphic& e) {
     EXPECT_EQ(e.Message(), tiffmsg::kSourceCorrupt);
   }
-  // A big-endian source is written anew, little-endian, with the page in its place.
-  vltest::WriteBytes(dir.file("be.tif"),
-                     vltest::TiffBuilder(true).Build({{vltest::BasicFields(7, 1, {8}, 1, 1), {{1, 2, 3, 4, 5, 6, 7}}}}));
+  // A big-endian source keeps its bytes; the new page follows them, big-endian too, and the
+  // header's first-directory offset (big-endian) points at it.
+  const TiffBytes be = vltest::TiffBuilder(true).Build({{vltest::BasicFields(7, 1, {8}, 1, 1), {{1, 2, 3, 4, 5, 6, 7}}}});
+  vltest::WriteBytes(dir.file("be.tif"), be);
   InsertTIFPage(W(dir.file("be.tif")), u"", 1, *extra);
-  const TiffBytes le = vltest::ReadBytes(dir.file("be.tif"));
-  EXPECT_EQ(le[0], 'I');
-  const auto pages = TIFPageOffsets(le, 5);
+  const TiffBytes both = vltest::ReadBytes(dir.file("be.tif"));
+  ASSERT_GT(both.size(), be.size());
+  EXPECT_TRUE(std::equal(be.begin() + 8, be.end(), both.begin() + 8));
+  EXPECT_EQ((TiffBytes(both.begin(), both.begin() + 8)), (TiffBytes{'M', 'M', 0, 42, 0, 0, 0, uint8_t(be.size() + be.size() % 2)}));
+  const auto pages = TIFPageOffsets(both, 5);
   ASSERT_EQ(pages.size(), 2u);
-  EXPECT_EQ(Tags(le, uint32_t(pages[0])).at(256).value, 9u);
-  EXPECT_EQ(Tags(le, uint32_t(pages[1])).at(256).value, 7u);
+  for (auto [number, width] : {std::pair{1, 9u}, std::pair{2, 7u}}) {
+    TTIFImage back;
+    back.ImageNumber = number;
+    back.LoadFromBytes(both);
+    EXPECT_EQ(back.ImageWidth, width);
+    EXPECT_EQ(back.Decode().Width(), int(width));
+  }
 }

@@ -67,3 +67,41 @@ TEST(TiffHostile, ClaimsCostNoMoreThanThePage) {
     EXPECT_EQ(b.ScanLine(63)[63], 0);
   }
 }
+
+TEST(TiffHostile, CopiesRefuseWhatTheyCannotCarry) {
+  struct Case {
+    const char* file;
+    const char16_t* message;  // of copying every page, "" when the copy succeeds
+  } cases[] = {
+      {"old-jpeg-tables.tif", tiffmsg::kOldJPEGTables},
+      {"values-claim-past-file.tif", tiffmsg::kSourceCorrupt},
+      {"pages-share-one-strip.tif", tiffmsg::kSourceCorrupt},
+      {"subifd-loop.tif", u""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    const auto file = Fixture(c.file);
+    // Each page reads and decodes: only the copy refuses.
+    EXPECT_EQ(ReadAndDecode(file, 1), u"");
+    TBEMemoryStream whole(file.data(), file.size());
+    TTIFList list;
+    std::u16string message;
+    try {
+      list.AddImagesFromDirectories(whole, TIFPageOffsets(file, 100));
+    } catch (const Exception& e) {
+      message = e.Message();
+    }
+    EXPECT_EQ(message, c.message);
+    if (*c.message) {
+      EXPECT_EQ(list.Count(), 0);  // nothing of a refused copy stays
+      continue;
+    }
+    // The loop is left out, the page carried.
+    TMemoryStream out;
+    list.SaveToStream(out);
+    TTIFImage back;
+    back.LoadFromBytes(out.Bytes());
+    EXPECT_EQ(back.ImageWidth, 2u);
+    EXPECT_EQ(out.Bytes().size(), 8 + 2 + 7 * 12 + 4 + 2u);  // seven entries, no SubIFDs, the strip
+  }
+}

@@ -139,3 +139,79 @@ TEST(InteropTiffWrite, MultiPageFilesAndPageEditing) {
   const auto info = vltest::Run("tiffinfo -D " + Quote(made));
   EXPECT_EQ(info.output.find("rror"), std::string::npos) << info.output;
 }
+
+TEST(InteropTiffWrite, TextTagsOutsideAsciiAreWrittenAsUtf8) {
+  REQUIRE_TOOL("exiftool");
+  vltest::TempDir dir;
+  TTIFImage page;
+  page.Assign(Noise(8, 4, pf24bit, 11));
+  const std::vector<std::pair<const char16_t*, std::string>> texts = {
+      {u"ImageDescription", "Fjörd – “quoted” 日本"}, {u"Make", "Velmora"}, {u"Model", "Модель 3"},
+      {u"Software", "ソフト 1.0"}, {u"DateTime", "2024:05:17 09:30:00"}, {u"Artist", "Ærø Ødegård"},
+      {u"Copyright", "© 2024 Ünï"}};
+  for (const auto& [name, text] : texts) ASSERT_TRUE(page.Exif.SetValue(name, W(text))) << U8(name);
+  const std::string path = dir.file("utf8.tif");
+  TMemoryStream s;
+  page.SaveToStream(s);
+  vltest::WriteBytes(path, s.Bytes());
+  std::string expected;
+  for (const auto& [name, text] : texts) expected += text + "\n";
+  EXPECT_EQ(vltest::Run("exiftool -s3 -IFD0:ImageDescription -IFD0:Make -IFD0:Model -IFD0:Software -IFD0:ModifyDate "
+                        "-IFD0:Artist -IFD0:Copyright " + Quote(path), false)
+                .output,
+            expected);
+  // Plain ASCII stays byte for byte; our reader takes the UTF-8 back.
+  const std::string bytes(s.Bytes().begin(), s.Bytes().end());
+  EXPECT_NE(bytes.find(std::string("Velmora", 8)), std::string::npos);
+  TTIFImage back;
+  back.LoadFromBytes(s.Bytes());
+  for (const auto& [name, text] : texts) EXPECT_EQ(U8(back.Exif.ValueOf(name)), text);
+}
+
+TEST(InteropTiffWrite, PagesOfBothByteOrdersInOneFile) {
+  REQUIRE_TOOL("convert");
+  REQUIRE_TOOL("compare");
+  REQUIRE_TOOL("tiffcp");
+  REQUIRE_TOOL("tiffinfo");
+  REQUIRE_TOOL("exiftool");
+  vltest::TempDir dir;
+  // A big-endian page of 32-bit floating-point samples, by ImageMagick and tiffcp.
+  const std::string rgb = dir.file("rgb.tif"), fl = dir.file("float.tif"), be = dir.file("be.tif");
+  ASSERT_EQ(vltest::Run("convert -size 23x9 -seed 4 plasma: -depth 8 " + Quote(rgb)).status, 0);
+  vltest::Run("convert " + Quote(rgb) + " -define quantum:format=floating-point -depth 32 " + Quote(fl));
+  ASSERT_EQ(vltest::Run("tiffcp -B " + Quote(fl) + " " + Quote(be)).status, 0);
+  const auto beBytes = vltest::ReadBytes(be);
+  ASSERT_EQ(beBytes[0], 'M');
+  TBEMemoryStream whole(beBytes.data(), beBytes.size());
+  TTIFList copies;
+  copies.AddImageFromDirectory(whole, TIFPageOffsets(beBytes, 1)[0]);
+  TTIFImage& copy = *copies.GetTIF(1);
+  const TBitmap palette = Noise(20, 10, pf8bit, 21);
+  TTIFImage encoded;
+  encoded.Assign(palette);
+  encoded.Exif.SetValue(u"Make", u"Velmora");
+  encoded.Exif.SetValue(u"ExposureTime", u"1/250");
+  auto check = [&](const std::string& path, int floatPage, int palettePage) {
+    const auto info = vltest::Run("tiffinfo -D " + Quote(path) + " 2>&1 >/dev/null", false);
+    EXPECT_EQ(info.output.find("rror"), std::string::npos) << info.output;
+    EXPECT_EQ(vltest::Run("compare -metric AE " + Quote(path + "[" + std::to_string(floatPage) + "]") + " " + Quote(be) +
+                              " null: 2>&1",
+                          false)
+                  .output,
+              "0");
+    EXPECT_EQ(vltest::Differences(vltest::MagickRgb(path, palettePage), BitmapRgb(palette)), 0u);
+  };
+  // Little-endian first: the float samples are turned round.
+  const std::string le = dir.file("le.tif");
+  TMemoryStream a;
+  WriteTIFPages({&encoded, &copy}, a);
+  vltest::WriteBytes(le, a.Bytes());
+  EXPECT_EQ(a.Bytes()[0], 'I');
+  check(le, 1, 0);
+  // Into the big-endian file: the new page and its EXIF directory are written big-endian.
+  InsertTIFPage(W(be), W(dir.file("both.tif")), 1, encoded);
+  const std::string both = dir.file("both.tif");
+  EXPECT_EQ(vltest::ReadBytes(both)[0], 'M');
+  check(both, 1, 0);
+  EXPECT_EQ(vltest::Run("exiftool -s3 -IFD0:Make -ExifIFD:ExposureTime " + Quote(both), false).output, "Velmora\n1/250\n");
+}
