@@ -55,31 +55,6 @@ size_t ExpectedBytes(uint64_t rowBytes, uint32_t rows, const char16_t* message) 
   return size_t(n);
 }
 
-// A compressed strip expanded into a buffer of `expected` bytes; returns the bytes decoded.
-// PackBits must give exactly the expected count.
-size_t Expand(const TTIFImage& page, const Strip& s, std::vector<uint8_t>& buffer, size_t expected) {
-  buffer.assign(expected, 0);
-  try {
-    switch (page.Compression) {
-      case kCompressionLZW:
-        return DecodeLZW(s.data, page.ReverseBits, buffer);
-      case kCompressionDeflate:
-        return DecodeDeflate(s.data, buffer);
-      default: {
-        TMemoryStream source(s.data.data(), s.data.size()), dest;
-        UnPackBits(dest, source, uint32_t(std::min<size_t>(s.data.size(), 0xFFFFFFFF)), uint32_t(expected));
-        if (size_t(dest.Size()) != expected) Corrupted();
-        std::memcpy(buffer.data(), dest.Memory(), expected);
-        return expected;
-      }
-    }
-  } catch (const EInvalidGraphic&) {
-    throw;
-  } catch (const Exception&) {
-    Corrupted();
-  }
-}
-
 // Refuses a compression that no decoder of the page's class takes.
 void CheckCompression(const TTIFImage& page, bool bilevel) {
   switch (page.Compression) {
@@ -123,30 +98,47 @@ void UndoPredictor(uint8_t* row, size_t rowBytes, uint32_t samples, uint16_t bit
   }
 }
 
+// How many bytes of sample rows a compressed strip (or a strip whose bits are reversed) is
+// expanded into at a time: whole rows, at least one.
+constexpr uint64_t kPieceBytes = uint64_t(1) << 20;
+
 // The walk that every class but bilevel CCITT shares: each strip's rows as raw sample rows of
 // rowBytes bytes (expanded and with the predictor undone for compressed strips), handed to
 // `convert` with their bitmap row. Rows the data does not reach are left as they are.
-// Bilevel rows (bits 1) take no predictor.
+// Uncompressed rows are read where they are kept; others go through one piece of a few rows at a
+// time, so a strip costs no more than that piece whatever its size. A PackBits strip must unpack
+// to exactly its rows. Bilevel rows (bits 1) take no predictor.
 template <class Convert>
 void WalkRows(const TTIFImage& page, uint64_t rowBytes, uint32_t samples, uint16_t bits, const char16_t* message,
               Convert convert) {
-  std::vector<uint8_t> work;
-  const bool compressed = page.Compression != kCompressionNone;
   const bool predict = page.Predictor == 2 && bits != 1 &&
                        (page.Compression == kCompressionLZW || page.Compression == kCompressionDeflate);
+  const bool direct = page.Compression == kCompressionNone && !page.ReverseBits;
+  std::vector<uint8_t> piece;
   for (const Strip& s : Strips(page)) {
     const size_t expected = ExpectedBytes(rowBytes, s.rows, message);
-    std::span<const uint8_t> rows = s.data;
-    if (compressed) {
-      const size_t got = Expand(page, s, work, expected);
-      rows = std::span<const uint8_t>(work.data(), got);
+    if (direct) {
+      for (uint32_t r = 0; r < s.rows && uint64_t(r + 1) * rowBytes <= s.data.size(); ++r)
+        convert(s.data.data() + uint64_t(r) * rowBytes, s.firstRow + r);
+      continue;
     }
-    for (uint32_t r = 0; r < s.rows; ++r) {
-      const uint64_t at = uint64_t(r) * rowBytes;
-      if (at + rowBytes > rows.size()) break;
-      if (predict) UndoPredictor(work.data() + at, size_t(rowBytes), samples, bits, page.ImageData.IsBigEndian);
-      convert(rows.data() + at, s.firstRow + r);
+    if (rowBytes == 0) continue;
+    const std::unique_ptr<StripReader> reader = OpenStrip(page.Compression, s.data, page.ReverseBits);
+    const uint32_t perPiece = uint32_t(std::clamp<uint64_t>(kPieceBytes / rowBytes, 1, s.rows));
+    piece.resize(size_t(perPiece * rowBytes));
+    size_t total = 0;
+    for (uint32_t r = 0; r < s.rows; r += perPiece) {
+      const size_t want = size_t(std::min(perPiece, s.rows - r) * rowBytes);
+      const size_t got = reader->Read(std::span<uint8_t>(piece.data(), want));
+      total += got;
+      for (size_t k = 0; (k + 1) * rowBytes <= got; ++k) {
+        uint8_t* row = piece.data() + k * rowBytes;
+        if (predict) UndoPredictor(row, size_t(rowBytes), samples, bits, page.ImageData.IsBigEndian);
+        convert(row, s.firstRow + r + uint32_t(k));
+      }
+      if (got < want) break;
     }
+    if (page.Compression == kCompressionPackBits && (total != expected || !reader->AtBoundary())) Corrupted();
   }
 }
 
@@ -238,15 +230,11 @@ TBitmap DecodeBilevel(const TTIFImage& page) {
     return b.Take();
   }
 
-  // Bytes as they stand; the bitmap's 0 is black, so a WhiteIsZero byte is complemented. Fill
-  // order reverses the bits of uncompressed bytes only (LZW applies it to its input).
-  const bool reverse = c == kCompressionNone && page.ReverseBits;
+  // Bytes as the strip reader gives them (fill order already applied); the bitmap's 0 is black,
+  // so a WhiteIsZero byte is complemented.
   WalkRows(page, rowBytes, 1, 1, tiffmsg::kBilevel, [&](const uint8_t* src, uint32_t y) {
     uint8_t* dst = bitmap.ScanLine(int(y));
-    for (size_t i = 0; i < rowBytes; ++i) {
-      const uint8_t v = reverse ? ccitt::ReverseByte(src[i]) : src[i];
-      dst[i] = whiteIsZero ? uint8_t(~v) : v;
-    }
+    for (size_t i = 0; i < rowBytes; ++i) dst[i] = whiteIsZero ? uint8_t(~src[i]) : src[i];
   });
   if (c == kCompressionNone) {
     // A short strip leaves part of its last row: take the bytes that are there.
@@ -257,7 +245,7 @@ TBitmap DecodeBilevel(const TTIFImage& page) {
       uint8_t* dst = bitmap.ScanLine(int(s.firstRow + full));
       for (size_t i = 0; i < part; ++i) {
         const uint8_t raw = s.data[full * rowBytes + i];
-        const uint8_t v = reverse ? ccitt::ReverseByte(raw) : raw;
+        const uint8_t v = page.ReverseBits ? ccitt::ReverseByte(raw) : raw;
         dst[i] = whiteIsZero ? uint8_t(~v) : v;
       }
     }

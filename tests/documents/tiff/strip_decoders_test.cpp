@@ -5,6 +5,7 @@
 #include "documents/tiff/ccitt_decoder.h"
 #include "documents/tiff/strip_decoders.h"
 #include "documents/tiff/tiff_messages.h"
+#include "documents/tiff/tiff_structures.h"
 #include "platform/core/exceptions.h"
 #include "tests/documents/tiff/bit_strings.h"
 
@@ -119,4 +120,48 @@ TEST(TiffDeflate, WholeTruncatedDamagedAndBombs) {
   std::vector<uint8_t> small(100, 1);
   EXPECT_EQ(DecodeDeflate(bomb, small), 100u);
   EXPECT_EQ(small, std::vector<uint8_t>(100, 0));
+}
+
+TEST(TiffStripReader, PiecesOfAnySizeGiveTheWholeStrip) {
+  std::vector<uint8_t> plain(5000);
+  for (size_t i = 0; i < plain.size(); ++i) plain[i] = uint8_t((i / 7) * 13 % 256);
+  std::vector<uint32_t> codes{256};
+  std::vector<uint8_t> lzwPlain;
+  for (uint32_t i = 0; i < 600; ++i) {
+    codes.push_back(i % 256);
+    lzwPlain.push_back(uint8_t(i % 256));
+  }
+  // 600 single bytes make entries 258.. (byte i, byte i + 1); code 258 + 300 stands for 44 45.
+  codes.push_back(258 + 300);
+  lzwPlain.insert(lzwPlain.end(), {44, 45});
+  codes.push_back(257);
+  struct Case {
+    const char* name;
+    uint16_t compression;
+    std::vector<uint8_t> coded, plain;
+  } cases[] = {
+      {"LZW", kCompressionLZW, Lzw(codes), lzwPlain},
+      {"LZW, the entry being made", kCompressionLZW, Lzw({256, 'A', 'B', 258, 260, 261, 257}),
+       {'A', 'B', 'A', 'B', 'A', 'B', 'A', 'A', 'B', 'A', 'A'}},
+      {"Deflate", kCompressionDeflate, Zlib(plain), plain},
+      {"PackBits", kCompressionPackBits, {0x81, 7, 2, 1, 2, 3, 0x80, 0xFE, 9}, std::vector<uint8_t>(128, 7)},
+      {"none", kCompressionNone, plain, plain},
+  };
+  cases[3].plain.insert(cases[3].plain.end(), {1, 2, 3, 9, 9, 9});
+  for (const Case& c : cases) {
+    for (size_t piece : {1, 2, 3, 5, 64, 100000}) {
+      SCOPED_TRACE(std::string(c.name) + ", pieces of " + std::to_string(piece));
+      auto reader = OpenStrip(c.compression, c.coded, false);
+      std::vector<uint8_t> all, buffer(piece);
+      for (size_t got; (got = reader->Read(buffer)) > 0;) all.insert(all.end(), buffer.begin(), buffer.begin() + ptrdiff_t(got));
+      EXPECT_EQ(all, c.plain);
+      EXPECT_TRUE(reader->AtBoundary());
+    }
+  }
+  // A PackBits run that goes past the bytes asked for ends off a packet boundary.
+  const std::vector<uint8_t> fourFours{0xFD, 4};
+  auto run = OpenStrip(kCompressionPackBits, fourFours, false);
+  std::vector<uint8_t> two(2);
+  EXPECT_EQ(run->Read(two), 2u);
+  EXPECT_FALSE(run->AtBoundary());
 }

@@ -106,6 +106,40 @@ TEST(TiffDecoder, BilevelBytesAndFillOrder) {
   EXPECT_EQ(Page(fields, {{0x01}})->Decode().ScanLine(0)[0], 0x80);
 }
 
+TEST(TiffDecoder, FillOrderTwoReversesEveryStripBeforeItIsDecoded) {
+  // The bits of every kept byte are reversed first, whatever the compression and sample width.
+  const auto reversed = [](TiffBytes bytes) {
+    for (uint8_t& b : bytes) {
+      uint8_t r = 0;
+      for (int i = 0; i < 8; ++i) r = uint8_t(r | (((b >> i) & 1) << (7 - i)));
+      b = r;
+    }
+    return bytes;
+  };
+  struct Case {
+    const char* name;
+    uint32_t width;
+    uint16_t bits, compression, photometric;
+    TiffBytes coded;  // the strip before its bits are reversed
+    std::vector<uint8_t> row;
+  } cases[] = {
+      {"8-bit grey, none", 2, 8, 1, 1, {10, 200}, {10, 200}},
+      {"4-bit grey, none", 4, 4, 1, 1, {0x1E, 0xF0}, {0x1E, 0xF0}},
+      {"8-bit grey, PackBits", 3, 8, 32773, 1, {0xFE, 10}, {10, 10, 10}},
+      {"8-bit grey, Deflate", 4, 8, 8, 1, ZlibBytes({1, 2, 3, 4}), {1, 2, 3, 4}},
+      {"4-bit grey, Deflate", 4, 4, 8, 1, ZlibBytes({0x12, 0x34}), {0x12, 0x34}},
+      {"bilevel, PackBits", 16, 1, 32773, 1, {0x01, 0x81, 0x18}, {0x81, 0x18}},
+      {"bilevel, Deflate", 16, 1, 8, 1, ZlibBytes({0xC3, 0x0F}), {0xC3, 0x0F}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto fields = BasicFields(c.width, 1, {c.bits}, c.compression, c.photometric);
+    fields.push_back(Short(266, {2}));
+    const TBitmap b = Page(fields, {reversed(c.coded)})->Decode();
+    EXPECT_EQ(Row(b, 0, c.row.size()), c.row);
+  }
+}
+
 TEST(TiffDecoder, ShortStripsStartAtTheirOwnOffsets) {
   // Two strips of two rows of 8-bit grey, the first one row short: its missing row is white and
   // the second strip is read from its own bytes.

@@ -40,7 +40,8 @@ TEST(InteropTiffRead, ColourStripsOfEveryCompression) {
   vltest::WriteBytes(dir.file("c.ppm"), vltest::NoisePnm(53, 37, 3, 1));
   Make("convert " + Quote(dir.file("c.ppm")) + " -type TrueColor " + Quote(dir.file("c.tif")));
   CheckVariants(dir.file("c.tif"), {"-c none", "-c none -r 5", "-c packbits -r 7", "-c lzw", "-c lzw:2 -r 4", "-c zip",
-                                    "-c zip:2 -r 9", "-B -c none", "-B -c lzw:2 -r 6", "-L -c zip:2"});
+                                    "-c zip:2 -r 9", "-B -c none", "-B -c lzw:2 -r 6", "-L -c zip:2", "-c none -f lsb2msb",
+                                    "-c zip:2 -f lsb2msb", "-c packbits -f lsb2msb -r 3"});
   // An alpha sample after the colours is skipped.
   Make("convert " + Quote(dir.file("c.ppm")) + " -alpha set -channel A -evaluate set 50% -type TrueColorAlpha " +
        Quote(dir.file("ca.tif")));
@@ -52,6 +53,18 @@ TEST(InteropTiffRead, ColourStripsOfEveryCompression) {
     Make("convert " + Quote(out) + " -alpha off " + Quote(d2.file("flat.tif")));
     EXPECT_EQ(vltest::Differences(vltest::OurRgb(vltest::ReadBytes(out)), vltest::MagickRgb(d2.file("flat.tif"))), 0u);
   }
+}
+
+TEST(InteropTiffRead, OneStripLargerThanAPieceOfTheDecoder) {
+  // 1.3 MB of samples in one strip: expanded a piece at a time, predictors and runs go on across
+  // the pieces.
+  REQUIRE_TOOL("tiffcp");
+  REQUIRE_TOOL("convert");
+  vltest::TempDir dir;
+  vltest::WriteBytes(dir.file("c.ppm"), vltest::NoisePnm(701, 613, 3, 7));
+  Make("convert " + Quote(dir.file("c.ppm")) + " -type TrueColor " + Quote(dir.file("c.tif")));
+  CheckVariants(dir.file("c.tif"), {"-c lzw:2 -r 613", "-c zip:2 -r 613", "-c packbits -r 613", "-c zip -f lsb2msb -r 613",
+                                    "-c none -f lsb2msb -r 613", "-B -c zip:2 -r 613"});
 }
 
 TEST(InteropTiffRead, GreyPalette16BitAndCmyk) {
@@ -80,9 +93,17 @@ TEST(InteropTiffRead, GreyPalette16BitAndCmyk) {
   Make("convert " + Quote(dir.file("c.ppm")) + " -colors 16 " + Quote(dir.file("q4.ppm")));
   Make("convert " + Quote(dir.file("q4.ppm")) + " -depth 4 -type Palette " + Quote(dir.file("p4.tif")));
   CheckVariants(dir.file("p4.tif"), {"-c none", "-c lzw"});
+  // FillOrder 2 reverses the bits of every byte of every strip before it is decoded, whatever
+  // the compression and the sample width (libtiff does so, and ImageMagick reads through it).
+  const std::vector<std::string> reversed = {"-f lsb2msb -c none", "-f lsb2msb -c packbits -r 5", "-f lsb2msb -c lzw",
+                                             "-f lsb2msb -c zip -r 3"};
+  for (const char* file : {"g8.tif", "g4.tif", "g16.tif", "c16.tif", "p8.tif", "p4.tif"}) {
+    SCOPED_TRACE(file);
+    CheckVariants(dir.file(file), std::string(file).find("16") != std::string::npos ? std::vector<std::string>{"-f lsb2msb -c none"} : reversed, 1);
+  }
   // CMYK: ImageMagick's conversion without profiles is the same product of the inks.
   Make("convert " + Quote(dir.file("c.ppm")) + " -colorspace CMYK " + Quote(dir.file("k.tif")));
-  CheckVariants(dir.file("k.tif"), {"-c none", "-c packbits -r 5", "-c lzw:2", "-c zip"}, 1);
+  CheckVariants(dir.file("k.tif"), {"-c none", "-c packbits -r 5", "-c lzw:2", "-c zip", "-f lsb2msb -c zip:2"}, 1);
 }
 
 TEST(InteropTiffRead, BilevelOfEveryCompressionAndFillOrder) {
@@ -96,7 +117,7 @@ TEST(InteropTiffRead, BilevelOfEveryCompressionAndFillOrder) {
     Make("convert " + Quote(dir.file("b.pbm")) + " -define tiff:photometric=" + photometric + " " + Quote(src));
     CheckVariants(src, {"-c none", "-c none -r 3", "-c packbits", "-c lzw", "-c zip", "-c g3", "-c g3:fill -r 5",
                         "-c g4", "-c g4 -r 7", "-c g4 -f lsb2msb", "-c g3 -f lsb2msb", "-c none -f lsb2msb",
-                        "-c lzw -f lsb2msb", "-B -c g4"});
+                        "-c lzw -f lsb2msb", "-B -c g4", "-c packbits -f lsb2msb", "-c zip -f lsb2msb -r 4"});
   }
 }
 
