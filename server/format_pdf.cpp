@@ -3,6 +3,7 @@
 // document, or a one-page document of the current image with the document texts; the image
 // count; and the PDF members: AddToPDF, ClearPDF and PDFData.
 #include "documents/pdf/nv_pdf.h"
+#include "documents/pdf/pdf_messages.h"
 #include "documents/pdf/pdf_images.h"
 #include "documents/pdf/pdf_read.h"
 #include "documents/tiff/group4_encoder.h"
@@ -37,10 +38,12 @@ std::vector<uint8_t> CompressJpegPage(const TBitmap& bitmap, bool grey, uint16_t
   return std::move(data.Bytes());
 }
 
-// The reader over the road's own copy of the input, whose bytes it takes.
+// The reader over the road's own copy of the input, whose bytes it takes. An encrypted file is
+// refused as such: none of its images can be read.
 void ParsePdf(TPDFRead& reader, TMemoryStream& stream) {
   reader.LoadFromBytes(std::move(stream.Bytes()));
   stream.Clear();
+  enforce<EPDFError>(!reader.Encrypted(), pdfmsg::kEncryptedFile);
 }
 
 // Embedded image `index` (from 1) of a parsed file.
@@ -74,10 +77,10 @@ void WritePdf(TManage& m, TStream& out, EncodeRoad) {
   if (m.PDFList) return m.PDFList->SaveToStream(out);
   TnvPDF pdf;
   m.AddPDFPage(pdf, 0);
-  pdf.Author = WideToAnsi(m.FPDFAuthor);
-  pdf.Title = WideToAnsi(m.FPDFTitle);
-  pdf.Keywords = WideToAnsi(m.FPDFKeywords);
-  pdf.Subject = WideToAnsi(m.FPDFSubject);
+  pdf.Author = m.FPDFAuthor;
+  pdf.Title = m.FPDFTitle;
+  pdf.Keywords = m.FPDFKeywords;
+  pdf.Subject = m.FPDFSubject;
   pdf.SaveToStream(out);
 }
 

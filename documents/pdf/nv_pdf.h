@@ -41,8 +41,8 @@ inline constexpr double kPointsPerMetre = 2834.645669;
 
 class TnvPDF {
  public:
-  // The document information, 8-bit text in the system's code page, written when not empty.
-  std::string Producer, Title, Subject, Author, Keywords;
+  // The document information, written when not empty (see PDFTextString).
+  WideString Producer, Title, Subject, Author, Keywords;
   // What JPEG pages are compressed with; a library with a JPEG class of its own sets its own.
   TPDFJpegCompressor JpegCompressor = CompressPDFJpeg;
 
@@ -85,5 +85,10 @@ void CalcPageSize(TPDFImage& page, uint32_t cols, uint32_t rows, uint32_t xPelsP
 // A PDF literal string's contents: backslash and parentheses escaped, and line ends and other
 // control bytes written as escapes, so the text can never end the string or the line early.
 std::string PDFLiteral(std::string_view text);
+// A PDF text string, delimiters included: a literal string "(...)" for plain ASCII text, else
+// UTF-16BE with its byte-order mark as a hexadecimal string "<FEFF...>", which every reader takes
+// as Unicode (8-bit text would be read as PDFDocEncoding, where most of the code page's
+// characters stand for others).
+std::string PDFTextString(const WideString& text);
 
 }  // namespace vl

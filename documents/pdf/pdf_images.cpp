@@ -6,6 +6,7 @@
 #include "metadata/jpeg/vl_jpeg.h"
 #include "platform/core/exceptions.h"
 #include "platform/core/limits.h"
+#include "platform/graphics/jpeg/jpeg_codec.h"
 
 namespace vl {
 
@@ -24,6 +25,45 @@ uint64_t ReachablePixels(const TReadImageData& image) {
   }
 }
 
+// Each component whose bit is set runs from 1 down to 0 (/Decode [1 0]): its samples are
+// inverted. A grey image's one component is all three colours.
+void InvertComponents(TBitmap& bitmap, uint8_t inverted, int components) {
+  const auto flips = [&](int component) { return bool(inverted & (1 << (components == 1 ? 0 : component))); };
+  const uint8_t masks[3] = {uint8_t(flips(2) ? 0xFF : 0), uint8_t(flips(1) ? 0xFF : 0), uint8_t(flips(0) ? 0xFF : 0)};
+  if (bitmap.PixelFormat() != pf24bit) {
+    std::vector<TRGBQuad> palette = bitmap.Palette();
+    for (TRGBQuad& q : palette) q = {uint8_t(q.Blue ^ masks[0]), uint8_t(q.Green ^ masks[1]), uint8_t(q.Red ^ masks[2]), 0};
+    bitmap.SetColorTable(palette);
+    return;
+  }
+  for (int y = 0; y < bitmap.Height(); ++y) {
+    uint8_t* p = bitmap.ScanLine(y);
+    for (int x = 0; x < bitmap.Width(); ++x, p += 3)
+      for (int i = 0; i < 3; ++i) p[i] ^= masks[i];
+  }
+}
+
+// A JPEG image as the PDF means it: the samples as the JPEG stores them, with the /Decode
+// inversions. Four samples are CMYK inks (0 no ink) whatever markers the JPEG carries: Adobe's
+// marker tells Photoshop that its inks are inverted, but in a PDF only /Decode [1 0 ...] says
+// so. Other images go through the library's JPEG class.
+TBitmap DecodeJpegAsThePdfSays(std::span<const uint8_t> bytes, uint8_t inverted, TPDFJpegDecoder decodeJpeg) {
+  int components = 0;
+  try {
+    components = ReadJPEGHeader(bytes).Components;
+  } catch (const Exception&) {
+    // Not a JPEG the codec can open: the class reports it as it reports any such file.
+  }
+  if (components == 4) {
+    TJPEGDecodeOptions options;
+    options.InvertedInks = uint8_t(inverted & 0x0F);
+    return DecodeJPEG(bytes, options);
+  }
+  TBitmap bitmap = decodeJpeg(bytes);
+  if (inverted) InvertComponents(bitmap, inverted, components);
+  return bitmap;
+}
+
 }  // namespace
 
 TBitmap DecodePDFJpeg(std::span<const uint8_t> bytes) {
@@ -37,7 +77,7 @@ TBitmap DecodePDFImage(const TPDFRead& reader, const TReadImageData& image, TPDF
   const TMemoryStream* data = reader.DataStream();
   enforce<EPDFError>(data && image.Length > 0, pdfmsg::kImageData);
   if (image.Format == ifJPEGCol || image.Format == ifJPEGGrey) {
-    return decodeJpeg(data->Span().subspan(size_t(image.StreamPos), image.Length));
+    return DecodeJpegAsThePdfSays(data->Span().subspan(size_t(image.StreamPos), image.Length), image.Inverted, decodeJpeg);
   }
   enforce<EPDFError>(ClaimFitsData(uint64_t(image.Width) * image.Height, ReachablePixels(image)), pdfmsg::kImageData);
   TTIFImage strip;

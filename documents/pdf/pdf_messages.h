@@ -9,6 +9,8 @@ inline constexpr const char16_t* kXRef = u"Error reading PDF cross reference tab
 inline constexpr const char16_t* kLinearized = u"Error in PDF file";
 // Our own: an image that claims more pixels than its data can hold.
 inline constexpr const char16_t* kImageData = u"Image data corrupt in PDF file";
+// Our own: an encrypted file, whose streams the reader cannot read.
+inline constexpr const char16_t* kEncryptedFile = u"PDF file is encrypted: its images cannot be read";
 // Our own: a file whose cross references are a stream, which the reader does not read.
 inline constexpr const char16_t* kXRefStream =
     u"Error reading PDF cross reference table: cross reference streams are not supported";

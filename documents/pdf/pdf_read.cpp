@@ -1,6 +1,7 @@
 #include "documents/pdf/pdf_read.h"
 
 #include <algorithm>
+#include <charconv>
 #include <optional>
 #include <unordered_map>
 
@@ -22,7 +23,11 @@ struct ImageDictionary {
   // Decoding parameters the decoders must honour.
   bool haveK = false, blackIs1 = false, byteAlign = false, parmsIndirect = false;
   int64_t k = 0, predictor = 1, columns = -1;
-  enum { kNoDecode, kDecodeNormal, kDecodeInverted, kDecodeOther } decode = kNoDecode;
+  // The /Decode array: whether there is one, whether each of its pairs is [0 1] or [1 0] (the
+  // only ones honoured), and which components it inverts.
+  bool decode = false, decodePlain = true;
+  int decodePairs = 0;
+  uint8_t decodeInverted = 0;
 };
 
 // Lengths that other objects hold, each read once.
@@ -56,19 +61,33 @@ int64_t NextInteger(PdfTokens& tokens, bool& ok) {
   return v;
 }
 
-// The values of an array that starts at the next token, its brackets taken off: "[1 0]",
-// "[ 1 0 ]".
-std::string ArrayText(PdfTokens& tokens) {
-  std::string text;
+// 0 or 1 written as a PDF number ("1", "1.0", "0.", "+0"); -1 for any other value.
+int ZeroOrOne(std::string_view token) {
+  if (!token.empty() && token.front() == '+') token.remove_prefix(1);
+  double v = 0;
+  const auto [end, error] = std::from_chars(token.data(), token.data() + token.size(), v);
+  if (error != std::errc() || end != token.data() + token.size()) return -1;
+  return v == 0 ? 0 : v == 1 ? 1 : -1;
+}
+
+// The /Decode array that starts at the next token ("[1 0]", "[ 1 0 1 0 ]"), pair by pair.
+void ReadDecodeArray(PdfTokens& tokens, ImageDictionary& d) {
+  d.decode = true;
+  std::vector<int> values;
   for (std::string_view token = tokens.Next(); !token.empty(); token = tokens.Next()) {
     const bool last = token.back() == ']';
     std::string_view value = token;
     if (!value.empty() && value.front() == '[') value.remove_prefix(1);
     if (!value.empty() && value.back() == ']') value.remove_suffix(1);
-    if (!value.empty()) text += (text.empty() ? "" : " ") + std::string(value);
+    if (!value.empty()) values.push_back(ZeroOrOne(value));
     if (last) break;
   }
-  return text;
+  d.decodePairs = int(values.size() / 2);
+  d.decodePlain = values.size() % 2 == 0 && values.size() <= 8;
+  for (size_t i = 0; d.decodePlain && i + 1 < values.size(); i += 2) {
+    d.decodePlain = values[i] >= 0 && values[i + 1] >= 0 && values[i] != values[i + 1];
+    if (values[i] == 1) d.decodeInverted = uint8_t(d.decodeInverted | 1u << (i / 2));
+  }
 }
 
 void ScanToken(std::string_view token, PdfTokens& tokens, PdfLines& lines, IndirectLengths& lengths, ImageDictionary& d) {
@@ -120,10 +139,7 @@ void ScanToken(std::string_view token, PdfTokens& tokens, PdfLines& lines, Indir
   } else if (token == "/EncodedByteAlign") {
     d.byteAlign = tokens.Next() == "true";
   } else if (token == "/Decode") {
-    const std::string values = ArrayText(tokens);
-    d.decode = values == "0 1" ? ImageDictionary::kDecodeNormal
-               : values == "1 0" ? ImageDictionary::kDecodeInverted
-                                 : ImageDictionary::kDecodeOther;
+    ReadDecodeArray(tokens, d);
   } else if (token == "stream") {
     // The data starts after exactly one end of line.
     d.streamPos = lines.AfterOneLineEnd();
@@ -142,7 +158,7 @@ std::optional<TReadImageData> ImageOf(const ImageDictionary& d, uint64_t dataSiz
   image.Length = uint32_t(std::min<uint64_t>({uint64_t(d.length), dataSize - d.streamPos, UINT32_MAX}));
   image.Width = uint32_t(d.width);
   image.Height = uint32_t(d.height);
-  const bool oneBitDecode = d.decode != ImageDictionary::kDecodeOther;
+  const bool oneBitDecode = !d.decode || (d.decodePlain && d.decodePairs == 1);
   const bool flateAsIs = d.predictor <= 1 && !d.parmsIndirect;
   if (d.filter == "/CCITTFaxDecode" && d.colourSpace == "/DeviceGray" && d.bits == 1) {
     // Group 4 (K below 0) only, not byte-aligned, as wide as the image.
@@ -150,16 +166,19 @@ std::optional<TReadImageData> ImageOf(const ImageDictionary& d, uint64_t dataSiz
         !oneBitDecode)
       return std::nullopt;
     image.Format = ifGroup4;
-    image.Inverted = d.blackIs1 != (d.decode == ImageDictionary::kDecodeInverted);
+    image.Inverted = uint8_t(d.blackIs1 != bool(d.decodeInverted & 1));
   } else if (d.filter == "/DCTDecode" && d.bits == 8) {
+    // The samples as the JPEG holds them, each component inverted where /Decode says [1 0].
+    if (d.decode && !d.decodePlain) return std::nullopt;
     image.Format = ifJPEGCol;
+    image.Inverted = d.decodeInverted;
   } else if (d.filter == "/FlateDecode" && d.colourSpace == "/DeviceRGB" && d.bits == 8) {
-    if (!flateAsIs || d.decode != ImageDictionary::kNoDecode) return std::nullopt;
+    if (!flateAsIs || d.decode) return std::nullopt;
     image.Format = ifZIPCol;
   } else if (d.filter == "/FlateDecode" && d.colourSpace == "/DeviceGray" && d.bits == 1) {
     if (!flateAsIs || !oneBitDecode) return std::nullopt;
     image.Format = ifZIPBW;
-    image.Inverted = d.decode == ImageDictionary::kDecodeInverted;
+    image.Inverted = d.decodeInverted & 1;
   } else {
     return std::nullopt;
   }
@@ -172,13 +191,16 @@ void TPDFRead::LoadFromBytes(std::vector<uint8_t> bytes) {
   FileData = TMemoryStream(std::move(bytes));
   objData.clear();
   FImages.clear();
+  FEncrypted = false;
   if (!CheckPDF()) {
     Unload();
     return;
   }
   try {
-    objData = ReadCrossReferences(FileData.Span(), kReaderMessages).Objects;
-    FindImages();
+    PdfCrossReference x = ReadCrossReferences(FileData.Span(), kReaderMessages);
+    objData = std::move(x.Objects);
+    FEncrypted = x.Trailer.Encrypted;
+    if (!FEncrypted) FindImages();
   } catch (...) {
     Unload();
     throw;
@@ -202,6 +224,7 @@ bool TPDFRead::CheckPDF() const {
 }
 
 void TPDFRead::Unload() {
+  FEncrypted = false;
   FileData.Clear();
   objData.clear();
   FImages.clear();

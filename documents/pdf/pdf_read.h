@@ -7,7 +7,8 @@
 //
 // Images whose parameters the decoders cannot honour are not recorded, so none is decoded
 // wrongly: CCITT images other than Group 4 (or byte-aligned), Flate images with a predictor,
-// colour images with a decode array.
+// Flate colour images with a decode array, and JPEG images whose decode array does more than
+// invert components. An encrypted file has no images found in it: its streams cannot be read.
 #pragma once
 
 #include <cstdint>
@@ -27,9 +28,10 @@ struct TReadImageData {
   uint32_t Width = 0;
   uint32_t Height = 0;
   TPDFImageFormat Format = ifGroup4;
-  // A 1-bit image whose 1 bits are black (/BlackIs1 true or /Decode [1 0]): its two colours
-  // swap after decoding.
-  bool Inverted = false;
+  // The components that run from 1 down to 0, bit i for component i: /Decode [1 0] for it, or,
+  // for a 1-bit image, 1 bits that are black (/BlackIs1 true). Such a component is inverted after
+  // decoding (a 1-bit image swaps its two colours).
+  uint8_t Inverted = 0;
 };
 
 class TPDFRead {
@@ -46,6 +48,8 @@ class TPDFRead {
   void Unload();
 
   int32_t ImageCount() const { return int32_t(FImages.size()); }
+  // The trailer names an /Encrypt dictionary: the streams are encrypted, and no image is counted.
+  bool Encrypted() const { return FEncrypted; }
   // The data, or nullptr when it is empty.
   const TMemoryStream* DataStream() const { return FileData.Span().empty() ? nullptr : &FileData; }
   // Image index from 1; any other index gives a record of Length 0.
@@ -60,6 +64,7 @@ class TPDFRead {
   TMemoryStream FileData;
   std::vector<TObjData> objData;
   std::vector<TReadImageData> FImages;
+  bool FEncrypted = false;
 };
 
 }  // namespace vl

@@ -198,7 +198,21 @@ PdfCrossReference ReadCrossReferences(std::span<const uint8_t> data, const PdfXR
   uint64_t eof = 0, trailer = 0;
   enforce<EPDFError>(FindLineBackwards(data, data.size(), [](std::string_view l) { return PdfLineIs(l, "%%EOF"); }, eof),
                      messages.invalid);
-  enforce<EPDFError>(FindLineBackwards(data, eof, PdfTrailerLine, trailer), messages.invalid);
+  if (!FindLineBackwards(data, eof, PdfTrailerLine, trailer)) {
+    // No trailer: a file whose only cross references are streams is refused by name.
+    uint64_t startxref = 0;
+    int64_t section = 0;
+    if (FindLineBackwards(data, eof, [](std::string_view l) { return PdfLineIs(l, "startxref"); }, startxref)) {
+      PdfLines at(data);
+      at.Seek(startxref);
+      at.Read();
+      if (PdfInteger(TrimBlanks(at.Read()), section) && section > 0 && uint64_t(section) < data.size()) {
+        at.Seek(uint64_t(section));
+        if (IsObjectLine(at.Read())) throw EPDFError(messages.xrefStream);
+      }
+    }
+    throw EPDFError(messages.invalid);
+  }
   PdfLines lines(data);
   lines.Seek(trailer);
   x.Trailer = ReadTrailer(lines, messages);

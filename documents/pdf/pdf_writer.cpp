@@ -84,6 +84,19 @@ std::string PDFLiteral(std::string_view text) {
   return out;
 }
 
+std::string PDFTextString(const WideString& text) {
+  if (std::all_of(text.begin(), text.end(), [](char16_t c) { return c < 0x7F; }))
+    return "(" + PDFLiteral(std::string(text.begin(), text.end())) + ")";
+  std::string out = "<FEFF";
+  out.reserve(4 * text.size() + 6);
+  for (const char16_t c : text) {
+    char unit[5];
+    std::snprintf(unit, sizeof unit, "%04X", unsigned(c));
+    out += unit;
+  }
+  return out + ">";
+}
+
 const TPDFImage* TnvPDF::ImageByIndex(uint32_t index) const {
   return index >= 1 && index <= FImages.size() ? FImages[index - 1].get() : nullptr;
 }
@@ -156,11 +169,11 @@ void TnvPDF::SaveToStream(TStream& stream) const {
   const uint32_t info = 4 * n + 3;
   w.BeginObject(info);
   w.Line("<< ");
-  const std::pair<const char*, const std::string*> texts[] = {
-      {"/Producer (", &Producer}, {"/Title (", &Title}, {"/Subject (", &Subject}, {"/Author (", &Author},
-      {"/Keywords (", &Keywords}};
+  const std::pair<const char*, const WideString*> texts[] = {
+      {"/Producer ", &Producer}, {"/Title ", &Title}, {"/Subject ", &Subject}, {"/Author ", &Author},
+      {"/Keywords ", &Keywords}};
   for (const auto& [key, text] : texts)
-    if (!text->empty()) w.Line(key + PDFLiteral(*text) + ")");
+    if (!text->empty()) w.Line(key + PDFTextString(*text));
   w.Line("/CreationDate (" + CreationDate() + "Z)");
   w.Lines({">> ", "endobj"});
   const uint64_t xref = w.CrossReference(true);

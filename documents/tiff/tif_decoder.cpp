@@ -9,7 +9,6 @@
 #include "documents/tiff/tif_image.h"
 #include "documents/tiff/tiff_messages.h"
 #include "documents/tiff/tiff_structures.h"
-#include "imageprocs/nv_utils.h"
 #include "platform/core/checked.h"
 #include "platform/core/exceptions.h"
 #include "platform/core/limits.h"

@@ -47,10 +47,10 @@ bool TnvFileRoads::EncodeDocument(TnvBitmapFile& image, TGraphicsFormat format, 
   if (format != gfPDF) return false;
   TnvPDF pdf;
   AddPage(pdf, image, jpegQuality);
-  pdf.Title = WideToAnsi(texts.title);
-  pdf.Subject = WideToAnsi(texts.subject);
-  pdf.Author = WideToAnsi(texts.author);
-  pdf.Keywords = WideToAnsi(texts.keywords);
+  pdf.Title = texts.title;
+  pdf.Subject = texts.subject;
+  pdf.Author = texts.author;
+  pdf.Keywords = texts.keywords;
   pdf.SaveToStream(out);
   return true;
 }

@@ -2,6 +2,8 @@
 // bitmaps and from ImageMagick's reading of a file, and how many bytes two such readings differ in.
 #pragma once
 
+#include <zlib.h>
+
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -37,6 +39,36 @@ inline size_t Differences(const std::vector<uint8_t>& a, const std::vector<uint8
   size_t n = 0;
   for (size_t i = 0; i < a.size(); ++i) n += std::abs(int(a[i]) - int(b[i])) > tolerance;
   return n;
+}
+
+// The mean difference of two readings, in levels per byte; 255 when their sizes differ.
+inline double MeanLevels(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
+  if (a.size() != b.size() || a.empty()) return 255;
+  uint64_t sum = 0;
+  for (size_t i = 0; i < a.size(); ++i) sum += uint64_t(std::abs(int(a[i]) - int(b[i])));
+  return double(sum) / double(a.size());
+}
+
+// zlib data of `count` copies of `row` followed by `last` (when not empty), compressed a row at a
+// time, so a large flat image costs little to make.
+inline std::vector<uint8_t> ZlibOfRows(const std::vector<uint8_t>& row, uint32_t count,
+                                       const std::vector<uint8_t>& last = {}) {
+  z_stream z{};
+  deflateInit(&z, 6);
+  std::vector<uint8_t> out, buffer(65536);
+  for (uint32_t i = 0; i <= count; ++i) {
+    const std::vector<uint8_t>& input = i < count ? row : last;
+    z.next_in = const_cast<Bytef*>(input.data());
+    z.avail_in = uInt(input.size());
+    do {
+      z.next_out = buffer.data();
+      z.avail_out = uInt(buffer.size());
+      deflate(&z, i < count ? Z_NO_FLUSH : Z_FINISH);
+      out.insert(out.end(), buffer.data(), buffer.data() + (buffer.size() - z.avail_out));
+    } while (z.avail_out == 0);
+  }
+  deflateEnd(&z);
+  return out;
 }
 
 }  // namespace vltest

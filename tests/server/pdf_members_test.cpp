@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "documents/pdf/nv_pdf.h"
+#include "documents/pdf/pdf_messages.h"
 #include "documents/pdf/pdf_read.h"
 #include "platform/com/safearray.h"
 #include "server/messages.h"
@@ -48,7 +49,7 @@ TEST_F(PdfMembers, OnePageDocumentsCarryTheTextsCollectedOnesDoNot) {
   put(u"PDFSubject", Variant::String(u"s"));
   const std::string one = PdfTextOf(get(u"PDFData"));
   EXPECT_NE(one.find("/Title (The \\(title)"), std::string::npos);
-  EXPECT_NE(one.find("/Author (Zo\xEB \x80)"), std::string::npos);  // the ANSI code page
+  EXPECT_NE(one.find("/Author <FEFF005A006F00EB002020AC>"), std::string::npos);  // UTF-16BE: not plain ASCII
   EXPECT_NE(one.find("/Subject (s)\r/Author"), std::string::npos);
   EXPECT_NE(one.find("/Keywords (k)"), std::string::npos);
   EXPECT_EQ(one.find("/Producer"), std::string::npos);
@@ -156,6 +157,62 @@ TEST_F(PdfMembers, ReadingTheImagesOfAPdf) {
   // The object stays usable.
   put(u"ReadImageNumber", Variant::Int32(1));
   ASSERT_EQ(call(u"ReadVariant", {bytes}).hr, com::S_OK);
+  EXPECT_EQ(vltest::Text(get(u"Width").value), u"20");
+}
+
+}  // namespace vl::server
+
+namespace vl::server {
+namespace {
+using InteropPdfMembers = vltest::ManageFixture;
+}  // namespace
+
+TEST_F(InteropPdfMembers, DocumentTextsReadBackInPdfinfoAndExiftool) {
+  REQUIRE_TOOL("pdfinfo");
+  REQUIRE_TOOL("exiftool");
+  vltest::TempDir dir;
+  ASSERT_EQ(call(u"ReadVariant", {BmpOf(30, 20, pf24bit)}).hr, com::S_OK);
+  const struct {
+    const char16_t* member;
+    const char* info;  // pdfinfo's and exiftool's name of the entry
+    std::u16string text;
+  } texts[] = {
+      {u"PDFTitle", "Title", u"\u201CQuoted\u201D \u2013 it\u2019s 5\u20AC"},
+      {u"PDFAuthor", "Author", u"\u0410\u043D\u043D\u0430 (\u041F\u0435\u0442\u0440\u043E\u0432\u0430)"},
+      {u"PDFSubject", "Subject", u"\u65E5\u672C\u8A9E\u306E\u984C\u540D"},
+      {u"PDFKeywords", "Keywords", u"\u0395\u03BB\u03BB\u03B7\u03BD\u03B9\u03BA\u03AC"},
+  };
+  for (const auto& t : texts) put(t.member, Variant::String(t.text));
+  const std::string file = dir.file("texts.pdf");
+  ASSERT_EQ(call(u"WriteFile", {Variant::String(W(file))}).hr, com::S_OK);
+  const std::string info = vltest::Run("pdfinfo -enc UTF-8 " + vltest::Quote(file), false).output;
+  for (const auto& t : texts) {
+    SCOPED_TRACE(t.info);
+    const std::string utf8 = WideToUtf8(t.text);
+    EXPECT_NE(info.find(std::string(t.info) + ":" + std::string(16 - std::strlen(t.info), ' ') + utf8 + "\n"), std::string::npos)
+        << info;
+    const auto exif = vltest::Run("exiftool -s3 -charset UTF8 -PDF:" + std::string(t.info) + " " + vltest::Quote(file), false);
+    EXPECT_EQ(exif.output, utf8 + "\n");
+  }
+}
+
+TEST_F(InteropPdfMembers, EncryptedFilesAndCrossReferenceStreams) {
+  REQUIRE_TOOL("qpdf");
+  vltest::TempDir dir;
+  TnvPDF pdf;
+  pdf.AddJPEG(vltest::PdfColour(20, 10), 0, 95);
+  const std::string plain = dir.file("plain.pdf"), encrypted = dir.file("encrypted.pdf"), streams = dir.file("streams.pdf");
+  pdf.SaveToFile(W(plain));
+  ASSERT_EQ(vltest::Run("qpdf --encrypt '' owner 256 -- " + vltest::Quote(plain) + " " + vltest::Quote(encrypted)).status, 0);
+  ASSERT_EQ(vltest::Run("qpdf --object-streams=generate " + vltest::Quote(plain) + " " + vltest::Quote(streams)).status, 0);
+  // An encrypted file counts no images and is refused as encrypted; the object stays usable.
+  EXPECT_EQ(vltest::Text(call(u"ImageCount", {Variant::String(W(encrypted))}).value), u"0");
+  EXPECT_EQ(call(u"ReadFile", {Variant::String(W(encrypted))}).description, pdfmsg::kEncryptedFile);
+  EXPECT_EQ(m().bmpMemory->Width(), 0);
+  // A file whose cross references are streams is refused by name, by the count too.
+  EXPECT_EQ(call(u"ImageCount", {Variant::String(W(streams))}).description, pdfmsg::kXRefStream);
+  EXPECT_EQ(call(u"ReadFile", {Variant::String(W(streams))}).description, pdfmsg::kXRefStream);
+  ASSERT_EQ(call(u"ReadFile", {Variant::String(W(plain))}).hr, com::S_OK);
   EXPECT_EQ(vltest::Text(get(u"Width").value), u"20");
 }
 

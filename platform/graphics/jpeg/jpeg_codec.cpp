@@ -124,6 +124,7 @@ struct Decompressor : Coder<Decompressor, jpeg_decompress_struct, DestroyDecompr
   size_t stride = 0;
   uint8_t* cmykRow = nullptr;  // one row of CMYK samples, converted by us
   bool cmykToGrey = false;
+  std::optional<uint8_t> invertedInks;  // see TJPEGDecodeOptions
   uint8_t colormap[256][3];
   int colours = 0;
   int rowsRead = 0;
@@ -183,7 +184,7 @@ struct Decompressor : Coder<Decompressor, jpeg_decompress_struct, DestroyDecompr
         JSAMPROW row = d.cmykRow;
         uint8_t* out = d.base + size_t(c.output_scanline) * d.stride;
         if (jpeg_read_scanlines(&c, &row, 1) != 1) break;
-        ConvertCMYK(d.cmykRow, out, width, c.saw_Adobe_marker, d.cmykToGrey);
+        ConvertCMYK(d.cmykRow, out, width, d.invertedInks.value_or(c.saw_Adobe_marker ? 0x0F : 0), d.cmykToGrey);
       } else {
         JSAMPROW rows[kRowBatch];
         const JDIMENSION first = c.output_scanline;
@@ -196,16 +197,12 @@ struct Decompressor : Coder<Decompressor, jpeg_decompress_struct, DestroyDecompr
   }
 
   // CMYK to blue, green, red (or grey). Files with an Adobe marker (Photoshop's) store the inks
-  // inverted, 255 meaning no ink; others store the amounts of ink.
-  static void ConvertCMYK(const uint8_t* in, uint8_t* out, JDIMENSION width, bool inverted, bool grey) {
+  // inverted, 255 meaning no ink; others store the amounts of ink. `inverted` has a bit for each
+  // sample that stands inverted (bit 0 cyan .. bit 3 black).
+  static void ConvertCMYK(const uint8_t* in, uint8_t* out, JDIMENSION width, uint8_t inverted, bool grey) {
+    const auto unInked = [inverted](unsigned sample, int bit) { return inverted & (1 << bit) ? sample : 255 - sample; };
     for (JDIMENSION x = 0; x < width; ++x, in += 4) {
-      unsigned c = in[0], m = in[1], y = in[2], k = in[3];
-      if (!inverted) {
-        c = 255 - c;
-        m = 255 - m;
-        y = 255 - y;
-        k = 255 - k;
-      }
+      const unsigned c = unInked(in[0], 0), m = unInked(in[1], 1), y = unInked(in[2], 2), k = unInked(in[3], 3);
       const unsigned r = (c * k + 127) / 255, g = (m * k + 127) / 255, b = (y * k + 127) / 255;
       if (grey) {
         *out++ = uint8_t((r * 19595 + g * 38470 + b * 7471 + 32768) >> 16);
@@ -356,6 +353,7 @@ TBitmap DecodeJPEG(std::span<const uint8_t> data, const TJPEGDecodeOptions& opti
   d.stride = builder.Bitmap().Stride();
   d.cmykRow = cmyk ? cmykRow.data() : nullptr;
   d.cmykToGrey = cmyk && grey;
+  d.invertedInks = options.InvertedInks;
   // A single scan is decoded row by row, so rows past the end of its data can be filled; quantised
   // rows differ by their dithering.
   d.fillRest = !quantize && !jpeg_has_multiple_scans(&c);

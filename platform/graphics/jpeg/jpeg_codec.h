@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -25,6 +26,11 @@ struct TJPEGDecodeOptions {
   bool Grayscale = false;  // 8-bit grey output whatever the file holds
   bool Fast = false;       // fast integer DCT and plain upsampling
   bool Quantize = false;   // 8-bit output with a palette of at most 256 colours
+  // How the four samples of a CMYK image stand: bit 0 cyan, 1 magenta, 2 yellow, 3 black set for
+  // a sample that holds 255 less the ink (Photoshop's way), clear for one that holds the ink.
+  // None: all four inverted when the file has Adobe's marker, none otherwise. A container that
+  // says how its samples stand (a PDF's /Decode) sets it.
+  std::optional<uint8_t> InvertedInks;
 };
 
 struct TJPEGEncodeOptions {

@@ -80,8 +80,8 @@ TEST(InteropPdf, ToolsAcceptWhatWeWrite) {
   REQUIRE_TOOL("convert");
   vltest::TempDir dir;
   TnvPDF pdf;
-  pdf.Title = "A (title";
-  pdf.Author = "Caf\xE9";
+  pdf.Title = u"A (title";
+  pdf.Author = u"Caf\u00E9";
   TBMPImage page = vltest::PdfBlackAndWhite(2480, 3508);
   page.SetXPelsPerMeter(11811);
   page.SetYPelsPerMeter(11811);

@@ -10,6 +10,7 @@
 #include "documents/pdf/pdf_read.h"
 #include "documents/pdf/pdf_syntax.h"
 #include "platform/core/exceptions.h"
+#include "tests/documents/documents_testing.h"
 #include "tests/documents/pdf/pdf_testing.h"
 
 using namespace vl;
@@ -132,26 +133,30 @@ TEST(PdfReader, WhichImagesAreFound) {
     std::string entries;
     bool found;
     TPDFImageFormat format;
-    bool inverted;
+    int inverted;  // the components /Decode (or /BlackIs1) inverts
   } cases[] = {
-      {"Group 4", kG4, true, ifGroup4, false},
-      {"Group 4, black is 1", kG4 + " /DecodeParms << /K -1 /BlackIs1 true >>", true, ifGroup4, true},
-      {"Group 4, decode 1 0", kG4 + " /Decode [1 0]", true, ifGroup4, true},
-      {"Group 3 two-dimensional", "/Width 8 /Height 2 /BitsPerComponent 1 /ColorSpace /DeviceGray /Filter /CCITTFaxDecode /DecodeParms << /K 4 >>", false, ifGroup4, false},
-      {"CCITT without K: Group 3", "/Width 8 /Height 2 /BitsPerComponent 1 /ColorSpace /DeviceGray /Filter /CCITTFaxDecode", false, ifGroup4, false},
-      {"Group 4 byte-aligned", kG4 + " /EncodedByteAlign true", false, ifGroup4, false},
-      {"Group 4, other columns", "/Width 8 /Height 2 /BitsPerComponent 1 /ColorSpace /DeviceGray /Filter /CCITTFaxDecode /DecodeParms << /K -1 /Columns 16 >>", false, ifGroup4, false},
-      {"JPEG, any colour space", "/Width 8 /Height 2 /BitsPerComponent 8 /ColorSpace /DeviceCMYK /Filter /DCTDecode", true, ifJPEGCol, false},
-      {"Flate RGB", "/Width 8 /Height 2 /BitsPerComponent 8 /ColorSpace /DeviceRGB /Filter /FlateDecode", true, ifZIPCol, false},
-      {"Flate calibrated RGB", "/Width 8 /Height 2 /BitsPerComponent 8 /ColorSpace [/CalRGB << /WhitePoint [0.95 1 1.09] >>] /Filter /FlateDecode", true, ifZIPCol, false},
-      {"Flate RGB with a predictor", "/Width 8 /Height 2 /BitsPerComponent 8 /ColorSpace /DeviceRGB /Filter /FlateDecode /DecodeParms << /Predictor 15 /Colors 3 /Columns 8 >>", false, ifZIPCol, false},
-      {"Flate RGB with parameters elsewhere", "/Width 8 /Height 2 /BitsPerComponent 8 /ColorSpace /DeviceRGB /Filter /FlateDecode /DecodeParms 9 0 R", false, ifZIPCol, false},
-      {"Flate grey 1 bit", "/Width 8 /Height 2 /BitsPerComponent 1 /ColorSpace /DeviceGray /Filter /FlateDecode", true, ifZIPBW, false},
-      {"Flate grey 8 bits", "/Width 8 /Height 2 /BitsPerComponent 8 /ColorSpace /DeviceGray /Filter /FlateDecode", false, ifZIPBW, false},
-      {"Flate grey 4 bits", "/Width 8 /Height 2 /BitsPerComponent 4 /ColorSpace /DeviceGray /Filter /FlateDecode", false, ifZIPBW, false},
-      {"16 bits stop the scan", "/Width 8 /Height 2 /BitsPerComponent 16 /ColorSpace /DeviceRGB /Filter /FlateDecode", false, ifZIPCol, false},
-      {"a filter array", "/Width 8 /Height 2 /BitsPerComponent 8 /ColorSpace /DeviceRGB /Filter [/FlateDecode /DCTDecode]", false, ifZIPCol, false},
-      {"an indexed colour space", "/Width 8 /Height 2 /BitsPerComponent 8 /ColorSpace [/Indexed /DeviceRGB 1 <000000FFFFFF>] /Filter /FlateDecode", false, ifZIPCol, false},
+      {"Group 4", kG4, true, ifGroup4, 0},
+      {"Group 4, black is 1", kG4 + " /DecodeParms << /K -1 /BlackIs1 true >>", true, ifGroup4, 1},
+      {"Group 4, decode 1 0", kG4 + " /Decode [1 0]", true, ifGroup4, 1},
+      {"Group 3 two-dimensional", "/Width 8 /Height 2 /BitsPerComponent 1 /ColorSpace /DeviceGray /Filter /CCITTFaxDecode /DecodeParms << /K 4 >>", false, ifGroup4, 0},
+      {"CCITT without K: Group 3", "/Width 8 /Height 2 /BitsPerComponent 1 /ColorSpace /DeviceGray /Filter /CCITTFaxDecode", false, ifGroup4, 0},
+      {"Group 4 byte-aligned", kG4 + " /EncodedByteAlign true", false, ifGroup4, 0},
+      {"Group 4, other columns", "/Width 8 /Height 2 /BitsPerComponent 1 /ColorSpace /DeviceGray /Filter /CCITTFaxDecode /DecodeParms << /K -1 /Columns 16 >>", false, ifGroup4, 0},
+      {"JPEG, any colour space", "/Width 8 /Height 2 /BitsPerComponent 8 /ColorSpace /DeviceCMYK /Filter /DCTDecode", true, ifJPEGCol, 0},
+      {"JPEG, inks inverted", "/Width 8 /Height 2 /BitsPerComponent 8 /ColorSpace /DeviceCMYK /Filter /DCTDecode /Decode [1 0 1 0 1 0 1 0]", true, ifJPEGCol, 0x0F},
+      {"JPEG, black inverted", "/Width 8 /Height 2 /BitsPerComponent 8 /ColorSpace /DeviceCMYK /Filter /DCTDecode /Decode [ 0 1 0.0 1.0 0 1 1 0 ]", true, ifJPEGCol, 0x08},
+      {"JPEG, a scaling decode array", "/Width 8 /Height 2 /BitsPerComponent 8 /ColorSpace /DeviceRGB /Filter /DCTDecode /Decode [0 0.5 0 1 0 1]", false, ifJPEGCol, 0},
+      {"JPEG, an odd decode array", "/Width 8 /Height 2 /BitsPerComponent 8 /ColorSpace /DeviceGray /Filter /DCTDecode /Decode [1]", false, ifJPEGCol, 0},
+      {"Flate RGB", "/Width 8 /Height 2 /BitsPerComponent 8 /ColorSpace /DeviceRGB /Filter /FlateDecode", true, ifZIPCol, 0},
+      {"Flate calibrated RGB", "/Width 8 /Height 2 /BitsPerComponent 8 /ColorSpace [/CalRGB << /WhitePoint [0.95 1 1.09] >>] /Filter /FlateDecode", true, ifZIPCol, 0},
+      {"Flate RGB with a predictor", "/Width 8 /Height 2 /BitsPerComponent 8 /ColorSpace /DeviceRGB /Filter /FlateDecode /DecodeParms << /Predictor 15 /Colors 3 /Columns 8 >>", false, ifZIPCol, 0},
+      {"Flate RGB with parameters elsewhere", "/Width 8 /Height 2 /BitsPerComponent 8 /ColorSpace /DeviceRGB /Filter /FlateDecode /DecodeParms 9 0 R", false, ifZIPCol, 0},
+      {"Flate grey 1 bit", "/Width 8 /Height 2 /BitsPerComponent 1 /ColorSpace /DeviceGray /Filter /FlateDecode", true, ifZIPBW, 0},
+      {"Flate grey 8 bits", "/Width 8 /Height 2 /BitsPerComponent 8 /ColorSpace /DeviceGray /Filter /FlateDecode", false, ifZIPBW, 0},
+      {"Flate grey 4 bits", "/Width 8 /Height 2 /BitsPerComponent 4 /ColorSpace /DeviceGray /Filter /FlateDecode", false, ifZIPBW, 0},
+      {"16 bits stop the scan", "/Width 8 /Height 2 /BitsPerComponent 16 /ColorSpace /DeviceRGB /Filter /FlateDecode", false, ifZIPCol, 0},
+      {"a filter array", "/Width 8 /Height 2 /BitsPerComponent 8 /ColorSpace /DeviceRGB /Filter [/FlateDecode /DCTDecode]", false, ifZIPCol, 0},
+      {"an indexed colour space", "/Width 8 /Height 2 /BitsPerComponent 8 /ColorSpace [/Indexed /DeviceRGB 1 <000000FFFFFF>] /Filter /FlateDecode", false, ifZIPCol, 0},
   };
   for (const Case& c : cases) {
     PdfText pdf = Document();
@@ -162,7 +167,7 @@ TEST(PdfReader, WhichImagesAreFound) {
     if (!c.found) continue;
     const TReadImageData image = reader.GetImageData(1);
     EXPECT_EQ(image.Format, c.format) << c.name;
-    EXPECT_EQ(image.Inverted, c.inverted) << c.name;
+    EXPECT_EQ(int(image.Inverted), c.inverted) << c.name;
     EXPECT_EQ(image.Length, 10u) << c.name;
     EXPECT_EQ(pdf.text.substr(size_t(image.StreamPos), 10), "0123456789") << c.name;
     EXPECT_EQ(image.Width, 8u);
@@ -295,11 +300,35 @@ TEST(PdfReader, FilesItRefuses) {
   stream.text += "3 0 obj\n<< /Type /XRef /Size 4 /W [1 2 1] /Length 0 >>\nstream\n\nendstream\nendobj\n";
   stream.text += "trailer\n<< /Size 4 >>\nstartxref\n" + std::to_string(at) + "\n%%EOF\n";
   EXPECT_EQ(ReadMessage(stream.Bytes()), pdfmsg::kXRefStream);
+  // So are they in a file with no trailer at all (only the stream's dictionary).
+  PdfText only = Document();
+  const size_t streamAt = only.text.size();
+  only.text += "3 0 obj\n<< /Type /XRef /Size 4 /Root 1 0 R /W [1 2 1] /Length 0 >>\nstream\n\nendstream\nendobj\n";
+  only.text += "startxref\n" + std::to_string(streamAt) + "\n%%EOF\n";
+  EXPECT_EQ(ReadMessage(only.Bytes()), pdfmsg::kXRefStream);
+  // Without a trailer, and with a startxref that leads to no object, the file is invalid.
+  only.text.replace(only.text.rfind("startxref\n") + 10, std::to_string(streamAt).size(), "9");
+  EXPECT_EQ(ReadMessage(only.Bytes()), pdfmsg::kInvalid);
   // After a refusal the reader holds nothing.
   TPDFRead reader;
   EXPECT_THROW(reader.LoadFromBytes(stream.Bytes()), EPDFError);
   EXPECT_EQ(reader.ImageCount(), 0);
   EXPECT_EQ(reader.DataStream(), nullptr);
+}
+
+TEST(PdfReader, EncryptedFilesHaveNoImagesFound) {
+  PdfText pdf = Document();
+  pdf.Image(3, kG4, "data");
+  pdf.Object(4, "<< /Filter /Standard /V 1 /R 2 /O <00> /U <00> /P -4 >>");
+  pdf.Close(" /Encrypt 4 0 R /ID [<01><01>]");
+  const TPDFRead reader = Read(pdf.Bytes());
+  EXPECT_TRUE(reader.Encrypted());
+  EXPECT_EQ(reader.ImageCount(), 0);
+  PdfText open = Document();
+  open.Image(3, kG4, "data");
+  open.Close();
+  EXPECT_FALSE(Read(open.Bytes()).Encrypted());
+  EXPECT_EQ(Read(open.Bytes()).ImageCount(), 1);
 }
 
 TEST(PdfReader, HostileChainsAndClaimsEndQuickly) {
@@ -351,4 +380,24 @@ TEST(PdfReader, HostileChainsAndClaimsEndQuickly) {
       EXPECT_EQ(e.Message(), pdfmsg::kImageData);
     }
   }
+
+  // A small Flate image that legitimately makes a large picture (4096 x 4096 RGB from about
+  // 50 KB) is inflated a piece of rows at a time straight into its bitmap. (Measured at
+  // 12000 x 12000: peak resident set about the picture plus 10 MB.)
+  const uint32_t side = 4096;
+  std::vector<uint8_t> row;
+  for (uint32_t x = 0; x < side; ++x) row.insert(row.end(), {10, 200, 30});
+  const std::vector<uint8_t> flat = vltest::ZlibOfRows(row, side - 1, std::vector<uint8_t>(side * 3, 255));
+  PdfText large = Document();
+  large.Image(3, "/Width 4096 /Height 4096 /BitsPerComponent 8 /ColorSpace /DeviceRGB /Filter /FlateDecode",
+              std::string(flat.begin(), flat.end()));
+  large.Close();
+  const TPDFRead reader = Read(large.Bytes());
+  ASSERT_EQ(reader.ImageCount(), 1);
+  const TBitmap picture = DecodePDFImage(reader, reader.GetImageData(1));
+  ASSERT_EQ(picture.Width(), int(side));
+  ASSERT_EQ(picture.Height(), int(side));
+  EXPECT_EQ(picture.PixelColor(0, 0), RGBColor(10, 200, 30));
+  EXPECT_EQ(picture.PixelColor(int(side) - 1, int(side) - 2), RGBColor(10, 200, 30));
+  EXPECT_EQ(picture.PixelColor(int(side) - 1, int(side) - 1), RGBColor(255, 255, 255));
 }

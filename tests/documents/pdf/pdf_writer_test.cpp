@@ -80,10 +80,11 @@ TEST(PdfWriter, TheEmptyDocumentByteForByte) {
 
 TEST(PdfWriter, DocumentTextsAreEscapedAndWrittenWhenSet) {
   TnvPDF pdf;
-  pdf.Title = "Open ( only";
-  pdf.Author = "back\\slash";
-  pdf.Subject = "two\rlines)";
-  pdf.Keywords = "";
+  pdf.Title = u"Open ( only";
+  pdf.Author = u"back\\slash";
+  pdf.Subject = u"two\rlines)";
+  pdf.Keywords = u"";
+  pdf.Producer = u"Caf\u00E9 \u20AC";
   TMemoryStream out;
   pdf.SaveToStream(out);
   const std::string text = vltest::TextOf(out.Bytes());
@@ -91,7 +92,8 @@ TEST(PdfWriter, DocumentTextsAreEscapedAndWrittenWhenSet) {
   EXPECT_NE(text.find("\r/Author (back\\\\slash)\r"), std::string::npos);
   EXPECT_NE(text.find("\r/Subject (two\\015lines\\))\r"), std::string::npos);
   EXPECT_EQ(text.find("/Keywords"), std::string::npos);
-  EXPECT_EQ(text.find("/Producer"), std::string::npos);
+  // Text that is not plain ASCII: UTF-16BE after its byte-order mark, in hexadecimal.
+  EXPECT_NE(text.find("\r/Producer <FEFF00430061006600E9002020AC>\r"), std::string::npos);
   // In the order the document information lists them.
   EXPECT_LT(text.find("/Title"), text.find("/Subject"));
   EXPECT_LT(text.find("/Subject"), text.find("/Author"));

@@ -5,6 +5,8 @@
 #include "documents/tiff/tif_image.h"
 #include "documents/tiff/tiff_messages.h"
 #include "platform/core/exceptions.h"
+#include "tests/documents/documents_testing.h"
+#include "tests/documents/tiff/tiff_builder.h"
 #include "tests/support/testing.h"
 
 using namespace vl;
@@ -103,5 +105,31 @@ TEST(TiffHostile, CopiesRefuseWhatTheyCannotCarry) {
     back.LoadFromBytes(out.Bytes());
     EXPECT_EQ(back.ImageWidth, 2u);
     EXPECT_EQ(out.Bytes().size(), 8 + 2 + 7 * 12 + 4 + 2u);  // seven entries, no SubIFDs, the strip
+  }
+}
+
+TEST(TiffHostile, OneStripPagesDecodeThroughAPieceNotACopyOfThePage) {
+  // Small files that legitimately make a large page: one strip of flat grey, Deflate (about
+  // 64 KB) and PackBits (1 MB). They decode a piece of rows at a time into the bitmap; the last
+  // row differs so that the end of the strip is seen. (Measured at 16000 x 16000: peak resident
+  // set about the page plus 10 MB.)
+  const uint32_t side = 8192;
+  std::vector<uint8_t> row(side, 200), packed;
+  for (uint32_t x = 0; x < side; x += 128) packed.insert(packed.end(), {0x81, 200});
+  std::vector<uint8_t> packedStrip;
+  for (uint32_t y = 0; y + 1 < side; ++y) packedStrip.insert(packedStrip.end(), packed.begin(), packed.end());
+  for (uint32_t x = 0; x < side; x += 128) packedStrip.insert(packedStrip.end(), {0x81, 7});
+  const std::vector<uint8_t> deflateStrip = vltest::ZlibOfRows(row, side - 1, std::vector<uint8_t>(side, 7));
+  for (const auto& [compression, strip] : {std::pair<uint16_t, const std::vector<uint8_t>&>{8, deflateStrip},
+                                           std::pair<uint16_t, const std::vector<uint8_t>&>{32773, packedStrip}}) {
+    SCOPED_TRACE(compression);
+    const auto file = vltest::TiffBuilder().Build({{vltest::BasicFields(side, side, {8}, compression, 1), {strip}}});
+    TBitmap page;
+    ASSERT_EQ(ReadAndDecode(file, 1, &page), u"");
+    ASSERT_EQ(page.Width(), int(side));
+    ASSERT_EQ(page.Height(), int(side));
+    EXPECT_EQ(page.ScanLine(0)[0], 200);
+    EXPECT_EQ(page.ScanLine(int(side) - 2)[side - 1], 200);
+    EXPECT_EQ(page.ScanLine(int(side) - 1)[side - 1], 7);
   }
 }
