@@ -191,6 +191,8 @@ void TnvPDF::InsertInFile(const WideString& srceFileName, const WideString& dest
   if (!IsExistingFile(srceFileName)) return;
   enforce<EPDFError>(!FImages.empty(), pdfmsg::kNoPageToInsert);
   const std::vector<uint8_t> source = ReadFileBytes(srceFileName);
+  // What the reader takes for no PDF (it finds no images there) is no source either.
+  enforce<EPDFError>(StartsAsPdf(source), pdfmsg::kSourceInvalid);
   const PdfCrossReference x = ReadCrossReferences(source, kInsertMessages);
   enforce<EPDFError>(!x.Trailer.Encrypted, pdfmsg::kEncrypted);
   for (const TObjData& o : x.Objects) enforce<EPDFError>(o.Location != 0 || o.IsFree, pdfmsg::kMissingEntries);

@@ -218,10 +218,7 @@ void TPDFRead::LoadFromFile(const WideString& fileName) {
   LoadFromStream(file);
 }
 
-bool TPDFRead::CheckPDF() const {
-  PdfLines lines(FileData.Span());
-  return lines.Read().starts_with("%PDF");
-}
+bool TPDFRead::CheckPDF() const { return StartsAsPdf(FileData.Span()); }
 
 void TPDFRead::Unload() {
   FEncrypted = false;

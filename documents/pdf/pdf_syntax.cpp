@@ -141,6 +141,11 @@ std::string_view PdfTokens::Next() {
   return gathered ? line_.substr(start) : std::string_view();
 }
 
+bool StartsAsPdf(std::span<const uint8_t> data) {
+  PdfLines lines(data);
+  return lines.Read().starts_with("%PDF");
+}
+
 bool PdfInteger(std::string_view text, int64_t& value) {
   bool negative = false;
   if (!text.empty() && (text[0] == '-' || text[0] == '+')) {

@@ -52,6 +52,9 @@ class PdfTokens {
   size_t pos_ = 0;
 };
 
+// Whether the first line of the data begins "%PDF" (data that does not holds no PDF).
+bool StartsAsPdf(std::span<const uint8_t> data);
+
 // A signed decimal integer that is the whole text.
 bool PdfInteger(std::string_view text, int64_t& value);
 

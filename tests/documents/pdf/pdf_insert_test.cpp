@@ -183,6 +183,9 @@ TEST(PdfInsert, SourcesItRefuses) {
       {"a count the tree does not hold", write("g.pdf", document("<< /Type /Pages /Kids [] /Count 3 >>")), pdfmsg::kPagesTable},
       {"no count", write("h.pdf", document("<< /Type /Pages /Kids [] >>")), pdfmsg::kPagesTable},
       {"an encrypted file", write("i.pdf", document("<< /Type /Pages /Kids [] /Count 0 >>", " /Encrypt 5 0 R")), pdfmsg::kEncrypted},
+      // A good document after a first line that is not "%PDF": the reader finds no images there.
+      {"no PDF header", write("j.pdf", "%!PS-1.4" + document("<< /Type /Pages /Kids [] /Count 0 >>").substr(8)),
+       pdfmsg::kSourceInvalid},
   };
   const std::string dest = dir.file("dest.pdf");
   vltest::WriteBytes(dest, {'o', 'l', 'd'});
