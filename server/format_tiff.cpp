@@ -50,11 +50,13 @@ void ProbeTiff(TMemoryStream& stream, int32_t page, TImageDimensions& dims) {
 }
 
 // The collected pages when there are any, else the current image as one page with copies of the
-// records.
-void WriteTiff(TManage& m, TStream& out, EncodeRoad) {
+// records; the encoder by type name writes that page without the ICC profile.
+void WriteTiff(TManage& m, TStream& out, EncodeRoad road) {
   if (m.FTIFList->Count() > 0) return m.FTIFList->SaveToStream(out);
   enforce<EInvalidGraphic>(m.bmpMemory->Width() != 0 && m.bmpMemory->Height() != 0, msg::kTifEmpty);
-  m.EncodeTIFPage(true)->SaveToStream(out);
+  const std::unique_ptr<TTIFImage> page = m.EncodeTIFPage(true);
+  if (road == EncodeRoad::TypeName) page->KeepICCProfile = false;
+  page->SaveToStream(out);
 }
 
 // ReadMetaData: the records, resolution and size of page ReadImageNumber; its strips stay

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "documents/tiff/tiff_messages.h"
+#include "platform/core/base64.h"
 #include "server/image_loader.h"
+#include "tests/metadata/jpeg/jpeg_fixture.h"
 #include "tests/documents/tiff/tiff_builder.h"
 #include "tests/server/manage_fixture.h"
 #include "tests/support/testing.h"
@@ -13,6 +15,7 @@ namespace {
 
 using com::Variant;
 using TiffRoads = vltest::ManageFixture;
+using InteropTiffRoads = vltest::ManageFixture;
 using namespace vltest;
 
 // Page 1: 4 x 2 RGB, PackBits, 300 dpi, a headline; page 2: 8 x 1 bilevel BlackIsZero, Group
@@ -96,4 +99,27 @@ TEST(TiffLoaderAndProbe, PageOfAFileAndItsSize) {
 }
 
 }  // namespace
+TEST_F(InteropTiffRoads, TheEncoderByTypeNameWritesNoIccProfile) {
+  // TIFData and WriteFile keep the object's profile; NewFileSize, Base64Out and StreamToBrowser
+  // with "tif" write the same page without it.
+  REQUIRE_TOOL("tiffinfo");
+  vltest::TempDir dir;
+  ASSERT_EQ(call(u"ReadVariant", {Variant::Bytes(vltest::SampleBmp(6, 4, pf24bit))}).hr, com::S_OK);
+  put(u"KeepICCProfile", Variant::Bool(true));
+  m().FICCProfile->CopyFrom(TMemoryStream(jpegtest::IccProfile(300)));
+  const std::string withProfile = dir.file("data.tif"), byName = dir.file("name.tif");
+  vltest::WriteBytes(withProfile, vltest::ArrayBytes(get(u"TIFData").value));
+  const std::vector<uint8_t> named = DecodeBase64(U8(vltest::Text(call(u"Base64Out", {Variant::String(u"tif")}).value)));
+  vltest::WriteBytes(byName, named);
+  EXPECT_EQ(vltest::Text(get(u"NewFileSize", {Variant::String(u".TIFF")}).value), W(std::to_string(named.size())));
+  const std::string info = vltest::Run("tiffinfo " + vltest::Quote(withProfile), false).output;
+  EXPECT_NE(info.find("ICC Profile: <present>, 300 bytes"), std::string::npos) << info;
+  const auto named_info = vltest::Run("tiffinfo " + vltest::Quote(byName), false);
+  EXPECT_EQ(named_info.status, 0) << named_info.output;
+  EXPECT_EQ(named_info.output.find("ICC Profile"), std::string::npos) << named_info.output;
+  EXPECT_NE(named_info.output.find("Image Width: 6 Image Length: 4"), std::string::npos) << named_info.output;
+  // The profile stays with the object.
+  EXPECT_EQ(m().FICCProfile->Size(), 300);
+}
+
 }  // namespace vl::server
