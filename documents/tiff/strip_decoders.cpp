@@ -22,28 +22,45 @@ constexpr uint32_t kTableSize = 4096;
 
 [[noreturn]] void StripCorrupted() { throw EInvalidGraphic(tiffmsg::kCorrupted); }
 
-// Uncompressed bytes, reversed for FillOrder 2.
+// A strip's coded bytes as the decoders take them: with FillOrder 2 the bits of each are
+// reversed first.
+struct CodedBytes {
+  std::span<const uint8_t> data;
+  bool reverse = false;
+  size_t pos = 0;
+
+  uint8_t At(size_t at) const { return reverse ? ccitt::ReverseByte(data[at]) : data[at]; }
+  size_t Left() const { return data.size() - pos; }
+  // The next n bytes (at most Left()).
+  void Take(uint8_t* out, size_t n) {
+    for (size_t i = 0; i < n; ++i) out[i] = At(pos + i);
+    pos += n;
+  }
+};
+
+// Uncompressed bytes.
 class RawStrip final : public StripReader {
  public:
-  RawStrip(std::span<const uint8_t> data, bool reverseBits) : data_(data), reverse_(reverseBits) {}
+  RawStrip(std::span<const uint8_t> data, bool reverseBits) : in_{data, reverseBits} {}
   size_t Read(std::span<uint8_t> out) override {
-    const size_t n = std::min(out.size(), data_.size() - pos_);
-    for (size_t i = 0; i < n; ++i) out[i] = reverse_ ? ccitt::ReverseByte(data_[pos_ + i]) : data_[pos_ + i];
-    pos_ += n;
+    const size_t n = std::min(out.size(), in_.Left());
+    in_.Take(out.data(), n);
     return n;
   }
 
  private:
-  std::span<const uint8_t> data_;
-  bool reverse_;
-  size_t pos_ = 0;
+  CodedBytes in_;
 };
 
 // The LZW string table: each entry is its prefix entry plus one byte, so adding one costs a
 // constant. A string that does not fit the caller's buffer waits in `pending` for the next read.
 class LzwStrip final : public StripReader {
  public:
-  LzwStrip(std::span<const uint8_t> data, bool reverseBits) : data_(data), reverse_(reverseBits) {
+  LzwStrip(std::span<const uint8_t> data, bool reverseBits) : in_{data, reverseBits} {
+    // Codes of the old style (before TIFF 6.0) stand least significant bit first: their clear code
+    // makes the first bytes 0x00 and an odd one, by which libtiff tells them too. They are not
+    // read as codes of the new style.
+    if (data.size() >= 2 && in_.At(0) == 0 && (in_.At(1) & 1)) throw EInvalidGraphic(tiffmsg::kUnknownCompression);
     for (uint32_t c = 0; c < 256; ++c) {
       prefix_[c] = 0;
       last_[c] = first_[c] = uint8_t(c);
@@ -86,9 +103,8 @@ class LzwStrip final : public StripReader {
  private:
   bool NextCode(uint32_t& code) {
     while (bits_ < int(width_)) {
-      if (pos_ >= data_.size()) return false;
-      const uint8_t b = reverse_ ? ccitt::ReverseByte(data_[pos_]) : data_[pos_];
-      ++pos_;
+      if (in_.Left() == 0) return false;
+      const uint8_t b = in_.At(in_.pos++);
       window_ = (window_ << 8) | b;
       bits_ += 8;
     }
@@ -115,9 +131,7 @@ class LzwStrip final : public StripReader {
     return n;
   }
 
-  std::span<const uint8_t> data_;
-  bool reverse_;
-  size_t pos_ = 0;
+  CodedBytes in_;
   uint64_t window_ = 0;
   int bits_ = 0;
   uint32_t next_ = kFirstFree, width_ = 9, previous_ = 0;
@@ -134,7 +148,7 @@ class LzwStrip final : public StripReader {
 // ends early, complete or not, ends the strip; damaged data is corrupt.
 class DeflateStrip final : public StripReader {
  public:
-  DeflateStrip(std::span<const uint8_t> data, bool reverseBits) : data_(data), reverse_(reverseBits) {
+  DeflateStrip(std::span<const uint8_t> data, bool reverseBits) : in_{data, reverseBits} {
     if (inflateInit(&z_) != Z_OK) throw EOutOfMemory(WideString(msg::kOutOfMemory));
   }
   ~DeflateStrip() override { inflateEnd(&z_); }
@@ -155,7 +169,7 @@ class DeflateStrip final : public StripReader {
       } else if (rc == Z_BUF_ERROR) {
         // No progress: the input is used up (the data ended, complete or not) or needs refilling.
         if (z_.avail_in != 0) StripCorrupted();
-        ended_ = pos_ >= data_.size();
+        ended_ = in_.Left() == 0;
       } else if (rc != Z_OK) {
         StripCorrupted();
       }
@@ -166,20 +180,19 @@ class DeflateStrip final : public StripReader {
  private:
   // The next block of input; reversed into a buffer of our own for FillOrder 2.
   void Refill() {
-    const size_t n = std::min<size_t>(data_.size() - pos_, reverse_ ? buffer_.size() : std::numeric_limits<uInt>::max());
-    const uint8_t* from = data_.data() + pos_;
-    if (reverse_) {
-      for (size_t i = 0; i < n; ++i) buffer_[i] = ccitt::ReverseByte(from[i]);
+    const size_t n = std::min<size_t>(in_.Left(), in_.reverse ? buffer_.size() : std::numeric_limits<uInt>::max());
+    const uint8_t* from = in_.data.data() + in_.pos;
+    if (in_.reverse) {
+      in_.Take(buffer_.data(), n);
       from = buffer_.data();
+    } else {
+      in_.pos += n;
     }
     z_.next_in = const_cast<Bytef*>(from);
     z_.avail_in = uInt(n);
-    pos_ += n;
   }
 
-  std::span<const uint8_t> data_;
-  bool reverse_;
-  size_t pos_ = 0;
+  CodedBytes in_;
   bool ended_ = false;
   z_stream z_{};
   std::array<uint8_t, 65536> buffer_;
@@ -189,7 +202,7 @@ class DeflateStrip final : public StripReader {
 // Data that ends inside a literal ends the strip there.
 class PackBitsStrip final : public StripReader {
  public:
-  PackBitsStrip(std::span<const uint8_t> data, bool reverseBits) : data_(data), reverse_(reverseBits) {}
+  PackBitsStrip(std::span<const uint8_t> data, bool reverseBits) : in_{data, reverseBits} {}
 
   size_t Read(std::span<uint8_t> out) override {
     size_t written = 0;
@@ -197,9 +210,8 @@ class PackBitsStrip final : public StripReader {
       if (left_ == 0 && !NextPacket()) break;
       const size_t n = std::min(left_, out.size() - written);
       if (literal_) {
-        const size_t have = std::min(n, data_.size() - pos_);
-        for (size_t i = 0; i < have; ++i) out[written + i] = Byte(pos_ + i);
-        pos_ += have;
+        const size_t have = std::min(n, in_.Left());
+        in_.Take(out.data() + written, have);
         written += have;
         left_ -= have;
         if (have < n) {
@@ -217,21 +229,19 @@ class PackBitsStrip final : public StripReader {
   bool AtBoundary() const override { return left_ == 0; }
 
  private:
-  uint8_t Byte(size_t at) const { return reverse_ ? ccitt::ReverseByte(data_[at]) : data_[at]; }
-
   // Reads a packet header (and a run's byte); header 128 is no packet.
   bool NextPacket() {
-    while (pos_ < data_.size()) {
-      const uint8_t n = Byte(pos_++);
+    while (in_.Left() > 0) {
+      const uint8_t n = in_.At(in_.pos++);
       if (n < 128) {
         literal_ = true;
         left_ = size_t(n) + 1;
         return true;
       }
       if (n > 128) {
-        if (pos_ >= data_.size()) return false;
+        if (in_.Left() == 0) return false;
         literal_ = false;
-        value_ = Byte(pos_++);
+        value_ = in_.At(in_.pos++);
         left_ = 257 - size_t(n);
         return true;
       }
@@ -239,9 +249,7 @@ class PackBitsStrip final : public StripReader {
     return false;
   }
 
-  std::span<const uint8_t> data_;
-  bool reverse_;
-  size_t pos_ = 0;
+  CodedBytes in_;
   size_t left_ = 0;
   bool literal_ = false;
   uint8_t value_ = 0;

@@ -36,7 +36,8 @@ std::unique_ptr<StripReader> OpenStrip(uint16_t compression, std::span<const uin
 // code 256 and the end-of-information code 257 (which is skipped: codes after it are decoded
 // too). With reverseBits every input byte is bit-reversed first. Returns the bytes written (up
 // to out.size()). EInvalidGraphic "TIFF file image data corrupted" for a code above the next
-// free one, a first code after a reset of 258 or more, or an entry past code 4095.
+// free one, a first code after a reset of 258 or more, or an entry past code 4095; "Unknown or
+// unsupported Compression method" for old-style codes (first bytes 0x00 and an odd one).
 size_t DecodeLZW(std::span<const uint8_t> in, bool reverseBits, std::span<uint8_t> out);
 
 // zlib-wrapped Deflate. Returns the bytes written (up to out.size()). Data that ends early gives

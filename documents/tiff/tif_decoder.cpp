@@ -388,8 +388,10 @@ bool AllWidths(const TTIFImage& page, uint16_t bits, uint32_t n) {
 TBitmap TTIFImage::Decode() const {
   const uint16_t first = BitsPerSample.size() > 1 ? BitsPerSample[1] : 0;
   const uint32_t count = BitsPerSampleCount, spp = SamplesPerPixel;
-  // Planes one after the other are not decoded as if their samples were interleaved.
+  // Planes one after the other are not decoded as if their samples were interleaved, nor signed
+  // or floating-point samples as unsigned integers.
   const bool interleaved = PlanarConfiguration != 2 || spp <= 1;
+  enforce<EInvalidGraphic>(SampleFormat == 1, tiffmsg::kUnknownFormat);
   switch (PhotoInterp) {
     case kWhiteIsZero:
     case kBlackIsZero:

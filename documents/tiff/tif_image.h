@@ -134,6 +134,9 @@ class TTIFImage : public TGraphic {
   uint16_t PlanarConfiguration = 0;
   uint16_t Predictor = 0;
   uint32_t T4Options = 0;
+  // SampleFormat: 1 unsigned integers (also when the tag is missing); else the first other value
+  // the tag gives (signed or floating-point samples, which the decoders do not read).
+  uint16_t SampleFormat = 1;
   uint16_t InkSet = 0;
   uint16_t NumberOfInks = 0;
   uint32_t ColorMapCount = 0;  // 16-bit values of the colour map

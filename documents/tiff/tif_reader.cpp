@@ -109,6 +109,7 @@ void TTIFImage::ResetPage() {
   PlanarConfiguration = 0;
   Predictor = 0;
   T4Options = 0;
+  SampleFormat = 1;
   InkSet = NumberOfInks = 0;
   ColorMapCount = 0;
   FNStrips = 0;
@@ -247,6 +248,16 @@ void TTIFImage::ReadDirectory(ByteReader& r, bool bigEndian, uint64_t ifd, Tags&
         ColorMapCount = e.count;
         t.colorMapPos = ValuePos(r, bigEndian, e);
         t.colorMap = true;
+        break;
+      case kSampleFormat:
+        // One value a sample; a page with any sample that is not an unsigned integer is not
+        // decoded as if it were. A tag of another type is left unread.
+        if (e.type == kShort) {
+          const uint64_t at = ValuePos(r, bigEndian, e);
+          if (!in_bounds(at, uint64_t(e.count) * 2, r.span().size())) break;
+          r.seek(at);
+          for (uint32_t k = 0; k < e.count && SampleFormat == 1; ++k) SampleFormat = r.u16(bigEndian);
+        }
         break;
       case kInkSet:
         InkSet = SingleShort(r, bigEndian, e, tiffmsg::kInkSet);

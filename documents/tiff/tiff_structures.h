@@ -45,6 +45,7 @@ inline constexpr uint16_t kResolutionUnit = 296;
 inline constexpr uint16_t kPredictor = 317;
 inline constexpr uint16_t kColorMap = 320;
 inline constexpr uint16_t kInkSet = 332;
+inline constexpr uint16_t kSampleFormat = 339;
 inline constexpr uint16_t kNumberOfInks = 334;
 inline constexpr uint16_t kXMP = 700;
 inline constexpr uint16_t kIPTC = 33723;

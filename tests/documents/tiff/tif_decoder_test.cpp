@@ -62,6 +62,9 @@ TEST(TiffDecoder, WhatEachClassRefuses) {
       {"16-bit RGB under LZW", BasicFields(1, 1, {16, 16, 16}, 5, 2), TiffBytes(6), tiffmsg::kRGB},
       {"RGB of two samples", BasicFields(1, 1, {8, 8}, 1, 2), TiffBytes(2), tiffmsg::kRGB},
       {"planar RGB", with(BasicFields(1, 1, {8, 8, 8}, 1, 2), Short(284, {2})), TiffBytes(3), tiffmsg::kRGB},
+      {"floating-point grey", with(BasicFields(2, 1, {16}, 1, 1), Short(339, {3})), TiffBytes(4), tiffmsg::kUnknownFormat},
+      {"signed blue", with(BasicFields(1, 1, {8, 8, 8}, 1, 2), Short(339, {1, 1, 2})), TiffBytes(3), tiffmsg::kUnknownFormat},
+      {"old-style LZW", BasicFields(4, 1, {8}, 5, 1), TiffBytes{0x00, 0x01, 0x02}, tiffmsg::kUnknownCompression},
       {"palette without a map", BasicFields(2, 1, {8}, 1, 3), TiffBytes(2), tiffmsg::kPalette},
       {"CMYK of three inks", BasicFields(1, 1, {8, 8, 8}, 1, 5), TiffBytes(3), tiffmsg::kSeparated},
       {"YCbCr", BasicFields(1, 1, {8, 8, 8}, 1, 6), TiffBytes(3), tiffmsg::kYCbCr},
@@ -87,6 +90,10 @@ TEST(TiffDecoder, WhatEachClassRefuses) {
   auto lzw = Page(BasicFields(4, 1, {8}, 5, 1), {TiffBytes{0x80, 0, 0}});
   lzw->UseLZW = false;
   EXPECT_EQ(DecodeError(*lzw), tiffmsg::kNoLZW);
+  // Unsigned samples said so are read.
+  auto unsignedRgb = BasicFields(1, 1, {8, 8, 8}, 1, 2);
+  unsignedRgb.push_back(Short(339, {1, 1, 1}));
+  EXPECT_EQ(DecodeError(*Page(unsignedRgb, {{1, 2, 3}})), u"");
   auto deflate = Page(BasicFields(4, 1, {8}, 8, 1), {ZlibBytes({1, 2, 3, 4})});
   deflate->UseLZW = false;
   EXPECT_EQ(DecodeError(*deflate), u"");

@@ -5,6 +5,8 @@
 #include <sstream>
 
 #include "documents/tiff/tif_image.h"
+#include "documents/tiff/tiff_messages.h"
+#include "platform/core/exceptions.h"
 #include "tests/documents/tiff/tiff_testing.h"
 
 using namespace vl;
@@ -104,6 +106,26 @@ TEST(InteropTiffRead, GreyPalette16BitAndCmyk) {
   // CMYK: ImageMagick's conversion without profiles is the same product of the inks.
   Make("convert " + Quote(dir.file("c.ppm")) + " -colorspace CMYK " + Quote(dir.file("k.tif")));
   CheckVariants(dir.file("k.tif"), {"-c none", "-c packbits -r 5", "-c lzw:2", "-c zip", "-f lsb2msb -c zip:2"}, 1);
+}
+
+TEST(InteropTiffRead, FloatingPointSamplesAreNotReadAsIntegers) {
+  // ImageMagick's 16-bit floating-point grey: refused, where it used to read about 46 levels off.
+  REQUIRE_TOOL("convert");
+  vltest::TempDir dir;
+  vltest::WriteBytes(dir.file("g.pgm"), vltest::NoisePnm(21, 13, 1, 9));
+  for (const char* depth : {"16", "32"}) {
+    SCOPED_TRACE(depth);
+    const std::string out = dir.file(std::string("f") + depth + ".tif");
+    Make("convert " + Quote(dir.file("g.pgm")) + " -define quantum:format=floating-point -depth " + depth + " -compress zip " + Quote(out));
+    TTIFImage tif;
+    tif.LoadFromBytes(vltest::ReadBytes(out));
+    try {
+      tif.Decode();
+      ADD_FAILURE() << "decoded";
+    } catch (const EInvalidGraphic& e) {
+      EXPECT_EQ(e.Message(), tiffmsg::kUnknownFormat);
+    }
+  }
 }
 
 TEST(InteropTiffRead, BilevelOfEveryCompressionAndFillOrder) {
