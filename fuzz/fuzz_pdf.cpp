@@ -1,7 +1,7 @@
 // fuzz-links: velmora_documents
 // The PDF reader on arbitrary bytes: the cross references, the image scan and the decoding of
-// every image it finds (small ones: the caps of a run stay tight), then a page inserted into the
-// bytes as a file, which must read again and show the new page's image.
+// every image it finds (under tight caps, see fuzz_caps.h), then a page inserted into the bytes
+// as a file, which must read again and show the new page's image.
 #include <unistd.h>
 
 #include <cstddef>
@@ -11,11 +11,13 @@
 #include "documents/pdf/nv_pdf.h"
 #include "documents/pdf/pdf_images.h"
 #include "documents/pdf/pdf_read.h"
+#include "fuzz/fuzz_caps.h"
 #include "platform/core/exceptions.h"
 #include "platform/core/files.h"
 #include "platform/core/strings.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  vlfuzz::TightenCaps();
   vl::TPDFRead reader;
   try {
     reader.LoadFromBytes(std::vector<uint8_t>(data, data + size));
@@ -23,10 +25,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     return 0;
   }
   for (int i = 1; i <= reader.ImageCount(); ++i) {
-    const vl::TReadImageData image = reader.GetImageData(i);
-    if (uint64_t(image.Width) * image.Height > (1u << 20)) continue;
     try {
-      vl::DecodePDFImage(reader, image);
+      vl::DecodePDFImage(reader, reader.GetImageData(i));
     } catch (const vl::Exception&) {
     }
   }

@@ -1,15 +1,17 @@
 // fuzz-links: velmora_documents
-// The TIFF page reader on arbitrary input, then the decoder of the page it read (pages of more
-// than a million pixels are left undecoded to keep runs fast), and the page count and probe.
-// A page that decodes is written as it was read and must read back to the same size and data.
+// The TIFF page reader on arbitrary input, then the decoder of the page it read, and the page
+// count and probe. A page that decodes is written as it was read and must read back to the same
+// size and data. Tight caps keep large pages from being decoded (see fuzz_caps.h).
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 
 #include "documents/tiff/tif_image.h"
+#include "fuzz/fuzz_caps.h"
 #include "platform/core/exceptions.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  vlfuzz::TightenCaps();
   const std::span<const uint8_t> input(data, size);
   for (int page : {1, 2}) {
     vl::TTIFImage tif;
@@ -17,7 +19,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     tif.KeepICCProfile = true;
     try {
       tif.LoadFromBytes(input);
-      if (uint64_t(tif.ImageWidth) * tif.ImageLength > (1u << 20)) continue;
       tif.Decode();
       vl::TMemoryStream copy;
       tif.SaveToStream(copy);

@@ -195,7 +195,11 @@ void TnvPDF::InsertInFile(const WideString& srceFileName, const WideString& dest
   enforce<EPDFError>(StartsAsPdf(source), pdfmsg::kSourceInvalid);
   const PdfCrossReference x = ReadCrossReferences(source, kInsertMessages);
   enforce<EPDFError>(!x.Trailer.Encrypted, pdfmsg::kEncrypted);
-  for (const TObjData& o : x.Objects) enforce<EPDFError>(o.Location != 0 || o.IsFree, pdfmsg::kMissingEntries);
+  for (const TObjData& o : x.Objects) {
+    enforce<EPDFError>(o.Location != 0 || o.IsFree, pdfmsg::kMissingEntries);
+    // An object past the end would be found inside what the update appends.
+    enforce<EPDFError>(o.IsFree || uint64_t(o.Location) < source.size(), pdfmsg::kSourceXRef);
+  }
   const PdfObjectIndex objects(source, x.Objects);
 
   // The catalogue's page tree.

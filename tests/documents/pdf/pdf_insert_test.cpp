@@ -166,6 +166,10 @@ TEST(PdfInsert, SourcesItRefuses) {
   missing.Object(1, "<< /Type /Catalog /Pages 2 0 R >>");
   missing.Object(3, "<< /Type /Pages /Kids [] /Count 0 >>");
   missing.Section({{0, 0}, {1, missing.offsets[1]}, {3, missing.offsets[3]}}, "/Size 4 /Root 1 0 R");
+  vltest::PdfText pastTheEnd;
+  pastTheEnd.Object(1, "<< /Type /Catalog /Pages 2 0 R >>");
+  pastTheEnd.Object(2, "<< /Type /Pages /Kids [] /Count 0 >>");
+  pastTheEnd.Section({{0, 0}, {1, pastTheEnd.offsets[1]}, {2, pastTheEnd.offsets[2]}, {3, 9000}}, "/Size 4 /Root 1 0 R");
   vltest::PdfText noPages;
   noPages.Object(1, "<< /Type /Catalog >>");
   noPages.Close();
@@ -177,6 +181,8 @@ TEST(PdfInsert, SourcesItRefuses) {
       {"no end marker", write("a.pdf", "%PDF-1.2\r1 0 obj\r<<>>\rendobj\r"), pdfmsg::kSourceInvalid},
       {"no table at startxref", write("b.pdf", "%PDF-1.2\rtrailer\r<< /Size 1 >>\rstartxref\r3\r%%EOF\r"), pdfmsg::kSourceXRef},
       {"an object without an entry", write("c.pdf", missing.text), pdfmsg::kMissingEntries},
+      // The update would put other objects where the entry points.
+      {"an object past the end", write("c2.pdf", pastTheEnd.text), pdfmsg::kSourceXRef},
       {"no page tree", write("d.pdf", noPages.text), pdfmsg::kNoPages},
       {"a tree that loops", write("e.pdf", document("<< /Type /Pages /Kids [2 0 R] /Count 1 >>")), pdfmsg::kPagesTable},
       {"kids that are no references", write("f.pdf", document("<< /Type /Pages /Kids [2 0] /Count 1 >>")), pdfmsg::kPagesTable},
