@@ -189,6 +189,13 @@ TEST(InteropNvFileOutput, PdfHoldsOnePageOfJpegOrGroup4AndItsTexts) {
   EXPECT_NE(list.output.find("     6     4  rgb     3   8  jpeg"), std::string::npos) << list.output;
   EXPECT_NE(vltest::Run("pdfinfo " + vltest::Quote(a), false).output.find("Title:           The title"),
             std::string::npos);
+  // Texts that are not plain ASCII reach the readers as written.
+  const std::string unicode = dir.file("u.pdf");
+  colour.SaveAnyFile(W(unicode), false, 80, u"\u201CCaf\u00E9\u201D \u2013 5\u20AC", u"", u"\u65E5\u672C", u"");
+  const std::string unicodeInfo = vltest::Run("pdfinfo -enc UTF-8 " + vltest::Quote(unicode), false).output;
+  EXPECT_NE(unicodeInfo.find("Title:           \xE2\x80\x9C" "Caf\xC3\xA9\xE2\x80\x9D \xE2\x80\x93 5\xE2\x82\xAC\n"),
+            std::string::npos) << unicodeInfo;
+  EXPECT_NE(unicodeInfo.find("Author:          \xE6\x97\xA5\xE6\x9C\xAC\n"), std::string::npos) << unicodeInfo;
 
   TnvBitmapFile bw;
   vltest::FillPicture(bw, 16, 3);
