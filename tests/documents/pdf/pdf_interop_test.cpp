@@ -189,11 +189,8 @@ TEST(InteropPdf, UpdatedFilesReadAsTheToolsReadThem) {
   REQUIRE_TOOL("convert");
   vltest::TempDir dir;
   // Our document with a page inserted as an incremental update, then that file linearized.
-  TnvPDF pdf;
-  pdf.AddJPEG(vltest::PdfColour(30, 20), 0, 90);
-  pdf.AddTIFFGroup4(vltest::PdfBlackAndWhite(50, 40), 0);
   const std::string file = dir.file("two.pdf");
-  pdf.SaveToFile(W(file));
+  vltest::SaveJpegAndGroup4Pdf(file, 50, 40);
   TnvPDF more;
   more.AddTIFFGroup4(vltest::PdfBlackAndWhite(70, 10), 0);
   more.InsertInFile(W(file), W(file), 2);

@@ -3,12 +3,10 @@
 // references are streams (qpdf's).
 #include <gtest/gtest.h>
 
-#include "documents/pdf/nv_pdf.h"
 #include "documents/pdf/pdf_images.h"
 #include "documents/pdf/pdf_messages.h"
 #include "documents/pdf/pdf_read.h"
 #include "platform/core/exceptions.h"
-#include "platform/core/strings.h"
 #include "tests/documents/documents_testing.h"
 #include "tests/documents/pdf/pdf_testing.h"
 
@@ -120,11 +118,8 @@ TEST(InteropPdfRead, RgbAndGreyJpegImagesWithAnInvertingDecodeArray) {
 TEST(InteropPdfRead, EncryptedFilesAndCrossReferenceStreamsAreNamed) {
   REQUIRE_TOOL("qpdf");
   vltest::TempDir dir;
-  TnvPDF pdf;
-  pdf.AddJPEG(vltest::PdfColour(30, 20), 0, 90);
-  pdf.AddTIFFGroup4(vltest::PdfBlackAndWhite(40, 10), 0);
   const std::string plain = dir.file("plain.pdf");
-  pdf.SaveToFile(W(plain));
+  vltest::SaveJpegAndGroup4Pdf(plain, 40, 10);
   // Encrypted with each of qpdf's key lengths: the trailer names the /Encrypt dictionary, and
   // no image is counted, since none can be read.
   for (const char* bits : {"40", "128", "256"}) {

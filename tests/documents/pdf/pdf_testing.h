@@ -10,7 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "documents/pdf/nv_pdf.h"
 #include "imageprocs/bmpimage.h"
+#include "platform/core/strings.h"
 #include "tests/support/testing.h"
 
 namespace vltest {
@@ -31,6 +33,15 @@ inline vl::TBMPImage PdfColour(int width, int height) {
     for (int x = 0; x < width; ++x)
       b.SetPixelColor(x, y, vl::RGBColor(uint8_t(x * 255 / std::max(width - 1, 1)), uint8_t(y * 255 / std::max(height - 1, 1)), 128));
   return b;
+}
+
+// Our document of two pages saved to a file: a JPEG page of 30 x 20 pixels, then a Group 4 page
+// of width x height.
+inline void SaveJpegAndGroup4Pdf(const std::string& path, int width, int height) {
+  vl::TnvPDF pdf;
+  pdf.AddJPEG(PdfColour(30, 20), 0, 90);
+  pdf.AddTIFFGroup4(PdfBlackAndWhite(width, height), 0);
+  pdf.SaveToFile(vl::W(path));
 }
 
 struct PdfStream {

@@ -33,15 +33,20 @@ void CheckVariants(const std::string& source, const std::vector<std::string>& op
   }
 }
 
+// ImageMagick's RGB file of a noise picture, c.tif in the folder (c.ppm beside it).
+std::string NoiseRgbTiff(const vltest::TempDir& dir, int width, int height, unsigned seed) {
+  vltest::WriteBytes(dir.file("c.ppm"), vltest::NoisePnm(width, height, 3, seed));
+  Make("convert " + Quote(dir.file("c.ppm")) + " -type TrueColor " + Quote(dir.file("c.tif")));
+  return dir.file("c.tif");
+}
+
 }  // namespace
 
 TEST(InteropTiffRead, ColourStripsOfEveryCompression) {
   REQUIRE_TOOL("tiffcp");
   REQUIRE_TOOL("convert");
   vltest::TempDir dir;
-  vltest::WriteBytes(dir.file("c.ppm"), vltest::NoisePnm(53, 37, 3, 1));
-  Make("convert " + Quote(dir.file("c.ppm")) + " -type TrueColor " + Quote(dir.file("c.tif")));
-  CheckVariants(dir.file("c.tif"), {"-c none", "-c none -r 5", "-c packbits -r 7", "-c lzw", "-c lzw:2 -r 4", "-c zip",
+  CheckVariants(NoiseRgbTiff(dir, 53, 37, 1), {"-c none", "-c none -r 5", "-c packbits -r 7", "-c lzw", "-c lzw:2 -r 4", "-c zip",
                                     "-c zip:2 -r 9", "-B -c none", "-B -c lzw:2 -r 6", "-L -c zip:2", "-c none -f lsb2msb",
                                     "-c zip:2 -f lsb2msb", "-c packbits -f lsb2msb -r 3"});
   // An alpha sample after the colours is skipped.
@@ -63,9 +68,7 @@ TEST(InteropTiffRead, OneStripLargerThanAPieceOfTheDecoder) {
   REQUIRE_TOOL("tiffcp");
   REQUIRE_TOOL("convert");
   vltest::TempDir dir;
-  vltest::WriteBytes(dir.file("c.ppm"), vltest::NoisePnm(701, 613, 3, 7));
-  Make("convert " + Quote(dir.file("c.ppm")) + " -type TrueColor " + Quote(dir.file("c.tif")));
-  CheckVariants(dir.file("c.tif"), {"-c lzw:2 -r 613", "-c zip:2 -r 613", "-c packbits -r 613", "-c zip -f lsb2msb -r 613",
+  CheckVariants(NoiseRgbTiff(dir, 701, 613, 7), {"-c lzw:2 -r 613", "-c zip:2 -r 613", "-c packbits -r 613", "-c zip -f lsb2msb -r 613",
                                     "-c none -f lsb2msb -r 613", "-B -c zip:2 -r 613"});
 }
 
