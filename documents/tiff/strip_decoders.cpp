@@ -126,7 +126,7 @@ class LzwStrip final : public StripReader {
 
   size_t TakePending(std::span<uint8_t> out) {
     const size_t n = std::min(out.size(), pendingEnd_ - pendingAt_);
-    std::memcpy(out.data(), pending_.data() + pendingAt_, n);
+    if (n > 0) std::memcpy(out.data(), pending_.data() + pendingAt_, n);
     pendingAt_ += n;
     return n;
   }
