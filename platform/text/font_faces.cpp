@@ -12,6 +12,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <vector>
 #include <unordered_map>
 
 #include "platform/core/exceptions.h"
@@ -30,6 +31,7 @@ struct FaceChoice {
   int index = 0;
   bool embolden = false;
   bool slant = false;
+  uint64_t serial = 0;  // of an added file's addition; 0 for the system's fonts
 };
 
 bool Bold(int weight) { return weight >= 600; }
@@ -104,7 +106,12 @@ class ThreadFonts {
     if (generation != generation_) {
       choices_.clear();
       generation_ = generation;
+      // Faces of added files may have been taken back: each is opened afresh when asked for
+      // again, and the old ones go once nothing on this thread draws with them.
+      for (OpenFace& open : faces_)
+        if (open.serial != 0) open.stale = true;
     }
+    DropStaleFaces();
     const WideString family = font.FaceName.empty() ? WideString(kDefaultFontFamily) : font.FaceName;
     const int weight = font.Weight <= 0 ? 400 : font.Weight;
     const WideString key = UpperCase(family) + (Bold(weight) ? u"|b" : u"|") + (font.Italic ? u"i" : u"");
@@ -112,7 +119,8 @@ class ThreadFonts {
     if (it != choices_.end()) return it->second;
     std::optional<FaceChoice> choice;
     if (auto added = FindAddedFace(family, weight, font.Italic))
-      choice = FaceChoice{added->path, added->index, Bold(weight) && !Bold(added->weight), font.Italic && !added->italic};
+      choice = FaceChoice{added->path, added->index, Bold(weight) && !Bold(added->weight), font.Italic && !added->italic,
+                          added->serial};
     if (!choice) choice = PackagedDefaultFace(family, weight, font.Italic);
     if (!choice) choice = SystemFace(family, weight, font.Italic, true);
     if (!choice) choice = PackagedDefaultFace(kDefaultFontFamily, weight, font.Italic);
@@ -123,17 +131,27 @@ class ThreadFonts {
     return choices_.emplace(key, std::move(*choice)).first->second;
   }
 
-  FT_Face Open(const FaceChoice& choice) {
+  struct OpenFace {
+    std::string path;
+    int index = 0;
+    uint64_t serial = 0;
+    FT_Face face = nullptr;
+    uint64_t id = 0;  // never given to another face on this thread
+    bool stale = false;
+  };
+
+  OpenFace Open(const FaceChoice& choice) {
     enforce<EInvalidGraphic>(lib_ != nullptr, msg::kNoFontAvailable);
-    const auto key = std::make_pair(choice.path, choice.index);
-    auto it = faces_.find(key);
-    if (it != faces_.end()) return it->second;
+    for (const OpenFace& open : faces_)
+      if (!open.stale && open.serial == choice.serial && open.index == choice.index && open.path == choice.path)
+        return open;
     FT_Face face = nullptr;
     enforce<EInvalidGraphic>(FT_New_Face(lib_, choice.path.c_str(), choice.index, &face) == 0 && face->units_per_EM > 0,
                              msg::kNoFontAvailable);
-    // Faces stay open for the thread's life: a face in use is never freed under its text.
-    faces_.emplace(key, face);
-    return face;
+    // Faces of the system's fonts stay open for the thread's life; a face in use is never freed
+    // under its text.
+    faces_.push_back(OpenFace{choice.path, choice.index, choice.serial, face, ++lastId_, false});
+    return faces_.back();
   }
 
   // A size of the face, shared by every font of that face and height on this thread.
@@ -160,9 +178,9 @@ class ThreadFonts {
     if (it != sizes_.end() && it->second.users > 0) --it->second.users;
   }
 
-  // Advances in whole pixels by face, size, load flags and glyph.
-  std::unordered_map<uint64_t, int>& Advances(FT_Face face) {
-    auto& table = advances_[face];
+  // Advances in whole pixels by size, load flags and glyph, for the face of this id.
+  std::unordered_map<uint64_t, int>& Advances(uint64_t faceId) {
+    auto& table = advances_[faceId];
     if (table.size() > 65536) table.clear();
     return table;
   }
@@ -184,12 +202,33 @@ class ThreadFonts {
     }
   }
 
+  // Closes the stale faces no text on this thread holds, with their sizes and advances.
+  void DropStaleFaces() {
+    for (auto it = faces_.begin(); it != faces_.end();) {
+      const OpenFace& open = *it;
+      if (!open.stale || InUse(open.face)) {
+        ++it;
+        continue;
+      }
+      for (auto s = sizes_.begin(); s != sizes_.end();) s = s->first.first == open.face ? sizes_.erase(s) : std::next(s);
+      advances_.erase(open.id);
+      FT_Done_Face(open.face);  // frees its sizes with it
+      it = faces_.erase(it);
+    }
+  }
+  bool InUse(FT_Face face) const {
+    for (const auto& [key, entry] : sizes_)
+      if (key.first == face && entry.users > 0) return true;
+    return false;
+  }
+
   FT_Library lib_ = nullptr;
   uint64_t generation_ = 0;
+  uint64_t lastId_ = 0;
   std::map<WideString, FaceChoice> choices_;
-  std::map<std::pair<std::string, int>, FT_Face> faces_;
+  std::vector<OpenFace> faces_;
   std::map<std::pair<FT_Face, int>, SizeEntry> sizes_;
-  std::map<FT_Face, std::unordered_map<uint64_t, int>> advances_;
+  std::map<uint64_t, std::unordered_map<uint64_t, int>> advances_;
 };
 
 }  // namespace
@@ -199,7 +238,9 @@ TSizedFace::TSizedFace(const TLogFont& font) {
   const FaceChoice& choice = fonts.Choose(font);
   emboldened_ = choice.embolden;
   slanted_ = choice.slant;
-  face_ = fonts.Open(choice);
+  const auto open = fonts.Open(choice);
+  face_ = open.face;
+  id_ = open.id;
   const double upem = face_->units_per_EM;
   // The cell is the Windows ascent and descent of the OS/2 table where the face has them.
   double ascender = face_->ascender, descender = -face_->descender;
@@ -230,7 +271,7 @@ TSizedFace::~TSizedFace() { ThreadFonts::Get().Release(face_, em_); }
 void TSizedFace::Activate() { FT_Activate_Size(size_); }
 
 int TSizedFace::Advance(uint32_t glyph) {
-  auto& table = ThreadFonts::Get().Advances(face_);
+  auto& table = ThreadFonts::Get().Advances(id_);
   const uint64_t key = uint64_t(glyph) | uint64_t(em_) << 32 | uint64_t(antialiased_) << 48 | uint64_t(emboldened_) << 49;
   auto it = table.find(key);
   if (it != table.end()) return it->second;

@@ -21,8 +21,9 @@ inline constexpr int kDefaultEmPixels = 12;
 // still drawn straight into the bitmap, never through a bitmap of its own.
 inline constexpr int kMaxEmPixels = 16384;
 
-// A face at the size a logical font asks for, ready to give glyphs on this thread. It stays
-// valid until the thread opens faces for a different set of added fonts.
+// A face at the size a logical font asks for, ready to give glyphs on this thread, and valid for
+// its own life. A face of an added file is opened afresh once the file has been taken back, so a
+// file changed on disk and added again draws as it now is.
 class TSizedFace {
  public:
   explicit TSizedFace(const TLogFont& font);
@@ -38,6 +39,10 @@ class TSizedFace {
   // Font units to pixels at this size.
   double Scale() const { return scale_; }
   FT_Face Face() const { return face_; }
+  // Tells this face from every other opened on this thread, at any time.
+  uint64_t Id() const { return id_; }
+  bool Emboldened() const { return emboldened_; }
+  bool Slanted() const { return slanted_; }
   // How far any glyph reaches from its origin, in pixels.
   int Reach() const { return reach_; }
 
@@ -57,6 +62,7 @@ class TSizedFace {
   void Activate();
 
   FT_Face face_ = nullptr;
+  uint64_t id_ = 0;
   FT_Size size_ = nullptr;
   int em_ = kDefaultEmPixels;
   int ascent_ = 0;

@@ -27,6 +27,7 @@ struct Registry {
   std::mutex lock;
   std::map<WideString, AddedFile> files;
   std::atomic<uint64_t> generation{1};
+  uint64_t serials = 0;  // the last serial given to a file's faces
 };
 
 Registry& TheRegistry() {
@@ -111,7 +112,11 @@ int AddFontFile(const WideString& path) {
   if (faces.empty()) return 0;
   std::lock_guard<std::mutex> guard(r.lock);
   AddedFile& file = r.files[path];
-  if (file.count == 0) file.faces = std::move(faces);
+  if (file.count == 0) {
+    file.faces = std::move(faces);
+    const uint64_t serial = ++r.serials;
+    for (TAddedFace& face : file.faces) face.serial = serial;
+  }
   ++file.count;
   r.generation.fetch_add(1);
   return int(file.faces.size());

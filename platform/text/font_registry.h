@@ -28,6 +28,10 @@ struct TAddedFace {
   std::vector<WideString> families;
   int weight = 400;
   bool italic = false;
+  // Which addition of the file this is: a file taken back and added again (perhaps changed on
+  // disk in between) comes back under a new number, so that faces opened from the old one are
+  // never taken for it.
+  uint64_t serial = 0;
 };
 
 // The added face of a family (any case) closest to the weight and slant asked for.
