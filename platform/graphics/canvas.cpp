@@ -8,6 +8,8 @@
 
 namespace vl {
 
+int TCanvas::SurfaceHeight() const { return rowBand_.Height < 0 ? bitmap_->Height() : rowBand_.Height; }
+
 TColor TCanvas::Pixel(int x, int y) const { return bitmap_->PixelColor(x, y); }
 
 void TCanvas::SetPixel(int x, int y, TColor colour) { bitmap_->SetPixelColor(x, y, colour); }

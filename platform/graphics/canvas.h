@@ -53,6 +53,13 @@ class TCanvas {
   const TPen& Pen() const { return pen_; }
   const TBrush& Brush() const { return brush_; }
   const TFont& Font() const { return font_; }
+  // The band of a taller surface the bitmap holds (see TRowBand). Only lines, shapes and text
+  // follow it; pixels, rectangle fills, copies and flood fills keep to the bitmap's own rows.
+  const TRowBand& RowBand() const { return rowBand_; }
+  void SetRowBand(int top, int surfaceHeight) { rowBand_ = {top, surfaceHeight}; }
+  // The rows of the whole surface.
+  int SurfaceHeight() const;
+
   // The flags text output passes on (kept for the text layer; none changes drawing here).
   uint32_t TextFlags = 0;
 
@@ -109,6 +116,7 @@ class TCanvas {
   TBrush brush_;
   TFont font_;
   TPoint penPos_;
+  TRowBand rowBand_;
 };
 
 }  // namespace vl

@@ -51,6 +51,17 @@ struct TBrush {
   std::shared_ptr<const TBitmap> Pattern;
 };
 
+// Where a bitmap's rows lie on the surface a canvas draws on. By default the bitmap is the whole
+// surface; a canvas may instead draw one band of a taller surface: the bitmap then holds rows Top
+// to Top + its height of a surface Height rows high (as wide as the bitmap). Lines, shapes and
+// text are worked out on the whole surface, in its coordinates, and write only the band's rows,
+// so bands drawn one after another hold exactly the pixels of the surface drawn at once, hatches
+// and patterns included.
+struct TRowBand {
+  int32_t Top = 0;
+  int32_t Height = -1;  // -1: the bitmap's own height
+};
+
 // Where the background of broken lines and of text goes: a solid brush paints it in the brush
 // colour, any other brush leaves the pixels there.
 inline bool OpaqueBackground(const TBrush& brush) { return !brush.Pattern && brush.Style == bsSolid; }

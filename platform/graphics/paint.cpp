@@ -33,13 +33,16 @@ const uint8_t* HatchPattern(TBrushStyle style) {
   }
 }
 
-TPainter::TPainter(TBitmap& bitmap, TColor colour)
+TPainter::TPainter(TBitmap& bitmap, TColor colour, const TRowBand& band)
     : bitmap_(bitmap), pf_(bitmap.PixelFormat()), width_(bitmap.Width()), height_(bitmap.Height()),
-      clip_(Rect(0, 0, width_, height_)), mode_(Mode::Solid), value_(Encode(colour)), colour_(colour) {}
+      mode_(Mode::Solid), value_(Encode(colour)), colour_(colour) {
+  PlaceBand(band);
+}
 
-TPainter::TPainter(TBitmap& bitmap, const TBrush& brush)
+TPainter::TPainter(TBitmap& bitmap, const TBrush& brush, const TRowBand& band)
     : bitmap_(bitmap), pf_(bitmap.PixelFormat()), width_(bitmap.Width()), height_(bitmap.Height()),
-      clip_(Rect(0, 0, width_, height_)), value_(Encode(brush.Color)), colour_(brush.Color) {
+      value_(Encode(brush.Color)), colour_(brush.Color) {
+  PlaceBand(band);
   if (brush.Pattern) {
     const TBitmap& p = *brush.Pattern;
     if (p.Empty()) return;
@@ -64,7 +67,18 @@ TPainter::TPainter(TBitmap& bitmap, const TBrush& brush)
   }
 }
 
-void TPainter::SetClip(const TRect& clip) { clip_ = IntersectRect(clip, Rect(0, 0, width_, height_)); }
+void TPainter::PlaceBand(const TRowBand& band) {
+  const int rows = bitmap_.Height();
+  if (band.Height >= 0) {
+    top_ = band.Top;
+    height_ = band.Height;
+  }
+  const int64_t end = std::min<int64_t>(int64_t(top_) + rows, height_);
+  band_ = IntersectRect(Rect(0, top_, width_, int(std::max<int64_t>(end, top_))), Rect(0, 0, width_, height_));
+  clip_ = band_;
+}
+
+void TPainter::SetClip(const TRect& clip) { clip_ = IntersectRect(clip, band_); }
 
 uint32_t TPainter::Encode(TColor colour) const {
   if (IsIndexed(pf_)) return uint32_t(std::max(0, NearestColourIndex(bitmap_.Palette(), colour)));
@@ -92,7 +106,7 @@ void TPainter::Span(int64_t y, int64_t x0, int64_t x1) {
   const int from = int(std::max<int64_t>(x0, clip_.Left));
   const int to = int(std::min<int64_t>(x1, clip_.Right));
   if (from >= to) return;
-  uint8_t* row = bitmap_.ScanLine(int(y));
+  uint8_t* row = Row(y);
   switch (mode_) {
     case Mode::Solid:
       if (pf_ == pf8bit) {
@@ -135,7 +149,7 @@ void TPainter::Blend(int64_t x, int64_t y, uint8_t coverage) {
     if (coverage >= 128) Span(y, x, x + 1);
     return;
   }
-  uint8_t* p = bitmap_.ScanLine(int(y)) + size_t(x) * (pf_ == pf24bit ? 3 : 4);
+  uint8_t* p = Row(y) + size_t(x) * (pf_ == pf24bit ? 3 : 4);
   const int target[3] = {GetBValue(colour_), GetGValue(colour_), GetRValue(colour_)};
   for (int c = 0; c < 3; ++c) {
     const int old = p[c];

@@ -14,16 +14,21 @@ namespace vl {
 
 class TPainter {
  public:
-  // Paints one colour everywhere.
-  TPainter(TBitmap& bitmap, TColor colour);
-  // Paints as the brush fills: its colour, its hatch, or its pattern. A clear brush paints
-  // nothing (see Paints).
-  TPainter(TBitmap& bitmap, const TBrush& brush);
+  // Paints one colour everywhere. A band places the bitmap's rows on a taller surface (see
+  // TRowBand): coordinates are then the surface's, and only the band's rows are written.
+  TPainter(TBitmap& bitmap, TColor colour, const TRowBand& band = {});
+  // Paints as the brush fills: its colour, its hatch, or its pattern, both laid from the
+  // surface's origin. A clear brush paints nothing (see Paints).
+  TPainter(TBitmap& bitmap, const TBrush& brush, const TRowBand& band = {});
 
   bool Paints() const { return mode_ != Mode::None; }
+  // The surface's size.
   int Width() const { return width_; }
   int Height() const { return height_; }
-  // Limits every later write to the part of the bitmap inside the rectangle.
+  // The rows [FirstRow, EndRow) a write may reach: the band's, within the clip.
+  int FirstRow() const { return clip_.Top; }
+  int EndRow() const { return clip_.Bottom; }
+  // Limits every later write to the part of the band inside the rectangle.
   void SetClip(const TRect& clip);
 
   // Pixels [x0, x1) of row y.
@@ -40,11 +45,15 @@ class TPainter {
   // The stored form of a colour: its palette index, or blue, green, red.
   uint32_t Encode(TColor colour) const;
   void Store(uint8_t* row, int x, uint32_t value);
+  void PlaceBand(const TRowBand& band);
+  uint8_t* Row(int64_t y) { return bitmap_.ScanLine(int(y - top_)); }
 
   TBitmap& bitmap_;
   TPixelFormat pf_;
   int width_;
   int height_;
+  int top_ = 0;     // the surface row of the bitmap's first row
+  TRect band_;      // the band's rows on the surface
   TRect clip_;
   Mode mode_ = Mode::None;
   uint32_t value_ = 0;

@@ -73,7 +73,8 @@ uint64_t RoundedQuotient(uint64_t u, uint64_t v) {
 
 void FillPolygon(TPainter& painter, std::span<const TPointF> points) {
   const size_t n = points.size();
-  if (n < 3 || painter.Height() <= 0) return;
+  const int64_t firstRow = painter.FirstRow(), endRow = painter.EndRow();
+  if (n < 3 || endRow <= firstRow) return;
   std::vector<PolygonEdge> edges;
   edges.reserve(n);
   for (size_t i = 0; i < n; ++i) {
@@ -82,16 +83,16 @@ void FillPolygon(TPainter& painter, std::span<const TPointF> points) {
     if (p.Y > q.Y) std::swap(p, q);
     // Rows whose centres the edge crosses, its top row in and its bottom row out.
     const double first = std::ceil(p.Y), last = std::ceil(q.Y) - 1;
-    if (last < 0 || first > painter.Height() - 1 || last < first) continue;
-    edges.push_back({p.X, p.Y, (q.X - p.X) / (q.Y - p.Y), int64_t(std::max(first, -1.0)),
-                     int64_t(std::min(last, double(painter.Height())))});
+    if (last < double(firstRow) || first > double(endRow - 1) || last < first) continue;
+    edges.push_back({p.X, p.Y, (q.X - p.X) / (q.Y - p.Y), int64_t(std::max(first, double(firstRow - 1))),
+                     int64_t(std::min(last, double(endRow)))});
   }
   if (edges.empty()) return;
   std::sort(edges.begin(), edges.end(), [](const PolygonEdge& a, const PolygonEdge& b) { return a.firstRow < b.firstRow; });
-  int64_t top = std::max<int64_t>(0, edges.front().firstRow);
-  int64_t bottom = 0;
+  int64_t top = std::max<int64_t>(firstRow, edges.front().firstRow);
+  int64_t bottom = firstRow;
   for (const auto& e : edges) bottom = std::max(bottom, e.lastRow);
-  bottom = std::min<int64_t>(bottom, painter.Height() - 1);
+  bottom = std::min<int64_t>(bottom, endRow - 1);
 
   std::vector<const PolygonEdge*> active;
   std::vector<double> xs;
@@ -110,8 +111,8 @@ void StrokeSegment(TPainter& painter, TPointF a, TPointF b, double width) {
   const double r = width / 2;
   if (!(r > 0) || !std::isfinite(a.X + a.Y + b.X + b.Y)) return;
   const double dx = b.X - a.X, dy = b.Y - a.Y, len2 = dx * dx + dy * dy, len = std::sqrt(len2);
-  const double top = std::max(std::ceil(std::min(a.Y, b.Y) - r - kEps), 0.0);
-  const double bottom = std::min(std::ceil(std::max(a.Y, b.Y) + r - kEps) - 1, double(painter.Height()) - 1);
+  const double top = std::max(std::ceil(std::min(a.Y, b.Y) - r - kEps), double(painter.FirstRow()));
+  const double bottom = std::min(std::ceil(std::max(a.Y, b.Y) + r - kEps) - 1, double(painter.EndRow()) - 1);
   for (double y = top; y <= bottom; ++y) {
     Interval row = DiscRow(a, r, y);
     row.Hull(DiscRow(b, r, y));
@@ -158,16 +159,19 @@ void ThinLine(TPainter& pen, TPainter* gap, const TLineStyle& style, int64_t& po
   const int64_t major0 = xMajor ? x1 : y1, minor0 = xMajor ? y1 : x1;
   const int64_t majorStep = (xMajor ? dx : dy) < 0 ? -1 : 1, minorStep = (xMajor ? dy : dx) < 0 ? -1 : 1;
   const uint64_t minorLength = xMajor ? ady : adx;
-  const int64_t majorSize = xMajor ? pen.Width() : pen.Height(), minorSize = xMajor ? pen.Height() : pen.Width();
-  // Steps i in [0, n) whose major coordinate lies on the bitmap.
-  int64_t first = majorStep > 0 ? -major0 : major0 - majorSize + 1;
-  int64_t end = majorStep > 0 ? majorSize - major0 : major0 + 1;
+  // The columns of the surface and the rows the pen may write, along each axis.
+  const int64_t columnsEnd = pen.Width(), rowsFirst = pen.FirstRow(), rowsEnd = pen.EndRow();
+  const int64_t majorLo = xMajor ? 0 : rowsFirst, majorHi = xMajor ? columnsEnd : rowsEnd;
+  const int64_t minorLo = xMajor ? rowsFirst : 0, minorHi = xMajor ? rowsEnd : columnsEnd;
+  // Steps i in [0, n) whose major coordinate lies in that range.
+  int64_t first = majorStep > 0 ? majorLo - major0 : major0 - majorHi + 1;
+  int64_t end = majorStep > 0 ? majorHi - major0 : major0 - majorLo + 1;
   first = std::max<int64_t>(first, 0);
   end = std::min<int64_t>(end, int64_t(n));
   for (int64_t i = first; i < end; ++i) {
     const int64_t major = major0 + majorStep * i;
     const int64_t minor = minor0 + minorStep * int64_t(RoundedQuotient(uint64_t(i) * minorLength, n));
-    if (minor < 0 || minor >= minorSize) continue;
+    if (minor < minorLo || minor >= minorHi) continue;
     const int64_t x = xMajor ? major : minor, y = xMajor ? minor : major;
     if (style.On(position + i))
       pen.Put(x, y);

@@ -1,7 +1,8 @@
 // The scan converters behind the canvas shapes and the text layer's backgrounds and lines.
 // Coordinates are pixels whose centres lie on whole numbers; a pixel belongs to an area when its
-// centre does. Every routine touches only the rows and columns of the painter's bitmap, so the
-// cost follows the bitmap's size, never the size of the coordinates.
+// centre does. Every routine walks only the columns of the painter's surface and the rows it may
+// write (its band), so the cost follows the band's size, never the size of the coordinates, and
+// what lands on a row never depends on which rows the band holds.
 #pragma once
 
 #include <algorithm>
@@ -62,12 +63,13 @@ struct TRoundShape {
   bool Grown(double d, TRoundShape& out) const;
 };
 
-// Calls visit(y, x0, x1) for the runs [x0, x1) of the shape's pixels on rows and columns inside
-// width x height.
+// Calls visit(y, x0, x1) for the runs [x0, x1) of the shape's pixels on the columns of the
+// painter's surface and the rows it may write.
 template <class Visit>
-void ForEachShapeSpan(const TRoundShape& s, int width, int height, Visit visit) {
-  const int64_t top = std::max<int64_t>(0, int64_t(std::floor(s.cy - s.halfHeight)));
-  const int64_t bottom = std::min<int64_t>(height - 1, int64_t(std::ceil(s.cy + s.halfHeight)));
+void ForEachShapeSpan(const TRoundShape& s, const TPainter& area, Visit visit) {
+  const int width = area.Width();
+  const int64_t top = std::max<int64_t>(area.FirstRow(), int64_t(std::floor(s.cy - s.halfHeight)));
+  const int64_t bottom = std::min<int64_t>(area.EndRow() - 1, int64_t(std::ceil(s.cy + s.halfHeight)));
   for (int64_t y = top; y <= bottom; ++y) {
     int64_t a, b;
     if (!s.RowSpan(y, a, b)) continue;
@@ -80,9 +82,10 @@ void ForEachShapeSpan(const TRoundShape& s, int width, int height, Visit visit) 
 // The same for the outermost pixels of the shape: those of the shape with a neighbour above,
 // below, left or right that is not. They form an unbroken line one pixel wide.
 template <class Visit>
-void ForEachShapeEdgeSpan(const TRoundShape& s, int width, int height, Visit visit) {
-  const int64_t top = std::max<int64_t>(0, int64_t(std::floor(s.cy - s.halfHeight)));
-  const int64_t bottom = std::min<int64_t>(height - 1, int64_t(std::ceil(s.cy + s.halfHeight)));
+void ForEachShapeEdgeSpan(const TRoundShape& s, const TPainter& area, Visit visit) {
+  const int width = area.Width();
+  const int64_t top = std::max<int64_t>(area.FirstRow(), int64_t(std::floor(s.cy - s.halfHeight)));
+  const int64_t bottom = std::min<int64_t>(area.EndRow() - 1, int64_t(std::ceil(s.cy + s.halfHeight)));
   auto clipped = [&](int64_t y, int64_t a, int64_t b) {
     a = std::max<int64_t>(a, 0);
     b = std::min<int64_t>(b, int64_t(width) - 1);

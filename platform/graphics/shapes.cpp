@@ -104,16 +104,18 @@ int64_t Nearest(double v) { return int64_t(std::floor(v + 0.5)); }
 class ShapeDrawer {
  public:
   explicit ShapeDrawer(TCanvas& canvas)
-      : bitmap_(canvas.Bitmap()), pen_(canvas.Pen()), brush_(canvas.Brush()), style_(pen_.Style) {}
+      : bitmap_(canvas.Bitmap()), pen_(canvas.Pen()), brush_(canvas.Brush()), band_(canvas.RowBand()),
+        style_(pen_.Style) {}
 
   bool HasPen() const { return pen_.Style != psClear && !bitmap_.Empty(); }
   bool Wide() const { return pen_.Width > 1; }
 
-  TPainter PenPainter() { return TPainter(bitmap_, pen_.Color); }
+  TPainter PenPainter() { return TPainter(bitmap_, pen_.Color, band_); }
+  TPainter FillPainter() { return TPainter(bitmap_, brush_, band_); }
   // Where the left-out pixels of a broken line go: the brush colour behind a solid brush.
   std::optional<TPainter> GapPainter() {
     if (Wide() || style_.Solid() || !OpaqueBackground(brush_)) return std::nullopt;
-    return TPainter(bitmap_, brush_.Color);
+    return TPainter(bitmap_, brush_.Color, band_);
   }
 
   // One-pixel lines through the points (closing the figure when asked), or wide strokes.
@@ -138,16 +140,21 @@ class ShapeDrawer {
   }
 
   void FillBox(const TRect& box) {
-    TPainter fill(bitmap_, brush_);
+    TPainter fill = FillPainter();
     if (!fill.Paints()) return;
-    const int64_t top = std::max(box.Top, 0), bottom = std::min(box.Bottom, bitmap_.Height());
-    for (int64_t y = top; y < bottom; ++y) fill.Span(y, box.Left, box.Right);
+    FillRows(fill, box);
+  }
+
+  // The rows of a box the painter may write, whole.
+  static void FillRows(TPainter& painter, const TRect& box) {
+    const int64_t top = std::max(box.Top, painter.FirstRow()), bottom = std::min(box.Bottom, painter.EndRow());
+    for (int64_t y = top; y < bottom; ++y) painter.Span(y, box.Left, box.Right);
   }
 
   void FillShape(const TRoundShape& s, const Sector& sector) {
-    TPainter fill(bitmap_, brush_);
+    TPainter fill = FillPainter();
     if (!fill.Paints()) return;
-    ForEachShapeSpan(s, bitmap_.Width(), bitmap_.Height(), [&](int64_t y, int64_t x0, int64_t x1) {
+    ForEachShapeSpan(s, fill, [&](int64_t y, int64_t x0, int64_t x1) {
       if (sector.kind == Sector::Whole) {
         fill.Span(y, x0, x1);
         return;
@@ -167,7 +174,7 @@ class ShapeDrawer {
       TRoundShape outer, inner;
       if (!s.Grown(half - 0.5, outer)) return;
       const bool hollow = s.Grown(-half - 0.5, inner);
-      ForEachShapeSpan(outer, bitmap_.Width(), bitmap_.Height(), [&](int64_t y, int64_t x0, int64_t x1) {
+      ForEachShapeSpan(outer, pen, [&](int64_t y, int64_t x0, int64_t x1) {
         int64_t i0 = 0, i1 = -1;
         const bool hole = hollow && inner.RowSpan(y, i0, i1);
         for (int64_t x = x0; x < x1; ++x) {
@@ -187,13 +194,12 @@ class ShapeDrawer {
     }
     std::optional<TPainter> gap = GapPainter();
     if (!partial && style_.Solid()) {
-      ForEachShapeEdgeSpan(s, bitmap_.Width(), bitmap_.Height(),
-                           [&](int64_t y, int64_t x0, int64_t x1) { pen.Span(y, x0, x1); });
+      ForEachShapeEdgeSpan(s, pen, [&](int64_t y, int64_t x0, int64_t x1) { pen.Span(y, x0, x1); });
       return;
     }
     // A broken pen counts its pattern along the outline by the angle from the start.
     const double perRadian = (s.halfWidth + s.halfHeight) / 2;
-    ForEachShapeEdgeSpan(s, bitmap_.Width(), bitmap_.Height(), [&](int64_t y, int64_t x0, int64_t x1) {
+    ForEachShapeEdgeSpan(s, pen, [&](int64_t y, int64_t x0, int64_t x1) {
       for (int64_t x = x0; x < x1; ++x) {
         if (partial && !sector.OnArc(double(x), double(y))) continue;
         const int64_t at = int64_t(sector.Offset(double(x), double(y)) * perRadian);
@@ -209,6 +215,7 @@ class ShapeDrawer {
   TBitmap& bitmap_;
   const TPen& pen_;
   const TBrush& brush_;
+  TRowBand band_;
   TLineStyle style_;
 };
 
@@ -275,8 +282,7 @@ void TCanvas::Rectangle(int x1, int y1, int x2, int y2) {
   if (!d.Wide() && (box.Width() == 1 || box.Height() == 1)) {
     // A box one pixel across is all outline.
     TPainter pen = d.PenPainter();
-    for (int64_t y = std::max(box.Top, 0); y < std::min(box.Bottom, bitmap_->Height()); ++y)
-      pen.Span(y, box.Left, box.Right);
+    ShapeDrawer::FillRows(pen, box);
     return;
   }
   const TPoint corners[] = {{box.Left, box.Top}, {box.Right - 1, box.Top}, {box.Right - 1, box.Bottom - 1},
@@ -309,7 +315,7 @@ void TCanvas::Pie(int x1, int y1, int x2, int y2, int x3, int y3, int x4, int y4
 
 void TCanvas::Polygon(std::span<const TPoint> points) {
   if (points.empty()) return;
-  TPainter fill(*bitmap_, brush_);
+  TPainter fill(*bitmap_, brush_, rowBand_);
   if (fill.Paints() && points.size() >= 3) {
     std::vector<TPointF> corners;
     corners.reserve(points.size());

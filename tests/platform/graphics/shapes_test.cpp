@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -330,4 +332,84 @@ TEST(CanvasShapes, HugeCoordinatesCostOnlyTheBitmap) {
   c.Polygon(far);
   c.Arc(-100000000, -100000000, 100000000, 100000000, 0, 0, 1, 1);
   SUCCEED();
+}
+
+namespace {
+
+// A surface drawn in bands of `rows` rows, each band a bitmap of its own that holds its rows of
+// the surface, put together afterwards. draw(canvas) sets the tools and draws.
+template <class Draw>
+TBitmap DrawnInBands(int width, int height, int rows, Draw draw) {
+  TBitmap whole = vltest::PatternBitmap(width, height, pf24bit);
+  for (int top = 0; top < height; top += rows) {
+    const int n = std::min(rows, height - top);
+    TBitmap band(width, n, pf24bit);
+    for (int y = 0; y < n; ++y) std::copy_n(whole.ScanLine(top + y), whole.RowPixelBytes(), band.ScanLine(y));
+    band.Canvas().SetRowBand(top, height);
+    draw(band.Canvas());
+    for (int y = 0; y < n; ++y) std::copy_n(band.ScanLine(y), whole.RowPixelBytes(), whole.ScanLine(top + y));
+  }
+  return whole;
+}
+
+}  // namespace
+
+TEST(CanvasBands, BandsOfASurfaceHoldThePixelsOfTheSurfaceDrawnAtOnce) {
+  auto pattern = std::make_shared<TBitmap>(5, 3);
+  pattern->SetPixelColor(1, 1, kRed);
+  pattern->SetPixelColor(4, 2, kBlue);
+  const std::vector<TPoint> star = {{10, 5}, {60, 70}, {5, 40}, {70, 30}, {20, 75}};
+  const std::vector<TPoint> curve = {{3, 70}, {20, -30}, {60, 110}, {75, 8}};
+  const struct {
+    const char* name;
+    std::function<void(TCanvas&)> draw;
+  } cases[] = {
+      {"thin dashed lines over a solid brush's gaps",
+       [](TCanvas& c) {
+         c.Pen().Style = psDashDot;
+         c.Brush().Color = kBlue;
+         c.MoveTo(-5, 3);
+         c.LineTo(79, 77);
+         c.LineTo(40, -3);
+         c.LineTo(41, 80);
+       }},
+      {"wide pen rectangle with a hatch",
+       [](TCanvas& c) {
+         c.Pen().Width = 5;
+         c.Brush().Style = bsDiagCross;
+         c.Brush().Color = kRed;
+         c.Rectangle(6, 9, 70, 61);
+       }},
+      {"ellipse with a pattern brush and a dotted outline",
+       [&](TCanvas& c) {
+         c.Pen().Style = psDot;
+         c.Brush().Pattern = pattern;
+         c.Ellipse(3, 2, 77, 78);
+       }},
+      {"pie, chord, arc and rounded rectangle",
+       [](TCanvas& c) {
+         c.Pen().Width = 3;
+         c.Brush().Style = bsFDiagonal;
+         c.Pie(5, 5, 50, 60, 50, 10, 5, 40);
+         c.Chord(30, 20, 78, 77, 30, 50, 78, 50);
+         c.Arc(0, 0, 79, 79, 0, 79, 79, 79);
+         c.Pen().Width = 1;
+         c.RoundRect(10, 30, 60, 75, 20, 14);
+       }},
+      {"polygon and curves",
+       [&](TCanvas& c) {
+         c.Brush().Color = kBlue;
+         c.Polygon(star);
+         c.Pen().Width = 4;
+         c.PolyBezier(curve);
+       }},
+  };
+  for (const auto& k : cases) {
+    TBitmap once = vltest::PatternBitmap(80, 80, pf24bit);
+    k.draw(once.Canvas());
+    for (int rows : {1, 7, 16}) {
+      const TBitmap banded = DrawnInBands(80, 80, rows, k.draw);
+      EXPECT_EQ(vltest::Colours(banded), vltest::Colours(once)) << k.name << ", bands of " << rows;
+    }
+  }
 }
