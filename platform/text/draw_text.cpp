@@ -74,7 +74,7 @@ int32_t DrawText(TCanvas& canvas, std::u16string_view text, const TRect& rect, u
     start = stop + 1;
     if (text[stop] == u'\r' && start < text.size() && text[start] == u'\n') ++start;
   }
-  const TRect clip = (format & kDtNoClip) ? Rect(0, 0, canvas.Bitmap().Width(), canvas.Bitmap().Height()) : rect;
+  const TRect clip = (format & kDtNoClip) ? Rect(0, 0, canvas.Bitmap().Width(), canvas.SurfaceHeight()) : rect;
   int64_t y = rect.Top;
   for (std::u16string_view line : lines) {
     const int64_t width = TLineGlyphs(face, line).Width();

@@ -37,10 +37,15 @@ struct TTextExtent {
 // taken into account.
 TTextExtent TextExtent(const TLogFont& font, std::u16string_view text);
 
-// Draws one line with its cell's top-left corner at (x, y).
+// Draws one line with its cell's top-left corner at (x, y). On a canvas that draws a band of a
+// taller surface (see TRowBand), glyphs in one colour are kept for the next band until
+// ForgetKeptGlyphs.
 void TextOut(TCanvas& canvas, int x, int y, std::u16string_view text);
 // The same, touching only the pixels inside clip.
 void TextOut(TCanvas& canvas, int x, int y, std::u16string_view text, const TRect& clip);
+
+// Frees the glyphs this thread keeps for a surface drawn a band at a time; call once it is done.
+void ForgetKeptGlyphs();
 
 // Flags of formatted text.
 inline constexpr uint32_t kDtCentre = 0x1;      // each line centred between left and right

@@ -228,3 +228,41 @@ TEST(TextOutput, LooksAsReviewed) {
   TextOut(c, 4, 96, u"Turned 30");
   EXPECT_TRUE(vltest::MatchesReference(b, "text/lines.bmp"));
 }
+
+TEST(TextOutput, BandsOfASurfaceHoldTheTextOfTheSurfaceDrawnAtOnce) {
+  // One colour (FreeType's drop-out control must not see a band's edge), antialiased, turned,
+  // behind a solid brush, underlined: bands of a few rows give the pixels of the whole.
+  const struct {
+    int height, quality, escapement;
+    bool solid, underline;
+  } cases[] = {{-13, 0, 0, false, false}, {-40, 0, 300, true, true}, {-31, 4, 0, false, true}, {-22, 4, 1350, true, false}};
+  for (const auto& c : cases) {
+    auto draw = [&](TBitmap& b) {
+      TCanvas& canvas = b.Canvas();
+      canvas.Font().Record = Font(c.height, u"DejaVu Serif", c.quality);
+      canvas.Font().Record.Escapement = c.escapement;
+      canvas.Font().Record.Underline = c.underline;
+      canvas.Font().Color = kNavy;
+      canvas.Brush().Color = kPaleYellow;
+      canvas.Brush().Style = c.solid ? bsSolid : bsClear;
+      TextOut(canvas, 12, 70, u"Wavy fog, ij");
+    };
+    TBitmap once(200, 110);
+    draw(once);
+    for (int rows : {1, 5, 16}) {
+      TBitmap whole(200, 110);
+      for (int top = 0; top < 110; top += rows) {
+        TBitmap band(200, std::min(rows, 110 - top));
+        band.Canvas().SetRowBand(top, 110);
+        draw(band);
+        for (int y = 0; y < band.Height(); ++y)
+          for (int x = 0; x < 200; ++x) whole.SetPixelColor(x, top + y, band.PixelColor(x, y));
+      }
+      ForgetKeptGlyphs();
+      int differ = 0;
+      for (int y = 0; y < 110; ++y)
+        for (int x = 0; x < 200; ++x) differ += whole.PixelColor(x, y) != once.PixelColor(x, y);
+      EXPECT_EQ(differ, 0) << c.height << " quality " << c.quality << ", bands of " << rows;
+    }
+  }
+}
