@@ -73,7 +73,8 @@ const std::array<TResampleKernel, 7> ResampleKernels = {{
     {"Mitchell", MitchellKernel, 2.0f},
 }};
 
-namespace {
+// The internals of the resampler; named, so that the state of a row resampler may hold them.
+namespace resampling {
 
 // The source pixels and weights of every destination pixel along one direction; the pairs of
 // destination pixel i are [start[i], start[i + 1]).
@@ -93,7 +94,7 @@ int32_t Mirror(int64_t j, int64_t n) {
   return int32_t(m < n ? m : period - m);
 }
 
-Contributors BuildContributors(int srcLen, int dstLen, TFilterProc filter, float filterWidth) {
+Contributors BuildContributors(int srcLen, int dstLen, TFilterProc filter, float filterWidth, bool normalised) {
   // The first and last pixels map onto the first and last source pixels. A single destination
   // pixel (or a single source pixel) has no such pair: it takes the plain ratio, and a single
   // destination pixel samples the middle of the source.
@@ -117,6 +118,12 @@ Contributors BuildContributors(int srcLen, int dstLen, TFilterProc filter, float
       if (weight == 0.0f) continue;
       c.pixel.push_back(Mirror(j, srcLen));
       c.weight.push_back(weight);
+    }
+    if (normalised) {
+      double sum = 0;
+      for (size_t k = c.start.back(); k < c.weight.size(); ++k) sum += c.weight[k];
+      if (sum != 0)
+        for (size_t k = c.start.back(); k < c.weight.size(); ++k) c.weight[k] = float(double(c.weight[k]) / sum);
     }
   }
   c.start.push_back(uint32_t(c.pixel.size()));
@@ -162,16 +169,16 @@ struct StepPlan {
 };
 
 StepPlan PlanStep(int srcW, int srcH, int dstW, int dstH, TFilterProc filter, float filterWidth, size_t group,
-                  bool inPlace) {
+                  bool inPlace, bool normalised = false) {
   StepPlan p;
   p.srcW = srcW;
   p.srcH = srcH;
   p.dstW = dstW;
   p.dstH = dstH;
   p.inPlace = inPlace;
-  p.cols = BuildContributors(srcW, dstW, filter, filterWidth);
+  p.cols = BuildContributors(srcW, dstW, filter, filterWidth, normalised);
   // A square scaled to a square weighs its rows as its columns.
-  p.rows = srcH == srcW && dstH == dstW ? p.cols : BuildContributors(srcH, dstH, filter, filterWidth);
+  p.rows = srcH == srcW && dstH == dstW ? p.cols : BuildContributors(srcH, dstH, filter, filterWidth, normalised);
   p.lastUse.assign(size_t(srcH), -1);
   for (int r = 0; r < dstH; ++r) {
     p.mostTaps = std::max<size_t>(p.mostTaps, p.rows.start[r + 1] - p.rows.start[r]);
@@ -237,43 +244,69 @@ class Resampler {
   // Resamples the plan's source rows (srcStride apart) into the destination rows (dstStride
   // apart), which in place lie over the source's from the start of its block.
   void Run(const StepPlan& p, const uint8_t* src, size_t srcStride, uint8_t* dst, size_t dstStride) {
-    plan_ = &p;
+    Start(p);
     src_ = src;
     srcStride_ = srcStride;
-    std::fill_n(slot_.begin(), size_t(p.srcH), kNotMade);
-    free_.clear();
-    for (size_t i = 0; i < p.peak; ++i) free_.push_back(int32_t(i));
-    const size_t values = p.Values(), h = size_t(p.srcH);
+    const size_t h = size_t(p.srcH);
     size_t nextGroup = 0;  // in place: the groups before it are made
     for (int r = 0; r < p.dstH; ++r) {
       if (p.inPlace) {
+        current_ = r;
         const size_t last = std::min(h - 1, LastCoveredRow(size_t(r), srcStride, dstStride)) / group_;
         for (; nextGroup <= last; ++nextGroup) MakeGroupOnce(nextGroup);
       }
-      byteLines_.clear();
-      floatLines_.clear();
-      for (uint32_t k = p.rows.start[r]; k < p.rows.start[r + 1]; ++k) {
-        const uint8_t* line = Row(p.rows.pixel[k]);
-        if (floats_)
-          floatLines_.push_back(reinterpret_cast<const float*>(line));
-        else
-          byteLines_.push_back(line);
-      }
-      const float* weights = p.rows.weight.data() + p.rows.start[r];
-      const size_t count = p.rows.start[r + 1] - p.rows.start[r];
       uint8_t* out = dst + size_t(r) * dstStride;
-      if (floats_)
-        SecondPass(floatLines_.data(), weights, count, values, out);
-      else
-        SecondPass(byteLines_.data(), weights, count, values, out);
-      std::memset(out + values, 0, dstStride - values);
-      Done(r);
+      MakeRow(r, out);
+      std::memset(out + p.Values(), 0, dstStride - p.Values());
     }
+  }
+
+  // Begins a step whose source rows come from `rows` as they are first needed.
+  void Start(const StepPlan& p, TRowResampler::SourceRows rows) {
+    Start(p);
+    rows_ = std::move(rows);
+  }
+
+  // Destination row r (3 x dstW bytes) of the step begun; rows are made in increasing order.
+  void MakeRow(int r, uint8_t* out) {
+    const StepPlan& p = *plan_;
+    current_ = r;
+    byteLines_.clear();
+    floatLines_.clear();
+    for (uint32_t k = p.rows.start[r]; k < p.rows.start[r + 1]; ++k) {
+      const uint8_t* line = Row(p.rows.pixel[k]);
+      if (floats_)
+        floatLines_.push_back(reinterpret_cast<const float*>(line));
+      else
+        byteLines_.push_back(line);
+    }
+    const float* weights = p.rows.weight.data() + p.rows.start[r];
+    const size_t count = p.rows.start[r + 1] - p.rows.start[r];
+    if (floats_)
+      SecondPass(floatLines_.data(), weights, count, p.Values(), out);
+    else
+      SecondPass(byteLines_.data(), weights, count, p.Values(), out);
+    Done(r);
+  }
+
+  // Passes over destination row r without making it.
+  void SkipRow(int r) {
+    current_ = r;
+    Done(r);
   }
 
  private:
   static constexpr int32_t kNotMade = -1;
   static constexpr int32_t kDropped = -2;
+
+  void Start(const StepPlan& p) {
+    plan_ = &p;
+    current_ = 0;
+    rows_ = nullptr;
+    std::fill_n(slot_.begin(), size_t(p.srcH), kNotMade);
+    free_.clear();
+    for (size_t i = 0; i < p.peak; ++i) free_.push_back(int32_t(i));
+  }
 
   const uint8_t* Row(int j) {
     MakeGroupOnce(size_t(j) / group_);
@@ -296,10 +329,12 @@ class Resampler {
     if (slot_[first] != kNotMade) return;
     const size_t count = std::min(group_, size_t(plan_->srcH) - first);
     std::fill(out_.begin(), out_.end(), reinterpret_cast<float*>(discard_.get()));
+    if (rows_) rows_(int(first), int(count), in_.data());
     for (size_t r = 0; r < count; ++r) {
-      in_[r] = src_ + (first + r) * srcStride_;
-      if (plan_->lastUse[first + r] < 0) {
-        slot_[first + r] = kDropped;  // no destination row uses it
+      if (!rows_) in_[r] = src_ + (first + r) * srcStride_;
+      if (plan_->lastUse[first + r] < current_) {
+        // No destination row uses it, or none from here on (the rows that did were passed over).
+        slot_[first + r] = kDropped;
         continue;
       }
       slot_[first + r] = free_.back();
@@ -333,11 +368,40 @@ class Resampler {
   std::vector<const uint8_t*> byteLines_;
   std::vector<const float*> floatLines_;
   const StepPlan* plan_ = nullptr;
+  int current_ = 0;  // the destination row being made
   const uint8_t* src_ = nullptr;
   size_t srcStride_ = 0;
+  TRowResampler::SourceRows rows_;
 };
 
-}  // namespace
+// The pairs of destination pixels [from, to) alone, their source pixels counted from the first
+// they read (first); width becomes the source pixels from first to the last they read.
+Contributors Slice(const Contributors& c, int from, int to, int& first, int& width) {
+  int lo = INT32_MAX, hi = INT32_MIN;
+  for (uint32_t k = c.start[size_t(from)]; k < c.start[size_t(to)]; ++k) {
+    lo = std::min(lo, c.pixel[k]);
+    hi = std::max(hi, c.pixel[k]);
+  }
+  if (lo > hi) lo = hi = 0;  // pixels without any pair read nothing
+  Contributors out;
+  for (int i = from; i < to; ++i) {
+    out.start.push_back(uint32_t(out.pixel.size()));
+    for (uint32_t k = c.start[size_t(i)]; k < c.start[size_t(i) + 1]; ++k) {
+      out.pixel.push_back(c.pixel[k] - lo);
+      out.weight.push_back(c.weight[k]);
+    }
+  }
+  out.start.push_back(uint32_t(out.pixel.size()));
+  first = lo;
+  width = hi - lo + 1;
+  return out;
+}
+
+}  // namespace resampling
+
+using resampling::PlanStep;
+using resampling::Resampler;
+using resampling::StepPlan;
 
 TBitmap ResampledWithin(TBitmap& source, int dstW, int dstH, TFilterProc filter, float filterWidth,
                         size_t floatBudget) {
@@ -396,6 +460,67 @@ bool ResampleInPlace(TBitmap& image, std::span<const std::pair<int, int>> sizes,
     image.Reshape(p.dstW, p.dstH);
   }
   return true;
+}
+
+struct TRowResampler::State {
+  std::vector<StepPlan> plans;
+  int firstColumn = 0;  // the first source column the columns made read
+  Resampler resampler;
+  int next = 0;
+  State(std::vector<StepPlan> p, int first)
+      : plans(std::move(p)), firstColumn(first), resampler(plans, kFirstPassFloatBudget) {}
+  const StepPlan& Plan() const { return plans[0]; }
+};
+
+TRowResampler::TRowResampler(int srcW, int srcH, int dstW, int dstH, TFilterProc filter, float filterWidth,
+                             bool normalised, SourceRows rows, int firstColumn, int endColumn) {
+  if (srcW < 1 || srcH < 1) throw Exception(WideString(msg::kSourceBitmapTooSmall));
+  CheckBitmapSize(dstW, 1, pf24bit);
+  if (endColumn < 0) endColumn = dstW;
+  if (firstColumn < 0 || firstColumn >= endColumn || endColumn > dstW) throw Exception(u"Invalid column range");
+  StepPlan plan = PlanStep(srcW, srcH, dstW, dstH, filter, filterWidth, FirstPassRows(), false, normalised);
+  int first = 0, width = srcW;
+  if (firstColumn > 0 || endColumn < dstW) {
+    plan.cols = resampling::Slice(plan.cols, firstColumn, endColumn, first, width);
+    plan.srcW = width;
+    plan.dstW = endColumn - firstColumn;
+  }
+  state_ = std::make_unique<State>(std::vector<StepPlan>{std::move(plan)}, first);
+  if (first > 0) {
+    // The rows as the columns made read them: from their first column on.
+    rows = [whole = std::move(rows), offset = size_t(first) * 3](int from, int count, const uint8_t** out) {
+      whole(from, count, out);
+      for (int i = 0; i < count; ++i) out[i] += offset;
+    };
+  }
+  state_->resampler.Start(state_->Plan(), std::move(rows));
+}
+
+TRowResampler::~TRowResampler() = default;
+
+void TRowResampler::NextRow(uint8_t* out) {
+  if (state_->next >= state_->Plan().dstH) throw Exception(u"No destination row left");
+  state_->resampler.MakeRow(state_->next++, out);
+}
+
+void TRowResampler::SkipRow() {
+  if (state_->next >= state_->Plan().dstH) throw Exception(u"No destination row left");
+  state_->resampler.SkipRow(state_->next++);
+}
+
+void TRowResampler::NextRowSources(int& first, int& last) const {
+  const StepPlan& p = state_->Plan();
+  first = INT32_MAX, last = INT32_MIN;
+  if (state_->next >= p.dstH) return;
+  for (uint32_t k = p.rows.start[size_t(state_->next)]; k < p.rows.start[size_t(state_->next) + 1]; ++k) {
+    first = std::min(first, p.rows.pixel[k]);
+    last = std::max(last, p.rows.pixel[k]);
+  }
+}
+
+void TRowResampler::SourceColumns(int& first, int& last) const {
+  first = state_->firstColumn;
+  last = first + state_->Plan().srcW - 1;
 }
 
 void ResampleBitmap(TBitmap& source, TBitmap& dest, TFilterProc filter, float filterWidth) {

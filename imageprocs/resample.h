@@ -3,6 +3,9 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
 
 #include "platform/graphics/bitmap.h"
 
@@ -42,5 +45,42 @@ void ResampleBitmap(TBitmap& source, TBitmap& dest, TFilterProc filter, float fi
 
 // The same into a new bitmap of the size given, for callers that have no destination yet.
 TBitmap Resampled(TBitmap& source, int width, int height, TFilterProc filter, float filterWidth);
+
+// The same resampling of 24-bit pixels with neither image held whole: the source's rows are
+// asked for as they are first needed, a few at a time, and the destination's rows are made one at
+// a time, top to bottom. Each group of source rows is asked for once, in increasing order, but
+// for the groups the first rows mirror, which the first destination row asks for from its
+// farthest row back to row 0. With normalised, the weights of every destination pixel are scaled
+// to add up to 1, so that a flat area keeps its value exactly; otherwise the bytes are those of
+// ResampleBitmap. A source without pixels raises Exception("Source bitmap too small").
+//
+// A resampler may make only the destination columns [firstColumn, endColumn) (endColumn -1: to
+// the last), each with the bytes the whole row would give it; it then reads only the source
+// columns those need (see SourceColumns).
+class TRowResampler {
+ public:
+  // Fills rows[0 .. count - 1] with the source rows first .. first + count - 1 (3 x source width
+  // bytes each), which stay readable until the next call.
+  using SourceRows = std::function<void(int first, int count, const uint8_t** rows)>;
+  TRowResampler(int srcW, int srcH, int dstW, int dstH, TFilterProc filter, float filterWidth, bool normalised,
+                SourceRows rows, int firstColumn = 0, int endColumn = -1);
+  ~TRowResampler();
+  TRowResampler(const TRowResampler&) = delete;
+  TRowResampler& operator=(const TRowResampler&) = delete;
+
+  // Writes the next destination row (3 bytes for each column made) to out.
+  void NextRow(uint8_t* out);
+  // Passes over the next destination row without making it; the source rows only it needs are
+  // never asked for.
+  void SkipRow();
+  // The first and last source row the next destination row reads.
+  void NextRowSources(int& first, int& last) const;
+  // The first and last source column the columns made read.
+  void SourceColumns(int& first, int& last) const;
+
+ private:
+  struct State;
+  std::unique_ptr<State> state_;
+};
 
 }  // namespace vl

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <utility>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "tests/imageprocs/imageprocs_testing.h"
 #include "tests/imageprocs/scalar_models.h"
 #include "tests/platform/graphics/graphics_testing.h"
+#include "tests/platform/text/text_testing.h"
 
 using namespace vl;
 
@@ -155,4 +157,98 @@ TEST(Resample, InPlaceOnlyWhereEveryStepShrinksInItsOwnBlock) {
   const TBitmap expected = vltest::ModelResample(b, 32, 20, TriangleKernel, 1.0f);
   ASSERT_TRUE(ResampleInPlace(b, same, TriangleKernel, 1.0f));
   EXPECT_TRUE(vltest::SameBitmap(b, expected));
+}
+
+namespace {
+
+// A destination made by a row resampler over the columns [c0, c1) of every row, the rows asked
+// for from the bitmap; rows listed in `skipped` are passed over and left black.
+TBitmap RowResampled(const TBitmap& source, int w, int h, int kernel, bool normalised, int c0 = 0, int c1 = -1,
+                     const std::vector<int>& skipped = {}) {
+  const int end = c1 < 0 ? w : c1;
+  TRowResampler shrink(source.Width(), source.Height(), w, h, ResampleKernels[size_t(kernel)].Filter,
+                       ResampleKernels[size_t(kernel)].Width, normalised,
+                       [&](int first, int count, const uint8_t** rows) {
+                         for (int i = 0; i < count; ++i) rows[i] = source.ScanLine(first + i);
+                       },
+                       c0, end);
+  TBitmap out = vltest::Solid24(w, h, clBlack);
+  for (int r = 0; r < h; ++r) {
+    if (std::find(skipped.begin(), skipped.end(), r) != skipped.end()) {
+      shrink.SkipRow();
+      continue;
+    }
+    shrink.NextRow(out.ScanLine(r) + size_t(c0) * 3);
+  }
+  return out;
+}
+
+// The model's columns [c0, c1) of the rows not skipped; the rest black.
+TBitmap ModelPart(const TBitmap& model, int c0, int c1, const std::vector<int>& skipped) {
+  TBitmap out = vltest::Solid24(model.Width(), model.Height(), clBlack);
+  for (int r = 0; r < model.Height(); ++r) {
+    if (std::find(skipped.begin(), skipped.end(), r) != skipped.end()) continue;
+    for (int c = c0; c < c1; ++c) out.SetPixelColor(c, r, model.PixelColor(c, r));
+  }
+  return out;
+}
+
+}  // namespace
+
+TEST(RowResampler, GivesTheBytesOfTheWholeResampling) {
+  const TBitmap source = vltest::NoiseBitmap(83, 61, pf24bit, 5);
+  const std::pair<int, int> sizes[] = {{41, 30}, {20, 15}, {83, 61}, {120, 70}, {1, 1}};
+  for (int k = 0; k < 7; ++k)
+    for (const auto& [w, h] : sizes) {
+      SCOPED_TRACE(testing::Message() << ResampleKernels[size_t(k)].Name << " " << w << "x" << h);
+      TBitmap s = source;
+      EXPECT_TRUE(vltest::SameBitmap(RowResampled(source, w, h, k, false),
+                                     Resampled(s, w, h, ResampleKernels[size_t(k)].Filter, ResampleKernels[size_t(k)].Width)));
+      EXPECT_TRUE(vltest::SameBitmap(RowResampled(source, w, h, k, true),
+                                     vltest::ModelResample(source, w, h, ResampleKernels[size_t(k)].Filter,
+                                                           ResampleKernels[size_t(k)].Width, true)));
+    }
+}
+
+TEST(RowResampler, ColumnRangesAndSkippedRowsKeepTheBytesOfTheRest) {
+  // Halving, as smoothed drawings shrink: ranges at either edge (where positions mirror) and
+  // inside, and rows passed over at the start, in the middle and at the end.
+  const TBitmap source = vltest::NoiseBitmap(96, 80, pf24bit, 8);
+  const std::vector<int> skipped = {0, 1, 7, 8, 9, 20, 39};
+  for (int k : {1, 5, 6}) {
+    const TBitmap model = vltest::ModelResample(source, 48, 40, ResampleKernels[size_t(k)].Filter,
+                                                ResampleKernels[size_t(k)].Width, true);
+    for (const auto& [c0, c1] : {std::pair{0, 7}, std::pair{5, 30}, std::pair{40, 48}, std::pair{47, 48}}) {
+      SCOPED_TRACE(testing::Message() << ResampleKernels[size_t(k)].Name << " columns " << c0 << ".." << c1);
+      EXPECT_TRUE(vltest::SameBitmap(RowResampled(source, 48, 40, k, true, c0, c1, skipped),
+                                     ModelPart(model, c0, c1, skipped)));
+    }
+  }
+}
+
+TEST(RowResampler, NormalisedWeightsKeepFlatAreasExactly) {
+  // Without normalising, "Lanczos3" halving white gives 253 (its weights add up to about 0.99);
+  // every kernel keeps every flat colour once they add up to 1.
+  const TBitmap white = vltest::Solid24(64, 48, clWhite);
+  EXPECT_EQ(RowResampled(white, 32, 24, 5, false).PixelColor(10, 10), RGBColor(253, 253, 253));
+  for (const TColor colour : {clWhite, clBlack, RGBColor(1, 128, 254)}) {
+    const TBitmap flat = vltest::Solid24(64, 48, colour);
+    for (int k = 0; k < 7; ++k) {
+      const TBitmap shrunk = RowResampled(flat, 32, 24, k, true);
+      EXPECT_EQ(vltest::CountColour(shrunk, colour), 32 * 24) << ResampleKernels[size_t(k)].Name;
+    }
+  }
+}
+
+TEST(RowResampler, RefusesASourceWithoutPixelsAndRowsPastTheEnd) {
+  const auto none = [](int, int, const uint8_t**) {};
+  EXPECT_THROW(TRowResampler(0, 5, 2, 2, TriangleKernel, 1, true, none), Exception);
+  EXPECT_THROW(TRowResampler(4, 4, 2, 2, TriangleKernel, 1, true, none, 2, 1), Exception);
+  const TBitmap source = vltest::Solid24(4, 4, clWhite);
+  TRowResampler shrink(4, 4, 2, 1, TriangleKernel, 1, true, [&](int first, int count, const uint8_t** rows) {
+    for (int i = 0; i < count; ++i) rows[i] = source.ScanLine(first + i);
+  });
+  uint8_t out[6];
+  shrink.NextRow(out);
+  EXPECT_THROW(shrink.NextRow(out), Exception);
 }

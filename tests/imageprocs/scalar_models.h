@@ -21,8 +21,10 @@ struct ContributorPair {
   float weight;
 };
 
-// The contributors of every destination pixel, straight from their definition.
-inline std::vector<std::vector<ContributorPair>> ModelContributors(int src, int dst, vl::TFilterProc f, float width) {
+// The contributors of every destination pixel, straight from their definition; normalised, each
+// pixel's weights divided by their sum (taken in double precision).
+inline std::vector<std::vector<ContributorPair>> ModelContributors(int src, int dst, vl::TFilterProc f, float width,
+                                                                   bool normalised = false) {
   const bool proportional = src == 1 || dst == 1;
   const float scale = proportional ? float(double(dst) / src) : float(double(dst - 1) / (src - 1));
   const float support = scale < 1 ? width / scale : width;
@@ -36,6 +38,10 @@ inline std::vector<std::vector<ContributorPair>> ModelContributors(int src, int 
       while (m < 0 || m >= src) m = m < 0 ? -m : 2 * src - 1 - m;
       lists[size_t(i)].push_back({m, w});
     }
+    double sum = 0;
+    for (const ContributorPair& p : lists[size_t(i)]) sum += p.weight;
+    if (normalised && sum != 0)
+      for (ContributorPair& p : lists[size_t(i)]) p.weight = float(double(p.weight) / sum);
   }
   return lists;
 }
@@ -48,9 +54,10 @@ inline uint8_t SumToByte(float sum) {
 }
 
 // Rows first into a work image, then column by column, in single precision.
-inline vl::TBitmap ModelResample(const vl::TBitmap& s, int dw, int dh, vl::TFilterProc f, float width) {
+inline vl::TBitmap ModelResample(const vl::TBitmap& s, int dw, int dh, vl::TFilterProc f, float width,
+                                 bool normalised = false) {
   const int sw = s.Width(), sh = s.Height();
-  const auto cols = ModelContributors(sw, dw, f, width), rows = ModelContributors(sh, dh, f, width);
+  const auto cols = ModelContributors(sw, dw, f, width, normalised), rows = ModelContributors(sh, dh, f, width, normalised);
   std::vector<uint8_t> work(size_t(sh) * dw * 3);
   for (int y = 0; y < sh; ++y)
     for (int i = 0; i < dw; ++i)

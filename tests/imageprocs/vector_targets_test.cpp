@@ -76,6 +76,24 @@ TEST_P(VectorTargets, ResamplingMatchesTheModel) {
   }
 }
 
+TEST_P(VectorTargets, RowResamplingMatchesTheModel) {
+  // Normalised, a strip of columns at a time, as smoothed drawings shrink.
+  const TBitmap source = Photo(122, 90, pf24bit, 17);
+  for (int kernel : {1, 5}) {
+    const TFilterProc f = ResampleKernels[size_t(kernel)].Filter;
+    const float w = ResampleKernels[size_t(kernel)].Width;
+    const TBitmap expected = vltest::ModelResample(source, 61, 45, f, w, true);
+    TBitmap made(61, 45, pf24bit);
+    for (const auto& [c0, c1] : {std::pair{0, 20}, std::pair{20, 61}}) {
+      TRowResampler shrink(122, 90, 61, 45, f, w, true, [&](int first, int count, const uint8_t** rows) {
+        for (int i = 0; i < count; ++i) rows[i] = source.ScanLine(first + i);
+      }, c0, c1);
+      for (int r = 0; r < 45; ++r) shrink.NextRow(made.ScanLine(r) + size_t(c0) * 3);
+    }
+    EXPECT_TRUE(vltest::SameBitmap(made, expected)) << ResampleKernels[size_t(kernel)].Name;
+  }
+}
+
 TEST_P(VectorTargets, ResamplingInPlaceMatchesTheModel) {
   const TBitmap source = Photo(61, 45, pf24bit, 13);
   const std::pair<int, int> steps[] = {{37, 27}, {22, 16}, {9, 7}};
