@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <vector>
 
-#include "imageprocs/resize.h"
 #include "imageprocs/supersample.h"
 
 namespace vl {
@@ -23,7 +22,8 @@ int64_t PenReach(const TCanvas& canvas) { return std::max<int64_t>(canvas.Pen().
 enum class MaskTools { StyleOnly, Whole };
 
 // Draws the shape on the enlarged box (E) and on the mask (M), shrinks both and merges them into
-// the image. draw(canvas, left, top) draws at doubled coordinates from the box's corner.
+// the image, a band of rows at a time. draw(canvas, left, top) draws at doubled coordinates from
+// the box's corner.
 template <class Draw>
 void SmoothShape(TBitmap& bitmap, TWorkBox box, uint8_t filterType, MaskTools maskTools, Draw draw) {
   const TCanvas& canvas = bitmap.Canvas();
@@ -32,34 +32,41 @@ void SmoothShape(TBitmap& bitmap, TWorkBox box, uint8_t filterType, MaskTools ma
   // A wider pen than the filter's reach adds nothing more that can land on the image.
   const int reach = FilterReach(filterType) + int(std::min<int64_t>(w, 64));
   const bool onImage = ClipWorkBox(box, bitmap.Width(), bitmap.Height(), reach, dx, dy);
-  if (onImage) CheckSupersampledSize(box, 2);
   bitmap.SetPixelFormat(pf24bit);
   if (!onImage) return;
-  const int width = int(box.width), height = int(box.height);
   const int penWidth = int(std::min<int64_t>(2 * w, INT32_MAX));
+  const TPen pen = canvas.Pen();
+  const TBrush brush = canvas.Brush();
 
-  const TBitmap background = CopyBox(bitmap, box);
-  TBitmap enlarged;
-  ResizeBitmap(2 * width, 2 * height, enlarged, const_cast<TBitmap&>(background), false, 0);
-  enlarged.Canvas().Brush() = canvas.Brush();
-  enlarged.Canvas().Pen() = canvas.Pen();
-  enlarged.Canvas().Pen().Width = penWidth;
-  draw(enlarged.Canvas(), box.left, box.top);
-  const TBitmap drawn = ShrinkEnlarged(enlarged, width, height, filterType);
-
-  TBitmap mask(2 * width, 2 * height);
-  TCanvas& m = mask.Canvas();
-  if (maskTools == MaskTools::Whole) {
-    m.Brush() = canvas.Brush();
-    m.Pen() = canvas.Pen();
-  } else {
-    m.Brush().Style = canvas.Brush().Style;
-  }
-  m.Brush().Color = clBlack;
-  m.Pen().Color = clBlack;
-  m.Pen().Width = penWidth;
-  draw(m, box.left, box.top);
-  MergeThroughMask(bitmap, background, drawn, ShrinkEnlarged(mask, width, height, filterType), TPoint{int32_t(box.left), int32_t(box.top)});
+  TSupersampling s;
+  s.Factor = 2;
+  s.FilterType = filterType;
+  s.DrawPicture = [&](TBitmap& band) {
+    TCanvas& e = band.Canvas();
+    e.Brush() = brush;
+    e.Pen() = pen;
+    e.Pen().Width = penWidth;
+    draw(e, box.left, box.top);
+  };
+  s.DrawMask = [&](TBitmap& band) {
+    TCanvas& m = band.Canvas();
+    m.Brush() = TBrush();
+    m.Pen() = TPen();
+    if (maskTools == MaskTools::Whole) {
+      m.Brush() = brush;
+      m.Pen() = pen;
+    } else {
+      m.Brush().Style = brush.Style;
+    }
+    m.Brush().Color = clBlack;
+    m.Pen().Color = clBlack;
+    m.Pen().Width = penWidth;
+    draw(m, box.left, box.top);
+  };
+  s.Composite = [&](int r, int c0, int c1, const uint8_t* background, const uint8_t* drawn, const uint8_t* mask) {
+    CompositeRowThroughMask(bitmap, box.left + c0, box.top + r, c1 - c0, background, drawn, mask, 0);
+  };
+  Supersample(bitmap, box, s);
 }
 
 // The box of a shape given by two corners, widened by the pen.

@@ -5,9 +5,8 @@
 // style, pattern) describe the shape; the bitmap becomes 24-bit.
 //
 // Only the part of the box near the image (within the pen width and the filter's reach) is
-// worked on; a box that would still need more than kMaxSupersampledPixels enlarged pixels raises
-// EInvalidGraphic "Bitmap is too large" and changes nothing. Coordinates more than 2^30 pixels
-// from the box are held there when doubled.
+// worked on, a band of rows at a time (see supersample.h), so a shape of any size draws in
+// memory for a band. Coordinates more than 2^30 pixels from the box are held there when doubled.
 #pragma once
 
 #include <cstdint>

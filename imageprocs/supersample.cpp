@@ -2,11 +2,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <memory>
 
 #include "imageprocs/resample.h"
 #include "platform/core/exceptions.h"
 #include "platform/graphics/canvas.h"
-#include "platform/graphics/graphics_messages.h"
 
 namespace vl {
 
@@ -31,36 +32,195 @@ const TResampleKernel& KernelOf(uint8_t filterType) {
   return ResampleKernels[filterType == 0 || filterType >= ResampleKernels.size() ? 1 : filterType];
 }
 
+thread_local int gBandRows = 0;
+
+// Bytes of one enlarged band when the rows are not set; two bands of the picture and two of the
+// mask are held at once.
+constexpr size_t kBandBytes = size_t(4) << 20;
+// Bands hold a multiple of this many rows: a group of rows the resampler takes at once (at most
+// 16) and a block of rows an area average takes (2 or 4) never straddle two bands.
+constexpr int kBandRowStep = 16;
+// Box columns shrunk together: the enlarged rows of a strip stay in the cache while the
+// resampler works on them, and a strip whose mask is white is passed over.
+constexpr int kStripColumns = 256;
+// Enlarged pixels a bit of the mask's ink map stands for.
+constexpr int kInkBlock = 64;
+
+// Rows of a band: at least the reach of the longest contributor list (`window` rows), so that
+// the rows a box row reads lie within two neighbouring bands.
+int BandRows(int width, int height, int window) {
+  int rows = gBandRows;
+  if (rows <= 0) rows = int(std::min<size_t>(kBandBytes / std::max<size_t>(RowStride(width, pf24bit), 1), INT32_MAX));
+  rows = std::max(rows, window);
+  rows = std::max(kBandRowStep, (rows + kBandRowStep - 1) / kBandRowStep * kBandRowStep);
+  return std::min(rows, (height + kBandRowStep - 1) / kBandRowStep * kBandRowStep);
+}
+
+// An enlarged box drawn a band of rows at a time. The band holding a row asked for is drawn when
+// it is not one of the two held, in place of the older: rows are asked for in increasing order
+// but for those of the rows a box row reads, which lie within two neighbouring bands. Bands
+// start at multiples of their height. A mask's bands also keep a map of where they hold ink (any
+// pixel not white).
+class EnlargedBands {
+ public:
+  using Render = std::function<void(TBitmap& band, int top)>;
+  EnlargedBands(int width, int height, int bandRows, bool inkMap, Render render)
+      : width_(width), height_(height), bandRows_(bandRows), inkMap_(inkMap),
+        inkWords_((size_t(width) + kInkBlock * 64 - 1) / (kInkBlock * 64)), render_(std::move(render)) {}
+
+  const uint8_t* Row(int y) {
+    const Band& b = BandOf(y);
+    return b.bitmap.ScanLine(y - b.top);
+  }
+
+  // Whether row y holds ink in some block of the columns [x0, x1].
+  bool Inked(int y, int x0, int x1) {
+    const Band& b = BandOf(y);
+    const uint64_t* words = b.ink.data() + size_t(y - b.top) * inkWords_;
+    for (int block = x0 / kInkBlock; block <= x1 / kInkBlock; ++block)
+      if ((words[block / 64] >> (block % 64)) & 1) return true;
+    return false;
+  }
+
+  TRowResampler::SourceRows Rows() {
+    return [this](int first, int count, const uint8_t** rows) {
+      for (int i = 0; i < count; ++i) rows[i] = Row(first + i);
+    };
+  }
+
+ private:
+  struct Band {
+    TBitmap bitmap;
+    int top = -1;
+    std::vector<uint64_t> ink;
+  };
+
+  const Band& BandOf(int y) {
+    const int top = y / bandRows_ * bandRows_;
+    for (const Band& b : bands_)
+      if (b.top == top) return b;
+    Band& b = bands_[0].top <= bands_[1].top ? bands_[0] : bands_[1];
+    enforce<Exception>(top > b.top, u"Enlarged band asked for again");
+    const int rows = std::min(bandRows_, height_ - top);
+    if (b.bitmap.Width() != width_ || b.bitmap.Height() != rows) {
+      b.bitmap = TBitmap();  // the old band goes before the new one comes
+      b.bitmap = TBitmap(width_, rows, pf24bit);
+    }
+    b.bitmap.Canvas().SetRowBand(top, height_);
+    b.top = top;
+    render_(b.bitmap, top);
+    if (inkMap_) MapInk(b);
+    return b;
+  }
+
+  void MapInk(Band& b) const {
+    b.ink.assign(size_t(b.bitmap.Height()) * inkWords_, 0);
+    const size_t bytes = size_t(width_) * 3;
+    for (int y = 0; y < b.bitmap.Height(); ++y) {
+      const uint8_t* row = b.bitmap.ScanLine(y);
+      uint64_t* words = b.ink.data() + size_t(y) * inkWords_;
+      for (size_t at = 0, block = 0; at < bytes; at += kInkBlock * 3, ++block) {
+        const size_t end = std::min(bytes, at + kInkBlock * 3);
+        // Eight bytes at a time, then the rest.
+        uint64_t all = ~uint64_t(0);
+        size_t i = at;
+        for (; i + 8 <= end; i += 8) {
+          uint64_t v;
+          std::memcpy(&v, row + i, 8);
+          all &= v;
+        }
+        uint8_t rest = 255;
+        for (; i < end; ++i) rest &= row[i];
+        if (all != ~uint64_t(0) || rest != 255) words[block / 64] |= uint64_t(1) << (block % 64);
+      }
+    }
+  }
+
+  int width_, height_, bandRows_;
+  bool inkMap_;
+  size_t inkWords_;
+  Render render_;
+  Band bands_[2];
+};
+
+// A row of pixels repeated `factor` times across.
+void EnlargeRow(const uint8_t* from, int width, int factor, uint8_t* to) {
+  for (int x = 0; x < width; ++x, from += 3)
+    for (int k = 0; k < factor; ++k, to += 3) std::memcpy(to, from, 3);
+}
+
+// The rows of a band of the enlarged background: each row of the box repeated f times each way.
+void EnlargeRows(TBoxBackground& background, int width, int f, TBitmap& band, int top) {
+  const size_t bytes = size_t(width) * size_t(f) * 3;
+  for (int y = 0; y < band.Height(); ++y) {
+    uint8_t* row = band.ScanLine(y);
+    if (y > 0 && (top + y) % f != 0)
+      std::memcpy(row, band.ScanLine(y - 1), bytes);
+    else
+      EnlargeRow(background.Row((top + y) / f), width, f, row);
+  }
+}
+
+// Columns [c0, c1) of the mask shrunk by averaging areas: each pixel the average of its f x f
+// block, rounded to nearest, halves up. This is what the halftone stretch of the whole mask to
+// the box's size gives: each box pixel covers exactly one block, and with f even the stretch's
+// weighted sums divide out to (sum + f^2 / 2) div f^2.
+void AverageBlocks(const uint8_t* const* rows, int f, int c0, int c1, uint8_t* out) {
+  const int area = f * f;
+  for (int c = c0; c < c1; ++c, out += 3)
+    for (int k = 0; k < 3; ++k) {
+      int sum = 0;
+      for (int dy = 0; dy < f; ++dy)
+        for (int dx = 0; dx < f; ++dx) sum += rows[dy][size_t(c * f + dx) * 3 + size_t(k)];
+      out[k] = uint8_t((sum + area / 2) / area);
+    }
+}
+
+// The columns [c0, c1) of the box shrunk together, with their own resamplers.
+struct Strip {
+  int c0 = 0, c1 = 0;
+  std::unique_ptr<TRowResampler> drawn, mask;
+  int maskX0 = 0, maskX1 = 0;  // the enlarged columns the mask's pixels read
+};
+
 }  // namespace
 
 int FilterReach(uint8_t filterType) { return int(std::ceil(KernelOf(filterType).Width)) + 1; }
 
 TBitmap ShrinkEnlarged(TBitmap& enlarged, int width, int height, uint8_t filterType) {
+  if (enlarged.PixelFormat() != pf24bit) enlarged.SetPixelFormat(pf24bit);
   const TResampleKernel& kernel = KernelOf(filterType);
-  return Resampled(enlarged, width, height, kernel.Filter, kernel.Width);
+  CheckBitmapSize(width, height, pf24bit);
+  TRowResampler shrink(enlarged.Width(), enlarged.Height(), width, height, kernel.Filter, kernel.Width, true,
+                       [&enlarged](int first, int count, const uint8_t** rows) {
+                         for (int i = 0; i < count; ++i) rows[i] = enlarged.ScanLine(first + i);
+                       });
+  TBitmapBuilder result(width, height, pf24bit);
+  for (int r = 0; r < height; ++r) shrink.NextRow(result.Row(r));
+  return result.Take();
 }
 
-void CheckSupersampledSize(const TWorkBox& box, int factor) {
-  const double pixels = double(box.width) * factor * double(box.height) * factor;
-  enforce<EInvalidGraphic>(pixels <= double(kMaxSupersampledPixels), msg::kBitmapTooLarge);
+void CompositeRowThroughMask(TBitmap& image, int64_t left, int64_t row, int width, const uint8_t* background,
+                             const uint8_t* drawn, const uint8_t* mask, uint8_t transPercent) {
+  if (row < 0 || row >= image.Height()) return;
+  const int64_t c0 = std::max<int64_t>(0, -left), c1 = std::min<int64_t>(width, image.Width() - left);
+  uint8_t* out = image.ScanLine(int(row));
+  for (int64_t c = c0; c < c1; ++c) {
+    const size_t i = size_t(c) * 3, o = size_t(left + c) * 3;
+    const bool white = IsWhitePixel(mask + i);
+    for (int k = 0; k < 3; ++k)
+      out[o + k] = white               ? background[i + k]
+                   : transPercent == 0 ? drawn[i + k]
+                                       : FadeChannel(background[i + k], drawn[i + k], transPercent);
+  }
 }
 
 void CompositeThroughMask(TBitmap& image, const TBitmap& background, const TBitmap& drawn, const TBitmap& mask,
                           int64_t left, int64_t top, uint8_t transPercent) {
   const int64_t r0 = std::max<int64_t>(0, -top), r1 = std::min<int64_t>(mask.Height(), image.Height() - top);
-  const int64_t c0 = std::max<int64_t>(0, -left), c1 = std::min<int64_t>(mask.Width(), image.Width() - left);
-  for (int64_t r = r0; r < r1; ++r) {
-    const uint8_t* m = mask.ScanLine(int(r));
-    const uint8_t* b = background.ScanLine(int(r));
-    const uint8_t* d = drawn.ScanLine(int(r));
-    uint8_t* out = image.ScanLine(int(top + r));
-    for (int64_t c = c0; c < c1; ++c) {
-      const size_t i = size_t(c) * 3, o = size_t(left + c) * 3;
-      const bool white = m[i] == 255 && m[i + 1] == 255 && m[i + 2] == 255;
-      for (int k = 0; k < 3; ++k)
-        out[o + k] = white ? b[i + k] : transPercent == 0 ? d[i + k] : FadeChannel(b[i + k], d[i + k], transPercent);
-    }
-  }
+  for (int64_t r = r0; r < r1; ++r)
+    CompositeRowThroughMask(image, left, top + r, mask.Width(), background.ScanLine(int(r)), drawn.ScanLine(int(r)),
+                            mask.ScanLine(int(r)), transPercent);
 }
 
 TBitmap CopyBox(const TBitmap& image, const TWorkBox& box) {
@@ -69,5 +229,120 @@ TBitmap CopyBox(const TBitmap& image, const TWorkBox& box) {
   out.Canvas().CopyRect(Rect(0, 0, out.Width(), out.Height()), image, from);
   return out;
 }
+
+TBoxBackground::TBoxBackground(const TBitmap& image, const TWorkBox& box) : image_(image), box_(box) {}
+
+const uint8_t* TBoxBackground::Row(int r) {
+  enforce<Exception>(r >= first_, u"Background row dropped");
+  while (loaded_ <= r) Load();
+  return rows_[size_t(r - first_)].data();
+}
+
+void TBoxBackground::DropBefore(int r) {
+  for (; first_ < std::min(r, loaded_); ++first_) rows_.pop_front();
+}
+
+void TBoxBackground::Load() {
+  const int width = int(box_.width), imageWidth = image_.Width(), imageHeight = image_.Height();
+  const int64_t y = box_.top + loaded_;
+  std::vector<uint8_t> row(size_t(width) * 3);
+  if (y >= imageHeight && !lastImageRow_.empty()) {
+    row = lastImageRow_;
+  } else {
+    // A 24-bit image is read as it stands (the part on the image at once); others through
+    // their colours.
+    const int from = int(std::clamp<int64_t>(y, 0, imageHeight - 1));
+    const bool direct = image_.PixelFormat() == pf24bit;
+    const uint8_t* line = direct ? image_.ScanLine(from) : nullptr;
+    const int64_t inFirst = std::clamp<int64_t>(-box_.left, 0, width);
+    const int64_t inEnd = std::clamp<int64_t>(imageWidth - box_.left, inFirst, width);
+    if (direct && inEnd > inFirst)
+      std::memcpy(row.data() + inFirst * 3, line + (box_.left + inFirst) * 3, size_t(inEnd - inFirst) * 3);
+    for (int c = 0; c < width; ++c) {
+      if (direct && c >= inFirst && c < inEnd) {
+        c = int(inEnd) - 1;
+        continue;
+      }
+      const int x = int(std::clamp<int64_t>(box_.left + c, 0, imageWidth - 1));
+      uint8_t* p = row.data() + size_t(c) * 3;
+      if (direct) {
+        std::memcpy(p, line + size_t(x) * 3, 3);
+      } else {
+        const TColor colour = image_.PixelColor(x, from);
+        p[0] = GetBValue(colour), p[1] = GetGValue(colour), p[2] = GetRValue(colour);
+      }
+    }
+    if (from == imageHeight - 1) lastImageRow_ = row;
+  }
+  rows_.push_back(std::move(row));
+  ++loaded_;
+}
+
+void Supersample(const TBitmap& image, const TWorkBox& box, const TSupersampling& d) {
+  const int f = d.Factor, width = int(box.width), height = int(box.height);
+  enforce<Exception>(f > 0 && kBandRowStep % f == 0, u"Invalid supersampling factor");
+  const int bigW = width * f, bigH = height * f;
+  const TResampleKernel& kernel = KernelOf(d.FilterType);
+  // The rows a box row reads reach at most this far, mirrored rows included.
+  const int window = 2 * int(std::ceil(kernel.Width * float(f) * 1.01f)) + 4;
+  const int bandRows = BandRows(bigW, bigH, window);
+  TBoxBackground background(image, box);
+  EnlargedBands picture(bigW, bigH, bandRows, false, [&](TBitmap& band, int top) {
+    EnlargeRows(background, width, f, band, top);
+    d.DrawPicture(band);
+  });
+  EnlargedBands mask(bigW, bigH, bandRows, true, [&](TBitmap& band, int) {
+    for (int y = 0; y < band.Height(); ++y) std::memset(band.ScanLine(y), 255, size_t(bigW) * 3);
+    d.DrawMask(band);
+  });
+  std::vector<Strip> strips;
+  for (int c0 = 0; c0 < width; c0 += kStripColumns) {
+    Strip& s = strips.emplace_back();
+    s.c0 = c0;
+    s.c1 = std::min(width, c0 + kStripColumns);
+    s.drawn = std::make_unique<TRowResampler>(bigW, bigH, width, height, kernel.Filter, kernel.Width, true,
+                                              picture.Rows(), s.c0, s.c1);
+    if (d.MaskFiltered) {
+      s.mask = std::make_unique<TRowResampler>(bigW, bigH, width, height, kernel.Filter, kernel.Width, true,
+                                               mask.Rows(), s.c0, s.c1);
+      s.mask->SourceColumns(s.maskX0, s.maskX1);
+    } else {
+      s.maskX0 = s.c0 * f;
+      s.maskX1 = s.c1 * f - 1;
+    }
+  }
+  std::vector<uint8_t> drawnRow(size_t(kStripColumns) * 3), maskRow(size_t(kStripColumns) * 3);
+  std::vector<const uint8_t*> block(static_cast<size_t>(f), nullptr);
+  for (int r = 0; r < height; ++r) {
+    const uint8_t* back = background.Row(r);
+    for (Strip& s : strips) {
+      // A strip whose mask is white wherever its pixels read it shrinks to pure white: the image
+      // keeps its pixels there, and neither shrink needs to be made.
+      int y0 = r * f, y1 = r * f + f - 1;
+      if (s.mask) s.mask->NextRowSources(y0, y1);
+      bool inked = false;
+      for (int y = y0; y <= y1 && !inked; ++y) inked = mask.Inked(y, s.maskX0, s.maskX1);
+      if (!inked) {
+        s.drawn->SkipRow();
+        if (s.mask) s.mask->SkipRow();
+        continue;
+      }
+      if (s.mask) {
+        s.mask->NextRow(maskRow.data());
+      } else {
+        for (int k = 0; k < f; ++k) block[size_t(k)] = mask.Row(r * f + k);
+        AverageBlocks(block.data(), f, s.c0, s.c1, maskRow.data());
+      }
+      s.drawn->NextRow(drawnRow.data());
+      d.Composite(r, s.c0, s.c1, back + size_t(s.c0) * 3, drawnRow.data(), maskRow.data());
+    }
+    // The later rows read enlarged rows from f x (r + 1) - window on; the picture's bands from
+    // there on need the background from their first row's.
+    const int firstBand = std::max(0, f * (r + 1) - window) / bandRows * bandRows;
+    background.DropBefore(std::min(r + 1, firstBand / f));
+  }
+}
+
+void SetSupersampleBandRows(int rows) { gBandRows = rows; }
 
 }  // namespace vl

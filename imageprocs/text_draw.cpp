@@ -2,15 +2,16 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <numbers>
 #include <optional>
 
-#include "imageprocs/colour_depth.h"
 #include "imageprocs/merge.h"
-#include "imageprocs/resize.h"
 #include "imageprocs/supersample.h"
 #include "platform/core/numbers.h"
 #include "platform/graphics/canvas.h"
+#include "platform/graphics/fill_area.h"
+#include "platform/graphics/paint.h"
 #include "platform/text/text_out.h"
 
 namespace vl {
@@ -92,45 +93,78 @@ bool PlanSmoothText(TBitmap& bitmap, std::u16string_view text, int x, int y, uin
   if (!ClipWorkBox(plan.box, bitmap.Width(), bitmap.Height(), FilterReach(filterType), dx, dy)) return false;
   plan.originX -= plan.factor * dx;
   plan.originY -= plan.factor * dy;
-  CheckSupersampledSize(plan.box, plan.factor);
   plan.enlargedFont = font;
   plan.enlargedFont.Height = ClampToInt(int64_t(font.Height) * plan.factor);
   plan.enlargedFont.Escapement = ClampToInt(Round(theta * 10.0f));
   return true;
 }
 
-// The smoothed text T and its mask M at the box's size, from the box's background B.
-struct SmoothText {
-  TBitmap text;
-  TBitmap mask;
+// What the box of smoothed text is drawn from: the plan, the text and the canvas settings.
+struct SmoothTextJob {
+  const SmoothTextPlan& plan;
+  std::u16string_view text;
+  TTextJustification justification;
+  const TCanvas& canvas;
+  uint8_t filterType;
 };
 
-SmoothText DrawSmoothText(TBitmap& bitmap, const TBitmap& background, std::u16string_view text,
-                          const SmoothTextPlan& plan, uint8_t filterType, TTextJustification justification) {
-  const TCanvas& canvas = bitmap.Canvas();
-  const int bigW = int(plan.box.width * plan.factor), bigH = int(plan.box.height * plan.factor);
-  const int originX = ClampToInt(plan.originX), originY = ClampToInt(plan.originY);
-  SmoothText out;
-  TBitmap enlarged;
-  ResizeBitmap(bigW, bigH, enlarged, const_cast<TBitmap&>(background), false, 0);
-  TakeTextSettings(enlarged.Canvas(), canvas);
-  enlarged.Canvas().FloodFill(0, 0, canvas.Brush().Color, fsBorder);
-  enlarged.Canvas().Font().Record = plan.enlargedFont;
-  MultiLineTextOut(enlarged, text, originX, originY, justification);
-  out.text = ShrinkEnlarged(enlarged, int(plan.box.width), int(plan.box.height), filterType);
+// Frees the glyphs the text layer kept while the bands were drawn, on every path out.
+struct KeptGlyphs {
+  KeptGlyphs() = default;
+  KeptGlyphs(const KeptGlyphs&) = delete;
+  KeptGlyphs& operator=(const KeptGlyphs&) = delete;
+  ~KeptGlyphs() { ForgetKeptGlyphs(); }
+};
 
-  TBitmap mask(bigW, bigH);
-  mask.Canvas().Font().Record = plan.enlargedFont;
-  mask.Canvas().Font().Color = clBlack;
-  mask.Canvas().Brush().Color = clBlack;
-  mask.Canvas().Brush().Style = canvas.Brush().Style;
-  MultiLineTextOut(mask, text, originX, originY, justification);
+// The drawing of smoothed text over the box, a band of the enlarged box at a time: the enlarged
+// text E on the background, flood-filled from its top-left pixel with the brush up to pixels of
+// the brush colour (a clear brush fills nothing), and the mask M, the glyphs (and, behind a
+// solid brush, their cells) in black on white. The fill's area is found once on the background
+// at the box's size: enlarging repeats each pixel into a block, which keeps the connections
+// between pixels, so the area on E is the area found, each pixel a block.
+TSupersampling SmoothTextDrawing(const SmoothTextJob& job, const TBitmap& image) {
+  const SmoothTextPlan& plan = job.plan;
+  const int f = plan.factor;
+  TBrush fillBrush;
+  fillBrush.Color = job.canvas.Brush().Color;
+  fillBrush.Style = job.canvas.Brush().Style;
+  auto fill = std::make_shared<std::optional<TFillArea>>();
+  if (fillBrush.Style != bsClear) {
+    const TColor border = fillBrush.Color;
+    const uint8_t bgr[3] = {GetBValue(border), GetGValue(border), GetRValue(border)};
+    const TWorkBox box = plan.box;
+    fill->emplace(FindFillArea(int(box.width), int(box.height), 0, 0, [&](int x, int y) {
+      const uint8_t* p = image.ScanLine(int(std::clamp<int64_t>(box.top + y, 0, image.Height() - 1))) +
+                         size_t(std::clamp<int64_t>(box.left + x, 0, image.Width() - 1)) * 3;
+      return p[0] != bgr[0] || p[1] != bgr[1] || p[2] != bgr[2];
+    }));
+  }
+  const int originX = ClampToInt(plan.originX), originY = ClampToInt(plan.originY);
+  TSupersampling s;
+  s.Factor = f;
+  s.FilterType = job.filterType;
   // Behind a solid brush the cells stay hard-edged: the mask is averaged, not filtered.
-  if (canvas.Brush().Style == bsClear)
-    out.mask = ShrinkEnlarged(mask, int(plan.box.width), int(plan.box.height), filterType);
-  else
-    ResizeBitmap(int(plan.box.width), int(plan.box.height), out.mask, mask, false, filterType);
-  return out;
+  s.MaskFiltered = job.canvas.Brush().Style == bsClear;
+  s.DrawPicture = [=, &job](TBitmap& band) {
+    TCanvas& e = band.Canvas();
+    if (*fill) {
+      TPainter painter(band, fillBrush, e.RowBand());
+      for (int y = painter.FirstRow(); y < painter.EndRow(); ++y)
+        (*fill)->ForEachRun(y / f, [&](int x0, int x1) { painter.Span(y, int64_t(x0) * f, int64_t(x1) * f); });
+    }
+    TakeTextSettings(e, job.canvas);
+    e.Font().Record = plan.enlargedFont;
+    MultiLineTextOut(band, job.text, originX, originY, job.justification);
+  };
+  s.DrawMask = [=, &job](TBitmap& band) {
+    TCanvas& m = band.Canvas();
+    m.Font().Record = plan.enlargedFont;
+    m.Font().Color = clBlack;
+    m.Brush().Color = clBlack;
+    m.Brush().Style = job.canvas.Brush().Style;
+    MultiLineTextOut(band, job.text, originX, originY, job.justification);
+  };
+  return s;
 }
 
 }  // namespace
@@ -228,10 +262,44 @@ void AntialiasText(TBitmap& bitmap, int x, int y, std::u16string_view text, uint
   const bool onImage = PlanSmoothText(bitmap, text, x, y, filterType, plan);
   bitmap.SetPixelFormat(pf24bit);
   if (!onImage) return;
-  const TBitmap background = CopyBox(bitmap, plan.box);
-  const SmoothText smooth = DrawSmoothText(bitmap, background, text, plan, filterType, justification);
-  CompositeThroughMask(bitmap, background, smooth.text, smooth.mask, plan.box.left, plan.box.top, transPercent);
+  const SmoothTextJob job{plan, text, justification, bitmap.Canvas(), filterType};
+  TSupersampling s = SmoothTextDrawing(job, bitmap);
+  const TWorkBox& box = plan.box;
+  s.Composite = [&](int r, int c0, int c1, const uint8_t* background, const uint8_t* drawn, const uint8_t* mask) {
+    CompositeRowThroughMask(bitmap, box.left + c0, box.top + r, c1 - c0, background, drawn, mask, transPercent);
+  };
+  const KeptGlyphs kept;
+  Supersample(bitmap, box, s);
 }
+
+namespace {
+
+// One row of smoothed text onto an image with an alpha channel (see AlphaTextOut).
+void AlphaTextRow(TBitmap& dest, TAlpha& alpha, int64_t left, int64_t py, int width, const uint8_t* b,
+                  const uint8_t* t, const uint8_t* m, const uint8_t ink[3], uint8_t transPercent) {
+  if (py < 0 || py >= dest.Height()) return;
+  for (int64_t c = std::max<int64_t>(0, -left); c < std::min<int64_t>(width, dest.Width() - left); ++c) {
+    const int px = int(left + c);
+    const size_t i = size_t(c) * 3;
+    const uint8_t a = alpha.GetAlphaPixel(px, int(py));
+    uint8_t out[3];
+    if (a > 0) {
+      if (IsWhitePixel(m + i)) continue;
+      for (int k = 0; k < 3; ++k) out[k] = transPercent == 0 ? t[i + k] : FadeChannel(b[i + k], t[i + k], transPercent);
+      alpha.SetAlphaPixel(px, int(py), 255);
+    } else {
+      // The grey of the mask, as a greyscale copy of it holds it.
+      const uint8_t grey = uint8_t((m[i] + m[i + 1] + m[i + 2]) / 3);
+      if (grey > 0 && grey < 255) alpha.SetAlphaPixel(px, int(py), uint8_t(255 - grey));
+      if (grey == 0) alpha.SetAlphaPixel(px, int(py), 255);
+      if (grey == 255) continue;
+      for (int k = 0; k < 3; ++k) out[k] = transPercent == 0 ? ink[k] : FadeChannel(b[i + k], ink[k], transPercent);
+    }
+    dest.SetPixelColor(px, int(py), RGBColor(out[2], out[1], out[0]));
+  }
+}
+
+}  // namespace
 
 void AlphaTextOut(TBitmap& bitmap, TBitmap& dest, TAlpha& alpha, int x, int y, std::u16string_view text,
                   uint8_t filterType, TTextJustification justification, uint8_t transPercent, TColor background) {
@@ -242,38 +310,16 @@ void AlphaTextOut(TBitmap& bitmap, TBitmap& dest, TAlpha& alpha, int x, int y, s
   CombineAlphaWithBackground(bitmap, alpha, background);
   bitmap.SetPixelFormat(pf24bit);
   if (!onImage) return;
-  const TBitmap back = CopyBox(bitmap, plan.box);
-  const SmoothText smooth = DrawSmoothText(bitmap, back, text, plan, filterType, justification);
-  TBitmap grey;
-  ConvertToGreyscale(smooth.mask, grey);
+  const SmoothTextJob job{plan, text, justification, bitmap.Canvas(), filterType};
+  TSupersampling s = SmoothTextDrawing(job, bitmap);
   const TColor ink = bitmap.Canvas().Font().Color;
   const uint8_t inkBgr[3] = {GetBValue(ink), GetGValue(ink), GetRValue(ink)};
   const TWorkBox& box = plan.box;
-  for (int64_t r = std::max<int64_t>(0, -box.top); r < std::min<int64_t>(box.height, bitmap.Height() - box.top); ++r) {
-    const uint8_t* m = smooth.mask.ScanLine(int(r));
-    const uint8_t* t = smooth.text.ScanLine(int(r));
-    const uint8_t* b = back.ScanLine(int(r));
-    const uint8_t* g = grey.ScanLine(int(r));
-    const int py = int(box.top + r);
-    for (int64_t c = std::max<int64_t>(0, -box.left); c < std::min<int64_t>(box.width, bitmap.Width() - box.left); ++c) {
-      const int px = int(box.left + c);
-      const size_t i = size_t(c) * 3;
-      const uint8_t a = alpha.GetAlphaPixel(px, py);
-      uint8_t out[3];
-      if (a > 0) {
-        if (m[i] == 255 && m[i + 1] == 255 && m[i + 2] == 255) continue;
-        for (int k = 0; k < 3; ++k) out[k] = transPercent == 0 ? t[i + k] : FadeChannel(b[i + k], t[i + k], transPercent);
-        alpha.SetAlphaPixel(px, py, 255);
-      } else {
-        const uint8_t grey8 = g[c];
-        if (grey8 > 0 && grey8 < 255) alpha.SetAlphaPixel(px, py, uint8_t(255 - grey8));
-        if (grey8 == 0) alpha.SetAlphaPixel(px, py, 255);
-        if (grey8 == 255) continue;
-        for (int k = 0; k < 3; ++k) out[k] = transPercent == 0 ? inkBgr[k] : FadeChannel(b[i + k], inkBgr[k], transPercent);
-      }
-      dest.SetPixelColor(px, py, RGBColor(out[2], out[1], out[0]));
-    }
-  }
+  s.Composite = [&](int r, int c0, int c1, const uint8_t* b, const uint8_t* t, const uint8_t* m) {
+    AlphaTextRow(dest, alpha, box.left + c0, box.top + r, c1 - c0, b, t, m, inkBgr, transPercent);
+  };
+  const KeptGlyphs kept;
+  Supersample(bitmap, box, s);
 }
 
 }  // namespace vl

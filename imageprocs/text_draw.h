@@ -45,8 +45,8 @@ void DrawWrappedText(TBitmap& bitmap, std::u16string_view text, bool unused, con
 // above 14) or 4 times (character heights, given as negative heights, and small fonts) and
 // shrunk back with row filterType of the resampling kernels; a mask drawn the same way decides
 // which box pixels take the result. The bitmap becomes 24-bit. Only the part of the box near the
-// image is worked on; a box that would still need more than kMaxSupersampledPixels enlarged
-// pixels raises EInvalidGraphic "Bitmap is too large" and changes nothing.
+// image is worked on, a band of rows at a time (see supersample.h), so text of any size draws in
+// memory for a band.
 // The supersampling factor of smoothed text in a font: 2 for a Height above 14, else 4.
 int SmoothTextFactor(const TLogFont& font);
 void AntialiasText(TBitmap& bitmap, int x, int y, std::u16string_view text, uint8_t filterType,

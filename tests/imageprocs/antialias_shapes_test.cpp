@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 
 #include "platform/core/exceptions.h"
@@ -100,6 +101,35 @@ TEST(SmoothShapes, AClearBrushKeepsTheInsideOfAnEllipse) {
   EXPECT_NE(b.PixelColor(5, 30), before.PixelColor(5, 30));
 }
 
+TEST(SmoothShapes, EveryFilterLeavesTheInsideOfAHollowShapeAndFillsASolidOneExactly) {
+  // The shrunk mask stays pure white away from the shape and the shrunk drawing keeps the
+  // brush's colour inside it, whatever the kernel ("Lanczos3" used to give 253 for white, and
+  // so changed every pixel of the box). 7 lies past the table and shrinks as 0 does.
+  for (uint8_t filter = 0; filter <= 7; ++filter) {
+    SCOPED_TRACE(testing::Message() << "filter " << int(filter));
+    TBitmap hollow = ShapeGround(60, 60);
+    const TBitmap before(hollow);
+    hollow.Canvas().Brush().Style = bsClear;
+    AntialiasEllipse(5, 5, 55, 55, hollow, filter);
+    for (int y = 0; y < 60; ++y)
+      for (int x = 0; x < 60; ++x) {
+        const double dx = x - 29.5, dy = y - 29.5, r = std::sqrt(dx * dx + dy * dy);
+        // More than four pixels from the outline (radius 25): untouched.
+        if (std::abs(r - 25) > 4) {
+          ASSERT_EQ(hollow.PixelColor(x, y), before.PixelColor(x, y)) << x << "," << y;
+        }
+      }
+    TBitmap solid = ShapeGround(60, 60);
+    solid.Canvas().Brush().Color = kShapeRed;
+    solid.Canvas().Pen().Color = kShapeRed;
+    AntialiasRectangle(10, 10, 50, 50, solid, filter);
+    for (int y = 14; y < 46; ++y)
+      for (int x = 14; x < 46; ++x) ASSERT_EQ(solid.PixelColor(x, y), kShapeRed) << x << "," << y;
+    for (int y = 0; y < 60; ++y)
+      for (int x = 0; x < 5; ++x) ASSERT_EQ(solid.PixelColor(x, y), before.PixelColor(x, y)) << x << "," << y;
+  }
+}
+
 TEST(SmoothShapes, OnlyPixelsOnTheImageChange) {
   TBitmap b = ShapeGround(30, 30);
   const TBitmap before(b);
@@ -142,16 +172,18 @@ TEST(SmoothShapes, EmptyPointListsAndBadCurveCountsOnlyTurnTheImageTo24Bits) {
   EXPECT_FALSE(ChangedBox(expected, b).IsEmpty());
 }
 
-TEST(SmoothShapes, ShapesTooLargeToEnlargeFailBeforeAnyChange) {
-  // Even clipped to the image, a 4200 x 4200 box needs 4 x 17.6 million enlarged pixels.
+TEST(SmoothShapes, ShapesOfAnySizeTheImageHoldsAreDrawn) {
+  // A rectangle round a 4100 x 4100 image: its box, doubled, holds 67 million pixels, which the
+  // drawing never holds at once (it works a band of rows at a time).
   TBitmap b(4100, 4100, pf1bit);
-  try {
-    AntialiasRectangle(-10, -10, 5000, 5000, b, 1);
-    FAIL() << "no error";
-  } catch (const EInvalidGraphic& e) {
-    EXPECT_EQ(e.Message(), u"Bitmap is too large");
-  }
-  EXPECT_EQ(b.PixelFormat(), pf1bit);
+  b.Canvas().Pen().Width = 3;
+  b.Canvas().Brush().Style = bsClear;
+  AntialiasRectangle(10, 10, 4090, 4090, b, 1);
+  EXPECT_EQ(b.PixelFormat(), pf24bit);
+  for (const auto& [x, y] : {std::pair{10, 2000}, std::pair{2000, 10}, std::pair{4089, 3000}, std::pair{3000, 4089}})
+    EXPECT_EQ(b.PixelColor(x, y), clBlack) << x << "," << y;
+  for (const auto& [x, y] : {std::pair{2000, 2000}, std::pair{5, 5}, std::pair{4095, 4095}, std::pair{20, 2000}})
+    EXPECT_EQ(b.PixelColor(x, y), clWhite) << x << "," << y;
 }
 
 TEST(SmoothShapes, MergeThroughMaskTakesTheDrawnPixelWhereverTheMaskIsNotWhite) {

@@ -184,6 +184,23 @@ TEST(SmoothText, TurnsTheImageTo24BitsAndBlendsOnlyNearTheGlyphs) {
   EXPECT_GT(blended, 20);
 }
 
+TEST(SmoothText, EveryFilterLeavesThePixelsAwayFromTheGlyphsUntouched) {
+  // Above the text's cell (the smoothing box reaches half a font height beyond it) the shrunk
+  // mask stays pure white with every kernel; "Lanczos3" used to shrink white to 253 and change
+  // every pixel of the box. 7 lies past the table and shrinks as 0 does.
+  for (uint8_t filter = 0; filter <= 7; ++filter) {
+    TBitmap b = MonoTextBitmap(160, 40);
+    for (int y = 0; y < 40; ++y)
+      for (int x = 0; x < 160; ++x) b.SetPixelColor(x, y, RGBColor(uint8_t(x), uint8_t(100 + y), 150));
+    const TBitmap before(b);
+    AntialiasText(b, 6, 14, u"Smooth", filter, tjLeft, 0);
+    for (int y = 0; y < 8; ++y)
+      for (int x = 0; x < 160; ++x)
+        ASSERT_EQ(b.PixelColor(x, y), before.PixelColor(x, y)) << x << "," << y << " filter " << int(filter);
+    EXPECT_NE(vltest::InkBox(b, RGBColor(0, 0, 0)).Width(), 0);
+  }
+}
+
 TEST(SmoothText, ASolidBrushGivesAHardEdgedCell) {
   TBitmap b = MonoTextBitmap(120, 40);
   b.Canvas().Brush().Style = bsSolid;
@@ -213,17 +230,18 @@ TEST(SmoothText, APartOffTheImageDrawsItsVisiblePart) {
   EXPECT_EQ(none.PixelFormat(), pf24bit);
 }
 
-TEST(SmoothText, ABoxTooLargeToEnlargeFailsAndChangesNothing) {
-  // A glyph of 16384 pixels over a 2100-pixel image still needs 16 x 2100 x 2100 enlarged pixels.
+TEST(SmoothText, TextOfAnySizeTheImageHoldsIsDrawn) {
+  // A glyph of 2000 pixels over a 2100-pixel image: 16 x 2100 x 2100 enlarged pixels, drawn a
+  // band of rows at a time.
   TBitmap b(2100, 2100, pf8bit);
-  b.Canvas().Font().Record.Height = -16384;
-  try {
-    AntialiasText(b, 0, 0, u"W", 1, tjLeft, 0);
-    FAIL() << "no error";
-  } catch (const EInvalidGraphic& e) {
-    EXPECT_EQ(e.Message(), u"Bitmap is too large");
-  }
-  EXPECT_EQ(b.PixelFormat(), pf8bit);
+  b.Canvas().Font().Record.Height = -2000;
+  b.Canvas().Brush().Style = bsClear;
+  AntialiasText(b, 0, 0, u"W", 1, tjLeft, 0);
+  EXPECT_EQ(b.PixelFormat(), pf24bit);
+  const TRect ink = vltest::InkBox(b);
+  EXPECT_GT(ink.Width(), 1500);
+  EXPECT_GT(ink.Height(), 1200);
+  EXPECT_GT(vltest::CountColour(b, clBlack), 200000);  // strokes a few hundred pixels wide
 }
 
 TEST(SmoothText, AlphaTextOpensTheChannelWhereGlyphsFallOnTransparentPixels) {

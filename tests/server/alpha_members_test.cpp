@@ -368,7 +368,7 @@ TEST_F(AlphaMembers, AlphaTextOpensTheChannelWhereGlyphsFall) {
   }
 }
 
-TEST_F(AlphaMembers, AlphaTextWithNothingToDrawOrFailingLeavesTheImage) {
+TEST_F(AlphaMembers, AlphaTextWithNothingToDrawLeavesTheImageAndLargeTextIsDrawn) {
   // An empty text.
   Load(Picture(6, 4, Card));
   Do(u"NewAlpha", {Variant::Int32(0)});
@@ -381,18 +381,24 @@ TEST_F(AlphaMembers, AlphaTextWithNothingToDrawOrFailingLeavesTheImage) {
   Do(u"AlphaText", {Xy(0), Xy(0), Variant::String(u"W")});
   EXPECT_EQ(vltest::Colours(Image()), vltest::Colours(Picture(6, 4, Card)));
 
-  // Text so large that smoothing it would need more enlarged pixels than allowed fails, and the
-  // image, its palette and its channel stay as they were.
+  // Text of any size the image holds is drawn (smoothing works a band of rows at a time): its
+  // glyphs open the fully transparent channel and show in the text colour.
   Load(TBitmap(2100, 2100, pf8bit));
-  const std::vector<TRGBQuad> palette = Image().Palette();
   m().FAlpha->AlphaChannel() = GreyChannel(2100, 2100, 0);
   m().FAlpha->SetTransparencyType(ttAlpha);
   Put(u"TextColor", Variant::String(u"123456"));
   Put(u"TextSize", Variant::Int32(2000));
-  EXPECT_EQ(Failure(Call(u"AlphaText", {Xy(0), Xy(0), Variant::String(u"WW")})), vl::msg::kBitmapTooLarge);
-  EXPECT_EQ(Image().Palette(), palette);
-  EXPECT_EQ(Image().PixelFormat(), pf8bit);
-  EXPECT_EQ(Int(Get(u"AlphaPixel", {Xy(500), Xy(500)})), 0);
+  Do(u"AlphaText", {Xy(0), Xy(0), Variant::String(u"WW")});
+  int opened = 0;
+  for (int y = 0; y < 2100; y += 4)
+    for (int x = 0; x < 2100; x += 4)
+      if (m().FAlpha->GetAlphaPixel(x, y) == 255) {
+        ++opened;
+        if (opened == 1) {
+          EXPECT_EQ(Image().PixelColor(x, y), RGBColor(0x12, 0x34, 0x56)) << x << "," << y;
+        }
+      }
+  EXPECT_GT(opened, 10000);  // a quarter of a million pixels or more
 }
 
 }  // namespace
