@@ -15,11 +15,11 @@ std::vector<WideString> FontFamilies() {
   FcFontSet* fonts = pattern && wanted ? FcFontList(nullptr, pattern, wanted) : nullptr;
   if (fonts) {
     for (int i = 0; i < fonts->nfont; ++i) {
-      // A font's first family name is the one it is known by; the others are translations and
-      // the wider families it also belongs to.
+      // Every family name a font goes by ("DejaVu Sans" and "DejaVu Sans Condensed" for the
+      // condensed face; translations too): the text font takes each of them.
       FcChar8* family = nullptr;
-      if (FcPatternGetString(fonts->fonts[i], FC_FAMILY, 0, &family) == FcResultMatch && family && *family)
-        names.push_back(Utf8ToWide(reinterpret_cast<const char*>(family)));
+      for (int k = 0; FcPatternGetString(fonts->fonts[i], FC_FAMILY, k, &family) == FcResultMatch; ++k)
+        if (family && *family) names.push_back(Utf8ToWide(reinterpret_cast<const char*>(family)));
     }
     FcFontSetDestroy(fonts);
   }

@@ -59,8 +59,9 @@ inline constexpr uint32_t kDtNoClip = 0x100;    // drawing may leave the rectang
 // drawn as it is: "&" is no prefix. Returns the height of the lines drawn.
 int32_t DrawText(TCanvas& canvas, std::u16string_view text, const TRect& rect, uint32_t format);
 
-// The family names of the fonts installed on the system, sorted without regard to case, each
-// once (names that differ only in case count as one). Fonts added by the process are not listed.
+// The family names of the fonts installed on the system, every name fontconfig gives a font,
+// sorted without regard to case, each once (names that differ only in case count as one). Fonts
+// added by the process are not listed.
 std::vector<WideString> FontFamilies();
 
 }  // namespace vl

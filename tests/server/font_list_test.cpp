@@ -81,6 +81,39 @@ TEST_F(FontMembers, AnAddedFontDrawsThoughTheListLacksIt) {
   EXPECT_EQ(AddedFontCount(path), 0);
 }
 
+TEST_F(FontMembers, FontNamesListsEveryFamilyNameOfAFontAndTextFontTakesThem) {
+  // fontconfig names the condensed and light faces of DejaVu Sans by their own families too.
+  const std::vector<WideString> names = Names(Get(u"FontNames").get().dispatch);
+  for (const char16_t* name : {u"DejaVu Sans Condensed", u"DejaVu Sans Light", u"DejaVu Serif Condensed"})
+    EXPECT_NE(std::find(names.begin(), names.end(), name), names.end()) << U8(name);
+  Put(u"TextSize", Variant::Int32(20));
+  Put(u"TextFont", Variant::String(u"DejaVu Sans"));
+  const int32_t regular = Int(Get(u"TextWidth", {Variant::String(u"Handgloves")}));
+  Put(u"TextFont", Variant::String(u"DejaVu Sans Condensed"));
+  EXPECT_LT(Int(Get(u"TextWidth", {Variant::String(u"Handgloves")})), regular);
+}
+
+TEST_F(FontMembers, AFontFileFreedReplacedAndAddedAgainDrawsAsItNowIs) {
+  vltest::TempDir dir;
+  const std::vector<TColor> serif = Drawn(u"DejaVu Serif");
+  Put(u"TextFont", Variant::String(u"DejaVu Serif"));
+  const int32_t serifWidth = Int(Get(u"TextWidth", {Variant::String(u"Handgloves")}));
+  // DejaVu Sans at one path, drawn with on this thread, then taken back.
+  const std::string path = dir.file("replaced.ttf");
+  vltest::WriteBytes(path, vltest::ReadBytes(vltest::DejaVuFile("DejaVuSans.ttf")));
+  ASSERT_TRUE(Int(Do(u"AddFont", {Variant::String(W(path))})));
+  EXPECT_NE(Drawn(u"DejaVu Sans"), serif);
+  Do(u"FreeAddedFonts");
+  // DejaVu Serif under the family "Velmora Test" at the same path: the object draws and measures
+  // with it, not with the face (and advances) it opened from the old file.
+  vltest::RenamedFontFile(dir, "replaced.ttf");
+  ASSERT_TRUE(Int(Do(u"AddFont", {Variant::String(W(path))})));
+  EXPECT_EQ(Drawn(W(vltest::kRenamedFamily)), serif);
+  Put(u"TextFont", Variant::String(W(vltest::kRenamedFamily)));
+  EXPECT_EQ(Int(Get(u"TextWidth", {Variant::String(u"Handgloves")})), serifWidth);
+  Do(u"FreeAddedFonts");
+}
+
 TEST_F(FontMembers, AnObjectTakesBackOnlyItsOwnAdditions) {
   vltest::TempDir dir;
   const WideString path = W(vltest::RenamedFontFile(dir));
