@@ -44,7 +44,8 @@ duk_ret_t Echo(duk_context* ctx) {
   const duk_idx_t n = duk_get_top(ctx);
   for (duk_idx_t i = 0; i < n; ++i) {
     if (i) std::fputc(' ', out);
-    std::fputs(duk_safe_to_string(ctx, i), out);
+    duk_safe_to_string(ctx, i);
+    std::fputs(host::GetUtf8(ctx, i).c_str(), out);
   }
   std::fputc('\n', out);
   std::fflush(out);
@@ -99,12 +100,14 @@ Outcome Failed(duk_context* ctx) {
   if (duk_is_error(ctx, -1) && duk_has_prop_string(ctx, -1, "description")) {
     // A member's failure: its own error text.
     duk_get_prop_string(ctx, -1, "description");
-    o.message = duk_safe_to_string(ctx, -1);
+    duk_safe_to_string(ctx, -1);
+    o.message = host::GetUtf8(ctx, -1);
     duk_pop(ctx);
     return o;
   }
   duk_dup(ctx, -1);  // the conversion replaces the value it converts
-  o.message = duk_safe_to_string(ctx, -1);
+  duk_safe_to_string(ctx, -1);
+  o.message = host::GetUtf8(ctx, -1);
   duk_pop(ctx);
   if (duk_is_object(ctx, -1)) {
     duk_get_prop_string(ctx, -1, "lineNumber");

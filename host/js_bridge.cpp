@@ -34,11 +34,14 @@ struct Failure {
 
 // Pushes the Error object for a failure; returns false so callers can `return Fail(...)`.
 bool PushFailure(duk_context* ctx, const Failure& f) {
-  duk_push_error_object(ctx, f.typeError ? DUK_ERR_TYPE_ERROR : DUK_ERR_ERROR, "%s", f.message.c_str());
+  // The texts in the heap's own form, as every other string the script sees.
+  duk_push_error_object(ctx, f.typeError ? DUK_ERR_TYPE_ERROR : DUK_ERR_ERROR, "");
+  PushWide(ctx, Utf8ToWide(f.message));
+  duk_put_prop_string(ctx, -2, "message");
   if (!f.typeError) {
     duk_push_number(ctx, f.number);
     duk_put_prop_string(ctx, -2, "number");
-    duk_push_string(ctx, f.message.c_str());
+    PushWide(ctx, Utf8ToWide(f.message));
     duk_put_prop_string(ctx, -2, "description");
   }
   return false;
@@ -381,6 +384,8 @@ void PushWide(duk_context* ctx, std::u16string_view text) {
   }
   duk_push_lstring(ctx, out.data(), out.size());
 }
+
+std::string GetUtf8(duk_context* ctx, duk_idx_t index) { return WideToUtf8(GetWide(ctx, index)); }
 
 std::u16string GetWide(duk_context* ctx, duk_idx_t index) {
   duk_size_t size = 0;

@@ -21,5 +21,8 @@ void PushComObject(duk_context* ctx, com::IDispatch* object);
 // Converts UTF-16 to the heap's string form and back.
 void PushWide(duk_context* ctx, std::u16string_view text);
 std::u16string GetWide(duk_context* ctx, duk_idx_t index);
+// The string at the index as UTF-8, for writing out: the heap keeps a character beyond the Basic
+// Multilingual Plane as two surrogates of three bytes each, which are joined into its four bytes.
+std::string GetUtf8(duk_context* ctx, duk_idx_t index);
 
 }  // namespace vl::host

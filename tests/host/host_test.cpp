@@ -67,6 +67,29 @@ TEST_F(Host, FailuresReachTheScriptAsItsErrorText) {
   }
 }
 
+TEST_F(Host, TextBeyondTheBasicPlaneIsWrittenAsUtf8OnEveryRoad) {
+  // U+1F600 is F0 9F 98 80 in UTF-8; the script engine holds it as two surrogates, which written
+  // as they stand would give the six bytes ED A0 BD ED B8 80.
+  const std::string smile = "\xF0\x9F\x98\x80";
+  const auto r = fx.Script(Create() + "WScript.Echo('\\uD83D\\uDE00', '\xC3\xA9" + smile + "', String.fromCharCode(0xD83D));\n"
+                           "try { m.ReadFile('missing-\\uD83D\\uDE00.bmp'); } catch (e) { WScript.Echo(e.message.length > 0, e.description); }\n"
+                           "Response.Write('\\uD83D\\uDE00!');\n");
+  EXPECT_EQ(r.status, 0) << r.err;
+  // A lone surrogate is no character: it is written as U+FFFD.
+  EXPECT_EQ(r.out.substr(0, r.out.find('\n') + 1), smile + " \xC3\xA9" + smile + " \xEF\xBF\xBD\n");
+  EXPECT_NE(r.out.find("missing-" + smile + ".bmp\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find(smile + "!"), std::string::npos) << r.out;
+  EXPECT_EQ(r.out.find("\xED"), std::string::npos) << r.out;
+  // Error texts on standard error: a script's own and a member's.
+  for (const std::string& script : {std::string("throw new Error('bad \\uD83D\\uDE00');"),
+                                    Create() + "m.ReadFile('missing-\\uD83D\\uDE00.bmp');"}) {
+    const auto failed = fx.Script(script);
+    EXPECT_EQ(failed.status, 1);
+    EXPECT_NE(failed.err.find(smile), std::string::npos) << failed.err;
+    EXPECT_EQ(failed.err.find("\xED"), std::string::npos) << failed.err;
+  }
+}
+
 TEST_F(Host, ResponseBodyGoesToStandardOutputOrTheOutFile) {
   const std::string script =
       "Response.Write('h\\u00e9');\n"
