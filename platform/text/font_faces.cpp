@@ -9,15 +9,15 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
-#include <mutex>
 #include <optional>
 #include <string>
-#include <vector>
 #include <unordered_map>
+#include <vector>
 
 #include "platform/core/exceptions.h"
 #include "platform/core/numbers.h"
 #include "platform/core/strings.h"
+#include "platform/text/fontconfig_lock.h"
 #include "platform/text/font_registry.h"
 #include "platform/text/text_messages.h"
 
@@ -39,8 +39,7 @@ bool Bold(int weight) { return weight >= 600; }
 // The system font fontconfig offers for a family, weight and slant; with `sameFamily`, only one
 // that carries the family's name (fontconfig otherwise answers with its nearest substitute).
 std::optional<FaceChoice> SystemFace(std::u16string_view family, int weight, bool italic, bool sameFamily) {
-  static std::once_flag init;
-  std::call_once(init, [] { FcInit(); });
+  const TFontconfigLock fontconfig;
   FcPattern* pattern = FcPatternCreate();
   if (!pattern) return std::nullopt;
   const std::string name = WideToUtf8(family);

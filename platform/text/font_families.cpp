@@ -4,12 +4,14 @@
 #include <algorithm>
 
 #include "platform/core/strings.h"
+#include "platform/text/fontconfig_lock.h"
 #include "platform/text/text_out.h"
 
 namespace vl {
 
 std::vector<WideString> FontFamilies() {
   std::vector<WideString> names;
+  const TFontconfigLock fontconfig;
   FcPattern* pattern = FcPatternCreate();
   FcObjectSet* wanted = FcObjectSetBuild(FC_FAMILY, static_cast<char*>(nullptr));
   FcFontSet* fonts = pattern && wanted ? FcFontList(nullptr, pattern, wanted) : nullptr;
