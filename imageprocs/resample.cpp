@@ -94,7 +94,9 @@ int32_t Mirror(int64_t j, int64_t n) {
   return int32_t(m < n ? m : period - m);
 }
 
-Contributors BuildContributors(int srcLen, int dstLen, TFilterProc filter, float filterWidth, bool normalised) {
+// The lists of destination pixels [from, to) (to -1: to the last), as pairs from index 0 on.
+Contributors BuildContributors(int srcLen, int dstLen, TFilterProc filter, float filterWidth, bool normalised,
+                               int from = 0, int to = -1) {
   // The first and last pixels map onto the first and last source pixels. A single destination
   // pixel (or a single source pixel) has no such pair: it takes the plain ratio, and a single
   // destination pixel samples the middle of the source.
@@ -103,12 +105,13 @@ Contributors BuildContributors(int srcLen, int dstLen, TFilterProc filter, float
                                    : float(double(dstLen - 1) / double(srcLen - 1));
   const bool shrink = scale < 1.0f;
   const float support = shrink ? filterWidth / scale : filterWidth;
+  if (to < 0) to = dstLen;
   Contributors c;
-  c.start.reserve(size_t(dstLen) + 1);
+  c.start.reserve(size_t(to - from) + 1);
   const size_t perPixel = size_t(std::max(0.0f, 2 * support + 1));
-  c.pixel.reserve(size_t(dstLen) * perPixel);
-  c.weight.reserve(size_t(dstLen) * perPixel);
-  for (int i = 0; i < dstLen; ++i) {
+  c.pixel.reserve(size_t(to - from) * perPixel);
+  c.weight.reserve(size_t(to - from) * perPixel);
+  for (int i = from; i < to; ++i) {
     c.start.push_back(uint32_t(c.pixel.size()));
     const float centre = (dstLen == 1 && srcLen > 1) ? float(srcLen - 1) / 2.0f : float(i) / scale;
     const int64_t left = int64_t(std::floor(centre - support));
@@ -158,10 +161,15 @@ size_t LastCoveredRow(size_t r, size_t srcStride, size_t dstStride) { return ((r
 struct StepPlan {
   int srcW = 0, srcH = 0, dstW = 0, dstH = 0;
   bool inPlace = false;
-  Contributors cols, rows;
-  std::vector<int> lastUse;
+  Contributors cols;
+  // Shared by the plans of strips of columns of one resampling.
+  std::shared_ptr<const Contributors> rowList;
+  std::shared_ptr<const std::vector<int>> lastUseList;
   size_t peak = 0;
   size_t mostTaps = 0;
+
+  const Contributors& Rows() const { return *rowList; }
+  int LastUse(size_t row) const { return (*lastUseList)[row]; }
 
   size_t Values() const { return size_t(dstW) * 3; }
   // The floats (or bytes) of a first-pass row, padded for the vector loads.
@@ -178,29 +186,33 @@ StepPlan PlanStep(int srcW, int srcH, int dstW, int dstH, TFilterProc filter, fl
   p.inPlace = inPlace;
   p.cols = BuildContributors(srcW, dstW, filter, filterWidth, normalised);
   // A square scaled to a square weighs its rows as its columns.
-  p.rows = srcH == srcW && dstH == dstW ? p.cols : BuildContributors(srcH, dstH, filter, filterWidth, normalised);
-  p.lastUse.assign(size_t(srcH), -1);
+  auto rows = std::make_shared<Contributors>(srcH == srcW && dstH == dstW
+                                                 ? p.cols
+                                                 : BuildContributors(srcH, dstH, filter, filterWidth, normalised));
+  auto lastUse = std::make_shared<std::vector<int>>(size_t(srcH), -1);
   for (int r = 0; r < dstH; ++r) {
-    p.mostTaps = std::max<size_t>(p.mostTaps, p.rows.start[r + 1] - p.rows.start[r]);
-    for (uint32_t k = p.rows.start[r]; k < p.rows.start[r + 1]; ++k) p.lastUse[size_t(p.rows.pixel[k])] = r;
+    p.mostTaps = std::max<size_t>(p.mostTaps, rows->start[r + 1] - rows->start[r]);
+    for (uint32_t k = rows->start[r]; k < rows->start[r + 1]; ++k) (*lastUse)[size_t(rows->pixel[k])] = r;
   }
+  p.rowList = std::move(rows);
+  p.lastUseList = std::move(lastUse);
   const size_t h = size_t(srcH);
   std::vector<uint8_t> made((h + group - 1) / group, 0), gone(h, 0);
   size_t live = 0;
   const auto make = [&](size_t g) {
     if (made[g]) return;
     made[g] = 1;
-    for (size_t j = g * group; j < std::min(h, (g + 1) * group); ++j) live += p.lastUse[j] >= 0;
+    for (size_t j = g * group; j < std::min(h, (g + 1) * group); ++j) live += p.LastUse(j) >= 0;
     p.peak = std::max(p.peak, live);
   };
   const size_t srcStride = RowStride(srcW, pf24bit), dstStride = RowStride(dstW, pf24bit);
   for (int r = 0; r < dstH; ++r) {
-    for (uint32_t k = p.rows.start[r]; k < p.rows.start[r + 1]; ++k) make(size_t(p.rows.pixel[k]) / group);
+    for (uint32_t k = p.Rows().start[r]; k < p.Rows().start[r + 1]; ++k) make(size_t(p.Rows().pixel[k]) / group);
     if (inPlace)
       for (size_t g = 0; g <= std::min(h - 1, LastCoveredRow(size_t(r), srcStride, dstStride)) / group; ++g) make(g);
-    for (uint32_t k = p.rows.start[r]; k < p.rows.start[r + 1]; ++k) {
-      const size_t j = size_t(p.rows.pixel[k]);
-      if (p.lastUse[j] == r && !gone[j]) {
+    for (uint32_t k = p.Rows().start[r]; k < p.Rows().start[r + 1]; ++k) {
+      const size_t j = size_t(p.Rows().pixel[k]);
+      if (p.LastUse(j) == r && !gone[j]) {
         gone[j] = 1;
         --live;
       }
@@ -273,15 +285,15 @@ class Resampler {
     current_ = r;
     byteLines_.clear();
     floatLines_.clear();
-    for (uint32_t k = p.rows.start[r]; k < p.rows.start[r + 1]; ++k) {
-      const uint8_t* line = Row(p.rows.pixel[k]);
+    for (uint32_t k = p.Rows().start[r]; k < p.Rows().start[r + 1]; ++k) {
+      const uint8_t* line = Row(p.Rows().pixel[k]);
       if (floats_)
         floatLines_.push_back(reinterpret_cast<const float*>(line));
       else
         byteLines_.push_back(line);
     }
-    const float* weights = p.rows.weight.data() + p.rows.start[r];
-    const size_t count = p.rows.start[r + 1] - p.rows.start[r];
+    const float* weights = p.Rows().weight.data() + p.Rows().start[r];
+    const size_t count = p.Rows().start[r + 1] - p.Rows().start[r];
     if (floats_)
       SecondPass(floatLines_.data(), weights, count, p.Values(), out);
     else
@@ -315,9 +327,9 @@ class Resampler {
 
   // Frees the rows whose last user was destination row r.
   void Done(int r) {
-    for (uint32_t k = plan_->rows.start[r]; k < plan_->rows.start[r + 1]; ++k) {
-      const size_t j = size_t(plan_->rows.pixel[k]);
-      if (plan_->lastUse[j] == r && slot_[j] >= 0) {
+    for (uint32_t k = plan_->Rows().start[r]; k < plan_->Rows().start[r + 1]; ++k) {
+      const size_t j = size_t(plan_->Rows().pixel[k]);
+      if (plan_->LastUse(j) == r && slot_[j] >= 0) {
         free_.push_back(slot_[j]);
         slot_[j] = kDropped;
       }
@@ -332,7 +344,7 @@ class Resampler {
     if (rows_) rows_(int(first), int(count), in_.data());
     for (size_t r = 0; r < count; ++r) {
       if (!rows_) in_[r] = src_ + (first + r) * srcStride_;
-      if (plan_->lastUse[first + r] < current_) {
+      if (plan_->LastUse(first + r) < current_) {
         // No destination row uses it, or none from here on (the rows that did were passed over).
         slot_[first + r] = kDropped;
         continue;
@@ -374,27 +386,18 @@ class Resampler {
   TRowResampler::SourceRows rows_;
 };
 
-// The pairs of destination pixels [from, to) alone, their source pixels counted from the first
-// they read (first); width becomes the source pixels from first to the last they read.
-Contributors Slice(const Contributors& c, int from, int to, int& first, int& width) {
+// Counts the source pixels of a list from the first it reads (first), and gives the pixels from
+// there to the last it reads (width).
+void Rebase(Contributors& c, int& first, int& width) {
   int lo = INT32_MAX, hi = INT32_MIN;
-  for (uint32_t k = c.start[size_t(from)]; k < c.start[size_t(to)]; ++k) {
-    lo = std::min(lo, c.pixel[k]);
-    hi = std::max(hi, c.pixel[k]);
+  for (const int32_t pixel : c.pixel) {
+    lo = std::min(lo, pixel);
+    hi = std::max(hi, pixel);
   }
   if (lo > hi) lo = hi = 0;  // pixels without any pair read nothing
-  Contributors out;
-  for (int i = from; i < to; ++i) {
-    out.start.push_back(uint32_t(out.pixel.size()));
-    for (uint32_t k = c.start[size_t(i)]; k < c.start[size_t(i) + 1]; ++k) {
-      out.pixel.push_back(c.pixel[k] - lo);
-      out.weight.push_back(c.weight[k]);
-    }
-  }
-  out.start.push_back(uint32_t(out.pixel.size()));
+  for (int32_t& pixel : c.pixel) pixel -= lo;
   first = lo;
   width = hi - lo + 1;
-  return out;
 }
 
 }  // namespace resampling
@@ -467,24 +470,70 @@ struct TRowResampler::State {
   int firstColumn = 0;  // the first source column the columns made read
   Resampler resampler;
   int next = 0;
+  // What another strip of columns of the same resampling needs to plan its own columns.
+  int srcW = 0, dstW = 0;
+  TFilterProc filter = nullptr;
+  float filterWidth = 0;
+  bool normalised = false;
   State(std::vector<StepPlan> p, int first)
       : plans(std::move(p)), firstColumn(first), resampler(plans, kFirstPassFloatBudget) {}
   const StepPlan& Plan() const { return plans[0]; }
 };
 
+namespace {
+
+void CheckColumns(int dstW, int& firstColumn, int& endColumn) {
+  if (endColumn < 0) endColumn = dstW;
+  if (firstColumn < 0 || firstColumn >= endColumn || endColumn > dstW) throw Exception(u"Invalid column range");
+}
+
+}  // namespace
+
 TRowResampler::TRowResampler(int srcW, int srcH, int dstW, int dstH, TFilterProc filter, float filterWidth,
                              bool normalised, SourceRows rows, int firstColumn, int endColumn) {
   if (srcW < 1 || srcH < 1) throw Exception(WideString(msg::kSourceBitmapTooSmall));
   CheckBitmapSize(dstW, 1, pf24bit);
-  if (endColumn < 0) endColumn = dstW;
-  if (firstColumn < 0 || firstColumn >= endColumn || endColumn > dstW) throw Exception(u"Invalid column range");
+  CheckColumns(dstW, firstColumn, endColumn);
   StepPlan plan = PlanStep(srcW, srcH, dstW, dstH, filter, filterWidth, FirstPassRows(), false, normalised);
-  int first = 0, width = srcW;
+  int first = 0;
   if (firstColumn > 0 || endColumn < dstW) {
-    plan.cols = resampling::Slice(plan.cols, firstColumn, endColumn, first, width);
-    plan.srcW = width;
+    plan.cols = resampling::BuildContributors(srcW, dstW, filter, filterWidth, normalised, firstColumn, endColumn);
+    resampling::Rebase(plan.cols, first, plan.srcW);
     plan.dstW = endColumn - firstColumn;
   }
+  Begin(std::move(plan), first, std::move(rows));
+  state_->srcW = srcW;
+  state_->dstW = dstW;
+  state_->filter = filter;
+  state_->filterWidth = filterWidth;
+  state_->normalised = normalised;
+}
+
+TRowResampler::TRowResampler(const TRowResampler& sameRows, SourceRows rows, int firstColumn, int endColumn) {
+  const State& other = *sameRows.state_;
+  CheckColumns(other.dstW, firstColumn, endColumn);
+  const StepPlan& shared = other.Plan();
+  StepPlan plan;
+  plan.srcH = shared.srcH;
+  plan.dstH = shared.dstH;
+  plan.rowList = shared.rowList;
+  plan.lastUseList = shared.lastUseList;
+  plan.peak = shared.peak;
+  plan.mostTaps = shared.mostTaps;
+  plan.cols = resampling::BuildContributors(other.srcW, other.dstW, other.filter, other.filterWidth, other.normalised,
+                                            firstColumn, endColumn);
+  int first = 0;
+  resampling::Rebase(plan.cols, first, plan.srcW);
+  plan.dstW = endColumn - firstColumn;
+  Begin(std::move(plan), first, std::move(rows));
+  state_->srcW = other.srcW;
+  state_->dstW = other.dstW;
+  state_->filter = other.filter;
+  state_->filterWidth = other.filterWidth;
+  state_->normalised = other.normalised;
+}
+
+void TRowResampler::Begin(resampling::StepPlan&& plan, int first, SourceRows rows) {
   state_ = std::make_unique<State>(std::vector<StepPlan>{std::move(plan)}, first);
   if (first > 0) {
     // The rows as the columns made read them: from their first column on.
@@ -512,9 +561,9 @@ void TRowResampler::NextRowSources(int& first, int& last) const {
   const StepPlan& p = state_->Plan();
   first = INT32_MAX, last = INT32_MIN;
   if (state_->next >= p.dstH) return;
-  for (uint32_t k = p.rows.start[size_t(state_->next)]; k < p.rows.start[size_t(state_->next) + 1]; ++k) {
-    first = std::min(first, p.rows.pixel[k]);
-    last = std::max(last, p.rows.pixel[k]);
+  for (uint32_t k = p.Rows().start[size_t(state_->next)]; k < p.Rows().start[size_t(state_->next) + 1]; ++k) {
+    first = std::min(first, p.Rows().pixel[k]);
+    last = std::max(last, p.Rows().pixel[k]);
   }
 }
 

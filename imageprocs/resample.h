@@ -57,6 +57,10 @@ TBitmap Resampled(TBitmap& source, int width, int height, TFilterProc filter, fl
 // A resampler may make only the destination columns [firstColumn, endColumn) (endColumn -1: to
 // the last), each with the bytes the whole row would give it; it then reads only the source
 // columns those need (see SourceColumns).
+namespace resampling {
+struct StepPlan;
+}
+
 class TRowResampler {
  public:
   // Fills rows[0 .. count - 1] with the source rows first .. first + count - 1 (3 x source width
@@ -64,6 +68,9 @@ class TRowResampler {
   using SourceRows = std::function<void(int first, int count, const uint8_t** rows)>;
   TRowResampler(int srcW, int srcH, int dstW, int dstH, TFilterProc filter, float filterWidth, bool normalised,
                 SourceRows rows, int firstColumn = 0, int endColumn = -1);
+  // Another range of columns of the same resampling as sameRows, which shares its plan of rows
+  // (a resampling in many strips plans its rows once).
+  TRowResampler(const TRowResampler& sameRows, SourceRows rows, int firstColumn, int endColumn);
   ~TRowResampler();
   TRowResampler(const TRowResampler&) = delete;
   TRowResampler& operator=(const TRowResampler&) = delete;
@@ -80,6 +87,7 @@ class TRowResampler {
 
  private:
   struct State;
+  void Begin(resampling::StepPlan&& plan, int first, SourceRows rows);
   std::unique_ptr<State> state_;
 };
 

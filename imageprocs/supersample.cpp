@@ -36,50 +36,58 @@ thread_local int gBandRows = 0;
 
 // Bytes of one enlarged band when the rows are not set; two bands of the picture and two of the
 // mask are held at once.
-constexpr size_t kBandBytes = size_t(4) << 20;
+constexpr size_t kBandBytes = size_t(1) << 20;
 // Bands hold a multiple of this many rows: a group of rows the resampler takes at once (at most
 // 16) and a block of rows an area average takes (2 or 4) never straddle two bands.
 constexpr int kBandRowStep = 16;
 // Box columns shrunk together: the enlarged rows of a strip stay in the cache while the
 // resampler works on them, and a strip whose mask is white is passed over.
 constexpr int kStripColumns = 256;
-// Enlarged pixels a bit of the mask's ink map stands for.
-constexpr int kInkBlock = 64;
+// Enlarged pixels an entry of a band's colour map stands for.
+constexpr int kBlock = 64;
+// A block of the map whose pixels are not all of one colour.
+constexpr uint32_t kMixed = 0xFFFFFFFF;
+constexpr uint32_t kWhite = 0xFFFFFF;
 
 // Rows of a band: at least the reach of the longest contributor list (`window` rows), so that
 // the rows a box row reads lie within two neighbouring bands.
 int BandRows(int width, int height, int window) {
+  const auto roundUp = [](int rows) { return (rows + kBandRowStep - 1) / kBandRowStep * kBandRowStep; };
   int rows = gBandRows;
   if (rows <= 0) rows = int(std::min<size_t>(kBandBytes / std::max<size_t>(RowStride(width, pf24bit), 1), INT32_MAX));
-  rows = std::max(rows, window);
-  rows = std::max(kBandRowStep, (rows + kBandRowStep - 1) / kBandRowStep * kBandRowStep);
-  return std::min(rows, (height + kBandRowStep - 1) / kBandRowStep * kBandRowStep);
+  rows = std::max({kBandRowStep, rows / kBandRowStep * kBandRowStep, roundUp(window)});
+  return std::min(rows, roundUp(height));
 }
 
 // An enlarged box drawn a band of rows at a time. The band holding a row asked for is drawn when
 // it is not one of the two held, in place of the older: rows are asked for in increasing order
 // but for those of the rows a box row reads, which lie within two neighbouring bands. Bands
-// start at multiples of their height. A mask's bands also keep a map of where they hold ink (any
-// pixel not white).
+// start at multiples of their height. Each band keeps a map of its blocks of one colour.
 class EnlargedBands {
  public:
   using Render = std::function<void(TBitmap& band, int top)>;
-  EnlargedBands(int width, int height, int bandRows, bool inkMap, Render render)
-      : width_(width), height_(height), bandRows_(bandRows), inkMap_(inkMap),
-        inkWords_((size_t(width) + kInkBlock * 64 - 1) / (kInkBlock * 64)), render_(std::move(render)) {}
+  EnlargedBands(int width, int height, int bandRows, Render render)
+      : width_(width), height_(height), bandRows_(bandRows), blocks_((size_t(width) + kBlock - 1) / kBlock),
+        render_(std::move(render)) {}
 
   const uint8_t* Row(int y) {
     const Band& b = BandOf(y);
     return b.bitmap.ScanLine(y - b.top);
   }
 
-  // Whether row y holds ink in some block of the columns [x0, x1].
-  bool Inked(int y, int x0, int x1) {
-    const Band& b = BandOf(y);
-    const uint64_t* words = b.ink.data() + size_t(y - b.top) * inkWords_;
-    for (int block = x0 / kInkBlock; block <= x1 / kInkBlock; ++block)
-      if ((words[block / 64] >> (block % 64)) & 1) return true;
-    return false;
+  // The one colour (blue, green, red packed low to high) of the blocks of the rows [y0, y1] and
+  // the columns [x0, x1]; kMixed when they hold more than one.
+  uint32_t Colour(int y0, int y1, int x0, int x1) {
+    uint32_t colour = kMixed;
+    for (int y = y0; y <= y1; ++y) {
+      const Band& b = BandOf(y);
+      const uint32_t* map = b.colours.data() + size_t(y - b.top) * blocks_;
+      for (int block = x0 / kBlock; block <= x1 / kBlock; ++block) {
+        if (map[block] == kMixed || (colour != kMixed && map[block] != colour)) return kMixed;
+        colour = map[block];
+      }
+    }
+    return colour;
   }
 
   TRowResampler::SourceRows Rows() {
@@ -92,7 +100,7 @@ class EnlargedBands {
   struct Band {
     TBitmap bitmap;
     int top = -1;
-    std::vector<uint64_t> ink;
+    std::vector<uint32_t> colours;  // by row, then block
   };
 
   const Band& BandOf(int y) {
@@ -109,36 +117,37 @@ class EnlargedBands {
     b.bitmap.Canvas().SetRowBand(top, height_);
     b.top = top;
     render_(b.bitmap, top);
-    if (inkMap_) MapInk(b);
+    MapColours(b);
     return b;
   }
 
-  void MapInk(Band& b) const {
-    b.ink.assign(size_t(b.bitmap.Height()) * inkWords_, 0);
+  void MapColours(Band& b) const {
+    b.colours.resize(size_t(b.bitmap.Height()) * blocks_);
     const size_t bytes = size_t(width_) * 3;
     for (int y = 0; y < b.bitmap.Height(); ++y) {
       const uint8_t* row = b.bitmap.ScanLine(y);
-      uint64_t* words = b.ink.data() + size_t(y) * inkWords_;
-      for (size_t at = 0, block = 0; at < bytes; at += kInkBlock * 3, ++block) {
-        const size_t end = std::min(bytes, at + kInkBlock * 3);
-        // Eight bytes at a time, then the rest.
-        uint64_t all = ~uint64_t(0);
+      uint32_t* map = b.colours.data() + size_t(y) * blocks_;
+      for (size_t at = 0, block = 0; at < bytes; at += kBlock * 3, ++block) {
+        const size_t end = std::min(bytes, at + kBlock * 3);
+        // Eight pixels of the block's first colour, compared 24 bytes (three words) at a time.
+        uint8_t eight[24];
+        for (int k = 0; k < 8; ++k) std::memcpy(eight + 3 * k, row + at, 3);
+        uint64_t w[3], v[3];
+        std::memcpy(w, eight, 24);
+        bool one = true;
         size_t i = at;
-        for (; i + 8 <= end; i += 8) {
-          uint64_t v;
-          std::memcpy(&v, row + i, 8);
-          all &= v;
+        for (; one && i + 24 <= end; i += 24) {
+          std::memcpy(v, row + i, 24);
+          one = v[0] == w[0] && v[1] == w[1] && v[2] == w[2];
         }
-        uint8_t rest = 255;
-        for (; i < end; ++i) rest &= row[i];
-        if (all != ~uint64_t(0) || rest != 255) words[block / 64] |= uint64_t(1) << (block % 64);
+        if (one && i < end) one = std::memcmp(row + i, eight, end - i) == 0;
+        map[block] = one ? uint32_t(row[at]) | uint32_t(row[at + 1]) << 8 | uint32_t(row[at + 2]) << 16 : kMixed;
       }
     }
   }
 
   int width_, height_, bandRows_;
-  bool inkMap_;
-  size_t inkWords_;
+  size_t blocks_;
   Render render_;
   Band bands_[2];
 };
@@ -183,6 +192,55 @@ struct Strip {
   int maskX0 = 0, maskX1 = 0;  // the enlarged columns the mask's pixels read
 };
 
+void FillPixels(uint8_t* out, int count, uint32_t colour) {
+  uint8_t run[48];
+  for (int k = 0; k < 16; ++k) {
+    run[3 * k] = uint8_t(colour);
+    run[3 * k + 1] = uint8_t(colour >> 8);
+    run[3 * k + 2] = uint8_t(colour >> 16);
+  }
+  uint8_t* const end = out + size_t(count) * 3;
+  for (; end - out >= 48; out += 48) std::memcpy(out, run, 48);
+  std::memcpy(out, run, size_t(end - out));
+}
+
+// Row r of a strip's mask and drawing shrunk (3 bytes a pixel each); false, with nothing made,
+// where the mask shrinks to pure white throughout. Where every pixel a shrink reads has one
+// colour, the shrink is that colour (its weights add up to 1) and is not worked out.
+bool ShrinkStripRow(Strip& s, int r, int f, EnlargedBands& picture, EnlargedBands& mask, uint8_t* drawnRow,
+                    uint8_t* maskRow) {
+  const int count = s.c1 - s.c0;
+  int y0 = r * f, y1 = r * f + f - 1;
+  if (s.mask) s.mask->NextRowSources(y0, y1);
+  const uint32_t maskColour = mask.Colour(y0, y1, s.maskX0, s.maskX1);
+  if (maskColour == kWhite) {
+    s.drawn->SkipRow();
+    if (s.mask) s.mask->SkipRow();
+    return false;
+  }
+  if (maskColour != kMixed) {
+    FillPixels(maskRow, count, maskColour);
+    if (s.mask) s.mask->SkipRow();
+  } else if (s.mask) {
+    s.mask->NextRow(maskRow);
+  } else {
+    const uint8_t* block[kBandRowStep];
+    for (int k = 0; k < f; ++k) block[k] = mask.Row(r * f + k);
+    AverageBlocks(block, f, s.c0, s.c1, maskRow);
+  }
+  int x0 = 0, x1 = 0;
+  s.drawn->NextRowSources(y0, y1);
+  s.drawn->SourceColumns(x0, x1);
+  const uint32_t drawnColour = picture.Colour(y0, y1, x0, x1);
+  if (drawnColour != kMixed) {
+    FillPixels(drawnRow, count, drawnColour);
+    s.drawn->SkipRow();
+  } else {
+    s.drawn->NextRow(drawnRow);
+  }
+  return true;
+}
+
 }  // namespace
 
 int FilterReach(uint8_t filterType) { return int(std::ceil(KernelOf(filterType).Width)) + 1; }
@@ -207,11 +265,13 @@ void CompositeRowThroughMask(TBitmap& image, int64_t left, int64_t row, int widt
   uint8_t* out = image.ScanLine(int(row));
   for (int64_t c = c0; c < c1; ++c) {
     const size_t i = size_t(c) * 3, o = size_t(left + c) * 3;
-    const bool white = IsWhitePixel(mask + i);
-    for (int k = 0; k < 3; ++k)
-      out[o + k] = white               ? background[i + k]
-                   : transPercent == 0 ? drawn[i + k]
-                                       : FadeChannel(background[i + k], drawn[i + k], transPercent);
+    if (IsWhitePixel(mask + i)) {
+      std::memcpy(out + o, background + i, 3);
+    } else if (transPercent == 0) {
+      std::memcpy(out + o, drawn + i, 3);
+    } else {
+      for (int k = 0; k < 3; ++k) out[o + k] = FadeChannel(background[i + k], drawn[i + k], transPercent);
+    }
   }
 }
 
@@ -239,15 +299,25 @@ const uint8_t* TBoxBackground::Row(int r) {
 }
 
 void TBoxBackground::DropBefore(int r) {
-  for (; first_ < std::min(r, loaded_); ++first_) rows_.pop_front();
+  for (; first_ < std::min(r, loaded_); ++first_) {
+    spare_.push_back(std::move(rows_.front()));
+    rows_.pop_front();
+  }
 }
 
 void TBoxBackground::Load() {
   const int width = int(box_.width), imageWidth = image_.Width(), imageHeight = image_.Height();
   const int64_t y = box_.top + loaded_;
-  std::vector<uint8_t> row(size_t(width) * 3);
+  // A row dropped before takes the new one: rows come and go all the time, and fresh memory for
+  // each would be a page fault a few kilobytes.
+  std::vector<uint8_t> row;
+  if (!spare_.empty()) {
+    row = std::move(spare_.back());
+    spare_.pop_back();
+  }
+  row.resize(size_t(width) * 3);
   if (y >= imageHeight && !lastImageRow_.empty()) {
-    row = lastImageRow_;
+    std::copy(lastImageRow_.begin(), lastImageRow_.end(), row.begin());
   } else {
     // A 24-bit image is read as it stands (the part on the image at once); others through
     // their colours.
@@ -287,24 +357,27 @@ void Supersample(const TBitmap& image, const TWorkBox& box, const TSupersampling
   const int window = 2 * int(std::ceil(kernel.Width * float(f) * 1.01f)) + 4;
   const int bandRows = BandRows(bigW, bigH, window);
   TBoxBackground background(image, box);
-  EnlargedBands picture(bigW, bigH, bandRows, false, [&](TBitmap& band, int top) {
+  EnlargedBands picture(bigW, bigH, bandRows, [&](TBitmap& band, int top) {
     EnlargeRows(background, width, f, band, top);
     d.DrawPicture(band);
   });
-  EnlargedBands mask(bigW, bigH, bandRows, true, [&](TBitmap& band, int) {
+  EnlargedBands mask(bigW, bigH, bandRows, [&](TBitmap& band, int) {
     for (int y = 0; y < band.Height(); ++y) std::memset(band.ScanLine(y), 255, size_t(bigW) * 3);
     d.DrawMask(band);
   });
+  // The strips plan their rows once: the first strip's plan serves all (and the mask's).
   std::vector<Strip> strips;
   for (int c0 = 0; c0 < width; c0 += kStripColumns) {
     Strip& s = strips.emplace_back();
     s.c0 = c0;
     s.c1 = std::min(width, c0 + kStripColumns);
-    s.drawn = std::make_unique<TRowResampler>(bigW, bigH, width, height, kernel.Filter, kernel.Width, true,
-                                              picture.Rows(), s.c0, s.c1);
+    if (c0 == 0)
+      s.drawn = std::make_unique<TRowResampler>(bigW, bigH, width, height, kernel.Filter, kernel.Width, true,
+                                                picture.Rows(), s.c0, s.c1);
+    else
+      s.drawn = std::make_unique<TRowResampler>(*strips.front().drawn, picture.Rows(), s.c0, s.c1);
     if (d.MaskFiltered) {
-      s.mask = std::make_unique<TRowResampler>(bigW, bigH, width, height, kernel.Filter, kernel.Width, true,
-                                               mask.Rows(), s.c0, s.c1);
+      s.mask = std::make_unique<TRowResampler>(*strips.front().drawn, mask.Rows(), s.c0, s.c1);
       s.mask->SourceColumns(s.maskX0, s.maskX1);
     } else {
       s.maskX0 = s.c0 * f;
@@ -312,30 +385,11 @@ void Supersample(const TBitmap& image, const TWorkBox& box, const TSupersampling
     }
   }
   std::vector<uint8_t> drawnRow(size_t(kStripColumns) * 3), maskRow(size_t(kStripColumns) * 3);
-  std::vector<const uint8_t*> block(static_cast<size_t>(f), nullptr);
   for (int r = 0; r < height; ++r) {
     const uint8_t* back = background.Row(r);
-    for (Strip& s : strips) {
-      // A strip whose mask is white wherever its pixels read it shrinks to pure white: the image
-      // keeps its pixels there, and neither shrink needs to be made.
-      int y0 = r * f, y1 = r * f + f - 1;
-      if (s.mask) s.mask->NextRowSources(y0, y1);
-      bool inked = false;
-      for (int y = y0; y <= y1 && !inked; ++y) inked = mask.Inked(y, s.maskX0, s.maskX1);
-      if (!inked) {
-        s.drawn->SkipRow();
-        if (s.mask) s.mask->SkipRow();
-        continue;
-      }
-      if (s.mask) {
-        s.mask->NextRow(maskRow.data());
-      } else {
-        for (int k = 0; k < f; ++k) block[size_t(k)] = mask.Row(r * f + k);
-        AverageBlocks(block.data(), f, s.c0, s.c1, maskRow.data());
-      }
-      s.drawn->NextRow(drawnRow.data());
-      d.Composite(r, s.c0, s.c1, back + size_t(s.c0) * 3, drawnRow.data(), maskRow.data());
-    }
+    for (Strip& s : strips)
+      if (ShrinkStripRow(s, r, f, picture, mask, drawnRow.data(), maskRow.data()))
+        d.Composite(r, s.c0, s.c1, back + size_t(s.c0) * 3, drawnRow.data(), maskRow.data());
     // The later rows read enlarged rows from f x (r + 1) - window on; the picture's bands from
     // there on need the background from their first row's.
     const int firstBand = std::max(0, f * (r + 1) - window) / bandRows * bandRows;

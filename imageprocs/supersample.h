@@ -85,6 +85,7 @@ class TBoxBackground {
   const TBitmap& image_;
   TWorkBox box_;
   std::deque<std::vector<uint8_t>> rows_;
+  std::vector<std::vector<uint8_t>> spare_;  // rows dropped, for the next rows read
   int first_ = 0;   // the row rows_.front() holds
   int loaded_ = 0;  // rows before it have been read
   // The image's last row as it was read: rows below the image repeat it after it may have been

@@ -112,12 +112,17 @@ void TPainter::Span(int64_t y, int64_t x0, int64_t x1) {
       if (pf_ == pf8bit) {
         std::memset(row + from, int(value_), size_t(to - from));
       } else if (pf_ == pf24bit) {
-        const uint8_t b = uint8_t(value_), g = uint8_t(value_ >> 8), r = uint8_t(value_ >> 16);
-        for (uint8_t* p = row + size_t(from) * 3, *end = row + size_t(to) * 3; p < end; p += 3) {
-          p[0] = b;
-          p[1] = g;
-          p[2] = r;
+        // Sixteen pixels at a time from a run of them, then the rest one by one.
+        uint8_t run[48];
+        for (int k = 0; k < 16; ++k) {
+          run[3 * k] = uint8_t(value_);
+          run[3 * k + 1] = uint8_t(value_ >> 8);
+          run[3 * k + 2] = uint8_t(value_ >> 16);
         }
+        uint8_t* p = row + size_t(from) * 3;
+        uint8_t* const end = row + size_t(to) * 3;
+        for (; end - p >= 48; p += 48) std::memcpy(p, run, 48);
+        std::memcpy(p, run, size_t(end - p));
       } else {
         for (int x = from; x < to; ++x) Store(row, x, value_);
       }
