@@ -353,8 +353,10 @@ void Supersample(const TBitmap& image, const TWorkBox& box, const TSupersampling
   enforce<Exception>(f > 0 && kBandRowStep % f == 0, u"Invalid supersampling factor");
   const int bigW = width * f, bigH = height * f;
   const TResampleKernel& kernel = KernelOf(d.FilterType);
-  // The rows a box row reads reach at most this far, mirrored rows included.
-  const int window = 2 * int(std::ceil(kernel.Width * float(f) * 1.01f)) + 4;
+  // The rows a box row reads reach at most this far, mirrored rows included: the kernel's reach
+  // stretched by the scale the resampler takes (a little more than f for a small box).
+  const float scale = height > 1 ? float(double(height - 1) / double(bigH - 1)) : 1.0f / float(bigH);
+  const int window = 2 * int(std::ceil(double(kernel.Width) / double(scale))) + 4;
   const int bandRows = BandRows(bigW, bigH, window);
   TBoxBackground background(image, box);
   EnlargedBands picture(bigW, bigH, bandRows, [&](TBitmap& band, int top) {

@@ -124,6 +124,13 @@ std::vector<ShapeCase> ShapeCases() {
          c.MoveTo(D(-40, l), D(-30, t));
          c.LineTo(D(640, l), D(290, t));
        }},
+      {"thin wide line", -20, 128, 620, 132, false,
+       [](TCanvas& c) { c.Pen().Width = 7; },
+       [](TBitmap& b, uint8_t f) { AntialiasLine(-20, 128, 620, 132, b, f); },
+       [](TCanvas& c, int64_t l, int64_t t) {
+         c.MoveTo(D(-20, l), D(128, t));
+         c.LineTo(D(620, l), D(132, t));
+       }},
       {"pie with a hatch", 30, 10, 500, 250, false,
        [](TCanvas& c) {
          c.Pen().Width = 4;
