@@ -19,8 +19,12 @@ namespace {
 // Image data that would need more than kMaxDeflateRatio times the IDAT bytes present is a claim
 // the file cannot hold.
 constexpr uint64_t kDeflateSlack = 1024;
-// Text inflated out of a compressed iTXt chunk is kept up to this size.
-constexpr uint64_t kMaxTextBytes = 16 << 20;
+// All the compressed metadata chunks of one file together inflate to at most this many bytes.
+// One budget for the file, not one per chunk: a few kilobytes of deflate can claim megabytes
+// each, so a cap per chunk lets a 1 MB file of such chunks cost seconds. 4 MiB is far above the
+// XMP packets and texts cameras and editors write (a JPEG carries at most 64 KB of XMP), and
+// taking that much text costs a read about 50 ms and 30 MB at the most.
+constexpr uint64_t kMetadataInflateBudget = 4 << 20;
 
 struct Pass {
   int X0, Y0, DX, DY;
@@ -99,6 +103,9 @@ class TPNGReader {
   void ReadText(std::span<const uint8_t> data);
   void ReadInternationalText(std::span<const uint8_t> data);
   void ReadExif(std::span<const uint8_t> data);
+  // Inflates a compressed metadata chunk within what is left of the file's budget; false (the
+  // chunk is skipped) when it does not inflate or would pass the budget.
+  bool InflateMetadata(std::span<const uint8_t> compressed, std::vector<uint8_t>& out);
   void ApplyTransparency();
   // Which sample value of a grey image names which palette index.
   int GreyIndex(int sample) const { return img_.FBitDepth == 2 ? 5 * sample : sample; }
@@ -110,6 +117,7 @@ class TPNGReader {
   void PlaceRow(const uint8_t* row, uint32_t y, const Pass& pass, uint32_t cols);
 
   TvlPNGImage& img_;
+  uint64_t inflateBudget_ = kMetadataInflateBudget;  // what compressed metadata may still inflate to
   bool haveHeader_ = false;
   uint32_t width_ = 0, height_ = 0;
   TColourMap table_{};
@@ -279,11 +287,7 @@ void TPNGReader::ReadInternationalText(std::span<const uint8_t> data) {
   std::span<const uint8_t> text(translatedEnd + 1, end);
   std::vector<uint8_t> inflated;
   if (compressed) {
-    try {
-      inflated = InflateZlib(text, kMaxTextBytes, false);
-    } catch (const Exception&) {
-      return;  // metadata that does not inflate never fails the image
-    }
+    if (!InflateMetadata(text, inflated)) return;
     text = inflated;
   }
   const std::string keyword(data.begin(), keyEnd);
@@ -293,6 +297,29 @@ void TPNGReader::ReadInternationalText(std::span<const uint8_t> data) {
   }
   img_.SetTextMetadata(WideString(keyword.begin(), keyword.end()),
                        Utf8ToWide(std::string_view(reinterpret_cast<const char*>(text.data()), text.size())));
+}
+
+bool TPNGReader::InflateMetadata(std::span<const uint8_t> compressed, std::vector<uint8_t>& out) {
+  if (inflateBudget_ == 0) return false;
+  try {
+    // One byte past the budget tells a chunk that fits from one that does not.
+    out = InflateZlib(compressed, inflateBudget_ + 1, false);
+  } catch (const Exception&) {
+    // Metadata that does not inflate never fails the image. The work done before the damage
+    // counts too, at the most the data could have given.
+    uint64_t spent = 0;
+    if (!checked_mul(uint64_t(compressed.size()), kMaxDeflateRatio, spent)) spent = UINT64_MAX;
+    inflateBudget_ -= std::min(spent, inflateBudget_);
+    return false;
+  }
+  if (out.size() > inflateBudget_) {
+    // Cut short, the text would be wrong: the chunk is skipped and the budget is spent.
+    inflateBudget_ = 0;
+    std::vector<uint8_t>().swap(out);
+    return false;
+  }
+  inflateBudget_ -= out.size();
+  return true;
 }
 
 void TPNGReader::ReadExif(std::span<const uint8_t> data) {

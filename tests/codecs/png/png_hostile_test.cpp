@@ -82,6 +82,67 @@ TEST(PngHostile, ManyTinyChunksAreReadOnceEach) {
   EXPECT_EQ(png.Bitmap().ScanLine(63)[63], 252);
 }
 
+// A compressed iTXt chunk: keyword, 0, compression flag 1, method 0, empty language tag and
+// translated keyword, then the deflated text.
+std::vector<uint8_t> CompressedText(const std::string& keyword, const std::vector<uint8_t>& deflated) {
+  std::vector<uint8_t> d(keyword.begin(), keyword.end());
+  d.insert(d.end(), {0, 1, 0, 0, 0});
+  d.insert(d.end(), deflated.begin(), deflated.end());
+  return d;
+}
+
+std::vector<uint8_t> PlainText(const std::string& keyword, const std::string& text) {
+  std::vector<uint8_t> d(keyword.begin(), keyword.end());
+  d.insert(d.end(), {0, 0, 0, 0, 0});
+  d.insert(d.end(), text.begin(), text.end());
+  return d;
+}
+
+const std::vector<uint8_t> kGrey8x8Rows(9 * 8, 0);
+
+TEST(PngHostile, CompressedTextChunksShareOneInflationBudget) {
+  // About 1 MB of 62 chunks that each inflate to 16 MiB: the image loads, and the text past
+  // the file's budget of 4 MiB is skipped. Each chunk inflating in full cost seconds.
+  const std::vector<uint8_t> bomb = Zlib(std::vector<uint8_t>(16 << 20, ' '), 9);
+  std::vector<PngChunk> bombs;
+  for (int i = 0; i < 62; ++i) bombs.push_back({"iTXt", CompressedText("Comment", bomb)});
+  TvlPNGImage png;
+  ASSERT_EQ(vltest::LoadMessage(png, vltest::SimplePng(8, 8, 8, 0, kGrey8x8Rows, bombs)), u"");
+  EXPECT_EQ(png.Bitmap().Width(), 8);
+  EXPECT_EQ(png.TextComment, u"");
+
+  // Within the budget a text is read whole; the chunk that passes what is left is skipped and
+  // spends the rest, so later compressed chunks are skipped too; plain text still reads.
+  const size_t threeMiB = 3 << 20;
+  const std::vector<uint8_t> title = Zlib(std::vector<uint8_t>(threeMiB, 't'), 9);
+  const std::vector<uint8_t> author = Zlib(std::vector<uint8_t>((1 << 20) + 1, 'a'), 9);
+  TvlPNGImage parts;
+  ASSERT_EQ(vltest::LoadMessage(parts, vltest::SimplePng(8, 8, 8, 0, kGrey8x8Rows,
+                                                         {{"iTXt", CompressedText("Title", title)},
+                                                          {"iTXt", CompressedText("Author", author)},
+                                                          {"iTXt", CompressedText("Comment", Zlib({'c'}))},
+                                                          {"iTXt", PlainText("Source", "plain")}})),
+            u"");
+  EXPECT_EQ(parts.TextTitle, std::u16string(threeMiB, u't'));
+  EXPECT_EQ(parts.TextAuthor, u"");
+  EXPECT_EQ(parts.TextComment, u"");
+  EXPECT_EQ(parts.TextSource, u"plain");
+}
+
+TEST(PngHostile, DamagedCompressedTextIsSkippedAndSpendsOnlyWhatItCouldHold) {
+  // A chunk that does not inflate is skipped without failing the image; its few bytes could
+  // give at most a few kilobytes, so the next chunk still reads.
+  std::vector<uint8_t> damaged = Zlib(std::vector<uint8_t>(100, 'd'));
+  damaged[2] = 0xFF;  // block type 3, which deflate does not define
+  TvlPNGImage png;
+  ASSERT_EQ(vltest::LoadMessage(png, vltest::SimplePng(8, 8, 8, 0, kGrey8x8Rows,
+                                                       {{"iTXt", CompressedText("Title", damaged)},
+                                                        {"iTXt", CompressedText("Comment", Zlib({'o', 'k'}))}})),
+            u"");
+  EXPECT_EQ(png.TextTitle, u"");
+  EXPECT_EQ(png.TextComment, u"ok");
+}
+
 TEST(PngHostile, TruncatedFilesAndBrokenChunks) {
   const std::vector<uint8_t> good = vltest::SimplePng(4, 1, 8, 0, {0, 1, 2, 3, 4});
   const struct {
