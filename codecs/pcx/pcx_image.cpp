@@ -152,8 +152,12 @@ void TPCXImage::LoadFromStream(TStream& stream) {
   if (onePlaneBits) {
     // Each bit is painted with its colour-map entry, which the black-and-white bitmap stores as
     // the nearer of black and white.
+    // A colour map whose two entries are equal (Pillow writes zeros there) cannot tell the bits
+    // apart: such a file is black and white, 1 white, as other readers show it.
     palette = {RGBQuad(0, 0, 0), RGBQuad(255, 255, 255)};
-    for (int b = 0; b < 2; ++b) remap[size_t(b)] = uint8_t(NearestColourIndex(palette, ColourMap[size_t(b)]));
+    const bool mapUsable = ColourMap[0] != ColourMap[1];
+    for (int b = 0; b < 2; ++b)
+      remap[size_t(b)] = mapUsable ? uint8_t(NearestColourIndex(palette, ColourMap[size_t(b)])) : uint8_t(b);
   } else if (fourPlanes) {
     for (int i = 0; i < 16; ++i) {
       palette[size_t(i)] = ColorToQuad(ColourMap[size_t(i)]);

@@ -2,6 +2,8 @@
 // image as a BMP), and we read the files ImageMagick writes as it reads them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "codecs/pcx/pcx_image.h"
 #include "codecs/wbmp/wbmp_image.h"
 #include "imageprocs/bmpimage.h"
@@ -82,6 +84,38 @@ TEST(InteropPcx, ImageMagickReadsOurFilesAtEveryDepthAndWeReadItsFiles) {
     pcx.LoadFromStream(in);
     EXPECT_EQ(OurRgb(pcx.Bitmap()), MagickRgb(file)) << options;
   }
+}
+
+TEST(InteropPcx, PillowsOneBitFilesReadAsPillowAndGraphicsMagickShowThem) {
+  // Pillow writes a 1-bit PCX with a colour map of zeros; Pillow and GraphicsMagick show it black
+  // and white, bit 1 white (ImageMagick 6 shows every 1-bit PCX negated, as above).
+  REQUIRE_TOOL("/usr/bin/python3");
+  REQUIRE_TOOL("gm");
+  vltest::TempDir dir;
+  const std::string file = dir.file("pillow.pcx");
+  const auto made = vltest::Run("/usr/bin/python3 -c \"import sys; from PIL import Image; "
+                                "im = Image.new('1', (13, 5)); "
+                                "im.putdata([((x * y + x) % 3 == 0) for y in range(5) for x in range(13)]); "
+                                "im.save(sys.argv[1])\" " +
+                                vltest::Quote(file));
+  ASSERT_EQ(made.status, 0) << made.output;
+  const std::vector<uint8_t> bytes = vltest::ReadBytes(file);
+  ASSERT_EQ(bytes.size() > 64u && bytes[3] == 1 && bytes[65] == 1, true);
+  ASSERT_EQ(std::vector<uint8_t>(bytes.begin() + 16, bytes.begin() + 22), std::vector<uint8_t>(6, 0));
+  TPCXImage pcx;
+  TMemoryStream in(bytes);
+  pcx.LoadFromStream(in);
+  const std::vector<uint8_t> ours = OurRgb(pcx.Bitmap());
+  const auto pillow = vltest::Run("/usr/bin/python3 -c \"import sys; from PIL import Image; "
+                                  "sys.stdout.buffer.write(Image.open(sys.argv[1]).convert('RGB').tobytes())\" " +
+                                      vltest::Quote(file),
+                                  false);
+  EXPECT_EQ(ours, std::vector<uint8_t>(pillow.output.begin(), pillow.output.end()));
+  const auto gm = vltest::Run("gm convert " + vltest::Quote(file) + " -depth 8 rgb:-", false);
+  EXPECT_EQ(ours, std::vector<uint8_t>(gm.output.begin(), gm.output.end()));
+  // Not all one colour.
+  EXPECT_NE(std::count(ours.begin(), ours.end(), 0), 0);
+  EXPECT_NE(std::count(ours.begin(), ours.end(), 255), 0);
 }
 
 TEST(InteropWbmp, ImageMagickReadsOurFilesAndWeReadItsFiles) {

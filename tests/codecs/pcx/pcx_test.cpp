@@ -2,6 +2,8 @@
 // and round trips at every depth.
 #include <gtest/gtest.h>
 
+#include <array>
+
 #include "codecs/messages.h"
 #include "codecs/pcx/pcx_image.h"
 #include "platform/core/exceptions.h"
@@ -119,6 +121,32 @@ TEST(Pcx, HeaderRulesOfReading) {
   for (const auto& c : cases) {
     TPCXImage bad;
     EXPECT_EQ(vltest::LoadMessage(bad, c.file), c.error) << c.name;
+  }
+}
+
+TEST(Pcx, OneBitColourMaps) {
+  // 8 x 1 at one 1-bit plane, bits 1010 0101, under the colour map's first two entries. Each
+  // bit takes the nearer of black and white to its entry; a map whose two entries are equal
+  // (zeros, as Pillow writes) is no map, and the bits read 0 black and 1 white.
+  const TColor k = clBlack, w = clWhite;
+  const struct {
+    const char* name;
+    std::array<uint8_t, 6> map;
+    std::array<TColor, 8> pixels;
+  } cases[] = {
+      {"black, white", {0, 0, 0, 255, 255, 255}, {w, k, w, k, k, w, k, w}},
+      {"white, black", {255, 255, 255, 0, 0, 0}, {k, w, k, w, w, k, w, k}},
+      {"zeros", {0, 0, 0, 0, 0, 0}, {w, k, w, k, k, w, k, w}},
+      {"both white", {255, 255, 255, 255, 255, 255}, {w, k, w, k, k, w, k, w}},
+      {"dark grey, light grey", {40, 40, 40, 200, 200, 200}, {w, k, w, k, k, w, k, w}},
+  };
+  for (const auto& c : cases) {
+    std::vector<uint8_t> file = PcxHeader(5, 1, 1, 0, 7, 0, 1, 2);
+    std::copy(c.map.begin(), c.map.end(), file.begin() + 16);
+    file.insert(file.end(), {0xA5, 0});
+    TPCXImage pcx;
+    ASSERT_EQ(vltest::LoadMessage(pcx, file), u"") << c.name;
+    for (int x = 0; x < 8; ++x) EXPECT_EQ(pcx.Bitmap().PixelColor(x, 0), c.pixels[size_t(x)]) << c.name << " " << x;
   }
 }
 
