@@ -34,7 +34,7 @@ void WritePcx(TManage& m, TStream& out, EncodeRoad) {
   TPCXImage pcx;
   pcx.Assign(*m.bmpMemory);
   pcx.SetXDPI(m.FDPI);
-  pcx.SetYDPI(m.FDPI);
+  pcx.SetYDPI(m.WrittenYDPI());
   pcx.SaveToStream(out);
 }
 

@@ -69,7 +69,7 @@ void WritePng(TManage& m, TStream& out, EncodeRoad) {
   png.SetTransparency(m.FTransparentColour, m.FTransparent);
   if (m.FTransparentPalette) png.SetTransparentArray(m.FTransparentArray);
   png.SetXDPI(m.FDPI);
-  png.SetYDPI(m.FDPI);
+  png.SetYDPI(m.WrittenYDPI());
   if (m.FKeepXMP) {
     png.KeepXMP = true;
     png.XMP.Assign(*m.FXMP);

@@ -78,6 +78,8 @@ class TManage : public asp::TASPMTSObject {
   bool FResample = false;
   int32_t FDPI = 0;
   int32_t FYDPI = 0;
+  // The horizontal resolution the last read gave with FYDPI (see WrittenYDPI).
+  int32_t FXDPIAsRead = 0;
   TWMStyle FTile = wmSingle;  // placement of merged images
   double FTransPercent = 0;
   TOleEnum FOWModeType = 0;
@@ -365,6 +367,10 @@ class TManage : public asp::TASPMTSObject {
   void SetDPI(int32_t value);
   int32_t DpiToDpm(int32_t dpi) const;
   int32_t DpmToDpi(int32_t dpm) const;
+  // The vertical resolution for an encoder whose format holds two: the one read, while DPI still
+  // holds the horizontal one read with it (so a file of 300 x 150 dpi is written back so); once a
+  // script sets DPI, or when nothing was read, DPI for both axes.
+  int32_t WrittenYDPI() const { return FYDPI > 0 && FDPI == FXDPIAsRead ? FYDPI : FDPI; }
   // The EXIF pixel dimensions follow the image's size (where the record has them); the selection
   // ends.
   void UpdateExifDimensions();

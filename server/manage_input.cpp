@@ -50,6 +50,7 @@ void ReadImage(TManage& m, TMemoryStream& stream, const WideString* typeName) {
     }
     if (!format->Codec || !format->Codec->Read) format->Unreadable();
     format->Codec->Read(m, stream);
+    m.FXDPIAsRead = m.FDPI;
     m.UpdateColourDepth();
   } catch (...) {
     EmptyImageAndRecords(m);

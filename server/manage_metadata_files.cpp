@@ -16,7 +16,10 @@ void TakeFileMetadata(TManage& m, const FileMetadata& found) {
   found.fileInfo ? m.FFileInfo->Assign(*found.fileInfo) : m.FFileInfo->Clear();
   found.exif ? m.FExif->Assign(*found.exif) : m.FExif->Clear();
   found.xmp ? m.FXMP->Assign(*found.xmp) : m.FXMP->Clear();
-  if (found.dpi) std::tie(m.FDPI, m.FYDPI) = *found.dpi;
+  if (found.dpi) {
+    std::tie(m.FDPI, m.FYDPI) = *found.dpi;
+    m.FXDPIAsRead = m.FDPI;
+  }
   m.FOriginalImageWidth = found.width;
   m.FOriginalImageHeight = found.height;
 }
