@@ -489,8 +489,10 @@ class TManage : public asp::TASPMTSObject {
   void SetPixelArray(int32_t row, const Variant& value);
   int32_t GetBytesPerRow() const;
   // Puts a colour into an unused palette entry of an image of 8 bits or fewer unless the palette
-  // has it; nothing when no entry is free.
-  void EnsurePaletteColour(TColor colour);
+  // has it; nothing when no entry is free. A drawing that sets up two colours before it draws
+  // (pen and brush, text and its background) passes the first as `taken`: an entry holding it is
+  // spoken for though no pixel uses it yet, so the second colour does not overwrite it.
+  void EnsurePaletteColour(TColor colour, std::optional<TColor> taken = std::nullopt);
 
   // ---- Files, folders and utilities ---------------------------------------------------------
   // Paths are used as given; "/" and "\" both separate folders.

@@ -183,7 +183,7 @@ void TManage::AlphaText(int32_t x, int32_t y, const WideString& textOut) {
   canvas.Brush().Style = bsClear;
   // Always smoothed, whatever Antialias says.
   canvas.Font().Record = TextLogFont(int64_t(FTextAngle) * 10, kAntialiasedQuality);
-  EnsurePaletteColour(FTextColour);
+  EnsurePaletteColour(FTextColour, FTextBG);
   canvas.Font().Color = FTextColour;
 
   // The text is drawn from a copy into a new bitmap and onto a copy of the channel; the image and

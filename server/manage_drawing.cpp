@@ -58,7 +58,8 @@ void TManage::ApplyPen() {
 }
 
 void TManage::ApplyBrush() {
-  EnsurePaletteColour(FBrushColour);
+  // The pen, set up first, keeps its entry.
+  EnsurePaletteColour(FBrushColour, FPenColour);
   TBrush& brush = bmpMemory->Canvas().Brush();
   if (bmpBrush->Width() > 0) {
     // A pattern brush: the pattern replaces colour and style, which go back to white and solid.

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <optional>
 
 #include "imageprocs/palettes.h"
 #include "platform/core/exceptions.h"
@@ -27,6 +28,23 @@ void CheckPaletteIndex(int32_t index) {
 
 void CheckRow(const TBitmap& image, int32_t row) {
   enforce<EInvalidGraphic>(row >= 0 && row < image.Height(), msg::kIndexOutOfRangeDot);
+}
+
+// The lowest palette index of an image of `depth` bits (1, 4 or 8) that no pixel uses and that
+// does not hold the colour `taken`; -1 when there is none.
+int32_t FreePaletteEntry(const TBitmap& image, int32_t depth, std::optional<TColor> taken) {
+  const TPixelFormat pf = image.PixelFormat();
+  if ((depth != 1 && depth != 4 && depth != 8) || !IsIndexed(pf)) return -1;
+  std::array<bool, 256> used{};
+  for (int y = 0; y < image.Height(); ++y) {
+    const uint8_t* row = image.ScanLine(y);
+    for (int x = 0; x < image.Width(); ++x) used[size_t(GetPixelIndex(row, x, pf))] = true;
+  }
+  TColourMap map{};
+  if (taken) GetColourMap(image, map);
+  for (int32_t i = 0; i < (1 << depth); ++i)
+    if (!used[size_t(i)] && !(taken && (map[size_t(i)] & 0xFFFFFF) == (*taken & 0xFFFFFF))) return i;
+  return -1;
 }
 
 }  // namespace
@@ -69,16 +87,7 @@ int32_t TManage::ColorIndex(const WideString& colour) const {
 
 int32_t TManage::FindUnusedColor() const {
   CheckImageLoaded(*bmpMemory);
-  const TPixelFormat pf = bmpMemory->PixelFormat();
-  if ((FColourDepth != 1 && FColourDepth != 4 && FColourDepth != 8) || !IsIndexed(pf)) return -1;
-  std::array<bool, 256> used{};
-  for (int y = 0; y < bmpMemory->Height(); ++y) {
-    const uint8_t* row = bmpMemory->ScanLine(y);
-    for (int x = 0; x < bmpMemory->Width(); ++x) used[size_t(GetPixelIndex(row, x, pf))] = true;
-  }
-  for (int32_t i = 0; i < (1 << FColourDepth); ++i)
-    if (!used[size_t(i)]) return i;
-  return -1;
+  return FreePaletteEntry(*bmpMemory, FColourDepth, std::nullopt);
 }
 
 Variant TManage::GetPixelArray(int32_t row) {
@@ -104,11 +113,11 @@ int32_t TManage::GetBytesPerRow() const {
   return int32_t(RowBytes(*bmpMemory));
 }
 
-void TManage::EnsurePaletteColour(TColor colour) {
+void TManage::EnsurePaletteColour(TColor colour, std::optional<TColor> taken) {
   if (FColourDepth > 8) return;
   const WideString text = OLEColorToStr(colour);
   if (ColorIndex(text) != -1) return;
-  const int32_t unused = FindUnusedColor();
+  const int32_t unused = FreePaletteEntry(*bmpMemory, FColourDepth, taken);
   if (unused != -1) SetPaletteEntry(unused, text);
 }
 

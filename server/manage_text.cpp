@@ -45,7 +45,7 @@ void PrepareTextCanvas(TManage& m, const TLogFont& font, TBrushStyle background)
   canvas.Brush().Pattern.reset();
   canvas.Brush().Color = m.FTextBG;
   canvas.Brush().Style = background;
-  m.EnsurePaletteColour(m.FTextColour);
+  m.EnsurePaletteColour(m.FTextColour, m.FTextBG);
   canvas.Font().Record = font;
   canvas.Font().Color = m.FTextColour;
 }

@@ -75,6 +75,26 @@ TEST_F(DrawingMembers, AntialiasTurnsAnIndexedImageTo24Bits) {
   EXPECT_EQ(Image().PixelFormat(), pf24bit);
 }
 
+TEST_F(DrawingMembers, PenAndBrushKeepPaletteEntriesOfTheirOwn) {
+  // The pen's colour sits in an entry no pixel uses yet; the brush's new colour takes the next
+  // free entry, not that one.
+  Load(WhiteImage(30, 30, pf8bit));
+  const int32_t free = Int(Do(u"FindUnusedColor"));
+  ASSERT_NE(free, -1);
+  Put(u"PaletteEntry", S(u"C81E28"), {I(free)});
+  Put(u"PenColor", S(u"C81E28"));
+  Put(u"PenStyle", I(lsClear));
+  Put(u"BrushColor", S(u"1E3CC8"));
+  Put(u"BrushStyle", I(fsSolid));
+  Do(u"Rectangle", {I(5), I(5), I(25), I(25)});
+  EXPECT_EQ(Int(Do(u"ColorIndex", {S(u"C81E28")})), free);
+  EXPECT_EQ(Image().PixelColor(15, 15), RGBColor(0x1E, 0x3C, 0xC8));
+  // Drawn with the pen now, the first colour is still there to draw with.
+  Put(u"PenStyle", I(lsSolid));
+  Do(u"Line", {I(0), I(0), I(30), I(0)});
+  EXPECT_EQ(Image().PixelColor(10, 0), RGBColor(0xC8, 0x1E, 0x28));
+}
+
 TEST_F(DrawingMembers, PolygonDrawsTheAddedPointsOnce) {
   Load(WhiteImage(30, 30));
   Put(u"BrushStyle", I(fsSolid));
