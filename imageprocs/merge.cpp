@@ -34,23 +34,6 @@ int MergeRows24(TBitmap& dest, const TBitmap& source, TWMStyle style, int x, int
   return result;
 }
 
-bool SameSize(const TBitmap& a, const TBitmap& b) { return a.Width() == b.Width() && a.Height() == b.Height(); }
-
-// An alpha channel the routines can read beside its image: kind ttAlpha, 8 bits per pixel and the
-// image's size (a channel of another size would be read outside itself).
-bool ChannelFits(const TAlpha& alpha, const TBitmap& image) {
-  const TBitmap& channel = alpha.AlphaChannel();
-  return alpha.TransparencyType() == ttAlpha && channel.PixelFormat() == pf8bit && SameSize(channel, image);
-}
-
-// The weight of each alpha value: (A / 255, stored in single precision) (1 - t).
-std::array<float, 256> AlphaWeights(double transparency) {
-  const float t = float(TransparencyFraction(transparency));
-  std::array<float, 256> w;
-  for (int a = 0; a < 256; ++a) w[a] = float(a / 255.0) * (1.0f - t);
-  return w;
-}
-
 void BlendPixel(uint8_t* d, float w, uint8_t r, uint8_t g, uint8_t b) {
   d[0] = AlphaBlend(w, b, d[0]);
   d[1] = AlphaBlend(w, g, d[1]);
@@ -110,13 +93,7 @@ int WatermarkPaletteAlpha(TBitmap& dest, const TBitmap& source, bool useTranspar
   if (alpha.TransparencyType() != ttPalette || !IsIndexed(source.PixelFormat())) return kMergeBadSource;
   const SourcePixels pixels(source);
   const TransparentTest transparent(useTransparent, transparentColour);
-  // Indices up to ArraySize (that entry included) take their entry; the others are opaque.
-  const float t = float(TransparencyFraction(transparency));
-  std::array<float, 256> weight;
-  for (int i = 0; i < 256; ++i) {
-    const float a = i <= alpha.ArraySize() ? float(alpha.GetTransparentArrayEntry(i) / 255.0) : 1.0f;
-    weight[i] = a * (1.0f - t);
-  }
+  const std::array<float, 256> weight = PaletteAlphaWeights(alpha, transparency);
   return MergeRows24(dest, source, style, x, y, [&](uint8_t* d, const uint8_t* s, int sx, int, int, int) {
     uint8_t r, g, b, index;
     pixels.Read(s, sx, r, g, b, index);

@@ -66,6 +66,15 @@ int WatermarkBitmap(TBitmap& dest, const TBitmap& source, bool useTransparent, T
 int WatermarkPalette(TBitmap& dest, const TBitmap& source, bool useTransparent, TColor transparentColour,
                      double transparency, TWMStyle style, int x, int y);
 
+// A source with an alpha channel (ttAlpha: 8 or 24 bits per pixel, the channel of the source's
+// size) or with palette transparency (ttPalette: 1, 4 or 8 bits) onto a destination of 1, 4 or 8
+// bits per pixel: each covered pixel is blended as WatermarkAlpha and WatermarkPaletteAlpha
+// blend at 24 bits, with the colour of the destination's palette entry, and takes the nearest
+// entry (as WatermarkPalette); a pixel of weight 0 (alpha 0, or transparency 100) keeps its
+// index. Result 2 for another kind or source format, 1 for a destination that is not indexed.
+int WatermarkAlphaOnPalette(TBitmap& dest, const TBitmap& source, bool useTransparent, TColor transparentColour,
+                            double transparency, TWMStyle style, int x, int y, const TAlpha& alpha);
+
 // One indexed image onto another without blending, for composing animation frames: the source's
 // top-left pixel at (x, y); with useTransparent, source pixels of the transparent index are
 // passed over; every other covered pixel takes the destination palette entry nearest to its

@@ -1,5 +1,6 @@
 // The merges onto indexed destinations (each merged pixel takes the nearest palette colour) and
 // the pixel helpers they are described by.
+#include <array>
 #include <optional>
 
 #include "imageprocs/merge.h"
@@ -100,6 +101,42 @@ int WatermarkPalette(TBitmap& dest, const TBitmap& source, bool useTransparent, 
         const uint8_t nr = PlainBlend(t, r, q.Red), ng = PlainBlend(t, g, q.Green), nb = PlainBlend(t, b, q.Blue);
         vl::SetPixelIndex(d, dx, dpf, nearest->Nearest(nr, ng, nb));
       }
+    }
+  });
+  return kMergeDone;
+}
+
+int WatermarkAlphaOnPalette(TBitmap& dest, const TBitmap& source, bool useTransparent, TColor transparentColour,
+                            double transparency, TWMStyle style, int x, int y, const TAlpha& alpha) {
+  const TPixelFormat dpf = dest.PixelFormat(), spf = source.PixelFormat();
+  const bool byChannel = alpha.TransparencyType() == ttAlpha;
+  if (byChannel ? (spf != pf8bit && spf != pf24bit) || !ChannelFits(alpha, source)
+                : alpha.TransparencyType() != ttPalette || !IsIndexed(spf))
+    return kMergeBadSource;
+  if (!IsIndexed(dpf)) return kMergeBadDest;
+  const std::array<float, 256> weight =
+      byChannel ? AlphaWeights(transparency) : PaletteAlphaWeights(alpha, transparency);
+  const TBitmap& channel = alpha.AlphaChannel();
+  const SourcePixels pixels(source);
+  const TransparentTest transparent(useTransparent, transparentColour);
+  const std::vector<TRGBQuad>& destPalette = dest.Palette();
+  TColourMatcher nearest(destPalette);
+  const int sourceWidth = source.Width();
+  WalkPlacement(dest.Width(), dest.Height(), sourceWidth, source.Height(), style, x, y, [&](const RowRun& run) {
+    uint8_t* d = dest.ScanLine(run.destY);
+    const uint8_t* s = source.ScanLine(run.sourceY);
+    const uint8_t* a = byChannel ? channel.ScanLine(run.sourceY) : nullptr;
+    int sx = run.sourceX0;
+    for (int dx = run.destX0; dx < run.destX1; ++dx) {
+      uint8_t r, g, b, index;
+      pixels.Read(s, sx, r, g, b, index);
+      const float w = weight[a ? a[sx] : index];
+      if (++sx == sourceWidth) sx = 0;
+      // Where nothing of the source shows the pixel keeps its own entry.
+      if (w == 0 || transparent.Skip(r, g, b)) continue;
+      const TRGBQuad& q = destPalette[GetPixelIndex(d, dx, dpf)];
+      vl::SetPixelIndex(d, dx, dpf,
+                        nearest.Nearest(AlphaBlend(w, r, q.Red), AlphaBlend(w, g, q.Green), AlphaBlend(w, b, q.Blue)));
     }
   });
   return kMergeDone;

@@ -114,6 +114,35 @@ inline double TransparencyFraction(double percent) {
   return percent / 100;
 }
 
+inline bool SameSize(const TBitmap& a, const TBitmap& b) { return a.Width() == b.Width() && a.Height() == b.Height(); }
+
+// An alpha channel the routines can read beside its image: kind ttAlpha, 8 bits per pixel and the
+// image's size (a channel of another size would be read outside itself).
+inline bool ChannelFits(const TAlpha& alpha, const TBitmap& image) {
+  const TBitmap& channel = alpha.AlphaChannel();
+  return alpha.TransparencyType() == ttAlpha && channel.PixelFormat() == pf8bit && SameSize(channel, image);
+}
+
+// The weight of each alpha value: (A / 255, stored in single precision) (1 - t).
+inline std::array<float, 256> AlphaWeights(double transparency) {
+  const float t = float(TransparencyFraction(transparency));
+  std::array<float, 256> w;
+  for (int a = 0; a < 256; ++a) w[a] = float(a / 255.0) * (1.0f - t);
+  return w;
+}
+
+// The weight of each palette index under palette transparency: indices up to ArraySize (that
+// entry included) take their entry's alpha, the others are opaque.
+inline std::array<float, 256> PaletteAlphaWeights(const TAlpha& alpha, double transparency) {
+  const float t = float(TransparencyFraction(transparency));
+  std::array<float, 256> w;
+  for (int i = 0; i < 256; ++i) {
+    const float a = i <= alpha.ArraySize() ? float(alpha.GetTransparentArrayEntry(uint8_t(i)) / 255.0) : 1.0f;
+    w[i] = a * (1.0f - t);
+  }
+  return w;
+}
+
 // The blend of the merges with an alpha channel: w source + (1 - w) destination in single
 // precision, rounded with halves to even.
 inline uint8_t AlphaBlend(float w, uint8_t source, uint8_t dest) {

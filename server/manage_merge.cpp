@@ -59,7 +59,12 @@ void MergeForeground(TManage& m, const SecondImage& fore, int x, int y) {
     return;
   }
   m.FlattenAlpha();
-  if (image.PixelFormat() != pf24bit)
+  const bool indexed = image.PixelFormat() != pf24bit;
+  if (indexed && (kind == ttAlpha || kind == ttPalette))
+    // As at 24 bits, the foreground shows by its alpha: where it is clear the image stays.
+    WatermarkAlphaOnPalette(image, fore.bitmap, useTransparent, transparentColour, m.FTransPercent, m.FTile, x, y,
+                            fore.alpha);
+  else if (indexed)
     WatermarkPalette(image, fore.bitmap, useTransparent, transparentColour, m.FTransPercent, m.FTile, x, y);
   else if (kind == ttPalette)
     WatermarkPaletteAlpha(image, fore.bitmap, useTransparent, transparentColour, m.FTransPercent, m.FTile, x, y,
@@ -82,10 +87,15 @@ void MergeOntoBackground(TManage& m, SecondImage& back, bool fromHandle, int x, 
   if (backHasChannel && !keepBoth) CombineAlphaWithBackground(target, back.alpha, back.loaded.BackgroundColour);
 
   const TBitmap& image = *m.bmpMemory;
-  if (!target24)
+  if (ownKind == ttPalette) m.FAlpha->SetTransparentArray(m.FTransparentArray);
+  if (!target24 && (ownKind == ttAlpha || ownKind == ttPalette)) {
+    // As onto a 24-bit background, the image shows by its alpha: where it is clear the
+    // background stays.
+    WatermarkAlphaOnPalette(target, image, m.FTransparent, m.FTransparentColour, m.FTransPercent, m.FTile, x, y,
+                            *m.FAlpha);
+  } else if (!target24) {
     WatermarkPalette(target, image, m.FTransparent, m.FTransparentColour, m.FTransPercent, m.FTile, x, y);
-  else if (ownKind == ttPalette) {
-    m.FAlpha->SetTransparentArray(m.FTransparentArray);
+  } else if (ownKind == ttPalette) {
     WatermarkPaletteAlpha(target, image, m.FTransparent, m.FTransparentColour, m.FTransPercent, m.FTile, x, y,
                           *m.FAlpha);
   } else if (ownKind == ttAlpha) {

@@ -324,6 +324,80 @@ TEST(WatermarkPalette, IndexedDestinationsTakeTheNearestEntry) {
   EXPECT_EQ(WatermarkPalette(wide, source, false, 0, 0, wmSingle, 0, 0), kMergeBadDest);
 }
 
+TEST(WatermarkAlphaOnPalette, BlendsByAlphaAndKeepsClearPixels) {
+  // A 4-bit destination of entry 2 (white, as entry 1 is) under a red source whose alpha per
+  // column is 0, 255, 128, 255, placed at x 1: column 0 is not covered.
+  const std::vector<TRGBQuad> palette = {RGBQuad(0, 0, 0), RGBQuad(255, 255, 255), RGBQuad(255, 255, 255),
+                                         RGBQuad(255, 0, 0), RGBQuad(255, 128, 128)};
+  const auto destination = [&] {
+    TBitmap d(5, 1, pf4bit);
+    std::vector<TRGBQuad> table = palette;
+    table.resize(16, RGBQuad(0, 0, 0));
+    d.SetColorTable(table);
+    for (int x = 0; x < 5; ++x) SetPixelIndex(d.ScanLine(0), x, pf4bit, 2);
+    return d;
+  };
+  const uint8_t alphas[] = {0, 255, 128, 255};
+  // By hand: alpha 0 keeps entry 2 (not the first white); 255 gives red, entry 3; 128 gives
+  // w = 128 / 255 and (255, round(0.498 x 255) = 127, 127), nearest (255, 128, 128), entry 4.
+  const int expected[] = {2, 2, 3, 4, 3};
+
+  TAlpha channel;
+  SetChannel(channel, Channel(4, 1, [&](int x, int) { return alphas[x]; }));
+  TBitmap dest = destination();
+  EXPECT_EQ(WatermarkAlphaOnPalette(dest, Solid24(4, 1, RGBColor(255, 0, 0)), false, 0, 0, wmSingle, 1, 0, channel),
+            kMergeDone);
+  for (int x = 0; x < 5; ++x) EXPECT_EQ(GetPixelIndex(dest.ScanLine(0), x, pf4bit), expected[x]) << "channel " << x;
+
+  // The same by palette transparency: source indices 0..3, entries up to ArraySize 2 read.
+  TBitmap indexed(4, 1, pf8bit);
+  indexed.SetColorTable(std::vector<TRGBQuad>(256, RGBQuad(255, 0, 0)));
+  for (int x = 0; x < 4; ++x) indexed.ScanLine(0)[x] = uint8_t(x);
+  TAlpha byIndex;
+  byIndex.SetTransparencyType(ttPalette);
+  const uint8_t entries[] = {0, 255, 128, 0};
+  for (int i = 0; i < 4; ++i) byIndex.SetTransparentArrayEntry(uint8_t(i), entries[i]);
+  byIndex.SetArraySize(2);  // index 3 counts as opaque whatever its entry
+  dest = destination();
+  EXPECT_EQ(WatermarkAlphaOnPalette(dest, indexed, false, 0, 0, wmSingle, 1, 0, byIndex), kMergeDone);
+  for (int x = 0; x < 5; ++x) EXPECT_EQ(GetPixelIndex(dest.ScanLine(0), x, pf4bit), expected[x]) << "palette " << x;
+
+  // Transparency 100 (weight 0 everywhere) and the transparent colour leave every index.
+  for (const bool useTransparent : {false, true}) {
+    dest = destination();
+    EXPECT_EQ(WatermarkAlphaOnPalette(dest, Solid24(4, 1, RGBColor(255, 0, 0)), useTransparent, RGBColor(255, 0, 0),
+                                      useTransparent ? 0 : 100, wmSingle, 1, 0, channel),
+              kMergeDone);
+    EXPECT_TRUE(vltest::SameBitmap(dest, destination())) << useTransparent;
+  }
+}
+
+TEST(WatermarkAlphaOnPalette, RefusedSourcesAndDestinations) {
+  TAlpha alpha;
+  SetChannel(alpha, Channel(3, 3, [](int, int) { return uint8_t(255); }));
+  TAlpha small;
+  SetChannel(small, Channel(2, 3, [](int, int) { return uint8_t(255); }));
+  TAlpha palette;
+  palette.SetTransparencyType(ttPalette);
+  TAlpha none;
+  const TBitmap colour = Numbered(3, 3), four(3, 3, pf4bit);
+  struct Case { const char* what; const TBitmap& source; const TAlpha& alpha; TPixelFormat dest; int want; };
+  const Case cases[] = {
+      {"no transparency", colour, none, pf8bit, kMergeBadSource},
+      {"4-bit source with a channel", four, alpha, pf8bit, kMergeBadSource},
+      {"channel of another size", colour, small, pf8bit, kMergeBadSource},
+      {"palette transparency of a 24-bit source", colour, palette, pf8bit, kMergeBadSource},
+      {"24-bit destination", colour, alpha, pf24bit, kMergeBadDest},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TBitmap dest = vltest::PatternBitmap(4, 4, c.dest);
+    const TBitmap before = dest;
+    EXPECT_EQ(WatermarkAlphaOnPalette(dest, c.source, false, 0, 0, wmSingle, 0, 0, c.alpha), c.want);
+    EXPECT_TRUE(vltest::SameBitmap(dest, before));
+  }
+}
+
 TEST(WatermarkGIF, IndexedOntoIndexed) {
   TBitmap dest(4, 1, pf4bit);  // standard colours, all white (15)
   TBitmap source(3, 1, pf8bit);

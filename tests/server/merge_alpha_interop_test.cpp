@@ -49,6 +49,56 @@ TEST_F(InteropMergeAlpha, ALogoWithAlphaOnAJpegAsComposite) {
   }
 }
 
+TEST_F(InteropMergeAlpha, ALogoWithAlphaOnAPaletteImageLeavesItWhereTheLogoIsClear) {
+  // A logo of pure red and blue, clear in a band and in a corner, onto a picture of five colours
+  // (red and blue among them) brought to 8 and to 4 bits: where the logo is clear the image keeps
+  // its pixels, elsewhere it shows the logo, as ImageMagick's composite places it. Both directions:
+  // the logo merged onto the image (MergeBack), and the logo as the current image merged onto
+  // the image read from a file (MergeFront).
+  REQUIRE_TOOL("convert");
+  REQUIRE_TOOL("composite");
+  REQUIRE_TOOL("compare");
+  vltest::TempDir dir;
+  const std::string photo = dir.file("photo.png"), logo = dir.file("logo.png");
+  ASSERT_EQ(vltest::Run("convert -size 24x16 xc:'#c04020' +antialias -fill '#2060e0' -draw 'rectangle 0,8 23,15' "
+                        "-fill red -draw 'rectangle 0,0 3,3' -fill blue -draw 'rectangle 20,12 23,15' "
+                        "-fill '#40a040' -draw 'rectangle 8,5 15,10' PNG24:" + vltest::Quote(photo))
+                .status,
+            0);
+  ASSERT_EQ(vltest::Run("convert -size 10x8 xc:red -fill blue -draw 'rectangle 5,0 9,7' -alpha set "
+                        "-channel A -fx 'j==3||(i>6&&j>5)?0:1' +channel -depth 8 -strip PNG32:" + vltest::Quote(logo))
+                .status,
+            0);
+  for (const int depth : {8, 4}) {
+    Do(u"ReadFile", {Variant::String(Utf8ToWide(photo))});
+    Put(u"ColorDepth", Variant::Int32(depth));
+    ASSERT_NE(Int(Do(u"ColorIndex", {Variant::String(u"FF0000")})), -1);
+    ASSERT_NE(Int(Do(u"ColorIndex", {Variant::String(u"0000FF")})), -1);
+    const std::string background = dir.file("background.bmp");
+    Do(u"WriteFile", {Variant::String(Utf8ToWide(background))});
+    for (const bool front : {false, true}) {
+      if (front) {
+        Do(u"ReadFile", {Variant::String(Utf8ToWide(logo))});
+        Do(u"MergeFront", {Variant::String(Utf8ToWide(background)), Variant::Int32(3), Variant::Int32(2)});
+      } else {
+        Do(u"ReadFile", {Variant::String(Utf8ToWide(background))});
+        Do(u"MergeBack", {Variant::String(Utf8ToWide(logo)), Variant::Int32(3), Variant::Int32(2)});
+      }
+      EXPECT_EQ(Int(Get(u"ColorDepth")), depth) << front;
+      const std::string ours = dir.file("ours.bmp"), theirs = dir.file("theirs.bmp");
+      Do(u"WriteFile", {Variant::String(Utf8ToWide(ours))});
+      ASSERT_EQ(vltest::Run("composite -geometry +3+2 " + vltest::Quote(logo) + " " + vltest::Quote(background) +
+                            " BMP3:" + vltest::Quote(theirs))
+                    .status,
+                0);
+      EXPECT_EQ(vltest::Run("compare -metric AE " + vltest::Quote(ours) + " " + vltest::Quote(theirs) + " null: 2>&1")
+                    .output,
+                "0")
+          << depth << (front ? " front" : " back");
+    }
+  }
+}
+
 TEST_F(InteropMergeAlpha, ImageMagickReadsTheSavedMask) {
   REQUIRE_TOOL("convert");
   vltest::TempDir dir;
