@@ -40,6 +40,17 @@ void SetChannel(TAlpha& alpha, TBitmap channel) {
   alpha.SetTransparencyType(ttAlpha);
 }
 
+// The transparency the refusal tests hand a merge of a 3 x 3 source: an opaque channel of its
+// size, a channel of another size (2 x 3), palette transparency, and none.
+struct RefusalCompanions {
+  TAlpha channel, small, palette, none;
+  RefusalCompanions() {
+    SetChannel(channel, Channel(3, 3, [](int, int) { return uint8_t(255); }));
+    SetChannel(small, Channel(2, 3, [](int, int) { return uint8_t(255); }));
+    palette.SetTransparencyType(ttPalette);
+  }
+};
+
 TLogPalette LogPaletteOf(const TBitmap& b) {
   TLogPalette p;
   GetLogPalette(b, p);
@@ -169,21 +180,15 @@ TEST(Blend, TransparentColourIsComparedOnTheColour) {
 
 TEST(WatermarkAlpha, RefusedSourcesAndDestinations) {
   const TBitmap source = Numbered(3, 3);
-  TAlpha alpha;
-  SetChannel(alpha, Channel(3, 3, [](int, int) { return uint8_t(255); }));
-  TAlpha small;
-  SetChannel(small, Channel(2, 3, [](int, int) { return uint8_t(255); }));
-  TAlpha palette;
-  palette.SetTransparencyType(ttPalette);
-
+  const RefusalCompanions a;
   struct Case { const char* what; const TBitmap& source; const TAlpha& alpha; TPixelFormat dest; int y; int want; };
   const TBitmap four(3, 3, pf4bit);
   const Case cases[] = {
-      {"not an alpha channel", source, palette, pf24bit, 0, kMergeBadSource},
-      {"4-bit source", four, alpha, pf24bit, 0, kMergeBadSource},
-      {"channel of another size", source, small, pf24bit, 0, kMergeBadSource},
-      {"8-bit destination", source, alpha, pf8bit, 0, kMergeBadDest},
-      {"8-bit destination, source below it", source, alpha, pf8bit, 4, kMergeDone},
+      {"not an alpha channel", source, a.palette, pf24bit, 0, kMergeBadSource},
+      {"4-bit source", four, a.channel, pf24bit, 0, kMergeBadSource},
+      {"channel of another size", source, a.small, pf24bit, 0, kMergeBadSource},
+      {"8-bit destination", source, a.channel, pf8bit, 0, kMergeBadDest},
+      {"8-bit destination, source below it", source, a.channel, pf8bit, 4, kMergeDone},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -373,21 +378,15 @@ TEST(WatermarkAlphaOnPalette, BlendsByAlphaAndKeepsClearPixels) {
 }
 
 TEST(WatermarkAlphaOnPalette, RefusedSourcesAndDestinations) {
-  TAlpha alpha;
-  SetChannel(alpha, Channel(3, 3, [](int, int) { return uint8_t(255); }));
-  TAlpha small;
-  SetChannel(small, Channel(2, 3, [](int, int) { return uint8_t(255); }));
-  TAlpha palette;
-  palette.SetTransparencyType(ttPalette);
-  TAlpha none;
+  const RefusalCompanions a;
   const TBitmap colour = Numbered(3, 3), four(3, 3, pf4bit);
   struct Case { const char* what; const TBitmap& source; const TAlpha& alpha; TPixelFormat dest; int want; };
   const Case cases[] = {
-      {"no transparency", colour, none, pf8bit, kMergeBadSource},
-      {"4-bit source with a channel", four, alpha, pf8bit, kMergeBadSource},
-      {"channel of another size", colour, small, pf8bit, kMergeBadSource},
-      {"palette transparency of a 24-bit source", colour, palette, pf8bit, kMergeBadSource},
-      {"24-bit destination", colour, alpha, pf24bit, kMergeBadDest},
+      {"no transparency", colour, a.none, pf8bit, kMergeBadSource},
+      {"4-bit source with a channel", four, a.channel, pf8bit, kMergeBadSource},
+      {"channel of another size", colour, a.small, pf8bit, kMergeBadSource},
+      {"palette transparency of a 24-bit source", colour, a.palette, pf8bit, kMergeBadSource},
+      {"24-bit destination", colour, a.channel, pf24bit, kMergeBadDest},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

@@ -16,6 +16,12 @@ using InteropPaletteDrawing = ImageMembers;
 constexpr const char16_t* kFirst = u"C81E28";   // srgb(200,30,40)
 constexpr const char16_t* kSecond = u"1E3CC8";  // srgb(30,60,200)
 
+// A white image of ColorDepth depth, made by NewImage.
+void NewPaletteImage(ImageMembers& t, int depth, int width, int height) {
+  t.Put(u"ColorDepth", Variant::Int32(depth));
+  t.Do(u"NewImage", {Variant::Int32(width), Variant::Int32(height), Variant::String(u"FFFFFF")});
+}
+
 std::string MagickPixel(const std::string& file, int x, int y) {
   return vltest::Run("identify -format '%[pixel:p{" + std::to_string(x) + "," + std::to_string(y) + "}]' " +
                      vltest::Quote(file))
@@ -26,8 +32,7 @@ TEST_F(InteropPaletteDrawing, PenAndBrushBothShowInAFilledRectangleWithABorder) 
   REQUIRE_TOOL("identify");
   vltest::TempDir dir;
   for (const int depth : {8, 4}) {
-    Put(u"ColorDepth", Variant::Int32(depth));
-    Do(u"NewImage", {Variant::Int32(40), Variant::Int32(30), Variant::String(u"FFFFFF")});
+    NewPaletteImage(*this, depth, 40, 30);
     Put(u"PenColor", Variant::String(kFirst));
     Put(u"PenThickness", Variant::Int32(1));
     Put(u"BrushColor", Variant::String(kSecond));
@@ -47,8 +52,7 @@ TEST_F(InteropPaletteDrawing, TextAndItsOpaqueBackgroundBothShow) {
   REQUIRE_TOOL("convert");
   vltest::TempDir dir;
   for (const int depth : {8, 4}) {
-    Put(u"ColorDepth", Variant::Int32(depth));
-    Do(u"NewImage", {Variant::Int32(60), Variant::Int32(30), Variant::String(u"FFFFFF")});
+    NewPaletteImage(*this, depth, 60, 30);
     Put(u"TextFont", Variant::String(u"DejaVu Sans"));
     Put(u"TextSize", Variant::Int32(16));
     Put(u"TextColor", Variant::String(kFirst));
