@@ -98,7 +98,7 @@ void TPNGWriter::WriteMetadata(std::vector<uint8_t>& out) {
     data.insert(data.end(), packet.Bytes().begin(), packet.Bytes().end());
     png::WriteChunk(out, "iTXt", data);
   }
-  if (img_.Exif.Count() > 0) {
+  if (img_.Exif.HasEntries()) {
     // A value the EXIF writer cannot encode fails here, before anything reaches the target.
     TExif exif;
     exif.Assign(img_.Exif);

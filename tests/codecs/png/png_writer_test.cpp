@@ -178,6 +178,29 @@ TEST(PngWriter, ChunkOrderResolutionBackgroundAndText) {
   EXPECT_EQ(back.BackgroundColour, clWhite);
 }
 
+TEST(PngWriter, AnExifBlockOfCarriedEntriesAloneIsWritten) {
+  // A block read with only entries the tag table does not hold (here IFD0 0x000B,
+  // ProcessingSoftware, "abc") is still EXIF the file held: it goes back into an eXIf chunk.
+  TvlPNGImage png;
+  png.Assign(TBitmap(1, 1, pf24bit));
+  TExifRawEntry entry;
+  entry.Tag = 0x000B;
+  entry.FieldType = 2;  // ASCII
+  entry.Count = 4;
+  entry.Value = {'a', 'b', 'c', 0};
+  png.Exif.RawEntries().push_back(entry);
+  ASSERT_EQ(png.Exif.Count(), 0);
+  const std::vector<uint8_t> file = Write(png);
+  const auto exif = ChunksOfType(PngChunks(file), "eXIf");
+  ASSERT_EQ(exif.size(), 1u);
+  TvlPNGImage back;
+  TMemoryStream in(file);
+  back.LoadFromStream(in);
+  ASSERT_EQ(back.Exif.RawEntries().size(), 1u);
+  EXPECT_EQ(back.Exif.RawEntries()[0].Tag, 0x000B);
+  EXPECT_EQ(back.Exif.RawEntries()[0].Value, entry.Value);
+}
+
 TEST(PngWriter, TextBeyondLatin1GoesIntoAnInternationalChunk) {
   TvlPNGImage png;
   png.Assign(TBitmap(1, 1, pf24bit));
