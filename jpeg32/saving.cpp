@@ -2,7 +2,6 @@
 // the files beside an image.
 #include <cstring>
 
-#include "imageprocs/vl_utils.h"
 #include "jpeg32/jpeg32_messages.h"
 #include "jpeg32/vl_jpeg32.h"
 #include "metadata/jpeg/jpeg_segments.h"
@@ -10,6 +9,7 @@
 #include "metadata/jpeg/side_files.h"
 #include "platform/core/exceptions.h"
 #include "platform/core/files.h"
+#include "platform/core/vl_utils.h"
 
 namespace vl::jpeg32 {
 

@@ -11,12 +11,12 @@
 #include <cstdint>
 #include <vector>
 
-#include "imageprocs/vl_classes.h"
 #include "metadata/be_memory_stream.h"
 #include "metadata/exif_raw.h"
 #include "metadata/exif_thumbnail.h"
 #include "platform/core/streams.h"
 #include "platform/core/types.h"
+#include "platform/core/wide_string_list.h"
 
 namespace vl {
 

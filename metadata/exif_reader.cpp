@@ -10,11 +10,11 @@
 #include <tuple>
 #include <vector>
 
-#include "imageprocs/vl_utils.h"
 #include "metadata/exif.h"
 #include "platform/core/byte_reader.h"
 #include "platform/core/checked.h"
 #include "platform/core/strings.h"
+#include "platform/core/vl_utils.h"
 
 namespace vl {
 

@@ -5,9 +5,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "imageprocs/vl_classes.h"
 #include "metadata/exif_raw.h"
 #include "platform/core/streams.h"
+#include "platform/core/wide_string_list.h"
 
 namespace vl {
 

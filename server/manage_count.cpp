@@ -3,10 +3,10 @@
 // image: ImageCount, ImageCountBinary, GetDimensions and GetDimensionsBin, whose results are the
 // ReadWidth, ReadHeight, ReadXDPI and ReadYDPI settings.
 #include "documents/tiff/tiff_messages.h"
-#include "imageprocs/vl_utils.h"
 #include "platform/core/exceptions.h"
 #include "platform/core/files.h"
 #include "platform/core/strings.h"
+#include "platform/core/vl_utils.h"
 #include "platform/net/webprocs.h"
 #include "server/image_loader.h"
 #include "server/manage.h"

@@ -2,12 +2,12 @@
 // report most failures by doing nothing.
 #include <time.h>
 
-#include "imageprocs/vl_utils.h"
 #include "platform/com/bstr.h"
 #include "platform/com/errors.h"
 #include "platform/core/exceptions.h"
 #include "platform/core/files.h"
 #include "platform/core/strings.h"
+#include "platform/core/vl_utils.h"
 #include "server/file_list.h"
 #include "server/manage.h"
 

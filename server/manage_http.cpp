@@ -2,10 +2,10 @@
 #include <array>
 #include <utility>
 
-#include "imageprocs/vl_utils.h"
 #include "platform/core/exceptions.h"
 #include "platform/core/files.h"
 #include "platform/core/strings.h"
+#include "platform/core/vl_utils.h"
 #include "platform/net/webprocs.h"
 #include "server/manage.h"
 #include "server/messages.h"

@@ -3,9 +3,9 @@
 // as a whole.
 #include <algorithm>
 
-#include "imageprocs/vl_utils.h"
 #include "platform/core/exceptions.h"
 #include "platform/core/files.h"
+#include "platform/core/vl_utils.h"
 #include "server/jpeg_metadata.h"
 #include "server/manage.h"
 #include "server/messages.h"

@@ -1,10 +1,10 @@
 // The metadata members that work on files and byte arrays whose image is never decoded into the
 // object: reading a file's metadata, rewriting the metadata of JPEG bytes and cutting what follows
 // a JPEG image.
-#include "imageprocs/vl_utils.h"
 #include "platform/core/exceptions.h"
 #include "platform/core/files.h"
 #include "platform/core/strings.h"
+#include "platform/core/vl_utils.h"
 #include "server/format_codecs.h"
 #include "server/jpeg_metadata.h"
 #include "server/manage.h"

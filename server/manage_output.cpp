@@ -1,10 +1,10 @@
 // The output road by file extension: WriteFile and the data members.
 #include <cerrno>
 
-#include "imageprocs/vl_utils.h"
 #include "platform/core/exceptions.h"
 #include "platform/core/files.h"
 #include "platform/core/strings.h"
+#include "platform/core/vl_utils.h"
 #include "server/manage.h"
 #include "server/messages.h"
 

@@ -1,12 +1,12 @@
 // Encoding by type name, and the roads it serves: the encoded size, the ASP response and Base64.
 #include <algorithm>
 
-#include "imageprocs/vl_utils.h"
 #include "platform/com/bstr.h"
 #include "platform/com/errors.h"
 #include "platform/core/base64.h"
 #include "platform/core/exceptions.h"
 #include "platform/core/strings.h"
+#include "platform/core/vl_utils.h"
 #include "server/manage.h"
 #include "server/messages.h"
 

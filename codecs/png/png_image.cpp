@@ -8,10 +8,10 @@
 #include "codecs/png/png_chunks.h"
 #include "imageprocs/colour_depth.h"
 #include "imageprocs/palettes.h"
-#include "imageprocs/vl_utils.h"
 #include "platform/core/datetime.h"
 #include "platform/core/numbers.h"
 #include "platform/core/strings.h"
+#include "platform/core/vl_utils.h"
 
 namespace vl {
 

@@ -9,7 +9,7 @@
 #include "codecs/png/png_chunks.h"
 #include "codecs/png/png_image.h"
 #include "imageprocs/palettes.h"
-#include "imageprocs/vl_utils.h"
+#include "platform/core/vl_utils.h"
 
 namespace vl {
 

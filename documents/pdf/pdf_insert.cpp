@@ -10,9 +10,9 @@
 #include "documents/pdf/pdf_messages.h"
 #include "documents/pdf/pdf_objects.h"
 #include "documents/pdf/pdf_syntax.h"
-#include "imageprocs/vl_utils.h"
 #include "platform/core/exceptions.h"
 #include "platform/core/files.h"
+#include "platform/core/vl_utils.h"
 
 namespace vl {
 

@@ -8,9 +8,9 @@
 #include "documents/tiff/tiff_messages.h"
 #include "documents/tiff/tiff_structures.h"
 #include "platform/core/exceptions.h"
-#include "imageprocs/vl_utils.h"
 #include "platform/core/files.h"
 #include "platform/core/strings.h"
+#include "platform/core/vl_utils.h"
 
 namespace vl {
 

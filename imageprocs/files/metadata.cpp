@@ -8,11 +8,11 @@
 #include "imageprocs/files/nv_bitmap_file.h"
 #include "imageprocs/files/nv_file_messages.h"
 #include "imageprocs/files/nv_file_roads.h"
-#include "imageprocs/vl_utils.h"
 #include "metadata/jpeg/vl_jpeg.h"
 #include "platform/core/exceptions.h"
 #include "platform/core/files.h"
 #include "platform/core/strings.h"
+#include "platform/core/vl_utils.h"
 
 namespace vl {
 

@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "imageprocs/bmpimage.h"
-#include "imageprocs/vl_utils.h"
 #include "metadata/iptc/xmp_mirror.h"
 #include "metadata/jpeg/jpeg_messages.h"
 #include "metadata/jpeg/side_files.h"
@@ -11,6 +10,7 @@
 #include "platform/core/files.h"
 #include "platform/core/numbers.h"
 #include "platform/core/strings.h"
+#include "platform/core/vl_utils.h"
 
 namespace vl {
 namespace {

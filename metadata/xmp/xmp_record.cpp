@@ -4,8 +4,8 @@
 #include "metadata/xmp/xmp_merge.h"
 #include "metadata/xmp/xmp_messages.h"
 #include "platform/core/exceptions.h"
-#include "imageprocs/vl_utils.h"
 #include "platform/core/files.h"
+#include "platform/core/vl_utils.h"
 
 namespace vl {
 

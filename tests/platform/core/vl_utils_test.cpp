@@ -1,4 +1,4 @@
-#include "imageprocs/vl_utils.h"
+#include "platform/core/vl_utils.h"
 
 #include <gtest/gtest.h>
 
