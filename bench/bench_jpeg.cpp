@@ -1,4 +1,4 @@
-// bench-links: velmora_metadata
+// bench-links: velmora_codecs
 // JPEG decode and encode of a 5000 x 5000 photo-like image built in memory (accurate and fast
 // decoding, quality 90 baseline and progressive), the whole save with metadata and thumbnail,
 // and the metadata walk of a file read.
@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "metadata/jpeg/vl_jpeg.h"
+#include "codecs/jpeg/vl_jpeg.h"
 #include "platform/graphics/jpeg/jpeg_codec.h"
 
 namespace {

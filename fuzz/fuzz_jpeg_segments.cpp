@@ -1,4 +1,4 @@
-// fuzz-links: velmora_metadata
+// fuzz-links: velmora_codecs
 // The JPEG segment walk on arbitrary bytes: the metadata reader (every record, ICC chunks kept),
 // the metadata rewrite of the same bytes, and the trailing-data cut. No pixels are decoded.
 // The rewrite must be a fixed point: the records read from a rewritten file, written once more,
@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "metadata/jpeg/vl_jpeg.h"
+#include "codecs/jpeg/vl_jpeg.h"
 #include "platform/core/exceptions.h"
 
 namespace {

@@ -17,12 +17,12 @@
 #include <span>
 #include <vector>
 
+#include "codecs/jpeg/vl_jpeg.h"
 #include "imageprocs/bmpimage.h"
 #include "metadata/exif.h"
 #include "metadata/exif_thumbnail.h"
 #include "metadata/icc_profile.h"
 #include "metadata/iptc/file_info.h"
-#include "metadata/jpeg/vl_jpeg.h"
 #include "metadata/rmeta.h"
 #include "metadata/xmp/xmp_record.h"
 #include "platform/core/streams.h"

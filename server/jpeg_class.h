@@ -12,7 +12,7 @@
 #if __SIZEOF_POINTER__ == 4
 #include "jpeg32/vl_jpeg32.h"
 #else
-#include "metadata/jpeg/vl_jpeg.h"
+#include "codecs/jpeg/vl_jpeg.h"
 #endif
 
 namespace vl::server {

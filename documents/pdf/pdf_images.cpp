@@ -1,9 +1,9 @@
 #include "documents/pdf/pdf_images.h"
 
 #include "codecs/deflate.h"
+#include "codecs/jpeg/vl_jpeg.h"
 #include "documents/pdf/pdf_messages.h"
 #include "documents/tiff/tif_image.h"
-#include "metadata/jpeg/vl_jpeg.h"
 #include "platform/core/exceptions.h"
 #include "platform/core/limits.h"
 #include "platform/graphics/jpeg/jpeg_codec.h"

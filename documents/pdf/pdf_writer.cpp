@@ -2,11 +2,11 @@
 #include <cmath>
 #include <ctime>
 
+#include "codecs/jpeg/vl_jpeg.h"
 #include "documents/pdf/nv_pdf.h"
 #include "documents/pdf/pdf_messages.h"
 #include "documents/pdf/pdf_objects.h"
 #include "documents/tiff/group4_encoder.h"
-#include "metadata/jpeg/vl_jpeg.h"
 #include "platform/core/exceptions.h"
 #include "platform/core/files.h"
 #include "platform/core/numbers.h"

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "codecs/gif/gif_image.h"
+#include "codecs/jpeg/vl_jpeg.h"
 #include "codecs/pcx/pcx_image.h"
 #include "codecs/png/png_image.h"
 #include "codecs/wbmp/wbmp_image.h"
@@ -12,7 +13,6 @@
 #include "imageprocs/files/nv_bitmap_file.h"
 #include "imageprocs/files/nv_file_messages.h"
 #include "imageprocs/files/nv_file_roads.h"
-#include "metadata/jpeg/vl_jpeg.h"
 #include "platform/core/exceptions.h"
 #include "platform/core/files.h"
 #include "platform/core/vl_utils.h"

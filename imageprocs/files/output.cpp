@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "codecs/gif/gif_image.h"
+#include "codecs/jpeg/vl_jpeg.h"
 #include "codecs/pcx/pcx_image.h"
 #include "codecs/png/png_image.h"
 #include "codecs/wbmp/wbmp_image.h"
@@ -11,7 +12,6 @@
 #include "imageprocs/files/nv_bitmap_file.h"
 #include "imageprocs/files/nv_file_messages.h"
 #include "imageprocs/files/nv_file_roads.h"
-#include "metadata/jpeg/vl_jpeg.h"
 #include "platform/core/exceptions.h"
 #include "platform/core/files.h"
 #include "platform/core/strings.h"

@@ -1,4 +1,4 @@
-// Texts of the errors the JPEG image class raises. Tests use the same constants.
+// Texts of the errors the JPEG image class and its side files raise. Tests use the same constants.
 #pragma once
 
 namespace vl::jpegmsg {

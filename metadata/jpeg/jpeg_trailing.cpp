@@ -4,7 +4,6 @@
 
 #include "metadata/jpeg/jpeg_segments.h"
 #include "metadata/jpeg/side_files.h"
-#include "metadata/jpeg/vl_jpeg.h"
 #include "platform/core/files.h"
 
 namespace vl {
@@ -49,9 +48,4 @@ void CutTrailingData(const WideString& fileName) {
 }
 
 }  // namespace jpeg
-
-void TvlJpeg::DeleteTrailingDataStream(TMemoryStream& jpgStream) { jpeg::CutTrailingData(jpgStream); }
-
-void TvlJpeg::DeleteTrailingData(const WideString& fileName) { jpeg::CutTrailingData(fileName); }
-
 }  // namespace vl

@@ -9,7 +9,7 @@
 
 #include "jpeg32/jpeg32_messages.h"
 #include "jpeg32/vl_jpeg32.h"
-#include "tests/metadata/jpeg/jpeg_fixture.h"
+#include "tests/codecs/jpeg/jpeg_fixture.h"
 #include "tests/platform/graphics/jpeg_testing.h"
 
 namespace jpeg32test {

@@ -10,7 +10,7 @@
 #include "platform/com/class_factory.h"
 #include "platform/core/strings.h"
 #include "server/manage.h"
-#include "tests/metadata/jpeg/jpeg_fixture.h"
+#include "tests/codecs/jpeg/jpeg_fixture.h"
 #include "tests/server/manage_fixture.h"
 #include "tests/support/com_testing.h"
 #include "tests/support/testing.h"

@@ -9,10 +9,10 @@
 #include <vector>
 
 #include "server/messages.h"
+#include "tests/codecs/jpeg/jpeg_fixture.h"
 #include "tests/codecs/png/png_testing.h"
 #include "tests/documents/psd/psd_builder.h"
 #include "tests/documents/tiff/tiff_builder.h"
-#include "tests/metadata/jpeg/jpeg_fixture.h"
 #include "tests/metadata/rmeta_fixture.h"
 #include "tests/server/metadata_members_fixture.h"
 #include "tests/support/testing.h"

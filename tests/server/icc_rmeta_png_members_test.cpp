@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/codecs/jpeg/jpeg_fixture.h"
 #include "tests/codecs/png/png_testing.h"
-#include "tests/metadata/jpeg/jpeg_fixture.h"
 #include "tests/metadata/rmeta_fixture.h"
 #include "tests/server/metadata_members_fixture.h"
 #include "tests/support/testing.h"

@@ -6,7 +6,7 @@
 #include "imageprocs/alpha.h"
 #include "platform/core/exceptions.h"
 #include "server/messages.h"
-#include "tests/metadata/jpeg/jpeg_fixture.h"
+#include "tests/codecs/jpeg/jpeg_fixture.h"
 #include "tests/server/manage_fixture.h"
 #include "tests/support/testing.h"
 

@@ -4,12 +4,12 @@
 
 #include <algorithm>
 
-#include "metadata/jpeg/vl_jpeg.h"
+#include "codecs/jpeg/vl_jpeg.h"
 #include "platform/core/files.h"
 #include "platform/graphics/graphics_messages.h"
 #include "server/messages.h"
 #include "server/typelib.h"
-#include "tests/metadata/jpeg/jpeg_fixture.h"
+#include "tests/codecs/jpeg/jpeg_fixture.h"
 #include "tests/platform/graphics/jpeg_testing.h"
 #include "tests/server/manage_fixture.h"
 #include "tests/support/testing.h"

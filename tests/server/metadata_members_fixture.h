@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "platform/core/strings.h"
-#include "tests/metadata/jpeg/jpeg_fixture.h"
+#include "tests/codecs/jpeg/jpeg_fixture.h"
 #include "tests/server/manage_fixture.h"
 
 namespace metatest {

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "platform/core/strings.h"
-#include "tests/metadata/jpeg/jpeg_fixture.h"
+#include "tests/codecs/jpeg/jpeg_fixture.h"
 #include "tests/metadata/xmp/xmp_exiftool_fields.h"
 #include "tests/server/manage_fixture.h"
 #include "tests/support/testing.h"

@@ -5,7 +5,7 @@
 
 #include <sstream>
 
-#include "tests/metadata/jpeg/jpeg_fixture.h"
+#include "tests/codecs/jpeg/jpeg_fixture.h"
 #include "tests/server/manage_fixture.h"
 #include "tests/support/testing.h"
 

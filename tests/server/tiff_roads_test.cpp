@@ -5,7 +5,7 @@
 #include "documents/tiff/tiff_messages.h"
 #include "platform/core/base64.h"
 #include "server/image_loader.h"
-#include "tests/metadata/jpeg/jpeg_fixture.h"
+#include "tests/codecs/jpeg/jpeg_fixture.h"
 #include "tests/documents/tiff/tiff_builder.h"
 #include "tests/server/manage_fixture.h"
 #include "tests/support/testing.h"

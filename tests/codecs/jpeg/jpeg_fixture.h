@@ -10,8 +10,8 @@
 #include <utility>
 #include <vector>
 
+#include "codecs/jpeg/vl_jpeg.h"
 #include "metadata/exif.h"
-#include "metadata/jpeg/vl_jpeg.h"
 #include "platform/graphics/bitmap.h"
 #include "platform/graphics/jpeg/jpeg_image.h"
 

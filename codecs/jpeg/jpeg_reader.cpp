@@ -1,7 +1,7 @@
 // Reading: the header, then the segment walk that fills the records, the density and the quality
 // estimate.
+#include "codecs/jpeg/vl_jpeg.h"
 #include "metadata/jpeg/metadata_walk.h"
-#include "metadata/jpeg/vl_jpeg.h"
 
 namespace vl {
 namespace {

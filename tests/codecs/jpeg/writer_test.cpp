@@ -2,11 +2,11 @@
 // their length field, the EXIF thumbnail, rewriting an existing file, trailing data and side files.
 #include <gtest/gtest.h>
 
+#include "codecs/jpeg/vl_jpeg.h"
 #include "metadata/jpeg/jpeg_messages.h"
-#include "metadata/jpeg/vl_jpeg.h"
 #include "platform/core/exceptions.h"
 #include "platform/core/strings.h"
-#include "tests/metadata/jpeg/jpeg_fixture.h"
+#include "tests/codecs/jpeg/jpeg_fixture.h"
 #include "tests/platform/graphics/jpeg_testing.h"
 #include "tests/support/testing.h"
 

@@ -1,7 +1,7 @@
 // Writing: the metadata segments behind saving and rewriting, and the density of the JFIF header.
+#include "codecs/jpeg/vl_jpeg.h"
 #include "metadata/jpeg/jpeg_messages.h"
 #include "metadata/jpeg/metadata_segments.h"
-#include "metadata/jpeg/vl_jpeg.h"
 #include "platform/core/exceptions.h"
 #include "platform/core/files.h"
 

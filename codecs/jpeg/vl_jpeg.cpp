@@ -1,4 +1,4 @@
-#include "metadata/jpeg/vl_jpeg.h"
+#include "codecs/jpeg/vl_jpeg.h"
 
 #include <algorithm>
 
@@ -71,5 +71,9 @@ void TvlJpeg::LoadMetaDataFromFile(const WideString& fileName) {
 }
 
 void TvlJpeg::SaveMetaDataToFile(const WideString& fileName) const { jpeg::SaveSideFile(fileName, FileInfo, XMP); }
+
+void TvlJpeg::DeleteTrailingDataStream(TMemoryStream& jpgStream) { jpeg::CutTrailingData(jpgStream); }
+
+void TvlJpeg::DeleteTrailingData(const WideString& fileName) { jpeg::CutTrailingData(fileName); }
 
 }  // namespace vl

@@ -2,9 +2,9 @@
 // metadata they write we read and rewrite, and our quality estimate agrees with ImageMagick's.
 #include <gtest/gtest.h>
 
-#include "metadata/jpeg/vl_jpeg.h"
+#include "codecs/jpeg/vl_jpeg.h"
 #include "platform/core/strings.h"
-#include "tests/metadata/jpeg/jpeg_fixture.h"
+#include "tests/codecs/jpeg/jpeg_fixture.h"
 #include "tests/support/testing.h"
 
 using namespace vl;

@@ -4,11 +4,11 @@
 
 #include <jpeglib.h>
 
+#include "codecs/jpeg/vl_jpeg.h"
 #include "imageprocs/bmpimage.h"
 #include "metadata/iptc/app14_segment.h"
-#include "metadata/jpeg/vl_jpeg.h"
 #include "platform/core/exceptions.h"
-#include "tests/metadata/jpeg/jpeg_fixture.h"
+#include "tests/codecs/jpeg/jpeg_fixture.h"
 #include "tests/platform/graphics/jpeg_testing.h"
 
 using namespace vl;
