@@ -3,9 +3,9 @@
 // exiftool read what is written.
 #include <gtest/gtest.h>
 
-#include "imageprocs/files/nv_bitmap_file.h"
-#include "imageprocs/files/nv_file_messages.h"
-#include "tests/imageprocs/files/nv_file_testing.h"
+#include "bitmapfiles/nv_bitmap_file.h"
+#include "bitmapfiles/nv_file_messages.h"
+#include "tests/bitmapfiles/nv_file_testing.h"
 
 namespace vl {
 namespace {

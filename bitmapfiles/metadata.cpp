@@ -4,11 +4,11 @@
 #include <algorithm>
 #include <limits>
 
+#include "bitmapfiles/nv_bitmap_file.h"
+#include "bitmapfiles/nv_file_messages.h"
+#include "bitmapfiles/nv_file_roads.h"
 #include "codecs/jpeg/vl_jpeg.h"
 #include "documents/tiff/tif_image.h"
-#include "imageprocs/files/nv_bitmap_file.h"
-#include "imageprocs/files/nv_file_messages.h"
-#include "imageprocs/files/nv_file_roads.h"
 #include "platform/core/exceptions.h"
 #include "platform/core/files.h"
 #include "platform/core/strings.h"

@@ -2,9 +2,9 @@
 // without their pixels, a JPEG's metadata rewritten in place and pages inserted into a TIFF.
 #include <gtest/gtest.h>
 
-#include "imageprocs/files/nv_bitmap_file.h"
-#include "imageprocs/files/nv_file_messages.h"
-#include "tests/imageprocs/files/nv_file_testing.h"
+#include "bitmapfiles/nv_bitmap_file.h"
+#include "bitmapfiles/nv_file_messages.h"
+#include "tests/bitmapfiles/nv_file_testing.h"
 
 namespace vl {
 namespace {

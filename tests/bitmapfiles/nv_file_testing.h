@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "imageprocs/files/nv_bitmap_file.h"
+#include "bitmapfiles/nv_bitmap_file.h"
 #include "platform/core/exceptions.h"
 #include "platform/core/strings.h"
 #include "tests/support/testing.h"

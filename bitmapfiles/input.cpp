@@ -4,15 +4,15 @@
 // (records, transparency, alpha) survives a successful one.
 #include <algorithm>
 
+#include "bitmapfiles/nv_bitmap_file.h"
+#include "bitmapfiles/nv_file_messages.h"
+#include "bitmapfiles/nv_file_roads.h"
 #include "codecs/gif/gif_image.h"
 #include "codecs/jpeg/vl_jpeg.h"
 #include "codecs/pcx/pcx_image.h"
 #include "codecs/png/png_image.h"
 #include "codecs/wbmp/wbmp_image.h"
 #include "documents/tiff/tif_image.h"
-#include "imageprocs/files/nv_bitmap_file.h"
-#include "imageprocs/files/nv_file_messages.h"
-#include "imageprocs/files/nv_file_roads.h"
 #include "platform/core/exceptions.h"
 #include "platform/core/files.h"
 #include "platform/core/vl_utils.h"

@@ -3,7 +3,7 @@
 // code lists.
 #include <algorithm>
 
-#include "imageprocs/files/nv_bitmap_file.h"
+#include "bitmapfiles/nv_bitmap_file.h"
 
 namespace vl {
 

@@ -1,9 +1,9 @@
 // An image fetched from an address, and the encoded image uploaded to a web form, over the HTTP
 // layer: certificates and host names always verified, credentials only for the server that
 // asked for them.
-#include "imageprocs/files/nv_bitmap_file.h"
-#include "imageprocs/files/nv_file_messages.h"
-#include "imageprocs/files/nv_file_roads.h"
+#include "bitmapfiles/nv_bitmap_file.h"
+#include "bitmapfiles/nv_file_messages.h"
+#include "bitmapfiles/nv_file_roads.h"
 #include "platform/core/exceptions.h"
 #include "platform/net/webprocs.h"
 

@@ -2,9 +2,9 @@
 // with UseLZW, the transparent colour of a GIF file, and what a failed read leaves.
 #include <gtest/gtest.h>
 
-#include "imageprocs/files/nv_bitmap_file.h"
-#include "imageprocs/files/nv_file_messages.h"
-#include "tests/imageprocs/files/nv_file_testing.h"
+#include "bitmapfiles/nv_bitmap_file.h"
+#include "bitmapfiles/nv_file_messages.h"
+#include "tests/bitmapfiles/nv_file_testing.h"
 
 namespace vl {
 namespace {

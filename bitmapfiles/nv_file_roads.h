@@ -1,10 +1,10 @@
 // The decoders and encoders behind the general-purpose bitmap's roads, shared by its file, byte,
-// address and metadata operations. Private to imageprocs/files.
+// address and metadata operations. Private to bitmapfiles/.
 #pragma once
 
 #include <cstdint>
 
-#include "imageprocs/files/nv_bitmap_file.h"
+#include "bitmapfiles/nv_bitmap_file.h"
 #include "platform/core/streams.h"
 
 namespace vl {
