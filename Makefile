@@ -13,7 +13,7 @@ export CCACHE_NOHASHDIR := 1
 
 CONFIGURE = cmake -S . -G Ninja -Wno-dev
 
-.PHONY: all deps build64 build32 buildsan buildtsan check check64 check32 checksan checktsan checkfuzz demo serve fuzz bench clean
+.PHONY: all deps build64 build32 buildsan buildtsan check checklayers check64 check32 checksan checktsan checkfuzz demo serve fuzz bench clean
 
 all: build64
 
@@ -62,9 +62,14 @@ checkfuzz: deps
 	  $$t -runs=0 fuzz/corpus/$$name >$(BFUZZCHECK)/$$name.log 2>&1 || { cat $(BFUZZCHECK)/$$name.log; exit 1; }; \
 	done; echo "fuzz targets: built with clang, every corpus run"
 
-# Every test of the three configurations, fuzz corpus replays included (ctest label "fuzz"), and
-# the clang build of the fuzz targets.
-check: check64 check32 checksan checkfuzz
+# Includes point down the layers only, and each CMakeLists.txt names the libraries its files
+# include (reads the sources; no build needed).
+checklayers:
+	@./scripts/check-layers.sh
+
+# The layers, every test of the three configurations, fuzz corpus replays included (ctest label
+# "fuzz"), and the clang build of the fuzz targets.
+check: checklayers check64 check32 checksan checkfuzz
 
 demo: build64
 	@./scripts/demo.sh $(B64)
