@@ -33,7 +33,7 @@ struct TPDFImage {
 // dots per inch, into the bytes of the image's stream.
 using TPDFJpegCompressor = std::vector<uint8_t> (*)(const TBitmap& bitmap, bool grey, uint16_t xdpi, uint16_t ydpi,
                                                     int quality);
-// The compressor over the JPEG class of the metadata library.
+// The compressor over the JPEG class of the codecs library.
 std::vector<uint8_t> CompressPDFJpeg(const TBitmap& bitmap, bool grey, uint16_t xdpi, uint16_t ydpi, int quality);
 
 // Points per metre, 72 / 0.0254 to six decimals.

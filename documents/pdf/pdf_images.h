@@ -12,7 +12,7 @@ namespace vl {
 
 // What JPEG images are decoded with: the bytes of the image's stream to its pixels.
 using TPDFJpegDecoder = TBitmap (*)(std::span<const uint8_t> jpeg);
-// The decoder over the JPEG class of the metadata library.
+// The decoder over the JPEG class of the codecs library.
 TBitmap DecodePDFJpeg(std::span<const uint8_t> jpeg);
 
 // The image of a record of the reader (its data must be the reader's). A Flate or Group 4 image
