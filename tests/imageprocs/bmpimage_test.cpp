@@ -9,6 +9,7 @@
 #include "platform/graphics/bmp/bmp.h"
 #include "platform/graphics/graphics_messages.h"
 #include "tests/platform/graphics/graphics_testing.h"
+#include "tests/support/round_trip_testing.h"
 #include "tests/support/testing.h"
 
 using namespace vl;
@@ -86,15 +87,12 @@ TEST(BMPImage, ResolutionRoundTripsAtEveryDepth) {
   for (TPixelFormat pf : {pf1bit, pf4bit, pf8bit, pf24bit, pf32bit}) {
     SCOPED_TRACE(int(pf));
     const TBMPImage image = Image(7, 5, pf);
-    const auto file = Saved(image);
+    TBMPImage back;
+    const auto file = vltest::RoundTrip(image, back, image, vltest::Exactly());
     EXPECT_EQ(LE32(file, 38), 2835u);
     EXPECT_EQ(LE32(file, 42), 3780u);
-    TBMPImage back;
-    TMemoryStream s(file);
-    back.LoadFromStream(s);
     EXPECT_EQ(back.XPelsPerMeter(), 2835u);
     EXPECT_EQ(back.YPelsPerMeter(), 3780u);
-    EXPECT_TRUE(vltest::SameBitmap(back, image));
   }
 }
 

@@ -45,15 +45,10 @@ TEST(Jpeg32Compress, IndexedBitmapsAreCodedInTheirColours) {
   TBitmap picture(16, 16, pf8bit);
   for (int y = 0; y < 16; ++y)
     for (int x = 0; x < 16; ++x) picture.SetPixelColor(x, y, x < 8 ? RGBColor(255, 0, 0) : RGBColor(0, 0, 255));
-  Jpeg32 j;
+  Jpeg32 j, back;
   j.Assign(picture);
   j.SetCompressionQuality(100);
-  j.Compress();
-  Jpeg32 back;
-  Read(back, Held(j));
-  const TBitmap b = Decoded(back);
-  EXPECT_EQ(b.PixelFormat(), pf24bit);
-  EXPECT_LT(vltest::MeanDifference(b, picture), 6);
+  vltest::RoundTrip(j, back, picture, vltest::Within(6, pf24bit));
 }
 
 TEST(Jpeg32Compress, EmptyBitmapGivesEmptyDataAndNoError) {
@@ -71,16 +66,13 @@ TEST(Jpeg32Compress, EmptyBitmapGivesEmptyDataAndNoError) {
 
 TEST(Jpeg32Compress, ProgressiveAndBaselineCoding) {
   for (const bool progressive : {false, true}) {
-    Jpeg32 j;
+    Jpeg32 j, back;
     j.Assign(vltest::SmoothBitmap(32, 32));
     j.SetProgressiveEncoding(progressive);
-    j.Compress();
-    const Bytes b = Held(j);
+    const Bytes b = vltest::RoundTrip(j, back, vltest::SmoothBitmap(32, 32), vltest::Within(3, pf24bit));
     EXPECT_EQ(CountScans(b) > 1, progressive);
-    Jpeg32 back;
-    Read(back, b);
+    EXPECT_EQ(CountScans(Held(j)), CountScans(b));
     EXPECT_EQ(back.ProgressiveEncoding(), progressive);
-    EXPECT_LT(vltest::MeanDifference(Decoded(back), vltest::SmoothBitmap(32, 32)), 3);
   }
 }
 

@@ -11,6 +11,7 @@
 #include "jpeg32/vl_jpeg32.h"
 #include "tests/codecs/jpeg/jpeg_fixture.h"
 #include "tests/platform/graphics/jpeg_testing.h"
+#include "tests/support/round_trip_testing.h"
 
 namespace jpeg32test {
 

@@ -62,7 +62,11 @@ TEST(Jpeg32Save, SegmentsComeInTheClassesOwnOrder) {
   FillRecords(j);
   j.KeepICCProfile = true;
   j.ICCProfile.CopyFrom(TMemoryStream(jpegtest::IccProfile(200)));
-  const Bytes b = Save(j);
+  // The file reads back with the picture (quality 90 keeps the gradients within 3 levels on
+  // average) and every record.
+  Jpeg32 back;
+  back.KeepICCProfile = true;
+  const Bytes b = vltest::RoundTrip(j, back, jpegtest::Picture(32, 24), vltest::Within(3, pf24bit));
   // SOI, JFIF, EXIF, XMP, the ICC chunk, IPTC, then the codec's tables and scans.
   EXPECT_EQ(jpegtest::MarkerList(b).substr(0, 17), "D8 E0 E1 E1 E2 ED");
   const std::vector<Bytes> app1 = PayloadsOf(b, 0xE1);
@@ -70,10 +74,6 @@ TEST(Jpeg32Save, SegmentsComeInTheClassesOwnOrder) {
   EXPECT_TRUE(StartsWith(app1[0], std::string("Exif\0\0", 6)));
   EXPECT_TRUE(StartsWith(app1[1], std::string("http://ns.adobe.com/xap/1.0/\0", 29)));
   EXPECT_TRUE(StartsWith(PayloadsOf(b, 0xED)[0], std::string("Photoshop 3.0\0", 14)));
-  // The file reads back with every record.
-  Jpeg32 back;
-  back.KeepICCProfile = true;
-  Read(back, b);
   EXPECT_EQ(back.FileInfo.Headline, u"headline");
   EXPECT_EQ(back.Exif.ValueOf(u"Artist"), u"artist");
   EXPECT_EQ(back.XMP.IPTCTitle, u"title");

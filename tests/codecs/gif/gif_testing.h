@@ -16,6 +16,7 @@
 #include "platform/core/exceptions.h"
 #include "platform/core/streams.h"
 #include "tests/platform/graphics/graphics_testing.h"
+#include "tests/support/round_trip_testing.h"
 
 namespace vltest {
 

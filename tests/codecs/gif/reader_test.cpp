@@ -245,7 +245,7 @@ TEST(GifReader, AFileWithoutALoopExtensionPlaysOnceWrittenBack) {
     EXPECT_EQ(gif.HideLoopCount, c.hidden) << c.name;
     EXPECT_EQ(gif.LoopCount, c.count) << c.name;
     TvlGIFImage again;
-    vltest::LoadGif(again, vltest::SaveGif(gif));
+    vltest::RoundTrip(gif, again, vltest::PicturesOf(gif));
     EXPECT_EQ(again.HideLoopCount, c.hidden) << c.name;
     EXPECT_EQ(again.LoopCount, c.count) << c.name;
   }

@@ -10,7 +10,6 @@ namespace vl {
 namespace {
 
 using vltest::ErrorOf;
-using vltest::SameBitmap;
 
 // Offsets of the blocks of a file we wrote: walks it as the format lays it out.
 struct Layout {
@@ -143,10 +142,10 @@ TEST(GifWriter, GlobalTableOnlyWhenNeeded) {
   EXPECT_EQ(g.screenPacked, 0xF7);
   EXPECT_EQ(g.blocks[1], "image:0:0");
   EXPECT_TRUE(without.HasGCT());
-  // The frame's palette became the table, so the file shows the frame's colours.
+  // The frame's palette became the table, so the file shows the frame's colours; a table of 256
+  // entries gives a frame of 8 bits.
   TvlGIFImage back;
-  vltest::LoadGif(back, out);
-  EXPECT_EQ(vltest::Colours(back.GIFImageList().GetImage(0).Bitmap()), vltest::Colours(b));
+  vltest::RoundTrip(without, back, b, vltest::AtDepth(pf8bit));
 }
 
 TEST(GifWriter, NothingToWrite) {
@@ -178,12 +177,10 @@ TEST(GifWriter, InterlacedFramesAreWrittenInDisplayOrder) {
   g.Screen(1, 10, 1, {0, 0xFF0000, 0xFF00, 0xFF}, 1).Image(0, 0, 1, 10, 2, vltest::LiteralData(stored, 2), {}, 0, true).Trailer();
   TvlGIFImage gif;
   vltest::LoadGif(gif, g.bytes());
-  const std::vector<uint8_t> out = vltest::SaveGif(gif);
-  EXPECT_EQ(Walk(out).blocks.back(), "image:0:0");
   TvlGIFImage back;
-  vltest::LoadGif(back, out);
+  const std::vector<uint8_t> out = vltest::RoundTrip(gif, back, gif.GIFImageList().GetImage(0).Bitmap(), vltest::Exactly());
+  EXPECT_EQ(Walk(out).blocks.back(), "image:0:0");
   EXPECT_FALSE(back.GIFImageList().GetImage(0).Interlaced);
-  EXPECT_TRUE(SameBitmap(back.GIFImageList().GetImage(0).Bitmap(), gif.GIFImageList().GetImage(0).Bitmap()));
 }
 
 TEST(GifWriter, RoundTripKeepsFramesAndSettings) {
@@ -201,13 +198,12 @@ TEST(GifWriter, RoundTripKeepsFramesAndSettings) {
   second.TransColour = 200;
   gif.LoopCount = 3;
   for (bool lzw : {true, false}) {
+    SCOPED_TRACE(lzw);
     gif.UseLZW = lzw;
     TvlGIFImage back;
-    vltest::LoadGif(back, vltest::SaveGif(gif));
+    vltest::RoundTrip(gif, back, {a, b});
     ASSERT_EQ(back.Count(), 2);
     EXPECT_EQ(back.LoopCount, 3);
-    for (int i = 0; i < 2; ++i)
-      EXPECT_EQ(vltest::Colours(back.GIFImageList().GetImage(i).Bitmap()), vltest::Colours(gif.GIFImageList().GetImage(i).Bitmap()));
     const TGIFFrame& f = back.GIFImageList().GetImage(1);
     EXPECT_EQ(f.ImageLeft, 7);
     EXPECT_EQ(f.ImageTop, 3);

@@ -8,6 +8,7 @@
 #include "platform/core/strings.h"
 #include "tests/codecs/jpeg/jpeg_fixture.h"
 #include "tests/platform/graphics/jpeg_testing.h"
+#include "tests/support/round_trip_testing.h"
 #include "tests/support/testing.h"
 
 using namespace vl;
@@ -53,14 +54,12 @@ TEST(VlJpegWrite, SegmentOrderAndDensity) {
   j.YDPI = 150;
   j.KeepICCProfile = true;
   j.ICCProfile.CopyFrom(TMemoryStream(IccProfile(200)));
-  const Bytes b = Save(j);
-  EXPECT_EQ(MarkerList(b), "D8 E0 ED E1 E1 E2 DB DB C0 C4 C4 C4 C4 DA");
-  EXPECT_EQ(Bytes(b.begin() + 13, b.begin() + 18), (Bytes{0x01, 0x01, 0x2C, 0x00, 0x96}));
-
   TvlJpeg back;
   back.KeepICCProfile = true;
-  TMemoryStream s(b);
-  back.LoadFromStream(s);
+  // Quality 90 keeps the gradients within 3 levels on average.
+  const Bytes b = vltest::RoundTrip(j, back, Picture(32, 24), vltest::Within(3, pf24bit));
+  EXPECT_EQ(MarkerList(b), "D8 E0 ED E1 E1 E2 DB DB C0 C4 C4 C4 C4 DA");
+  EXPECT_EQ(Bytes(b.begin() + 13, b.begin() + 18), (Bytes{0x01, 0x01, 0x2C, 0x00, 0x96}));
   EXPECT_EQ(back.FileInfo.Headline, u"headline");
   EXPECT_EQ(back.Exif.ValueOf(u"Artist"), u"artist");
   EXPECT_EQ(back.XMP.IPTCTitle, u"title");

@@ -8,17 +8,23 @@
 #include "codecs/pcx/pcx_image.h"
 #include "platform/core/exceptions.h"
 #include "tests/codecs/codec_testing.h"
+#include "tests/support/round_trip_testing.h"
 
 namespace vl {
 namespace {
 
-std::vector<uint8_t> WritePcx(const TBitmap& bitmap, int dpi = 0) {
+// A PCX object holding the bitmap at `dpi` dots per inch.
+TPCXImage PcxOf(const TBitmap& bitmap, int dpi = 0) {
   TPCXImage pcx;
   pcx.Assign(bitmap);
   pcx.SetXDPI(dpi);
   pcx.SetYDPI(dpi);
+  return pcx;
+}
+
+std::vector<uint8_t> WritePcx(const TBitmap& bitmap, int dpi = 0) {
   TMemoryStream out;
-  pcx.SaveToStream(out);
+  PcxOf(bitmap, dpi).SaveToStream(out);
   return out.Bytes();
 }
 
@@ -155,16 +161,13 @@ TEST(Pcx, RoundTripsAtEveryDepthWithResolution) {
   for (int y = 0; y < 4; ++y)
     for (int x = 0; x < 11; ++x) colour.SetPixelColor(x, y, RGBColor(uint8_t(x * 23), uint8_t(y * 70), uint8_t(x * y)));
   for (const TPixelFormat format : {pf1bit, pf4bit, pf8bit, pf24bit}) {
+    SCOPED_TRACE(int(format));
     TBitmap source = colour;
     source.SetPixelFormat(format);
-    const std::vector<uint8_t> file = WritePcx(source, 72);
-    EXPECT_EQ(At16(file, 12), 72);
     TPCXImage back;
-    ASSERT_EQ(vltest::LoadMessage(back, file), u"") << int(format);
-    EXPECT_EQ(back.Bitmap().PixelFormat(), format);
+    const std::vector<uint8_t> file = vltest::RoundTrip(PcxOf(source, 72), back, source);
+    EXPECT_EQ(At16(file, 12), 72);
     EXPECT_EQ(back.XDPI(), 72);
-    for (int y = 0; y < 4; ++y)
-      for (int x = 0; x < 11; ++x) EXPECT_EQ(back.Bitmap().PixelColor(x, y), source.PixelColor(x, y)) << int(format);
   }
   // A resolution past 16 bits is clamped.
   EXPECT_EQ(At16(WritePcx(colour, 70000), 12), 65535);

@@ -9,6 +9,7 @@
 #include "codecs/png/png_image.h"
 #include "imageprocs/palettes.h"
 #include "platform/core/strings.h"
+#include "tests/codecs/png/png_testing.h"
 #include "tests/support/testing.h"
 
 namespace vl {
@@ -89,15 +90,6 @@ TEST(InteropPng, TheFifteenLayoutsReadAsImageMagickReadsThem) {
   }
 }
 
-// Sets the alpha channel of a PNG image to a pattern.
-void GiveAlpha(TvlPNGImage& png) {
-  const int w = png.Bitmap().Width(), h = png.Bitmap().Height();
-  png.Alpha().AlphaChannel() = GreyChannel(w, h, 255);
-  for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x) png.Alpha().AlphaChannel().ScanLine(y)[x] = uint8_t((x * 40 + y * 13) % 256);
-  png.Alpha().SetTransparencyType(ttAlpha);
-}
-
 TEST(InteropPng, WhatWeWritePassesPngcheckAndReadsBackInImageMagick) {
   REQUIRE_TOOL("pngcheck");
   REQUIRE_TOOL("convert");
@@ -119,13 +111,13 @@ TEST(InteropPng, WhatWeWritePassesPngcheckAndReadsBackInImageMagick) {
     std::function<void(TvlPNGImage&)> set;
   } cases[] = {
       {"rgb", &colour, [](TvlPNGImage&) {}},
-      {"rgba", &colour, GiveAlpha},
+      {"rgba", &colour, vltest::GiveAlpha},
       {"grey", &grey, [](TvlPNGImage&) {}},
-      {"grey alpha", &grey, GiveAlpha},
+      {"grey alpha", &grey, vltest::GiveAlpha},
       {"palette 8", &eight, [](TvlPNGImage&) {}},
       {"palette 4", &four, [](TvlPNGImage&) {}},
       {"palette 1", &one, [](TvlPNGImage&) {}},
-      {"palette alpha", &four, GiveAlpha},
+      {"palette alpha", &four, vltest::GiveAlpha},
       {"palette table", &eight,
        [](TvlPNGImage& p) { TTransparentArray a; a.fill(255); for (int i = 0; i < 256; i += 3) a[size_t(i)] = uint8_t(i / 2); p.SetTransparentArray(a); }},
       {"metadata", &colour,

@@ -1,5 +1,5 @@
 // PNG files for the tests, made and taken apart with zlib (not with the codec): a builder of
-// chunks, and a parser that lists the chunks of a file.
+// chunks, and a parser that lists the chunks of a file; and an alpha channel to give an image.
 #pragma once
 
 #include <zlib.h>
@@ -8,6 +8,8 @@
 #include <cstring>
 #include <string>
 #include <vector>
+
+#include "codecs/png/png_image.h"
 
 namespace vltest {
 
@@ -98,6 +100,15 @@ inline std::vector<uint8_t> PngScanlines(const std::vector<uint8_t>& file, size_
   uncompress(out.data(), &size, joined.data(), uLong(joined.size()));
   out.resize(size);
   return out;
+}
+
+// Sets the alpha channel of a PNG image to a pattern that reaches most levels.
+inline void GiveAlpha(vl::TvlPNGImage& png) {
+  const int w = png.Bitmap().Width(), h = png.Bitmap().Height();
+  png.Alpha().AlphaChannel() = vl::GreyChannel(w, h, 255);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) png.Alpha().AlphaChannel().ScanLine(y)[x] = uint8_t((x * 40 + y * 13) % 256);
+  png.Alpha().SetTransparencyType(vl::ttAlpha);
 }
 
 }  // namespace vltest

@@ -8,6 +8,8 @@
 #include "codecs/png/png_image.h"
 #include "imageprocs/palettes.h"
 #include "tests/codecs/png/png_testing.h"
+#include "tests/platform/graphics/graphics_testing.h"
+#include "tests/support/round_trip_testing.h"
 
 namespace vl {
 namespace {
@@ -69,6 +71,57 @@ TEST(PngWriter, ColourTypeByBitmapGreyscaleAndAlpha) {
     EXPECT_EQ(ChunksOfType(PngChunks(file), "PLTE").size(), c.plte ? 1u : 0u) << i;
     if (c.plte) {
       EXPECT_EQ(ChunksOfType(PngChunks(file), "PLTE")[0].data.size(), size_t(3 << c.depth)) << i;
+    }
+  }
+}
+
+TEST(PngWriter, RoundTripKeepsPixelsDepthAndTransparency) {
+  TBitmap grey = vltest::PatternBitmap(13, 7, pf8bit);
+  grey.SetColorTable(GreyPalette());
+  const TBitmap colour = vltest::PatternBitmap(13, 7, pf24bit);
+  const TBitmap eight = vltest::PatternBitmap(13, 7, pf8bit);
+  const auto none = [](TvlPNGImage&) {};
+  const struct {
+    const char* name;
+    TBitmap bitmap;
+    std::function<void(TvlPNGImage&)> set;
+    vltest::PictureMatch match;
+  } cases[] = {
+      {"rgb", colour, none, vltest::Exactly()},
+      {"rgb from 32 bits", vltest::PatternBitmap(13, 7, pf32bit), none, vltest::AtDepth(pf24bit)},
+      {"grey", grey, none, vltest::Exactly()},
+      {"palette 1", vltest::PatternBitmap(13, 7, pf1bit), none, vltest::Exactly()},
+      {"palette 4", vltest::PatternBitmap(13, 7, pf4bit), none, vltest::Exactly()},
+      {"palette 8", eight, none, vltest::Exactly()},
+      {"rgb alpha", colour, vltest::GiveAlpha, vltest::Exactly()},
+      {"grey alpha", grey, vltest::GiveAlpha, vltest::Exactly()},
+      // Alpha beside palette indices goes out as colour samples with alpha.
+      {"palette alpha", eight, vltest::GiveAlpha, vltest::AtDepth(pf24bit)},
+      {"palette table", eight,
+       [](TvlPNGImage& p) {
+         TTransparentArray a;
+         a.fill(255);
+         for (int i = 0; i < 200; i += 3) a[size_t(i)] = uint8_t(i / 2);
+         p.SetTransparentArray(a);
+       },
+       vltest::Exactly()},
+      {"single colour", colour, [](TvlPNGImage& p) { p.SetTransparency(RGBColor(1, 2, 3), true); }, vltest::Exactly()},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TvlPNGImage png, back;
+    png.Assign(c.bitmap);
+    c.set(png);
+    vltest::RoundTrip(png, back, c.bitmap, c.match);
+    const TAlpha& sent = png.Alpha();
+    const TAlpha& got = back.Alpha();
+    EXPECT_EQ(got.TransparencyType(), sent.TransparencyType());
+    if (sent.TransparencyType() == ttAlpha) {
+      EXPECT_TRUE(vltest::SamePicture(got.AlphaChannel(), sent.AlphaChannel(), vltest::Exactly()));
+    }
+    for (int i = 0; i < 256; ++i) EXPECT_EQ(got.GetTransparentArrayEntry(uint8_t(i)), sent.GetTransparentArrayEntry(uint8_t(i))) << i;
+    if (sent.TransparencyType() == ttSingleRGB) {
+      EXPECT_EQ(RGBColor(uint8_t(got.Red()), uint8_t(got.Green()), uint8_t(got.Blue())), RGBColor(1, 2, 3));
     }
   }
 }
@@ -169,8 +222,7 @@ TEST(PngWriter, ChunkOrderResolutionBackgroundAndText) {
   EXPECT_TRUE(ChunksOfType(PngChunks(withXmp), "pHYs").empty());
   // What the writer wrote, the reader reads.
   TvlPNGImage back;
-  TMemoryStream in(withXmp);
-  back.LoadFromStream(in);
+  vltest::RoundTrip(png, back, png.Bitmap(), vltest::Exactly());
   EXPECT_EQ(back.TextTitle, u"Harbour");
   EXPECT_EQ(back.TextCreationTime, png.TextCreationTime);
   EXPECT_EQ(back.XMP.IPTCTitle, u"x");
@@ -214,8 +266,7 @@ TEST(PngWriter, TextBeyondLatin1GoesIntoAnInternationalChunk) {
             std::string("Author") + std::string(5, '\0') + "\xC3\x85sa \xC5\x81ukasz");
   EXPECT_EQ(ChunksOfType(PngChunks(file), "tEXt")[0].data, (std::vector<uint8_t>{'C', 'o', 'm', 'm', 'e', 'n', 't', 0, 'c', 'a', 'f', 0xE9}));
   TvlPNGImage back;
-  TMemoryStream in(file);
-  back.LoadFromStream(in);
+  vltest::RoundTrip(png, back, png.Bitmap());
   EXPECT_EQ(back.TextAuthor, png.TextAuthor);
   EXPECT_EQ(back.TextComment, png.TextComment);
 }

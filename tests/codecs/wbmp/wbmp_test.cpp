@@ -6,6 +6,7 @@
 #include "codecs/wbmp/wbmp_image.h"
 #include "platform/core/exceptions.h"
 #include "tests/codecs/codec_testing.h"
+#include "tests/support/round_trip_testing.h"
 
 namespace vl {
 namespace {
@@ -50,6 +51,36 @@ TEST(Wbmp, AssignSplitsAt384) {
   EXPECT_EQ(wbmp.Bitmap().PixelFormat(), pf1bit);
   EXPECT_EQ(wbmp.Bitmap().PixelColor(0, 0), clWhite);
   EXPECT_EQ(wbmp.Bitmap().PixelColor(1, 0), clBlack);
+}
+
+TEST(Wbmp, RoundTripKeepsSizeAndPixels) {
+  // Rows that end inside a byte, on its edge and after one pixel; widths past 127 take two bytes.
+  const struct {
+    int width, height;
+    size_t header;
+  } sizes[] = {{13, 5, 4}, {16, 2, 4}, {1, 1, 4}, {130, 3, 5}};
+  for (const auto& c : sizes) {
+    SCOPED_TRACE(testing::Message() << c.width << "x" << c.height);
+    TBitmap picture(c.width, c.height, pf1bit);
+    picture.SetColorTable(std::vector<TRGBQuad>{RGBQuad(0, 0, 0), RGBQuad(255, 255, 255)});
+    for (int y = 0; y < c.height; ++y)
+      for (int x = 0; x < c.width; ++x) SetPixelIndex(picture.ScanLine(y), x, pf1bit, (x * 3 + y) % 5 < 2);
+    TWBMPImage wbmp, back;
+    wbmp.Assign(picture);
+    const std::vector<uint8_t> file = vltest::RoundTrip(wbmp, back, picture, vltest::Exactly());
+    EXPECT_EQ(file.size(), c.header + size_t((c.width + 7) / 8 * c.height));
+  }
+  // Colours come back as the black or white they were written as: white from a sum of 384.
+  TBitmap colours(3, 1, pf24bit);
+  colours.SetPixelColor(0, 0, RGBColor(128, 128, 128));
+  colours.SetPixelColor(1, 0, RGBColor(127, 128, 128));
+  colours.SetPixelColor(2, 0, RGBColor(0, 0, 255));
+  TBitmap meant(3, 1, pf1bit);
+  meant.SetColorTable(std::vector<TRGBQuad>{RGBQuad(0, 0, 0), RGBQuad(255, 255, 255)});
+  meant.ScanLine(0)[0] = 0x80;  // white, black, black
+  TWBMPImage wbmp, back;
+  wbmp.Assign(colours);
+  vltest::RoundTrip(wbmp, back, meant);
 }
 
 TEST(Wbmp, HeaderRulesShortDataAndHostileSizes) {

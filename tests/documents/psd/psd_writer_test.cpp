@@ -7,6 +7,8 @@
 #include "documents/psd/psd_image.h"
 #include "documents/psd/psd_messages.h"
 #include "tests/documents/psd/psd_builder.h"
+#include "tests/platform/graphics/graphics_testing.h"
+#include "tests/support/round_trip_testing.h"
 
 using namespace vl;
 using vltest::Bytes;
@@ -120,6 +122,52 @@ TEST(PsdWriter, ModeByBitmap) {
   }
 }
 
+TEST(PsdWriter, RoundTripInEveryModeWithResolutionAndRecords) {
+  std::vector<TRGBQuad> ramp, levels;
+  for (int i = 0; i < 256; ++i) ramp.push_back(RGBQuad(uint8_t(i), uint8_t(i), uint8_t(i)));
+  for (int i = 0; i < 16; ++i) levels.push_back(RGBQuad(uint8_t(255 - 17 * i), uint8_t(255 - 17 * i), uint8_t(255 - 17 * i)));
+  TBitmap grey8 = vltest::PatternBitmap(13, 5, pf8bit), grey4 = vltest::PatternBitmap(13, 5, pf4bit);
+  grey8.SetColorTable(ramp);
+  grey4.SetColorTable(levels);
+  TBitmap whiteFirst = vltest::PatternBitmap(13, 5, pf1bit), redBlue = whiteFirst;
+  whiteFirst.SetColorTable(std::vector<TRGBQuad>{RGBQuad(255, 255, 255), RGBQuad(0, 0, 0)});
+  redBlue.SetColorTable(std::vector<TRGBQuad>{RGBQuad(255, 0, 0), RGBQuad(0, 0, 255)});
+  // The mode of each is worked out in ModeByBitmap; what it reads back as follows from the mode:
+  // bitmap mode 1 bit black and white, grey and indexed 8 bits, RGB 24 bits.
+  const struct {
+    const char* name;
+    TBitmap bitmap;
+    uint16_t mode;
+    vltest::PictureMatch match;
+  } cases[] = {
+      {"rgb", vltest::PatternBitmap(13, 5, pf24bit), psdRGB, vltest::Exactly()},
+      {"1 bit black, white", vltest::PatternBitmap(13, 5, pf1bit), psdBitmap, vltest::Exactly()},
+      {"1 bit white, black", whiteFirst, psdBitmap, {}},
+      {"1 bit red, blue", redBlue, psdIndexed, vltest::AtDepth(pf8bit)},
+      {"4 bit colours", vltest::PatternBitmap(13, 5, pf4bit), psdIndexed, vltest::AtDepth(pf8bit)},
+      {"4 bit grey levels", grey4, psdGrayscale, vltest::AtDepth(pf8bit)},
+      {"8 bit halftone", vltest::PatternBitmap(13, 5, pf8bit), psdIndexed, vltest::Exactly()},
+      {"8 bit grey ramp", grey8, psdGrayscale, vltest::Exactly()},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TPSDImage psd = Holding(c.bitmap), back;
+    psd.XDPI = 300;
+    psd.YDPI = 72;
+    psd.FileInfo.HasFileInfo = true;
+    psd.FileInfo.Headline = u"Head";
+    psd.XMP.IPTCTitle = u"Title";
+    vltest::RoundTrip(psd, back, c.bitmap, c.match);
+    EXPECT_EQ(back.Mode, c.mode);
+    EXPECT_EQ(back.Width, 13);
+    EXPECT_EQ(back.Height, 5);
+    EXPECT_EQ(back.XDPI, 300);
+    EXPECT_EQ(back.YDPI, 72);
+    EXPECT_EQ(back.FileInfo.Headline, u"Head");
+    EXPECT_EQ(back.XMP.IPTCTitle, u"Title");
+  }
+}
+
 TEST(PsdWriter, WhatTheFileCannotHoldIsNotSaved) {
   const TBitmap cases[] = {TBitmap(30001, 10, pf24bit), TBitmap(10, 30001, pf8bit), TBitmap(4, 4, pf32bit), TBitmap()};
   for (const TBitmap& b : cases) {
@@ -164,8 +212,7 @@ TEST(PsdWriter, IptcAndXmpResources) {
     EXPECT_EQ(at + 12 + size, AfterResources(f));
     // Our reader reads the packet back whole.
     TPSDImage back;
-    TMemoryStream in(f);
-    back.LoadFromStream(in);
+    vltest::RoundTrip(psd, back, psd.Bitmap());
     EXPECT_EQ(back.XMP.IPTCHeadline, title);
 
     psd.KeepXMP = false;

@@ -8,6 +8,8 @@
 #include "documents/tiff/tiff_messages.h"
 #include "platform/core/exceptions.h"
 #include "tests/documents/tiff/tiff_builder.h"
+#include "tests/platform/graphics/graphics_testing.h"
+#include "tests/support/round_trip_testing.h"
 #include "tests/support/testing.h"
 
 using namespace vl;
@@ -171,6 +173,54 @@ TEST(TiffWriter, PixelClassesOfTheEncoder) {
   EXPECT_EQ(packed.ImageWidth, 4u);
 }
 
+TEST(TiffWriter, RoundTripOfEveryPixelClassAndCompression) {
+  std::vector<TRGBQuad> ramp, inverted, levels;
+  for (int i = 0; i < 256; ++i) {
+    ramp.push_back({uint8_t(i), uint8_t(i), uint8_t(i), 0});
+    inverted.push_back({uint8_t(255 - i), uint8_t(255 - i), uint8_t(255 - i), 0});
+  }
+  for (int i = 0; i < 16; ++i) levels.push_back({uint8_t(17 * i), uint8_t(17 * i), uint8_t(17 * i), 0});
+  const auto with = [](TBitmap b, const std::vector<TRGBQuad>& palette) {
+    b.SetColorTable(palette);
+    return b;
+  };
+  const TBitmap bilevel = with(vltest::PatternBitmap(21, 6, pf1bit), {{0, 0, 0, 0}, {255, 255, 255, 0}});
+  // What each reads back as follows from the pixel class the encoder chose: bilevel 1 bit,
+  // greyscale 4 or 8 bits with a grey ramp, palette 4 or 8 bits (a 1-bit palette widened to 4),
+  // RGB 24 bits.
+  const struct {
+    const char* name;
+    TBitmap bitmap;
+    std::vector<uint16_t> compressions;
+    uint16_t mode;
+    vltest::PictureMatch match;
+  } cases[] = {
+      {"rgb", vltest::PatternBitmap(21, 6, pf24bit), {1, 32773}, 3, vltest::Exactly()},
+      {"rgb from 32 bits", vltest::PatternBitmap(21, 6, pf32bit), {1, 32773}, 3, vltest::AtDepth(pf24bit)},
+      {"bilevel black first", bilevel, {1, 32773, 4}, 0, vltest::Exactly()},
+      {"bilevel white first", with(bilevel, {{255, 255, 255, 0}, {0, 0, 0, 0}}), {1, 32773, 4}, 0, {}},
+      {"grey ramp", with(vltest::PatternBitmap(21, 6, pf8bit), ramp), {1, 32773}, 1, vltest::Exactly()},
+      {"grey inverted", with(vltest::PatternBitmap(21, 6, pf8bit), inverted), {1, 32773}, 1, {}},
+      {"grey 4 bits", with(vltest::PatternBitmap(21, 6, pf4bit), levels), {1, 32773}, 1, vltest::Exactly()},
+      {"palette 8 bits", vltest::PatternBitmap(21, 6, pf8bit), {1, 32773}, 2, vltest::Exactly()},
+      {"palette 4 bits", vltest::PatternBitmap(21, 6, pf4bit), {1, 32773}, 2, vltest::Exactly()},
+      {"palette 1 bit", with(bilevel, {{0, 0, 255, 0}, {0, 255, 1, 0}}), {1, 32773}, 2, vltest::AtDepth(pf4bit)},
+  };
+  for (const auto& c : cases)
+    for (uint16_t compression : c.compressions) {
+      SCOPED_TRACE(testing::Message() << c.name << ", compression " << compression);
+      TTIFImage page, back;
+      page.Compression = compression;
+      page.Assign(c.bitmap);
+      page.XDPI = page.YDPI = 300;
+      vltest::RoundTrip(page, back, c.bitmap, c.match);
+      EXPECT_EQ(back.Compression, compression);
+      EXPECT_EQ(back.Mode, c.mode);
+      EXPECT_EQ(back.XDPI, 300);
+      EXPECT_EQ(back.YDPI, 300);
+    }
+}
+
 TEST(TiffWriter, MetadataTagsAndCopiedPages) {
   TTIFImage page;
   page.Assign(TBitmap(2, 2, pf24bit));
@@ -208,7 +258,7 @@ TEST(TiffWriter, MetadataTagsAndCopiedPages) {
   // Read back: the records as written.
   TTIFImage back;
   back.KeepICCProfile = true;
-  back.LoadFromBytes(file);
+  vltest::RoundTrip(page, back, TBitmap(2, 2, pf24bit));
   EXPECT_EQ(back.Exif.ValueOf(u"Make"), u"AB");
   EXPECT_EQ(back.Exif.ValueOf(u"ExposureTime"), u"1/100");
   EXPECT_EQ(back.FileInfo.Headline, u"Headline");

@@ -8,6 +8,7 @@
 #include "platform/graphics/bitmap.h"
 #include "platform/graphics/graphics_messages.h"
 #include "tests/platform/graphics/graphics_testing.h"
+#include "tests/support/round_trip_testing.h"
 #include "tests/support/testing.h"
 
 using namespace vl;
@@ -44,9 +45,8 @@ TEST(Bmp, EveryDepthRoundTrips) {
       table[3] = RGBQuad(1, 2, 3);
       b.SetColorTable(table);
     }
-    TMemoryStream s;
-    b.SaveToStream(s);
-    const auto& bytes = s.Bytes();
+    TBitmap back;
+    const auto bytes = vltest::RoundTrip(b, back, b, vltest::Exactly().ReadingToTheEnd());
     const uint32_t entries = uint32_t(PaletteSizeOf(c.pf));
     const uint32_t offset = 54 + 4 * entries;
     ASSERT_EQ(bytes.size(), offset + RowStride(c.width, c.pf) * c.height);
@@ -56,12 +56,6 @@ TEST(Bmp, EveryDepthRoundTrips) {
     EXPECT_EQ(bytes[28], BitsPerPixel(c.pf));
     EXPECT_EQ(U32At(bytes, 30), 0u);
     EXPECT_EQ(U32At(bytes, 46), entries);
-
-    s.SetPosition(0);
-    TBitmap back;
-    back.LoadFromStream(s);
-    EXPECT_TRUE(vltest::SameBitmap(b, back));
-    EXPECT_EQ(s.Position(), s.Size());
   }
 }
 

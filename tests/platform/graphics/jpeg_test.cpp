@@ -13,21 +13,38 @@
 #include "platform/graphics/stretch.h"
 #include "tests/platform/graphics/graphics_testing.h"
 #include "tests/platform/graphics/jpeg_testing.h"
+#include "tests/support/round_trip_testing.h"
 
 using namespace vl;
 using Bytes = std::vector<uint8_t>;
 
 namespace {
 
-Bytes Encode(const TBitmap& b, int quality = 90, bool grey = false, bool progressive = false) {
+TJPEGImage Coder(const TBitmap& b, int quality = 90, bool grey = false, bool progressive = false) {
   TJPEGImage j;
   j.Assign(b);
   j.SetCompressionQuality(quality);
   j.SetGrayscale(grey);
   j.SetProgressiveEncoding(progressive);
+  return j;
+}
+
+Bytes Encode(const TBitmap& b, int quality = 90, bool grey = false, bool progressive = false) {
   TMemoryStream s;
-  j.SaveToStream(s);
+  Coder(b, quality, grey, progressive).SaveToStream(s);
   return s.Bytes();
+}
+
+// The grey a colour is coded as: the luminance of its channels, rounded.
+TBitmap GreyOf(const TBitmap& source) {
+  TBitmap grey(source);
+  for (int y = 0; y < grey.Height(); ++y)
+    for (int x = 0; x < grey.Width(); ++x) {
+      const TColor c = source.PixelColor(x, y);
+      const uint8_t l = uint8_t((GetRValue(c) * 299 + GetGValue(c) * 587 + GetBValue(c) * 114 + 500) / 1000);
+      grey.SetPixelColor(x, y, RGBColor(l, l, l));
+    }
+  return grey;
 }
 
 TJPEGImage Load(const Bytes& bytes) {
@@ -63,7 +80,10 @@ class JpegCoding : public ::testing::TestWithParam<CodingCase> {};
 TEST_P(JpegCoding, RoundTripKeepsSizeSettingsAndPixels) {
   const CodingCase& k = GetParam();
   const TBitmap source = vltest::SmoothBitmap(67, 45);
-  const Bytes bytes = Encode(source, k.quality, k.grey, k.progressive);
+  TJPEGImage j;
+  const Bytes bytes = vltest::RoundTrip(Coder(source, k.quality, k.grey, k.progressive), j,
+                                        k.grey ? GreyOf(source) : source,
+                                        vltest::Within(k.meanTolerance, k.grey ? pf8bit : pf24bit));
   ASSERT_GT(bytes.size(), 20u);
   // SOI, then the 18-byte JFIF APP0 whose units byte stands at offset 13.
   EXPECT_EQ(bytes[0], 0xFF);
@@ -73,26 +93,14 @@ TEST_P(JpegCoding, RoundTripKeepsSizeSettingsAndPixels) {
   EXPECT_EQ((bytes[4] << 8) | bytes[5], 16);
   EXPECT_EQ(std::memcmp(&bytes[6], "JFIF", 5), 0);
 
-  TJPEGImage j = Load(bytes);
   EXPECT_EQ(j.Width(), 67);
   EXPECT_EQ(j.Height(), 45);
   EXPECT_EQ(j.Grayscale(), k.grey);
   EXPECT_EQ(j.ProgressiveEncoding(), k.progressive);
-  const TBitmap& decoded = j.Bitmap();
   if (k.grey) {
+    const TBitmap& decoded = j.Bitmap();
     ASSERT_EQ(decoded.PixelFormat(), pf8bit);
     for (int i = 0; i < 256; ++i) ASSERT_EQ(decoded.Palette()[size_t(i)], RGBQuad(uint8_t(i), uint8_t(i), uint8_t(i)));
-    TBitmap expected(source);
-    for (int y = 0; y < expected.Height(); ++y)
-      for (int x = 0; x < expected.Width(); ++x) {
-        const TColor c = source.PixelColor(x, y);
-        const uint8_t l = uint8_t((GetRValue(c) * 299 + GetGValue(c) * 587 + GetBValue(c) * 114 + 500) / 1000);
-        expected.SetPixelColor(x, y, RGBColor(l, l, l));
-      }
-    EXPECT_LT(vltest::MeanDifference(decoded, expected), k.meanTolerance);
-  } else {
-    ASSERT_EQ(decoded.PixelFormat(), pf24bit);
-    EXPECT_LT(vltest::MeanDifference(decoded, source), k.meanTolerance);
   }
 }
 
@@ -128,8 +136,8 @@ TEST(JpegImage, EveryPixelFormatEncodes) {
     TBitmap source(40, 32, pf);
     for (int y = 0; y < 32; ++y)
       for (int x = 0; x < 40; ++x) source.SetPixelColor(x, y, pattern.PixelColor(x / 8, y / 8));
-    TJPEGImage j = Load(Encode(source, 100));
-    EXPECT_LT(vltest::MeanDifference(j.Bitmap(), source), 16);  // chroma is shared by 2 x 2 pixels
+    TJPEGImage j;
+    vltest::RoundTrip(Coder(source, 100), j, source, vltest::Within(16, pf24bit));  // chroma is shared by 2 x 2 pixels
   }
 }
 
