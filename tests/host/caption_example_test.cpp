@@ -29,16 +29,8 @@ int ColourDistance(vl::TColor a, vl::TColor b) {
 TEST(InteropHostExamples, CaptionFramesTextOnThePhoto) {
   REQUIRE_TOOL("convert");
   REQUIRE_TOOL("identify");
-  vltest::HostFixture fx;
-  ASSERT_EQ(fx.Register().status, 0);
-  const std::string script = vltest::ExampleScript("09-caption.js");
-  fx.CopyExample("sample-photo.jpg");
-
-  const auto r = fx.Script(script, "", "caption.jpg");
-  ASSERT_EQ(r.status, 0) << r.err;
-  EXPECT_NE(r.out.find("read sample-photo.jpg: 640 x 480"), std::string::npos) << r.out;
-  EXPECT_NE(r.out.find("in 2 line(s)"), std::string::npos) << r.out;
-  EXPECT_NE(r.out.find("wrote caption.jpg: 640 x 480"), std::string::npos) << r.out;
+  const vltest::ExampleRun fx("09-caption.js", {"sample-photo.jpg"}, "caption.jpg");
+  ASSERT_TRUE(fx.Printed({"read sample-photo.jpg: 640 x 480", "in 2 line(s)", "wrote caption.jpg: 640 x 480"}));
   EXPECT_EQ(vltest::Run("identify -format '%w %h %Q' " + vltest::Quote(fx.dir().file("caption.jpg"))).output,
             "640 480 90");
 

@@ -10,17 +10,11 @@
 namespace {
 
 TEST(HostExamples, EditScalesCropsRotatesAndAdjusts) {
-  vltest::HostFixture fx;
-  ASSERT_EQ(fx.Register().status, 0);
-  const std::string script = vltest::ExampleScript("02-edit.js");
-  fx.CopyExample("sample.bmp");
-
-  const auto r = fx.Script(script, "", "edited.bmp");
-  ASSERT_EQ(r.status, 0) << r.err;
+  const vltest::ExampleRun fx("02-edit.js", {"sample.bmp"}, "edited.bmp");
+  ASSERT_TRUE(fx.Printed());
   std::smatch size;
-  ASSERT_TRUE(std::regex_search(r.out, size, std::regex("wrote edited.bmp: (\\d+) x (\\d+)"))) << r.out;
-  EXPECT_NE(r.out.find("read sample.bmp: 320 x 240, 24 bits per pixel"), std::string::npos) << r.out;
-  EXPECT_NE(r.out.find("scaled and cropped: 144 x 104"), std::string::npos) << r.out;
+  ASSERT_TRUE(std::regex_search(fx.out(), size, std::regex("wrote edited.bmp: (\\d+) x (\\d+)"))) << fx.out();
+  EXPECT_TRUE(fx.Printed({"read sample.bmp: 320 x 240, 24 bits per pixel", "scaled and cropped: 144 x 104"}));
 
   vl::TBitmap edited;
   edited.LoadFromFile(vl::Utf8ToWide(fx.dir().file("edited.bmp")));

@@ -10,15 +10,8 @@ TEST(InteropHostExamples, GifAnimationOfThreeFramesAndItsSecondFrame) {
   REQUIRE_TOOL("gifsicle");
   REQUIRE_TOOL("identify");
   REQUIRE_TOOL("compare");
-  vltest::HostFixture fx;
-  ASSERT_EQ(fx.Register().status, 0);
-  const std::string script = vltest::ExampleScript("10-gif-animation.js");
-  fx.CopyExample("sample.bmp");
-
-  const auto r = fx.Script(script, "", "anim.gif frame2.bmp");
-  ASSERT_EQ(r.status, 0) << r.err;
-  EXPECT_NE(r.out.find("collected 3 frames of 160 x 120"), std::string::npos) << r.out;
-  EXPECT_NE(r.out.find("frame 2: 160 x 120, 8 bits, delay 50"), std::string::npos) << r.out;
+  const vltest::ExampleRun fx("10-gif-animation.js", {"sample.bmp"}, "anim.gif frame2.bmp");
+  ASSERT_TRUE(fx.Printed({"collected 3 frames of 160 x 120", "frame 2: 160 x 120, 8 bits, delay 50"}));
 
   const std::string anim = fx.dir().file("anim.gif");
   const std::string info = vltest::Run("gifsicle --info " + vltest::Quote(anim)).output;

@@ -1,7 +1,11 @@
 // Runs velmora-host and velmora-regsvr of this build against a registry of the test's own.
 #pragma once
 
+#include <gtest/gtest.h>
+
+#include <initializer_list>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/core/streams.h"
@@ -85,6 +89,38 @@ class HostFixture {
  private:
   TempDir dir_;
   std::string registry_;
+};
+
+// What every example test does first: an example of examples/ run in a folder of its own, with
+// the deliverable registered and the samples the example reads copied in.
+class ExampleRun : public HostFixture {
+ public:
+  ExampleRun(const std::string& name, const std::vector<std::string>& samples = {}, const std::string& args = "",
+             const std::string& options = "")
+      : run_(Start(name, samples, args, options)) {}
+  const std::string& out() const { return run_.out; }
+
+  // Whether the example ran to its end and printed each of the texts (of none: ran to its end);
+  // with what it wrote to standard error, or its output, when not.
+  ::testing::AssertionResult Printed(std::initializer_list<std::string_view> texts = {}) const {
+    if (run_.status != 0)
+      return ::testing::AssertionFailure() << "the example ended with " << run_.status << ":\n" << run_.err;
+    for (const std::string_view text : texts)
+      if (run_.out.find(text) == std::string::npos)
+        return ::testing::AssertionFailure() << "not printed: \"" << text << "\"\n" << run_.out;
+    return ::testing::AssertionSuccess();
+  }
+
+ private:
+  ProgramRun Start(const std::string& name, const std::vector<std::string>& samples, const std::string& args,
+                   const std::string& options) const {
+    const ProgramRun registered = Register();
+    if (registered.status != 0) return registered;
+    for (const std::string& sample : samples) CopyExample(sample);
+    return Script(ExampleScript(name), options, args);
+  }
+
+  ProgramRun run_;
 };
 
 }  // namespace vltest

@@ -9,18 +9,11 @@ namespace {
 TEST(InteropHostExamples, JpegThumbnailKeepsExifIptcAndXmp) {
   REQUIRE_TOOL("exiftool");
   REQUIRE_TOOL("identify");
-  vltest::HostFixture fx;
-  ASSERT_EQ(fx.Register().status, 0);
-  const std::string script = vltest::ExampleScript("04-jpeg-thumbnail.js");
-  const std::string photo = fx.CopyExample("sample-photo.jpg");
+  const vltest::ExampleRun fx("04-jpeg-thumbnail.js", {"sample-photo.jpg"}, "thumb.jpg");
+  ASSERT_TRUE(fx.Printed({"read sample-photo.jpg: 640 x 480, about quality 85, 240 dpi",
+                          "wrote thumb.jpg: 160 x 120", "read back: 160 x 120, about quality 85"}));
 
-  const auto r = fx.Script(script, "", "thumb.jpg");
-  ASSERT_EQ(r.status, 0) << r.err;
-  EXPECT_NE(r.out.find("read sample-photo.jpg: 640 x 480, about quality 85, 240 dpi"), std::string::npos) << r.out;
-  EXPECT_NE(r.out.find("wrote thumb.jpg: 160 x 120"), std::string::npos) << r.out;
-  EXPECT_NE(r.out.find("read back: 160 x 120, about quality 85"), std::string::npos) << r.out;
-
-  const std::string thumb = fx.dir().file("thumb.jpg");
+  const std::string photo = fx.dir().file("sample-photo.jpg"), thumb = fx.dir().file("thumb.jpg");
   EXPECT_EQ(vltest::Run("identify -format '%w %h %Q' " + vltest::Quote(thumb)).output, "160 120 85");
   const std::string tags =
       "exiftool -s3 -f -EXIF:Artist -EXIF:Copyright -EXIF:DateTimeOriginal -EXIF:Make -EXIF:Model -IPTC:Headline "

@@ -17,20 +17,12 @@ std::vector<uint8_t> FromFirstScan(const std::vector<uint8_t>& jpeg) {
 
 TEST(InteropHostExamples, MetadataInPlaceTagsAPhotoWithoutReencodingIt) {
   REQUIRE_TOOL("exiftool");
-  vltest::HostFixture fx;
-  ASSERT_EQ(fx.Register().status, 0);
-  const std::string script = vltest::ExampleScript("08-metadata-in-place.js");
-  const std::vector<uint8_t> photo = vltest::ReadBytes(fx.CopyExample("sample-photo.jpg"));
-
-  const auto r = fx.Script(script, "", "tagged.jpg");
-  ASSERT_EQ(r.status, 0) << r.err;
-  EXPECT_NE(r.out.find("latitude 60/1,23/1,51/1 = 60.3975 deg, GPS version 2,2,0,0"), std::string::npos) << r.out;
-  EXPECT_NE(r.out.find("read back: \"Bryggen at dusk\", keywords Bergen, harbour, (c) 2024 Ann Example"),
-            std::string::npos)
-      << r.out;
+  const vltest::ExampleRun fx("08-metadata-in-place.js", {"sample-photo.jpg"}, "tagged.jpg");
+  ASSERT_TRUE(fx.Printed({"latitude 60/1,23/1,51/1 = 60.3975 deg, GPS version 2,2,0,0",
+                          "read back: \"Bryggen at dusk\", keywords Bergen, harbour, (c) 2024 Ann Example"}));
 
   const std::string tagged = fx.dir().file("tagged.jpg");
-  EXPECT_EQ(FromFirstScan(vltest::ReadBytes(tagged)), FromFirstScan(photo));
+  EXPECT_EQ(FromFirstScan(vltest::ReadBytes(tagged)), FromFirstScan(vltest::ExampleBytes("sample-photo.jpg")));
   const auto tags = vltest::Run(
       "exiftool -s3 -f -n -IPTC:Caption-Abstract -IPTC:Keywords -IPTC:CopyrightNotice -XMP-dc:Description "
       "-XMP-dc:Subject -XMP-dc:Rights -GPS:GPSLatitudeRef -GPS:GPSLatitude -GPS:GPSLongitudeRef -GPS:GPSLongitude "

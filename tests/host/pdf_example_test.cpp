@@ -11,12 +11,8 @@ TEST(InteropHostExamples, PdfOfTwoPagesAndItsSecondImage) {
   REQUIRE_TOOL("qpdf");
   REQUIRE_TOOL("pdfimages");
   REQUIRE_TOOL("compare");
-  vltest::HostFixture fx;
-  ASSERT_EQ(fx.Register().status, 0);
-  fx.CopyExample("sample-photo.jpg");
-  const auto r = fx.Script(vltest::ExampleScript("12-pdf-pages.js"), "", "doc.pdf image2.png");
-  ASSERT_EQ(r.status, 0) << r.err;
-  EXPECT_NE(r.out.find("wrote doc.pdf: 2 images\nimage 2: 640 x 480, 1 bits"), std::string::npos) << r.out;
+  const vltest::ExampleRun fx("12-pdf-pages.js", {"sample-photo.jpg"}, "doc.pdf image2.png");
+  ASSERT_TRUE(fx.Printed({"wrote doc.pdf: 2 images\nimage 2: 640 x 480, 1 bits"}));
   const std::string pdf = fx.dir().file("doc.pdf");
   const auto check = vltest::Run("qpdf --check " + vltest::Quote(pdf));
   EXPECT_EQ(check.status, 0) << check.output;

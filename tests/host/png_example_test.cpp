@@ -9,17 +9,10 @@ namespace {
 TEST(InteropHostPngExample, AlphaKeptInPngFlattenedInPcxAndWbmp) {
   REQUIRE_TOOL("pngcheck");
   REQUIRE_TOOL("identify");
-  vltest::HostFixture fx;
-  ASSERT_EQ(fx.Register().status, 0);
-  const std::string script = vltest::ExampleScript("07-png-pcx-wbmp.js");
-  fx.CopyExample("sample-alpha.png");
-
-  const auto r = fx.Script(script);
-  ASSERT_EQ(r.status, 0) << r.err;
-  EXPECT_NE(r.out.find("read sample-alpha.png: 96 x 72, alpha true, 24 bits per pixel"), std::string::npos) << r.out;
-  EXPECT_NE(r.out.find("disc.png again: 144 x 192, alpha true, 150 dpi, title Sunset disc"), std::string::npos) << r.out;
-  EXPECT_NE(r.out.find("disc.pcx again: 144 x 192, 24 bits, 150 dpi"), std::string::npos) << r.out;
-  EXPECT_NE(r.out.find("disc.wbmp again: 144 x 192, 1 bit"), std::string::npos) << r.out;
+  const vltest::ExampleRun fx("07-png-pcx-wbmp.js", {"sample-alpha.png"});
+  ASSERT_TRUE(fx.Printed({"read sample-alpha.png: 96 x 72, alpha true, 24 bits per pixel",
+                          "disc.png again: 144 x 192, alpha true, 150 dpi, title Sunset disc",
+                          "disc.pcx again: 144 x 192, 24 bits, 150 dpi", "disc.wbmp again: 144 x 192, 1 bit"}));
 
   const auto check = vltest::Run("pngcheck -t " + vltest::Quote(fx.dir().file("disc.png")));
   EXPECT_EQ(check.status, 0) << check.output;

@@ -11,19 +11,11 @@ TEST(InteropHostExamples, ReadUrlFetchesFromALocalServer) {
   REQUIRE_TOOL("identify");
   const vltest::LocalWebServer web;
   REQUIRE_WEB_SERVER(web);
-  const std::string script = vltest::ExampleScript("06-read-url.js");
   web.Serve("sample-photo.jpg", vltest::ExampleBytes("sample-photo.jpg"), "image/jpeg");
-  vltest::HostFixture fx;
-  ASSERT_EQ(fx.Register().status, 0);
-
-  const auto r = fx.Script(script, "", vltest::Quote(web.url("http", "/files/")) + " small.jpg");
-  ASSERT_EQ(r.status, 0) << r.err;
-  EXPECT_NE(r.out.find("read sample-photo.jpg from the address: 640 x 480, type 2, 38688 bytes\n"), std::string::npos)
-      << r.out;
-  EXPECT_NE(r.out.find("ReadURL of a missing picture: The ReadURL method has failed to read an image.\n"),
-            std::string::npos)
-      << r.out;
-  EXPECT_NE(r.out.find("HTTPReturnCode 404, the image is still 640 x 480\n"), std::string::npos) << r.out;
+  const vltest::ExampleRun fx("06-read-url.js", {}, vltest::Quote(web.url("http", "/files/")) + " small.jpg");
+  ASSERT_TRUE(fx.Printed({"read sample-photo.jpg from the address: 640 x 480, type 2, 38688 bytes\n",
+                          "ReadURL of a missing picture: The ReadURL method has failed to read an image.\n",
+                          "HTTPReturnCode 404, the image is still 640 x 480\n"}));
   EXPECT_EQ(vltest::Run("identify -format '%m %w %h' " + vltest::Quote(fx.dir().file("small.jpg"))).output,
             "JPEG 160 120");
   const std::vector<std::string> seen = web.Requests();

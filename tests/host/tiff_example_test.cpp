@@ -9,17 +9,10 @@ namespace {
 TEST(InteropHostExamples, TiffPageTwoOfThree) {
   REQUIRE_TOOL("convert");
   REQUIRE_TOOL("tiffinfo");
-  vltest::HostFixture fx;
-  ASSERT_EQ(fx.Register().status, 0);
-  const std::string script = vltest::ExampleScript("05-tiff-pages.js");
-  const std::string sample = fx.CopyExample("sample-pages.tif");
-
-  const auto r = fx.Script(script, "", "page2.bmp");
-  ASSERT_EQ(r.status, 0) << r.err;
-  EXPECT_NE(r.out.find("page 1: 160 x 100, 24 bits, LZW\npage 2: 240 x 120, 1 bits, Group 4\n"
-                       "page 3: 120 x 60, 8 bits, none\nwrote page2.bmp: 240 x 120"),
-            std::string::npos)
-      << r.out;
+  const vltest::ExampleRun fx("05-tiff-pages.js", {"sample-pages.tif"}, "page2.bmp");
+  ASSERT_TRUE(fx.Printed({"page 1: 160 x 100, 24 bits, LZW\npage 2: 240 x 120, 1 bits, Group 4\n"
+                          "page 3: 120 x 60, 8 bits, none\nwrote page2.bmp: 240 x 120"}));
+  const std::string sample = fx.dir().file("sample-pages.tif");
   const auto pages = vltest::Run("tiffinfo " + vltest::Quote(sample) + " | grep -c 'TIFF Directory'", false);
   EXPECT_EQ(pages.output, "3\n");
   const auto diff = vltest::Run("compare -metric AE " + vltest::Quote(fx.dir().file("page2.bmp")) + " " +
@@ -30,14 +23,9 @@ TEST(InteropHostExamples, TiffPageTwoOfThree) {
 TEST(InteropHostExamples, TiffGroup4PagesAndDeletion) {
   REQUIRE_TOOL("tiffinfo");
   REQUIRE_TOOL("identify");
-  vltest::HostFixture fx;
-  ASSERT_EQ(fx.Register().status, 0);
-  const std::string script = vltest::ExampleScript("06-tiff-group4.js");
-  fx.CopyExample("sample.bmp");
-  const auto r = fx.Script(script, "", "pages.tif");
-  ASSERT_EQ(r.status, 0) << r.err;
+  const vltest::ExampleRun fx("06-tiff-group4.js", {"sample.bmp"}, "pages.tif");
+  ASSERT_TRUE(fx.Printed({"page 3: TIFF file error - cannot find requested page"}));
   const std::string pages = fx.dir().file("pages.tif");
-  EXPECT_NE(r.out.find("page 3: TIFF file error - cannot find requested page"), std::string::npos) << r.out;
   const auto info = vltest::Run("tiffinfo -D " + vltest::Quote(pages));
   EXPECT_EQ(info.output.find("rror"), std::string::npos) << info.output;
   EXPECT_EQ(vltest::Run("tiffinfo " + vltest::Quote(pages) + " | grep -c 'CCITT Group 4'", false).output, "2\n");

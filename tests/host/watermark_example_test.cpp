@@ -11,16 +11,11 @@ TEST(InteropHostWatermarkExample, OnceAndTiledAsCompositeDoesIt) {
   REQUIRE_TOOL("composite");
   REQUIRE_TOOL("compare");
   REQUIRE_TOOL("convert");
-  vltest::HostFixture fx;
-  ASSERT_EQ(fx.Register().status, 0);
-  const std::string logo = fx.CopyExample("sample-alpha.png");
-  fx.CopyExample("sample-photo.jpg");
-
-  const auto r = fx.Script(vltest::ExampleScript("11-watermark.js"), "", "once.bmp tiled.bmp mask.bmp");
-  ASSERT_EQ(r.status, 0) << r.err;
-  EXPECT_NE(r.out.find("logo: 96 x 72, alpha true"), std::string::npos) << r.out;
-  EXPECT_NE(r.out.find("wrote once.bmp: 640 x 480, alpha false"), std::string::npos) << r.out;
-  EXPECT_NE(r.out.find("wrote tiled.bmp: 640 x 480"), std::string::npos) << r.out;
+  const vltest::ExampleRun fx("11-watermark.js", {"sample-alpha.png", "sample-photo.jpg"},
+                              "once.bmp tiled.bmp mask.bmp");
+  ASSERT_TRUE(fx.Printed({"logo: 96 x 72, alpha true", "wrote once.bmp: 640 x 480, alpha false",
+                          "wrote tiled.bmp: 640 x 480"}));
+  const std::string logo = fx.dir().file("sample-alpha.png");
 
   // composite's dissolve scales the logo's alpha as TransPercent does (30 % transparent is 70 %
   // dissolve). It gets the photo as the library decodes it (the 32-bit library's JPEG class
