@@ -94,7 +94,7 @@ TEST_F(InteropMetadataRoundTrip, EverythingOurRecordsHoldSurvives) {
   const std::string profile = dir.file("profile.icc");
   vltest::WriteBytes(profile, jpegtest::IccProfile(600));
   const std::string args = dir.file("fields.args");
-  WriteText(args, std::string(xmptest::kEveryField) + kIptcFields + kExifFields + "-ICC_Profile<=" + profile + "\n");
+  WriteText(args, exiftool::Arguments(xmptest::RecordFields()) + kIptcFields + kExifFields + "-ICC_Profile<=" + profile + "\n");
   const auto made = vltest::Run("exiftool -q -overwrite_original -charset iptc=UTF8 -@ " + vltest::Quote(args) + " " +
                                 vltest::Quote(source));
   ASSERT_EQ(made.status, 0) << made.output;
