@@ -19,9 +19,13 @@ namespace xmptest {
 
 using exiftool::Node;
 
+// What a field holds, for tests that reach it by another road (the scripting members).
+enum class Kind { kText, kList, kNumber, kDay, kTerm, kStructure };
+
 // A field of a record, or of one structure of a list.
 template <class R>
 struct Field {
+  Kind kind;
   std::function<Node(const R&)> get;
   std::function<void(R&, const Node&)> set;
 };
@@ -31,13 +35,15 @@ using Fields = std::vector<std::pair<std::string, Field<R>>>;
 
 template <class R>
 Field<R> Text(vl::WideString R::*m) {
-  return {[m](const R& r) { return Node::Text(vl::U8(r.*m)); },
+  return {Kind::kText,
+          [m](const R& r) { return Node::Text(vl::U8(r.*m)); },
           [m](R& r, const Node& n) { r.*m = vl::Utf8ToWide(n.text); }};
 }
 
 template <class R>
 Field<R> List(vl::TStringList R::*m) {
-  return {[m](const R& r) {
+  return {Kind::kList,
+          [m](const R& r) {
             std::vector<Node> items;
             for (const vl::WideString& s : r.*m) items.push_back(Node::Text(vl::U8(s)));
             return Node::List(std::move(items));
@@ -51,37 +57,43 @@ Field<R> List(vl::TStringList R::*m) {
 // A whole number; 0 is none.
 template <class R, class N>
 Field<R> Number(N R::*m) {
-  return {[m](const R& r) { return Node::Text(r.*m ? std::to_string(r.*m) : ""); },
+  return {Kind::kNumber,
+          [m](const R& r) { return Node::Text(r.*m ? std::to_string(r.*m) : ""); },
           [m](R& r, const Node& n) { r.*m = n.text.empty() ? N(0) : N(std::stoi(n.text)); }};
 }
 
 // A day as exiftool writes dates, "YYYY:MM:DD"; 0 is none.
+inline std::string DayText(vl::TDateTime day) {
+  if (day == 0) return "";
+  int y = 0, m = 0, d = 0;
+  vl::DecodeDate(day, y, m, d);
+  char text[16];
+  std::snprintf(text, sizeof text, "%04d:%02d:%02d", y, m, d);
+  return text;
+}
+inline vl::TDateTime DayValue(const std::string& text) {
+  int y = 0, m = 0, d = 0;
+  return std::sscanf(text.c_str(), "%d:%d:%d", &y, &m, &d) == 3 ? vl::EncodeDate(y, m, d) : 0;
+}
+
 template <class R>
 Field<R> Day(vl::TDateTime R::*m) {
-  return {[m](const R& r) {
-            if (r.*m == 0) return Node::Text("");
-            int y = 0, mo = 0, d = 0;
-            vl::DecodeDate(r.*m, y, mo, d);
-            char text[16];
-            std::snprintf(text, sizeof text, "%04d:%02d:%02d", y, mo, d);
-            return Node::Text(text);
-          },
-          [m](R& r, const Node& n) {
-            int y = 0, mo = 0, d = 0;
-            r.*m = std::sscanf(n.text.c_str(), "%d:%d:%d", &y, &mo, &d) == 3 ? vl::EncodeDate(y, mo, d) : 0;
-          }};
+  return {Kind::kDay, [m](const R& r) { return Node::Text(DayText(r.*m)); },
+          [m](R& r, const Node& n) { r.*m = DayValue(n.text); }};
 }
 
 // A term of the PLUS vocabulary. exiftool lists a term by its code and writes its full name into
-// the file: read, the field must hold the full name; set, it takes the code, as a script does.
+// the file: read, a field must hold the full name; set, it takes the code, as a script does.
+inline Node PlusTermOf(const std::string& stored) {
+  static const std::string vocabulary = "http://ns.useplus.org/ldf/vocab/";
+  if (stored.empty()) return Node::Text("");
+  if (!stored.starts_with(vocabulary)) return Node::Text("(not a full term) " + stored);
+  return Node::Text(stored.substr(vocabulary.size()));
+}
+
 template <class R>
 Field<R> PlusTerm(vl::WideString R::*m) {
-  static const std::string vocabulary = "http://ns.useplus.org/ldf/vocab/";
-  return {[m](const R& r) {
-            const std::string value = vl::U8(r.*m);
-            if (value.empty() || value.starts_with(vocabulary)) return Node::Text(value.substr(std::min(value.size(), vocabulary.size())));
-            return Node::Text("(not a full term) " + value);
-          },
+  return {Kind::kTerm, [m](const R& r) { return PlusTermOf(vl::U8(r.*m)); },
           [m](R& r, const Node& n) { r.*m = vl::Utf8ToWide(n.text); }};
 }
 
@@ -99,14 +111,16 @@ void SetStructure(T& item, const Node& n, const Fields<T>& fields) {
 // A structure made of the record's own fields.
 template <class R>
 Field<R> Structure(Fields<R> fields) {
-  return {[fields](const R& r) { return StructureOf(r, fields); },
+  return {Kind::kStructure,
+          [fields](const R& r) { return StructureOf(r, fields); },
           [fields](R& r, const Node& n) { SetStructure(r, n, fields); }};
 }
 
 // A list of structures.
 template <class R, class T>
 Field<R> Structures(vl::TStructureList<T> R::*m, Fields<T> fields) {
-  return {[m, fields](const R& r) {
+  return {Kind::kStructure,
+          [m, fields](const R& r) {
             std::vector<Node> items;
             for (int i = 0; i < (r.*m).Count(); ++i) items.push_back(StructureOf((r.*m)[i], fields));
             return Node::List(std::move(items));
@@ -120,7 +134,8 @@ Field<R> Structures(vl::TStructureList<T> R::*m, Fields<T> fields) {
 // One structure, which exiftool lists as a list of one.
 template <class R, class T>
 Field<R> OneStructure(T R::*m, Fields<T> fields) {
-  return {[m, fields](const R& r) {
+  return {Kind::kStructure,
+          [m, fields](const R& r) {
             const Node one = StructureOf(r.*m, fields);
             return Node::List(one.Empty() ? std::vector<Node>{} : std::vector<Node>{one});
           },
@@ -130,7 +145,8 @@ Field<R> OneStructure(T R::*m, Fields<T> fields) {
 // One text, which exiftool lists as a list of one.
 template <class R>
 Field<R> OneItem(vl::WideString R::*m) {
-  return {[m](const R& r) {
+  return {Kind::kList,
+          [m](const R& r) {
             return Node::List((r.*m).empty() ? std::vector<Node>{} : std::vector<Node>{Node::Text(vl::U8(r.*m))});
           },
           [m](R& r, const Node& n) { r.*m = n.items.empty() ? vl::WideString() : vl::Utf8ToWide(n.items[0].text); }};
@@ -138,7 +154,8 @@ Field<R> OneItem(vl::WideString R::*m) {
 
 // A region's rectangle: its corner and size as fractions of the image, "x, y, w, h".
 inline Field<vl::TMPRegion> Rectangle() {
-  return {[](const vl::TMPRegion& r) {
+  return {Kind::kText,
+          [](const vl::TMPRegion& r) {
             if (r.X == 0 && r.Y == 0 && r.Width == 0 && r.Height == 0) return Node::Text("");
             char text[96];
             std::snprintf(text, sizeof text, "%g, %g, %g, %g", double(r.X), double(r.Y), double(r.Width), double(r.Height));
@@ -156,7 +173,8 @@ inline Field<vl::TXMP> Regions() {
                                         {"PersonEmailDigest", Text(&vl::TMPRegion::EmailEnc)},
                                         {"PersonLiveIdCID", Text(&vl::TMPRegion::LiveId)},
                                         {"Rectangle", Rectangle()}};
-  return {[fields](const vl::TXMP& x) {
+  return {Kind::kStructure,
+          [fields](const vl::TXMP& x) {
             std::vector<Node> regions;
             for (const vl::TMPRegion& r : x.MPRegionList) regions.push_back(StructureOf(r, fields));
             return Node::Structure({{"Regions", Node::List(std::move(regions))}});
@@ -203,6 +221,26 @@ inline const Fields<vl::TArtworkOrObjectDetails>& ArtworkFields() {
   return fields;
 }
 
+inline const Fields<vl::TRegEntryDetail>& RegistryFields() {
+  using T = vl::TRegEntryDetail;
+  static const Fields<T> fields = {{"RegItemId", Text(&T::RegItemId)}, {"RegOrgId", Text(&T::RegOrgId)}};
+  return fields;
+}
+
+inline const Fields<vl::TCopyrightOwner>& CopyrightOwnerFields() {
+  using T = vl::TCopyrightOwner;
+  static const Fields<T> fields = {{"CopyrightOwnerID", Text(&T::CopyrightOwnerID)},
+                                   {"CopyrightOwnerName", Text(&T::CopyrightOwnerName)}};
+  return fields;
+}
+
+inline const Fields<vl::TImageCreatorDetail>& ImageCreatorFields() {
+  using T = vl::TImageCreatorDetail;
+  static const Fields<T> fields = {{"ImageCreatorID", Text(&T::ImageCreatorID)},
+                                   {"ImageCreatorName", Text(&T::ImageCreatorName)}};
+  return fields;
+}
+
 inline const Fields<vl::TLicensorDetail>& LicensorFields() {
   using T = vl::TLicensorDetail;
   static const Fields<T> fields = {{"LicensorCity", Text(&T::LicensorCity)},
@@ -225,8 +263,7 @@ inline const Fields<vl::TLicensorDetail>& LicensorFields() {
 // One value for every field of the record (text beyond Latin-1 among them), in exiftool's form.
 inline const std::vector<Row>& RecordFields() {
   using X = vl::TXMP;
-  using vl::TCopyrightOwner, vl::TEncodedRightsExpressionDetail, vl::TImageCreatorDetail, vl::TImageSupplierDetail,
-      vl::TRegEntryDetail;
+  using vl::TEncodedRightsExpressionDetail, vl::TImageSupplierDetail;
   static const std::vector<Row> rows = {
       {"XMP-iptcCore:CountryCode", "NO", Text(&X::IPTCCountryCode)},
       {"XMP-iptcCore:CreatorContactInfo",
@@ -267,8 +304,7 @@ inline const std::vector<Row>& RecordFields() {
       {"XMP-iptcExt:OrganisationInImageName", "[on]", List(&X::IPTCOrganisationInImageName)},
       {"XMP-iptcExt:PersonInImage", "[P1,P2]", List(&X::IPTCPersonInImage)},
       {"XMP-iptcExt:RegistryID", "[{RegItemId=r1,RegOrgId=o1},{RegItemId=r2}]",
-       Structures<X, TRegEntryDetail>(&X::IPTCRegistryId, {{"RegItemId", Text(&TRegEntryDetail::RegItemId)},
-                                                           {"RegOrgId", Text(&TRegEntryDetail::RegOrgId)}})},
+       Structures(&X::IPTCRegistryId, RegistryFields())},
       {"XMP-MP:RegionInfoMP",
        "{Regions=[{PersonDisplayName=Ann,PersonEmailDigest=dig,PersonLiveIdCID=42,Rectangle=0.125|, 0.25|, 0.5|, 0.75},"
        "{PersonDisplayName=Bob}]}",
@@ -294,12 +330,9 @@ inline const std::vector<Row>& RecordFields() {
       {"XMP-photoshop:TransmissionReference", "J1", Text(&X::IPTCJobID)},
       {"XMP-photoshop:Urgency", "3", Number(&X::IPTCUrgency)},
       {"XMP-plus:CopyrightOwner", "[{CopyrightOwnerID=COID,CopyrightOwnerName=CO}]",
-       Structures<X, TCopyrightOwner>(&X::PLUSCopyrightOwner, {{"CopyrightOwnerID", Text(&TCopyrightOwner::CopyrightOwnerID)},
-                                                               {"CopyrightOwnerName", Text(&TCopyrightOwner::CopyrightOwnerName)}})},
+       Structures(&X::PLUSCopyrightOwner, CopyrightOwnerFields())},
       {"XMP-plus:ImageCreator", "[{ImageCreatorID=ICID,ImageCreatorName=IC},{ImageCreatorName=IC2}]",
-       Structures<X, TImageCreatorDetail>(&X::PLUSImageCreator,
-                                          {{"ImageCreatorID", Text(&TImageCreatorDetail::ImageCreatorID)},
-                                           {"ImageCreatorName", Text(&TImageCreatorDetail::ImageCreatorName)}})},
+       Structures(&X::PLUSImageCreator, ImageCreatorFields())},
       {"XMP-plus:ImageSupplier", "[{ImageSupplierID=SID,ImageSupplierName=Sup}]",
        OneStructure<X, TImageSupplierDetail>(&X::PLUSImageSupplier,
                                              {{"ImageSupplierID", Text(&TImageSupplierDetail::ImageSupplierID)},
