@@ -145,14 +145,14 @@ TEST(Jpeg32Save, BytesReadFromAFileGetTheirMetadataReplacedNotAdded) {
 
 TEST(Jpeg32Save, ExifResolutionFollowsTheDensity) {
   Jpeg32 j;
-  j.Assign(jpegtest::Picture(16, 8));
+  j.Assign(jpegtest::Picture(32, 24));
   j.Exif.SetValue(u"XResolution", u"72/1");
   j.Exif.SetValue(u"YResolution", u"72/1");
   j.Exif.SetValue(u"ResolutionUnit", u"2");
   j.SetXDPI(240);
   j.SetYDPI(240);
   Jpeg32 back;
-  Read(back, Save(j));
+  vltest::RoundTrip(j, back, jpegtest::Picture(32, 24), vltest::Within(3, pf24bit));
   EXPECT_EQ(back.Exif.ValueOf(u"XResolution"), u"240/1");
   // The object's own record is not changed by saving.
   EXPECT_EQ(j.Exif.ValueOf(u"XResolution"), u"72/1");
@@ -214,18 +214,16 @@ TEST(Jpeg32Save, SegmentsTooLongForTheirLengthAreLeftOut) {
   FillRecords(j);
   j.Exif.SetValue(u"ImageDescription", WideString(70000, u'd'));
   j.XMP.IPTCDescription = WideString(70000, u'x');
-  const Bytes b = Save(j);
   // The XMP segment is not written, the EXIF one without the value too large for it; the IPTC
   // segment still is, and the file reads.
+  Jpeg32 back;
+  const Bytes b = vltest::RoundTrip(j, back, jpegtest::Picture(32, 24), vltest::Within(3, pf24bit));
   EXPECT_EQ(PayloadsOf(b, 0xE1).size(), 1u);
   EXPECT_EQ(PayloadsOf(b, 0xED).size(), 1u);
-  Jpeg32 back;
-  Read(back, b);
   EXPECT_EQ(back.FileInfo.Headline, u"headline");
   EXPECT_EQ(back.Exif.ValueOf(u"ImageDescription"), u"");
   EXPECT_EQ(back.Exif.ValueOf(u"Artist"), u"artist");
   EXPECT_EQ(back.XMP.IPTCDescription, u"");
-  EXPECT_EQ(Decoded(back).Width(), 32);
 }
 
 TEST(Jpeg32Save, ThumbnailIsMadeFromTheImageAsCompressed) {

@@ -97,16 +97,14 @@ TEST(VlJpegWrite, NoDensityAndTheExifResolution) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     TvlJpeg j;
-    j.Assign(Picture(16, 8));
+    j.Assign(Picture(32, 24));
     j.XDPI = c.xdpi;
     j.YDPI = c.ydpi;
     j.Exif.SetValue(u"Artist", u"a");
     for (const auto& [tag, value] : c.exif) ASSERT_TRUE(j.Exif.SetValue(tag, value));
-    const Bytes b = Save(j);
-    EXPECT_EQ(Bytes(b.begin() + 13, b.begin() + 18), c.jfif);
     TvlJpeg back;
-    TMemoryStream s(b);
-    back.LoadFromStream(s);
+    const Bytes b = vltest::RoundTrip(j, back, Picture(32, 24), vltest::Within(3, pf24bit));
+    EXPECT_EQ(Bytes(b.begin() + 13, b.begin() + 18), c.jfif);
     EXPECT_EQ(back.Exif.ValueOf(u"XResolution"), c.xResolution);
     EXPECT_EQ(back.Exif.ValueOf(u"ResolutionUnit"), c.unit);
     EXPECT_EQ(back.Exif.ValueOf(u"Artist"), u"a");
@@ -351,14 +349,11 @@ TEST(VlJpegWrite, SegmentsTooLongForTheirLengthAreLeftOutOrSplit) {
   j.FileInfo.Headline = WideString(30000, u'h');
   j.FileInfo.SpecialInstructions = WideString(30000, u'i');
   j.Exif.SetValue(u"Artist", u"Ann");
-  const Bytes b = Save(j);
+  TvlJpeg back;
+  const Bytes b = vltest::RoundTrip(j, back, Picture(32, 24), vltest::Within(3, pf24bit));
   // The IPTC record goes into two consecutive APP13 segments; EXIF and XMP cannot be split: the
   // XMP packet is left out, and the EXIF block without the one value too large for it.
   EXPECT_EQ(MarkerList(b), "D8 E0 ED ED E1 DB DB C0 C4 C4 C4 C4 DA");
-  TvlJpeg back;
-  TMemoryStream s(b);
-  back.LoadFromStream(s);
-  EXPECT_EQ(back.Bitmap().Width(), 32);
   EXPECT_EQ(back.Exif.ValueOf(u"ImageDescription"), u"");
   EXPECT_EQ(back.Exif.ValueOf(u"Artist"), u"Ann");
   EXPECT_EQ(back.Exif.ValueOf(u"ExifVersion"), u"30,32,32,30");
