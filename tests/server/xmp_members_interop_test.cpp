@@ -155,7 +155,7 @@ XmpMember XmpRegions(int width, int height) {
               for (int e = 0; e < 4; ++e) px[e] = std::stod(U8(vltest::Text(t.call(edges[e], {Nth(i)}).value)));
               char rectangle[96] = "";
               if (px[0] || px[1] || px[2] || px[3])
-                std::snprintf(rectangle, sizeof rectangle, "%g, %g, %g, %g", px[0] / width, px[1] / height,
+                std::snprintf(rectangle, sizeof rectangle, "%.9g, %.9g, %.9g, %.9g", px[0] / width, px[1] / height,
                               px[2] / width, px[3] / height);
               regions.push_back(Node::Structure({{"PersonDisplayName", Node::Text(t.Item(u"XMPPersonTag", {Nth(i)}))},
                                                  {"PersonEmailDigest", Node::Text(t.Item(u"XMPPersonEmailDigest", {Nth(i)}))},

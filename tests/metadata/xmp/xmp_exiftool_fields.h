@@ -4,6 +4,7 @@
 // that form.
 #pragma once
 
+#include <cmath>
 #include <cstdio>
 #include <functional>
 #include <string>
@@ -62,14 +63,15 @@ Field<R> Number(N R::*m) {
           [m](R& r, const Node& n) { r.*m = n.text.empty() ? N(0) : N(std::stoi(n.text)); }};
 }
 
-// A day as exiftool writes dates, "YYYY:MM:DD"; 0 is none.
+// A day as exiftool writes dates, "YYYY:MM:DD"; 0 is none. A time of day is no part of these
+// fields: one there is named, so that it shows as a difference.
 inline std::string DayText(vl::TDateTime day) {
   if (day == 0) return "";
   int y = 0, m = 0, d = 0;
   vl::DecodeDate(day, y, m, d);
   char text[16];
   std::snprintf(text, sizeof text, "%04d:%02d:%02d", y, m, d);
-  return text;
+  return std::string(text) + (day != std::floor(day) ? " and a time of day" : "");
 }
 inline vl::TDateTime DayValue(const std::string& text) {
   int y = 0, m = 0, d = 0;
@@ -152,13 +154,15 @@ Field<R> OneItem(vl::WideString R::*m) {
           [m](R& r, const Node& n) { r.*m = n.items.empty() ? vl::WideString() : vl::Utf8ToWide(n.items[0].text); }};
 }
 
-// A region's rectangle: its corner and size as fractions of the image, "x, y, w, h".
+// A region's rectangle: its corner and size as fractions of the image, "x, y, w, h", each with
+// as many digits as tell one float from the next.
 inline Field<vl::TMPRegion> Rectangle() {
   return {Kind::kText,
           [](const vl::TMPRegion& r) {
             if (r.X == 0 && r.Y == 0 && r.Width == 0 && r.Height == 0) return Node::Text("");
             char text[96];
-            std::snprintf(text, sizeof text, "%g, %g, %g, %g", double(r.X), double(r.Y), double(r.Width), double(r.Height));
+            std::snprintf(text, sizeof text, "%.9g, %.9g, %.9g, %.9g", double(r.X), double(r.Y), double(r.Width),
+                          double(r.Height));
             return Node::Text(text);
           },
           [](vl::TMPRegion& r, const Node& n) {

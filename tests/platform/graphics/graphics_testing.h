@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/graphics/bitmap.h"
+#include "tests/support/round_trip_testing.h"
 #include "tests/support/testing.h"
 
 namespace vltest {
@@ -63,24 +64,7 @@ inline std::string ColourRows(const vl::TBitmap& b) {
 
 // Same size, format, palette and pixel bytes (padding not compared).
 inline ::testing::AssertionResult SameBitmap(const vl::TBitmap& a, const vl::TBitmap& b) {
-  if (a.Width() != b.Width() || a.Height() != b.Height())
-    return ::testing::AssertionFailure() << "size " << a.Width() << "x" << a.Height() << " vs " << b.Width() << "x"
-                                         << b.Height();
-  if (a.PixelFormat() != b.PixelFormat())
-    return ::testing::AssertionFailure() << "format " << int(a.PixelFormat()) << " vs " << int(b.PixelFormat());
-  if (a.Palette() != b.Palette()) return ::testing::AssertionFailure() << "palettes differ";
-  for (int y = 0; y < a.Height(); ++y)
-    for (int x = 0; x < a.Width(); ++x)
-      if (a.PixelColor(x, y) != b.PixelColor(x, y) ||
-          (vl::IsIndexed(a.PixelFormat()) &&
-           vl::GetPixelIndex(a.ScanLine(y), x, a.PixelFormat()) != vl::GetPixelIndex(b.ScanLine(y), x, b.PixelFormat())))
-        return ::testing::AssertionFailure() << "pixel (" << x << ", " << y << ") differs";
-  if (a.PixelFormat() == vl::pf32bit)
-    for (int y = 0; y < a.Height(); ++y)
-      for (int x = 0; x < a.Width(); ++x)
-        if (a.ScanLine(y)[x * 4 + 3] != b.ScanLine(y)[x * 4 + 3])
-          return ::testing::AssertionFailure() << "fourth byte of (" << x << ", " << y << ") differs";
-  return ::testing::AssertionSuccess();
+  return SamePicture(a, b, Exactly());
 }
 
 // A BMP file put together field by field.

@@ -15,6 +15,7 @@
 #include <jpeglib.h>
 
 #include "platform/graphics/bitmap.h"
+#include "tests/support/round_trip_testing.h"
 #include "tests/support/testing.h"
 
 namespace vltest {
@@ -59,13 +60,7 @@ inline double MeanDifference(const vl::TBitmap& a, const vl::TBitmap& b) {
   EXPECT_EQ(a.Width(), b.Width());
   EXPECT_EQ(a.Height(), b.Height());
   if (a.Width() != b.Width() || a.Height() != b.Height() || a.Empty()) return 255;
-  double sum = 0;
-  for (int y = 0; y < a.Height(); ++y)
-    for (int x = 0; x < a.Width(); ++x) {
-      const vl::TColor p = a.PixelColor(x, y), q = b.PixelColor(x, y);
-      for (int shift = 0; shift < 24; shift += 8) sum += std::abs(int((p >> shift) & 0xFF) - int((q >> shift) & 0xFF));
-    }
-  return sum / (3.0 * a.Width() * a.Height());
+  return MeanChannelDifference(a, b);
 }
 
 // A JPEG of one flat colour written by libjpeg itself, for layouts our encoder never writes: the
