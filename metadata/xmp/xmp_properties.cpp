@@ -13,26 +13,32 @@ namespace vl::xmp {
 
 namespace {
 
+// What a namespace is to a packet: its wrapper (known only where a packet declares it), the
+// syntax every packet uses (known by its prefix), or a schema of the record's properties (known by
+// its prefix, and declared on a description that uses it, in the order of this table).
+enum class Role : uint8_t { Wrapper, Syntax, Schema };
+
 struct NamespaceRow {
   Ns ns;
   std::string_view prefix;
   const char16_t* uri;
+  Role role;
 };
 const NamespaceRow kNamespaces[] = {
-    {Ns::Meta, "x", kNsMeta},
-    {Ns::Rdf, "rdf", kNsRdf},
-    {Ns::Xml, "xml", u"http://www.w3.org/XML/1998/namespace"},
-    {Ns::IptcCore, "Iptc4xmpCore", kNsIptcCore},
-    {Ns::Photoshop, "photoshop", kNsPhotoshop},
-    {Ns::Dc, "dc", kNsDc},
-    {Ns::Xmp, "xmp", kNsXmp},
-    {Ns::XmpRights, "xapRights", kNsXmpRights},
-    {Ns::MicrosoftPhoto, "MicrosoftPhoto", kNsMicrosoftPhoto},
-    {Ns::IptcExt, "Iptc4xmpExt", kNsIptcExt},
-    {Ns::Plus, "plus", kNsPlus},
-    {Ns::MP, "MP", kNsMP},
-    {Ns::MPRI, "MPRI", kNsMPRI},
-    {Ns::MPReg, "MPReg", kNsMPReg},
+    {Ns::Meta, "x", kNsMeta, Role::Wrapper},
+    {Ns::Rdf, "rdf", kNsRdf, Role::Syntax},
+    {Ns::Xml, "xml", u"http://www.w3.org/XML/1998/namespace", Role::Syntax},
+    {Ns::IptcCore, "Iptc4xmpCore", kNsIptcCore, Role::Schema},
+    {Ns::Photoshop, "photoshop", kNsPhotoshop, Role::Schema},
+    {Ns::Dc, "dc", kNsDc, Role::Schema},
+    {Ns::Xmp, "xmp", kNsXmp, Role::Schema},
+    {Ns::XmpRights, "xapRights", kNsXmpRights, Role::Schema},
+    {Ns::MicrosoftPhoto, "MicrosoftPhoto", kNsMicrosoftPhoto, Role::Schema},
+    {Ns::IptcExt, "Iptc4xmpExt", kNsIptcExt, Role::Schema},
+    {Ns::Plus, "plus", kNsPlus, Role::Schema},
+    {Ns::MP, "MP", kNsMP, Role::Schema},
+    {Ns::MPRI, "MPRI", kNsMPRI, Role::Schema},
+    {Ns::MPReg, "MPReg", kNsMPReg, Role::Schema},
 };
 
 // Other spellings of a namespace's URI that writers use.
@@ -40,23 +46,10 @@ const std::pair<const char16_t*, Ns> kOtherUris[] = {
     {u"http://ns.microsoft.com/photo/1.0", Ns::MicrosoftPhoto},
 };
 
-// Prefixes packets use without declaring them, and the namespaces they usually stand for.
-const std::pair<std::string_view, Ns> kUsualPrefixes[] = {
-    {"rdf", Ns::Rdf},
-    {"xml", Ns::Xml},
-    {"Iptc4xmpCore", Ns::IptcCore},
-    {"photoshop", Ns::Photoshop},
-    {"dc", Ns::Dc},
-    {"xmp", Ns::Xmp},
+// Older prefixes packets use without declaring them, beside the usual ones of the table.
+const std::pair<std::string_view, Ns> kOtherPrefixes[] = {
     {"xap", Ns::Xmp},
-    {"xapRights", Ns::XmpRights},
     {"xmpRights", Ns::XmpRights},
-    {"MicrosoftPhoto", Ns::MicrosoftPhoto},
-    {"Iptc4xmpExt", Ns::IptcExt},
-    {"plus", Ns::Plus},
-    {"MP", Ns::MP},
-    {"MPRI", Ns::MPRI},
-    {"MPReg", Ns::MPReg},
 };
 
 const NamespaceRow& RowOf(Ns ns) {
@@ -85,7 +78,12 @@ class ContactInfo final : public Structure {
     ForEachStructure(value, [&](const Node& s) { ReadMembers(xmp, s, members_); });
   }
   void Write(const TXMP& xmp, TXmlNode* parent, Name name) const override {
-    if (xmp.IPTCCreatorContactInfo()) WriteMembers(xmp, parent->AddChild(Qualified(name)), members_);
+    if (HasValues(xmp)) WriteMembers(xmp, parent->AddChild(Qualified(name)), members_);
+  }
+  bool HasValues(const TXMP& xmp) const override {
+    for (const Member<TXMP>& own : members_)
+      if (HoldsValue(xmp, own)) return true;
+    return false;
   }
   bool Holds(const Member<TXMP>& m) const override {
     for (const Member<TXMP>& own : members_)
@@ -122,6 +120,7 @@ class StructureArray final : public Structure {
       WriteMembers(list[i], described_ ? li->AddChild(u"rdf:Description") : li, members_);
     }
   }
+  bool HasValues(const TXMP& xmp) const override { return !(xmp.*list_).Empty(); }
 
  private:
   TStructureList<S> TXMP::*list_;
@@ -149,6 +148,7 @@ class FirstStructure final : public Structure {
     if (!(xmp.*field_).HasValues()) return;
     WriteMembers(xmp.*field_, parent->AddChild(Qualified(name))->AddChild(u"rdf:Seq")->AddChild(u"rdf:li"), members_);
   }
+  bool HasValues(const TXMP& xmp) const override { return (xmp.*field_).HasValues(); }
 
  private:
   S TXMP::*field_;
@@ -168,6 +168,7 @@ class RegionInfo final : public Structure {
     });
   }
   void Write(const TXMP& xmp, TXmlNode* parent, Name name) const override;
+  bool HasValues(const TXMP& xmp) const override { return xmp.HasMPRegions(); }
 
  private:
   static void ReadRegion(TXMP& xmp, const Node& item) {
@@ -345,7 +346,7 @@ const Member<TXMP> kProperties[] = {
     {{Ns::IptcCore, "CiUrlWork"}, Form::Simple, &TXMP::IPTCCiUrlWork, Rule::Text, false},
 
     // Properties written as elements.
-    {{Ns::IptcCore, "CreatorContactInfo"}, Form::Structure, &kContactInfo},
+    {kCreatorContactInfo, Form::Structure, &kContactInfo},
     {{Ns::Dc, "rights"}, Form::LangAlt, &TXMP::IPTCCopyrightNotice},
     {{Ns::Dc, "creator"}, Form::FirstOfSeq, &TXMP::IPTCCreator},
     {{Ns::Dc, "description"}, Form::LangAlt, &TXMP::IPTCDescription},
@@ -495,9 +496,21 @@ Ns NamespaceOfUri(std::u16string_view uri) {
 }
 
 std::optional<Ns> NamespaceOfPrefix(std::string_view prefix) {
-  for (const auto& [p, ns] : kUsualPrefixes)
+  for (const NamespaceRow& r : kNamespaces)
+    if (r.role != Role::Wrapper && prefix == r.prefix) return r.ns;
+  for (const auto& [p, ns] : kOtherPrefixes)
     if (prefix == p) return ns;
   return std::nullopt;
+}
+
+std::span<const Ns> Schemas() {
+  static const std::vector<Ns> schemas = [] {
+    std::vector<Ns> v;
+    for (const NamespaceRow& r : kNamespaces)
+      if (r.role == Role::Schema) v.push_back(r.ns);
+    return v;
+  }();
+  return schemas;
 }
 
 WideString Qualified(Name name) { return W(PrefixOf(name.ns)) + u":" + W(name.local); }
@@ -516,6 +529,36 @@ template <class T>
 void WriteMembers(const T& owner, TXmlNode* node, std::span<const Member<T>> members) {
   for (const Member<T>& m : members)
     if (m.written) WriteMember(owner, node, m);
+}
+
+bool HoldsValue(const TXMP& xmp, const Member<TXMP>& property) {
+  return std::visit(Overloaded{
+                        [&](WideString TXMP::*f) { return !(xmp.*f).empty(); },
+                        [&](TDateTime TXMP::*f) { return xmp.*f != 0; },
+                        [&](int32_t TXMP::*f) { return property.rule == Rule::Positive ? xmp.*f > 0 : xmp.*f != 0; },
+                        [&](uint8_t TXMP::*f) { return xmp.*f != 0; },
+                        [&](TStringList TXMP::*f) { return !(xmp.*f).Empty(); },
+                        [&](const Structure* s) { return s->HasValues(xmp); },
+                    },
+                    property.field);
+}
+
+bool HoldsValue(const TXMP& xmp, Name property) {
+  for (const Member<TXMP>& m : kProperties)
+    if (m.written && m.name == property) return HoldsValue(xmp, m);
+  return false;
+}
+
+bool HoldsValuesIn(const TXMP& xmp, Ns ns) {
+  for (const Member<TXMP>& m : kProperties)
+    if (m.written && m.name.ns == ns && HoldsValue(xmp, m)) return true;
+  return false;
+}
+
+bool HoldsValues(const TXMP& xmp) {
+  for (const Member<TXMP>& m : kProperties)
+    if (m.written && HoldsValue(xmp, m)) return true;
+  return false;
 }
 
 void WriteProperty(const TXMP& xmp, TXmlNode* node, const Member<TXMP>& property) {

@@ -32,6 +32,8 @@ enum class Ns : uint8_t { Meta, Rdf, Xml, IptcCore, Photoshop, Dc, Xmp, XmpRight
 // The usual prefix of a namespace ("photoshop") and its URI.
 std::string_view PrefixOf(Ns ns);
 const char16_t* UriOf(Ns ns);
+// The namespaces of the record's properties, in the order a description declares them.
+std::span<const Ns> Schemas();
 // The namespace of a URI, also under the other spellings writers use for it (Microsoft Photo
 // without its final slash); Ns::Other for any URI the record does not use.
 Ns NamespaceOfUri(std::u16string_view uri);
@@ -87,6 +89,8 @@ class Structure {
   virtual ~Structure() = default;
   virtual void Read(TXMP& xmp, const Node& value) const = 0;
   virtual void Write(const TXMP& xmp, TXmlNode* parent, Name name) const = 0;
+  // Whether the record holds a value for the structure (an array with an item, empty or not).
+  virtual bool HasValues(const TXMP& xmp) const = 0;
   // Whether a member of the record is one of this structure's own members (also read where a
   // packet puts it outside the structure).
   virtual bool Holds(const Member<TXMP>&) const { return false; }
@@ -100,6 +104,17 @@ inline constexpr Name kRegionInfo{Ns::MP, "RegionInfo"};
 inline constexpr Name kRegions{Ns::MPRI, "Regions"};
 inline constexpr Name kRegionRectangle{Ns::MPReg, "Rectangle"};
 std::span<const Member<TMPRegion>> RegionMembers();
+
+// Whether the record holds a value for the property: a text or list that is not empty, a date or
+// number that is not 0 (one written only when above 0: above 0), a structure that has values.
+bool HoldsValue(const TXMP& xmp, const Member<TXMP>& property);
+// The same for the written property of that name.
+bool HoldsValue(const TXMP& xmp, Name property);
+// Whether the record holds a value for any property written in the namespace (the test that
+// decides whether a description declares it), or in any namespace.
+bool HoldsValuesIn(const TXMP& xmp, Ns ns);
+bool HoldsValues(const TXMP& xmp);
+inline constexpr Name kCreatorContactInfo{Ns::IptcCore, "CreatorContactInfo"};
 
 // Adds one property of the record under node (its value as an attribute or as a child element),
 // or nothing when the record holds no value for it. The regions go beside node.

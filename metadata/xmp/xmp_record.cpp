@@ -3,59 +3,24 @@
 #include "metadata/xml/xml_reader.h"
 #include "metadata/xmp/xmp_merge.h"
 #include "metadata/xmp/xmp_messages.h"
+#include "metadata/xmp/xmp_properties.h"
 #include "platform/core/exceptions.h"
 #include "platform/core/files.h"
 #include "platform/core/vl_utils.h"
 
 namespace vl {
 
-namespace {
-bool AnySet(std::initializer_list<const WideString*> texts) {
-  for (const WideString* s : texts)
-    if (!s->empty()) return true;
-  return false;
-}
-}  // namespace
-
-bool TXMP::IPTCCreatorContactInfo() const {
-  return AnySet({&IPTCCiAdrCity, &IPTCCiAdrCtry, &IPTCCiAdrExtadr, &IPTCCiAdrPcode, &IPTCCiAdrRegion,
-                 &IPTCCiEmailWork, &IPTCCiTelWork, &IPTCCiUrlWork});
-}
-
-bool TXMP::HasIPTCCoreValues() const {
-  return IPTCCreatorContactInfo() || AnySet({&IPTCCountryCode, &IPTCIntellectualGenre, &IPTCLocation}) ||
-         !IPTCScene.Empty() || !IPTCSubjectCode.Empty();
-}
-
-bool TXMP::HasPhotoshopValues() const {
-  return AnySet({&IPTCCity, &IPTCCountry, &IPTCCreatorJobTitle, &IPTCDescriptionWriter, &IPTCHeadline,
-                 &IPTCInstructions, &IPTCJobID, &IPTCProvider, &IPTCProvinceState, &IPTCSource, &IPTCCategory}) ||
-         IPTCDateCreated != 0 || IPTCUrgency != 0 || !IPTCSupplementalCategories.Empty();
-}
-
-bool TXMP::HasDCValues() const {
-  return AnySet({&IPTCCopyrightNotice, &IPTCCreator, &IPTCDescription, &IPTCTitle}) || !IPTCKeywords.Empty();
-}
-
-bool TXMP::HasIPTCExtValues() const {
-  return !IPTCOrganisationInImageCode.Empty() || !IPTCArtworkOrObject.Empty() ||
-         !IPTCOrganisationInImageName.Empty() || !IPTCPersonInImage.Empty() || !IPTCEvent.empty() ||
-         !IPTCRegistryId.Empty() || IPTCMaxAvailHeight != 0 || IPTCMaxAvailWidth != 0 ||
-         !IPTCEmbdEncRightsExpr.Empty() || !IPTCLocationShown.Empty() || !IPTCLocationCreated.Empty();
-}
-
-bool TXMP::HasPLUSValues() const {
-  return PLUSImageSupplier.HasValues() ||
-         AnySet({&PLUSVersion, &PLUSMinorModelAgeDisclosure, &PLUSModelReleaseStatus, &PLUSPropertyReleaseStatus,
-                 &PLUSImageSupplierImageID}) ||
-         !PLUSCopyrightOwner.Empty() || !PLUSImageCreator.Empty() || !PLUSLicensor.Empty() ||
-         !PLUSModelReleaseID.Empty() || !PLUSPropertyReleaseID.Empty();
-}
-
-bool TXMP::HasValues() const {
-  return HasIPTCCoreValues() || HasPhotoshopValues() || HasDCValues() || HasXMPRating() || HasRightsValues() ||
-         HasMSRating() || HasIPTCExtValues() || HasPLUSValues() || HasMPRegions();
-}
+// The group tests walk the property table: a group is the namespace its properties are written in.
+bool TXMP::IPTCCreatorContactInfo() const { return xmp::HoldsValue(*this, xmp::kCreatorContactInfo); }
+bool TXMP::HasIPTCCoreValues() const { return xmp::HoldsValuesIn(*this, xmp::Ns::IptcCore); }
+bool TXMP::HasPhotoshopValues() const { return xmp::HoldsValuesIn(*this, xmp::Ns::Photoshop); }
+bool TXMP::HasDCValues() const { return xmp::HoldsValuesIn(*this, xmp::Ns::Dc); }
+bool TXMP::HasXMPRating() const { return xmp::HoldsValuesIn(*this, xmp::Ns::Xmp); }
+bool TXMP::HasRightsValues() const { return xmp::HoldsValuesIn(*this, xmp::Ns::XmpRights); }
+bool TXMP::HasMSRating() const { return xmp::HoldsValuesIn(*this, xmp::Ns::MicrosoftPhoto); }
+bool TXMP::HasIPTCExtValues() const { return xmp::HoldsValuesIn(*this, xmp::Ns::IptcExt); }
+bool TXMP::HasPLUSValues() const { return xmp::HoldsValuesIn(*this, xmp::Ns::Plus); }
+bool TXMP::HasValues() const { return xmp::HoldsValues(*this); }
 
 bool TXMP::HasPacketContent() const { return HasValues() || (Kept() && xmp::KeepsProperties(*this, *Kept())); }
 

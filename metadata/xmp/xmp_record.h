@@ -28,13 +28,15 @@ class TXMP {
     if (this != &source) *this = source;
   }
 
-  // Group tests: each decides whether the writer declares its namespace.
+  // Group tests, one a namespace of the property table: whether the record holds a value for a
+  // property written in it (IPTC Core, Photoshop, Dublin Core, XMP basic, XMP Rights Management,
+  // Microsoft Photo, IPTC Extension, PLUS).
   bool HasIPTCCoreValues() const;
   bool HasPhotoshopValues() const;
   bool HasDCValues() const;
-  bool HasXMPRating() const { return XMPRating != 0; }
-  bool HasRightsValues() const { return !IPTCRightsUsageTerms.empty() || !MarkedString.empty(); }
-  bool HasMSRating() const { return MSRating > 0; }
+  bool HasXMPRating() const;
+  bool HasRightsValues() const;
+  bool HasMSRating() const;
   bool HasIPTCExtValues() const;
   bool HasPLUSValues() const;
   // Any group test true, or at least one region.

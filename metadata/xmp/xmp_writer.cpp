@@ -108,8 +108,7 @@ void WriteDescription(const TXMP& xmp, TXmlNode* description, std::span<const Me
   for (const Member<TXMP>* m : properties) WriteProperty(xmp, scratch, *m);
   NamespaceSet used;
   CollectNamespaces(*scratch, used);
-  for (Ns ns : {Ns::IptcCore, Ns::Photoshop, Ns::Dc, Ns::Xmp, Ns::XmpRights, Ns::MicrosoftPhoto, Ns::IptcExt, Ns::Plus,
-                Ns::MP, Ns::MPRI, Ns::MPReg})
+  for (Ns ns : Schemas())
     if (used.test(size_t(ns))) description->SetAttribute(u"xmlns:" + W(PrefixOf(ns)), UriOf(ns));
   for (const Member<TXMP>* m : properties) WriteProperty(xmp, description, *m);
 }
