@@ -4,27 +4,17 @@
 #include <algorithm>
 
 #include "bitmapfiles/nv_bitmap_file.h"
+#include "metadata/iptc/xmp_mirror.h"
 
 namespace vl {
 
-#define VL_NV_DEFINE_MIRRORED(name, field, xmpField)            \
-  WideString TnvBitmapFile::FFO_##name() const { return FFileInfo.field; } \
-  void TnvBitmapFile::SetFFO_##name(const WideString& value) {  \
-    FFileInfo.field = value;                                    \
-    FFileInfo.HasFileInfo = true;                               \
-    FXMP.xmpField = value;                                      \
-  }
-VL_NV_MIRRORED_TEXTS(VL_NV_DEFINE_MIRRORED)
-#undef VL_NV_DEFINE_MIRRORED
-
-#define VL_NV_DEFINE_PLAIN(name)                                \
+#define VL_NV_DEFINE_TEXT(name)                                            \
   WideString TnvBitmapFile::FFO_##name() const { return FFileInfo.name; } \
-  void TnvBitmapFile::SetFFO_##name(const WideString& value) {  \
-    FFileInfo.name = value;                                     \
-    FFileInfo.HasFileInfo = true;                               \
+  void TnvBitmapFile::SetFFO_##name(const WideString& value) {            \
+    StoreIPTCText(FFileInfo, FXMP, &TFileInfo::name, value);              \
   }
-VL_NV_PLAIN_TEXTS(VL_NV_DEFINE_PLAIN)
-#undef VL_NV_DEFINE_PLAIN
+VL_NV_IPTC_TEXTS(VL_NV_DEFINE_TEXT)
+#undef VL_NV_DEFINE_TEXT
 
 #define VL_NV_DEFINE_CUSTOM(n)                                                           \
   WideString TnvBitmapFile::FFO_CustomField##n() const { return FFileInfo.CustomField(n); } \
@@ -35,13 +25,12 @@ VL_NV_PLAIN_TEXTS(VL_NV_DEFINE_PLAIN)
 VL_NV_CUSTOM_FIELDS(VL_NV_DEFINE_CUSTOM)
 #undef VL_NV_DEFINE_CUSTOM
 
-#define VL_NV_DEFINE_DATE(name)                                 \
-  TDateTime TnvBitmapFile::FFO_##name() const { return FFileInfo.name; } \
-  void TnvBitmapFile::SetFFO_##name(TDateTime value) {          \
-    FFileInfo.name = value;                                     \
-    FFileInfo.HasFileInfo = true;                               \
+#define VL_NV_DEFINE_DATE(name)                                            \
+  TDateTime TnvBitmapFile::FFO_##name() const { return FFileInfo.name; }  \
+  void TnvBitmapFile::SetFFO_##name(TDateTime value) {                   \
+    StoreIPTCDate(FFileInfo, FXMP, &TFileInfo::name, value);             \
   }
-VL_NV_PLAIN_DATES(VL_NV_DEFINE_DATE)
+VL_NV_IPTC_DATES(VL_NV_DEFINE_DATE)
 #undef VL_NV_DEFINE_DATE
 
 #define VL_NV_DEFINE_XMP(name, xmpField)                                   \
@@ -58,12 +47,6 @@ void TnvBitmapFile::SetFFO_Urgency(int32_t value) {
     FFileInfo.Urgency = uint8_t(std::min(value, 7));
   }
   FXMP.IPTCUrgency = FFileInfo.Urgency;
-}
-
-void TnvBitmapFile::SetFFO_DateCreated(TDateTime value) {
-  FFileInfo.DateCreated = value;
-  FFileInfo.HasFileInfo = true;
-  FXMP.IPTCDateCreated = value;
 }
 
 void TnvBitmapFile::SetFFO_CopyrightFlag(bool value) {
@@ -96,12 +79,12 @@ void DeleteWithin(TStringList& list, int32_t index) {
 
 }  // namespace
 
-#define VL_NV_DEFINE_IPTC_LIST(name, field, xmpField)                                                   \
+#define VL_NV_DEFINE_IPTC_LIST(name, field)                                                             \
   WideString TnvBitmapFile::GetFFO_##name(int32_t index) const { return ItemOrEmpty(FFileInfo.field, index); } \
   void TnvBitmapFile::SetFFO_##name(int32_t index, const WideString& value) {                          \
     FFileInfo.field.Put(index, value);                                                                 \
     FFileInfo.HasFileInfo = true;                                                                      \
-    FXMP.xmpField.Put(index, value);                                                                   \
+    (FXMP.*MirroredXMPList(&TFileInfo::field)).Put(index, value);                                      \
   }                                                                                                    \
   int32_t TnvBitmapFile::FFO_##name##Add(const WideString& item) {                                     \
     FFileInfo.HasFileInfo = true;                                                                      \

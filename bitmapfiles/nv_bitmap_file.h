@@ -38,45 +38,43 @@ using TJPEGQualityRange = int32_t;
 // How an upload answers a server that asks for credentials.
 enum TAuthenticationType : uint8_t { atBasic, atIntegrated };
 
-// The IPTC text fields whose values the XMP record mirrors: accessor name, IPTC field, XMP
-// property.
-#define VL_NV_MIRRORED_TEXTS(X)                       \
-  X(Caption, Caption, IPTCDescription)                \
-  X(CaptionWriter, CaptionWriter, IPTCDescriptionWriter) \
-  X(Headline, Headline, IPTCHeadline)                 \
-  X(SpecialInstructions, SpecialInstructions, IPTCInstructions) \
-  X(Category, Category, IPTCCategory)                 \
-  X(Byline, Byline, IPTCCreator)                      \
-  X(BylineTitle, BylineTitle, IPTCCreatorJobTitle)    \
-  X(Credit, Credit, IPTCProvider)                     \
-  X(Source, Source, IPTCSource)                       \
-  X(ObjectName, ObjectName, IPTCTitle)                \
-  X(City, City, IPTCCity)                             \
-  X(Sublocation, Sublocation, IPTCLocation)           \
-  X(ProvinceState, ProvinceState, IPTCProvinceState)  \
-  X(CountryName, CountryName, IPTCCountry)            \
-  X(CountryCode, CountryCode, IPTCCountryCode)        \
-  X(OTR, OTR, IPTCJobID)                              \
-  X(CopyrightNotice, CopyrightNotice, IPTCCopyrightNotice)
-
-// The IPTC text fields that only the IPTC record holds.
-#define VL_NV_PLAIN_TEXTS(X) \
-  X(ImageURL)                \
-  X(EditStatus)              \
-  X(FixtureIdentifier)       \
-  X(ReferenceService)        \
-  X(ReferenceNumber)         \
-  X(OriginatingProgram)      \
-  X(ProgramVersion)          \
-  X(ObjectCycle)             \
-  X(LocalCaption)            \
+// The IPTC text fields, by accessor name (the field's own). Most have an XMP twin, which the
+// IPTC-XMP mirror table names and a put stores too.
+#define VL_NV_IPTC_TEXTS(X) \
+  X(Caption)                \
+  X(CaptionWriter)          \
+  X(Headline)               \
+  X(SpecialInstructions)    \
+  X(Category)               \
+  X(Byline)                 \
+  X(BylineTitle)            \
+  X(Credit)                 \
+  X(Source)                 \
+  X(ObjectName)             \
+  X(City)                   \
+  X(Sublocation)            \
+  X(ProvinceState)          \
+  X(CountryName)            \
+  X(CountryCode)            \
+  X(OTR)                    \
+  X(CopyrightNotice)        \
+  X(ImageURL)               \
+  X(EditStatus)             \
+  X(FixtureIdentifier)      \
+  X(ReferenceService)       \
+  X(ReferenceNumber)        \
+  X(OriginatingProgram)     \
+  X(ProgramVersion)         \
+  X(ObjectCycle)            \
+  X(LocalCaption)           \
   X(ImageNotes)
 
-// The IPTC date-times without a mirror.
-#define VL_NV_PLAIN_DATES(X) \
-  X(TimeCreated)             \
-  X(DateReleased)            \
-  X(TimeReleased)            \
+// The IPTC date-times (the date created with its XMP twin).
+#define VL_NV_IPTC_DATES(X) \
+  X(DateCreated)            \
+  X(TimeCreated)            \
+  X(DateReleased)           \
+  X(TimeReleased)           \
   X(ReferenceDate)
 
 // The IPTC Core contact and rights texts, held by the XMP record alone.
@@ -92,10 +90,11 @@ enum TAuthenticationType : uint8_t { atBasic, atIntegrated };
   X(IntellectualGenre, IPTCIntellectualGenre) \
   X(RightsUsageTerms, IPTCRightsUsageTerms)
 
-// The IPTC lists: accessor name, IPTC field, the XMP list an item replaced is mirrored into.
-#define VL_NV_IPTC_LISTS(X)                    \
-  X(Keywords, Keywords, IPTCKeywords)          \
-  X(SuppCat, SupplementalCategories, IPTCSupplementalCategories)
+// The IPTC lists: accessor name and IPTC field; an item replaced is replaced in the XMP list
+// that mirrors the field too.
+#define VL_NV_IPTC_LISTS(X)     \
+  X(Keywords, Keywords)         \
+  X(SuppCat, SupplementalCategories)
 
 // The twenty custom fields.
 #define VL_NV_CUSTOM_FIELDS(X) \
@@ -188,8 +187,7 @@ class TnvBitmapFile : public TnvBitmap {
 #define VL_NV_DECLARE_TEXT(name, ...)   \
   WideString FFO_##name() const;        \
   void SetFFO_##name(const WideString& value);
-  VL_NV_MIRRORED_TEXTS(VL_NV_DECLARE_TEXT)
-  VL_NV_PLAIN_TEXTS(VL_NV_DECLARE_TEXT)
+  VL_NV_IPTC_TEXTS(VL_NV_DECLARE_TEXT)
   VL_NV_XMP_TEXTS(VL_NV_DECLARE_TEXT)
 #undef VL_NV_DECLARE_TEXT
 #define VL_NV_DECLARE_CUSTOM(n)   \
@@ -200,15 +198,13 @@ class TnvBitmapFile : public TnvBitmap {
 #define VL_NV_DECLARE_DATE(name)   \
   TDateTime FFO_##name() const;    \
   void SetFFO_##name(TDateTime value);
-  VL_NV_PLAIN_DATES(VL_NV_DECLARE_DATE)
+  VL_NV_IPTC_DATES(VL_NV_DECLARE_DATE)
 #undef VL_NV_DECLARE_DATE
 
   // 0 to 7; a negative value stores 0 without marking the record as having values, a value above
   // 7 stores 7. The XMP record takes the result.
   int32_t FFO_Urgency() const { return FFileInfo.Urgency; }
   void SetFFO_Urgency(int32_t value);
-  TDateTime FFO_DateCreated() const { return FFileInfo.DateCreated; }
-  void SetFFO_DateCreated(TDateTime value);
   bool FFO_CopyrightFlag() const { return FFileInfo.CopyrightFlag; }
   void SetFFO_CopyrightFlag(bool value);
   bool FFO_Marked() const { return FFileInfo.Marked(); }
@@ -221,7 +217,7 @@ class TnvBitmapFile : public TnvBitmap {
   // Keywords and supplemental categories (IPTC lists; an item replaced is replaced in the XMP
   // list too): reading past the end gives an empty text, a negative index the list's index error;
   // deleting past the end does nothing.
-#define VL_NV_DECLARE_IPTC_LIST(name, field, xmpField)                        \
+#define VL_NV_DECLARE_IPTC_LIST(name, field)                                   \
   int32_t FFO_##name##Count() const { return FFileInfo.field.Count(); }      \
   WideString GetFFO_##name(int32_t index) const;                             \
   void SetFFO_##name(int32_t index, const WideString& value);                \

@@ -65,37 +65,30 @@ struct DateField {
   const char16_t* name;
   DISPID id;
   TDateTime TFileInfo::*field;
-  TDateTime TXMP::*xmp;
 };
 constexpr DateField kDateFields[] = {
-    {u"FFO_DateCreated", 0x6D, &TFileInfo::DateCreated, &TXMP::IPTCDateCreated},
-    {u"FFO_TimeCreated", 0xA1, &TFileInfo::TimeCreated, nullptr},
-    {u"FFO_DateReleased", 0xA2, &TFileInfo::DateReleased, nullptr},
-    {u"FFO_TimeReleased", 0xA3, &TFileInfo::TimeReleased, nullptr},
-    {u"FFO_ReferenceDate", 0xA9, &TFileInfo::ReferenceDate, nullptr},
+    {u"FFO_DateCreated", 0x6D, &TFileInfo::DateCreated},
+    {u"FFO_TimeCreated", 0xA1, &TFileInfo::TimeCreated},
+    {u"FFO_DateReleased", 0xA2, &TFileInfo::DateReleased},
+    {u"FFO_TimeReleased", 0xA3, &TFileInfo::TimeReleased},
+    {u"FFO_ReferenceDate", 0xA9, &TFileInfo::ReferenceDate},
 };
 
-TextLists Keywords(TManage& m) {
-  return {{&m.FFileInfo->Keywords, ListRecord::IPTC}, {&m.FXMP->IPTCKeywords, ListRecord::XMP}};
+// An IPTC list and the XMP list that mirrors it.
+TextLists MirroredLists(TManage& m, TStringList TFileInfo::*list) {
+  return {{&(m.FFileInfo.get()->*list), ListRecord::IPTC}, {&(m.FXMP.get()->*MirroredXMPList(list)), ListRecord::XMP}};
 }
-TextLists SupplementalCategories(TManage& m) {
-  return {{&m.FFileInfo->SupplementalCategories, ListRecord::IPTC},
-          {&m.FXMP->IPTCSupplementalCategories, ListRecord::XMP}};
-}
+TextLists Keywords(TManage& m) { return MirroredLists(m, &TFileInfo::Keywords); }
+TextLists SupplementalCategories(TManage& m) { return MirroredLists(m, &TFileInfo::SupplementalCategories); }
 TextLists Scenes(TManage& m) { return {{&m.FXMP->IPTCScene, ListRecord::XMP}}; }
 TextLists SubjectCodes(TManage& m) { return {{&m.FXMP->IPTCSubjectCode, ListRecord::XMP}}; }
 
 void RegisterFields(ManageTable& t) {
   for (const TextField& f : kTextFields) {
     const auto field = f.field;
-    const auto xmp = MirroredXMPText(field);
     t.Property(
         f.name, f.id, [field](TManage& m) { return m.FFileInfo.get()->*field; },
-        [field, xmp](TManage& m, const WideString& text) {
-          m.FFileInfo.get()->*field = text;
-          m.FFileInfo->HasFileInfo = true;
-          if (xmp) m.FXMP.get()->*xmp = text;
-        });
+        [field](TManage& m, const WideString& text) { StoreIPTCText(*m.FFileInfo, *m.FXMP, field, text); });
   }
   for (int n = 1; n <= 20; ++n) {
     t.Property(
@@ -112,14 +105,9 @@ void RegisterFields(ManageTable& t) {
   }
   for (const DateField& f : kDateFields) {
     const auto field = f.field;
-    const auto xmp = f.xmp;
     t.Property(
         f.name, f.id, [field](TManage& m) { return Date(m.FFileInfo.get()->*field); },
-        [field, xmp](TManage& m, Date value) {
-          m.FFileInfo.get()->*field = value.value;
-          m.FFileInfo->HasFileInfo = true;
-          if (xmp) m.FXMP.get()->*xmp = value.value;
-        });
+        [field](TManage& m, Date value) { StoreIPTCDate(*m.FFileInfo, *m.FXMP, field, value.value); });
   }
   t.Property(
       u"FFO_Urgency", 0x6C, [](TManage& m) { return int32_t(m.FFileInfo->Urgency); }, &TManage::SetFFOUrgency);

@@ -38,6 +38,14 @@ constexpr MirroredList kMirroredLists[] = {
     {&TFileInfo::SupplementalCategories, &TXMP::IPTCSupplementalCategories},
     {&TFileInfo::Keywords, &TXMP::IPTCKeywords},
 };
+// The date created is copied only when it is set (not 0).
+struct MirroredDate {
+  TDateTime TFileInfo::*iptc;
+  TDateTime TXMP::*xmp;
+};
+constexpr MirroredDate kMirroredDates[] = {
+    {&TFileInfo::DateCreated, &TXMP::IPTCDateCreated},
+};
 
 }  // namespace
 
@@ -47,12 +55,37 @@ WideString TXMP::*MirroredXMPText(WideString TFileInfo::*field) {
   return nullptr;
 }
 
+TStringList TXMP::*MirroredXMPList(TStringList TFileInfo::*list) {
+  for (const MirroredList& p : kMirroredLists)
+    if (p.iptc == list) return p.xmp;
+  return nullptr;
+}
+
+TDateTime TXMP::*MirroredXMPDate(TDateTime TFileInfo::*field) {
+  for (const MirroredDate& p : kMirroredDates)
+    if (p.iptc == field) return p.xmp;
+  return nullptr;
+}
+
+void StoreIPTCText(TFileInfo& fileInfo, TXMP& xmp, WideString TFileInfo::*field, const WideString& value) {
+  fileInfo.*field = value;
+  fileInfo.HasFileInfo = true;
+  if (const auto mirror = MirroredXMPText(field)) xmp.*mirror = value;
+}
+
+void StoreIPTCDate(TFileInfo& fileInfo, TXMP& xmp, TDateTime TFileInfo::*field, TDateTime value) {
+  fileInfo.*field = value;
+  fileInfo.HasFileInfo = true;
+  if (const auto mirror = MirroredXMPDate(field)) xmp.*mirror = value;
+}
+
 void CopyXMPValuesToFileInfo(const TXMP& xmp, TFileInfo& fileInfo) {
   for (const MirroredText& p : kMirroredTexts)
     if (!(xmp.*p.xmp).empty()) fileInfo.*p.iptc = xmp.*p.xmp;
   for (const MirroredList& p : kMirroredLists)
     if (!(xmp.*p.xmp).Empty()) (fileInfo.*p.iptc).Assign(xmp.*p.xmp);
-  if (xmp.IPTCDateCreated != 0) fileInfo.DateCreated = xmp.IPTCDateCreated;
+  for (const MirroredDate& p : kMirroredDates)
+    if (xmp.*p.xmp != 0) fileInfo.*p.iptc = xmp.*p.xmp;
   if (xmp.IPTCUrgency != 0) fileInfo.Urgency = xmp.IPTCUrgency;
 }
 
@@ -61,7 +94,8 @@ void CopyFileInfoValuesToXMP(const TFileInfo& fileInfo, TXMP& xmp) {
     if (p.toXMP && !(fileInfo.*p.iptc).empty()) xmp.*p.xmp = fileInfo.*p.iptc;
   for (const MirroredList& p : kMirroredLists)
     if (!(fileInfo.*p.iptc).Empty()) (xmp.*p.xmp).Assign(fileInfo.*p.iptc);
-  if (fileInfo.DateCreated != 0) xmp.IPTCDateCreated = fileInfo.DateCreated;
+  for (const MirroredDate& p : kMirroredDates)
+    if (fileInfo.*p.iptc != 0) xmp.*p.xmp = fileInfo.*p.iptc;
   if (fileInfo.Urgency != 0) xmp.IPTCUrgency = fileInfo.Urgency;
 }
 

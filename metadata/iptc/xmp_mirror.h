@@ -7,9 +7,17 @@
 
 namespace vl {
 
-// The XMP text that mirrors an IPTC text field (whichever way the copies above take it), or
-// nullptr for a field that only the IPTC record holds.
+// The XMP text, list or date that mirrors an IPTC field (whichever way the copies below take
+// it), or nullptr for a field that only the IPTC record holds.
 WideString TXMP::*MirroredXMPText(WideString TFileInfo::*field);
+TStringList TXMP::*MirroredXMPList(TStringList TFileInfo::*list);
+TDateTime TXMP::*MirroredXMPDate(TDateTime TFileInfo::*field);
+
+// What a script's put of an IPTC field does, for the object and the general-purpose bitmap alike:
+// the value is stored, the record marked for writing, and the XMP property that mirrors the field
+// (if any) given the same value.
+void StoreIPTCText(TFileInfo& fileInfo, TXMP& xmp, WideString TFileInfo::*field, const WideString& value);
+void StoreIPTCDate(TFileInfo& fileInfo, TXMP& xmp, TDateTime TFileInfo::*field, TDateTime value);
 
 // Each non-empty mirrored XMP text and list over the IPTC field it mirrors (the country name
 // included), and the date created and the urgency when set: a value the source lacks never
