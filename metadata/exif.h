@@ -14,6 +14,7 @@
 #include "metadata/be_memory_stream.h"
 #include "metadata/exif_raw.h"
 #include "metadata/exif_thumbnail.h"
+#include "metadata/tiff_tags.h"
 #include "platform/core/streams.h"
 #include "platform/core/types.h"
 #include "platform/core/wide_string_list.h"
@@ -44,10 +45,21 @@ const TExifLookup& ExifLookupTable();
 uint16_t FieldTypeOf(TIFDDataType type);
 
 // Tags that link the sub-directories; they never become lines.
-inline constexpr uint16_t kExifIFDPointer = 34665;
-inline constexpr uint16_t kGPSIFDPointer = 34853;
-inline constexpr uint16_t kJpegInterchangeFormat = 513;
-inline constexpr uint16_t kJpegInterchangeFormatLength = 514;
+inline constexpr uint16_t kExifIFDPointer = tiff::kExifIFD;
+inline constexpr uint16_t kGPSIFDPointer = tiff::kGPSIFD;
+
+// The Exif and GPS sub-directories of a TIFF page, as its page writer takes them: the pointer
+// entries for its directory (LONG, count 1, in ascending tag order), and the sub-directories with
+// their values, which stand at file offset At, right behind the directory's next-directory field.
+struct TExifPageDirectories {
+  struct Pointer {
+    uint16_t Tag;
+    uint32_t Offset;
+  };
+  std::vector<Pointer> Pointers;
+  uint64_t At = 0;
+  std::vector<uint8_t> Bytes;  // in the byte order of the page
+};
 
 class TExif {
  public:
@@ -152,6 +164,12 @@ class TExif {
   int64_t GetOutput(TMemoryStream& aStream, bool writingPNG);
   int64_t GetOutput(TMemoryStream& aStream, bool writingTIFF, bool writingPNG, int64_t startPos,
                     uint8_t& nNewTIFFTags, int64_t& nextPos, TEXIFThumbnail& exifThumbnail);
+  // The TIFF form as entries for a page writer that lays its directory out itself: entriesEnd is
+  // the file offset where the page's own entries end (the pointer entries come after them, then
+  // the next-directory field, then At). The carried entries of IFD0 are left to the page, the
+  // maker note goes back to its offset where the layout can reach it. Nothing when the record
+  // holds no Exif or GPS tag. EExifError(msg::kExifData) when an offset would pass 4 GiB.
+  TExifPageDirectories PageDirectories(uint64_t entriesEnd, bool bigEndian) const;
   // The JPEG form for a segment of at most maxSize bytes ("Exif" and its two zero bytes counted).
   // A block that would be larger loses the thumbnail first (HasThumbnail turns false), then values
   // that do not fit their entries, the largest first and each with its entry, until it fits; the

@@ -47,13 +47,6 @@ struct TExifBlockData {
 
 namespace exif {
 
-inline constexpr uint16_t kMakerNote = 37500;
-inline constexpr uint16_t kInteropIFDPointer = 40965;
-
-// The bytes one value of a field type takes; 0 for a type whose size is not known (such an entry
-// cannot be carried: neither its length nor its byte order is known).
-uint32_t FieldTypeSize(uint16_t fieldType);
-
 // Tags whose values are offsets of data elsewhere in the block (strips, tiles, sub-directories,
 // the thumbnail): carried as they were they would point at the wrong bytes once the block is laid
 // out anew, so they are not carried.

@@ -28,28 +28,16 @@ struct Entry {
   uint8_t raw[4] = {0, 0, 0, 0};  // the value bytes of the entry, in file order
 };
 
+// The value type of a field type: the one the writer writes it as, UNDEFINED for the others.
 TIFDDataType MapType(uint16_t fieldType) {
-  switch (fieldType) {
-    case 1: return ifdByte;
-    case 2: return ifdASCII;
-    case 3: return ifdShort;
-    case 4: return ifdLong;
-    case 5: return ifdRational;
-    case 8: return ifdSShort;
-    case 10: return ifdSRational;
-    default: return ifdUndefined;
-  }
+  for (const TIFDDataType type : {ifdByte, ifdASCII, ifdShort, ifdLong, ifdRational, ifdSRational, ifdSShort})
+    if (FieldTypeOf(type) == fieldType) return type;
+  return ifdUndefined;
 }
 
-// Types without a reader of their own are read as bytes, each value whole: SLONG, FLOAT and IFD
-// take 4 bytes, DOUBLE 8, everything else 1.
-uint64_t BytesPerUndefinedValue(uint16_t fieldType) {
-  switch (fieldType) {
-    case 9: case 11: case 13: return 4;
-    case 12: return 8;
-    default: return 1;
-  }
-}
+// Types without a reader of their own are read as bytes, each value whole (SLONG, FLOAT and IFD
+// take 4 bytes, DOUBLE 8); one byte each for a type of unknown size.
+uint64_t BytesPerUndefinedValue(uint16_t fieldType) { return std::max<uint64_t>(tiff::TypeSize(fieldType), 1); }
 
 // The EXIF block: offsets count from base, values are in the block's byte order. Every read goes
 // through the shared checked reader; a part that lies outside the block is answered by nullopt.
@@ -222,14 +210,14 @@ uint64_t FirstNumber(const WideString& value) {
 // order. nullopt for what cannot be carried: a value outside the block, a field type of unknown
 // size, a tag that holds offsets into the block.
 std::optional<TExifRawEntry> ReadRaw(const Block& b, const Entry& e, TExifDirectory dir) {
-  const uint32_t size = exif::FieldTypeSize(e.fieldType);
+  const uint32_t size = tiff::TypeSize(e.fieldType, true);
   if (size == 0 || e.detail.Count == 0 || exif::HoldsOffsets(e.detail.Tag, e.fieldType)) return std::nullopt;
   const uint64_t n = uint64_t(e.detail.Count) * size;
   const std::optional<ByteReader> v = b.Values(e, n);
   if (!v) return std::nullopt;
   TExifRawEntry raw{dir, e.detail.Tag, e.fieldType, e.detail.Count, {v->span().begin(), v->span().end()}};
   if (b.bigEndian()) exif::SwapToLittleEndian(e.fieldType, raw.Value);
-  if (e.detail.Tag == exif::kMakerNote && dir == TExifDirectory::Exif && n > 4) raw.Offset = e.detail.Offset;
+  if (e.detail.Tag == tiff::kMakerNote && dir == TExifDirectory::Exif && n > 4) raw.Offset = e.detail.Offset;
   return raw;
 }
 
@@ -246,7 +234,7 @@ bool ReadIFD1(const Block& b, uint64_t pos, TEXIFThumbnail& thumbnail) {
   for (const Entry& e : dir->entries) {
     thumbnail.IFDDetails.push_back(e.detail);
     const TExifLookupRecord* row = RowFor(e.detail.Tag, TExifDirectory::Thumbnail);
-    const bool jpegTag = e.detail.Tag == kJpegInterchangeFormat || e.detail.Tag == kJpegInterchangeFormatLength;
+    const bool jpegTag = e.detail.Tag == tiff::kJPEGInterchangeFormat || e.detail.Tag == tiff::kJPEGInterchangeFormatLength;
     if (!row && !jpegTag) {
       if (auto raw = ReadRaw(b, e, TExifDirectory::Thumbnail)) thumbnail.RawEntries.push_back(std::move(*raw));
       continue;
@@ -255,8 +243,8 @@ bool ReadIFD1(const Block& b, uint64_t pos, TEXIFThumbnail& thumbnail) {
     const auto value = ReadValue(b, e);
     if (!value) continue;
     thumbnail.TagData().Add(WideString(row->TagName) + u"=" + *value);
-    if (e.detail.Tag == kJpegInterchangeFormat) offset = FirstNumber(*value);
-    if (e.detail.Tag == kJpegInterchangeFormatLength) length = FirstNumber(*value);
+    if (e.detail.Tag == tiff::kJPEGInterchangeFormat) offset = FirstNumber(*value);
+    if (e.detail.Tag == tiff::kJPEGInterchangeFormatLength) length = FirstNumber(*value);
   }
   // The offset is only valid in this block; the writer fills in the new one.
   thumbnail.TagData().SetValues(u"JpegInterchangeFormat", u"0");
@@ -278,7 +266,7 @@ class Coverage {
   void AddDirectory(const Block& b, uint64_t pos, const Directory& d) {
     Add(pos, 2 + 12 * uint64_t(d.entries.size()) + (d.complete ? 4 : 0));
     for (const Entry& e : d.entries) {
-      const uint64_t n = uint64_t(e.detail.Count) * exif::FieldTypeSize(e.fieldType);
+      const uint64_t n = uint64_t(e.detail.Count) * tiff::TypeSize(e.fieldType, true);
       if (n > 4) Add(b.base() + e.detail.Offset, n);
     }
   }
@@ -290,8 +278,8 @@ class Coverage {
     AddDirectory(b, pos, *d);
     uint64_t offset = 0, length = 0;
     for (const Entry& e : d->entries) {
-      if (e.detail.Tag == kJpegInterchangeFormat) offset = e.detail.Offset;
-      if (e.detail.Tag == kJpegInterchangeFormatLength) length = e.detail.Offset;
+      if (e.detail.Tag == tiff::kJPEGInterchangeFormat) offset = e.detail.Offset;
+      if (e.detail.Tag == tiff::kJPEGInterchangeFormatLength) length = e.detail.Offset;
     }
     Add(b.base() + offset, length);
   }
@@ -336,7 +324,7 @@ void ReadEntries(const Block& b, const Directory& dir, TExifDirectory kind, bool
       pointers.exif = e.detail.Offset;
     } else if (tag == kGPSIFDPointer) {
       pointers.gps = e.detail.Offset;
-    } else if (tag == exif::kInteropIFDPointer && kind != TExifDirectory::GPS) {
+    } else if (tag == tiff::kInteropIFD && kind != TExifDirectory::GPS) {
       pointers.interop = e.detail.Offset;
     } else if (const TExifLookupRecord* row = RowFor(tag, kind)) {
       if (e.detail.Count == 0) continue;

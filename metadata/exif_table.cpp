@@ -1,4 +1,5 @@
 #include "metadata/exif.h"
+#include "metadata/tiff_tags.h"
 #include "platform/core/strings.h"
 
 namespace vl {
@@ -11,21 +12,21 @@ namespace {
 // XP tags are BYTE tags of IFD0 with count 1 (any count is accepted when set). The unnamed row 31
 // is a placeholder that no file tag or name ever reaches.
 constexpr TExifLookup kTable = {{
-    {u"ImageDescription", 0x010E, ifdASCII, ttTIFF, 0},
-    {u"Make", 0x010F, ifdASCII, ttTIFF, 0},
-    {u"Model", 0x0110, ifdASCII, ttTIFF, 0},
-    {u"Orientation", 0x0112, ifdShort, ttTIFF, 1},
-    {u"XResolution", 0x011A, ifdRational, ttTIFF, 1},
-    {u"YResolution", 0x011B, ifdRational, ttTIFF, 1},
-    {u"ResolutionUnit", 0x0128, ifdShort, ttTIFF, 1},
-    {u"Software", 0x0131, ifdASCII, ttTIFF, 0},
-    {u"DateTime", 0x0132, ifdASCII, ttTIFF, 20},
-    {u"WhitePoint", 0x013E, ifdRational, ttTIFF, 2},
-    {u"PrimaryChromaticities", 0x013F, ifdRational, ttTIFF, 6},
-    {u"YCbCrCoefficients", 0x0211, ifdRational, ttTIFF, 3},
-    {u"YCbCrPositioning", 0x0213, ifdShort, ttTIFF, 1},
-    {u"ReferenceBlackWhite", 0x0214, ifdRational, ttTIFF, 6},
-    {u"Copyright", 0x8298, ifdASCII, ttTIFF, 0},
+    {u"ImageDescription", tiff::kImageDescription, ifdASCII, ttTIFF, 0},
+    {u"Make", tiff::kMake, ifdASCII, ttTIFF, 0},
+    {u"Model", tiff::kModel, ifdASCII, ttTIFF, 0},
+    {u"Orientation", tiff::kOrientation, ifdShort, ttTIFF, 1},
+    {u"XResolution", tiff::kXResolution, ifdRational, ttTIFF, 1},
+    {u"YResolution", tiff::kYResolution, ifdRational, ttTIFF, 1},
+    {u"ResolutionUnit", tiff::kResolutionUnit, ifdShort, ttTIFF, 1},
+    {u"Software", tiff::kSoftware, ifdASCII, ttTIFF, 0},
+    {u"DateTime", tiff::kDateTime, ifdASCII, ttTIFF, 20},
+    {u"WhitePoint", tiff::kWhitePoint, ifdRational, ttTIFF, 2},
+    {u"PrimaryChromaticities", tiff::kPrimaryChromaticities, ifdRational, ttTIFF, 6},
+    {u"YCbCrCoefficients", tiff::kYCbCrCoefficients, ifdRational, ttTIFF, 3},
+    {u"YCbCrPositioning", tiff::kYCbCrPositioning, ifdShort, ttTIFF, 1},
+    {u"ReferenceBlackWhite", tiff::kReferenceBlackWhite, ifdRational, ttTIFF, 6},
+    {u"Copyright", tiff::kCopyright, ifdASCII, ttTIFF, 0},
     {u"ExposureTime", 0x829A, ifdRational, ttExif, 1},
     {u"FNumber", 0x829D, ifdRational, ttExif, 1},
     {u"ExposureProgram", 0x8822, ifdShort, ttExif, 1},
@@ -42,7 +43,7 @@ constexpr TExifLookup kTable = {{
     {u"PixelXDimension", 0xA002, ifdShort, ttExif, 1},
     {u"PixelYDimension", 0xA003, ifdShort, ttExif, 1},
     {u"", 0xFFFF, ifdByte, ttTIFF, 0},
-    {u"UserComment", 0x9286, ifdUndefined, ttExif, 0},
+    {u"UserComment", tiff::kUserComment, ifdUndefined, ttExif, 0},
     {u"RelatedSoundFile", 0xA004, ifdASCII, ttExif, 13},
     {u"SubSecTime", 0x9290, ifdASCII, ttExif, 0},
     {u"SubSecTimeOriginal", 0x9291, ifdASCII, ttExif, 0},
@@ -95,15 +96,15 @@ constexpr TExifLookup kTable = {{
     {u"GPSDestBearing", 0x0018, ifdRational, ttGPS, 1},
     {u"GPSDestDistanceRef", 0x0019, ifdASCII, ttGPS, 2},
     {u"GPSDestDistance", 0x001A, ifdRational, ttGPS, 1},
-    {u"ImageWidth", 0x0100, ifdShort, ttTIFF, 1},
-    {u"ImageLength", 0x0101, ifdShort, ttTIFF, 1},
-    {u"BitsPerSample", 0x0102, ifdShort, ttTIFF, 3},
-    {u"Compression", 0x0103, ifdShort, ttTIFF, 1},
-    {u"PhotometricInterpretation", 0x0106, ifdShort, ttTIFF, 1},
-    {u"SamplesPerPixel", 0x0115, ifdShort, ttTIFF, 1},
-    {u"PlanarConfiguration", 0x011C, ifdShort, ttTIFF, 1},
-    {u"YCbCrSubSampling", 0x0212, ifdShort, ttTIFF, 2},
-    {u"Artist", 0x013B, ifdASCII, ttTIFF, 0},
+    {u"ImageWidth", tiff::kImageWidth, ifdShort, ttTIFF, 1},
+    {u"ImageLength", tiff::kImageLength, ifdShort, ttTIFF, 1},
+    {u"BitsPerSample", tiff::kBitsPerSample, ifdShort, ttTIFF, 3},
+    {u"Compression", tiff::kCompression, ifdShort, ttTIFF, 1},
+    {u"PhotometricInterpretation", tiff::kPhotometric, ifdShort, ttTIFF, 1},
+    {u"SamplesPerPixel", tiff::kSamplesPerPixel, ifdShort, ttTIFF, 1},
+    {u"PlanarConfiguration", tiff::kPlanarConfiguration, ifdShort, ttTIFF, 1},
+    {u"YCbCrSubSampling", tiff::kYCbCrSubSampling, ifdShort, ttTIFF, 2},
+    {u"Artist", tiff::kArtist, ifdASCII, ttTIFF, 0},
     {u"ImageUniqueID", 0xA420, ifdASCII, ttExif, 33},
     {u"SubjectArea", 0x9214, ifdShort, ttExif, 4},
     {u"CustomRendered", 0xA401, ifdShort, ttExif, 1},
@@ -112,14 +113,14 @@ constexpr TExifLookup kTable = {{
     {u"DigitalZoomRatio", 0xA404, ifdRational, ttExif, 1},
     {u"FocalLengthIn35mmFilm", 0xA405, ifdShort, ttExif, 1},
     {u"SceneCaptureType", 0xA406, ifdShort, ttExif, 1},
-    {u"GainControl", 0xA407, ifdRational, ttExif, 1},
+    {u"GainControl", tiff::kGainControl, ifdRational, ttExif, 1},
     {u"Contrast", 0xA408, ifdShort, ttExif, 1},
     {u"Saturation", 0xA409, ifdShort, ttExif, 1},
     {u"Sharpness", 0xA40A, ifdShort, ttExif, 1},
     {u"DeviceSettingDescription", 0xA40B, ifdUndefined, ttExif, 0},
     {u"SubjectDistanceRange", 0xA40C, ifdShort, ttExif, 1},
-    {u"GPSProcessingMethod", 0x001B, ifdUndefined, ttGPS, 0},
-    {u"GPSAreaInformation", 0x001C, ifdUndefined, ttGPS, 0},
+    {u"GPSProcessingMethod", tiff::kGPSProcessingMethod, ifdUndefined, ttGPS, 0},
+    {u"GPSAreaInformation", tiff::kGPSAreaInformation, ifdUndefined, ttGPS, 0},
     {u"GPSDateStamp", 0x001D, ifdASCII, ttGPS, 11},
     {u"GPSDifferential", 0x001E, ifdShort, ttGPS, 1},
     {u"XPTitle", 0x9C9B, ifdByte, ttTIFF, 1},
@@ -127,8 +128,8 @@ constexpr TExifLookup kTable = {{
     {u"XPAuthor", 0x9C9D, ifdByte, ttTIFF, 1},
     {u"XPKeywords", 0x9C9E, ifdByte, ttTIFF, 1},
     {u"XPSubject", 0x9C9F, ifdByte, ttTIFF, 1},
-    {u"JpegInterchangeFormat", 0x0201, ifdLong, ttThumbnail, 1},
-    {u"JpegInterchangeFormatLength", 0x0202, ifdLong, ttThumbnail, 1},
+    {u"JpegInterchangeFormat", tiff::kJPEGInterchangeFormat, ifdLong, ttThumbnail, 1},
+    {u"JpegInterchangeFormatLength", tiff::kJPEGInterchangeFormatLength, ifdLong, ttThumbnail, 1},
     {u"TimeZoneOffset", 0x882A, ifdSShort, ttExif, 1},
 }};
 
@@ -137,7 +138,8 @@ constexpr TExifLookup kTable = {{
 const TExifLookup& ExifLookupTable() { return kTable; }
 
 uint16_t FieldTypeOf(TIFDDataType type) {
-  static constexpr uint16_t kFieldTypes[] = {1, 2, 3, 4, 5, 7, 10, 8};
+  using namespace tiff;
+  static constexpr uint16_t kFieldTypes[] = {kByte, kAscii, kShort, kLong, kRational, kUndefined, kSRational, kSShort};
   return kFieldTypes[type];
 }
 

@@ -6,8 +6,6 @@ namespace vl::exif {
 
 namespace {
 
-constexpr uint16_t kGainControl = 0xA407;
-
 void Put16(std::vector<uint8_t>& out, uint32_t v) {
   out.push_back(uint8_t(v));
   out.push_back(uint8_t(v >> 8));
@@ -104,7 +102,7 @@ std::optional<EncodedValue> EncodeValue(const TExifLookupRecord& row, std::u16st
     return v;
   }
   const auto items = SplitItems(value);
-  if (row.Code == kGainControl && type == ifdRational && IsPlainIntegerList(items)) type = ifdShort;
+  if (row.Code == tiff::kGainControl && type == ifdRational && IsPlainIntegerList(items)) type = ifdShort;
   v.fieldType = FieldTypeOf(type);
   bool ok = false;
   switch (type) {

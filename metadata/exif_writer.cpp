@@ -20,7 +20,6 @@ namespace vl {
 
 namespace {
 
-constexpr uint16_t kFieldLong = 4;
 // The most zero bytes put in front of a maker note to bring it back to its offset; a note that
 // would need more is laid out with the other values.
 constexpr uint64_t kMaxMakerNotePad = 65536;
@@ -111,7 +110,7 @@ Plan Collect(const TExif& record, Form form) {
 }
 
 exif::EncodedValue LongValue(uint32_t v) {
-  return exif::EncodedValue{kFieldLong, 1, {uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16), uint8_t(v >> 24)}};
+  return exif::EncodedValue{tiff::kLong, 1, {uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16), uint8_t(v >> 24)}};
 }
 
 // The block being written, addressed by offset, in its byte order; origin is the offset of its
@@ -208,14 +207,21 @@ size_t ExifEntries(const Plan& plan) { return plan.exif.size() + (plan.interop.e
 
 std::vector<Tag> ExifPointers(const Plan& plan, const SubLayout& l) {
   std::vector<Tag> p;
-  if (!plan.interop.empty()) p.push_back(Tag{exif::kInteropIFDPointer, LongValue(uint32_t(l.interopAt))});
+  if (!plan.interop.empty()) p.push_back(Tag{tiff::kInteropIFD, LongValue(uint32_t(l.interopAt))});
+  return p;
+}
+
+// The pointer entries of the main directory, in ascending tag order.
+std::vector<TExifPageDirectories::Pointer> PointerOffsets(const Plan& plan, const SubLayout& l) {
+  std::vector<TExifPageDirectories::Pointer> p;
+  if (ExifEntries(plan) > 0) p.push_back({kExifIFDPointer, uint32_t(l.exifAt)});
+  if (!plan.gps.empty()) p.push_back({kGPSIFDPointer, uint32_t(l.gpsAt)});
   return p;
 }
 
 std::vector<Tag> PagePointers(const Plan& plan, const SubLayout& l) {
   std::vector<Tag> p;
-  if (ExifEntries(plan) > 0) p.push_back(Tag{kExifIFDPointer, LongValue(uint32_t(l.exifAt))});
-  if (!plan.gps.empty()) p.push_back(Tag{kGPSIFDPointer, LongValue(uint32_t(l.gpsAt))});
+  for (const auto& [tag, offset] : PointerOffsets(plan, l)) p.push_back(Tag{tag, LongValue(offset)});
   return p;
 }
 
@@ -259,7 +265,7 @@ struct Placement {
 
 const Tag* FindMakerNote(const Plan& plan) {
   for (const Tag& t : plan.exif)
-    if (t.code == exif::kMakerNote && t.home >= 0 && t.value.bytes.size() > 4) return &t;
+    if (t.code == tiff::kMakerNote && t.home >= 0 && t.value.bytes.size() > 4) return &t;
   return nullptr;
 }
 
@@ -298,8 +304,8 @@ void ThumbnailDirectory(Canvas& out, uint64_t at, const TEXIFThumbnail& thumbnai
     const size_t eq = line.find(u'=');
     const TExifLookupRecord* row = RowOf(std::u16string_view(line).substr(0, eq == WideString::npos ? 0 : eq));
     if (!row || !seen.Insert(row->Code)) continue;
-    if (row->Code == kJpegInterchangeFormat || row->Code == kJpegInterchangeFormatLength) {
-      tags.push_back(Tag{row->Code, LongValue(row->Code == kJpegInterchangeFormat ? 0 : uint32_t(image.size()))});
+    if (row->Code == tiff::kJPEGInterchangeFormat || row->Code == tiff::kJPEGInterchangeFormatLength) {
+      tags.push_back(Tag{row->Code, LongValue(row->Code == tiff::kJPEGInterchangeFormat ? 0 : uint32_t(image.size()))});
       continue;
     }
     if (auto v = exif::EncodeValue(*row, std::u16string_view(line).substr(eq + 1))) tags.push_back(Tag{row->Code, *v});
@@ -309,7 +315,7 @@ void ThumbnailDirectory(Canvas& out, uint64_t at, const TEXIFThumbnail& thumbnai
   SortByCode(tags);
   const uint64_t imageAt = at + DirectorySize(tags.size()) + DataSize(tags);
   for (Tag& t : tags)
-    if (t.code == kJpegInterchangeFormat) t.value = LongValue(uint32_t(imageAt));
+    if (t.code == tiff::kJPEGInterchangeFormat) t.value = LongValue(uint32_t(imageAt));
   uint64_t data = at + DirectorySize(tags.size());
   Directory(out, at, tags, {}, data);
   out.Put(imageAt, image);
@@ -340,25 +346,18 @@ std::vector<uint8_t> WriteBlock(const Plan& plan, bool bigEndian, const TEXIFThu
   return std::move(out.bytes);
 }
 
-// The TIFF form at start: the pointer entries and the next-directory field (at the returned
-// nextField), then the sub-directories and their values.
-std::vector<uint8_t> WriteTiffForm(const Plan& plan, uint64_t start, uint8_t& pointerCount, uint64_t& nextField) {
-  pointerCount = uint8_t(int(ExifEntries(plan) > 0) + int(!plan.gps.empty()));
-  const uint64_t mainStart = start + 12 * uint64_t(pointerCount) + 4;
+// The TIFF form: a page directory whose own entries end at entriesEnd takes the pointer entries
+// after them, then its next-directory field; the sub-directories and their values follow that.
+TExifPageDirectories WritePageForm(const Plan& plan, uint64_t entriesEnd, bool bigEndian) {
+  const uint64_t pointers = uint64_t(ExifEntries(plan) > 0) + uint64_t(!plan.gps.empty());
+  const uint64_t mainStart = entriesEnd + 12 * pointers + 4;
   const Placement p = Place(plan, mainStart, [&](const Tag* note) { return LayOutSubDirectories(plan, 0, note).end; });
   const SubLayout l = LayOutSubDirectories(plan, p.mainAt, p.note);
-  Canvas out(start, false);
-  nextField = start;
-  for (const Tag& t : PagePointers(plan, l)) {
-    PutEntryHead(out, nextField, t.code, t.value);
-    out.PutValue(nextField + 8, t.code, t.value);
-    nextField += 12;
-  }
-  out.Put32(nextField, 0);
+  Canvas out(mainStart, bigEndian);
   WriteSubDirectories(out, plan, l, p.note);
   PutMakerNote(out, plan, p);
   if (out.End() > 0xFFFFFFFFull) throw EExifError(msg::kExifData);
-  return std::move(out.bytes);
+  return TExifPageDirectories{PointerOffsets(plan, l), mainStart, std::move(out.bytes)};
 }
 
 // Leaves out values that do not fit their entry, the largest first, until at least `excess` bytes
@@ -418,14 +417,19 @@ int64_t TExif::GetOutput(TMemoryStream& aStream, bool writingTIFF, bool writingP
     // Pointer entries and the next-directory field continue the page directory at startPos; the
     // sub-directories follow them.
     if (startPos < 0) throw EExifError(msg::kExifData);
-    uint8_t pointers = 0;
-    uint64_t nextField = 0;
-    const std::vector<uint8_t> bytes = WriteTiffForm(plan, uint64_t(startPos), pointers, nextField);
+    const TExifPageDirectories page = WritePageForm(plan, uint64_t(startPos), false);
     const int64_t at = aStream.Position();
-    aStream.WriteBytes(bytes);
-    nNewTIFFTags = pointers;
-    nextPos = at + int64_t(nextField - uint64_t(startPos));
-    return int64_t(bytes.size());
+    for (const auto& [tag, offset] : page.Pointers) {
+      aStream.WriteU16LE(tag);
+      aStream.WriteU16LE(tiff::kLong);
+      aStream.WriteU32LE(1);
+      aStream.WriteU32LE(offset);
+    }
+    nNewTIFFTags = uint8_t(page.Pointers.size());
+    nextPos = aStream.Position();
+    aStream.WriteU32LE(0);
+    aStream.WriteBytes(page.Bytes);
+    return aStream.Position() - at;
   }
 
   const std::vector<uint8_t> block = WriteBlock(plan, BigEndian, HasThumbnail && !writingPNG ? &exifThumbnail : nullptr);
@@ -433,6 +437,12 @@ int64_t TExif::GetOutput(TMemoryStream& aStream, bool writingTIFF, bool writingP
   if (!writingPNG) aStream.WriteBuffer(kExifId, sizeof kExifId);
   aStream.WriteBytes(block);
   return aStream.Size();
+}
+
+TExifPageDirectories TExif::PageDirectories(uint64_t entriesEnd, bool bigEndian) const {
+  const Plan plan = Collect(*this, Form::TIFF);
+  if (!plan.SubDirectories()) return {};
+  return WritePageForm(plan, entriesEnd, bigEndian);
 }
 
 int64_t TExif::GetOutputWithin(TMemoryStream& aStream, TEXIFThumbnail& exifThumbnail, size_t maxSize) {
@@ -450,7 +460,7 @@ int64_t TExif::GetOutputWithin(TMemoryStream& aStream, TEXIFThumbnail& exifThumb
     // A maker note at its offset can hold the block's size where it is, whatever goes in front of
     // it; it goes next, so that every further round shrinks the block.
     if (block.size() >= before && FindMakerNote(plan)) {
-      std::erase_if(plan.exif, [](const Tag& t) { return t.code == exif::kMakerNote; });
+      std::erase_if(plan.exif, [](const Tag& t) { return t.code == tiff::kMakerNote; });
       block = WriteBlock(plan, BigEndian, nullptr);
     }
   }

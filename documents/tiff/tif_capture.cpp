@@ -196,14 +196,4 @@ TIFDirectory CaptureDirectory(std::span<const uint8_t> file, bool bigEndian, uin
   return dir;
 }
 
-std::vector<TIFEntry> CapturePointers(std::span<const uint8_t> output, uint8_t pointers) {
-  Capture c(output, false);
-  std::vector<TIFEntry> entries;
-  for (uint64_t i = 0; i < pointers; ++i) {
-    auto e = c.ReadEntry(i * kEntrySize);
-    if (e && c.Children(*e, 0)) entries.push_back(std::move(*e));
-  }
-  return entries;
-}
-
 }  // namespace vl::tiff

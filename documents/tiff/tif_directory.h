@@ -46,7 +46,7 @@ struct TIFDirectory {
   bool bigEndian = false;  // byte order of the values and blocks
   std::vector<TIFEntry> entries;
   // Bytes placed right behind the directory's next-directory field, whose offsets the entries
-  // already hold (the EXIF writer's sub-directories of a page written little-endian).
+  // already hold (the EXIF writer's sub-directories, in the byte order of the file written).
   Bytes trailer;
   uint64_t captured = 0;  // bytes of the file a captured directory holds (values and blocks)
 };
@@ -64,10 +64,6 @@ struct TIFDirectory {
 // A maker note (tag 37500) is bytes whose inside only its maker knows: it is kept at the offset it
 // had (fixedAt) where the copy can still place it there, else it moves with the rest.
 TIFDirectory CaptureDirectory(std::span<const uint8_t> file, bool bigEndian, uint64_t ifd);
-
-// The sub-directories an EXIF writer's output leads to, from the pointer entries at the start of
-// `output` (a stream whose byte 0 stands for file offset 0, little-endian).
-std::vector<TIFEntry> CapturePointers(std::span<const uint8_t> output, uint8_t pointers);
 
 // How the data of a page or sub-directory turns round with the byte order: 0 when its bytes do
 // not depend on it (samples of 8 bits or less), else the bytes of one sample (uncompressed 16-,

@@ -35,9 +35,6 @@ int SlotOf(uint16_t tag) {
 }
 constexpr int kSlots = 14;
 
-// The bytes of one value that turn round with the byte order: a RATIONAL is two LONGs.
-uint32_t ElementSize(uint16_t type) { return type == kRational || type == 10 ? 4 : TypeSize(type); }
-
 // The bytes turned round in elements of `width` bytes (a partial element at the end as it is).
 void AppendSwapped(Bytes& out, std::span<const uint8_t> data, uint32_t width) {
   const size_t at = out.size();

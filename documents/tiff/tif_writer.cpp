@@ -60,16 +60,16 @@ std::string TagText(const WideString& text) {
   return ascii ? std::string(text.begin(), text.end()) : WideToUtf8(text);
 }
 
-// DateTime is "yyyy:mm:dd hh:mm:ss" and its zero, 20 bytes: longer text is cut where a whole
-// character ends, shorter padded with blanks.
-std::string DateTimeText(const WideString& text) {
+// A text of a fixed count (DateTime, "yyyy:mm:dd hh:mm:ss" and its zero): longer text is cut
+// where a whole character ends, shorter padded with blanks.
+std::string FixedText(const WideString& text, size_t length) {
   std::string s = TagText(text);
-  if (s.size() > 19) {
-    size_t end = 19;
+  if (s.size() > length) {
+    size_t end = length;
     while (end > 0 && (uint8_t(s[end]) & 0xC0) == 0x80) --end;
     s.resize(end);
   }
-  s.resize(19, ' ');
+  s.resize(length, ' ');
   return s;
 }
 
@@ -81,6 +81,20 @@ std::optional<int64_t> Integer(const WideString& text) {
   const long long v = s[0] == '$' ? std::strtoll(s.c_str() + 1, &end, 16) : std::strtoll(s.c_str(), &end, 10);
   if (!end || *end != 0 || (s[0] == '$' && s.size() == 1)) return std::nullopt;
   return v;
+}
+
+// count items of a list read leniently: the number each item begins with, 0 for an item that is
+// missing.
+std::vector<uint16_t> LenientShorts(const WideString& text, size_t count) {
+  const std::string s = WideToAnsi(text);
+  std::vector<uint16_t> out(count, 0);
+  size_t p = 0;
+  for (size_t i = 0; i < count && p != std::string::npos; ++i) {
+    out[i] = uint16_t(std::strtol(s.c_str() + p, nullptr, 10));
+    const size_t comma = s.find(',', p);
+    p = comma == std::string::npos ? comma : comma + 1;
+  }
+  return out;
 }
 
 // "n/d,n/d,..." as LONG pairs; the list holds as many rationals as the text.
@@ -101,58 +115,56 @@ std::vector<uint32_t> RationalList(const WideString& text) {
   return out;
 }
 
-
-// The EXIF and GPS sub-directories come from the EXIF writer, which writes them little-endian:
-// for a little-endian file it lays them out right behind this directory (asked once to learn how
-// many pointer entries there are, and once more at their place); for a big-endian one they are
-// read back from its output as directories and laid out with the page.
-void AddExifDirectories(TIFDirectory& dir, TExif& exif, uint64_t start, bool bigEndian) {
-  uint8_t pointers = 0;
-  int64_t next = 0;
-  TMemoryStream probe;
-  exif.GetOutput(probe, true, 0, pointers, next);
-  if (pointers == 0) return;
-  if (bigEndian) {
-    for (TIFEntry& e : CapturePointers(probe.Span(), pointers)) dir.entries.push_back(std::move(e));
-    return;
-  }
-  const uint64_t subDirs = start + 2 + kEntrySize * (dir.entries.size() + pointers) + 4;
-  TMemoryStream output;
-  uint8_t n = 0;
-  exif.GetOutput(output, true, int64_t(subDirs) - int64_t(kEntrySize) * pointers - 4, n, next);
-  const Bytes& all = output.Bytes();
-  for (uint8_t i = 0; i < n; ++i) {
-    const size_t at = size_t(i) * kEntrySize;
-    dir.entries.push_back(Entry(uint16_t(all[at] | all[at + 1] << 8), kLong, Bytes(all.begin() + ptrdiff_t(at + 8), all.begin() + ptrdiff_t(at + 12))));
-  }
-  dir.trailer.assign(all.begin() + ptrdiff_t(kEntrySize * n + 4), all.end());
+// The EXIF and GPS sub-directories, as the EXIF writer lays them out right behind this
+// directory's next-directory field, in the byte order of the file; the pointer entries join the
+// directory's own.
+void AddExifDirectories(TIFDirectory& dir, const TExif& exif, uint64_t start, bool bigEndian) {
+  TExifPageDirectories sub = exif.PageDirectories(start + 2 + kEntrySize * dir.entries.size(), bigEndian);
+  for (const auto& [tag, offset] : sub.Pointers) dir.entries.push_back(Longs(tag, {offset}));
+  dir.trailer = std::move(sub.Bytes);
 }
 
-// The descriptive tags the EXIF record holds values for.
+// The tags of the EXIF record that a page carries in its own directory. The record's other IFD0
+// tags describe the image, which the page's own entries do, or have no place in a TIFF file (the
+// Windows XP tags).
+constexpr uint16_t kDescriptiveTags[] = {
+    kImageDescription,    kMake,              kModel,           kOrientation,      kSoftware,
+    kDateTime,            kArtist,            kWhitePoint,      kPrimaryChromaticities,
+    kPlanarConfiguration, kYCbCrCoefficients, kYCbCrSubSampling, kYCbCrPositioning, kReferenceBlackWhite,
+    kCopyright};
+
+const TExifLookupRecord& DescriptiveRow(uint16_t tag) {
+  const TExifLookup& table = ExifLookupTable();
+  return *std::find_if(table.begin(), table.end(), [&](const TExifLookupRecord& r) { return r.Code == tag && r.TagType == ttTIFF; });
+}
+
+// The entry of one descriptive tag in the form of its table row, or nothing when the record holds
+// no value for it (a single SHORT: no whole number).
+std::optional<TIFEntry> DescriptiveEntry(const TExifLookupRecord& row, const WideString& value) {
+  if (value.empty()) return std::nullopt;
+  switch (row.DataType) {
+    case ifdASCII: {
+      const std::string text = row.Count > 0 ? FixedText(value, row.Count - 1u) : TagText(value);
+      Bytes b(text.begin(), text.end());
+      b.push_back(0);
+      return Entry(row.Code, kAscii, std::move(b), true);
+    }
+    case ifdShort:
+      if (row.Count != 1) return Shorts(row.Code, LenientShorts(value, row.Count));
+      if (const auto v = Integer(value)) return Shorts(row.Code, {uint16_t(*v)});
+      return std::nullopt;
+    case ifdRational:
+      if (const auto v = RationalList(value); !v.empty()) return Rationals(row.Code, v);
+      return std::nullopt;
+    default:
+      return std::nullopt;
+  }
+}
+
 void AddDescriptiveEntries(std::vector<TIFEntry>& entries, const TExif& exif) {
-  for (auto [tag, name] : {std::pair{kImageDescription, u"ImageDescription"}, {kMake, u"Make"}, {kModel, u"Model"},
-                           {kSoftware, u"Software"}, {kDateTime, u"DateTime"}, {kArtist, u"Artist"}, {kCopyright, u"Copyright"}}) {
-    const WideString v = exif.ValueOf(name);
-    if (v.empty()) continue;
-    const std::string bytes = tag == kDateTime ? DateTimeText(v) : TagText(v);
-    Bytes b(bytes.begin(), bytes.end());
-    b.push_back(0);
-    entries.push_back(Entry(tag, kAscii, std::move(b), true));
-  }
-  for (auto [tag, name] : {std::pair{kOrientation, u"Orientation"}, {kPlanarConfiguration, u"PlanarConfiguration"},
-                           {kYCbCrPositioning, u"YCbCrPositioning"}})
-    if (auto v = Integer(exif.ValueOf(name))) entries.push_back(Shorts(tag, {uint16_t(*v)}));
-  for (auto [tag, name] : {std::pair{kWhitePoint, u"WhitePoint"}, {kPrimaryChromaticities, u"PrimaryChromaticities"},
-                           {kYCbCrCoefficients, u"YCbCrCoefficients"}, {kReferenceBlackWhite, u"ReferenceBlackWhite"}}) {
-    const auto v = RationalList(exif.ValueOf(name));
-    if (!v.empty()) entries.push_back(Rationals(tag, v));
-  }
-  const std::string sub = WideToAnsi(exif.ValueOf(u"YCbCrSubSampling"));
-  if (!sub.empty()) {
-    const size_t comma = sub.find(',');
-    const uint16_t h = uint16_t(std::strtol(sub.substr(0, comma).c_str(), nullptr, 10));
-    const uint16_t v = comma == std::string::npos ? 0 : uint16_t(std::strtol(sub.substr(comma + 1).c_str(), nullptr, 10));
-    entries.push_back(Shorts(kYCbCrSubSampling, {h, v}));
+  for (const uint16_t tag : kDescriptiveTags) {
+    const TExifLookupRecord& row = DescriptiveRow(tag);
+    if (auto e = DescriptiveEntry(row, exif.ValueOf(row.TagName))) entries.push_back(std::move(*e));
   }
 }
 
