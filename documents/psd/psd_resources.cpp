@@ -1,27 +1,13 @@
 #include "documents/psd/psd_resources.h"
 
-#include <cstring>
 #include <vector>
 
-#include "metadata/iptc/app14_segment.h"
+#include "metadata/iptc/resource_blocks.h"
 #include "platform/core/byte_reader.h"
-#include "platform/core/exceptions.h"
 
 namespace vl {
 
 namespace {
-
-constexpr uint8_t kSignature[4] = {'8', 'B', 'I', 'M'};
-
-bool SignatureAt(std::span<const uint8_t> data, size_t at) {
-  return at + 4 <= data.size() && std::memcmp(data.data() + at, kSignature, 4) == 0;
-}
-
-// Moves past a block's length-prefixed name, padded to an even total.
-void SkipName(ByteReader& r) {
-  const uint8_t n = r.u8();
-  r.skip(n % 2 == 0 ? n + 1u : n);
-}
 
 // 16.16 fixed point, to whole dots: the integer part, plus one from a half up.
 int32_t Resolution(ByteReader& r) {
@@ -34,37 +20,24 @@ int32_t Resolution(ByteReader& r) {
 
 void ReadResolution(std::span<const uint8_t> resources, int32_t& xdpi, int32_t& ydpi) {
   xdpi = ydpi = 0;
-  for (size_t at = 0; at + 6 <= resources.size(); ++at) {
-    if (!SignatureAt(resources, at) || resources[at + 4] != 0x03 || resources[at + 5] != 0xED) continue;
-    try {
-      ByteReader r(resources.subspan(at + 6));
-      SkipName(r);
-      if (r.u32be() != 16) return;
-      const int32_t x = Resolution(r);
-      r.skip(5);  // the rest of the fraction, the unit and the width unit
-      const int32_t y = Resolution(r);
-      xdpi = x;
-      ydpi = y;
-    } catch (const EReadError&) {
-    }
+  TResourceBlock block;
+  for (TResourceBlocks walk(resources); walk.Next(block);) {
+    if (!block.Whole() || block.Id != kResolutionResource) continue;
+    if (block.Data.size() != 16) return;
+    ByteReader r(block.Data);
+    xdpi = Resolution(r);
+    r.skip(5);  // the rest of the fraction, the unit and the width unit
+    ydpi = Resolution(r);
     return;
   }
 }
 
 void ReadXMPResources(std::span<const uint8_t> resources, TXMP& xmp) {
-  ByteReader r(resources);
-  while (r.pos() + 1 < r.size()) {
-    if (!SignatureAt(resources, r.pos())) {
-      r.skip(1);
-      continue;
-    }
-    r.skip(4);
-    const uint16_t id = r.u16be();
-    SkipName(r);
-    const uint32_t size = r.u32be();
-    const std::span<const uint8_t> data = r.bytes(size);
-    if (id != kXMPResource) continue;
+  TResourceBlock block;
+  for (TResourceBlocks walk(resources); walk.Next(block);) {
+    if (!block.Whole() || block.Id != kXMPResource) continue;
     // A packet of odd length carries a pad byte, which is no part of the XML.
+    const std::span<const uint8_t> data = block.Data;
     const size_t length = !data.empty() && data.back() == '>' ? data.size() : data.size() - (data.empty() ? 0 : 1);
     TMemoryStream packet(data.data(), length);
     xmp.ReadXMPStream(packet);
@@ -77,20 +50,14 @@ void WriteXMPResource(TStream& out, const TXMP& xmp) {
   std::vector<uint8_t>& bytes = packet.Bytes();
   if (bytes.size() % 2 == 1 && bytes.size() >= 2 && bytes[bytes.size() - 2] == '?' && bytes.back() == '>')
     bytes.insert(bytes.end() - 2, ' ');
-  out.WriteBuffer(kSignature, 4);
-  out.WriteU16BE(kXMPResource);
-  out.WriteU16BE(0);  // an empty name and its pad
+  WriteResourceHead(out, kXMPResource, u"");
   out.WriteU32BE(uint32_t(bytes.size()));
   out.WriteBytes(bytes);
   if (bytes.size() % 2 == 1) out.WriteByte(0);
 }
 
 void WriteResolutionResource(TStream& out, int32_t xdpi, int32_t ydpi) {
-  out.WriteBuffer(kSignature, 4);
-  out.WriteU16BE(kResolutionResource);
-  out.WriteByte(10);
-  out.WriteBuffer("Resolution", 10);
-  out.WriteByte(0);
+  WriteResourceHead(out, kResolutionResource, u"Resolution");
   out.WriteU32BE(16);
   for (const int32_t dpi : {xdpi, ydpi}) {
     out.WriteU16BE(uint16_t(dpi));

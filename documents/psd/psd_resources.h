@@ -1,7 +1,6 @@
 // The image resources of a PSD file that the codec reads and writes besides the IPTC blocks:
-// the XMP packet (0x0424) and ResolutionInfo (0x03ED). A resource block is the four bytes
-// "8BIM", a 16-bit id, a name (a length byte and the characters, padded to an even total), a
-// 32-bit size and the data, padded to an even size.
+// the XMP packet and ResolutionInfo, in the resource blocks of metadata/iptc/resource_blocks.h
+// (which tells how the blocks are walked).
 #pragma once
 
 #include <cstdint>
@@ -12,11 +11,11 @@
 
 namespace vl {
 
-// The first ResolutionInfo block decides: with a size of 16, each resolution's integer part,
-// plus one when its fraction is a half or more. 0 and 0 when there is none or it is not 16 bytes.
+// The first whole ResolutionInfo block decides: with a size of 16, each resolution's integer
+// part, plus one when its fraction is a half or more. 0 and 0 when there is none or it is not 16
+// bytes.
 void ReadResolution(std::span<const uint8_t> resources, int32_t& xdpi, int32_t& ydpi);
-// Every XMP block is read into the record, the last one winning. A block that runs past the
-// resources raises EReadError.
+// Every whole XMP block is read into the record, the last one winning.
 void ReadXMPResources(std::span<const uint8_t> resources, TXMP& xmp);
 
 // The XMP block of a packet (an odd packet ending "?>" gains a blank before it, so its size is

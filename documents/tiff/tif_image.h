@@ -22,6 +22,7 @@
 #include "metadata/icc_profile.h"
 #include "metadata/iptc/file_info.h"
 #include "metadata/xmp/xmp_record.h"
+#include "platform/core/byte_reader.h"
 #include "platform/graphics/bitmap.h"
 #include "platform/graphics/graphic.h"
 

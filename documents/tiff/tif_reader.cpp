@@ -435,21 +435,19 @@ void TTIFImage::ReadMetadata(TBEMemoryStream& whole, bool bigEndian, uint64_t if
 
   // IPTC: a whole Photoshop resource block, or the IPTC datasets under a resource header of
   // their own. A block past the end of the file fails the read; one that does not parse does not.
-  std::vector<uint8_t> resources;
+  TMemoryStream resources;
   if (HasPSFileInfo) {
-    const auto block = Block(file, t.psFileInfoPos, t.psFileInfoCount);
-    resources.assign(block.begin(), block.end());
+    resources.WriteBytes(Block(file, t.psFileInfoPos, t.psFileInfoCount));
   } else if (HasFileInfo) {
     const auto block = Block(file, t.fileInfoPos, t.fileInfoCount);
-    const uint32_t n = uint32_t(block.size());
-    resources = {'8', 'B', 'I', 'M', 0x04, 0x04, 7, 'C', 'a', 'p', 't', 'i', 'o', 'n',
-                 uint8_t(n >> 24), uint8_t(n >> 16), uint8_t(n >> 8), uint8_t(n)};
-    resources.insert(resources.end(), block.begin(), block.end());
+    WriteResourceHead(resources, kIPTCResource, u"Caption");
+    resources.WriteU32BE(uint32_t(block.size()));
+    resources.WriteBytes(block);
   }
   if (HasPSFileInfo || HasFileInfo) {
     TApp14Segment segment;
     try {
-      segment.ReadSegmentPSD(resources);
+      segment.ReadSegmentPSD(resources.Span());
     } catch (const Exception&) {
       // The resources read before the damage are still used.
     }

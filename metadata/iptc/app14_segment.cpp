@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/core/byte_reader.h"
 #include "platform/core/exceptions.h"
 #include "platform/core/strings.h"
 
@@ -9,9 +10,7 @@ namespace vl {
 
 namespace {
 
-constexpr uint8_t kSignature[4] = {'8', 'B', 'I', 'M'};
 constexpr uint8_t kTagMarker = 0x1C;
-constexpr size_t kMaxNameLength = 255;  // the name's length byte
 // The most a segment's 16-bit length (which counts itself) leaves for its payload.
 constexpr size_t kMaxSegmentPayload = 65535 - 2;
 
@@ -137,24 +136,6 @@ bool StandsAfterCharacterSet(const TSegmentData& d) {
   return d.Record > kEnvelopeRecord || (d.Record == kEnvelopeRecord && d.DataSetNumber > kCodedCharacterSet);
 }
 
-// A well-formed block's name and data, or nothing (and the reader where it was) for one that
-// runs past the end.
-bool ReadWholeBlock(ByteReader& r, std::span<const uint8_t>& name, std::span<const uint8_t>& data) {
-  ByteReader t = r;
-  if (!t.has(1)) return false;
-  const uint8_t nameLength = t.u8();
-  if (!t.has(uint64_t(nameLength) + (nameLength % 2 == 0 ? 1 : 0))) return false;
-  name = t.bytes(nameLength);
-  if (nameLength % 2 == 0) t.skip(1);
-  if (!t.has(4)) return false;
-  const uint64_t size = t.u32be();
-  if (!t.has(size)) return false;
-  data = t.bytes(size);
-  if (size % 2 == 1 && t.has(1)) t.skip(1);
-  r = t;
-  return true;
-}
-
 }  // namespace
 
 WideString BytesToText(std::span<const uint8_t> bytes) {
@@ -200,31 +181,27 @@ uint32_t TBIMSegment::DataSize() const {
 
 void TBIMSegment::ReadIPTCData(std::span<const uint8_t> data) { ReadDatasets(ByteReader(data), *this); }
 
-void TBIMSegment::ReadSegment(ByteReader& data) {
-  const uint32_t size = data.u32be();
-  // Data cut short still gives what it holds before the error is raised.
-  const bool complete = data.has(size);
-  const ByteReader body = data.sub(complete ? size : data.remaining());
-  // The pad byte after odd-sized data belongs to the resource, when the data holds it.
-  const bool padded = complete && size % 2 == 1 && data.has(1);
-  const uint8_t pad = padded ? data.u8() : 0;
+void TBIMSegment::ReadBlock(const TResourceBlock& block) {
+  SetId(block.Id);
+  IDString = BytesToText(block.Name);
   switch (Id()) {
     case kIPTCResource:
-      ReadDatasets(body, *this);
+      ReadDatasets(ByteReader(block.Data), *this);
       break;
     case kCopyrightFlagResource:
-      SegmentText += BytesToText(body.span());
-      if (padded) SegmentText += char16_t(pad);
+      // The pad byte after odd-sized data belongs to the resource, when the data holds it.
+      SegmentText += BytesToText(block.Data);
+      if (block.Padded) SegmentText += char16_t(block.Pad);
       break;
     case kURLResource:
-      for (uint8_t b : body.span())
+      for (uint8_t b : block.Data)
         if (b != 0) SegmentText += char16_t(b);
       break;
     default:
-      Data.assign(body.span().begin(), body.span().end());
+      Data.assign(block.Data.begin(), block.Data.end());
       break;
   }
-  if (!complete) data.fail();
+  if (!block.Whole()) throw EReadError(msg::kStreamRead);
 }
 
 void TBIMSegment::WriteData(TStream& out) const {
@@ -286,41 +263,15 @@ bool TApp14Segment::HasFileInfoResources() const {
   return std::any_of(FBIMList.begin(), FBIMList.end(), [](const TBIMSegment& s) { return IsFileInfoResource(s.Id()); });
 }
 
-bool TApp14Segment::ReadOtherBlock(ByteReader& r, uint8_t b1, uint8_t b2) {
-  std::span<const uint8_t> name, data;
-  if (!ReadWholeBlock(r, name, data)) return false;
-  TBIMSegment& resource = AddBIMSegment();
-  resource.SegmentType = {b1, b2};
-  resource.IDString = BytesToText(name);
-  resource.Data.assign(data.begin(), data.end());
-  return true;
-}
-
-void TApp14Segment::ReadBlocks(ByteReader& r) {
-  while (r.pos() + 1 < r.size()) {
-    if (r.u8() != kSignature[0]) continue;
-    // A byte that breaks the signature is looked at again as a possible start.
-    bool match = true;
-    for (int k = 1; k < 4 && match; ++k) {
-      match = !r.eof() && r.peek() == kSignature[k];
-      if (match) r.skip(1);
-    }
-    if (!match) continue;
-    const uint8_t b1 = r.u8();
-    const uint8_t b2 = r.u8();
-    if (!IsFileInfoResource(uint16_t(b1 << 8 | b2))) {
-      // Other resources are taken whole, so their data is never taken for a signature; a block
-      // that runs past the end is no resource, and the search goes on after its id.
-      ReadOtherBlock(r, b1, b2);
-      continue;
-    }
+void TApp14Segment::ReadBlocks(std::span<const uint8_t> blocks) {
+  TResourceBlock block;
+  for (TResourceBlocks walk(blocks); walk.Next(block);) {
+    if (block.Cut == TBlockCut::Id) throw EReadError(msg::kStreamRead);
+    // Another resource that runs past the end is no resource: the walk goes on after its id.
+    if (!block.Whole() && !IsFileInfoResource(block.Id)) continue;
     TBIMSegment& resource = AddBIMSegment();
-    resource.SegmentType = {b1, b2};
     try {
-      const uint8_t nameLength = r.u8();
-      resource.IDString = BytesToText(r.bytes(nameLength));
-      if (nameLength % 2 == 0) r.skip(1);
-      resource.ReadSegment(r);
+      resource.ReadBlock(block);
     } catch (const EReadError&) {
       // A resource cut off before any of its content leaves nothing behind.
       if (resource.SegmentCount() == 0 && resource.SegmentText.empty()) FBIMList.pop_back();
@@ -350,29 +301,16 @@ void TApp14Segment::MatchResolution(uint32_t xdpi, uint32_t ydpi) {
 
 void TApp14Segment::ReadSegment(std::span<const uint8_t> data) {
   IDString.clear();
-  ByteReader r(data);
-  while (!r.eof()) {
-    const uint8_t b = r.u8();
-    if (b == 0) break;
-    IDString += char16_t(b);
-  }
-  ReadBlocks(r);
+  size_t at = 0;
+  while (at < data.size() && data[at] != 0) IDString += char16_t(data[at++]);
+  ReadBlocks(data.subspan(std::min(at + 1, data.size())));
 }
 
-void TApp14Segment::ReadSegmentPSD(std::span<const uint8_t> data) {
-  ByteReader r(data);
-  ReadBlocks(r);
-}
+void TApp14Segment::ReadSegmentPSD(std::span<const uint8_t> data) { ReadBlocks(data); }
 
 void TApp14Segment::GetOutputPSD(TMemoryStream& out) const {
   for (const TBIMSegment& s : FBIMList) {
-    out.WriteBuffer(kSignature, 4);
-    out.WriteByte(s.SegmentType.Byte1);
-    out.WriteByte(s.SegmentType.Byte2);
-    const size_t nameLength = std::min(s.IDString.size(), kMaxNameLength);
-    out.WriteByte(uint8_t(nameLength));
-    WriteText(out, std::u16string_view(s.IDString).substr(0, nameLength));
-    if (nameLength % 2 == 0) out.WriteByte(0);
+    WriteResourceHead(out, s.Id(), s.IDString);
     s.WriteData(out);
   }
 }
@@ -383,7 +321,7 @@ void TApp14Segment::GetOutput(TMemoryStream& out) const {
   const std::span<const uint8_t> data = blocks.Span();
   // The identification opens every segment; a name this long is no identification, and is cut
   // so that each segment keeps room for the resources.
-  const size_t idLength = std::min(IDString.size(), kMaxNameLength);
+  const size_t idLength = std::min(IDString.size(), kMaxResourceNameLength);
   const size_t room = kMaxSegmentPayload - (idLength + 1);
   size_t from = 0;
   do {

@@ -12,7 +12,7 @@
 #include <span>
 #include <vector>
 
-#include "platform/core/byte_reader.h"
+#include "metadata/iptc/resource_blocks.h"
 #include "platform/core/streams.h"
 #include "platform/core/types.h"
 
@@ -43,13 +43,6 @@ using TSegmentList = std::vector<TSegmentData>;
 // cut there; bytewise datasets longer than that are written as extended datasets.
 inline constexpr uint32_t kMaxDatasetText = 32767;
 
-// Resource ids.
-inline constexpr uint16_t kIPTCResource = 0x0404;
-inline constexpr uint16_t kCopyrightFlagResource = 0x040A;
-inline constexpr uint16_t kURLResource = 0x040B;
-inline constexpr uint16_t kXMPResource = 0x0424;
-inline constexpr uint16_t kIPTCDigestResource = 0x0425;
-inline constexpr uint16_t kResolutionResource = 0x03ED;
 // The three resources the IPTC record reads and writes.
 inline bool IsFileInfoResource(uint16_t id) {
   return id == kIPTCResource || id == kCopyrightFlagResource || id == kURLResource;
@@ -90,9 +83,9 @@ class TBIMSegment {
   // bytes of any other.
   uint32_t DataSize() const;
 
-  // Reads the 4-byte size and the data of the resource from the reader's position. A size or a
-  // dataset length past the end raises EReadError; the datasets that could be read stay.
-  void ReadSegment(ByteReader& data);
+  // Takes the id, name and data of a block the walk found. A cut block, or a dataset that runs
+  // past the data, raises EReadError after what could be read (the datasets before it, the text).
+  void ReadBlock(const TResourceBlock& block);
   // Appends the datasets of the data of an IPTC-NAA resource, and takes dataset 1:90 apart.
   // EReadError when a dataset's length runs past the end; the datasets before it stay.
   void ReadIPTCData(std::span<const uint8_t> data);
@@ -126,8 +119,9 @@ class TApp14Segment {
   void MatchResolution(uint32_t xdpi, uint32_t ydpi);
 
   // An APP13 payload (the bytes after the length field): the identification string up to its
-  // zero byte, then the resource blocks. Resources read before a failure stay in the list; a
-  // block of another resource that does not hold together is passed over.
+  // zero byte, then the resource blocks. A block of another resource that does not hold together
+  // is passed over. One of the three the IPTC record reads that is cut short (or a block cut in
+  // its id) raises EReadError, after what it holds has joined the list with the resources before.
   void ReadSegment(TMemoryStream& data) { ReadSegment(data.Span()); }
   void ReadSegment(std::span<const uint8_t> data);
   // Plain resource blocks (PSD image resources, the TIFF tag).
@@ -144,8 +138,7 @@ class TApp14Segment {
   bool operator==(const TApp14Segment&) const = default;
 
  private:
-  void ReadBlocks(ByteReader& r);
-  bool ReadOtherBlock(ByteReader& r, uint8_t b1, uint8_t b2);
+  void ReadBlocks(std::span<const uint8_t> blocks);
   std::vector<TBIMSegment> FBIMList;
 };
 

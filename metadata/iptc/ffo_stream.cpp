@@ -57,7 +57,7 @@ void TFileInfo::LoadFromStream(TStream& stream) {
     if (!r.eof()) {
       TApp14Segment app14;
       TBIMSegment& iptc = app14.AddBIMSegment();
-      iptc.SegmentType = {0x04, 0x04};
+      iptc.SetId(kIPTCResource);
       iptc.ReadIPTCData(r.bytes(r.remaining()));
       loaded.ReadFromAPP14(app14);
       loaded.HasFileInfo = true;
