@@ -13,13 +13,18 @@ namespace {
 using com::Date;
 using com::DISPID;
 
-// The text fields. FFO_Title, FFO_Author and FFO_AuthorsPosition are second names of the
-// fields of FFO_ObjectName, FFO_Byline and FFO_BylineTitle.
-struct TextField {
+// A member over one field of the IPTC record.
+template <class V>
+struct Field {
   const char16_t* name;
   DISPID id;
-  WideString TFileInfo::*field;
+  V TFileInfo::*field;
 };
+using TextField = Field<WideString>;
+using DateField = Field<TDateTime>;
+
+// The text fields. FFO_Title, FFO_Author and FFO_AuthorsPosition are second names of the
+// fields of FFO_ObjectName, FFO_Byline and FFO_BylineTitle.
 constexpr TextField kTextFields[] = {
     {u"FFO_CaptionWriter", 0x5C, &TFileInfo::CaptionWriter},
     {u"FFO_Caption", 0x5D, &TFileInfo::Caption},
@@ -61,11 +66,6 @@ constexpr TextField kReadOnlyTexts[] = {
 };
 
 // Dates and times, stored as given; only FFO_DateCreated has an XMP twin.
-struct DateField {
-  const char16_t* name;
-  DISPID id;
-  TDateTime TFileInfo::*field;
-};
 constexpr DateField kDateFields[] = {
     {u"FFO_DateCreated", 0x6D, &TFileInfo::DateCreated},
     {u"FFO_TimeCreated", 0xA1, &TFileInfo::TimeCreated},
