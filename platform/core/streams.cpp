@@ -134,6 +134,23 @@ void TMemoryStream::SaveToStream(TStream& dest) const {
 
 void TMemoryStream::SaveToFile(const WideString& fileName) const { WriteFileAtomic(fileName, data_); }
 
+StreamBytes::StreamBytes(TStream& stream) : StreamBytes(stream, UINT64_MAX, nullptr) {}
+
+StreamBytes::StreamBytes(TStream& stream, uint64_t maxCopy, const char16_t* tooLarge)
+    : stream_(stream), start_(stream.Position()) {
+  if (auto* memory = dynamic_cast<TMemoryStream*>(&stream)) {
+    const std::span<const uint8_t> all = memory->Span();
+    span_ = all.subspan(size_t(std::clamp<int64_t>(start_, 0, int64_t(all.size()))));
+    return;
+  }
+  const uint64_t left = uint64_t(std::max<int64_t>(stream.Size() - start_, 0));
+  if (left > maxCopy) throw EInvalidGraphic(WideString(tooLarge));
+  // Filled by the read alone: zeroing the block first would touch every page twice.
+  if (left <= SIZE_MAX) copy_.reset(AllocateLargeBlock(size_t(left)));
+  if (!copy_) throw EOutOfMemory(msg::kOutOfMemory);
+  span_ = std::span<const uint8_t>(copy_.get(), size_t(std::max<int64_t>(stream.Read(copy_.get(), int64_t(left)), 0)));
+}
+
 // Offsets and sizes of files past 2 GiB in the 32-bit build too.
 static_assert(sizeof(off_t) == 8, "files are built with 64-bit offsets");
 

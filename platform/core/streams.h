@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/core/files.h"
+#include "platform/core/memory.h"
 #include "platform/core/types.h"
 
 namespace vl {
@@ -78,6 +79,29 @@ class TMemoryStream : public TStream {
  private:
   std::vector<uint8_t> data_;
   int64_t pos_ = 0;
+};
+
+// The bytes of a stream from its position to its end, for a reader that works on them as a span:
+// a memory stream's own block, without a copy; any other stream read into a block of its own.
+// The stream is left where it was until finish() says how far the reader got.
+class StreamBytes {
+ public:
+  explicit StreamBytes(TStream& stream);
+  // The same, except that a stream other than a memory stream with more than maxCopy bytes left
+  // raises EInvalidGraphic(tooLarge) before anything is read or allocated.
+  StreamBytes(TStream& stream, uint64_t maxCopy, const char16_t* tooLarge);
+  StreamBytes(const StreamBytes&) = delete;
+  StreamBytes& operator=(const StreamBytes&) = delete;
+
+  std::span<const uint8_t> span() const { return span_; }
+  // Leaves the stream `consumed` bytes after where these bytes begin.
+  void finish(uint64_t consumed) { stream_.SetPosition(start_ + int64_t(consumed)); }
+
+ private:
+  TStream& stream_;
+  int64_t start_;
+  LargeBlock copy_;
+  std::span<const uint8_t> span_;
 };
 
 // Open modes, as the system combines them (an open mode or'ed with a share mode).

@@ -296,42 +296,19 @@ void TBitmap::PaintOnCanvas(TCanvas& canvas, const TRect& rect) const {
   canvas.CopyRect(rect, *this, Rect(0, 0, width_, height_));
 }
 
-namespace {
-
-// Decodes the BMP at the stream's position; returns the bytes it took.
-size_t ReadBmp(TStream& stream, int64_t start, TBitmap& decoded) {
-  size_t used = 0;
-  if (auto* memory = dynamic_cast<TMemoryStream*>(&stream)) {
-    // Decoded in place, without a copy of the file.
-    const auto all = memory->Span();
-    const size_t from = size_t(std::clamp<int64_t>(start, 0, int64_t(all.size())));
-    used = DecodeBMP(all.subspan(from), decoded);
-  } else {
-    const uint64_t remaining = uint64_t(std::max<int64_t>(stream.Size() - start, 0));
-    enforce<EInvalidGraphic>(remaining <= MaxBmpFileBytes() && remaining <= SIZE_MAX, msg::kBitmapTooLarge);
-    // Filled by the read alone: zeroing it first would touch every page twice.
-    const LargeBlock bytes(AllocateLargeBlock(size_t(remaining)));
-    if (!bytes) throw EOutOfMemory(msg::kOutOfMemory);
-    const int64_t got = stream.Read(bytes.get(), int64_t(remaining));
-    used = DecodeBMP(std::span<const uint8_t>(bytes.get(), size_t(std::max<int64_t>(got, 0))), decoded);
-  }
-  return used;
-}
-
-}  // namespace
-
 void TBitmap::LoadFromStream(TStream& stream) {
-  const int64_t start = stream.Position();
-  size_t used = 0;
+  // A memory stream is decoded in place, without a copy of the file.
+  StreamBytes bytes(stream, MaxBmpFileBytes(), msg::kBitmapTooLarge);
   TBitmap decoded;
+  size_t used = 0;
   try {
-    used = ReadBmp(stream, start, decoded);
+    used = DecodeBMP(bytes.span(), decoded);
   } catch (...) {
-    stream.SetPosition(start);  // the stream, too, is left as it was
+    bytes.finish(0);  // the stream, too, is left as it was
     throw;
   }
   *this = std::move(decoded);
-  stream.SetPosition(start + int64_t(used));
+  bytes.finish(used);
 }
 
 

@@ -58,3 +58,31 @@ TEST(ByteReader, OffsetsNearTheTopDoNotWrap) {
   EXPECT_THROW(r.peek(12), EReadError);
   EXPECT_EQ(r.peek(11), 0);
 }
+
+TEST(ByteReader, AQuietReaderEndsWithoutAnError) {
+  const std::vector<uint8_t> b = {1, 2, 3};
+  ByteReader r = ByteReader::Quiet(b);
+  r.skip(2);
+  EXPECT_THROW(r.u16le(), ByteReader::EndOfData);
+  EXPECT_EQ(r.pos(), 2u);  // a failed read does not move, here either
+  EXPECT_THROW(r.bytes(2), ByteReader::EndOfData);
+  EXPECT_THROW(r.seek(4), ByteReader::EndOfData);
+  // A part of a quiet reader ends quietly too; one of a plain reader does not.
+  ByteReader part = ByteReader::Quiet(b).sub(1);
+  EXPECT_THROW(part.u16le(), ByteReader::EndOfData);
+  EXPECT_THROW(ByteReader(b).sub(1).u16le(), EReadError);
+}
+
+TEST(ByteReader, UpToTakesWhatIsLeft) {
+  const std::vector<uint8_t> b = {1, 2, 3, 4, 5};
+  ByteReader r(b);
+  r.skipUpTo(2);
+  EXPECT_EQ(r.pos(), 2u);
+  const auto some = r.bytesUpTo(10);
+  EXPECT_EQ(std::vector<uint8_t>(some.begin(), some.end()), (std::vector<uint8_t>{3, 4, 5}));
+  EXPECT_TRUE(r.eof());
+  EXPECT_TRUE(r.bytesUpTo(1).empty());
+  r.seek(1);
+  r.skipUpTo(0xFFFFFFFFFFFFFFFFull);
+  EXPECT_TRUE(r.eof());
+}

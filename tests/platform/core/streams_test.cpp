@@ -97,3 +97,35 @@ TEST(FileStream, AReadErrorRaisesInsteadOfEndingTheFile) {
   uint8_t bytes[8];
   EXPECT_THROW(f.Read(bytes, 8), EReadError);
 }
+
+TEST(StreamBytes, TheRestOfAStreamAndWhereItIsLeft) {
+  TMemoryStream memory(std::vector<uint8_t>{1, 2, 3, 4, 5});
+  memory.SetPosition(2);
+  {
+    StreamBytes bytes(memory);
+    // A memory stream's own bytes, not a copy of them.
+    EXPECT_EQ(bytes.span().data(), memory.Memory() + 2);
+    EXPECT_EQ(bytes.span().size(), 3u);
+    EXPECT_EQ(memory.Position(), 2);
+    bytes.finish(1);
+    EXPECT_EQ(memory.Position(), 3);
+  }
+  memory.SetPosition(9);  // past the end: nothing left
+  EXPECT_TRUE(StreamBytes(memory).span().empty());
+
+  vltest::TempDir dir;
+  const WideString p = W(dir.file("rest.bin"));
+  WriteFileAtomic(p, std::vector<uint8_t>{9, 8, 7, 6});
+  TFileStream file(p, fmOpenRead);
+  file.SetPosition(1);
+  StreamBytes bytes(file);
+  EXPECT_EQ(std::vector<uint8_t>(bytes.span().begin(), bytes.span().end()), (std::vector<uint8_t>{8, 7, 6}));
+  bytes.finish(2);
+  EXPECT_EQ(file.Position(), 3);
+  // A limit on what may be copied, for a stream that is not in memory already.
+  file.SetPosition(0);
+  EXPECT_THROW(StreamBytes(file, 3, u"Too large"), EInvalidGraphic);
+  EXPECT_EQ(StreamBytes(memory, 0, u"Too large").span().size(), 0u);
+  memory.SetPosition(0);
+  EXPECT_EQ(StreamBytes(memory, 0, u"Too large").span().size(), 5u);
+}
