@@ -41,17 +41,6 @@ TChunkType ClassifyChunk(const uint8_t type[4]) {
   return ctUnknown;
 }
 
-std::span<const uint8_t> StreamBytes(TStream& stream, std::vector<uint8_t>& holder) {
-  if (auto* memory = dynamic_cast<TMemoryStream*>(&stream)) {
-    const int64_t pos = std::clamp<int64_t>(memory->Position(), 0, memory->Size());
-    return memory->Span().subspan(size_t(pos));
-  }
-  const int64_t remaining = std::max<int64_t>(stream.Remaining(), 0);
-  holder.resize(size_t(remaining));
-  holder.resize(size_t(stream.Read(holder.data(), remaining)));
-  return holder;
-}
-
 void CheckSignature(std::span<const uint8_t> data) {
   if (data.size() < sizeof kSignature || std::memcmp(data.data(), kSignature, sizeof kSignature) != 0)
     throw EInvalidGraphic(WideString(msg::kPngSignature));

@@ -38,10 +38,6 @@ TChunkType ClassifyChunk(const uint8_t type[4]);
 // A chunk type whose first letter is upper case must be understood.
 inline bool IsCritical(const uint8_t type[4]) { return (type[0] & 32) == 0; }
 
-// The bytes of a stream from its position to its end: a memory stream's own block, any other
-// stream read into `holder`.
-std::span<const uint8_t> StreamBytes(TStream& stream, std::vector<uint8_t>& holder);
-
 // Walks the chunks after the signature. Next raises "Image is not a valid PNG." for a chunk cut
 // short, a critical type it does not know, or an IHDR that is not the first chunk, and "Invalid
 // CRC in PNG image." for a CRC that differs (or is cut short). It gives false when fewer than 12

@@ -83,11 +83,15 @@ class TvlPNGImage : public TBitmapGraphic<TBitmap> {
   // No source: an empty bitmap and the image information reset.
   void AssignEmpty();
 
-  // Reads one PNG from the stream's position (png_reader.cpp). After a failure the object is
-  // partly filled; callers free it.
+  // Reads one PNG from the stream's position (png_reader.cpp) into a new image, which replaces
+  // this one's only when the whole read succeeded: a failed read leaves the object as it was.
+  // The EXIF and XMP records are replaced only by a file that has them.
   void LoadFromStream(TStream& stream) override;
   // Writes the PNG at the stream's position (png_writer.cpp). The file is built in memory and
-  // written in one piece, so a failure writes nothing.
+  // written in one piece, so a failure writes nothing. The header the write chooses becomes the
+  // image's (BitDepth, ColourType, PNGColour); written through the graphic base, whose image
+  // cannot change, the file is the same and the image keeps its header.
+  void SaveToStream(TStream& stream);
   void SaveToStream(TStream& stream) const override;
   // Size and resolution from IHDR and pHYs into ReadWidth ... ReadYPixelsPerMetre, without
   // decoding the pixels.
@@ -163,18 +167,21 @@ class TvlPNGImage : public TBitmapGraphic<TBitmap> {
   friend class TPNGReader;
   friend class TPNGWriter;
 
+  // A whole read's result taking the place of this image's state.
+  TvlPNGImage& operator=(TvlPNGImage&&) = default;
+
   void ResetImageInfo();
   void CopyBitmap(const TBitmap& source);
 
   TAlpha FAlpha;
   TChunkType FPreviousChunk = ctEmpty;
   // The header fields of the last read, or the values the last write chose.
-  mutable uint8_t FBitDepth = 0;
-  mutable uint8_t FColourType = 0;
+  uint8_t FBitDepth = 0;
+  uint8_t FColourType = 0;
   uint8_t FCompressionMethod = 0;
   uint8_t FFilterMethod = 0;
   uint8_t FInterlaceMethod = 0;
-  mutable TPNGColour FPNGColour = pc1BitBW;
+  TPNGColour FPNGColour = pc1BitBW;
   uint32_t FReadWidth = 0;
   uint32_t FReadHeight = 0;
   uint32_t FReadXPixelsPerMetre = 0;

@@ -531,14 +531,25 @@ void TPNGReader::PlaceRow(const uint8_t* row, uint32_t y, const Pass& pass, uint
 }
 
 void TvlPNGImage::LoadFromStream(TStream& stream) {
-  std::vector<uint8_t> holder;
-  TPNGReader(*this).Load(png::StreamBytes(stream, holder));
+  const StreamBytes bytes(stream);
+  TvlPNGImage read;
+  // What a read does not set stays as it was: the writer's setting, the probe's results, and the
+  // records of a file without EXIF or XMP.
+  read.KeepXMP = KeepXMP;
+  read.FReadWidth = FReadWidth;
+  read.FReadHeight = FReadHeight;
+  read.FReadXPixelsPerMetre = FReadXPixelsPerMetre;
+  read.FReadYPixelsPerMetre = FReadYPixelsPerMetre;
+  read.Exif = Exif;
+  read.XMP = XMP;
+  TPNGReader(read).Load(bytes.span());
+  *this = std::move(read);
 }
 
 void TvlPNGImage::GetDimensionsFromStream(TStream& stream) {
   FReadWidth = FReadHeight = FReadXPixelsPerMetre = FReadYPixelsPerMetre = 0;
-  std::vector<uint8_t> holder;
-  const std::span<const uint8_t> data = png::StreamBytes(stream, holder);
+  const StreamBytes bytes(stream);
+  const std::span<const uint8_t> data = bytes.span();
   png::CheckSignature(data);
   png::ChunkWalker walker(data.subspan(sizeof png::kSignature));
   png::Chunk chunk;

@@ -37,10 +37,16 @@ enum class PNGRowSource {
 class TPNGWriter {
  public:
   explicit TPNGWriter(const TvlPNGImage& image) : img_(image), bitmap_(image.FBitmap) {}
+  // Chooses the colour type, depth and scanline layout of the file from the bitmap and its
+  // transparency; EInvalidGraphic for an empty image.
+  void ChooseLayout();
+  uint8_t ColourType() const { return colourType_; }
+  uint8_t BitDepth() const { return bitDepth_; }
+  TPNGColour Layout() const { return layout_; }
+  // The whole file, in the layout chosen.
   std::vector<uint8_t> Build();
 
  private:
-  void ChooseLayout();
   void WriteMetadata(std::vector<uint8_t>& out);
   void WriteText(std::vector<uint8_t>& out, const WideString& keyword, const WideString& value);
   void WriteAncillary(std::vector<uint8_t>& out);
@@ -60,6 +66,7 @@ class TPNGWriter {
 };
 
 void TPNGWriter::ChooseLayout() {
+  enforce<EInvalidGraphic>(!bitmap_.Empty(), msg::kPngEmpty);
   pixels_ = &bitmap_;
   if (bitmap_.PixelFormat() == pf32bit) {
     wide_ = bitmap_;
@@ -84,9 +91,6 @@ void TPNGWriter::ChooseLayout() {
     if (colourType_ == 3) paletteEntries_ = PaletteSizeOf(format);
   }
   PNGLayoutOf(colourType_, bitDepth_, layout_);
-  img_.FColourType = colourType_;
-  img_.FBitDepth = bitDepth_;
-  img_.FPNGColour = layout_;
 }
 
 void TPNGWriter::WriteMetadata(std::vector<uint8_t>& out) {
@@ -260,8 +264,6 @@ std::vector<uint8_t> TPNGWriter::FilteredRows() {
 }
 
 std::vector<uint8_t> TPNGWriter::Build() {
-  enforce<EInvalidGraphic>(!bitmap_.Empty(), msg::kPngEmpty);
-  ChooseLayout();
   std::vector<uint8_t> out(png::kSignature, png::kSignature + sizeof png::kSignature);
   std::vector<uint8_t> header;
   png::PutU32BE(header, uint32_t(pixels_->Width()));
@@ -282,7 +284,20 @@ std::vector<uint8_t> TPNGWriter::Build() {
 }
 
 void TvlPNGImage::SaveToStream(TStream& stream) const {
-  const std::vector<uint8_t> file = TPNGWriter(*this).Build();
+  TPNGWriter writer(*this);
+  writer.ChooseLayout();
+  const std::vector<uint8_t> file = writer.Build();
+  stream.WriteBuffer(file.data(), int64_t(file.size()));
+}
+
+void TvlPNGImage::SaveToStream(TStream& stream) {
+  TPNGWriter writer(*this);
+  writer.ChooseLayout();
+  // The header written is the image's from now on, as a read's would be.
+  FColourType = writer.ColourType();
+  FBitDepth = writer.BitDepth();
+  FPNGColour = writer.Layout();
+  const std::vector<uint8_t> file = writer.Build();
   stream.WriteBuffer(file.data(), int64_t(file.size()));
 }
 

@@ -285,6 +285,51 @@ TEST(PngReader, Adam7ReadsOnlyThePassesTheImageHas) {
     for (int x = 0; x < 3; ++x) EXPECT_EQ(nine.Bitmap().ScanLine(y)[x], 10 * y + x + 1) << x << "," << y;
 }
 
+TEST(PngReader, AFailedReadLeavesTheImageAsItWas) {
+  const auto bytes = [](const std::string& s) { return std::vector<uint8_t>(s.begin(), s.end()); };
+  // Make = "Test", as in ExifAndXmpChunks; the other file's EXIF names "Else".
+  const std::vector<uint8_t> exif = {'I', 'I', 42, 0, 8, 0, 0, 0, 1, 0, 0x0F, 0x01, 2, 0, 5, 0, 0, 0,
+                                     26, 0, 0, 0, 0, 0, 0, 0, 'T', 'e', 's', 't', 0};
+  std::vector<uint8_t> otherExif = exif;
+  std::copy_n("Else", 4, otherExif.begin() + 26);
+  TvlPNGImage png;
+  ASSERT_EQ(vltest::LoadMessage(png, SimplePng(4, 2, 8, 0, kGreyRows,
+                                               {{"tEXt", bytes(Text("Title\0First"))},
+                                                {"pHYs", {0, 0, 0x0E, 0xC4, 0, 0, 0x0E, 0xC4, 1}},
+                                                {"bKGD", {0, 20}},
+                                                {"eXIf", exif}})),
+            u"");
+  // A 16-bit RGB image with an alpha sample, and all the chunks the first one had, each with
+  // other values: the first cut before its IEND, the second with image data that does not inflate.
+  const std::vector<PngChunk> other = {{"IHDR", PngHeader(1, 1, 16, 2)},
+                                       {"tEXt", bytes(Text("Title\0Second\0Author\0Someone"))},
+                                       {"pHYs", {0, 0, 0x0B, 0x13, 0, 0, 0x0B, 0x13, 1}},
+                                       {"bKGD", {0, 1, 0, 2, 0, 3}},
+                                       {"tRNS", {0, 1, 0, 2, 0, 3}},
+                                       {"eXIf", otherExif}};
+  std::vector<PngChunk> noEnd = other, badData = other;
+  noEnd.push_back({"IDAT", Zlib({0, 0, 1, 0, 2, 0, 3})});
+  badData.push_back({"IDAT", {0x78, 0x9C, 0xFF, 0xFF, 0xFF, 0xFF}});
+  badData.push_back({"IEND", {}});
+  for (const auto& file : {PngFile(noEnd), PngFile(badData)}) {
+    EXPECT_NE(vltest::LoadMessage(png, file), u"");
+    EXPECT_EQ(png.Bitmap().Width(), 4);
+    EXPECT_EQ(png.Bitmap().PixelFormat(), pf8bit);
+    EXPECT_EQ(png.Bitmap().ScanLine(1)[3], 80);
+    EXPECT_EQ(png.ColourType(), 0);
+    EXPECT_EQ(png.BitDepth(), 8);
+    EXPECT_EQ(png.PNGColour(), pc8BitGreyscale);
+    EXPECT_EQ(png.PreviousChunk(), ctIEND);
+    EXPECT_EQ(png.TextTitle, u"First");
+    EXPECT_EQ(png.TextAuthor, u"");
+    EXPECT_EQ(png.XDPI(), 96);
+    EXPECT_TRUE(png.HasBackground);
+    EXPECT_EQ(png.BackgroundColour, RGBColor(20, 20, 20));
+    EXPECT_EQ(png.Alpha().TransparencyType(), ttNone);
+    EXPECT_EQ(png.Exif.ValueOf(u"Make"), u"Test");
+  }
+}
+
 TEST(PngReader, TheProbeReadsSizeAndResolutionOnly) {
   TvlPNGImage png;
   const std::vector<uint8_t> file =

@@ -126,6 +126,22 @@ TEST(PngWriter, RoundTripKeepsPixelsDepthAndTransparency) {
   }
 }
 
+TEST(PngWriter, TheHeaderWrittenBecomesTheImages) {
+  TvlPNGImage png;
+  png.Assign(TBitmap(3, 2, pf24bit));
+  // Through the graphic base the image cannot change: the file is the same, the header stays.
+  TMemoryStream viaBase;
+  static_cast<const TGraphic&>(png).SaveToStream(viaBase);
+  EXPECT_EQ(png.ColourType(), 0);
+  EXPECT_EQ(png.BitDepth(), 0);
+  TMemoryStream out;
+  png.SaveToStream(out);
+  EXPECT_EQ(out.Bytes(), viaBase.Bytes());
+  EXPECT_EQ(png.ColourType(), 2);
+  EXPECT_EQ(png.BitDepth(), 8);
+  EXPECT_EQ(png.PNGColour(), pc8BitRGB);
+}
+
 TEST(PngWriter, TrueColourRowsCarryPaethAndGreyAlphaPairs) {
   TBitmap b(100, 100, pf24bit);
   for (int y = 0; y < 100; ++y)
