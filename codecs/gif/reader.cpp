@@ -15,6 +15,7 @@
 #include "codecs/gif/gif_lzw.h"
 #include "codecs/messages.h"
 #include "imageprocs/colour_depth.h"
+#include "platform/core/byte_reader.h"
 #include "platform/core/exceptions.h"
 #include "platform/core/limits.h"
 
@@ -25,92 +26,35 @@ namespace gif {
 // Pixels a file may claim beyond what its data decodes to (they read as index 0).
 constexpr uint64_t kUnbackedPixels = uint64_t(1) << 22;
 
-// Raised when the data ends inside a block: reading then stops quietly.
-struct DataEnd {};
+// Skips data sub-blocks up to and including the zero-length one, or to the end of the data.
+void SkipSubBlocks(ByteReader& in) {
+  while (!in.eof()) {
+    const uint8_t n = in.u8();
+    if (n == 0) return;
+    in.skipUpTo(n);
+  }
+}
 
-// A cursor over the stream's bytes from where reading began.
-class GifCursor {
- public:
-  explicit GifCursor(std::span<const uint8_t> data) : data_(data) {}
-  size_t pos() const { return pos_; }
-  size_t remaining() const { return data_.size() - pos_; }
-  bool atEnd() const { return pos_ >= data_.size(); }
-  uint8_t u8() {
-    if (atEnd()) throw DataEnd{};
-    return data_[pos_++];
+// Joins data sub-blocks into out, as far as the data goes.
+void JoinSubBlocks(ByteReader& in, std::vector<uint8_t>& out) {
+  while (!in.eof()) {
+    const uint8_t n = in.u8();
+    if (n == 0) return;
+    const auto part = in.bytesUpTo(n);
+    out.insert(out.end(), part.begin(), part.end());
   }
-  uint16_t u16() {
-    const uint8_t lo = u8();
-    return uint16_t(lo | (u8() << 8));
-  }
-  std::span<const uint8_t> bytes(size_t n) {
-    if (n > remaining()) throw DataEnd{};
-    auto s = data_.subspan(pos_, n);
-    pos_ += n;
-    return s;
-  }
-  // Skips up to n bytes (fewer at the end of the data).
-  void skip(size_t n) { pos_ += std::min(n, remaining()); }
-  // Skips data sub-blocks up to and including the zero-length one, or to the end of the data.
-  void skipSubBlocks() {
-    while (!atEnd()) {
-      const uint8_t n = u8();
-      if (n == 0) return;
-      skip(n);
-    }
-  }
-  // Joins data sub-blocks into out, as far as the data goes.
-  void joinSubBlocks(std::vector<uint8_t>& out) {
-    while (!atEnd()) {
-      const uint8_t n = u8();
-      if (n == 0) return;
-      const size_t take = std::min<size_t>(n, remaining());
-      const auto s = data_.subspan(pos_, take);
-      out.insert(out.end(), s.begin(), s.end());
-      pos_ += take;
-    }
-  }
-
- private:
-  std::span<const uint8_t> data_;
-  size_t pos_ = 0;
-};
-
-// The bytes of a stream from its position to its end (a memory stream's own, without a copy).
-class StreamBytes {
- public:
-  explicit StreamBytes(TStream& stream) : stream_(stream), start_(stream.Position()) {
-    if (auto* memory = dynamic_cast<TMemoryStream*>(&stream)) {
-      const size_t size = size_t(memory->Size());
-      const size_t start = std::min(size, size_t(start_));
-      span_ = std::span<const uint8_t>(memory->Memory() + start, size - start);
-    } else {
-      copy_.resize(size_t(std::max<int64_t>(0, stream.Size() - start_)));
-      copy_.resize(size_t(stream.Read(copy_.data(), int64_t(copy_.size()))));
-      span_ = copy_;
-    }
-  }
-  std::span<const uint8_t> span() const { return span_; }
-  // Leaves the stream where reading stopped.
-  void finish(size_t consumed) { stream_.SetPosition(start_ + int64_t(consumed)); }
-
- private:
-  TStream& stream_;
-  int64_t start_;
-  std::vector<uint8_t> copy_;
-  std::span<const uint8_t> span_;
-};
+}
 
 // Entries of a colour table of size field n, as bytes in the file.
 constexpr size_t TableBytes(int sizeField) { return size_t(3) << (sizeField + 1); }
 
-void ReadColourTable(GifCursor& in, int sizeField, TColourMap& table) {
+void ReadColourTable(ByteReader& in, int sizeField, TColourMap& table) {
   const auto bytes = in.bytes(TableBytes(sizeField));
   for (size_t i = 0; i < bytes.size() / 3; ++i) table[i] = RGBColor(bytes[3 * i], bytes[3 * i + 1], bytes[3 * i + 2]);
 }
 
 // Fails unless the colour table fits in what is left of the data.
-void CheckTableFits(const GifCursor& in, int sizeField) {
+void CheckTableFits(const ByteReader& in, int sizeField) {
   enforce<EInvalidGraphic>(TableBytes(sizeField) <= in.remaining(), msg::kGifInvalidFile);
 }
 
@@ -126,10 +70,10 @@ struct GraphicControl {
   TDisposeMethod disposal = dmUnspecified;
   bool userInput = false;
 
-  void Read(GifCursor& in) {
+  void Read(ByteReader& in) {
     in.u8();  // block size, 4 in any file that follows the format
     const uint8_t packed = in.u8();
-    const uint16_t d = in.u16();
+    const uint16_t d = in.u16le();
     const uint8_t index = in.u8();
     in.u8();  // terminator
     transparent = packed & gif::kTransparentFlag;
@@ -149,21 +93,21 @@ struct GraphicControl {
 
 // An application extension after its label: the loop count of a looping animation is taken (the
 // answer is true then); a first sub-block of a size other than 11 fails.
-bool ReadApplicationExtension(GifCursor& in, uint16_t& loopCount) {
+bool ReadApplicationExtension(ByteReader& in, uint16_t& loopCount) {
   const uint8_t size = in.u8();
   if (size == 0) return false;
   if (size != gif::kApplicationBlockSize) {
-    in.skip(size);
+    in.skipUpTo(size);
     throw EInvalidGraphic(msg::kGifUndefinedAppExtension);
   }
   const auto id = in.bytes(size);
   if (std::memcmp(id.data(), gif::kLoopApplication, size) != 0) {
-    in.skipSubBlocks();
+    SkipSubBlocks(in);
     return false;
   }
   // The loop sub-block: identifier 1, then the count.
   bool found = false;
-  while (!in.atEnd()) {
+  while (!in.eof()) {
     const uint8_t n = in.u8();
     if (n == 0) break;
     const auto block = in.bytes(n);
@@ -183,8 +127,8 @@ struct ScreenHeader {
   uint8_t background = 0;
 };
 
-ScreenHeader ReadHeader(GifCursor& in, size_t size) {
-  enforce<EInvalidGraphic>(size >= gif::kMinimumFileSize, msg::kGifInvalidFile);
+ScreenHeader ReadHeader(ByteReader& in) {
+  enforce<EInvalidGraphic>(in.size() >= gif::kMinimumFileSize, msg::kGifInvalidFile);
   const auto signature = in.bytes(6);
   enforce<EInvalidGraphic>(std::memcmp(signature.data(), "GIF87a", 6) == 0 || std::memcmp(signature.data(), "GIF89a", 6) == 0,
                            msg::kGifInvalidFile);
@@ -204,14 +148,12 @@ constexpr TGIFColourDepth DepthOfField(int d) { return d == 0 ? gcd1bit : d <= 3
 
 }  // namespace gif
 
-using gif::GifCursor;
-
 // The whole-file read, with the state it keeps between blocks.
 struct GIFReader {
-  GIFReader(TvlGIFImage& image, GifCursor& in) : image(image), in(in) {}
+  GIFReader(TvlGIFImage& image, ByteReader& in) : image(image), in(in) {}
 
   TvlGIFImage& image;
-  GifCursor& in;
+  ByteReader& in;
   int depthField = 0;  // D: only grows while a file is read
   gif::GraphicControl pending;
   uint64_t decodedBytes = 0;
@@ -225,10 +167,10 @@ struct GIFReader {
     image.FGIFImageList->Add(std::move(owned));
     pending.ApplyTo(frame);
     pending = gif::GraphicControl{};
-    frame.ImageLeft = in.u16();
-    frame.ImageTop = in.u16();
-    const int width = in.u16();
-    const int height = in.u16();
+    frame.ImageLeft = in.u16le();
+    frame.ImageTop = in.u16le();
+    const int width = in.u16le();
+    const int height = in.u16le();
     const uint8_t packed = in.u8();
     frame.Interlaced = packed & gif::kInterlaceFlag;
     frame.LCTSize = packed & 7;
@@ -257,18 +199,17 @@ struct GIFReader {
     const TColourMap& table = image.FrameTable(frame);
     const int entries = std::min(SizeFieldEntries(image.FrameTableSizeField(frame)), PaletteSizeOf(pf));
     for (int i = 0; i < entries; ++i) pixels->palette[size_t(i)] = ColorToQuad(table[size_t(i)]);
-    if (!in.atEnd()) {
+    if (!in.eof()) {
       frame.CodeSize = in.u8();
       pixels->codeSize = frame.CodeSize;
       enforce<EInvalidGraphic>(frame.CodeSize >= gif::kMinLZWCodeSize && frame.CodeSize <= gif::kMaxLZWCodeSize,
                                msg::kGifInvalidFile);
-      in.joinSubBlocks(pixels->data);
+      gif::JoinSubBlocks(in, pixels->data);
     }
     const uint64_t claimed = uint64_t(width) * uint64_t(height);
     const uint64_t backed = gif::MaxDecodedIndices(pixels->data.size(), pixels->codeSize);
     if (claimed > backed) unbackedPixels += claimed - backed;
     enforce<EInvalidGraphic>(unbackedPixels <= gif::kUnbackedPixels, msg::kGifInvalidFile);
-    frame.FBitmap = TBitmap();
     frame.FPending = std::move(pixels);
     return true;
   }
@@ -280,13 +221,13 @@ struct GIFReader {
     } else if (label == gif::kApplicationLabel) {
       if (gif::ReadApplicationExtension(in, image.LoopCount)) image.HideLoopCount = false;
     } else {
-      in.skipSubBlocks();
+      gif::SkipSubBlocks(in);
     }
   }
 
   void ReadBlocks() {
     try {
-      while (!in.atEnd()) {
+      while (!in.eof()) {
         const uint8_t introducer = in.u8();
         if (introducer == gif::kTrailer) return;
         if (introducer == gif::kExtensionIntroducer) {
@@ -296,17 +237,20 @@ struct GIFReader {
         }
         // Any other byte is passed over.
       }
-    } catch (const gif::DataEnd&) {
+    } catch (const ByteReader::EndOfData&) {
+      // The data ends inside a block: what was read before stands.
     }
   }
 };
 
 void TvlGIFImage::LoadFromStream(TStream& stream) {
+  // The frames read before a failure stay in the image, the one being read among them: a damaged
+  // animation gives what it has.
   ReplaceFrames();
-  gif::StreamBytes bytes(stream);
-  GifCursor in(bytes.span());
+  StreamBytes bytes(stream);
+  ByteReader in = ByteReader::Quiet(bytes.span());
   try {
-    const gif::ScreenHeader header = gif::ReadHeader(in, bytes.span().size());
+    const gif::ScreenHeader header = gif::ReadHeader(in);
     // A file without a loop extension plays once, and is written back so.
     HideLoopCount = true;
     GIFReader reader(*this, in);
@@ -331,30 +275,30 @@ namespace {
 // The block walk of the two probes: calls onImage at each image descriptor (after its
 // introducer) until it answers false.
 template <class OnImage>
-void WalkBlocks(GifCursor& in, uint16_t& loopCount, OnImage onImage) {
+void WalkBlocks(ByteReader& in, uint16_t& loopCount, OnImage onImage) {
   try {
-    while (!in.atEnd()) {
+    while (!in.eof()) {
       const uint8_t introducer = in.u8();
       if (introducer == gif::kTrailer) return;
       if (introducer == gif::kExtensionIntroducer) {
         const uint8_t label = in.u8();
         if (label == gif::kGraphicControlLabel) {
-          in.skip(6);
+          in.skipUpTo(6);
         } else if (label == gif::kApplicationLabel) {
           gif::ReadApplicationExtension(in, loopCount);
         } else {
-          in.skipSubBlocks();
+          gif::SkipSubBlocks(in);
         }
       } else if (introducer == gif::kImageIntroducer) {
         if (!onImage()) return;
       }
     }
-  } catch (const gif::DataEnd&) {
+  } catch (const ByteReader::EndOfData&) {
   }
 }
 
-gif::ScreenHeader ReadHeaderSkippingTable(GifCursor& in, size_t size) {
-  const gif::ScreenHeader header = gif::ReadHeader(in, size);
+gif::ScreenHeader ReadHeaderSkippingTable(ByteReader& in) {
+  const gif::ScreenHeader header = gif::ReadHeader(in);
   if (header.globalSizeField >= 0) in.skip(gif::TableBytes(header.globalSizeField));
   return header;
 }
@@ -362,10 +306,10 @@ gif::ScreenHeader ReadHeaderSkippingTable(GifCursor& in, size_t size) {
 }  // namespace
 
 int TvlGIFImage::ImageCountFromStream(TStream& stream) {
-  gif::StreamBytes bytes(stream);
-  GifCursor in(bytes.span());
+  StreamBytes bytes(stream);
+  ByteReader in = ByteReader::Quiet(bytes.span());
   int count = 0;
-  ReadHeaderSkippingTable(in, bytes.span().size());
+  ReadHeaderSkippingTable(in);
   WalkBlocks(in, LoopCount, [&] {
     if (in.remaining() < gif::kImageDescriptorSize) return false;
     ++count;
@@ -375,8 +319,8 @@ int TvlGIFImage::ImageCountFromStream(TStream& stream) {
       gif::CheckTableFits(in, packed & 7);
       in.skip(gif::TableBytes(packed & 7));
     }
-    in.skip(1);  // minimum code size
-    in.skipSubBlocks();
+    in.skipUpTo(1);  // minimum code size
+    gif::SkipSubBlocks(in);
     return true;
   });
   bytes.finish(in.pos());
@@ -391,13 +335,13 @@ int TvlGIFImage::ImageCountFromFile(const WideString& fileName) {
 void TvlGIFImage::GetDimensionsFromStream(TStream& stream, uint16_t& width, uint16_t& height) {
   width = 0;
   height = 0;
-  gif::StreamBytes bytes(stream);
-  GifCursor in(bytes.span());
-  ReadHeaderSkippingTable(in, bytes.span().size());
+  StreamBytes bytes(stream);
+  ByteReader in = ByteReader::Quiet(bytes.span());
+  ReadHeaderSkippingTable(in);
   WalkBlocks(in, LoopCount, [&] {
-    in.skip(4);
-    const uint16_t w = in.u16();
-    height = in.u16();
+    in.skipUpTo(4);
+    const uint16_t w = in.u16le();
+    height = in.u16le();
     width = w;
     return false;
   });
@@ -409,14 +353,85 @@ void TvlGIFImage::GetDimensionsFromFile(const WideString& fileName, uint16_t& wi
   GetDimensionsFromStream(file, width, height);
 }
 
+namespace gif {
+
+// The first image of a file as LoadFrameFromStream takes it.
+struct FrameRead {
+  bool found = false;
+  uint16_t left = 0;
+  uint16_t top = 0;
+  bool interlaced = false;
+  TBitmap pixels;
+  bool haveControl = false;
+  GraphicControl control;
+};
+
+// Reads the blocks after the screen descriptor up to the first image, which is decoded with the
+// table given (a local table replaces it) into pixels of the depth the colour resolution and the
+// tables give.
+void ReadFirstImage(ByteReader& in, int depthField, int sizeField, TColourMap& table, FrameRead& out) {
+  try {
+    while (!in.eof()) {
+      const uint8_t introducer = in.u8();
+      if (introducer == kTrailer) return;
+      if (introducer == kExtensionIntroducer) {
+        if (in.u8() == kGraphicControlLabel) {
+          out.control.Read(in);
+          out.haveControl = true;
+        } else {
+          SkipSubBlocks(in);
+        }
+        continue;
+      }
+      if (introducer != kImageIntroducer) continue;
+      const uint16_t left = in.u16le();
+      const uint16_t top = in.u16le();
+      const int width = in.u16le();
+      const int height = in.u16le();
+      const uint8_t packed = in.u8();
+      if (packed & kLocalTableFlag) {
+        sizeField = packed & 7;
+        CheckTableFits(in, sizeField);
+        ReadColourTable(in, sizeField, table);
+        // The pixels must hold every index of the table they draw from.
+        depthField = std::max(depthField, sizeField);
+      }
+      enforce<EInvalidGraphic>(ImageSizeAllowed(width, height), msg::kGifInvalidFile);
+      PendingPixels pixels;
+      pixels.width = width;
+      pixels.height = height;
+      pixels.format = PixelFormatOf(DepthOfField(depthField));
+      pixels.interlaced = packed & kInterlaceFlag;
+      pixels.palette.resize(size_t(PaletteSizeOf(pixels.format)));
+      const int entries = std::min(SizeFieldEntries(sizeField), PaletteSizeOf(pixels.format));
+      for (int i = 0; i < entries; ++i) pixels.palette[size_t(i)] = ColorToQuad(table[size_t(i)]);
+      pixels.codeSize = in.u8();
+      enforce<EInvalidGraphic>(pixels.codeSize >= kMinLZWCodeSize && pixels.codeSize <= kMaxLZWCodeSize,
+                               msg::kGifInvalidFile);
+      JoinSubBlocks(in, pixels.data);
+      const uint64_t backed = MaxDecodedIndices(pixels.data.size(), pixels.codeSize);
+      enforce<EInvalidGraphic>(uint64_t(width) * uint64_t(height) <= backed + kUnbackedPixels, msg::kGifInvalidFile);
+      out.pixels = DecodePending(pixels);
+      out.left = left;
+      out.top = top;
+      out.interlaced = pixels.interlaced;
+      out.found = true;
+      return;
+    }
+  } catch (const ByteReader::EndOfData&) {
+  }
+}
+
+}  // namespace gif
+
 void TvlGIFImage::LoadFrameFromStream(TStream& stream, int index) {
   enforce<EInvalidGraphic>(index >= 0 && index < Count(), msg::kGifFrameIndexOutOfRange);
   TGIFFrame& frame = Frame(index);
   frame.IsTransparent = false;
   frame.Delay = 0;
-  gif::StreamBytes bytes(stream);
-  GifCursor in(bytes.span());
-  const gif::ScreenHeader header = gif::ReadHeader(in, bytes.span().size());
+  StreamBytes bytes(stream);
+  ByteReader in = ByteReader::Quiet(bytes.span());
+  const gif::ScreenHeader header = gif::ReadHeader(in);
   int depthField = header.colourResolution;
   TColourMap table{};
   int sizeField = 0;
@@ -425,73 +440,33 @@ void TvlGIFImage::LoadFrameFromStream(TStream& stream, int index) {
     depthField = std::max(depthField, sizeField);
     gif::ReadColourTable(in, sizeField, table);
   }
-  gif::GraphicControl control;
-  bool haveControl = false;
-  try {
-    while (!in.atEnd()) {
-      const uint8_t introducer = in.u8();
-      if (introducer == gif::kTrailer) break;
-      if (introducer == gif::kExtensionIntroducer) {
-        if (in.u8() == gif::kGraphicControlLabel) {
-          control.Read(in);
-          haveControl = true;
-        } else {
-          in.skipSubBlocks();
-        }
-        continue;
-      }
-      if (introducer != gif::kImageIntroducer) continue;
-      const uint16_t left = in.u16();
-      const uint16_t top = in.u16();
-      const int width = in.u16();
-      const int height = in.u16();
-      const uint8_t packed = in.u8();
-      if (packed & gif::kLocalTableFlag) {
-        sizeField = packed & 7;
-        gif::CheckTableFits(in, sizeField);
-        gif::ReadColourTable(in, sizeField, table);
-        // The pixels must hold every index of the table they draw from.
-        depthField = std::max(depthField, sizeField);
-      }
-      enforce<EInvalidGraphic>(ImageSizeAllowed(width, height), msg::kGifInvalidFile);
-      gif::PendingPixels pixels;
-      pixels.width = width;
-      pixels.height = height;
-      pixels.format = PixelFormatOf(gif::DepthOfField(depthField));
-      pixels.interlaced = packed & gif::kInterlaceFlag;
-      pixels.palette.resize(size_t(PaletteSizeOf(pixels.format)));
-      const int entries = std::min(SizeFieldEntries(sizeField), PaletteSizeOf(pixels.format));
-      for (int i = 0; i < entries; ++i) pixels.palette[size_t(i)] = ColorToQuad(table[size_t(i)]);
-      pixels.codeSize = in.u8();
-      enforce<EInvalidGraphic>(pixels.codeSize >= gif::kMinLZWCodeSize && pixels.codeSize <= gif::kMaxLZWCodeSize,
-                               msg::kGifInvalidFile);
-      in.joinSubBlocks(pixels.data);
-      const uint64_t backed = gif::MaxDecodedIndices(pixels.data.size(), pixels.codeSize);
-      enforce<EInvalidGraphic>(uint64_t(width) * uint64_t(height) <= backed + gif::kUnbackedPixels, msg::kGifInvalidFile);
-      const TBitmap decoded = gif::DecodePending(pixels);
-      // Brought to this image's depth, the frame's table following the pixels' palette.
-      const TPixelFormat target = PixelFormatOf(FGIFColourDepth);
-      TBitmap result;
-      if (target == pf1bit ? decoded.PixelFormat() != pf1bit : BitsPerPixel(decoded.PixelFormat()) > BitsPerPixel(target)) {
-        ReduceColours(decoded, result, target);
-      } else if (decoded.PixelFormat() == target) {
-        DuplicateBitmap(decoded, result);
-      } else {
-        ConvertKeepPalette(decoded, result, target);
-      }
-      frame.Bitmap() = std::move(result);
-      frame.ImageLeft = left;
-      frame.ImageTop = top;
-      frame.Interlaced = pixels.interlaced;
-      frame.HasLCT = true;
-      frame.LCTSize = MapSize();
-      frame.CodeSize = MapSize();
-      GetColourMap(frame.Bitmap(), frame.LocalColourTable);
-      break;
+  gif::FrameRead read;
+  gif::ReadFirstImage(in, depthField, sizeField, table, read);
+  TBitmap result;
+  if (read.found) {
+    // Brought to this image's depth, the frame's table following the pixels' palette.
+    const TBitmap& decoded = read.pixels;
+    const TPixelFormat target = PixelFormatOf(FGIFColourDepth);
+    if (target == pf1bit ? decoded.PixelFormat() != pf1bit : BitsPerPixel(decoded.PixelFormat()) > BitsPerPixel(target)) {
+      ReduceColours(decoded, result, target);
+    } else if (decoded.PixelFormat() == target) {
+      DuplicateBitmap(decoded, result);
+    } else {
+      ConvertKeepPalette(decoded, result, target);
     }
-  } catch (const gif::DataEnd&) {
   }
-  if (haveControl) control.ApplyTo(frame);
+  if (read.found) {
+    frame.FBitmap = std::move(result);
+    frame.FPending.reset();
+    frame.ImageLeft = read.left;
+    frame.ImageTop = read.top;
+    frame.Interlaced = read.interlaced;
+    frame.HasLCT = true;
+    frame.LCTSize = MapSize();
+    frame.CodeSize = MapSize();
+    GetColourMap(frame.FBitmap, frame.LocalColourTable);
+  }
+  if (read.haveControl) read.control.ApplyTo(frame);
   bytes.finish(in.pos());
 }
 
