@@ -55,7 +55,7 @@ void TnvFileRoads::DecodeGIF(TnvBitmapFile& t, TMemoryStream& stream, bool fromF
   TvlGIFImage gif;
   gif.LoadFromStream(stream);
   if (gif.Count() == 0) return;
-  const TGIFFrame& frame = gif.GIFImageList().GetImage(0);
+  TGIFFrame& frame = gif.GIFImageList().GetImage(0);
   t.Assign(frame.Bitmap());
   t.SetIsTransparent(frame.IsTransparent);
   if (!frame.IsTransparent) {

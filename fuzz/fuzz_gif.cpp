@@ -57,9 +57,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   again.LoadFromStream(written);
   int j = 0;
   for (int i = 0; i < gif.Count(); ++i) {
-    const vl::TGIFFrame& a = gif.GIFImageList().GetImage(i);
+    vl::TGIFFrame& a = gif.GIFImageList().GetImage(i);
     if (a.Bitmap().Width() == 0 || a.Bitmap().Height() == 0) continue;
-    const vl::TGIFFrame& b = again.GIFImageList().GetImage(j++);
+    vl::TGIFFrame& b = again.GIFImageList().GetImage(j++);
     Check(a.ImageLeft == b.ImageLeft && a.ImageTop == b.ImageTop);
     Check(a.Bitmap().Width() == b.Bitmap().Width() && a.Bitmap().Height() == b.Bitmap().Height());
     for (int y = 0; y < a.Bitmap().Height(); ++y)

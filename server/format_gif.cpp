@@ -44,7 +44,7 @@ TColor TransparentColourOf(const TvlGIFImage& gif, const TGIFFrame& frame) {
 // The frame's transparent index into the object's transparency, as a PNG's one transparent
 // palette entry is: the outputs then make exactly the pixels of that index transparent, also when
 // the table holds its colour at another index for pixels that show it.
-void TakeTransparentIndex(TAlpha& alpha, const TGIFFrame& frame, TColor colour) {
+void TakeTransparentIndex(TAlpha& alpha, TGIFFrame& frame, TColor colour) {
   alpha.SetTransparencyType(ttGIF);
   alpha.SetHasSingleTransparency(true);
   alpha.SetSingleTransColour(colour);

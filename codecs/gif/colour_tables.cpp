@@ -69,7 +69,7 @@ int TvlGIFImage::ColourIndex(TColor colour, int frameIndex) const {
   return IndexIn(FrameTable(frame), SizeFieldEntries(FrameTableSizeField(frame)), colour);
 }
 
-int TvlGIFImage::FindUnusedColour(int frameIndex) const {
+int TvlGIFImage::FindUnusedColour(int frameIndex) {
   CheckFrameIndex(frameIndex);
   const TBitmap& bitmap = Frame(frameIndex).Bitmap();
   const auto counts = CountIndices(bitmap);
@@ -79,7 +79,7 @@ int TvlGIFImage::FindUnusedColour(int frameIndex) const {
   return -1;
 }
 
-int TvlGIFImage::ColourCount(uint8_t colourIndex, int frameIndex) const {
+int TvlGIFImage::ColourCount(uint8_t colourIndex, int frameIndex) {
   CheckFrameIndex(frameIndex);
   const TBitmap& bitmap = Frame(frameIndex).Bitmap();
   const TPixelFormat pf = bitmap.PixelFormat();
@@ -109,7 +109,7 @@ void TvlGIFImage::OptimiseColourTables() {
   std::vector<uint64_t> uses;
   bool anyTransparent = false;
   for (int f = 0; f < Count(); ++f) {
-    const TGIFFrame& frame = Frame(f);
+    TGIFFrame& frame = Frame(f);
     const TColourMap& table = FrameTable(frame);
     const int indices = PaletteSizeOf(frame.Bitmap().PixelFormat());
     const auto counts = CountIndices(frame.Bitmap());

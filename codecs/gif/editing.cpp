@@ -83,7 +83,8 @@ void TvlGIFImage::AssignToFrame(const TGraphic* source, int index) {
     return AssignToFrame(&image->Frame(0), index);
   }
   const auto* other = dynamic_cast<const TGIFFrame*>(source);
-  const auto* bitmap = other ? &other->Bitmap() : dynamic_cast<const TBitmap*>(source);
+  TBitmap scratch;
+  const auto* bitmap = other ? &other->PixelsFor(scratch) : dynamic_cast<const TBitmap*>(source);
   enforce<EInvalidGraphic>(bitmap != nullptr, msg::kGifAssignmentNotSupported);
   TBitmap copy = AtDepth(*bitmap, PixelFormatOf(FGIFColourDepth));
   GetColourMap(copy, frame.LocalColourTable);
@@ -137,7 +138,7 @@ void TvlGIFImage::ClearImage(uint16_t width, uint16_t height, int index) {
   TCanvas(bitmap).FillRect(TRect{0, 0, width, height}, BrushColour);
 }
 
-TColor TvlGIFImage::GetPixel(int x, int y, int index) const {
+TColor TvlGIFImage::GetPixel(int x, int y, int index) {
   CheckFrameIndex(index);
   const TBitmap& bitmap = Frame(index).Bitmap();
   if (x < 0 || y < 0 || x >= bitmap.Width() || y >= bitmap.Height()) return TColor(-1);
@@ -156,7 +157,8 @@ void TvlGIFImage::MergeFrame(int x, int y, int index, const TGIFFrame& frame, bo
                              TMergePaletteOptions paletteOption, bool reverse) {
   CheckFrameIndex(index);
   const TBitmap& own = Frame(index).Bitmap();
-  const TBitmap& other = frame.Bitmap();
+  TBitmap scratch;
+  const TBitmap& other = frame.PixelsFor(scratch);
   const TBitmap& under = reverse ? other : own;
   const TBitmap& over = reverse ? own : other;
   const TPixelFormat pf = own.PixelFormat();

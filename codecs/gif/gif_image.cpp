@@ -23,7 +23,11 @@ TBitmap& TGIFFrame::Bitmap() {
   return FBitmap;
 }
 
-const TBitmap& TGIFFrame::Bitmap() const { return const_cast<TGIFFrame*>(this)->Bitmap(); }
+const TBitmap& TGIFFrame::PixelsFor(TBitmap& scratch) const {
+  if (!FPending) return FBitmap;
+  scratch = gif::DecodePending(*FPending);
+  return scratch;
+}
 
 int TGIFFrame::FrameWidth() const { return FPending ? FPending->width : FBitmap.Width(); }
 int TGIFFrame::FrameHeight() const { return FPending ? FPending->height : FBitmap.Height(); }
@@ -41,8 +45,8 @@ void TGIFFrame::SetLCTEntry(uint8_t index, TColor value) {
 void TGIFFrame::Assign(const TGraphic& source) {
   if (&source == this) return;
   if (const auto* frame = dynamic_cast<const TGIFFrame*>(&source)) {
-    TBitmap copy;
-    DuplicateBitmap(frame->Bitmap(), copy);
+    TBitmap copy, scratch;
+    DuplicateBitmap(frame->PixelsFor(scratch), copy);
     FBitmap = std::move(copy);
     FPending.reset();
     CodeSize = frame->CodeSize;
@@ -91,7 +95,8 @@ void TGIFFrame::AssignNil() {
 }
 
 void TGIFFrame::AssignTo(TGraphic& dest) const {
-  if (auto* bitmap = dynamic_cast<TBitmap*>(&dest)) return DuplicateBitmap(Bitmap(), *bitmap);
+  TBitmap scratch;
+  if (auto* bitmap = dynamic_cast<TBitmap*>(&dest)) return DuplicateBitmap(PixelsFor(scratch), *bitmap);
   TGraphic::AssignTo(dest);
 }
 
@@ -212,9 +217,10 @@ void TvlGIFImage::RemoveTransparency() {
 
 void TvlGIFImage::TakeGlobalTableFrom(const TGIFFrame& frame) {
   FHasGCT = true;
-  FGIFColourDepth = DepthOf(frame.Bitmap().PixelFormat());
+  FGIFColourDepth = DepthOf(frame.PixelFormat());
   FGCTSize = SizeFieldOf(FGIFColourDepth);
-  GetColourMap(frame.Bitmap(), FGlobalColourTable);
+  TBitmap scratch;
+  GetColourMap(frame.PixelsFor(scratch), FGlobalColourTable);
 }
 
 void TvlGIFImage::Assign(const TGraphic& source) {
@@ -254,7 +260,8 @@ void TvlGIFImage::AssignNil() { ReplaceFrames(); }
 void TvlGIFImage::AssignTo(TGraphic& dest) const {
   auto* bitmap = dynamic_cast<TBitmap*>(&dest);
   if (!bitmap) return TGraphic::AssignTo(dest);
-  DuplicateBitmap(Frame(0).Bitmap(), *bitmap);
+  TBitmap scratch;
+  DuplicateBitmap(Frame(0).PixelsFor(scratch), *bitmap);
 }
 
 void TvlGIFImage::FillNewFrame(int index, const TGraphic* image) {

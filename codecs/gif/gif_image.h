@@ -60,9 +60,11 @@ class TGIFFrame : public TGraphic {
 
   const char* ClassName() const override { return "TGIFFrame"; }
 
-  // The pixels (decoded from the file's data on first use).
+  // The pixels, decoded from the file's data on first use (and kept).
   TBitmap& Bitmap();
-  const TBitmap& Bitmap() const;
+  // The pixels to read from a frame that cannot change: the bitmap, or the file's data decoded
+  // into scratch when the frame has not been used yet (which leaves it so).
+  const TBitmap& PixelsFor(TBitmap& scratch) const;
   // The size and pixel format, without decoding.
   int FrameWidth() const;
   int FrameHeight() const;
@@ -119,13 +121,9 @@ class TGIFFrame : public TGraphic {
   friend struct GIFReader;
   friend class GIFComposer;
 
-  // The pixels to draw from: the bitmap, or the data decoded into scratch when the frame has not
-  // been used yet (which leaves it so).
-  const TBitmap& PixelsFor(TBitmap& scratch) const;
-
-  mutable TBitmap FBitmap;
+  TBitmap FBitmap;
   // The frame's image data as read, until the first use of the bitmap.
-  mutable std::unique_ptr<gif::PendingPixels> FPending;
+  std::unique_ptr<gif::PendingPixels> FPending;
 };
 
 // The frames of an image, owned: removing or replacing a frame frees it. An index outside the
@@ -244,9 +242,10 @@ class TvlGIFImage : public TGraphic {
   // ---- Reading (reader.cpp) --------------------------------------------------------------------
   // Reads a whole GIF from the stream's position: replaces the frames and sets the global table,
   // background, depth and loop count; HideLoopCount becomes true when the file has no loop
-  // extension (it plays once), false when it has one. EInvalidGraphic "Invalid file." for a stream shorter than 14
-  // bytes, another signature, a colour table longer than the data left, an LZW code size outside
-  // 2..11, or a frame beyond the caps of platform/core/limits.h; the frames read before stay.
+  // extension (it plays once), false when it has one. EInvalidGraphic "Invalid file." for a
+  // stream shorter than 14 bytes, another signature, a colour table longer than the data left,
+  // an LZW code size outside 2..11, or a frame beyond the caps of platform/core/limits.h; the
+  // frames read before the failure stay, the one being read among them.
   void LoadFromStream(TStream& stream) override;
   // The number of images, without decoding; sets LoopCount when the file has a loop extension.
   int ImageCountFromStream(TStream& stream);
@@ -261,10 +260,14 @@ class TvlGIFImage : public TGraphic {
 
   // ---- Writing (writer.cpp) --------------------------------------------------------------------
   // Writes every frame of non-zero size; without a global table the first frame without a local
-  // table gives its palette as one. An image of more than one frame gets the loop extension with
-  // LoopCount unless HideLoopCount, and is then written as GIF89a. EInvalidGraphic "GIF contains no images." without frames and
-  // without a global table, "File format not supported." for a frame of more than 8 bits; the
-  // stream then receives nothing.
+  // table gives its palette as one, which the image keeps (HasGCT becomes true). An image of more
+  // than one frame gets the loop extension with LoopCount unless HideLoopCount, and is then
+  // written as GIF89a. EInvalidGraphic "GIF contains no images." without frames and without a
+  // global table, "File format not supported." for a frame of more than 8 bits; the stream then
+  // receives nothing.
+  void SaveToStream(TStream& stream);
+  // The same file, written through the graphic base, whose image cannot change: a table a frame
+  // gives is written but not kept.
   void SaveToStream(TStream& stream) const override;
   // Frame `index` as a GIF file of its own ("Frame index out of range.", "Frame is empty.").
   void SaveFrameToStream(TStream& stream, int index) const;
@@ -274,10 +277,11 @@ class TvlGIFImage : public TGraphic {
   // EInvalidGraphic "Index out of range." for a frame index outside the frames.
   // The first index of the frame's table holding exactly the colour, or -1.
   int ColourIndex(TColor colour, int frameIndex) const;
-  // The lowest index no pixel of the frame uses, or -1.
-  int FindUnusedColour(int frameIndex) const;
+  // The lowest index no pixel of the frame uses, or -1. Like every use of a frame's pixels, these
+  // decode a frame read from a file the first time.
+  int FindUnusedColour(int frameIndex);
   // Pixels of the frame with this index ("Colour index out of range." past the pixel format).
-  int ColourCount(uint8_t colourIndex, int frameIndex) const;
+  int ColourCount(uint8_t colourIndex, int frameIndex);
   // One global table of the most used colours in place of the local tables; with a transparent
   // frame, one transparent index for all frames.
   void OptimiseColourTables();
@@ -311,7 +315,7 @@ class TvlGIFImage : public TGraphic {
   // The frame becomes width x height of BrushColour.
   void ClearImage(uint16_t width, uint16_t height, int index);
   // A pixel's colour (-1 outside the frame); setting one outside changes nothing.
-  TColor GetPixel(int x, int y, int index) const;
+  TColor GetPixel(int x, int y, int index);
   void SetPixel(int x, int y, int index, TColor value);
 
   // Geometry. A frame is scaled by its own size, and its position by the same factors (rounded):
@@ -378,6 +382,9 @@ class TvlGIFImage : public TGraphic {
   friend class GIFComposer;
 
   void SaveToBytes(std::vector<uint8_t>& out) const;
+  // The palette of the first frame without a table of its own into table; false when every frame
+  // has one.
+  bool GlobalTableFromFrames(TColourMap& table) const;
   void ReplaceFrames();
   TGIFFrame& Frame(int index) const { return FGIFImageList->GetImage(index); }
   // EInvalidGraphic kGifIndexOutOfRange unless 0 <= index < Count().
@@ -407,9 +414,8 @@ class TvlGIFImage : public TGraphic {
   void TakeGlobalTableFrom(const TGIFFrame& frame);
 
   std::unique_ptr<TGIFImageList> FGIFImageList;
-  // The writer takes a global table from a frame when the image has none.
-  mutable bool FHasGCT = false;
-  mutable TColourMap FGlobalColourTable{};
+  bool FHasGCT = false;
+  TColourMap FGlobalColourTable{};
   uint8_t FGCTSize = 0;
   TGIFColourDepth FGIFColourDepth = gcd8bit;
   int32_t FFilterType = 0;

@@ -250,12 +250,6 @@ class GIFComposer {
   std::vector<uint32_t> saved_;
 };
 
-const TBitmap& TGIFFrame::PixelsFor(TBitmap& scratch) const {
-  if (!FPending) return FBitmap;
-  scratch = gif::DecodePending(*FPending);
-  return scratch;
-}
-
 namespace {
 
 // A picture of more than 256 colours: the octree quantiser's 256 (255 and the transparent place
@@ -508,7 +502,8 @@ class ViewerCanvas {
   // Plays a frame in its final form: draws it, then applies its disposal.
   void Play(const TGIFFrame& frame) {
     before_ = shown_;
-    const auto [w, h] = DrawOnto(shown_, width_, height_, frame, frame.Bitmap());
+    TBitmap scratch;
+    const auto [w, h] = DrawOnto(shown_, width_, height_, frame, frame.PixelsFor(scratch));
     if (frame.DisposeMethod == dmRestorePrevious) {
       shown_ = before_;
     } else if (frame.DisposeMethod == dmRestoreBackground) {

@@ -1,6 +1,7 @@
 // Writing GIF streams: the whole image with its frames, or one frame as a file of its own. The
 // file is built in memory and reaches the target only when complete.
 #include <cstring>
+#include <utility>
 
 #include "codecs/gif/gif_format.h"
 #include "codecs/gif/gif_image.h"
@@ -80,18 +81,11 @@ void TvlGIFImage::SaveToBytes(std::vector<uint8_t>& out) const {
   } else {
     enforce<EInvalidGraphic>(FHasGCT, msg::kGifNoImages);
   }
-  if (Count() > 0 && !FHasGCT) {
-    // The first frame without a table of its own gives the image one.
-    for (int i = 0; i < Count(); ++i) {
-      if (Frame(i).HasLCT) continue;
-      GetColourMap(Frame(i).Bitmap(), FGlobalColourTable);
-      FHasGCT = true;
-      break;
-    }
-  }
+  TColourMap global = FGlobalColourTable;
+  const bool hasGlobal = FHasGCT || GlobalTableFromFrames(global);
   WriteGIFHeader(out, version);
-  WriteScreenDescriptor(out, ScreenWidth(), ScreenHeight(), FHasGCT, sizeField, FHasGCT ? BackgroundColour : 0);
-  if (FHasGCT) WriteColourTable(out, FGlobalColourTable, sizeField);
+  WriteScreenDescriptor(out, ScreenWidth(), ScreenHeight(), hasGlobal, sizeField, hasGlobal ? BackgroundColour : 0);
+  if (hasGlobal) WriteColourTable(out, global, sizeField);
   if (loops) WriteLoopExtension(out, LoopCount);
   for (int i = 0; i < Count(); ++i) {
     const TGIFFrame& frame = Frame(i);
@@ -102,9 +96,21 @@ void TvlGIFImage::SaveToBytes(std::vector<uint8_t>& out) const {
     if (frame.HasLCT) WriteColourTable(out, frame.LocalColourTable, MapSize());
     TGIFOutput output;
     output.UseLZW = UseLZW;
-    output.GetLZWStream(out, frame.Bitmap());
+    TBitmap scratch;
+    output.GetLZWStream(out, frame.PixelsFor(scratch));
   }
   out.push_back(gif::kTrailer);
+}
+
+bool TvlGIFImage::GlobalTableFromFrames(TColourMap& table) const {
+  for (int i = 0; i < Count(); ++i) {
+    const TGIFFrame& frame = Frame(i);
+    if (frame.HasLCT) continue;
+    TBitmap scratch;
+    GetColourMap(frame.PixelsFor(scratch), table);
+    return true;
+  }
+  return false;
 }
 
 void TvlGIFImage::SaveToStream(TStream& stream) const {
@@ -113,11 +119,18 @@ void TvlGIFImage::SaveToStream(TStream& stream) const {
   stream.WriteBuffer(out.data(), int64_t(out.size()));
 }
 
+void TvlGIFImage::SaveToStream(TStream& stream) {
+  // The table a frame gives the file becomes the image's own, as the file announces it.
+  if (!FHasGCT && GlobalTableFromFrames(FGlobalColourTable)) FHasGCT = true;
+  std::as_const(*this).SaveToStream(stream);
+}
+
 void TvlGIFImage::SaveFrameToStream(TStream& stream, int index) const {
   enforce<EInvalidGraphic>(index >= 0 && index < Count(), msg::kGifFrameIndexOutOfRange);
   const TGIFFrame& frame = Frame(index);
   enforce<EInvalidGraphic>(frame.FrameWidth() != 0 && frame.FrameHeight() != 0, msg::kGifFrameEmpty);
-  const TBitmap& bitmap = frame.Bitmap();
+  TBitmap scratch;
+  const TBitmap& bitmap = frame.PixelsFor(scratch);
   const int sizeField = SizeFieldOf(DepthOf(bitmap.PixelFormat()));
   std::vector<uint8_t> out;
   WriteGIFHeader(out, frame.GIFVersion());

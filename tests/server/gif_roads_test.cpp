@@ -121,7 +121,7 @@ TEST_F(GifRoads, GifDataWritesTheImageWithItsTransparentColour) {
   std::vector<uint8_t> data = vltest::ArrayBytes(get(u"GifData").value);
   auto gif = ReadGifBytes(data);
   ASSERT_EQ(gif->Count(), 1);
-  const TGIFFrame& f = gif->GIFImageList().GetImage(0);
+  TGIFFrame& f = gif->GIFImageList().GetImage(0);
   EXPECT_EQ(vltest::Colours(f.Bitmap()), pixels);
   EXPECT_TRUE(f.IsTransparent);
   EXPECT_EQ(gif->GetTransTColour(0), chosen);
@@ -231,7 +231,7 @@ TEST_F(GifRoads, GifOptimizeShrinksTheCollectedFrames) {
   m().bmpMemory->SetPixelColor(3, 2, clBlack);
   ASSERT_EQ(call(u"AddToGIF", {Variant::Int32(0)}).hr, com::S_OK);
   ASSERT_EQ(call(u"GIFOptimize").hr, com::S_OK);
-  const TGIFFrame& second = m().FGIFMemory->GIFImageList().GetImage(1);
+  TGIFFrame& second = m().FGIFMemory->GIFImageList().GetImage(1);
   EXPECT_EQ(second.Bitmap().Width(), 1);
   EXPECT_EQ(second.ImageLeft, 3);
   EXPECT_EQ(second.ImageTop, 2);
@@ -252,7 +252,7 @@ std::vector<bool> GifTransparentPixels(const std::vector<uint8_t>& bytes) {
   TvlGIFImage gif;
   vltest::LoadGif(gif, bytes);
   EXPECT_EQ(gif.Count(), 1);
-  const TGIFFrame& f = gif.GIFImageList().GetImage(0);
+  TGIFFrame& f = gif.GIFImageList().GetImage(0);
   return PixelsOfIndex(f.Bitmap(), f.IsTransparent ? f.TransColour : 256);
 }
 
@@ -332,7 +332,7 @@ TEST_F(GifRoads, ReducingToAPaletteKeepsTheTransparentColourExact) {
   for (const std::vector<uint8_t>& bytes : {vltest::ArrayBytes(get(u"GifData").value), frame}) {
     TvlGIFImage gif;
     vltest::LoadGif(gif, bytes);
-    const TGIFFrame& f = gif.GIFImageList().GetImage(0);
+    TGIFFrame& f = gif.GIFImageList().GetImage(0);
     ASSERT_TRUE(f.IsTransparent);
     EXPECT_EQ(gif.GetTransTColour(0), RGBColor(255, 0, 255));
     EXPECT_EQ(PixelsOfIndex(f.Bitmap(), f.TransColour), block);
@@ -367,7 +367,7 @@ TEST_F(GifRoads, AddToGifShowsWhatGifDataShowsOfAnAlphaChannel) {
     TvlGIFImage single;
     vltest::LoadGif(single, vltest::ArrayBytes(get(u"GifData").value));
     for (const TvlGIFImage* gif : {&animation, &single}) {
-      const TGIFFrame& f = gif->GIFImageList().GetImage(0);
+      TGIFFrame& f = gif->GIFImageList().GetImage(0);
       const std::vector<TColor> shown = vltest::Colours(f.Bitmap());
       for (size_t p = 0; p < shown.size(); ++p) {
         const bool left = p % 6 < 3;

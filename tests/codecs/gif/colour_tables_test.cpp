@@ -92,7 +92,7 @@ TEST(GifColourTables, OneGlobalTableOfTheMostUsedColours) {
   ASSERT_TRUE(gif.HasGCT());
   for (int i = 0; i < 256; ++i) EXPECT_EQ(gif.GetGCTEntry(uint8_t(i)), TColorK(299 - i)) << i;
   for (int f = 0; f < 2; ++f) {
-    const TGIFFrame& frame = gif.GIFImageList().GetImage(f);
+    TGIFFrame& frame = gif.GIFImageList().GetImage(f);
     EXPECT_FALSE(frame.HasLCT);
     EXPECT_FALSE(frame.IsTransparent);
     const std::vector<TColor> after = vltest::Colours(frame.Bitmap());
@@ -129,7 +129,7 @@ TEST(GifColourTables, AFullTableGivesItsLeastUsedPlaceToTransparency) {
   // Colour 44, the 256th most used, became the transparent place 255.
   EXPECT_EQ(gif.GetGCTEntry(255), TColorK(44));
   for (int f = 0; f < 2; ++f) {
-    const TGIFFrame& frame = gif.GIFImageList().GetImage(f);
+    TGIFFrame& frame = gif.GIFImageList().GetImage(f);
     EXPECT_TRUE(frame.IsTransparent);
     EXPECT_EQ(frame.TransColour, 255);
     const std::vector<uint8_t> indices = vltest::Indices(frame.Bitmap());

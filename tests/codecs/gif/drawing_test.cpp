@@ -19,7 +19,7 @@ void AddWhiteFrame(TvlGIFImage& gif) {
   gif.AddFrame(&white);
 }
 
-TColor At(const TvlGIFImage& gif, int x, int y) { return gif.GetPixel(x, y, 0); }
+TColor At(TvlGIFImage& gif, int x, int y) { return gif.GetPixel(x, y, 0); }
 
 TEST(GifDrawing, ALineLeavesOutItsEndAndItsColourTakesAFreeEntry) {
   TvlGIFImage gif;

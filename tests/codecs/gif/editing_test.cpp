@@ -100,7 +100,7 @@ TEST(GifEditing, CropAllEmptiesAFrameOutsideAndMovesTheOthersToTheNewOrigin) {
   AddFrameAt(gif, Pattern(4, 4), 10, 10);
   gif.CropAll(13, 13, 9, 8);  // corners in any order: x 9..13, y 8..13
   const TGIFFrame& f0 = gif.GIFImageList().GetImage(0);
-  const TGIFFrame& f1 = gif.GIFImageList().GetImage(1);
+  TGIFFrame& f1 = gif.GIFImageList().GetImage(1);
   EXPECT_EQ(f0.FrameWidth(), 0);
   EXPECT_EQ(f0.ImageLeft, 0);
   EXPECT_EQ(f1.FrameWidth(), 4);

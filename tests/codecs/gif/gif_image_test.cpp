@@ -42,7 +42,7 @@ TEST(GifImage, AssignedFromATrueColourBitmap) {
   TvlGIFImage gif;
   gif.Assign(source);
   ASSERT_EQ(gif.Count(), 1);
-  const TGIFFrame& f = gif.GIFImageList().GetImage(0);
+  TGIFFrame& f = gif.GIFImageList().GetImage(0);
   EXPECT_EQ(f.Bitmap().PixelFormat(), pf8bit);
   EXPECT_TRUE(f.HasLCT);
   EXPECT_EQ(f.NumLCTEntries(), 256);
@@ -66,7 +66,7 @@ TEST(GifImage, AssignedFromAnIndexedBitmapKeepsItsDepth) {
     const TBitmap source = vltest::PatternBitmap(9, 4, c.pf);
     TvlGIFImage gif;
     gif.Assign(source);
-    const TGIFFrame& f = gif.GIFImageList().GetImage(0);
+    TGIFFrame& f = gif.GIFImageList().GetImage(0);
     EXPECT_TRUE(SameBitmap(f.Bitmap(), source)) << int(c.pf);
     EXPECT_EQ(gif.GIFColourDepth(), c.depth);
     EXPECT_EQ(gif.GCTSize(), c.sizeField);
@@ -83,7 +83,7 @@ TEST(GifImage, AssignedFromAFrameTakesItsPaletteAsGlobalTable) {
   frame.TransColour = 3;
   TvlGIFImage gif;
   gif.Assign(frame);
-  const TGIFFrame& f = gif.GIFImageList().GetImage(0);
+  TGIFFrame& f = gif.GIFImageList().GetImage(0);
   EXPECT_FALSE(f.HasLCT);
   EXPECT_EQ(f.Delay, 12);
   EXPECT_TRUE(f.IsTransparent);
@@ -132,7 +132,7 @@ TEST(GifImage, NewEmptyFramesTakeTheDefaultPalette) {
   gif.SetGIFColourDepth(gcd4bit);
   gif.DefaultPalette = dpGreyScale;
   EXPECT_EQ(gif.AddFrame(nullptr), 0);
-  const TGIFFrame& f = gif.GIFImageList().GetImage(0);
+  TGIFFrame& f = gif.GIFImageList().GetImage(0);
   EXPECT_EQ(f.Bitmap().PixelFormat(), pf4bit);
   EXPECT_EQ(f.Bitmap().Width(), 0);
   EXPECT_TRUE(f.HasLCT);

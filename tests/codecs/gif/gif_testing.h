@@ -168,7 +168,7 @@ inline void LoadGif(vl::TvlGIFImage& gif, const std::vector<uint8_t>& bytes) {
   gif.LoadFromStream(stream);
 }
 
-inline std::vector<uint8_t> SaveGif(const vl::TvlGIFImage& gif) {
+inline std::vector<uint8_t> SaveGif(vl::TvlGIFImage& gif) {
   vl::TMemoryStream stream;
   gif.SaveToStream(stream);
   return stream.Bytes();

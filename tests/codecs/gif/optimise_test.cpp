@@ -42,7 +42,7 @@ TEST(GifUnOptimise, APartialFrameShowsThePictureBehindIt) {
   small.ImageTop = 3;
   gif.UnOptimise();
   for (int i = 0; i < 2; ++i) {
-    const TGIFFrame& f = gif.GIFImageList().GetImage(i);
+    TGIFFrame& f = gif.GIFImageList().GetImage(i);
     EXPECT_EQ(f.Bitmap().Width(), 10);
     EXPECT_EQ(f.Bitmap().Height(), 10);
     EXPECT_EQ(f.ImageLeft, 0);
@@ -134,8 +134,8 @@ TEST(GifPictureReader, PicturesAsUnOptimiseMakesThemLeavingTheImage) {
   full.UnOptimise();
   const int order[] = {1, 2, 0, 2, 1};
   for (size_t k = 0; k < pictures.size(); ++k) {
-    const TGIFFrame& expected = full.GIFImageList().GetImage(order[k]);
-    const TGIFFrame& p = *pictures[k];
+    TGIFFrame& expected = full.GIFImageList().GetImage(order[k]);
+    TGIFFrame& p = *pictures[k];
     EXPECT_TRUE(vltest::SameBitmap(p.Bitmap(), expected.Bitmap())) << k;
     EXPECT_EQ(p.IsTransparent, expected.IsTransparent);
     EXPECT_EQ(p.TransColour, expected.TransColour);
@@ -200,7 +200,7 @@ TEST(GifUnOptimise, ManyFramesRestoringThePreviousPictureEachPutBackTheirOwnArea
   original.Assign(gif);
   gif.UnOptimise();
   for (int i = 1; i < gif.Count(); ++i) {
-    const TGIFFrame& f = original.GIFImageList().GetImage(i);
+    TGIFFrame& f = original.GIFImageList().GetImage(i);
     const TBitmap& picture = gif.GIFImageList().GetImage(i).Bitmap();
     for (int y = 0; y < 4; ++y)
       for (int x = 0; x < 6; ++x) {
@@ -300,7 +300,7 @@ TEST(GifOptimise, IdenticalFramesBecomeTransparent) {
   gif.SetHasGCT(true);
   for (size_t i = 0; i < kTable.size(); ++i) gif.GlobalColourTable()[i] = C(kTable[i]);
   gif.OptimiseFrames();
-  const TGIFFrame& second = gif.GIFImageList().GetImage(1);
+  TGIFFrame& second = gif.GIFImageList().GetImage(1);
   EXPECT_TRUE(second.IsTransparent);
   EXPECT_EQ(second.TransColour, 0);  // index 0 is the lowest no pixel uses
   EXPECT_EQ(vltest::Indices(second.Bitmap()), std::vector<uint8_t>(30, 0));
@@ -315,7 +315,7 @@ TEST(GifOptimise, AFrameShrinksToWhatChanged) {
   AddFrameOf(gif, 12, 10, pf8bit, kTable, base);
   AddFrameOf(gif, 12, 10, pf8bit, kTable, [&](int x, int y) { return x >= 2 && x <= 9 && y >= 5 && y <= 7 ? 5 : base(x, y); });
   gif.OptimiseFrames();
-  const TGIFFrame& f = gif.GIFImageList().GetImage(1);
+  TGIFFrame& f = gif.GIFImageList().GetImage(1);
   EXPECT_EQ(f.Bitmap().Width(), 8);
   EXPECT_EQ(f.Bitmap().Height(), 3);
   EXPECT_EQ(f.ImageLeft, 2);
@@ -337,7 +337,7 @@ TEST(GifOptimise, WithoutAnUnusedIndexNothingBecomesTransparent) {
   gif.SetHasGCT(true);
   for (uint32_t i = 0; i < 256; ++i) gif.GlobalColourTable()[i] = C(all[i]);
   gif.OptimiseFrames();
-  const TGIFFrame& f = gif.GIFImageList().GetImage(1);
+  TGIFFrame& f = gif.GIFImageList().GetImage(1);
   EXPECT_FALSE(f.IsTransparent);
   EXPECT_EQ(f.ImageLeft, 3);
   EXPECT_EQ(f.ImageTop, 4);
@@ -361,7 +361,7 @@ TEST(GifOptimise, FourBitPixelsChangeAloneNotTheirNeighbours) {
   gif.SetHasGCT(true);
   for (size_t i = 0; i < 16; ++i) gif.GlobalColourTable()[i] = C(sixteen[i]);
   gif.OptimiseFrames();
-  const TGIFFrame& f = gif.GIFImageList().GetImage(1);
+  TGIFFrame& f = gif.GIFImageList().GetImage(1);
   ASSERT_EQ(f.Bitmap().Width(), 8);
   const std::vector<uint8_t> indices = vltest::Indices(f.Bitmap());
   for (int y = 0; y < 2; ++y)
@@ -379,8 +379,8 @@ TEST(GifOptimise, AFrameAfterARestoreToBackgroundDrawsTheClearedArea) {
   std::vector<std::vector<TColor>> pictures;
   for (int i = 0; i < 3; ++i) pictures.push_back(vltest::Colours(gif.GIFImageList().GetImage(i).Bitmap()));
   gif.OptimiseFrames();
-  const TGIFFrame& f1 = gif.GIFImageList().GetImage(1);
-  const TGIFFrame& f2 = gif.GIFImageList().GetImage(2);
+  TGIFFrame& f1 = gif.GIFImageList().GetImage(1);
+  TGIFFrame& f2 = gif.GIFImageList().GetImage(2);
   EXPECT_EQ(f1.DisposeMethod, dmRestoreBackground);
   // Frame 1 holds the square; frame 2 redraws it (its area is unknown after frame 1) and (7, 7).
   EXPECT_EQ(f1.ImageLeft, 2);
@@ -408,7 +408,7 @@ TEST(GifOptimise, OptimisingTwiceStartsFromTheFullPictures) {
   // Frame 1 is transparent now, so the second pass keeps its visible pixels and makes those
   // that do not change transparent.
   gif.OptimiseFrames();
-  const TGIFFrame& f = gif.GIFImageList().GetImage(1);
+  TGIFFrame& f = gif.GIFImageList().GetImage(1);
   ASSERT_EQ(f.Bitmap().Width(), 9);
   const std::vector<uint8_t> indices = vltest::Indices(f.Bitmap());
   for (int p = 0; p < 63; ++p) EXPECT_EQ(indices[size_t(p)] == f.TransColour, p != 3 * 9 + 4) << p;

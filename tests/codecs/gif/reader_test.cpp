@@ -50,7 +50,7 @@ TEST(GifReader, FramePositionAndScreenFromTheFrames) {
   TvlGIFImage gif;
   vltest::LoadGif(gif, g.bytes());
   ASSERT_EQ(gif.Count(), 1);
-  const TGIFFrame& f = gif.GIFImageList().GetImage(0);
+  TGIFFrame& f = gif.GIFImageList().GetImage(0);
   EXPECT_EQ(f.Bitmap().Width(), 100);
   EXPECT_EQ(f.Bitmap().Height(), 50);
   EXPECT_EQ(f.ImageLeft, 10);
@@ -164,7 +164,7 @@ TEST(GifReader, InterlacedRowsComeInDisplayOrder) {
   g.Screen(1, 10, 1, kFour, 1).Image(0, 0, 1, 10, 2, LiteralData(stored, 2), {}, 0, true).Trailer();
   TvlGIFImage gif;
   vltest::LoadGif(gif, g.bytes());
-  const TGIFFrame& f = gif.GIFImageList().GetImage(0);
+  TGIFFrame& f = gif.GIFImageList().GetImage(0);
   EXPECT_TRUE(f.Interlaced);
   // Stored rows 0..9 land in display rows 0, 8, 4, 2, 6, 1, 3, 5, 7, 9.
   const int display[] = {0, 8, 4, 2, 6, 1, 3, 5, 7, 9};
@@ -289,7 +289,7 @@ TEST(GifReader, LoadFrameReadsTheFirstImageIntoAFrame) {
   gif.AddFrame(nullptr);
   TMemoryStream s(g.bytes());
   gif.LoadFrameFromStream(s, 0);
-  const TGIFFrame& f = gif.GIFImageList().GetImage(0);
+  TGIFFrame& f = gif.GIFImageList().GetImage(0);
   EXPECT_EQ(f.Bitmap().PixelFormat(), pf4bit);
   EXPECT_EQ(vltest::Colours(f.Bitmap()), (std::vector<TColor>{RGBColor(0, 0, 255), RGBColor(0, 255, 0), RGBColor(255, 0, 0), clBlack}));
   EXPECT_TRUE(f.HasLCT);

@@ -148,6 +148,19 @@ TEST(GifWriter, GlobalTableOnlyWhenNeeded) {
   vltest::RoundTrip(without, back, b, vltest::AtDepth(pf8bit));
 }
 
+TEST(GifWriter, WrittenThroughTheGraphicBaseTheImageKeepsNoTable) {
+  const TBitmap b = vltest::PatternBitmap(4, 4, pf4bit);
+  TvlGIFImage gif;
+  gif.AddFrame(&b);
+  gif.GIFImageList().GetImage(0).HasLCT = false;
+  TMemoryStream viaBase;
+  static_cast<const TGraphic&>(gif).SaveToStream(viaBase);
+  EXPECT_FALSE(gif.HasGCT());
+  // The same file as the image's own write, which keeps the table.
+  EXPECT_EQ(viaBase.Bytes(), vltest::SaveGif(gif));
+  EXPECT_TRUE(gif.HasGCT());
+}
+
 TEST(GifWriter, NothingToWrite) {
   TvlGIFImage gif;
   TMemoryStream s;
