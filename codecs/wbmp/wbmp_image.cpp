@@ -1,8 +1,10 @@
 #include "codecs/wbmp/wbmp_image.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "codecs/messages.h"
+#include "platform/core/byte_reader.h"
 #include "platform/core/exceptions.h"
 #include "platform/core/limits.h"
 
@@ -21,9 +23,22 @@ TBitmap WbmpBlack(int width, int height) {
 }
 
 // Reads the two header bytes; "Error reading WBMP file." unless type 0 without extensions.
-size_t WbmpHeader(std::span<const uint8_t> data) {
-  enforce<EInvalidGraphic>(data.size() >= 2 && data[0] == 0 && (data[1] & 0x80) == 0, msg::kWbmpReadError);
-  return 2;
+void WbmpHeader(ByteReader& in) {
+  enforce<EInvalidGraphic>(in.has(2) && in.u8() == 0 && (in.u8() & 0x80) == 0, msg::kWbmpReadError);
+}
+
+// One multi-byte integer: 0 when a sixth byte would be needed, when the value passes 32 bits or
+// when the data ends inside it.
+uint32_t WbmpInteger(ByteReader& in) {
+  uint64_t value = 0;
+  for (size_t n = 1; !in.eof(); ++n) {
+    const uint8_t b = in.u8();
+    value = (value << 7) | (b & 0x7F);
+    if ((b & 0x80) == 0) return value > UINT32_MAX ? 0 : uint32_t(value);
+    // Five groups are the most the reader accepts.
+    if (n == kWbmpMaxIntegerBytes) return 0;
+  }
+  return 0;
 }
 
 bool WbmpPixelWhite(TColor c) { return GetRValue(c) > 126 && GetGValue(c) > 126 && GetBValue(c) > 126; }
@@ -31,16 +46,10 @@ bool WbmpPixelWhite(TColor c) { return GetRValue(c) > 126 && GetGValue(c) > 126 
 }  // namespace
 
 uint32_t TWBMPImage::ReadWBMPInteger(std::span<const uint8_t> data, size_t pos, size_t& bytesRead) {
-  uint64_t value = 0;
-  bytesRead = 0;
-  while (pos + bytesRead < data.size()) {
-    const uint8_t b = data[pos + bytesRead++];
-    value = (value << 7) | (b & 0x7F);
-    if ((b & 0x80) == 0) return value > UINT32_MAX ? 0 : uint32_t(value);
-    // Five groups are the most the reader accepts; a sixth byte would be needed.
-    if (bytesRead == kWbmpMaxIntegerBytes) return 0;
-  }
-  return 0;  // the data ends inside the integer
+  ByteReader in(data.subspan(std::min(pos, data.size())));
+  const uint32_t value = WbmpInteger(in);
+  bytesRead = in.pos();
+  return value;
 }
 
 std::vector<uint8_t> TWBMPImage::WriteWBMPInteger(uint32_t value) {
@@ -77,28 +86,28 @@ void TWBMPImage::SaveToClipboardFormat(uint16_t&, intptr_t&, intptr_t&) const {
 }
 
 void TWBMPImage::LoadFromStream(TStream& stream) {
-  TMemoryStream memory;
-  memory.LoadFromStream(stream);
-  const std::span<const uint8_t> data = memory.Span();
-  size_t pos = WbmpHeader(data), n = 0;
-  const uint32_t width = ReadWBMPInteger(data, pos, n);
-  pos += n;
-  const uint32_t height = ReadWBMPInteger(data, pos, n);
-  pos += n;
+  // The whole stream from its start, whatever its position; the stream is left at its end.
+  stream.SetPosition(0);
+  StreamBytes file(stream);
+  file.finish(file.span().size());
+  ByteReader in(file.span(), msg::kWbmpReadError);
+  WbmpHeader(in);
+  const uint32_t width = WbmpInteger(in);
+  const uint32_t height = WbmpInteger(in);
   // The size against the caps before anything is allocated; a side of 0 is no image.
   enforce<EInvalidGraphic>(width > 0 && height > 0 && ImageSizeAllowed(width, height), msg::kWbmpReadError);
   // Missing rows read black, but a file must hold at least half of the rows it claims, so a
   // small file never costs more than twice its size.
   const size_t rowBytes = (size_t(width) - 1) / 8 + 1;
-  enforce<EInvalidGraphic>(2 * uint64_t(data.size() - pos) >= uint64_t(rowBytes) * height, msg::kWbmpReadError);
+  enforce<EInvalidGraphic>(2 * uint64_t(in.remaining()) >= uint64_t(rowBytes) * height, msg::kWbmpReadError);
   TBitmap image = WbmpBlack(int(width), int(height));
   // Bytes missing at the end read as 0: those pixels stay black. The bits past the width are
   // padding, kept clear.
   const uint8_t lastByteMask = uint8_t(0xFF << ((8 - width % 8) % 8));
-  for (uint32_t y = 0; y < height && pos < data.size(); ++y, pos += rowBytes) {
-    const size_t n = std::min(rowBytes, data.size() - pos);
+  for (uint32_t y = 0; y < height && !in.eof(); ++y) {
+    const std::span<const uint8_t> bytes = in.bytesUpTo(rowBytes);
     uint8_t* row = image.ScanLine(int(y));
-    std::memcpy(row, data.data() + pos, n);
+    std::memcpy(row, bytes.data(), bytes.size());
     row[rowBytes - 1] &= lastByteMask;
   }
   FBitmap = std::move(image);
@@ -131,13 +140,15 @@ void TWBMPImage::SaveToStream(TStream& stream) const {
 }
 
 void TWBMPImage::GetDimensionsFromStream(TStream& stream, int32_t& width, int32_t& height) {
-  TMemoryStream memory;
-  memory.LoadFromStream(stream);
-  const std::span<const uint8_t> data = memory.Span();
-  size_t pos = WbmpHeader(data), n = 0;
+  // The whole stream from its start, whatever its position; the stream is left at its end.
+  stream.SetPosition(0);
+  StreamBytes file(stream);
+  file.finish(file.span().size());
+  ByteReader in(file.span(), msg::kWbmpReadError);
+  WbmpHeader(in);
   FBitmap = TBitmap();
-  width = int32_t(ReadWBMPInteger(data, pos, n));
-  height = int32_t(ReadWBMPInteger(data, pos + n, n));
+  width = int32_t(WbmpInteger(in));
+  height = int32_t(WbmpInteger(in));
 }
 
 void TWBMPImage::GetDimensionsFromFile(const WideString& fileName, int32_t& width, int32_t& height) {

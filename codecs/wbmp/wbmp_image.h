@@ -46,7 +46,8 @@ class TWBMPImage : public TBitmapGraphic<TBitmap> {
   void Merge(uint16_t x, uint16_t y, const TWBMPImage& source, TMergeType mergeType);
 
   // One multi-byte integer from position `pos`: its value (0 when more than five bytes would
-  // be needed, or the value passes 32 bits) and the number of bytes read.
+  // be needed, when the value passes 32 bits or when the data ends inside it) and the number of
+  // bytes read.
   static uint32_t ReadWBMPInteger(std::span<const uint8_t> data, size_t pos, size_t& bytesRead);
   // The shortest bytes of a multi-byte integer.
   static std::vector<uint8_t> WriteWBMPInteger(uint32_t value);

@@ -115,6 +115,19 @@ TEST(Wbmp, HeaderRulesShortDataAndHostileSizes) {
   EXPECT_EQ(wbmp.Bitmap().PixelColor(0, 0), clWhite);
 }
 
+TEST(Wbmp, AFailedReadLeavesTheImageAsItWas) {
+  TWBMPImage wbmp;
+  ASSERT_EQ(vltest::LoadMessage(wbmp, {0, 0, 10, 1, 0x7F, 0xC0}), u"");
+  // A header, then fewer than half of the rows, then a size past the caps.
+  for (const std::vector<uint8_t>& bad : {std::vector<uint8_t>{0, 0, 2, 4, 0x40}, std::vector<uint8_t>{0, 0, 132, 128, 0, 1, 0}}) {
+    EXPECT_EQ(vltest::LoadMessage(wbmp, bad), msg::kWbmpReadError);
+    EXPECT_EQ(wbmp.Bitmap().Width(), 10);
+    EXPECT_EQ(wbmp.Bitmap().Height(), 1);
+    EXPECT_EQ(wbmp.Bitmap().PixelColor(0, 0), clBlack);
+    EXPECT_EQ(wbmp.Bitmap().PixelColor(9, 0), clWhite);
+  }
+}
+
 TEST(Wbmp, TheProbeAndTheUnsupportedSlots) {
   TWBMPImage wbmp;
   TMemoryStream in(std::vector<uint8_t>{0, 0, 129, 72, 3});
