@@ -124,7 +124,20 @@ void TPCXImage::ReadPCXHeader(std::span<const uint8_t> file) {
 void TPCXImage::LoadFromStream(TStream& stream) {
   TMemoryStream memory;
   memory.LoadFromStream(stream);
-  const std::span<const uint8_t> file = memory.Span();
+  TPCXImage read;
+  // What a file may leave unset stays as it was: colour map entries past its own, and the probe's
+  // results.
+  read.PaletteSize = PaletteSize;
+  read.ColourMap = ColourMap;
+  read.FReadWidth = FReadWidth;
+  read.FReadHeight = FReadHeight;
+  read.FReadXDPI = FReadXDPI;
+  read.FReadYDPI = FReadYDPI;
+  read.Decode(memory.Span());
+  *this = std::move(read);
+}
+
+void TPCXImage::Decode(std::span<const uint8_t> file) {
   ReadPCXHeader(file);
   enforce<EInvalidGraphic>(Version <= 5 && Encoding == 1, msg::kPcxInvalid);
   const int width = Xmax - Xmin + 1, height = Ymax - Ymin + 1;

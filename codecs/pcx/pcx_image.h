@@ -46,7 +46,9 @@ class TPCXImage : public TBitmapGraphic<TBMPImage> {
 
   // Decodes the whole stream from its start. "Invalid PCX File" for a header that is no PCX of
   // version 5 or below, a size past the caps or a BytesPerLine too small for the width; "Error
-  // reading PCX file." for data that ends before the last row or planes without a decoder.
+  // reading PCX file." for data that ends before the last row or planes without a decoder. The
+  // file is decoded into a new image, which replaces this one only when the whole read
+  // succeeded: a failed read leaves the object as it was.
   void LoadFromStream(TStream& stream) override;
   // Encodes the bitmap (1, 4 or 8 bits as they are, anything else as 24 bits); the file is built
   // in memory and written in one piece.
@@ -62,6 +64,7 @@ class TPCXImage : public TBitmapGraphic<TBMPImage> {
 
  private:
   void ReadPCXHeader(std::span<const uint8_t> file);
+  void Decode(std::span<const uint8_t> file);
 
   uint16_t FReadWidth = 0, FReadHeight = 0, FReadXDPI = 0, FReadYDPI = 0;
 };

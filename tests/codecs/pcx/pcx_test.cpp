@@ -156,6 +156,27 @@ TEST(Pcx, OneBitColourMaps) {
   }
 }
 
+TEST(Pcx, AFailedReadLeavesTheImageAsItWas) {
+  // 2 x 1 at one 8-bit plane, 150 dpi: index 1 then index 2, the palette's entries 1 and 2.
+  std::vector<uint8_t> file = PcxHeader(5, 1, 8, 0, 1, 0, 1, 2, 150);
+  file.insert(file.end(), {1, 2, 12});
+  for (int i = 0; i < 256; ++i) file.insert(file.end(), {uint8_t(i), 0, 0});
+  TPCXImage pcx;
+  ASSERT_EQ(vltest::LoadMessage(pcx, file), u"");
+  // A header of three planes at 72 dpi whose data ends in the second row.
+  std::vector<uint8_t> cut = PcxHeader(5, 1, 8, 0, 9, 9, 3, 10, 72);
+  cut.insert(cut.end(), 40, 0);
+  EXPECT_EQ(vltest::LoadMessage(pcx, cut), msg::kPcxReadError);
+  EXPECT_EQ(pcx.Bitmap().Width(), 2);
+  EXPECT_EQ(pcx.Bitmap().PixelColor(1, 0), RGBColor(2, 0, 0));
+  EXPECT_EQ(pcx.XDPI(), 150);
+  EXPECT_EQ(pcx.NPlanes, 1);
+  EXPECT_EQ(pcx.Xmax, 1);
+  EXPECT_EQ(pcx.Hdpi, 150);
+  EXPECT_EQ(pcx.PaletteSize, 256);
+  EXPECT_TRUE(pcx.Valid);
+}
+
 TEST(Pcx, RoundTripsAtEveryDepthWithResolution) {
   TBitmap colour(11, 4, pf24bit);
   for (int y = 0; y < 4; ++y)
