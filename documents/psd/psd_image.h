@@ -67,8 +67,9 @@ class TPSDImage : public TBitmapGraphic<TBMPImage> {
   void Assign(const TGraphic& source) override;
 
   // Decodes the whole stream from its first byte. EInvalidGraphic with the unit's messages;
-  // "Stream read error" when the image resources claim more bytes than follow them. The records
-  // may already hold the file's metadata after a failure; the caller discards the object.
+  // "Stream read error" when the image resources claim more bytes than follow them. The file is
+  // decoded into a new image, which replaces this one (records, header and pixels) only when the
+  // whole read succeeded: a failed read leaves the object as it was.
   void LoadFromStream(TStream& stream) override;
   void LoadFromBytes(std::span<const uint8_t> file);
   // Writes the bitmap (1, 4, 8 or 24 bits, sides 1 to 30,000) with the records as a PSD file at
@@ -86,6 +87,7 @@ class TPSDImage : public TBitmapGraphic<TBMPImage> {
   struct Layout;
   // The header and the sections up to the image resources, with the records read from them.
   Layout ReadUpToResources(std::span<const uint8_t> file);
+  void Decode(std::span<const uint8_t> file);
   void DecodeImage(std::span<const uint8_t> file, uint64_t dataStart);
 };
 

@@ -231,6 +231,19 @@ TPSDImage::Layout TPSDImage::ReadUpToResources(std::span<const uint8_t> file) {
 }
 
 void TPSDImage::LoadFromBytes(std::span<const uint8_t> file) {
+  TPSDImage read;
+  // The reader's settings, and what a file may leave as it was: the colour table of a file that
+  // is not indexed. The records are emptied by the read itself.
+  read.XMPPriority = XMPPriority;
+  read.KeepXMP = KeepXMP;
+  read.IndexedColors = IndexedColors;
+  read.FileInfo = FileInfo;
+  read.XMP = XMP;
+  read.Decode(file);
+  *this = std::move(read);
+}
+
+void TPSDImage::Decode(std::span<const uint8_t> file) {
   ReadPSDHeader(file);
   FileInfo.Clear();
   XMP.Clear();

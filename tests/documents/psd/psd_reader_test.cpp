@@ -345,6 +345,42 @@ TEST(PsdReader, IptcAndXmpResources) {
   EXPECT_EQ(d.FileInfo.Headline, u"Head");
 }
 
+TEST(PsdReader, AFailedReadLeavesTheImageAsItWas) {
+  PsdSpec good = Grey(2, 1);
+  good.resources = vltest::Cat(vltest::Resource(0x0404, "", vltest::Dataset(105, "First")),
+                               vltest::Resource(0x03ED, "", vltest::ResolutionData(0x00480000, 0x00480000)));
+  TPSDImage psd;
+  ASSERT_EQ(PsdLoadMessage(vltest::BuildPsd(good), &psd), u"");
+  // An RGB file with metadata and a resolution of its own, whose PackBits row claims more bytes
+  // than it codes, and one whose resources run past the end of the file.
+  PsdSpec corrupt;
+  corrupt.width = 3;
+  corrupt.compression = 1;
+  corrupt.resources = vltest::Cat(vltest::Resource(0x0404, "", vltest::Dataset(105, "Second")),
+                                  vltest::Resource(0x03ED, "", vltest::ResolutionData(0x01000000, 0x01000000)),
+                                  vltest::Resource(0x0424, "", vltest::BytesOfText(XmpPacket("City", "Elsewhere"))));
+  corrupt.data = {0, 9, 0, 4, 0, 4, 2, 1, 2, 3, 2, 1, 2, 3, 2, 1, 2, 3};
+  Bytes cut = vltest::BuildPsd(corrupt);
+  cut.resize(60);
+  const struct {
+    Bytes file;
+    const char16_t* error;
+  } cases[] = {{vltest::BuildPsd(corrupt), psdmsg::kCorrupt}, {cut, msg::kStreamRead}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(PsdLoadMessage(c.file, &psd), c.error);
+    EXPECT_EQ(psd.Mode, 1);
+    EXPECT_EQ(psd.Width, 2);
+    EXPECT_EQ(psd.Channels, 1);
+    EXPECT_EQ(psd.Compression, 0);
+    EXPECT_EQ(psd.XDPI, 72);
+    EXPECT_EQ(psd.FileInfo.Headline, u"First");
+    EXPECT_FALSE(psd.XMP.HasValues());
+    EXPECT_EQ(psd.Bitmap().Width(), 2);
+    EXPECT_EQ(psd.Bitmap().PixelFormat(), pf8bit);
+    EXPECT_EQ(psd.Bitmap().ScanLine(0)[1], 2);
+  }
+}
+
 TEST(PsdReader, MetaDataAloneReadsNothingAfterTheResources) {
   PsdSpec s = Grey(3, 2);
   s.resources = vltest::Cat(vltest::Resource(0x0404, "", vltest::Dataset(105, "Head")),
