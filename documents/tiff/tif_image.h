@@ -7,8 +7,8 @@
 //
 // Every value that comes from the file is checked before it sizes anything: sides and decoded
 // sizes against the caps of platform/core/limits.h, strip byte counts against the bytes the file
-// holds, and every read goes through the checked reader. A failed read leaves the object in a
-// partial state that the caller discards; decoding never changes the kept data.
+// holds, and every read goes through the checked reader. A failed read leaves the object as it
+// was; decoding never changes the kept data.
 #pragma once
 
 #include <cstdint>
@@ -163,7 +163,11 @@ class TTIFImage : public TGraphic {
   void ApplyDefaults(Tags& tags);
   void GatherStrips(ByteReader& r, bool bigEndian, const Tags& tags);
   void ReadMetadata(TBEMemoryStream& file, bool bigEndian, uint64_t ifd, const Tags& tags);
+  // A page is read into a new object, which replaces this one's page only when the whole read
+  // succeeded.
   void LoadPage(TBEMemoryStream& file, std::optional<uint64_t> ifd);
+  void ReadPage(TBEMemoryStream& file, std::optional<uint64_t> ifd);
+  TTIFImage& operator=(TTIFImage&&);
   void SetPageClass();
   // The writer of WriteToStream and SaveToStream (tif_writer.cpp): the entries of a page that
   // keeps no directory are collected from its fields and a cleaned copy of its records, then

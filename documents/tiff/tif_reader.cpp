@@ -94,6 +94,7 @@ std::span<const uint8_t> Block(std::span<const uint8_t> file, uint64_t pos, uint
 
 TTIFImage::TTIFImage() { ImageDataStripSize.assign(1, 0); }
 TTIFImage::~TTIFImage() = default;
+TTIFImage& TTIFImage::operator=(TTIFImage&&) = default;
 
 void TTIFImage::ResetPage() {
   ImageWidth = ImageLength = 0;
@@ -141,6 +142,26 @@ void TTIFImage::LoadFromBytes(std::span<const uint8_t> file) {
 void TTIFImage::LoadDirectory(TBEMemoryStream& file, uint64_t ifd) { LoadPage(file, ifd); }
 
 void TTIFImage::LoadPage(TBEMemoryStream& whole, std::optional<uint64_t> directory) {
+  TTIFImage read;
+  // The settings of the read; the records, which the read empties; and the page class, which a
+  // page of a class the reader does not name keeps.
+  read.ImageNumber = ImageNumber;
+  read.KeepDirectory = KeepDirectory;
+  read.UseLZW = UseLZW;
+  read.KeepICCProfile = KeepICCProfile;
+  read.XMPPriority = XMPPriority;
+  read.KeepXMP = KeepXMP;
+  read.FileInfo = FileInfo;
+  read.Exif = Exif;
+  read.XMP = XMP;
+  read.ICCProfile = ICCProfile;
+  read.Mode = Mode;
+  read.FOrigFormat = FOrigFormat;
+  read.ReadPage(whole, directory);
+  *this = std::move(read);
+}
+
+void TTIFImage::ReadPage(TBEMemoryStream& whole, std::optional<uint64_t> directory) {
   ResetPage();
   ByteReader r(whole.Span());
   const bool bigEndian = ReadTiffHeader(r, tiffmsg::kNotTiff);

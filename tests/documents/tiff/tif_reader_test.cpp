@@ -147,6 +147,54 @@ TEST(TiffReader, RefusesWhatIsNoPageItCanRead) {
   }
 }
 
+TEST(TiffReader, AFailedReadLeavesThePageAsItWas) {
+  const std::string xmp =
+      "<x:xmpmeta xmlns:x='adobe:ns:meta/'><rdf:RDF xmlns:rdf='http://www.w3.org/1999/02/22-rdf-syntax-ns#'>"
+      "<rdf:Description rdf:about='' xmlns:dc='http://purl.org/dc/elements/1.1/'><dc:title><rdf:Alt>"
+      "<rdf:li xml:lang='x-default'>Dawn</rdf:li></rdf:Alt></dc:title></rdf:Description></rdf:RDF></x:xmpmeta>";
+  TTIFImage tif;
+  tif.LoadFromBytes(File({GreyPage([&](auto& f) {
+    f.push_back(Rational(282, 300, 1));
+    f.push_back(Raw(700, 1, BytesOf(xmp)));
+  })}));
+  // An RGB page of another size with an IPTC headline (2:105 "Other"), whose XMP runs past the
+  // end of the file; and a grey page whose strip lies past it.
+  const auto rgb = [](std::vector<TiffField>& f) {
+    f = BasicFields(2, 1, {8, 8, 8}, 1, 2);
+    f.push_back(Long(33723, {0x0069021C, 0x68744F05, 0x00007265}));
+    f.push_back({700, 1, {}, {}, 5000, 8});
+  };
+  const struct {
+    TiffBytes file;
+    const char16_t* error;
+  } cases[] = {{File({GreyPage([&](auto& f) { rgb(f); })}), msg::kStreamRead},
+               {File({GreyPage([](auto& f) {
+                  Set(f, Long(273, {100000}));
+                  Set(f, Long(279, {12}));
+                })}),
+                msg::kStreamRead}};
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    SCOPED_TRACE(i);
+    try {
+      tif.LoadFromBytes(cases[i].file);
+      ADD_FAILURE() << "read";
+    } catch (const Exception& e) {
+      EXPECT_EQ(e.Message(), cases[i].error);
+    }
+    EXPECT_EQ(tif.ImageWidth, 4u);
+    EXPECT_EQ(tif.ImageLength, 3u);
+    EXPECT_EQ(tif.PhotoInterp, 1);
+    EXPECT_EQ(tif.SamplesPerPixel, 1);
+    EXPECT_EQ(tif.XDPI, 300);
+    EXPECT_EQ(tif.OrigFormat(), 2);
+    EXPECT_EQ(tif.Mode, 1);
+    EXPECT_EQ(tif.XMP.IPTCTitle, u"Dawn");
+    EXPECT_EQ(tif.FileInfo.Headline, u"");
+    EXPECT_EQ(tif.ImageData.Bytes(), TiffBytes(12, 0x40));
+    EXPECT_EQ(tif.Decode().PixelColor(3, 2), RGBColor(0x40, 0x40, 0x40));
+  }
+}
+
 TEST(TiffReader, PageSearchAndDefaults) {
   const TiffBytes two = File({GreyPage(), {BasicFields(5, 2, {8}, 1, 1), {TiffBytes(10, 7)}}});
   for (int page : {0, -5, 1}) {
