@@ -1,4 +1,6 @@
 // Writing: the metadata segments behind saving and rewriting, and the density of the JFIF header.
+#include <utility>
+
 #include "codecs/jpeg/vl_jpeg.h"
 #include "metadata/jpeg/jpeg_messages.h"
 #include "metadata/jpeg/metadata_segments.h"
@@ -12,8 +14,10 @@ using Bytes = std::vector<uint8_t>;
 std::vector<uint8_t> TvlJpeg::WriteMetaData(std::span<const uint8_t> source, const TFileInfo& fileInfo, TExif& exif,
                                             const TXMP& xmp, bool saving, TEXIFThumbnail& thumbnail,
                                             bool& hasThumbnail) const {
-  if (KeepThumbnail)
-    hasThumbnail = saving ? jpeg::MakeExifThumbnail(Bitmap(), thumbnail) : jpeg::ReadExifThumbnail(source, thumbnail);
+  if (KeepThumbnail) {
+    TBitmap scratch;
+    hasThumbnail = saving ? jpeg::MakeExifThumbnail(PixelsFor(scratch), thumbnail) : jpeg::ReadExifThumbnail(source, thumbnail);
+  }
   const bool writeICC = KeepICCProfile && jpeg::ProfileWritable(ICCProfile, source);
   const jpeg::RewritePlan plan = jpeg::PlanMetadataRewrite(source, writeICC, saving);
   enforce<EInvalidGraphic>(plan.failure == jpeg::RewritePlan::Failure::None, jpegmsg::kError);
@@ -30,9 +34,14 @@ std::vector<uint8_t> TvlJpeg::WriteMetaData(std::span<const uint8_t> source, con
   return jpeg::AssembleRewrite(source, plan, added);
 }
 
-void TvlJpeg::SaveToStream(TStream& stream) const {
+void TvlJpeg::SaveToStream(TStream& stream) {
   JPEGNeeded();
-  const std::span<const uint8_t> encoded = Data();
+  std::as_const(*this).SaveToStream(stream);
+}
+
+void TvlJpeg::SaveToStream(TStream& stream) const {
+  std::vector<uint8_t> scratch;
+  const std::span<const uint8_t> encoded = DataFor(scratch);
   enforce<EInvalidGraphic>(!encoded.empty(), jpegmsg::kCannotSaveEmpty);
   Bytes bytes;
   try {

@@ -87,9 +87,13 @@ class TvlJpeg : public TJPEGImage {
   // from a JPEG held in memory. Never raises.
   void ReadSegments(std::span<const uint8_t> data);
 
-  // Compresses the image and writes it, with the metadata segments and the density, at the
-  // stream's position. EInvalidGraphic kCannotSaveEmpty for an empty image. Errors while the
-  // metadata is added are dropped: the file is then written with the encoder's segments alone.
+  // Compresses the image (keeping the data) and writes it, with the metadata segments and the
+  // density, at the stream's position. EInvalidGraphic kCannotSaveEmpty for an empty image.
+  // Errors while the metadata is added are dropped: the file is then written with the encoder's
+  // segments alone.
+  void SaveToStream(TStream& stream);
+  // The same file, written through the graphic base, whose image cannot change: data compressed
+  // for the write is not kept.
   void SaveToStream(TStream& stream) const override;
 
   // Replace the metadata segments of an existing JPEG without decoding it (an existing EXIF

@@ -70,10 +70,29 @@ void TJPEGImage::SetPixelFormat(TJPEGPixelFormat value) {
   DecodeSettingChanged();
 }
 
-void TJPEGImage::JPEGNeeded() const {
+std::vector<uint8_t> TJPEGImage::Encoded() const {
   const TBitmap* bitmap = CurrentBitmap();
-  if (!data_.empty() || !bitmap || bitmap->Empty()) return;
-  data_ = EncodeJPEG(*bitmap, TJPEGEncodeOptions{quality_, grayscale_, progressive_});
+  if (!bitmap || bitmap->Empty()) return {};
+  return EncodeJPEG(*bitmap, TJPEGEncodeOptions{quality_, grayscale_, progressive_});
+}
+
+TBitmap TJPEGImage::Decoded() const {
+  if (data_.empty()) return TBitmap();
+  TJPEGDecodeOptions options;
+  options.Grayscale = grayscale_;
+  options.Fast = performance_ == jpBestSpeed;
+  options.Quantize = pixelFormat_ == jf8Bit;
+  return DecodeJPEG(data_, options);
+}
+
+void TJPEGImage::JPEGNeeded() {
+  if (data_.empty()) data_ = Encoded();
+}
+
+std::span<const uint8_t> TJPEGImage::DataFor(std::vector<uint8_t>& scratch) const {
+  if (!data_.empty()) return data_;
+  scratch = Encoded();
+  return scratch;
 }
 
 void TJPEGImage::Compress() {
@@ -84,20 +103,16 @@ void TJPEGImage::Compress() {
   JPEGNeeded();
 }
 
-const TBitmap& TJPEGImage::Bitmap() const {
+const TBitmap& TJPEGImage::Bitmap() {
   if (borrowed_) return *borrowed_;
-  if (!bitmap_) {
-    if (data_.empty()) {
-      bitmap_ = std::make_unique<TBitmap>();
-    } else {
-      TJPEGDecodeOptions options;
-      options.Grayscale = grayscale_;
-      options.Fast = performance_ == jpBestSpeed;
-      options.Quantize = pixelFormat_ == jf8Bit;
-      bitmap_ = std::make_unique<TBitmap>(DecodeJPEG(data_, options));
-    }
-  }
+  if (!bitmap_) bitmap_ = std::make_unique<TBitmap>(Decoded());
   return *bitmap_;
+}
+
+const TBitmap& TJPEGImage::PixelsFor(TBitmap& scratch) const {
+  if (const TBitmap* bitmap = CurrentBitmap()) return *bitmap;
+  scratch = Decoded();
+  return scratch;
 }
 
 TBitmap TJPEGImage::ReleaseBitmap() {
@@ -131,9 +146,15 @@ void TJPEGImage::LoadFromBytes(std::vector<uint8_t> bytes) {
   progressive_ = header.Progressive;
 }
 
-void TJPEGImage::SaveToStream(TStream& stream) const {
+void TJPEGImage::SaveToStream(TStream& stream) {
   JPEGNeeded();
-  if (!data_.empty()) stream.WriteBuffer(data_.data(), int64_t(data_.size()));
+  std::as_const(*this).SaveToStream(stream);
+}
+
+void TJPEGImage::SaveToStream(TStream& stream) const {
+  std::vector<uint8_t> scratch;
+  const std::span<const uint8_t> data = DataFor(scratch);
+  if (!data.empty()) stream.WriteBuffer(data.data(), int64_t(data.size()));
 }
 
 void TJPEGImage::Assign(const TGraphic& source) {
@@ -177,7 +198,8 @@ void TJPEGImage::AssignBorrowed(const TBitmap& bitmap) {
 
 void TJPEGImage::AssignTo(TGraphic& dest) const {
   if (auto* bitmap = dynamic_cast<TBitmap*>(&dest)) {
-    bitmap->Assign(Bitmap());
+    TBitmap scratch;
+    bitmap->Assign(PixelsFor(scratch));
     return;
   }
   if (auto* jpeg = dynamic_cast<TJPEGImage*>(&dest)) {

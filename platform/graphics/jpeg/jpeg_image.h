@@ -50,14 +50,21 @@ class TJPEGImage : public TGraphic {
 
   // The compressed data as it stands (empty until read or made by JPEGNeeded).
   std::span<const uint8_t> Data() const { return data_; }
-  // Compresses the assigned bitmap now unless the data already exists.
-  void JPEGNeeded() const;
+  // Compresses the assigned bitmap now unless the data already exists, and keeps the data.
+  void JPEGNeeded();
+  // The data to write from an image that cannot change: the data, or the bitmap compressed into
+  // scratch when there is none yet (which leaves the image so).
+  std::span<const uint8_t> DataFor(std::vector<uint8_t>& scratch) const;
   // Decodes the data now unless the bitmap already exists.
-  void DIBNeeded() const { (void)Bitmap(); }
+  void DIBNeeded() { (void)Bitmap(); }
   // Compresses the bitmap anew with the current settings, replacing the data.
   void Compress();
-  // The decoded (or assigned) image; empty for an empty JPEG image.
-  const TBitmap& Bitmap() const;
+  // The decoded (or assigned) image, decoded now and kept when it is not yet; empty for an empty
+  // JPEG image.
+  const TBitmap& Bitmap();
+  // The image to read from a JPEG image that cannot change: the bitmap, or the data decoded into
+  // scratch when it is not decoded yet (which leaves the image so).
+  const TBitmap& PixelsFor(TBitmap& scratch) const;
   // Hands the decoded image over without a copy; the next use of the bitmap decodes again.
   TBitmap ReleaseBitmap();
 
@@ -69,7 +76,10 @@ class TJPEGImage : public TGraphic {
   void LoadFromStream(TStream& stream) override;
   // The same on bytes the object takes over.
   virtual void LoadFromBytes(std::vector<uint8_t> bytes);
-  // The compressed data (compressed first when needed); nothing for an empty image.
+  // The compressed data (compressed first when needed, and kept); nothing for an empty image.
+  void SaveToStream(TStream& stream);
+  // The same bytes, written through the graphic base, whose image cannot change: data compressed
+  // for the write is not kept.
   void SaveToStream(TStream& stream) const override;
 
   // From a bitmap (any pixel format; kept, compressed on demand) or another JPEG image (data,
@@ -95,9 +105,13 @@ class TJPEGImage : public TGraphic {
   // The image as it stands: the borrowed bitmap, else the owned one (decoded or assigned).
   const TBitmap* CurrentBitmap() const { return borrowed_ ? borrowed_ : bitmap_.get(); }
   void DropImage();
+  // The data decoded with the current settings (an empty bitmap for no data).
+  TBitmap Decoded() const;
+  // The image compressed with the current settings (nothing for no image).
+  std::vector<uint8_t> Encoded() const;
 
-  mutable std::vector<uint8_t> data_;
-  mutable std::unique_ptr<TBitmap> bitmap_;
+  std::vector<uint8_t> data_;
+  std::unique_ptr<TBitmap> bitmap_;
   const TBitmap* borrowed_ = nullptr;
   bool bitmapIsSource_ = false;  // the image came from a bitmap; the data is made from it
   int width_ = 0;

@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "platform/core/exceptions.h"
@@ -231,6 +232,32 @@ TEST(JpegImage, EmptyImageWritesNothing) {
   j.SaveToStream(s);
   EXPECT_EQ(s.Size(), 0);
   EXPECT_TRUE(j.Empty());
+}
+
+TEST(JpegImage, WhatAConstUseMakesIsNotKept) {
+  const TBitmap source = vltest::SmoothBitmap(20, 10);
+  TJPEGImage assigned;
+  assigned.Assign(source);
+  // Written through the graphic base: the same bytes, and the data is not kept.
+  TMemoryStream viaBase;
+  static_cast<const TGraphic&>(assigned).SaveToStream(viaBase);
+  EXPECT_TRUE(assigned.Data().empty());
+  TMemoryStream own;
+  assigned.SaveToStream(own);
+  EXPECT_EQ(own.Bytes(), viaBase.Bytes());
+  EXPECT_EQ(Bytes(assigned.Data().begin(), assigned.Data().end()), own.Bytes());
+
+  // A loaded image read through a const reference is decoded for the read alone, and the same
+  // pixels as its own decode give.
+  TJPEGImage loaded = Load(own.Bytes());
+  TBitmap scratch, viaAssign;
+  const TBitmap& pixels = std::as_const(loaded).PixelsFor(scratch);
+  EXPECT_EQ(&pixels, &scratch);
+  std::as_const(loaded).AssignTo(viaAssign);
+  EXPECT_TRUE(vltest::SameBitmap(viaAssign, scratch));
+  EXPECT_TRUE(vltest::SameBitmap(loaded.Bitmap(), scratch));
+  TBitmap unused;
+  EXPECT_EQ(&std::as_const(loaded).PixelsFor(unused), &loaded.Bitmap());  // now kept
 }
 
 TEST(JpegImage, BadInputFailsAndLeavesTheImageWhole) {
