@@ -44,22 +44,22 @@ void TTIFImage::Assign(const TGraphic& source) {
   ImageDataStripSize.assign(2, 0);
   uint16_t bits = 8;
   if (pf == pf24bit || pf == pf32bit) {
-    Mode = 3;
+    Mode = pmRGB;
     PhotoInterp = kRGB;
   } else if (blackAndWhite) {
-    Mode = 0;
+    Mode = pmBilevel;
     PhotoInterp = Compression == kCompressionGroup4 ? kWhiteIsZero : kBlackIsZero;
     bits = 1;
   } else if (IsGrayPaletteBitmap(b)) {
-    Mode = 1;
+    Mode = pmGreyscale;
     PhotoInterp = kBlackIsZero;
     bits = pf == pf4bit ? 4 : 8;
   } else {
-    Mode = 2;
+    Mode = pmPalette;
     PhotoInterp = kPalette;
     bits = pf == pf8bit ? 8 : 4;
   }
-  if (Mode == 3) {
+  if (Mode == pmRGB) {
     BitsPerSample = {0, 8, 8, 8};
     BitsPerSampleCount = SamplesPerPixel = 3;
   } else {
@@ -69,7 +69,7 @@ void TTIFImage::Assign(const TGraphic& source) {
 
   std::vector<uint8_t>& data = ImageData.Bytes();
   const std::vector<TRGBQuad>& palette = b.Palette();
-  if (Mode == 2) {
+  if (Mode == pmPalette) {
     // Three planes of 16 or 256 little-endian values, each component x 257.
     const size_t n = bits == 4 ? 16 : 256;
     data.resize(n * 6, 0);
@@ -86,8 +86,8 @@ void TTIFImage::Assign(const TGraphic& source) {
   const size_t mapBytes = data.size();
 
   // A white-first black-and-white palette: the bits are inverted so the page keeps its look.
-  const bool invert = Mode == 0 && IsWhite(palette[0]);
-  if (Mode == 0 && Compression == kCompressionGroup4) {
+  const bool invert = Mode == pmBilevel && IsWhite(palette[0]);
+  if (Mode == pmBilevel && Compression == kCompressionGroup4) {
     if (invert) {
       TBitmap flipped = b;
       for (uint32_t y = 0; y < height; ++y) {
@@ -103,7 +103,7 @@ void TTIFImage::Assign(const TGraphic& source) {
     return;
   }
 
-  const size_t rowBytes = Mode == 3 ? size_t(width) * 3 : Mode == 0 ? (size_t(width) + 7) / 8
+  const size_t rowBytes = Mode == pmRGB ? size_t(width) * 3 : Mode == pmBilevel ? (size_t(width) + 7) / 8
                           : bits == 4 ? (size_t(width) + 1) / 2 : size_t(width);
   data.reserve(mapBytes + rowBytes * height + (packBits ? rowBytes * height / 5 + height * 2 : 0));
   std::vector<uint8_t> row(rowBytes);
@@ -111,7 +111,7 @@ void TTIFImage::Assign(const TGraphic& source) {
   for (uint32_t y = 0; y < height; ++y) {
     const uint8_t* src = b.ScanLine(int(y));
     switch (Mode) {
-      case 3:
+      case pmRGB:
         for (uint32_t x = 0; x < width; ++x) {
           const size_t step = pf == pf32bit ? 4 : 3;
           row[3 * x] = src[step * x + 2];
@@ -119,10 +119,10 @@ void TTIFImage::Assign(const TGraphic& source) {
           row[3 * x + 2] = src[step * x];
         }
         break;
-      case 0:
+      case pmBilevel:
         for (size_t i = 0; i < rowBytes; ++i) row[i] = invert ? uint8_t(~src[i]) : src[i];
         break;
-      case 1:
+      case pmGreyscale:
         // The palette's grey values, so that a grey palette in any order stays right.
         if (bits == 8) {
           for (uint32_t x = 0; x < width; ++x) row[x] = palette[src[x]].Red;

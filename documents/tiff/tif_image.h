@@ -33,6 +33,12 @@ struct TIFDirectory;
 struct TIFEntry;
 }
 
+// The pixel class of a page, as the writer and the encoder know it.
+enum TTIFPageMode : uint16_t { pmBilevel = 0, pmGreyscale = 1, pmPalette = 2, pmRGB = 3 };
+// The pixel class of a page as read: ofNone for a page of no class the reader names (16-bit
+// grey among them) and for a page that was never read.
+enum TTIFOrigFormat : int32_t { ofNone = 0, ofBilevel = 1, ofGreyscale = 2, ofRGB = 3, ofPalette = 4, ofCMYK = 5 };
+
 // The strip format of an image stream of a PDF file (LoadFromPDFStream).
 inline constexpr uint8_t kPDFStripFlateRGB = 1;
 inline constexpr uint8_t kPDFStripFlateGrey1 = 2;
@@ -112,7 +118,7 @@ class TTIFImage : public TGraphic {
   bool KeepICCProfile = false;
   bool XMPPriority = true;   // after a read, XMP values overwrite the IPTC record
   bool KeepXMP = true;       // the writer writes the XMP packet
-  int32_t OrigFormat() const { return FOrigFormat; }
+  TTIFOrigFormat OrigFormat() const { return FOrigFormat; }
   TFileInfo FileInfo;
   TExif Exif;
   TXMP XMP;
@@ -141,7 +147,7 @@ class TTIFImage : public TGraphic {
   uint16_t InkSet = 0;
   uint16_t NumberOfInks = 0;
   uint32_t ColorMapCount = 0;  // 16-bit values of the colour map
-  uint16_t Mode = 0;           // pixel class for the writer: 0 bilevel, 1 grey, 2 palette, 3 RGB
+  TTIFPageMode Mode = pmBilevel;  // pixel class for the writer
   uint32_t FNStrips = 0;
 
   // The kept data: the colour map block (palette pages), then each strip as kept.
@@ -178,7 +184,7 @@ class TTIFImage : public TGraphic {
   void CollectImageEntries(std::vector<tiff::TIFEntry>& entries) const;
   void CollectRecordEntries(std::vector<tiff::TIFEntry>& entries) const;
 
-  int32_t FOrigFormat = 0;
+  TTIFOrigFormat FOrigFormat = ofNone;
   std::unique_ptr<tiff::TIFDirectory> FDirectory;  // the directory as read, with KeepDirectory
 };
 

@@ -409,23 +409,23 @@ void TTIFImage::SetPageClass() {
     case kWhiteIsZero:
     case kBlackIsZero:
       if (width == 1) {
-        FOrigFormat = 1;
-        Mode = 0;
+        FOrigFormat = ofBilevel;
+        Mode = pmBilevel;
       } else if (width == 4 || width == 8) {
-        FOrigFormat = 2;
-        Mode = 1;
+        FOrigFormat = ofGreyscale;
+        Mode = pmGreyscale;
       }
       break;
     case kRGB:
-      FOrigFormat = 3;
-      Mode = 3;
+      FOrigFormat = ofRGB;
+      Mode = pmRGB;
       break;
     case kPalette:
-      FOrigFormat = 4;
-      Mode = 2;
+      FOrigFormat = ofPalette;
+      Mode = pmPalette;
       break;
     case kSeparated:
-      FOrigFormat = 5;
+      FOrigFormat = ofCMYK;
       break;
     default:
       break;

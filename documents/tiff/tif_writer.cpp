@@ -225,7 +225,7 @@ void TTIFImage::CollectImageEntries(std::vector<TIFEntry>& entries) const {
   if (Predictor > 1) entries.push_back(Shorts(kPredictor, {Predictor}));
   const std::span<const uint8_t> kept = ImageData.Span();
   const size_t mapBytes = size_t(std::clamp<int64_t>(ImageDataStripSize.empty() ? 0 : ImageDataStripSize[0], 0, int64_t(kept.size())));
-  if (Mode == 2 && mapBytes > 0) {
+  if (Mode == pmPalette && mapBytes > 0) {
     // The colour map as kept is in the byte order of the file it came from.
     Bytes map(kept.begin(), kept.begin() + ptrdiff_t(mapBytes & ~size_t(1)));
     if (ImageData.IsBigEndian)
