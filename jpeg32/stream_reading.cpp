@@ -7,7 +7,6 @@
 #include "metadata/iptc/xmp_mirror.h"
 #include "metadata/jpeg/metadata_walk.h"
 #include "platform/core/exceptions.h"
-#include "platform/core/memory.h"
 #include "platform/core/numbers.h"
 
 namespace vl::jpeg32 {
@@ -54,12 +53,7 @@ void ReadHeaderStep(TJpegContext& ctx, void* arg) {
 
 void TvlJpeg::ReadJPEGStream(int64_t size, TStream& stream) {
   // The size is checked against what the stream holds before anything is taken or changed.
-  enforce<EReadError>(size >= 0 && size <= stream.Remaining(), vl::msg::kStreamRead);
-  std::vector<uint8_t> bytes;
-  ReserveLarge(bytes, size_t(size));
-  bytes.resize(size_t(size));
-  stream.ReadBuffer(bytes.data(), size);
-  LoadFromBytes(std::move(bytes));
+  LoadFromBytes(ReadStreamBytes(stream, size));
 }
 
 void TvlJpeg::LoadFromBytes(std::vector<uint8_t> bytes) {

@@ -151,6 +151,15 @@ StreamBytes::StreamBytes(TStream& stream, uint64_t maxCopy, const char16_t* tooL
   span_ = std::span<const uint8_t>(copy_.get(), size_t(std::max<int64_t>(stream.Read(copy_.get(), int64_t(left)), 0)));
 }
 
+std::vector<uint8_t> ReadStreamBytes(TStream& stream, int64_t count) {
+  enforce<EReadError>(count >= 0 && count <= stream.Remaining(), msg::kStreamRead);
+  std::vector<uint8_t> bytes;
+  ReserveLarge(bytes, size_t(count));
+  bytes.resize(size_t(count));
+  stream.ReadBuffer(bytes.data(), count);
+  return bytes;
+}
+
 // Offsets and sizes of files past 2 GiB in the 32-bit build too.
 static_assert(sizeof(off_t) == 8, "files are built with 64-bit offsets");
 

@@ -104,6 +104,11 @@ class StreamBytes {
   std::span<const uint8_t> span_;
 };
 
+// Exactly count bytes from the stream's position, in a block of their own (reserved at once, so a
+// large one asks for huge pages). EReadError when fewer remain or count is negative, before
+// anything is read or allocated.
+std::vector<uint8_t> ReadStreamBytes(TStream& stream, int64_t count);
+
 // Open modes, as the system combines them (an open mode or'ed with a share mode).
 inline constexpr uint16_t fmCreate = 0xFF00;
 inline constexpr uint16_t fmOpenRead = 0x0000;

@@ -5,7 +5,6 @@
 
 #include "platform/core/exceptions.h"
 #include "platform/core/limits.h"
-#include "platform/core/memory.h"
 #include "platform/graphics/graphics_messages.h"
 #include "platform/graphics/jpeg/jpeg_codec.h"
 
@@ -124,14 +123,7 @@ TBitmap TJPEGImage::ReleaseBitmap() {
   return out;
 }
 
-void TJPEGImage::ReadData(TStream& stream, int64_t size) {
-  enforce<EReadError>(size >= 0 && size <= stream.Remaining(), msg::kStreamRead);
-  std::vector<uint8_t> bytes;
-  ReserveLarge(bytes, size_t(size));
-  bytes.resize(size_t(size));
-  stream.ReadBuffer(bytes.data(), size);
-  LoadFromBytes(std::move(bytes));
-}
+void TJPEGImage::ReadData(TStream& stream, int64_t size) { LoadFromBytes(ReadStreamBytes(stream, size)); }
 
 void TJPEGImage::LoadFromStream(TStream& stream) { ReadData(stream, stream.Remaining()); }
 

@@ -129,3 +129,14 @@ TEST(StreamBytes, TheRestOfAStreamAndWhereItIsLeft) {
   memory.SetPosition(0);
   EXPECT_EQ(StreamBytes(memory, 0, u"Too large").span().size(), 5u);
 }
+
+TEST(StreamBytes, ExactlyCountBytesOrNothing) {
+  TMemoryStream memory(std::vector<uint8_t>{1, 2, 3, 4, 5});
+  memory.SetPosition(1);
+  EXPECT_EQ(ReadStreamBytes(memory, 3), (std::vector<uint8_t>{2, 3, 4}));
+  EXPECT_EQ(memory.Position(), 4);
+  EXPECT_THROW(ReadStreamBytes(memory, 2), EReadError);
+  EXPECT_THROW(ReadStreamBytes(memory, -1), EReadError);
+  EXPECT_EQ(memory.Position(), 4);  // nothing read
+  EXPECT_TRUE(ReadStreamBytes(memory, 0).empty());
+}
