@@ -6,18 +6,15 @@
 #include <span>
 #include <vector>
 
-#include "platform/core/streams.h"
 #include "platform/graphics/bitmap.h"
 
 namespace vl {
 
-// Decodes the image data of one frame (the sub-blocks joined, from the stream's start) into a
-// bitmap that already has the frame's size, pixel format (1, 4 or 8 bits) and palette; rows are
-// filled from the top in stored order. Indices wider than the pixel format keep their low bits;
-// pixels the data does not reach keep index 0. codeSize 2..11, else EInvalidGraphic "Invalid
-// file.".
+// Decodes the image data of one frame (the sub-blocks joined) into a bitmap that already has the
+// frame's size, pixel format (1, 4 or 8 bits) and palette; rows are filled from the top in stored
+// order. Indices wider than the pixel format keep their low bits; pixels the data does not reach
+// keep index 0. codeSize 2..11, else EInvalidGraphic "Invalid file.".
 void DecodeGIFLZW(std::span<const uint8_t> data, TBitmap& bitmap, int codeSize);
-void DecodeGIFLZW(TMemoryStream& data, TBitmap& bitmap, int codeSize);
 
 // Rows decoded in interlaced order into display order, and back.
 void DeinterlaceRows(TBitmap& bitmap);

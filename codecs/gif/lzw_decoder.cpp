@@ -227,7 +227,6 @@ void DecodeGIFLZW(std::span<const uint8_t> data, TBitmap& bitmap, int codeSize) 
                   bitmap.Stride(), false);
 }
 
-void DecodeGIFLZW(TMemoryStream& data, TBitmap& bitmap, int codeSize) { DecodeGIFLZW(data.Span(), bitmap, codeSize); }
 
 namespace {
 
