@@ -1,6 +1,6 @@
-// BMP on the input and output roads of the object.
+// BMP on the object's roads: the reader's branch with the resolution, and the encoder with the
+// object's resolution.
 #include "imageprocs/bmpimage.h"
-#include "platform/core/numbers.h"
 #include "server/format_codecs.h"
 #include "server/manage.h"
 
@@ -8,25 +8,12 @@ namespace vl::server {
 
 namespace {
 
-// A file's resolution (an unsigned field) in dots per inch, rounded halves to even.
-int32_t DpmToDpi(uint32_t pelsPerMetre) { return int32_t(Round(pelsPerMetre / kInchesPerMetre)); }
-
 void ReadBmp(TManage& m, TMemoryStream& stream) {
   TBMPImage image;
   image.LoadFromStream(stream);
-  m.FDPI = DpmToDpi(image.XPelsPerMeter());
-  m.FYDPI = DpmToDpi(image.YPelsPerMeter());
+  m.FDPI = PelsPerMetreToDpi(image.XPelsPerMeter());
+  m.FYDPI = PelsPerMetreToDpi(image.YPelsPerMeter());
   *m.bmpMemory = std::move(image);
-}
-
-// The platform reader: images for merging carry no resolution.
-void LoadBmp(TMemoryStream& stream, TBitmap& bitmap, int32_t, TAlpha&, TLoadedImage&) { bitmap.LoadFromStream(stream); }
-
-void ProbeBmp(TMemoryStream& stream, int32_t, TImageDimensions& dims) {
-  TBMPImage probe;
-  probe.GetDimensionsFromStream(stream);
-  dims = {int32_t(probe.ReadWidth()), int32_t(probe.ReadHeight()), DpmToDpi(probe.ReadXPelsPerMeter()),
-          DpmToDpi(probe.ReadYPelsPerMeter())};
 }
 
 void WriteBmp(TManage& m, TStream& out, EncodeRoad road) {
@@ -42,6 +29,6 @@ void WriteBmp(TManage& m, TStream& out, EncodeRoad road) {
 
 }  // namespace
 
-const FormatCodec kBmpCodec{ReadBmp, LoadBmp, ProbeBmp, WriteBmp, nullptr};
+const FormatCodec kBmpCodec{ReadBmp, WriteBmp};
 
 }  // namespace vl::server

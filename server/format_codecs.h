@@ -1,20 +1,53 @@
-// The codecs of the formats built in, one FormatCodec each, defined in server/format_<type>.cpp
-// and named in the rows of the format table (server/image_formats.cpp).
+// The Manage object's branches of each format, one FormatCodec a row of the registry of formats
+// (formats/image_formats.h), defined in server/format_<type>.cpp and named in CodecOf's table
+// (server/format_codecs.cpp). The registry holds what the data alone decides (detection, names,
+// decoding into a plain bitmap, probes, counts); these rows add what the object takes from a file
+// and gives to one: its image, transparency, records and settings.
 #pragma once
 
 #include <cstdint>
 #include <optional>
 #include <utility>
 
+#include "formats/format_messages.h"
+#include "formats/image_formats.h"
 #include "metadata/exif.h"
 #include "metadata/iptc/file_info.h"
 #include "metadata/xmp/xmp_record.h"
 #include "platform/core/exceptions.h"
-#include "server/image_formats.h"
+#include "platform/core/streams.h"
 #include "server/messages.h"
 #include "server/typelib.h"
 
 namespace vl::server {
+
+class TManage;
+
+// The two ways the object encodes its image: chosen by a file extension (WriteFile and the data
+// members such as BMPData) or by a type name (NewFileSize, StreamToBrowser, Base64Out). A few
+// formats write a little differently on the second road.
+enum class EncodeRoad { Extension, TypeName };
+
+// The object's branches of one format. Streams are read from position 0. Any branch may be left
+// empty when the format has no such road.
+struct FormatCodec {
+  // The common reader: decodes into m.bmpMemory and copies into the object what the format
+  // carries (resolution, transparency, records, settings).
+  void (*Read)(TManage& m, TMemoryStream& stream) = nullptr;
+  // The encoder: writes the object's image (or the collection of pages or frames that takes
+  // its place) with copies of its records and settings into `out`.
+  void (*Write)(TManage& m, TStream& out, EncodeRoad road) = nullptr;
+  // Every road but PNG's flattens the alpha channel before it encodes; a data member also
+  // keeps it when this answers true (GIF, while an animation is collected). Empty: flattened.
+  bool (*DataKeepsAlpha)(const TManage& m) = nullptr;
+  // ReadMetaData's branch: takes into the object what the file tells of its metadata, resolution
+  // and size, without decoding the image into the object (its image, ICC profile and settings
+  // stay). The object changes only once the file has been read in full.
+  void (*ReadMetadata)(TManage& m, TMemoryStream& stream) = nullptr;
+};
+
+// The object's branches of a format of the registry.
+const FormatCodec& CodecOf(const ImageFormat& format);
 
 extern const FormatCodec kBmpCodec;
 extern const FormatCodec kJpegCodec;
@@ -45,7 +78,7 @@ void ReadingMetadata(F&& read) {
   try {
     read();
   } catch (const Exception&) {
-    throw EInvalidGraphic(msg::kReadMetaDataFailed);
+    throw EInvalidGraphic(formatmsg::kReadMetaDataFailed);
   }
 }
 

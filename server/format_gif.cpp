@@ -1,7 +1,8 @@
-// GIF on the input and output roads of the object: the common reader's branch (one frame, with
-// the animation settings it carries), the loader of images for merging, the size probe, and the
-// encoder, which writes the collected animation in place of the image while there is one.
+// GIF on the object's roads: the common reader's branch (one frame, with the animation settings
+// it carries), and the encoder, which writes the collected animation in place of the image while
+// there is one.
 #include "codecs/gif/gif_image.h"
+#include "formats/gif_format.h"
 #include "platform/core/exceptions.h"
 #include "server/format_codecs.h"
 #include "server/manage.h"
@@ -10,36 +11,6 @@
 namespace vl::server {
 
 namespace {
-
-// The GIF in the stream, read; the object's last GIF read when it holds the same bytes.
-TManage::TGifReading& Reading(std::unique_ptr<TManage::TGifReading>& last, TMemoryStream& stream) {
-  const std::span<const uint8_t> bytes = stream.Span();
-  if (last && std::equal(last->source.begin(), last->source.end(), bytes.begin(), bytes.end())) return *last;
-  last.reset();
-  auto reading = std::make_unique<TManage::TGifReading>();
-  reading->image.LoadFromStream(stream);
-  reading->source.assign(bytes.begin(), bytes.end());
-  last = std::move(reading);
-  return *last;
-}
-
-// Frame `number` (1-based) as a viewer shows it: a frame after the first is composed with the
-// ones before. Too few frames raise E with "Not enough frames in the GIF image."; a number below
-// 1 the list's index error.
-template <class E>
-std::unique_ptr<TGIFFrame> FrameToShow(TManage::TGifReading& reading, int32_t number) {
-  enforce<E>(reading.image.Count() >= number, msg::kNotEnoughFrames);
-  if (number < 1) RaiseListIndexError(int64_t(number) - 1);
-  if (number > 1) return reading.pictures.Picture(number - 1);
-  auto first = std::make_unique<TGIFFrame>();
-  first->Assign(reading.image.GIFImageList().GetImage(0));
-  return first;
-}
-
-// The colour of a frame's transparent index.
-TColor TransparentColourOf(const TvlGIFImage& gif, const TGIFFrame& frame) {
-  return (frame.HasLCT ? frame.LocalColourTable : gif.GlobalColourTable())[frame.TransColour] & 0xFFFFFF;
-}
 
 // The frame's transparent index into the object's transparency, as a PNG's one transparent
 // palette entry is: the outputs then make exactly the pixels of that index transparent, also when
@@ -54,7 +25,7 @@ void TakeTransparentIndex(TAlpha& alpha, TGIFFrame& frame, TColor colour) {
 }
 
 void ReadGif(TManage& m, TMemoryStream& stream) {
-  TManage::TGifReading& reading = Reading(m.FGifReading, stream);
+  TGifReading& reading = GifReadingOf(m.FGifReading, stream);
   const std::unique_ptr<TGIFFrame> frame = FrameToShow<EVelmoraError>(reading, m.FReadImageNumber);
   m.FTransparent = frame->IsTransparent;
   m.FGIFDisposeMethod = frame->DisposeMethod;
@@ -69,22 +40,6 @@ void ReadGif(TManage& m, TMemoryStream& stream) {
   m.ReplaceImage(std::move(frame->Bitmap()));
   m.FDPI = 0;
   m.FYDPI = 0;
-}
-
-void LoadGif(TMemoryStream& stream, TBitmap& bitmap, int32_t imageNumber, TAlpha&, TLoadedImage& result) {
-  std::unique_ptr<TManage::TGifReading> reading;
-  const std::unique_ptr<TGIFFrame> frame = FrameToShow<EIndexError>(Reading(reading, stream), imageNumber);
-  result.Transparent = frame->IsTransparent;
-  if (frame->IsTransparent) result.TransColour = TransparentColourOf(reading->image, *frame);
-  bitmap = std::move(frame->Bitmap());
-}
-
-void ProbeGif(TMemoryStream& stream, int32_t, TImageDimensions& dims) {
-  TvlGIFImage gif;
-  uint16_t width = 0;
-  uint16_t height = 0;
-  gif.GetDimensionsFromStream(stream, width, height);
-  dims = {width, height, 0, 0};
 }
 
 void WriteGif(TManage& m, TStream& out, EncodeRoad) {
@@ -104,15 +59,8 @@ void WriteGif(TManage& m, TStream& out, EncodeRoad) {
 // A data member keeps the alpha channel while an animation stands in for the image.
 bool GifDataKeepsAlpha(const TManage& m) { return m.FGIFMemory != nullptr; }
 
-// The image descriptors, counted without decoding.
-int32_t CountGif(TMemoryStream& stream) {
-  TvlGIFImage gif;
-  stream.SetPosition(0);
-  return gif.ImageCountFromStream(stream);
-}
-
 }  // namespace
 
-const FormatCodec kGifCodec{ReadGif, LoadGif, ProbeGif, WriteGif, GifDataKeepsAlpha, nullptr, CountGif};
+const FormatCodec kGifCodec{ReadGif, WriteGif, GifDataKeepsAlpha};
 
 }  // namespace vl::server

@@ -1,9 +1,8 @@
-// PNG on the input and output roads of the object: the common reader's branch with the
-// transparency, background, resolution, records and text it carries, the loader of images for
-// merging, the size probe, the encoder with the object's transparency settings and copies of its
-// records, and ReadMetaData's branch; PNGData.
+// PNG on the object's roads: the common reader's branch with the transparency, background,
+// resolution, records and text it carries, the encoder with the object's transparency settings
+// and copies of its records, and ReadMetaData's branch; PNGData.
 #include "codecs/png/png_image.h"
-#include "platform/core/numbers.h"
+#include "formats/png_format.h"
 #include "server/dispids.h"
 #include "server/format_codecs.h"
 #include "server/manage.h"
@@ -13,12 +12,6 @@ namespace vl::server {
 
 namespace {
 
-// The single transparent colour of the kinds that have one.
-bool HasSingleColour(const TAlpha& alpha) {
-  const TTransparencyType kind = alpha.TransparencyType();
-  return kind == ttGIF || kind == ttSingleGrey || kind == ttSingleRGB;
-}
-
 void ReadPng(TManage& m, TMemoryStream& stream) {
   TvlPNGImage png;
   png.Exif.ConvertUTF8 = m.FExifConvertUTF8;
@@ -26,7 +19,7 @@ void ReadPng(TManage& m, TMemoryStream& stream) {
   *m.bmpMemory = std::move(png.Bitmap());
   const TAlpha& alpha = png.Alpha();
   m.FAlpha->Assign(alpha);
-  m.FTransparent = HasSingleColour(alpha);
+  m.FTransparent = HasSingleTransparentColour(alpha);
   if (m.FTransparent) m.FTransparentColour = alpha.SingleTransColour();
   if (alpha.TransparencyType() == ttPalette) {
     // Entries past the file's count keep what the script gave them.
@@ -41,25 +34,6 @@ void ReadPng(TManage& m, TMemoryStream& stream) {
   m.FExif->Assign(png.Exif);
   m.FXMP->Assign(png.XMP);
   TakePngTexts(m, png);
-}
-
-void LoadPng(TMemoryStream& stream, TBitmap& bitmap, int32_t, TAlpha& alpha, TLoadedImage& result) {
-  TvlPNGImage png;
-  png.LoadFromStream(stream);
-  bitmap = std::move(png.Bitmap());
-  alpha.Assign(png.Alpha());
-  result.Transparent = HasSingleColour(alpha);
-  if (result.Transparent) result.TransColour = alpha.SingleTransColour();
-  result.BackgroundColour = png.BackgroundColour;
-}
-
-int32_t PngDpi(uint32_t pixelsPerMetre) { return int32_t(Round(pixelsPerMetre / kInchesPerMetre)); }
-
-void ProbePng(TMemoryStream& stream, int32_t, TImageDimensions& dims) {
-  TvlPNGImage probe;
-  probe.GetDimensionsFromStream(stream);
-  dims = {int32_t(probe.ReadWidth()), int32_t(probe.ReadHeight()), PngDpi(probe.ReadXPixelsPerMetre()),
-          PngDpi(probe.ReadYPixelsPerMetre())};
 }
 
 void WritePng(TManage& m, TStream& out, EncodeRoad) {
@@ -95,7 +69,7 @@ void ReadPngFileMetadata(TManage& m, TMemoryStream& stream) {
 
 }  // namespace
 
-const FormatCodec kPngCodec{ReadPng, LoadPng, ProbePng, WritePng, nullptr, ReadPngFileMetadata};
+const FormatCodec kPngCodec{ReadPng, WritePng, nullptr, ReadPngFileMetadata};
 
 void RegisterPngMembers(ManageTable& t) {
   t.Get(u"PNGData", dispid::PNGData, [](TManage& m) { return m.FormatData(gfPNG); });

@@ -1,7 +1,6 @@
-// PSD on the input and output roads of the object: the common reader's branch with the records,
-// resolution and colour space the file carries, the loader of images for merging, the size probe,
-// the encoder with copies of the object's records and its resolution, ReadMetaData's branch and
-// PSDData.
+// PSD on the object's roads: the common reader's branch with the records, resolution and colour
+// space the file carries, the encoder with copies of the object's records and its resolution,
+// ReadMetaData's branch and PSDData.
 #include "documents/psd/psd_image.h"
 #include "server/dispids.h"
 #include "server/format_codecs.h"
@@ -21,19 +20,6 @@ void ReadPsd(TManage& m, TMemoryStream& stream) {
   m.FDPI = psd.XDPI;
   m.FYDPI = psd.YDPI;
   m.FWasCMYK = psd.WasCMYK;
-}
-
-void LoadPsd(TMemoryStream& stream, TBitmap& bitmap, int32_t, TAlpha&, TLoadedImage&) {
-  TPSDImage psd;
-  psd.LoadFromBytes(stream.Span());
-  bitmap = std::move(psd.Bitmap());
-}
-
-void ProbePsd(TMemoryStream& stream, int32_t, TImageDimensions& dims) {
-  uint32_t width = 0, height = 0;
-  int32_t xdpi = 0, ydpi = 0;
-  GetPSDInfoFromBytes(width, height, xdpi, ydpi, stream.Span());
-  dims = {int32_t(width), int32_t(height), xdpi, ydpi};
 }
 
 void WritePsd(TManage& m, TStream& out, EncodeRoad) {
@@ -61,7 +47,7 @@ void ReadPsdFileMetadata(TManage& m, TMemoryStream& stream) {
 
 }  // namespace
 
-const FormatCodec kPsdCodec{ReadPsd, LoadPsd, ProbePsd, WritePsd, nullptr, ReadPsdFileMetadata};
+const FormatCodec kPsdCodec{ReadPsd, WritePsd, nullptr, ReadPsdFileMetadata};
 
 void RegisterPsdMembers(ManageTable& t) {
   t.Get(u"PSDData", dispid::PSDData, [](TManage& m) { return m.FormatData(gfPSD); });

@@ -1,5 +1,4 @@
-// WBMP on the input and output roads of the object: the reader's branch (no resolution), the
-// loader of images for merging, the size probe, the encoder, and WbmpData.
+// WBMP on the object's roads: the reader's branch (no resolution), the encoder, and WbmpData.
 #include "codecs/wbmp/wbmp_image.h"
 #include "server/dispids.h"
 #include "server/format_codecs.h"
@@ -17,19 +16,6 @@ void ReadWbmp(TManage& m, TMemoryStream& stream) {
   m.FYDPI = 0;
 }
 
-void LoadWbmp(TMemoryStream& stream, TBitmap& bitmap, int32_t, TAlpha&, TLoadedImage&) {
-  TWBMPImage wbmp;
-  wbmp.LoadFromStream(stream);
-  bitmap = std::move(wbmp.Bitmap());
-}
-
-void ProbeWbmp(TMemoryStream& stream, int32_t, TImageDimensions& dims) {
-  TWBMPImage probe;
-  int32_t width = 0, height = 0;
-  probe.GetDimensionsFromStream(stream, width, height);
-  dims = {width, height, 0, 0};
-}
-
 void WriteWbmp(TManage& m, TStream& out, EncodeRoad) {
   enforce<EInvalidGraphic>(m.bmpMemory->Width() != 0 && m.bmpMemory->Height() != 0, msg::kWbmpEmpty);
   TWBMPImage wbmp;
@@ -39,7 +25,7 @@ void WriteWbmp(TManage& m, TStream& out, EncodeRoad) {
 
 }  // namespace
 
-const FormatCodec kWbmpCodec{ReadWbmp, LoadWbmp, ProbeWbmp, WriteWbmp, nullptr};
+const FormatCodec kWbmpCodec{ReadWbmp, WriteWbmp};
 
 void RegisterWbmpMembers(ManageTable& t) {
   t.Get(u"WbmpData", dispid::WbmpData, [](TManage& m) { return m.FormatData(gfWBMP); });

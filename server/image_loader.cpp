@@ -18,8 +18,8 @@ TLoadedImage LoadImageFromStream(TMemoryStream& stream, TBitmap& bitmap, const W
   TLoadedImage result;
   result.ImageType = format ? format->Code : gfNone;
   enforce<EFOpenError>(format && (ignoreType || format->Accepts(StripLeadingDot(typeName), true)), msg::kInvalidFileType);
-  if (!format->Codec || !format->Codec->Load) format->Unreadable();
-  format->Codec->Load(stream, bitmap, imageNumber, alpha, result);
+  if (!format->Decode) format->Unreadable();
+  format->Decode(stream, bitmap, imageNumber, alpha, result);
   return result;
 }
 
@@ -42,9 +42,9 @@ bool GetImageDimensions(TMemoryStream& stream, int32_t page, TImageDimensions& d
     const ImageFormat* format = DetectImageType(stream.ReadByte());
     stream.SetPosition(0);
     if (!format || format->Code == gfPDF) return false;
-    if (!format->Codec || !format->Codec->Probe) format->Unreadable();
+    if (!format->Probe) format->Unreadable();
     TImageDimensions read;
-    format->Codec->Probe(stream, page, read);
+    format->Probe(stream, page, read);
     dims = read;
     return true;
   } catch (const std::exception&) {

@@ -7,7 +7,7 @@
 #include "platform/com/variant.h"
 #include "platform/core/streams.h"
 #include "platform/core/types.h"
-#include "server/image_formats.h"
+#include "formats/image_formats.h"
 
 namespace vl::server {
 

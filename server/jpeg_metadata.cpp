@@ -1,7 +1,7 @@
 #include "server/jpeg_metadata.h"
 
 #include "platform/core/files.h"
-#include "server/jpeg_class.h"
+#include "formats/jpeg_class.h"
 
 namespace vl::server {
 

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "codecs/gif/gif_image.h"
+#include "formats/gif_format.h"
 #include "imageprocs/alpha.h"
 #include "imageprocs/merge.h"
 #include "metadata/exif.h"
@@ -25,7 +26,7 @@
 #include "platform/core/streams.h"
 #include "platform/core/types.h"
 #include "platform/graphics/bitmap.h"
-#include "server/image_formats.h"
+#include "server/format_codecs.h"
 #include "server/typelib.h"
 
 namespace vl {
@@ -151,11 +152,6 @@ class TManage : public asp::TASPMTSObject {
   std::unique_ptr<TvlGIFImage> FGIFMemory;
   // The last GIF read, with the pictures of its frames made so far: reading the same bytes again
   // for another frame goes on from there. A read of any other data drops it.
-  struct TGifReading {
-    std::vector<uint8_t> source;
-    TvlGIFImage image;
-    TGIFPictureReader pictures{image};
-  };
   std::unique_ptr<TGifReading> FGifReading;
   int32_t FHTTPReturnCode = 0;
   WideString FHTTPReturnText;

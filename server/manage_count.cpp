@@ -25,7 +25,7 @@ bool IsWebAddress(std::u16string_view name) {
 int32_t CountImages(TMemoryStream& data) {
   const ImageFormat* format = data.Size() > 0 ? DetectImageType(data.Span()[0]) : nullptr;
   enforce<EInvalidGraphic>(format != nullptr, msg::kInvalidImageType);
-  return format->Codec && format->Codec->Count ? format->Codec->Count(data) : 1;
+  return format->Count ? format->Count(data) : 1;
 }
 
 }  // namespace

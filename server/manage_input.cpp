@@ -48,8 +48,9 @@ void ReadImage(TManage& m, TMemoryStream& stream, const WideString* typeName) {
       if (format->Code == gfPCX) text = LowerCase(text);
       enforce<EVelmoraError>(format->Accepts(text, false), msg::kInvalidFileType);
     }
-    if (!format->Codec || !format->Codec->Read) format->Unreadable();
-    format->Codec->Read(m, stream);
+    const FormatCodec& codec = CodecOf(*format);
+    if (!codec.Read) format->Unreadable();
+    codec.Read(m, stream);
     m.FXDPIAsRead = m.FDPI;
     m.UpdateColourDepth();
   } catch (...) {

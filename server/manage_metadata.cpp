@@ -3,6 +3,7 @@
 // as a whole.
 #include <algorithm>
 
+#include "formats/format_messages.h"
 #include "platform/core/exceptions.h"
 #include "platform/core/files.h"
 #include "platform/core/vl_utils.h"
@@ -43,7 +44,7 @@ void TManage::OverwriteMetaData(const WideString& fileName) {
   try {
     OverwriteJpegMetadata(fileName, {*FFileInfo, *FExif, *FXMP, FKeepXMP, FKeepExifThumbnail});
   } catch (const Exception&) {
-    throw EInvalidGraphic(msg::kOverwriteMetaData);
+    throw EInvalidGraphic(formatmsg::kOverwriteMetaData);
   }
 }
 

@@ -1,6 +1,7 @@
 // The metadata members that work on files and byte arrays whose image is never decoded into the
 // object: reading a file's metadata, rewriting the metadata of JPEG bytes and cutting what follows
 // a JPEG image.
+#include "formats/format_messages.h"
 #include "platform/core/exceptions.h"
 #include "platform/core/files.h"
 #include "platform/core/strings.h"
@@ -31,9 +32,9 @@ void TManage::ReadMetaData(const WideString& path) {
   // An empty file has no first byte, so no type.
   const ImageFormat* format = stream.Size() > 0 ? DetectImageType(stream.Span()[0]) : nullptr;
   FOriginalImageType = format ? format->Code : gfNone;
-  enforce<EInvalidGraphic>(format && format->Codec && format->Codec->ReadMetadata, msg::kReadMetaDataFailed);
+  enforce<EInvalidGraphic>(format && CodecOf(*format).ReadMetadata, formatmsg::kReadMetaDataFailed);
   stream.SetPosition(0);
-  format->Codec->ReadMetadata(*this, stream);
+  CodecOf(*format).ReadMetadata(*this, stream);
 }
 
 Variant TManage::OverwriteMetaDataBin(const Variant& fileData) {

@@ -1,6 +1,7 @@
 // The output road by file extension: WriteFile and the data members.
 #include <cerrno>
 
+#include "formats/format_messages.h"
 #include "platform/core/exceptions.h"
 #include "platform/core/files.h"
 #include "platform/core/strings.h"
@@ -14,17 +15,17 @@ namespace {
 
 // The format an extension (lower case, with its dot) names; any other writes JPEG.
 const ImageFormat& FormatForExtension(const WideString& ext) {
-  for (const ImageFormat& f : ImageFormats())
-    if (f.Accepts(StripLeadingDot(ext), false)) return f;
-  return FormatOf(gfJPG);
+  const ImageFormat* format = FormatOfExtension(ext);
+  return format ? *format : FormatOf(gfJPG);
 }
 
 }  // namespace
 
 void TManage::EncodeImage(const ImageFormat& format, TStream& out, EncodeRoad road, bool keepAlpha) {
-  enforce<EInvalidFormat>(format.Codec && format.Codec->Write, msg::kUnsupportedImageType);
+  const FormatCodec& codec = CodecOf(format);
+  enforce<EInvalidFormat>(codec.Write != nullptr, formatmsg::kUnsupportedImageType);
   if (!keepAlpha) FlattenAlpha();
-  format.Codec->Write(*this, out, road);
+  codec.Write(*this, out, road);
 }
 
 void TManage::WriteFile(const WideString& path) {
@@ -33,7 +34,7 @@ void TManage::WriteFile(const WideString& path) {
   if (path.empty()) RaiseFileCreateError(path, ENOENT);
   const WideString ext = LowerCase(ExtractFileExt(path));
   const ImageFormat& format = FormatForExtension(ext);
-  enforce<EInvalidFormat>(format.Codec && format.Codec->Write, msg::kUnsupportedImageType);
+  enforce<EInvalidFormat>(CodecOf(format).Write != nullptr, formatmsg::kUnsupportedImageType);
   if (IsExistingFile(path)) {
     switch (FOWModeType) {
       case owNever:
@@ -62,7 +63,8 @@ void TManage::WriteFile(const WideString& path) {
 
 Variant TManage::FormatData(TGraphicsFormat code) {
   const ImageFormat& format = FormatOf(code);
-  const bool keepAlpha = code == gfPNG || (format.Codec && format.Codec->DataKeepsAlpha && format.Codec->DataKeepsAlpha(*this));
+  const FormatCodec& codec = CodecOf(format);
+  const bool keepAlpha = code == gfPNG || (codec.DataKeepsAlpha && codec.DataKeepsAlpha(*this));
   TMemoryStream encoded;
   EncodeImage(format, encoded, EncodeRoad::Extension, keepAlpha);
   return StreamToVariant(encoded);

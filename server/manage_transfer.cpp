@@ -1,6 +1,7 @@
 // Encoding by type name, and the roads it serves: the encoded size, the ASP response and Base64.
 #include <algorithm>
 
+#include "formats/format_messages.h"
 #include "platform/com/bstr.h"
 #include "platform/com/errors.h"
 #include "platform/core/base64.h"
@@ -22,7 +23,7 @@ constexpr std::string_view kDataUriPrefix = "data:image";
 void TManage::WriteImageStream(TMemoryStream& stream, const WideString& typeName) {
   stream.Clear();
   const ImageFormat* format = FindFormat(StripLeadingDot(typeName));
-  enforce<EInvalidFormat>(format != nullptr, msg::kUnsupportedImageType);
+  enforce<EInvalidFormat>(format != nullptr, formatmsg::kUnsupportedImageType);
   EncodeImage(*format, stream, EncodeRoad::TypeName, format->Code == gfPNG);
 }
 

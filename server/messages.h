@@ -1,4 +1,6 @@
-// Message texts of the scripting object's own failures, shared by the members and the tests.
+// Message texts of the scripting object's own failures, shared by the members and the tests. The
+// texts of the registry of formats are in formats/format_messages.h, those of the codecs with the
+// codecs.
 #pragma once
 
 namespace vl::server::msg {
@@ -26,10 +28,6 @@ inline constexpr const char16_t* kBrushNotLoaded = u"The bitmap for the brush co
 
 // Input and output roads.
 inline constexpr const char16_t* kEmptyInput = u"Empty input file or stream.";
-inline constexpr const char16_t* kUnsupportedImageType = u"Image type specified is not a supported format.";
-inline constexpr const char16_t* kNotEnoughFrames = u"Not enough frames in the GIF image.";
-inline constexpr const char16_t* kNoImagesFound = u"No images found in file.";
-inline constexpr const char16_t* kImageIndexOutOfRange = u"Index out of range.";
 inline constexpr const char16_t* kInvalidImageType = u"Invalid image type.";
 inline constexpr const char16_t* kReadURLFailed = u"The ReadURL method has failed to read an image.";
 // An empty image written as GIF, WBMP or TIFF, as the PNG and PCX encoders refuse one.
@@ -38,21 +36,9 @@ inline constexpr const char16_t* kWbmpEmpty = u"Cannot save - WBMP image is empt
 inline constexpr const char16_t* kTifEmpty = u"Cannot save - TIF image is empty.";
 
 // Metadata members.
-inline constexpr const char16_t* kOverwriteMetaData = u"Error overwriting JPEG Meta Data.";
 inline constexpr const char16_t* kNoRegionImageSize = u"No image loaded and no image size known.";
 inline constexpr const char16_t* kOverwriteMetaDataBin = u"Error overwriting JPEG meta data.";
 inline constexpr const char16_t* kDeleteTrailingData = u"Error deleting trailing JPEG Meta Data.";
 inline constexpr const char16_t* kDeleteTrailingDataBin = u"Error deleting trailing JPEG meta data.";
-inline constexpr const char16_t* kReadMetaDataFailed =
-    u"Error reading file. It may be corrupt or not in the correct format.";
-
-// What the reader of each format says of data it cannot read.
-inline constexpr const char16_t* kGifUnreadable = u"Invalid file.";
-inline constexpr const char16_t* kJpegUnreadable = u"The file is corrupt or not in the correct format.";
-inline constexpr const char16_t* kPcxUnreadable = u"Invalid PCX File";
-inline constexpr const char16_t* kPngUnreadable = u"Image is not a valid PNG.";
-inline constexpr const char16_t* kWbmpUnreadable = u"Error reading WBMP file.";
-inline constexpr const char16_t* kPsdUnreadable = u"Invalid PSD File";
-inline constexpr const char16_t* kTiffUnreadable = u"Data is not in TIFF format";
 
 }  // namespace vl::server::msg

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "formats/format_messages.h"
 #include "server/messages.h"
 #include "tests/codecs/jpeg/jpeg_fixture.h"
 #include "tests/codecs/png/png_testing.h"
@@ -116,7 +117,7 @@ TEST_F(FileMetadataMembers, TypesWithoutAMetadataReaderAreRefused) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     m().FOriginalImageType = 99;
-    EXPECT_EQ(Error(ReadMetaData(Write("file", c.bytes))), msg::kReadMetaDataFailed);
+    EXPECT_EQ(Error(ReadMetaData(Write("file", c.bytes))), formatmsg::kReadMetaDataFailed);
     EXPECT_EQ(Text(u"OriginalImageType"), vl::IntToStr(c.type));
     ExpectMarkers();
   }
@@ -208,7 +209,7 @@ TEST_F(FileMetadataMembers, ReadImageNumberChoosesTheTiffPage) {
   // A page the file does not have fails and changes nothing.
   put(u"ReadImageNumber", Variant::Int32(3));
   SetMarkers();
-  EXPECT_EQ(Error(ReadMetaData(path)), msg::kReadMetaDataFailed);
+  EXPECT_EQ(Error(ReadMetaData(path)), formatmsg::kReadMetaDataFailed);
   EXPECT_EQ(Text(u"OriginalImageType"), u"7");
   ExpectMarkers();
 }
@@ -242,7 +243,7 @@ TEST_F(FileMetadataMembers, APsdGivesItsRecordsAndHeaderSizeAndKeepsTheResolutio
   // A header the reader refuses changes nothing.
   s.height = 30001;
   SetMarkers();
-  EXPECT_EQ(Error(ReadMetaData(Write("bad.psd", vltest::BuildPsd(s)))), msg::kReadMetaDataFailed);
+  EXPECT_EQ(Error(ReadMetaData(Write("bad.psd", vltest::BuildPsd(s)))), formatmsg::kReadMetaDataFailed);
   EXPECT_EQ(Text(u"OriginalImageType"), u"6");
   ExpectMarkers();
 }
@@ -253,7 +254,7 @@ TEST_F(FileMetadataMembers, AJpegThatCannotBeReadChangesNoRecord) {
   const Bytes cut(whole.begin(), whole.begin() + ptrdiff_t(whole.size() - jpegtest::Encoded().size() + 40));
   SetMarkers();
   for (const Bytes& bad : {cut, Bytes{0xFF, 0xD8}, Bytes{0xFF}}) {
-    EXPECT_EQ(Error(ReadMetaData(Write("bad.jpg", bad))), msg::kReadMetaDataFailed);
+    EXPECT_EQ(Error(ReadMetaData(Write("bad.jpg", bad))), formatmsg::kReadMetaDataFailed);
     EXPECT_EQ(Text(u"OriginalImageType"), u"2");
     ExpectMarkers();
   }

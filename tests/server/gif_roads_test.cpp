@@ -5,6 +5,7 @@
 #include "codecs/gif/gif_image.h"
 #include "codecs/png/png_image.h"
 #include "codecs/messages.h"
+#include "formats/format_messages.h"
 #include "imageprocs/alpha.h"
 #include "platform/core/base64.h"
 #include "server/image_loader.h"
@@ -74,7 +75,7 @@ TEST_F(GifRoads, ReadTakesTheFrameAskedForAsAViewerShowsIt) {
 TEST_F(GifRoads, TooFewFramesLeaveNoImage) {
   put(u"ReadImageNumber", Variant::Int32(4));
   vltest::CallResult r = call(u"ReadVariant", {Variant::Bytes(ThreeFrameGif())});
-  EXPECT_EQ(r.description, msg::kNotEnoughFrames);
+  EXPECT_EQ(r.description, formatmsg::kNotEnoughFrames);
   EXPECT_EQ(vltest::Text(get(u"OriginalImageType").value), u"1");
   EXPECT_EQ(vltest::Text(get(u"Width").value), u"0");
   put(u"ReadImageNumber", Variant::Int32(0));
@@ -477,7 +478,7 @@ TEST(GifLoader, FramesForMergingAndTheSizeProbe) {
     LoadImageFromStream(again, bitmap, u"gif", false, 4, alpha);
   } catch (const EIndexError& e) {
     raised = true;
-    EXPECT_EQ(e.Message(), msg::kNotEnoughFrames);
+    EXPECT_EQ(e.Message(), formatmsg::kNotEnoughFrames);
   }
   EXPECT_TRUE(raised);
   TMemoryStream probe(ThreeFrameGif());

@@ -1,6 +1,9 @@
 // The input road: ReadFile, ReadStream, ReadData, ReadVariant and the common reader.
 #include <gtest/gtest.h>
 
+#include "codecs/messages.h"
+#include "documents/psd/psd_messages.h"
+#include "formats/format_messages.h"
 #include "platform/core/files.h"
 #include "server/messages.h"
 #include "tests/server/manage_fixture.h"
@@ -59,7 +62,7 @@ TEST_F(ImageInput, TheTypeCheckComparesExactlyExceptForPcx) {
       {false, u".jpg", &bmp, msg::kInvalidFileType},
       {false, u"", &bmp, msg::kInvalidFileType},
       {true, u"jpg", &bmp, nullptr},
-      {false, u".PCX", &pcx, msg::kPcxUnreadable},  // past the check, refused by the reader
+      {false, u".PCX", &pcx, vl::msg::kPcxInvalid},  // past the check, refused by the reader
       {false, u"PNG", &pcx, msg::kInvalidFileType},
   };
   for (const auto& c : cases) {
@@ -123,13 +126,13 @@ TEST_F(ImageInput, BytesNoReaderCanReadFailWithTheirFormatsMessage) {
     std::vector<uint8_t> data;
     const char16_t* error;
   } cases[] = {
-      {gfGIF, {'G', 'I', 'F'}, msg::kGifUnreadable},       {gfJPG, {0xFF, 0xD8}, msg::kJpegUnreadable},
-      {gfPCX, {0x0A}, msg::kPcxUnreadable},
+      {gfGIF, {'G', 'I', 'F'}, vl::msg::kGifInvalidFile},       {gfJPG, {0xFF, 0xD8}, formatmsg::kJpegUnreadable},
+      {gfPCX, {0x0A}, vl::msg::kPcxInvalid},
       {gfPNG, {0x89, 'P'}, u"Image does not have a valid PNG signature."},  // shorter than the signature
-      {gfWBMP, {0, 0, 1, 1}, msg::kWbmpUnreadable},         {gfPSD, {'8', 'B', 'P', 'S'}, msg::kPsdUnreadable},
+      {gfWBMP, {0, 0, 1, 1}, vl::msg::kWbmpReadError},         {gfPSD, {'8', 'B', 'P', 'S'}, psdmsg::kInvalid},
       {gfTIF, {'I', 'I', 42, 0}, u"File is not TIFF format"},  // the header ends before its first offset
       {gfTIF, {'M', 'M', 0, 42}, u"File is not TIFF format"},
-      {gfPDF, {'%', '!', 'P', 'S'}, msg::kNoImagesFound},  // no PDF: no images
+      {gfPDF, {'%', '!', 'P', 'S'}, formatmsg::kNoImagesFound},  // no PDF: no images
   };
   // Each is a few bytes no reader can read, so the answer stays the same once the reader is built.
   for (const auto& c : cases) {

@@ -2,6 +2,7 @@
 // name behind NewFileSize, Base64Out and StreamToBrowser.
 #include <gtest/gtest.h>
 
+#include "formats/format_messages.h"
 #include "platform/core/base64.h"
 #include "platform/core/files.h"
 #include "server/messages.h"
@@ -115,7 +116,7 @@ TEST_F(WithImage, TypeNamesOfTheEncoder) {
     for (const char16_t* member : {u"NewFileSize", u"Base64Out", u"StreamToBrowser"}) {
       const bool isGet = std::u16string_view(member) == u"NewFileSize";
       const vltest::CallResult r = isGet ? get(member, {Variant::String(name)}) : call(member, {Variant::String(name)});
-      EXPECT_EQ(r.description, msg::kUnsupportedImageType) << U8(member) << " " << U8(name);
+      EXPECT_EQ(r.description, formatmsg::kUnsupportedImageType) << U8(member) << " " << U8(name);
     }
   }
 }

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "formats/format_messages.h"
 #include "metadata/jpeg/jpeg_messages.h"
 #include "server/messages.h"
 #include "tests/server/metadata_members_fixture.h"
@@ -480,7 +481,7 @@ TEST_F(IptcMembers, OverwriteMetaDataOfWhatIsNoJpegChangesNothing) {
   vltest::WriteBytes(cut, cutBytes);
   put(u"FFO_Caption", Variant::String(u"cap"));
   for (const auto& [path, bytes] : {std::pair{png, pngBytes}, std::pair{cut, cutBytes}}) {
-    EXPECT_EQ(Error(call(u"OverwriteMetaData", {Variant::String(W(path))})), msg::kOverwriteMetaData);
+    EXPECT_EQ(Error(call(u"OverwriteMetaData", {Variant::String(W(path))})), formatmsg::kOverwriteMetaData);
     EXPECT_EQ(vltest::ReadBytes(path), bytes);
   }
   EXPECT_EQ(Error(call(u"OverwriteMetaData", {Variant::String(W(dir.file("none.jpg")))})), u"File not found: none.jpg");

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "codecs/jpeg/vl_jpeg.h"
+#include "formats/format_messages.h"
 #include "platform/core/files.h"
 #include "platform/graphics/graphics_messages.h"
 #include "server/messages.h"
@@ -89,7 +90,7 @@ TEST_F(JpegRoads, UnreadableDataLeavesNoImage) {
   ASSERT_EQ(call(u"ReadVariant", {Variant::Bytes(RichJpeg())}).hr, com::S_OK);
   // Data the class cannot read is reported with the reader's own text.
   const vltest::CallResult bad = call(u"ReadVariant", {Variant::Bytes(Bytes{0xFF, 0xD8, 0xFF, 0xE0, 0, 4, 0, 0})});
-  EXPECT_EQ(bad.description, msg::kJpegUnreadable);
+  EXPECT_EQ(bad.description, formatmsg::kJpegUnreadable);
   EXPECT_EQ(vltest::Text(get(u"Width").value), u"0");
   EXPECT_EQ(vltest::Text(get(u"OriginalImageType").value), u"2");
   EXPECT_TRUE(m().FExif->Count() == 0 && !m().FFileInfo->HasFileInfo);

@@ -5,6 +5,7 @@
 #include "documents/pdf/nv_pdf.h"
 #include "documents/pdf/pdf_messages.h"
 #include "documents/pdf/pdf_read.h"
+#include "formats/format_messages.h"
 #include "platform/com/safearray.h"
 #include "server/messages.h"
 #include "tests/documents/pdf/pdf_testing.h"
@@ -145,15 +146,15 @@ TEST_F(PdfMembers, ReadingTheImagesOfAPdf) {
   EXPECT_TRUE(vltest::SamePixels(*m().bmpMemory, vltest::PdfBlackAndWhite(33, 7)));
 
   put(u"ReadImageNumber", Variant::Int32(3));
-  EXPECT_EQ(call(u"ReadVariant", {bytes}).description, msg::kImageIndexOutOfRange);
+  EXPECT_EQ(call(u"ReadVariant", {bytes}).description, formatmsg::kImageIndexOutOfRange);
   EXPECT_EQ(m().bmpMemory->Width(), 0);
   put(u"ReadImageNumber", Variant::Int32(0));
-  EXPECT_EQ(call(u"ReadVariant", {bytes}).description, msg::kImageIndexOutOfRange);
+  EXPECT_EQ(call(u"ReadVariant", {bytes}).description, formatmsg::kImageIndexOutOfRange);
   TnvPDF empty;
   TMemoryStream none;
   empty.SaveToStream(none);
-  EXPECT_EQ(call(u"ReadVariant", {Variant::Bytes(none.Bytes())}).description, msg::kNoImagesFound);
-  EXPECT_EQ(call(u"ReadVariant", {Variant::Bytes(std::vector<uint8_t>{'%', 'P', 'S'})}).description, msg::kNoImagesFound);
+  EXPECT_EQ(call(u"ReadVariant", {Variant::Bytes(none.Bytes())}).description, formatmsg::kNoImagesFound);
+  EXPECT_EQ(call(u"ReadVariant", {Variant::Bytes(std::vector<uint8_t>{'%', 'P', 'S'})}).description, formatmsg::kNoImagesFound);
   // The object stays usable.
   put(u"ReadImageNumber", Variant::Int32(1));
   ASSERT_EQ(call(u"ReadVariant", {bytes}).hr, com::S_OK);

@@ -1,6 +1,9 @@
-#include "server/jpeg_class.h"
+#include "formats/jpeg_class.h"
 
-namespace vl::server {
+#include "formats/format_messages.h"
+#include "platform/core/exceptions.h"
+
+namespace vl {
 
 #if __SIZEOF_POINTER__ == 4
 
@@ -38,4 +41,18 @@ void SetJpegDensity(TBuildJpeg& jpeg, int32_t xdpi, int32_t ydpi) {
 
 #endif
 
-}  // namespace vl::server
+void LoadJpegData(TBuildJpeg& jpeg, TMemoryStream& stream, bool take) {
+  jpeg.SetPixelFormat(jf24Bit);
+  try {
+    if (take) {
+      jpeg.LoadFromBytes(std::move(stream.Bytes()));
+      stream.Clear();
+    } else {
+      jpeg.LoadFromStream(stream);
+    }
+  } catch (const Exception&) {
+    throw EInvalidGraphic(formatmsg::kJpegUnreadable);
+  }
+}
+
+}  // namespace vl

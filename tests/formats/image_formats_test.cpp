@@ -1,13 +1,12 @@
-// The format table: detection by the first byte and the names of each type.
-#include "server/image_formats.h"
+// The registry of formats: detection by the first byte and the names of each type.
+#include "formats/image_formats.h"
 
 #include <gtest/gtest.h>
 
 #include "platform/core/exceptions.h"
 #include "platform/core/strings.h"
-#include "server/format_codecs.h"
 
-namespace vl::server {
+namespace vl {
 namespace {
 
 TEST(ImageFormats, TheFirstByteDecides) {
@@ -70,14 +69,28 @@ TEST(ImageFormats, NamesOfEachType) {
   EXPECT_FALSE(FormatOf(gfJPG).Accepts(u"JPEG", false));
 }
 
-TEST(TiffCompression, BothWays) {
-  const std::pair<TOleEnum, uint16_t> written[] = {{ctNone, 1},     {ctPackbits, 32773}, {ctGroup4, 4}, {ctGroup3, 4},
-                                                   {ctLZW, 32773}, {5, 1},              {-1, 1}};
-  for (const auto& [type, code] : written) EXPECT_EQ(TiffCompressionFor(type), code) << type;
-  const std::pair<uint16_t, TOleEnum> read[] = {{1, ctNone},     {2, ctNone},         {3, ctGroup3}, {4, ctGroup4},
-                                                {5, ctLZW},      {32773, ctPackbits}, {8, ctNone},   {32946, ctNone}};
-  for (const auto& [code, type] : read) EXPECT_EQ(CompressionTypeOfTiff(code), type) << code;
+// The extensions a file may carry, lower case with their dot (callers lower-case them first).
+TEST(ImageFormats, ExtensionsOfEachType) {
+  const struct {
+    const char16_t* extension;
+    TGraphicsFormat code;  // gfNone: no type
+  } cases[] = {
+      {u".bmp", gfBMP},  {u".gif", gfGIF},   {u".pcx", gfPCX},  {u".png", gfPNG},  {u".jpg", gfJPG},
+      {u".jpeg", gfJPG}, {u".jpe", gfJPG},   {u".wbmp", gfWBMP}, {u".wbm", gfWBMP}, {u".psd", gfPSD},
+      {u".tif", gfTIF},  {u".tiff", gfTIF},  {u".pdf", gfPDF},  {u".JPG", gfNone}, {u"jpg", gfNone},
+      {u".jfif", gfNone}, {u".txt", gfNone}, {u".", gfNone},    {u"", gfNone},
+  };
+  for (const auto& c : cases) {
+    const ImageFormat* f = FormatOfExtension(c.extension);
+    EXPECT_EQ(f ? f->Code : gfNone, c.code) << U8(c.extension);
+  }
+}
+
+// 2835 pixels per metre is the 72 dots per inch of a typical BMP; 3780 the 96 of a screen.
+TEST(ImageFormats, PixelsPerMetreInDotsPerInch) {
+  const std::pair<uint32_t, int32_t> cases[] = {{0, 0}, {2835, 72}, {3780, 96}, {11811, 300}};
+  for (const auto& [ppm, dpi] : cases) EXPECT_EQ(PelsPerMetreToDpi(ppm), dpi) << ppm;
 }
 
 }  // namespace
-}  // namespace vl::server
+}  // namespace vl
