@@ -1,4 +1,4 @@
-// The document formats' branches of the general-purpose bitmap's roads: PSD read and written, a
+// The document formats' rows of the general-purpose bitmap's roads: PSD read and written, a
 // one-page PDF written, and this image inserted as a page into a PDF file.
 #include "bitmapfiles/nv_file_roads.h"
 #include "documents/pdf/nv_pdf.h"
@@ -20,8 +20,7 @@ void AddPage(TnvPDF& pdf, const TnvBitmapFile& image, TJPEGQualityRange jpegQual
 
 }  // namespace
 
-bool TnvFileRoads::DecodeDocument(TnvBitmapFile& t, TMemoryStream& stream, const TnvBitmapFile&, const Reading& how) {
-  if (stream.Size() == 0 || stream.Memory()[0] != 0x38) return false;
+void TnvFileRoads::DecodePSD(TnvBitmapFile& t, TMemoryStream& stream, const TnvBitmapFile&, const Reading& how) {
   TPSDImage psd;
   psd.XMPPriority = how.xmpPriority;
   psd.LoadFromBytes(stream.Span());
@@ -30,29 +29,25 @@ bool TnvFileRoads::DecodeDocument(TnvBitmapFile& t, TMemoryStream& stream, const
   t.SetXDPI(psd.XDPI);
   t.SetYDPI(psd.YDPI);
   t.SetWasCMYK(psd.WasCMYK);
-  return true;
 }
 
-bool TnvFileRoads::EncodeDocument(TnvBitmapFile& image, TGraphicsFormat format, TStream& out,
-                                  TJPEGQualityRange jpegQuality, const PDFTexts& texts) {
-  if (format == gfPSD) {
-    TPSDImage psd;
-    psd.Assign(image);
-    psd.FileInfo.Assign(image.FFileInfo);
-    psd.XDPI = image.XDPI();
-    psd.YDPI = image.YDPI();
-    psd.SaveToStream(out);
-    return true;
-  }
-  if (format != gfPDF) return false;
+void TnvFileRoads::EncodePSD(TnvBitmapFile& image, TStream& out, const Writing&) {
+  TPSDImage psd;
+  psd.Assign(image);
+  psd.FileInfo.Assign(image.FFileInfo);
+  psd.XDPI = image.XDPI();
+  psd.YDPI = image.YDPI();
+  psd.SaveToStream(out);
+}
+
+void TnvFileRoads::EncodePDF(TnvBitmapFile& image, TStream& out, const Writing& how) {
   TnvPDF pdf;
-  AddPage(pdf, image, jpegQuality);
-  pdf.Title = texts.title;
-  pdf.Subject = texts.subject;
-  pdf.Author = texts.author;
-  pdf.Keywords = texts.keywords;
+  AddPage(pdf, image, how.jpegQuality);
+  pdf.Title = how.texts.title;
+  pdf.Subject = how.texts.subject;
+  pdf.Author = how.texts.author;
+  pdf.Keywords = how.texts.keywords;
   pdf.SaveToStream(out);
-  return true;
 }
 
 void TnvBitmapFile::InsertPDF(const WideString& source, const WideString& dest, int32_t page,

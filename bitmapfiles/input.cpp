@@ -1,7 +1,8 @@
 // Reading: a file or bytes of any supported type into the bitmap, the type chosen by the first
-// byte. Every road decodes into a new bitmap and this object is assigned from it only once the
-// decoder is done, so a failed read leaves the object as it was and nothing of an earlier image
-// (records, transparency, alpha) survives a successful one.
+// byte, and the decoders of the raster and TIFF rows (the PSD row's is in documents.cpp). Every
+// road decodes into a new bitmap and this object is assigned from it only once the decoder is
+// done, so a failed read leaves the object as it was and nothing of an earlier image (records,
+// transparency, alpha) survives a successful one.
 #include <algorithm>
 
 #include "bitmapfiles/nv_bitmap_file.h"
@@ -13,6 +14,7 @@
 #include "codecs/png/png_image.h"
 #include "codecs/wbmp/wbmp_image.h"
 #include "documents/tiff/tif_image.h"
+#include "formats/png_format.h"
 #include "platform/core/exceptions.h"
 #include "platform/core/files.h"
 #include "platform/core/vl_utils.h"
@@ -51,7 +53,15 @@ bool InPalette(const TBitmap& bitmap, TColor colour) {
 
 }  // namespace
 
-void TnvFileRoads::DecodeGIF(TnvBitmapFile& t, TMemoryStream& stream, bool fromFile) {
+void TnvFileRoads::DecodeBMP(TnvBitmapFile& t, TMemoryStream& stream, const TnvBitmapFile&, const Reading&) {
+  t.TBMPImage::LoadFromStream(stream);
+}
+
+void TnvFileRoads::DecodeGIF(TnvBitmapFile& t, TMemoryStream& stream, const TnvBitmapFile& settings,
+                             const Reading& how) {
+  // A GIF is read only while UseLZW is set; otherwise both roads say so rather than leave an
+  // empty image.
+  enforce<EInvalidGraphic>(settings.UseLZW(), msg::kNvGifNotSupported);
   TvlGIFImage gif;
   gif.LoadFromStream(stream);
   if (gif.Count() == 0) return;
@@ -59,12 +69,12 @@ void TnvFileRoads::DecodeGIF(TnvBitmapFile& t, TMemoryStream& stream, bool fromF
   t.Assign(frame.Bitmap());
   t.SetIsTransparent(frame.IsTransparent);
   if (!frame.IsTransparent) {
-    if (fromFile) t.SetBGColorField(clWhite);
+    if (how.fromFile) t.SetBGColorField(clWhite);
     return;
   }
   const uint8_t index = frame.TransColour;
   TColor colour = gif.GetTransTColour(0) & 0xFFFFFF;
-  if (!fromFile) {
+  if (!how.fromFile) {
     t.SetBGColorField(colour);
     return;
   }
@@ -79,13 +89,13 @@ void TnvFileRoads::DecodeGIF(TnvBitmapFile& t, TMemoryStream& stream, bool fromF
   t.SetTransparentIndex(index);
 }
 
-void TnvFileRoads::DecodeJPEG(TnvBitmapFile& t, TMemoryStream& stream, bool keepICC, bool higherSpeed,
-                              bool xmpPriority) {
+void TnvFileRoads::DecodeJPEG(TnvBitmapFile& t, TMemoryStream& stream, const TnvBitmapFile& settings,
+                              const Reading& how) {
   TvlJpeg jpeg;
   jpeg.SetPixelFormat(jf24Bit);
-  jpeg.KeepICCProfile = keepICC;
-  jpeg.XMPPriority = xmpPriority;
-  jpeg.SetPerformance(higherSpeed ? jpBestSpeed : jpBestQuality);
+  jpeg.KeepICCProfile = settings.KeepICCProfile();
+  jpeg.XMPPriority = how.xmpPriority;
+  jpeg.SetPerformance(how.jpegHigherSpeed ? jpBestSpeed : jpBestQuality);
   jpeg.LoadFromBytes(std::vector<uint8_t>(stream.Bytes()));
   t.Assign(jpeg.ReleaseBitmap());
   t.SetXDPI(jpeg.XDPI);
@@ -100,12 +110,12 @@ void TnvFileRoads::DecodeJPEG(TnvBitmapFile& t, TMemoryStream& stream, bool keep
 }
 
 void TnvFileRoads::DecodeTIFF(TnvBitmapFile& t, TMemoryStream& stream, const TnvBitmapFile& settings,
-                              int32_t readImageNum, bool xmpPriority) {
+                              const Reading& how) {
   TTIFImage page;
   page.KeepICCProfile = settings.KeepICCProfile();
   page.UseLZW = settings.UseLZW();
-  page.XMPPriority = xmpPriority;
-  page.ImageNumber = readImageNum;
+  page.XMPPriority = how.xmpPriority;
+  page.ImageNumber = how.readImageNum;
   page.LoadFromBytes(stream.Span());
   t.Assign(page.Decode());
   t.FFileInfo.Assign(page.FileInfo);
@@ -119,16 +129,15 @@ void TnvFileRoads::DecodeTIFF(TnvBitmapFile& t, TMemoryStream& stream, const Tnv
   t.SetCompression(page.Compression == 4 ? cmGroup4 : page.Compression == 32773 ? cmPackBits : cmNone);
 }
 
-void TnvFileRoads::DecodePNG(TnvBitmapFile& t, TMemoryStream& stream, bool fromFile) {
+void TnvFileRoads::DecodePNG(TnvBitmapFile& t, TMemoryStream& stream, const TnvBitmapFile&, const Reading& how) {
   TvlPNGImage png;
   png.LoadFromStream(stream);
   t.Assign(png.Bitmap());
   t.Alpha().Assign(png.Alpha());
-  const TTransparencyType kind = png.Alpha().TransparencyType();
-  if (kind == ttGIF || kind == ttSingleGrey || kind == ttSingleRGB) {
+  if (HasSingleTransparentColour(png.Alpha())) {
     t.SetIsTransparent(true);
     t.SetBGColor(png.Alpha().SingleTransColour());
-    if (fromFile) t.SetTransparentIndex(png.Alpha().TransparentIndex());
+    if (how.fromFile) t.SetTransparentIndex(png.Alpha().TransparentIndex());
   } else {
     t.SetIsTransparent(false);
     t.SetBGColor(clWhite);
@@ -139,55 +148,18 @@ void TnvFileRoads::DecodePNG(TnvBitmapFile& t, TMemoryStream& stream, bool fromF
   t.SetYDPI(png.YDPI());
 }
 
-void TnvFileRoads::Decode(TnvBitmapFile& t, TMemoryStream& stream, const TnvBitmapFile& settings, const Reading& how) {
-  stream.SetPosition(0);
-  switch (stream.Size() > 0 ? stream.Memory()[0] : -1) {
-    case 0x00: {
-      TWBMPImage wbmp;
-      wbmp.LoadFromStream(stream);
-      t.Assign(wbmp.Bitmap());
-      break;
-    }
-    case 0x0A: {
-      TPCXImage pcx;
-      pcx.LoadFromStream(stream);
-      t.Assign(static_cast<const TBitmap&>(pcx.Bitmap()));
-      t.SetXDPI(pcx.XDPI());
-      t.SetYDPI(pcx.YDPI());
-      break;
-    }
-    case 0x42:
-      t.TBMPImage::LoadFromStream(stream);
-      break;
-    case 0x47:
-      // A GIF is read only while UseLZW is set; otherwise both roads say so rather than leave an
-      // empty image.
-      enforce<EInvalidGraphic>(settings.UseLZW(), msg::kNvGifNotSupported);
-      DecodeGIF(t, stream, how.fromFile);
-      break;
-    case 0x49:
-    case 0x4D:
-      DecodeTIFF(t, stream, settings, how.readImageNum, how.xmpPriority);
-      break;
-    case 0x89:
-      DecodePNG(t, stream, how.fromFile);
-      break;
-    case 0xFF:
-      DecodeJPEG(t, stream, settings.KeepICCProfile(), how.jpegHigherSpeed, how.xmpPriority);
-      break;
-    default:
-      if (DecodeDocument(t, stream, settings, how)) break;
-      throw EInvalidFormat(how.fromFile ? msg::kNvFileNotSupported : msg::kNvDataNotSupported);
-  }
-  t.InitColorFormat();
+void TnvFileRoads::DecodePCX(TnvBitmapFile& t, TMemoryStream& stream, const TnvBitmapFile&, const Reading&) {
+  TPCXImage pcx;
+  pcx.LoadFromStream(stream);
+  t.Assign(static_cast<const TBitmap&>(pcx.Bitmap()));
+  t.SetXDPI(pcx.XDPI());
+  t.SetYDPI(pcx.YDPI());
 }
 
-void TnvFileRoads::DecodeInto(TnvBitmapFile& target, TMemoryStream& stream, const Reading& how) {
-  TnvBitmapFile t;
-  t.SetKeepICCProfile(target.KeepICCProfile());
-  Decode(t, stream, target, how);
-  target.Assign(t);
-  target.InitColorFormat();
+void TnvFileRoads::DecodeWBMP(TnvBitmapFile& t, TMemoryStream& stream, const TnvBitmapFile&, const Reading&) {
+  TWBMPImage wbmp;
+  wbmp.LoadFromStream(stream);
+  t.Assign(wbmp.Bitmap());
 }
 
 void TnvBitmapFile::LoadAnyFile(const WideString& fileName, int32_t readImageNum, bool jpegHigherSpeed,

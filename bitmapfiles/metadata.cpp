@@ -9,6 +9,7 @@
 #include "bitmapfiles/nv_file_roads.h"
 #include "codecs/jpeg/vl_jpeg.h"
 #include "documents/tiff/tif_image.h"
+#include "formats/format_messages.h"
 #include "platform/core/exceptions.h"
 #include "platform/core/files.h"
 #include "platform/core/strings.h"
@@ -94,7 +95,8 @@ void TnvBitmapFile::FFO_Save(const WideString& fileName) const {
 void TnvBitmapFile::ReadMetaData(const WideString& fileName, int32_t readImageNum, bool xmpPriority) {
   RequireFile(fileName);
   const std::vector<uint8_t> bytes = ReadFileBytes(fileName);
-  const int first = bytes.empty() ? -1 : bytes[0];
+  const ImageFormat* format = bytes.empty() ? nullptr : DetectImageType(bytes[0]);
+  const TGraphicsFormat type = format ? format->Code : gfNone;
   int32_t xdpi = 0, ydpi = 0;
   bool keepXMP = true;
   TFileInfo fileInfo;
@@ -113,11 +115,11 @@ void TnvBitmapFile::ReadMetaData(const WideString& fileName, int32_t readImageNu
     keepXMP = decoder.KeepXMP;
   };
   try {
-    if (first == 0x49 || first == 0x4D) {
+    if (type == gfTIF) {
       TTIFImage page;
       page.ImageNumber = readImageNum;
       take(page);
-    } else if (first == 0xFF) {
+    } else if (type == gfJPG) {
       TvlJpeg jpeg;
       take(jpeg);
     } else {
@@ -126,7 +128,7 @@ void TnvBitmapFile::ReadMetaData(const WideString& fileName, int32_t readImageNu
   } catch (const EInvalidFormat&) {
     throw;
   } catch (const Exception&) {
-    throw EInvalidGraphic(msg::kNvErrorReadingFile);
+    throw EInvalidGraphic(formatmsg::kReadMetaDataFailed);
   }
   // The resolution first: the file's own EXIF entries then arrive as the file has them.
   SetXDPI(xdpi);
@@ -144,7 +146,7 @@ void TnvBitmapFile::OverwriteMetaData(const WideString& fileName) {
   try {
     jpeg.OverwriteMetaData(fileName, FFileInfo, FExif, FXMP);
   } catch (const Exception&) {
-    throw EInvalidGraphic(msg::kNvErrorOverwriting);
+    throw EInvalidGraphic(formatmsg::kOverwriteMetaData);
   }
 }
 

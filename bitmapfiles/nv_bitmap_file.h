@@ -17,6 +17,7 @@
 #include <span>
 #include <vector>
 
+#include "formats/image_formats.h"
 #include "imageprocs/nv_bitmap.h"
 #include "metadata/exif.h"
 #include "metadata/icc_profile.h"
@@ -28,9 +29,6 @@
 #include "platform/net/webprocs.h"
 
 namespace vl {
-
-// Image type codes, as the first byte of a file gives them.
-enum TGraphicsFormat : int32_t { gfBMP, gfGIF, gfJPG, gfPCX, gfPNG, gfWBMP, gfPSD, gfTIF, gfPDF };
 
 // JPEG quality, 1 to 100 (the encoder clamps other values).
 using TJPEGQualityRange = int32_t;

@@ -10,10 +10,6 @@ inline constexpr const char16_t* kNvGifNotSupported = u"File format not supporte
 inline constexpr const char16_t* kNvReadBinaryFailed = u"The ReadBinary method has failed to read an image.";
 inline constexpr const char16_t* kNvExtensionNotSupported = u"File extension is not a supported graphics format";
 inline constexpr const char16_t* kNvLoadFromURLFailed = u"The LoadFromURL method has failed to read an image.";
-inline constexpr const char16_t* kNvURLTypeNotSupported = u"Image type specified is not a supported format.";
-inline constexpr const char16_t* kNvErrorReadingFile =
-    u"Error reading file. It may be corrupt or not in the correct format.";
 inline constexpr const char16_t* kNvNotJpegOrTiff = u"File is not in JPEG or TIFF format";
-inline constexpr const char16_t* kNvErrorOverwriting = u"Error overwriting JPEG Meta Data.";
 
 }  // namespace vl::msg

@@ -1,5 +1,6 @@
-// The decoders and encoders behind the general-purpose bitmap's roads, shared by its file, byte,
-// address and metadata operations. Private to bitmapfiles/.
+// The general-purpose bitmap's branches of each format of the registry (formats/image_formats.h),
+// shared by its file, byte, address and metadata operations: one row a type code, with what the
+// bitmap takes from a decoder and gives to an encoder. Private to bitmapfiles/.
 #pragma once
 
 #include <cstdint>
@@ -21,34 +22,58 @@ struct TnvFileRoads {
   struct PDFTexts {
     WideString title, subject, author, keywords;
   };
+  // What a write asks for beside the image.
+  struct Writing {
+    TJPEGQualityRange jpegQuality;
+    const PDFTexts& texts;
+  };
+  // The bitmap's branches of one format; either may be left empty when the bitmap has no such
+  // road for the format.
+  struct Road {
+    TGraphicsFormat code;
+    // Decodes the stream into t (a new bitmap), with the UseLZW and KeepICCProfile of `settings`.
+    void (*Decode)(TnvBitmapFile& t, TMemoryStream& stream, const TnvBitmapFile& settings, const Reading& how);
+    // Encodes the image, with what the format takes from it.
+    void (*Encode)(TnvBitmapFile& image, TStream& out, const Writing& how);
+  };
 
-  // Decodes the stream by its first byte into t (a new bitmap), with the UseLZW and
-  // KeepICCProfile of `settings`.
+  // The row of a format code; nullptr for a code of no format.
+  static const Road* RoadOf(TGraphicsFormat code);
+
+  // Decodes the stream by the format its first byte names into t (a new bitmap), with the UseLZW
+  // and KeepICCProfile of `settings`. EInvalidFormat "File is not a supported graphics format"
+  // (file road) or "Data is not in a supported graphics format" for a format the bitmap does not
+  // read.
   static void Decode(TnvBitmapFile& t, TMemoryStream& stream, const TnvBitmapFile& settings, const Reading& how);
   // Decode into a new bitmap, then target assigned from it.
   static void DecodeInto(TnvBitmapFile& target, TMemoryStream& stream, const Reading& how);
-  static void DecodeGIF(TnvBitmapFile& t, TMemoryStream& stream, bool fromFile);
-  static void DecodeJPEG(TnvBitmapFile& t, TMemoryStream& stream, bool keepICC, bool higherSpeed, bool xmpPriority);
-  static void DecodeTIFF(TnvBitmapFile& t, TMemoryStream& stream, const TnvBitmapFile& settings, int32_t readImageNum,
-                         bool xmpPriority);
-  static void DecodePNG(TnvBitmapFile& t, TMemoryStream& stream, bool fromFile);
-  // The document formats' branches (PSD); false for a first byte that names none of them.
-  static bool DecodeDocument(TnvBitmapFile& t, TMemoryStream& stream, const TnvBitmapFile& settings,
-                             const Reading& how);
-
   // Encodes the image in the format at the stream's position: the alpha step first (unless PNG),
-  // then the format's encoder with what it takes from the image.
+  // then the format's encoder with what it takes from the image. EInvalidFormat "File extension is
+  // not a supported graphics format" for a code of no format.
   static void Encode(TnvBitmapFile& image, TGraphicsFormat format, TStream& out, TJPEGQualityRange jpegQuality,
                      const PDFTexts& texts);
-  static void EncodeGIF(const TnvBitmapFile& image, TStream& out);
-  static void EncodeJPEG(const TnvBitmapFile& image, TStream& out, TJPEGQualityRange jpegQuality);
-  static void EncodeTIFF(TnvBitmapFile& image, TStream& out);
+
+  // The rows' branches (input.cpp, output.cpp, documents.cpp).
+  static void DecodeBMP(TnvBitmapFile& t, TMemoryStream& stream, const TnvBitmapFile& settings, const Reading& how);
+  static void DecodeGIF(TnvBitmapFile& t, TMemoryStream& stream, const TnvBitmapFile& settings, const Reading& how);
+  static void DecodeJPEG(TnvBitmapFile& t, TMemoryStream& stream, const TnvBitmapFile& settings, const Reading& how);
+  static void DecodePCX(TnvBitmapFile& t, TMemoryStream& stream, const TnvBitmapFile& settings, const Reading& how);
+  static void DecodePNG(TnvBitmapFile& t, TMemoryStream& stream, const TnvBitmapFile& settings, const Reading& how);
+  static void DecodeWBMP(TnvBitmapFile& t, TMemoryStream& stream, const TnvBitmapFile& settings, const Reading& how);
+  static void DecodePSD(TnvBitmapFile& t, TMemoryStream& stream, const TnvBitmapFile& settings, const Reading& how);
+  static void DecodeTIFF(TnvBitmapFile& t, TMemoryStream& stream, const TnvBitmapFile& settings, const Reading& how);
+  static void EncodeBMP(TnvBitmapFile& image, TStream& out, const Writing& how);
+  static void EncodeGIF(TnvBitmapFile& image, TStream& out, const Writing& how);
+  static void EncodeJPEG(TnvBitmapFile& image, TStream& out, const Writing& how);
+  static void EncodePCX(TnvBitmapFile& image, TStream& out, const Writing& how);
+  static void EncodePNG(TnvBitmapFile& image, TStream& out, const Writing& how);
+  static void EncodeWBMP(TnvBitmapFile& image, TStream& out, const Writing& how);
+  static void EncodePSD(TnvBitmapFile& image, TStream& out, const Writing& how);
+  static void EncodeTIFF(TnvBitmapFile& image, TStream& out, const Writing& how);
+  static void EncodePDF(TnvBitmapFile& image, TStream& out, const Writing& how);
   // The TIFF compression code of the image's Compression; for Group 4 the image is first made
   // black and white (which leaves its Compression cmNone, as every conversion does).
   static uint16_t TiffCompression(TnvBitmapFile& image);
-  // The document formats' encoders (PSD, PDF); false when the format is none of them.
-  static bool EncodeDocument(TnvBitmapFile& image, TGraphicsFormat format, TStream& out,
-                             TJPEGQualityRange jpegQuality, const PDFTexts& texts);
 };
 
 }  // namespace vl

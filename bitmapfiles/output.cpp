@@ -1,5 +1,6 @@
-// Writing: the bitmap encoded into a file chosen by its extension, into bytes, or only measured;
-// the packed device-independent bitmap and row access.
+// Writing: the bitmap encoded into a file chosen by its extension, into bytes, or only measured,
+// and the encoders of the raster and TIFF rows (the PSD and PDF rows' are in documents.cpp); the
+// packed device-independent bitmap and row access.
 #include <algorithm>
 #include <cstring>
 
@@ -18,22 +19,11 @@
 
 namespace vl {
 
-namespace {
+void TnvFileRoads::EncodeBMP(TnvBitmapFile& image, TStream& out, const Writing&) {
+  image.TBMPImage::SaveToStream(out);
+}
 
-struct ExtensionFormat {
-  const char16_t* extension;
-  TGraphicsFormat format;
-};
-
-constexpr ExtensionFormat kExtensions[] = {
-    {u".bmp", gfBMP},  {u".gif", gfGIF},  {u".pcx", gfPCX},  {u".png", gfPNG},  {u".jpg", gfJPG},
-    {u".jpeg", gfJPG}, {u".jpe", gfJPG},  {u".wbmp", gfWBMP}, {u".wbm", gfWBMP}, {u".psd", gfPSD},
-    {u".tif", gfTIF},  {u".tiff", gfTIF}, {u".pdf", gfPDF},
-};
-
-}  // namespace
-
-void TnvFileRoads::EncodeGIF(const TnvBitmapFile& image, TStream& out) {
+void TnvFileRoads::EncodeGIF(TnvBitmapFile& image, TStream& out, const Writing&) {
   TvlGIFImage gif;
   if (image.ColorFormat() != cf24bit) {
     gif.Assign(image);
@@ -53,10 +43,10 @@ void TnvFileRoads::EncodeGIF(const TnvBitmapFile& image, TStream& out) {
   gif.SaveToStream(out);
 }
 
-void TnvFileRoads::EncodeJPEG(const TnvBitmapFile& image, TStream& out, TJPEGQualityRange jpegQuality) {
+void TnvFileRoads::EncodeJPEG(TnvBitmapFile& image, TStream& out, const Writing& how) {
   TvlJpeg jpeg;
   jpeg.AssignBorrowed(image);
-  jpeg.SetCompressionQuality(jpegQuality);
+  jpeg.SetCompressionQuality(how.jpegQuality);
   jpeg.XDPI = uint16_t(std::clamp(image.XDPI(), 0, 65535));
   jpeg.YDPI = uint16_t(std::clamp(image.YDPI(), 0, 65535));
   jpeg.FileInfo.Assign(image.FFileInfo);
@@ -82,7 +72,7 @@ uint16_t TnvFileRoads::TiffCompression(TnvBitmapFile& image) {
   }
 }
 
-void TnvFileRoads::EncodeTIFF(TnvBitmapFile& image, TStream& out) {
+void TnvFileRoads::EncodeTIFF(TnvBitmapFile& image, TStream& out, const Writing&) {
   TTIFImage page;
   page.Compression = TiffCompression(image);
   page.Assign(image);
@@ -97,55 +87,38 @@ void TnvFileRoads::EncodeTIFF(TnvBitmapFile& image, TStream& out) {
   page.SaveToStream(out);
 }
 
-void TnvFileRoads::Encode(TnvBitmapFile& image, TGraphicsFormat format, TStream& out, TJPEGQualityRange jpegQuality,
-                          const PDFTexts& texts) {
-  if (format != gfPNG && image.HasAlpha()) image.CheckAlpha();
-  switch (format) {
-    case gfBMP:
-      return image.TBMPImage::SaveToStream(out);
-    case gfGIF:
-      return EncodeGIF(image, out);
-    case gfJPG:
-      return EncodeJPEG(image, out, jpegQuality);
-    case gfPCX: {
-      TPCXImage pcx;
-      pcx.Assign(image);
-      pcx.SetXDPI(image.XDPI());
-      pcx.SetYDPI(image.YDPI());
-      return pcx.SaveToStream(out);
-    }
-    case gfPNG: {
-      TvlPNGImage png;
-      png.Assign(image);
-      png.Alpha().Assign(image.Alpha());
-      png.SetTransparency(image.BGColor(), image.IsTransparent());
-      png.SetXDPI(image.XDPI());
-      png.SetYDPI(image.YDPI());
-      return png.SaveToStream(out);
-    }
-    case gfWBMP: {
-      TWBMPImage wbmp;
-      wbmp.Assign(image);
-      return wbmp.SaveToStream(out);
-    }
-    case gfTIF:
-      return EncodeTIFF(image, out);
-    default:
-      if (EncodeDocument(image, format, out, jpegQuality, texts)) return;
-      throw EInvalidFormat(msg::kNvExtensionNotSupported);
-  }
+void TnvFileRoads::EncodePCX(TnvBitmapFile& image, TStream& out, const Writing&) {
+  TPCXImage pcx;
+  pcx.Assign(image);
+  pcx.SetXDPI(image.XDPI());
+  pcx.SetYDPI(image.YDPI());
+  pcx.SaveToStream(out);
+}
+
+void TnvFileRoads::EncodePNG(TnvBitmapFile& image, TStream& out, const Writing&) {
+  TvlPNGImage png;
+  png.Assign(image);
+  png.Alpha().Assign(image.Alpha());
+  png.SetTransparency(image.BGColor(), image.IsTransparent());
+  png.SetXDPI(image.XDPI());
+  png.SetYDPI(image.YDPI());
+  png.SaveToStream(out);
+}
+
+void TnvFileRoads::EncodeWBMP(TnvBitmapFile& image, TStream& out, const Writing&) {
+  TWBMPImage wbmp;
+  wbmp.Assign(image);
+  wbmp.SaveToStream(out);
 }
 
 void TnvBitmapFile::SaveAnyFile(const WideString& fileName, bool, TJPEGQualityRange jpegQuality,
                                 const WideString& pdfTitle, const WideString& pdfSubject, const WideString& pdfAuthor,
                                 const WideString& pdfKeywords) {
-  const WideString extension = LowerCase(ExtractFileExt(fileName));
-  const auto* found = std::find_if(std::begin(kExtensions), std::end(kExtensions),
-                                   [&](const ExtensionFormat& e) { return extension == e.extension; });
+  const ImageFormat* format = FormatOfExtension(LowerCase(ExtractFileExt(fileName)));
   // An extension of no format is refused before anything changes.
-  enforce<EInvalidFormat>(found != std::end(kExtensions), msg::kNvExtensionNotSupported);
+  enforce<EInvalidFormat>(format != nullptr, msg::kNvExtensionNotSupported);
   TMemoryStream out;
-  TnvFileRoads::Encode(*this, found->format, out, jpegQuality, {pdfTitle, pdfSubject, pdfAuthor, pdfKeywords});
+  TnvFileRoads::Encode(*this, format->Code, out, jpegQuality, {pdfTitle, pdfSubject, pdfAuthor, pdfKeywords});
   WriteFileAtomic(fileName, out.Span());
 }
 

@@ -4,6 +4,7 @@
 #include "bitmapfiles/nv_bitmap_file.h"
 #include "bitmapfiles/nv_file_messages.h"
 #include "bitmapfiles/nv_file_roads.h"
+#include "formats/format_messages.h"
 #include "platform/core/exceptions.h"
 #include "platform/net/webprocs.h"
 
@@ -46,7 +47,7 @@ void TnvBitmapFile::LoadFromURL(const WideString& url, const WideString& userNam
   try {
     TnvFileRoads::DecodeInto(*this, response, {readImageNum, jpegHigherSpeed, xmpPriority, false});
   } catch (const EInvalidFormat&) {
-    throw EInvalidFormat(msg::kNvURLTypeNotSupported);
+    throw EInvalidFormat(formatmsg::kUnsupportedImageType);
   } catch (const EInvalidGraphic&) {
     throw EInvalidGraphic(msg::kNvLoadFromURLFailed);
   }

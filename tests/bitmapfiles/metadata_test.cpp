@@ -4,6 +4,7 @@
 
 #include "bitmapfiles/nv_bitmap_file.h"
 #include "bitmapfiles/nv_file_messages.h"
+#include "formats/format_messages.h"
 #include "tests/bitmapfiles/nv_file_testing.h"
 
 namespace vl {
@@ -156,11 +157,11 @@ TEST(NvFileMetadata, MetadataOfFilesThatAreMissingOrOfAnotherType) {
   EXPECT_EQ(RaisedBy([&] { b.ReadMetaData(W(dir.file("p.png")), 1, true); }, &kind), msg::kNvNotJpegOrTiff);
   EXPECT_EQ(kind, "EInvalidFormat");
   vltest::WriteBytes(dir.file("broken.jpg"), {0xFF, 0xD8, 0xFF});
-  EXPECT_EQ(RaisedBy([&] { b.ReadMetaData(W(dir.file("broken.jpg")), 1, true); }, &kind), msg::kNvErrorReadingFile);
+  EXPECT_EQ(RaisedBy([&] { b.ReadMetaData(W(dir.file("broken.jpg")), 1, true); }, &kind), formatmsg::kReadMetaDataFailed);
   EXPECT_EQ(kind, "EInvalidGraphic");
   EXPECT_EQ(b.FFO_Caption(), u"kept");
   EXPECT_EQ(RaisedBy([&] { b.OverwriteMetaData(W(dir.file("none.jpg"))); }), std::u16string(msg::kNvFileNotFound) + u"none.jpg");
-  EXPECT_EQ(RaisedBy([&] { b.OverwriteMetaData(W(dir.file("p.png"))); }), msg::kNvErrorOverwriting);
+  EXPECT_EQ(RaisedBy([&] { b.OverwriteMetaData(W(dir.file("p.png"))); }), formatmsg::kOverwriteMetaData);
 }
 
 TEST(NvFileMetadata, SideFilesCarryTheIptcRecord) {

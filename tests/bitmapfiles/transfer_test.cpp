@@ -4,6 +4,7 @@
 
 #include "bitmapfiles/nv_bitmap_file.h"
 #include "bitmapfiles/nv_file_messages.h"
+#include "formats/format_messages.h"
 #include "tests/bitmapfiles/nv_file_testing.h"
 #include "tests/support/web_server_fixture.h"
 
@@ -39,7 +40,7 @@ TEST_F(NvFileTransfer, FailuresLeaveTheImageAsItWas) {
     const char* kind;
   } cases[] = {
       {web().url("http", "/status/404"), msg::kNvLoadFromURLFailed, "EInvalidGraphic"},
-      {web().url("http", "/files/page.html"), msg::kNvURLTypeNotSupported, "EInvalidFormat"},
+      {web().url("http", "/files/page.html"), formatmsg::kUnsupportedImageType, "EInvalidFormat"},
       {web().url("http", "/files/cut.png"), msg::kNvLoadFromURLFailed, "EInvalidGraphic"},
       // A certificate from an unknown authority is never accepted.
       {web().url("unknownca", "/files/p.jpg"), msg::kNvLoadFromURLFailed, "EInvalidGraphic"},
