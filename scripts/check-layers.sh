@@ -23,7 +23,8 @@ LAYERS=(
   "codecs"
   "documents jpeg32"
   "formats"
-  "bitmapfiles server"
+  "bitmapfiles"
+  "server"
   "host"
 )
 
