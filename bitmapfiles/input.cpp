@@ -164,7 +164,7 @@ void TnvFileRoads::DecodeWBMP(TnvBitmapFile& t, TMemoryStream& stream, const Tnv
 
 void TnvBitmapFile::LoadAnyFile(const WideString& fileName, int32_t readImageNum, bool jpegHigherSpeed,
                                 bool xmpPriority) {
-  if (!IsExistingFile(fileName)) throw EFOpenError(msg::kNvFileNotFound + ExtractFileName(fileName));
+  RequireExistingFile<EFOpenError>(fileName, ExtractFileName(fileName));
   TMemoryStream stream(ReadFileBytes(fileName));
   TnvFileRoads::DecodeInto(*this, stream, {readImageNum, jpegHigherSpeed, xmpPriority, true});
 }

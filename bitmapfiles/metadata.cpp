@@ -42,7 +42,7 @@ void UpdateExifResolution(TExif& exif, int32_t xdpi, int32_t ydpi) {
 }
 
 void RequireFile(const WideString& fileName) {
-  if (!IsExistingFile(fileName)) throw EFOpenError(msg::kNvFileNotFound + ExtractFileName(fileName));
+  RequireExistingFile<EFOpenError>(fileName, ExtractFileName(fileName));
 }
 
 }  // namespace

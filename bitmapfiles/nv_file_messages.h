@@ -3,7 +3,6 @@
 
 namespace vl::msg {
 
-inline constexpr const char16_t* kNvFileNotFound = u"File not found: ";
 inline constexpr const char16_t* kNvFileNotSupported = u"File is not a supported graphics format";
 inline constexpr const char16_t* kNvDataNotSupported = u"Data is not in a supported graphics format";
 inline constexpr const char16_t* kNvGifNotSupported = u"File format not supported";

@@ -25,7 +25,7 @@ TLoadedImage LoadImageFromStream(TMemoryStream& stream, TBitmap& bitmap, const W
 
 TLoadedImage LoadImageFromFile(const WideString& fileName, TBitmap& bitmap, bool ignoreType, int32_t imageNumber,
                                TAlpha& alpha) {
-  enforce<EFOpenError>(IsExistingFile(fileName), msg::kFileNotFound + ExtractFileName(fileName));
+  RequireExistingFile<EFOpenError>(fileName, ExtractFileName(fileName));
   TMemoryStream stream(ReadFileBytes(fileName));
   return LoadImageFromStream(stream, bitmap, LowerCase(ExtractFileExt(fileName)), ignoreType, imageNumber, alpha);
 }

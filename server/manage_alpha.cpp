@@ -147,7 +147,7 @@ void TManage::SaveAlphaAsBMP(const WideString& fileName) {
 void TManage::LoadAlphaAsBMP(const WideString& fileName) {
   CheckImageLoaded(*this);
   const WideString path = Trim(fileName);
-  enforce<EVelmoraError>(IsExistingFile(path), msg::kFileNotFound + ExtractFileName(fileName));
+  RequireExistingFile<EVelmoraError>(path, ExtractFileName(fileName));
   TBitmap mask;
   mask.LoadFromFile(path);
   CheckMaskSize(*this, mask);

@@ -44,7 +44,7 @@ int32_t TManage::ImageCount(const WideString& fileName) {
     }
     enforce<EInvalidGraphic>(fetched, tiffmsg::kCannotAccessURL);
   } else {
-    enforce<EVelmoraError>(IsExistingFile(fileName), msg::kFileNotFound + fileName);
+    RequireExistingFile<EVelmoraError>(fileName, fileName);
     data = TMemoryStream(ReadFileBytes(fileName));
   }
   return CountImages(data);

@@ -72,7 +72,7 @@ void TManage::ReadImageVariant(const Variant& data, const WideString& typeName) 
 
 void TManage::ReadFile(const WideString& path) {
   const WideString name = Trim(path);
-  enforce<EVelmoraError>(IsExistingFile(name), msg::kFileNotFound + ExtractFileName(path));
+  RequireExistingFile<EVelmoraError>(name, ExtractFileName(path));
   TMemoryStream stream(ReadFileBytes(name));
   ReadImageStream(stream, LowerCase(ExtractFileExt(name)));
 }

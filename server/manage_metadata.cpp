@@ -40,7 +40,7 @@ void TManage::FFO_Save(const WideString& fileName) {
 void TManage::FFO_Load(const WideString& fileName) { LoadMetadataSideFile(fileName, *FFileInfo, *FXMP); }
 
 void TManage::OverwriteMetaData(const WideString& fileName) {
-  enforce<EVelmoraError>(IsExistingFile(fileName), msg::kFileNotFound + ExtractFileName(fileName));
+  RequireExistingFile<EVelmoraError>(fileName, ExtractFileName(fileName));
   try {
     OverwriteJpegMetadata(fileName, {*FFileInfo, *FExif, *FXMP, FKeepXMP, FKeepExifThumbnail});
   } catch (const Exception&) {

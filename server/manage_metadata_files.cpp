@@ -27,7 +27,7 @@ void TakeFileMetadata(TManage& m, const FileMetadata& found) {
 
 void TManage::ReadMetaData(const WideString& path) {
   const WideString name = Trim(path);
-  enforce<EVelmoraError>(IsExistingFile(name), msg::kFileNotFound + ExtractFileName(path));
+  RequireExistingFile<EVelmoraError>(name, ExtractFileName(path));
   TMemoryStream stream(ReadFileBytes(name));
   // An empty file has no first byte, so no type.
   const ImageFormat* format = stream.Size() > 0 ? DetectImageType(stream.Span()[0]) : nullptr;
@@ -48,7 +48,7 @@ Variant TManage::OverwriteMetaDataBin(const Variant& fileData) {
 }
 
 void TManage::DeleteTrailingData(const WideString& fileName) {
-  enforce<EVelmoraError>(IsExistingFile(fileName), msg::kFileNotFound + ExtractFileName(fileName));
+  RequireExistingFile<EVelmoraError>(fileName, ExtractFileName(fileName));
   try {
     DeleteJpegTrailingData(fileName);
   } catch (const Exception&) {

@@ -66,7 +66,7 @@ void TvlJpeg::CopyXMPToFileInfo() { vl::CopyXMPToFileInfo(XMP, FileInfo); }
 void TvlJpeg::CopyFileInfoToXMP() { vl::CopyFileInfoToXMP(FileInfo, XMP); }
 
 void TvlJpeg::LoadMetaDataFromFile(const WideString& fileName) {
-  enforce<EvlJPEGError>(IsExistingFile(fileName), jpegmsg::kFileNotFound + fileName);
+  RequireExistingFile<EvlJPEGError>(fileName, fileName);
   jpeg::LoadSideFile(fileName, FileInfo, XMP);
 }
 

@@ -10,7 +10,6 @@ inline constexpr const char16_t* kUnsupported = u"Unsupported data format in PSD
 inline constexpr const char16_t* kMultichannel = u"Multichannel mode in PSD file not supported";
 inline constexpr const char16_t* kLab = u"Lab mode in PSD file not supported";
 inline constexpr const char16_t* kCorrupt = u"Image data corrupt in PSD File";
-inline constexpr const char16_t* kClipboard = u"Clipboard functions not supported";
 
 // Size probe.
 inline constexpr const char16_t* kNotPsd = u"File is not PSD format";

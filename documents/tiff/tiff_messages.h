@@ -47,7 +47,6 @@ inline constexpr const char16_t* kUnknownCompression = u"Unknown or unsupported 
 inline constexpr const char16_t* kCorrupted = u"TIFF file image data corrupted";
 inline constexpr const char16_t* kChecksum = u"TIFF file checksum error";
 inline constexpr const char16_t* kOverrun = u"Abort Group4 read";
-inline constexpr const char16_t* kClipboard = u"Clipboard functions not supported";
 
 // Page insertion.
 inline constexpr const char16_t* kSourceCorrupt = u"Source file is corrupt";

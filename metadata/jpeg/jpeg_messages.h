@@ -6,8 +6,6 @@ namespace vl::jpegmsg {
 inline constexpr const char16_t* kCannotSaveEmpty = u"Cannot save - JPG image is empty.";
 // A JPEG whose segments end, or are damaged, before its frame or first scan.
 inline constexpr const char16_t* kError = u"Error";
-// Followed by the file name.
-inline constexpr const char16_t* kFileNotFound = u"File not found: ";
 // An XMP side file that holds no XMP packet (no XML, or XML without the XMP meta element).
 inline constexpr const char16_t* kInvalidXMPFile = u"Invalid XMP File.";
 

@@ -46,7 +46,7 @@ bool TXMP::ReadXMPStream(TStream& stream) {
 }
 
 void TXMP::LoadFromFile(const WideString& fileName) {
-  enforce<EvlJPEGError>(IsExistingFile(fileName), xmpmsg::kFileNotFound + fileName);
+  RequireExistingFile<EvlJPEGError>(fileName, fileName);
   ReadXMPBytes(ReadFileBytes(fileName));
 }
 

@@ -4,13 +4,25 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/core/exceptions.h"
 #include "platform/core/streams.h"
 #include "platform/core/types.h"
 
 namespace vl {
 
+namespace msg {
+inline constexpr const char16_t* kFileNotFound = u"File not found: ";
+}  // namespace msg
+
 // True when the path names an existing entry that is not a folder. Opens nothing.
 bool IsExistingFile(const WideString& path);
+
+// Raises E "File not found: " followed by shownName (the path, or the file's name alone, as the
+// caller's message has it) unless the path names an existing file.
+template <class E>
+void RequireExistingFile(const WideString& path, const WideString& shownName) {
+  enforce<E>(IsExistingFile(path), msg::kFileNotFound + shownName);
+}
 
 // Writes the text as UTF-8 without a byte-order mark at the stream's position.
 void WriteTextToStream(TStream& stream, const WideString& text);

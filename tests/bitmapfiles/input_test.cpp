@@ -42,7 +42,7 @@ TEST_F(NvFileInput, AMissingFileIsNamedWithoutItsFolder) {
   TnvBitmapFile b;
   std::string kind;
   EXPECT_EQ(RaisedBy([&] { b.LoadAnyFile(W(dir_.file("absent.png")), 1, false, true); }, &kind),
-            std::u16string(msg::kNvFileNotFound) + u"absent.png");
+            u"File not found: absent.png");
   EXPECT_EQ(kind, "EFOpenError");
 }
 

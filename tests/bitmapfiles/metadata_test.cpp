@@ -149,7 +149,7 @@ TEST(NvFileMetadata, MetadataOfFilesThatAreMissingOrOfAnotherType) {
   b.SetFFO_Caption(u"kept");
   std::string kind;
   EXPECT_EQ(RaisedBy([&] { b.ReadMetaData(W(dir.file("none.jpg")), 1, true); }, &kind),
-            std::u16string(msg::kNvFileNotFound) + u"none.jpg");
+            u"File not found: none.jpg");
   EXPECT_EQ(kind, "EFOpenError");
   TnvBitmapFile png;
   vltest::FillPicture(png, 2, 2);
@@ -160,7 +160,7 @@ TEST(NvFileMetadata, MetadataOfFilesThatAreMissingOrOfAnotherType) {
   EXPECT_EQ(RaisedBy([&] { b.ReadMetaData(W(dir.file("broken.jpg")), 1, true); }, &kind), formatmsg::kReadMetaDataFailed);
   EXPECT_EQ(kind, "EInvalidGraphic");
   EXPECT_EQ(b.FFO_Caption(), u"kept");
-  EXPECT_EQ(RaisedBy([&] { b.OverwriteMetaData(W(dir.file("none.jpg"))); }), std::u16string(msg::kNvFileNotFound) + u"none.jpg");
+  EXPECT_EQ(RaisedBy([&] { b.OverwriteMetaData(W(dir.file("none.jpg"))); }), u"File not found: none.jpg");
   EXPECT_EQ(RaisedBy([&] { b.OverwriteMetaData(W(dir.file("p.png"))); }), formatmsg::kOverwriteMetaData);
 }
 

@@ -603,6 +603,6 @@ TEST(VlJpegSideFiles, XmpOrFfoByExtension) {
     missing.LoadMetaDataFromFile(name);
     FAIL() << "no error";
   } catch (const EvlJPEGError& e) {
-    EXPECT_EQ(e.Message(), jpegmsg::kFileNotFound + name);
+    EXPECT_EQ(e.Message(), u"File not found: " + name);
   }
 }

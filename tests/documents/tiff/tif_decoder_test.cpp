@@ -288,6 +288,6 @@ TEST(TiffDecoder, AssignsOnlyToBitmaps) {
     tif.SaveToClipboardFormat(format, data, palette);
     FAIL();
   } catch (const Exception& e) {
-    EXPECT_EQ(e.Message(), tiffmsg::kClipboard);
+    EXPECT_EQ(e.Message(), u"Clipboard functions not supported");
   }
 }
