@@ -49,13 +49,12 @@ void WriteRows(TJpegContext& ctx, void* arg) {
   jpeg_finish_compress(&c);
 }
 
-}  // namespace
-
-void TvlJpeg::MakeGreyBitmap() const {
+// The image in 256 greys, each pixel the mean of its three channels.
+TBitmap GreyOf(const TBitmap& image) {
   TBitmap colour;
-  const TBitmap* source = FBitmap.get();
-  if (FBitmap->PixelFormat() != pf24bit) {
-    colour.Assign(*FBitmap);
+  const TBitmap* source = &image;
+  if (image.PixelFormat() != pf24bit) {
+    colour.Assign(image);
     colour.SetPixelFormat(pf24bit);
     source = &colour;
   }
@@ -69,13 +68,19 @@ void TvlJpeg::MakeGreyBitmap() const {
     uint8_t* out = grey.ScanLine(y);
     for (int x = 0; x < width; ++x, in += 3) out[x] = uint8_t((in[0] + in[1] + in[2]) / 3);
   }
+  return grey;
+}
+
+}  // namespace
+
+void TvlJpeg::MakeGreyBitmap() {
   // The object's bitmap keeps its resolution; its pixels become the grey ones.
-  static_cast<TBitmap&>(*FBitmap) = std::move(grey);
+  static_cast<TBitmap&>(*FBitmap) = GreyOf(*FBitmap);
 }
 
 void TvlJpeg::Compress() { CompressNow(); }
 
-void TvlJpeg::CompressNow() const {
+void TvlJpeg::CompressNow() {
   TJpegContext ctx;
   std::vector<uint8_t> out;
   ctx.CreateCompress(this, out);
@@ -93,13 +98,37 @@ void TvlJpeg::CompressNow() const {
   FImage->FWidth = FBitmap->Width();
   FImage->FHeight = FBitmap->Height();
   if (FGrayScale) MakeGreyBitmap();
+  FImage->FGrayscale = FGrayScale;
+  if (!Encode(ctx, *FBitmap)) {
+    // What was compressed so far is thrown away.
+    FImage->FGrayscale = false;
+    return;
+  }
+  FImage->FData = std::make_shared<TMemoryStream>(std::move(out));
+}
 
+std::span<const uint8_t> TvlJpeg::DataFor(std::vector<uint8_t>& scratch, std::unique_ptr<TBMPImage>& grey) const {
+  const std::span<const uint8_t> held = HeldData();
+  if (!held.empty() || !FBitmap || FBitmap->Empty()) return held;
+  const TBitmap* pixels = FBitmap.get();
+  if (FGrayScale) {
+    grey = std::make_unique<TBMPImage>();
+    static_cast<TBitmap&>(*grey) = GreyOf(*FBitmap);
+    pixels = grey.get();
+  }
+  TJpegContext ctx;
+  ctx.CreateCompress(nullptr, scratch);
+  Encode(ctx, *pixels);
+  return scratch;
+}
+
+bool TvlJpeg::Encode(TJpegContext& ctx, const TBitmap& pixels) const {
   // The rows the codec reads: the bitmap's own when it holds 24 bits (or grey), else a copy at
   // 24 bits.
   TBitmap working;
-  const TBitmap* source = FBitmap.get();
-  if (!FGrayScale && FBitmap->PixelFormat() != pf24bit) {
-    working.Assign(*FBitmap);
+  const TBitmap* source = &pixels;
+  if (!FGrayScale && pixels.PixelFormat() != pf24bit) {
+    working.Assign(pixels);
     working.SetPixelFormat(pf24bit);
     source = &working;
   }
@@ -108,24 +137,25 @@ void TvlJpeg::CompressNow() const {
 
   CompressSettings settings{source->Width(), source->Height(), FGrayScale, FQuality, FProgressiveEncoding};
   ctx.Run(SetUpCompressor, &settings);
-  if (FGrayScale) FImage->FGrayscale = true;
+  // Only work on the object itself is its progress.
+  const auto report = [&](TProgressStage stage, uint8_t percent) {
+    if (ctx.instance) ReportProgress(stage, percent, false, TRect{});
+  };
   try {
-    ReportProgress(psStarting, 0, false, TRect{});
+    report(psStarting, 0);
     Rows r{rows.data()};
     ctx.Run(WriteRows, &r);
-    ReportProgress(psEnding, 100, false, TRect{});
+    report(psEnding, 100);
   } catch (const EAbort&) {
-    // What was compressed so far is thrown away.
-    FImage->FGrayscale = false;
-    return;
+    return false;
   } catch (...) {
     try {
-      ReportProgress(psEnding, 0, false, TRect{});
+      report(psEnding, 0);
     } catch (...) {
     }
     throw;
   }
-  FImage->FData = std::make_shared<TMemoryStream>(std::move(out));
+  return true;
 }
 
 }  // namespace vl::jpeg32

@@ -1,6 +1,6 @@
-// Decoding: the decoder's set-up, the decode into the object's bitmap (CMYK converted by us,
-// quantised 8-bit output with the codec's colour map as palette, scan-by-scan display of
-// progressive files), and the scaled size.
+// Decoding: the decoder's set-up, the decode into the object's bitmap or into scratch (CMYK
+// converted by us, quantised 8-bit output with the codec's colour map as palette, scan-by-scan
+// display of progressive files), and the scaled size.
 #include <algorithm>
 #include <cstring>
 
@@ -165,21 +165,60 @@ void TvlJpeg::SetUpDecompressor(TJpegContext& ctx, bool withProgress) const {
   d.buffered_image = TRUE;
 }
 
-void TvlJpeg::DecodeToBitmap() const {
+// One decode: where its pixels go, whether it reports progress, and what it asks of the object
+// afterwards.
+struct TvlJpeg::DecodeRun {
+  std::unique_ptr<TBMPImage>& bitmap;  // made and filled in place
+  bool report;                         // progress goes to the handler
+  bool dropGivenPalette = false;       // a given palette has no use for a 24-bit decode
+  bool newPalette = false;             // the codec's colour map became the palette
+};
+
+void TvlJpeg::DecodeToBitmap() {
   if (FBitmap) return;
   if (!FImage->HasData()) {
     FBitmap = std::make_unique<TBMPImage>();
     return;
   }
+  DecodeRun run{FBitmap, true};
+  const auto keep = [&] {
+    if (run.dropGivenPalette) FTempPal.reset();
+    if (run.newPalette) FPaletteModified = true;
+  };
+  try {
+    Decode(run);
+  } catch (...) {
+    keep();
+    throw;
+  }
+  keep();
+  if (FPaletteModified) SignalChange();
+}
+
+const TBitmap& TvlJpeg::PixelsFor(std::unique_ptr<TBMPImage>& scratch) const {
+  if (FBitmap) return *FBitmap;
+  if (!FImage->HasData()) {
+    scratch = std::make_unique<TBMPImage>();
+  } else {
+    DecodeRun run{scratch, false};
+    Decode(run);
+  }
+  return *scratch;
+}
+
+void TvlJpeg::Decode(DecodeRun& run) const {
   TJpegContext ctx;
-  SetUpDecompressor(ctx, true);
+  SetUpDecompressor(ctx, run.report);
   jpeg_decompress_struct& d = ctx.d;
   const bool cmyk = IsCMYK(d);
   const bool quantised = d.quantize_colors;
   // A palette given through ReplacePalette is the colour map of an 8-bit colour decode (a grey
   // decode takes the codec's own levels).
   const bool givenPalette = FTempPal && FPixelFormat == jf8Bit && quantised && d.out_color_space != JCS_GRAYSCALE;
-  if (FTempPal && FPixelFormat == jf24Bit) FTempPal.reset();
+  run.dropGivenPalette = FTempPal && FPixelFormat == jf24Bit;
+  const auto report = [&](TProgressStage stage, uint8_t percent) {
+    if (run.report) ReportProgress(stage, percent, false, TRect{});
+  };
   if (givenPalette) {
     GivenPalette p{FTempPal->data(), int(std::min<size_t>(FTempPal->size(), 256))};
     ctx.Run(PaletteToColorMap, &p);
@@ -192,20 +231,20 @@ void TvlJpeg::DecodeToBitmap() const {
   // A small file claiming a large image decodes only when its data can reach (half) the pixels.
   enforce<EJPEG>(ClaimFitsData(uint64_t(d.image_width) * d.image_height, ReachablePixels(d)), vl::msg::kJpegDataTooShort);
 
-  // The bitmap is the object's while it fills, so a progress handler can show the rows done.
-  FBitmap = std::make_unique<TBMPImage>(width, height, pf);
+  run.bitmap = std::make_unique<TBMPImage>(width, height, pf);
+  TBMPImage& bitmap = *run.bitmap;
   std::vector<uint8_t> cmykRow(cmyk ? size_t(width) * 4 : 0);
-  RowTarget target{FBitmap->Bits(), FBitmap->Stride(), cmyk ? cmykRow.data() : nullptr};
+  RowTarget target{bitmap.Bits(), bitmap.Stride(), cmyk ? cmykRow.data() : nullptr};
   const auto takeColourMap = [&] {
     if (quantised && !givenPalette) {
-      FBitmap->SetColorTable(ColorMapToPalette(d));
-      FPaletteModified = true;
+      bitmap.SetColorTable(ColorMapToPalette(d));
+      run.newPalette = true;
     }
   };
   bool aborted = false;
   try {
-    ReportProgress(psStarting, 0, false, TRect{});
-    if (givenPalette) FBitmap->SetColorTable(*FTempPal);
+    report(psStarting, 0);
+    if (givenPalette) bitmap.SetColorTable(*FTempPal);
     ctx.Run([](TJpegContext& c, void*) { jpeg_start_decompress(&c.d); });
     // Rows are as wide as the bitmap's: anything else is a conversion the codec does not offer.
     enforce<EJPEG>(d.output_components == (cmyk ? 4 : pf == pf8bit ? 1 : 3),
@@ -231,15 +270,15 @@ void TvlJpeg::DecodeToBitmap() const {
   } catch (const EAbort&) {
     aborted = true;  // the rows decoded so far stay
   } catch (...) {
-    FBitmap.reset();
+    run.bitmap.reset();
     try {
-      ReportProgress(psEnding, 0, false, TRect{});
+      report(psEnding, 0);
     } catch (...) {
     }
     throw;
   }
-  FBitmap->SetXPelsPerMeter(DensityToPelsPerMeter(d.density_unit, d.X_density));
-  FBitmap->SetYPelsPerMeter(DensityToPelsPerMeter(d.density_unit, d.Y_density));
+  bitmap.SetXPelsPerMeter(DensityToPelsPerMeter(d.density_unit, d.X_density));
+  bitmap.SetYPelsPerMeter(DensityToPelsPerMeter(d.density_unit, d.Y_density));
   if (!aborted) {
     // What follows the last row (the rest of the data, its end marker) cannot spoil the image.
     ctx.TryRun([](TJpegContext& c, void*) {
@@ -248,33 +287,17 @@ void TvlJpeg::DecodeToBitmap() const {
     });
   }
   try {
-    ReportProgress(psEnding, aborted ? 0 : 100, false, TRect{});
+    report(psEnding, aborted ? 0 : 100);
   } catch (const EAbort&) {
   }
-  if (FPaletteModified) SignalChange();
 }
 
-void TvlJpeg::CalcScaledDimensions() const {
-  if (!FNeedRecalc) return;
-  if (!FImage->HasData()) {
-    FScaledWidth = 0;
-    FScaledHeight = 0;
-    return;
-  }
+TvlJpeg::ScaledSize TvlJpeg::CalcScaledDimensions() const {
+  if (!FImage->HasData()) return {};
   TJpegContext ctx;
   SetUpDecompressor(ctx, false);
-  struct Result {
-    bool multiScan;
-  } result{};
-  ctx.Run(
-      [](TJpegContext& c, void* arg) {
-        jpeg_calc_output_dimensions(&c.d);
-        static_cast<Result*>(arg)->multiScan = jpeg_has_multiple_scans(&c.d);
-      },
-      &result);
-  FScaledWidth = int32_t(ctx.d.output_width);
-  FScaledHeight = int32_t(ctx.d.output_height);
-  FProgressiveEncoding = result.multiScan;
+  ctx.Run([](TJpegContext& c, void*) { jpeg_calc_output_dimensions(&c.d); });
+  return {int32_t(ctx.d.output_width), int32_t(ctx.d.output_height)};
 }
 
 }  // namespace vl::jpeg32

@@ -41,8 +41,8 @@ void AppendICCChunks32(Bytes& out, const TICCProfile& profile) {
 
 }  // namespace
 
-std::vector<uint8_t> TvlJpeg::WithMetaData() const {
-  const std::span<const uint8_t> data = FImage->FData->Span();
+std::vector<uint8_t> TvlJpeg::WithMetaData(std::span<const uint8_t> data,
+                                           const std::function<const TBitmap&()>& thumbnailPixels) const {
   const bool writeICC = KeepICCProfile && ProfileWritable32(ICCProfile, data);
   // The held bytes are the codec's (or a file's): the segments of the records take the place of
   // any record segments they have, the carried list that of any carried segments, and they go
@@ -62,10 +62,7 @@ std::vector<uint8_t> TvlJpeg::WithMetaData() const {
   // The records are the object's: the EXIF segment is built from a copy.
   TEXIFThumbnail thumbnail;
   bool hasThumbnail = HasThumbnail;
-  if (KeepThumbnail) {
-    DecodeToBitmap();
-    hasThumbnail = jpeg::MakeExifThumbnail(*FBitmap, thumbnail);
-  }
+  if (KeepThumbnail) hasThumbnail = jpeg::MakeExifThumbnail(thumbnailPixels(), thumbnail);
   if (Exif.HasEntries()) {
     TExif record;
     record.Assign(Exif);
@@ -80,11 +77,27 @@ std::vector<uint8_t> TvlJpeg::WithMetaData() const {
   return jpeg::AssembleRewrite(data, plan, added);
 }
 
-void TvlJpeg::SaveToStream(TStream& stream) const {
+void TvlJpeg::SaveToStream(TStream& stream) {
   JPEGNeeded();
+  // The thumbnail comes from the bitmap as compression left it (grey after a grey compression).
+  WriteSaved(stream, HeldData(), [this]() -> const TBitmap& {
+    DecodeToBitmap();
+    return *FBitmap;
+  });
+}
+
+void TvlJpeg::SaveToStream(TStream& stream) const {
+  std::vector<uint8_t> compressed;
+  std::unique_ptr<TBMPImage> pixels;  // the grey image compressed, or pixels decoded for the thumbnail
+  const std::span<const uint8_t> data = DataFor(compressed, pixels);
+  WriteSaved(stream, data, [&]() -> const TBitmap& { return pixels ? *pixels : PixelsFor(pixels); });
+}
+
+void TvlJpeg::WriteSaved(TStream& stream, std::span<const uint8_t> data,
+                         const std::function<const TBitmap&()>& thumbnailPixels) const {
   // An image without pixels has no bytes, and nothing is written that was never made.
-  if (FImage->HasData()) {
-    Bytes bytes = WithMetaData();
+  if (!data.empty()) {
+    Bytes bytes = WithMetaData(data, thumbnailPixels);
     jpeg::PatchJFIFDensity(bytes, FImage->FXDPI, FImage->FYDPI);
     stream.WriteBytes(bytes);
   }

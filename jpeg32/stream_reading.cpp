@@ -81,7 +81,6 @@ void TvlJpeg::ReadHeader() {
   FImage->FXDPI = d.saw_JFIF_marker ? DensityFromJFIF(d.density_unit, d.X_density) : 0;
   FImage->FYDPI = d.saw_JFIF_marker ? DensityFromJFIF(d.density_unit, d.Y_density) : 0;
   FColorSpace = ColorSpaceOf(d.jpeg_color_space);
-  FNeedRecalc = true;
 }
 
 void TvlJpeg::ReadMetaDataMarkers() {

@@ -60,11 +60,15 @@ void TvlJpeg::ReportProgress(TProgressStage stage, uint8_t percent, bool redrawN
   if (OnProgress) OnProgress(*this, stage, percent, redrawNow, rect);
 }
 
-void TvlJpeg::ReleaseBitmap() const { FBitmap.reset(); }
+void TvlJpeg::ReleaseBitmap() { FBitmap.reset(); }
 
-void TvlJpeg::RecreateBitmap() const { FBitmap = std::make_unique<TBMPImage>(); }
+void TvlJpeg::RecreateBitmap() { FBitmap = std::make_unique<TBMPImage>(); }
 
-void TvlJpeg::RecreateImageData() const { FImage = std::make_shared<TJPEGExtraData>(); }
+void TvlJpeg::RecreateImageData() { FImage = std::make_shared<TJPEGExtraData>(); }
+
+std::span<const uint8_t> TvlJpeg::HeldData() const {
+  return FImage->FData ? FImage->FData->Span() : std::span<const uint8_t>();
+}
 
 TJPEGExtraData& TvlJpeg::OwnImageData() {
   if (FImage.use_count() > 1) FImage = std::make_shared<TJPEGExtraData>(*FImage);
@@ -98,7 +102,6 @@ void TvlJpeg::SetScale(TJPEGScale value) {
   if (value == FScale) return;
   DropDecodedBitmap();
   FScale = value;
-  FNeedRecalc = true;
   SignalChange();
 }
 
@@ -117,9 +120,9 @@ void TvlJpeg::SetYDPI(int32_t value) {
   if (FImage->FYDPI != uint16_t(value)) OwnImageData().FYDPI = uint16_t(value);
 }
 
-void TvlJpeg::DIBNeeded() const { DecodeToBitmap(); }
+void TvlJpeg::DIBNeeded() { DecodeToBitmap(); }
 
-void TvlJpeg::JPEGNeeded() const {
+void TvlJpeg::JPEGNeeded() {
   if (!FImage->HasData()) CompressNow();
 }
 
@@ -156,7 +159,7 @@ void TvlJpeg::Assign(const TGraphic& source) {
   TGraphic::Assign(source);
 }
 
-void TvlJpeg::AssignTo(TGraphic& dest) const {
+void TvlJpeg::AssignTo(TGraphic& dest) {
   auto* bitmap = dynamic_cast<TBitmap*>(&dest);
   if (!bitmap) {
     TGraphic::AssignTo(dest);
@@ -171,15 +174,34 @@ void TvlJpeg::AssignTo(TGraphic& dest) const {
     // An assigned bitmap is the image itself: the destination gets a copy.
     bitmap->TBitmap::Assign(*FBitmap);
   }
-  if (auto* bmp = dynamic_cast<TBMPImage*>(bitmap)) {
+  GiveDensity(*bitmap);
+}
+
+void TvlJpeg::AssignTo(TGraphic& dest) const {
+  auto* bitmap = dynamic_cast<TBitmap*>(&dest);
+  if (!bitmap) {
+    TGraphic::AssignTo(dest);
+    return;
+  }
+  std::unique_ptr<TBMPImage> scratch;
+  const TBitmap& pixels = PixelsFor(scratch);
+  if (scratch)
+    static_cast<TBitmap&>(*bitmap) = std::move(static_cast<TBitmap&>(*scratch));
+  else
+    bitmap->TBitmap::Assign(pixels);
+  GiveDensity(*bitmap);
+}
+
+void TvlJpeg::GiveDensity(TBitmap& bitmap) const {
+  if (auto* bmp = dynamic_cast<TBMPImage*>(&bitmap)) {
     bmp->SetXPelsPerMeter(uint32_t(Round(XDPI() * kInchesPerMetre)));
     bmp->SetYPelsPerMeter(uint32_t(Round(YDPI() * kInchesPerMetre)));
   }
 }
 
 void TvlJpeg::PaintOnCanvas(TCanvas& canvas, const TRect& rect) const {
-  DecodeToBitmap();
-  canvas.StretchDraw(rect, *FBitmap);
+  std::unique_ptr<TBMPImage> scratch;
+  canvas.StretchDraw(rect, PixelsFor(scratch));
 }
 
 bool TvlJpeg::SameGraphic(const TGraphic& other) const {
@@ -195,8 +217,9 @@ const std::vector<TRGBQuad>* TvlJpeg::CurrentPalette() const {
   if (FTempPal) return FTempPal.get();
   if (FPixelFormat == jf8Bit) return nullptr;
   if (kScreenBitsPerPixel <= 8) {
-    FTempPal = std::make_unique<std::vector<TRGBQuad>>(HalftonePalette().begin(), HalftonePalette().end());
-    return FTempPal.get();
+    // One palette for the screen, the same for every object.
+    static const std::vector<TRGBQuad> halftone(HalftonePalette().begin(), HalftonePalette().end());
+    return &halftone;
   }
   return nullptr;
 }
@@ -225,15 +248,13 @@ bool TvlJpeg::IsEmptyGraphic() const { return !FImage->HasData() && (!FBitmap ||
 int TvlJpeg::ReportWidth() const {
   if (FBitmap) return FBitmap->Width();
   if (FScale == jsFullSize) return FImage->FWidth;
-  CalcScaledDimensions();
-  return FScaledWidth;
+  return CalcScaledDimensions().width;
 }
 
 int TvlJpeg::ReportHeight() const {
   if (FBitmap) return FBitmap->Height();
   if (FScale == jsFullSize) return FImage->FHeight;
-  CalcScaledDimensions();
-  return FScaledHeight;
+  return CalcScaledDimensions().height;
 }
 
 void TvlJpeg::AcceptWidth(int) { throw EInvalidGraphicOperation(WideString(msg::kCannotChangeSize)); }
@@ -246,8 +267,8 @@ void TvlJpeg::LoadFromClipboardFormat(uint16_t format, intptr_t data, intptr_t p
 }
 
 void TvlJpeg::SaveToClipboardFormat(uint16_t& format, intptr_t& data, intptr_t& palette) const {
-  DecodeToBitmap();
-  FBitmap->SaveToClipboardFormat(format, data, palette);
+  std::unique_ptr<TBMPImage> scratch;
+  PixelsFor(scratch).SaveToClipboardFormat(format, data, palette);
 }
 
 void TvlJpeg::ReadFilerData(TStream& stream) {

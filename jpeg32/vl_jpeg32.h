@@ -136,10 +136,10 @@ class TvlJpeg : public TGraphic {
   // Compresses the bitmap into new bytes with the current settings; nothing (and no error) for
   // an object without a bitmap or with an empty one.
   void Compress();
-  // Decodes when no bitmap is held.
-  void DIBNeeded() const;
-  // Compresses when no compressed bytes are held.
-  void JPEGNeeded() const;
+  // Decodes when no bitmap is held, and keeps the bitmap.
+  void DIBNeeded();
+  // Compresses when no compressed bytes are held, and keeps the bytes.
+  void JPEGNeeded();
 
   // From another TvlJpeg: its compressed image is shared; with its bitmap come a copy of the
   // pixels, the density of that bitmap, the EXIF, IPTC, ICC and XMP records, the carried segments
@@ -149,8 +149,12 @@ class TvlJpeg : public TGraphic {
   void Assign(const TGraphic& source) override;
   // To a platform bitmap: the decoded image is handed over (a TBMPImage also gets the density as
   // its resolution), and this object keeps no pixels. Anything else raises the conversion error.
+  void AssignTo(TGraphic& dest);
+  // The same through the graphic base, whose JPEG cannot change: the destination gets a copy of
+  // the bitmap held, or pixels decoded for it alone; the object stays as it was.
   void AssignTo(TGraphic& dest) const override;
 
+  // Draws the bitmap held, or pixels decoded for the drawing alone.
   void PaintOnCanvas(TCanvas& canvas, const TRect& rect) const override;
   // True for another TvlJpeg that saves to the same bytes, or that shares this one's image when
   // neither holds compressed bytes.
@@ -175,10 +179,13 @@ class TvlJpeg : public TGraphic {
   void ReadJPEGStream(int64_t size, TStream& stream);
   // The same on bytes the object takes over.
   void LoadFromBytes(std::vector<uint8_t> bytes);
-  // Compresses when needed and writes the JPEG with its metadata segments and density at the
-  // stream's position, then leaves the stream at position 0. Nothing is written for an image
-  // without pixels. An EXIF block that cannot be built is left out; errors of the other records
-  // and of the thumbnail reach the caller, with nothing written.
+  // Compresses when needed (keeping the bytes) and writes the JPEG with its metadata segments and
+  // density at the stream's position, then leaves the stream at position 0. Nothing is written
+  // for an image without pixels. An EXIF block that cannot be built is left out; errors of the
+  // other records and of the thumbnail reach the caller, with nothing written.
+  void SaveToStream(TStream& stream);
+  // The same file, written through the graphic base, whose JPEG cannot change: bytes compressed,
+  // and pixels decoded, for the write are not kept.
   void SaveToStream(TStream& stream) const override;
 
   // The filer form: a 4-byte length (0 for none) and the compressed bytes.
@@ -220,51 +227,77 @@ class TvlJpeg : public TGraphic {
  private:
   friend struct TJpegCodecAccess;
 
+  struct DecodeRun;
+  struct ScaledSize {
+    int32_t width = 0;
+    int32_t height = 0;
+  };
+
   void SignalChange() const;
   void ReportProgress(TProgressStage stage, uint8_t percent, bool redrawNow, const TRect& rect) const;
   // Drops the bitmap; RecreateBitmap gives an empty one in its place.
-  void ReleaseBitmap() const;
-  void RecreateBitmap() const;
+  void ReleaseBitmap();
+  void RecreateBitmap();
   // A new compressed image of its own, empty, in place of the shared one.
-  void RecreateImageData() const;
+  void RecreateImageData();
   // The compressed image, unshared, for a change of density.
   TJPEGExtraData& OwnImageData();
   // Drops a bitmap decoded from the bytes (not one assigned as the image).
   void DropDecodedBitmap();
+  // A TBMPImage given the pixels gets the density as its resolution.
+  void GiveDensity(TBitmap& bitmap) const;
 
   // Creates the decompress object, reads the header and applies the decoding settings.
   void SetUpDecompressor(TJpegContext& ctx, bool withProgress) const;
-  void DecodeToBitmap() const;
-  void CompressNow() const;
-  void MakeGreyBitmap() const;
-  void CalcScaledDimensions() const;
+  // Decodes into the object's bitmap when none is held, with progress reports; the bitmap is the
+  // object's while it fills, so a progress handler can show the rows done.
+  void DecodeToBitmap();
+  // The decode proper, into the run's bitmap; the object itself is left to the caller.
+  void Decode(DecodeRun& run) const;
+  // The image to read from a JPEG that cannot change: the bitmap held, or the data decoded into
+  // scratch (without progress reports or change signals: nothing of the object changes).
+  const TBitmap& PixelsFor(std::unique_ptr<TBMPImage>& scratch) const;
+  // Compresses the bitmap into a new compressed image of the object's own.
+  void CompressNow();
+  // The pixels (grey already for a grey image) compressed into the context's output, with
+  // progress reports when the context has an instance; false when a progress handler stopped it.
+  bool Encode(TJpegContext& ctx, const TBitmap& pixels) const;
+  // The compressed bytes to write from a JPEG that cannot change: those held, or the bitmap
+  // compressed now into scratch; a grey compression leaves its grey image in `grey`.
+  std::span<const uint8_t> DataFor(std::vector<uint8_t>& scratch, std::unique_ptr<TBMPImage>& grey) const;
+  void MakeGreyBitmap();
+  // The output size at the current scale, from the header (0 x 0 without data).
+  ScaledSize CalcScaledDimensions() const;
   void ReadHeader();
   void ReadMetaDataMarkers();
+  std::span<const uint8_t> HeldData() const;
 
-  // The file as saved: the held bytes with the segments of the records after the JFIF APP0.
-  std::vector<uint8_t> WithMetaData() const;
+  // The file as saved: the compressed bytes with the segments of the records after the JFIF
+  // APP0; a new EXIF thumbnail is made from the pixels `thumbnailPixels` gives.
+  std::vector<uint8_t> WithMetaData(std::span<const uint8_t> data,
+                                    const std::function<const TBitmap&()>& thumbnailPixels) const;
+  // Writes that file with the density (nothing for no bytes) and leaves the stream at 0.
+  void WriteSaved(TStream& stream, std::span<const uint8_t> data,
+                  const std::function<const TBitmap&()>& thumbnailPixels) const;
 
-  // The pixels: decoded on demand, or assigned. Mutable: decoding happens behind const reads.
-  mutable std::unique_ptr<TBMPImage> FBitmap;
-  mutable std::shared_ptr<TJPEGExtraData> FImage;
-  mutable int32_t FScaledWidth = 0;
-  mutable int32_t FScaledHeight = 0;
-  mutable std::unique_ptr<std::vector<TRGBQuad>> FTempPal;
+  // The pixels: decoded on demand, or assigned.
+  std::unique_ptr<TBMPImage> FBitmap;
+  std::shared_ptr<TJPEGExtraData> FImage;
+  std::unique_ptr<std::vector<TRGBQuad>> FTempPal;
   bool FSmoothing = true;
   bool FGrayScale = false;
   TJPEGPixelFormat FPixelFormat = jf24Bit;
   TJPEGQualityRange FQuality = 90;
   bool FProgressiveDisplay = false;
-  mutable bool FProgressiveEncoding = false;
+  bool FProgressiveEncoding = false;
   TJPEGPerformance FPerformance = jpBestQuality;
   TJPEGScale FScale = jsFullSize;
-  mutable bool FNeedRecalc = true;
   TJPEGColorSpace FColorSpace = jcsRGB;
   int32_t FApproxCompression = 0;
   double FApproxCompressionError = 0;
-  mutable TEXIFThumbnail FEXIFThumbnail;
+  TEXIFThumbnail FEXIFThumbnail;
   TRMETA FRMETA;
-  mutable bool FPaletteModified = false;
+  bool FPaletteModified = false;
 };
 
 }  // namespace vl::jpeg32

@@ -71,6 +71,9 @@ TEST(Jpeg32Compress, ProgressiveAndBaselineCoding) {
     j.SetProgressiveEncoding(progressive);
     const Bytes b = vltest::RoundTrip(j, back, vltest::SmoothBitmap(32, 32), vltest::Within(3, pf24bit));
     EXPECT_EQ(CountScans(b) > 1, progressive);
+    // The round trip wrote through the graphic base, which keeps nothing; the object's own save
+    // writes the same file and keeps its bytes.
+    EXPECT_EQ(Save(j), b);
     EXPECT_EQ(CountScans(Held(j)), CountScans(b));
     EXPECT_EQ(back.ProgressiveEncoding(), progressive);
   }

@@ -22,7 +22,8 @@ inline void Read(vl::jpeg32::TvlJpeg& j, const Bytes& bytes) {
   j.LoadFromStream(s);
 }
 
-inline Bytes Save(const vl::jpeg32::TvlJpeg& j) {
+// Saving as the object's writers do: the bytes compressed for it are kept.
+inline Bytes Save(vl::jpeg32::TvlJpeg& j) {
   vl::TMemoryStream s;
   j.SaveToStream(s);
   EXPECT_EQ(s.Position(), 0);
@@ -32,8 +33,8 @@ inline Bytes Save(const vl::jpeg32::TvlJpeg& j) {
 // The bytes the object holds (empty when none).
 inline Bytes Held(const vl::jpeg32::TvlJpeg& j) { return j.ImageData() ? j.ImageData()->Bytes() : Bytes(); }
 
-// The decoded image, handed over.
-inline vl::TBitmap Decoded(const vl::jpeg32::TvlJpeg& j) {
+// The decoded image, handed over as the object's readers take it.
+inline vl::TBitmap Decoded(vl::jpeg32::TvlJpeg& j) {
   vl::TBitmap b;
   j.AssignTo(b);
   return b;
