@@ -144,6 +144,43 @@ TEST(Jpeg32Class, AssignToHandsTheDecodedImageOverWithTheDensity) {
   EXPECT_TRUE(vltest::NearBitmap(again, out, 0));
 }
 
+TEST(Jpeg32Class, ThroughTheGraphicBasePixelsAreDecodedForTheReadAlone) {
+  Jpeg32 j;
+  j.SetPixelFormat(jf8Bit);
+  Read(j, jpegtest::Encoded(24, 16));
+  j.SetPaletteModified(false);
+  int reports = 0, changes = 0;
+  j.OnProgress = [&](const TGraphic&, TProgressStage, uint8_t, bool, const TRect&) { ++reports; };
+  j.OnChange = [&](const TGraphic&) { ++changes; };
+  // A bitmap assigned from the JPEG asks through the base, which cannot change the JPEG: the
+  // decode reports nothing, takes no palette into the object and keeps nothing.
+  TBitmap viaBase;
+  viaBase.Assign(j);
+  EXPECT_EQ(viaBase.Width(), 24);
+  EXPECT_EQ(viaBase.PixelFormat(), pf8bit);
+  EXPECT_EQ(reports, 0);
+  EXPECT_EQ(changes, 0);
+  EXPECT_FALSE(j.PaletteModified());
+  // The object's own decode (so nothing was held) reports its start and end, takes the codec's
+  // palette and signals the change, and its pixels are those the base got.
+  j.DIBNeeded();
+  EXPECT_GE(reports, 2);
+  EXPECT_EQ(changes, 1);
+  EXPECT_TRUE(j.PaletteModified());
+  EXPECT_TRUE(vltest::NearBitmap(Decoded(j), viaBase, 0));
+}
+
+TEST(Jpeg32Class, AScaledSizeLeavesTheCodingSettingAlone) {
+  Jpeg32 j;
+  Read(j, jpegtest::Encoded(48, 32, 90, false, true));
+  ASSERT_TRUE(j.ProgressiveEncoding());
+  j.SetProgressiveEncoding(false);
+  j.SetScale(jsHalf);
+  EXPECT_EQ(j.Width(), 24);
+  EXPECT_EQ(j.Height(), 16);
+  EXPECT_FALSE(j.ProgressiveEncoding());
+}
+
 TEST(Jpeg32Class, AssignFromAnotherJpegSharesItsImageAndCopiesTheRecords) {
   Jpeg32 source;
   Read(source, jpegtest::Replacing(jpegtest::Encoded(24, 16), {jpegtest::App0(1, 72, 72)}));

@@ -7,6 +7,7 @@
 #include "imageprocs/bmpimage.h"
 #include "jpeg32/codec_binding.h"
 #include "platform/core/exceptions.h"
+#include "platform/graphics/canvas.h"
 #include "platform/graphics/graphics_messages.h"
 #include "tests/jpeg32/jpeg32_testing.h"
 
@@ -224,6 +225,34 @@ TEST(Jpeg32Decode, ProgressIsReportedFromStartToEnd) {
     EXPECT_EQ(e.redraw, e.rect.Height() >= 4);
     lastRow = e.rect.Bottom;
   }
+}
+
+TEST(Jpeg32Decode, AProgressHandlerCanDrawTheRowsDone) {
+  Jpeg32 whole;
+  Read(whole, jpegtest::Encoded(64, 64));
+  const TBitmap full = Decoded(whole);
+
+  Jpeg32 j;
+  Read(j, jpegtest::Encoded(64, 64));
+  j.TickCount = FastClock;
+  // The bitmap being filled is the object's, so drawing the sender shows it and decodes nothing.
+  TBitmap shown(64, 64, pf24bit);
+  int draws = 0, starts = 0, lastRow = 0;
+  j.OnProgress = [&](const TGraphic& sender, TProgressStage stage, uint8_t, bool, const TRect& rect) {
+    starts += stage == psStarting;
+    if (stage != psRunning) return;
+    TCanvas(shown).StretchDraw(Rect(0, 0, 64, 64), sender);
+    ++draws;
+    lastRow = int(rect.Bottom);
+  };
+  j.DIBNeeded();
+  ASSERT_GT(draws, 0);
+  EXPECT_EQ(starts, 1);
+  ASSERT_GT(lastRow, 0);
+  for (int y = 0; y < lastRow; ++y) EXPECT_EQ(std::memcmp(shown.ScanLine(y), full.ScanLine(y), 64 * 3), 0) << y;
+  // The rows still to come were not there when last drawn: the drawing was of this decode's bitmap.
+  ASSERT_LT(lastRow, 64);
+  EXPECT_NE(shown.PixelColor(0, 63), full.PixelColor(0, 63));
 }
 
 TEST(Jpeg32Decode, ReportsComeAtMostTwiceASecond) {

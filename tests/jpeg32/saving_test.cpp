@@ -226,6 +226,38 @@ TEST(Jpeg32Save, SegmentsTooLongForTheirLengthAreLeftOut) {
   EXPECT_EQ(back.XMP.IPTCDescription, u"");
 }
 
+TEST(Jpeg32Save, ThroughTheGraphicBaseTheSameFileAndNothingKept) {
+  Jpeg32 j;
+  FillRecords(j, 320, 200);
+  j.XMP.IPTCTitle = u"";  // the packet carries an instance of its own each time
+  j.KeepThumbnail = true;
+  j.SetGrayscale(true);
+  // Written through the base, which cannot change the JPEG: no bytes kept, the bitmap not made
+  // grey.
+  TMemoryStream viaBase;
+  static_cast<const TGraphic&>(j).SaveToStream(viaBase);
+  EXPECT_EQ(viaBase.Position(), 0);
+  EXPECT_EQ(j.ImageData(), nullptr);
+  TBitmap pixels;
+  pixels.Assign(j);
+  EXPECT_EQ(pixels.PixelFormat(), pf24bit);
+  // The object's own save writes the same file, its thumbnail made from the grey image too, and
+  // keeps the bytes and the grey bitmap.
+  EXPECT_EQ(Save(j), viaBase.Bytes());
+  EXPECT_FALSE(Held(j).empty());
+  pixels.Assign(j);
+  EXPECT_EQ(pixels.PixelFormat(), pf8bit);
+  TEXIFThumbnail thumbnail;
+  ASSERT_TRUE(jpeg::ReadExifThumbnail(viaBase.Bytes(), thumbnail));
+  Jpeg32 small;
+  Read(small, thumbnail.ThumbnailImage().Bytes());
+  const TBitmap thumb = Decoded(small);
+  for (int x = 0; x < thumb.Width(); x += 7) {
+    const TColor c = thumb.PixelColor(x, 10);
+    EXPECT_NEAR(GetRValue(c), GetBValue(c), 2) << x;
+  }
+}
+
 TEST(Jpeg32Save, ThumbnailIsMadeFromTheImageAsCompressed) {
   Jpeg32 j;
   j.Assign(vltest::SmoothBitmap(320, 200));
