@@ -270,6 +270,7 @@ class TvlJpeg : public TGraphic {
   ScaledSize CalcScaledDimensions() const;
   void ReadHeader();
   void ReadMetaDataMarkers();
+  // The compressed bytes held (empty for none).
   std::span<const uint8_t> HeldData() const;
 
   // The file as saved: the compressed bytes with the segments of the records after the JFIF
