@@ -10,7 +10,5 @@ inline constexpr const char16_t* kCannotChangeSize = u"Cannot change the size of
 inline constexpr const char16_t* kErrorWritingFile = u"Error writing file.";
 // A JPEG whose segments end, or are damaged, before its frame or first scan.
 inline constexpr const char16_t* kError = u"Error";
-// Followed by the file name.
-inline constexpr const char16_t* kFileNotFound = u"File not found: ";
 
 }  // namespace vl::jpeg32::msg

@@ -140,7 +140,7 @@ void TvlJpeg::DeleteTrailingDataStream(TMemoryStream& jpgStream) { jpeg::CutTrai
 void TvlJpeg::DeleteTrailingData(const WideString& fileName) { jpeg::CutTrailingData(fileName); }
 
 void TvlJpeg::LoadMetaDataFromFile(const WideString& fileName) {
-  enforce<EJPEG>(IsExistingFile(fileName), msg::kFileNotFound + fileName);
+  RequireExistingFile<EJPEG>(fileName, fileName);
   jpeg::LoadSideFile(fileName, FileInfo, XMP);
 }
 
