@@ -41,9 +41,16 @@ uint64_t BytesPerUndefinedValue(uint16_t fieldType) { return std::max<uint64_t>(
 
 // The EXIF block: offsets count from base, values are in the block's byte order. Every read goes
 // through the shared checked reader; a part that lies outside the block is answered by nullopt.
+//
+// The values of a block's entries, read together, are never larger than the block in a file any
+// camera or program writes: values do not overlap. A hostile block can point thousands of entries
+// at the same bytes, and each would be copied and turned into text again; so the values read
+// from outside the entries share a budget of the block's size, and a value past it is dropped as
+// one outside the block is.
 class Block {
  public:
-  Block(std::span<const uint8_t> data, bool bigEndian, uint64_t base) : all_(data), big_(bigEndian), base_(base) {}
+  Block(std::span<const uint8_t> data, bool bigEndian, uint64_t base)
+      : all_(data), big_(bigEndian), base_(base), budget_(data.size()) {}
 
   uint64_t size() const { return all_.size(); }
   uint64_t base() const { return base_; }
@@ -56,16 +63,23 @@ class Block {
   }
 
   // The n value bytes of an entry: in the entry when they fit into four bytes, else at
-  // base + offset; nullopt when they lie outside the block.
-  std::optional<ByteReader> Values(const Entry& e, uint64_t n) const {
+  // base + offset; nullopt when they lie outside the block or past the budget.
+  std::optional<ByteReader> Values(const Entry& e, uint64_t n) {
     if (n <= 4) return ByteReader(e.raw, size_t(n));
-    return At(base_ + e.detail.Offset, n);
+    return ValueAt(base_ + e.detail.Offset, n);
+  }
+  // The n bytes of a value at pos, charged to the budget; nullopt as for Values.
+  std::optional<ByteReader> ValueAt(uint64_t pos, uint64_t n) {
+    if (n > budget_ || !has(pos, n)) return std::nullopt;
+    budget_ -= n;
+    return all_.at(pos, n);
   }
 
  private:
   ByteReader all_;
   bool big_;
   uint64_t base_;
+  uint64_t budget_;  // value bytes that may still be read
 };
 
 struct Directory {
@@ -99,14 +113,20 @@ std::optional<Directory> ReadDirectory(const Block& b, uint64_t pos) {
   return d;
 }
 
-WideString Join(const std::vector<WideString>& items) {
-  WideString out;
-  for (size_t i = 0; i < items.size(); ++i) {
-    if (i) out += u',';
-    out += items[i];
+// A value's items joined by commas as they are read, without a string kept per item.
+class ItemText {
+ public:
+  void push_back(const WideString& item) {
+    if (any_) text_ += u',';
+    text_ += item;
+    any_ = true;
   }
-  return out;
-}
+  WideString take() { return std::move(text_); }
+
+ private:
+  WideString text_;
+  bool any_ = false;
+};
 
 WideString AsciiText(std::span<const uint8_t> bytes) {
   TMemoryStream s(bytes.data(), bytes.size());
@@ -140,10 +160,10 @@ void UnicodeTextToLittleEndian(std::vector<uint8_t>& bytes, bool blockBigEndian)
 }
 
 // The value text of an entry, or nullopt when its value lies outside the block.
-std::optional<WideString> ReadValue(const Block& b, const Entry& e) {
+std::optional<WideString> ReadValue(Block& b, const Entry& e) {
   const uint64_t count = e.detail.Count;
   const bool big = b.bigEndian();
-  std::vector<WideString> items;
+  ItemText items;
   switch (e.detail.DataType) {
     case ifdByte: {
       auto v = b.Values(e, count);
@@ -158,7 +178,7 @@ std::optional<WideString> ReadValue(const Block& b, const Entry& e) {
           if (e.raw[i]) kept.push_back(e.raw[i]);
         return AsciiText(kept);
       }
-      auto v = b.At(b.base() + e.detail.Offset, count - 1);
+      auto v = b.ValueAt(b.base() + e.detail.Offset, count - 1);
       if (!v) return std::nullopt;
       return AsciiText(v->span());
     }
@@ -180,7 +200,7 @@ std::optional<WideString> ReadValue(const Block& b, const Entry& e) {
     }
     case ifdRational:
     case ifdSRational: {
-      auto v = b.At(b.base() + e.detail.Offset, count * 8);  // always at the offset
+      auto v = b.ValueAt(b.base() + e.detail.Offset, count * 8);  // always at the offset
       if (!v) return std::nullopt;
       for (uint64_t i = 0; i < count; ++i) {
         const uint32_t n = v->u32(big), d = v->u32(big);
@@ -197,7 +217,7 @@ std::optional<WideString> ReadValue(const Block& b, const Entry& e) {
       break;
     }
   }
-  return Join(items);
+  return items.take();
 }
 
 uint64_t FirstNumber(const WideString& value) {
@@ -209,7 +229,7 @@ uint64_t FirstNumber(const WideString& value) {
 // An entry the table does not hold, as the writer puts it back: its value in little-endian
 // order. nullopt for what cannot be carried: a value outside the block, a field type of unknown
 // size, a tag that holds offsets into the block.
-std::optional<TExifRawEntry> ReadRaw(const Block& b, const Entry& e, TExifDirectory dir) {
+std::optional<TExifRawEntry> ReadRaw(Block& b, const Entry& e, TExifDirectory dir) {
   const uint32_t size = tiff::TypeSize(e.fieldType, true);
   if (size == 0 || e.detail.Count == 0 || exif::HoldsOffsets(e.detail.Tag, e.fieldType)) return std::nullopt;
   const uint64_t n = uint64_t(e.detail.Count) * size;
@@ -224,7 +244,7 @@ std::optional<TExifRawEntry> ReadRaw(const Block& b, const Entry& e, TExifDirect
 // IFD1 at pos into the thumbnail record: its entries, the values of the tags the table knows, the
 // entries it does not and the thumbnail bytes its two JPEG tags point to. False when the directory
 // or the thumbnail lies outside the block; the thumbnail bytes are then left empty.
-bool ReadIFD1(const Block& b, uint64_t pos, TEXIFThumbnail& thumbnail) {
+bool ReadIFD1(Block& b, uint64_t pos, TEXIFThumbnail& thumbnail) {
   std::optional<Directory> dir = ReadDirectory(b, pos);
   if (!dir) return b.has(pos, 2);  // an empty IFD1 is no failure
   if (!dir->complete) return false;
@@ -316,7 +336,7 @@ struct Pointers {
 // The entries of one directory: the pointers to the sub-directories, lines for the tags the table
 // holds and carried entries for the others. A TIFF page's own directory carries nothing: its
 // entries are the page's, which the page writer writes.
-void ReadEntries(const Block& b, const Directory& dir, TExifDirectory kind, bool tiffPage, Pointers& pointers,
+void ReadEntries(Block& b, const Directory& dir, TExifDirectory kind, bool tiffPage, Pointers& pointers,
                  TWideStringList& lines, std::vector<TExifRawEntry>& raw) {
   for (const Entry& e : dir.entries) {
     const uint16_t tag = e.detail.Tag;
@@ -390,7 +410,7 @@ void TExif::ReadFromStream(TBEMemoryStream& inStream, bool& isExif, bool reading
   }
   isExif = true;
   if (container != Container::TIFF) BigEndian = inStream.IsBigEndian;
-  const Block b(data, inStream.IsBigEndian, base);
+  Block b(data, inStream.IsBigEndian, base);
   const size_t rawBefore = FRawEntries.size();
 
   std::vector<uint64_t> visited;

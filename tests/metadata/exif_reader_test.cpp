@@ -296,3 +296,30 @@ TEST(ExifReader, MalformedBlocksKeepTheGoodLines) {
   EXPECT_FALSE(t.has);
   EXPECT_TRUE(t.image.empty());
 }
+
+// Values never overlap in a block a camera or program writes, so together they are never larger
+// than the block. A hostile block points hundreds of entries at the same 1,000 bytes: at most as
+// many of them are read as the block could hold side by side, and the entries with values of
+// their own are still read.
+TEST(ExifReader, EntriesSharingOneValueReadNoMoreThanTheBlockHolds) {
+  const Bytes value(1000, 0x41);
+  Dir ifd0{{E{271, 2, 2, {'A', 0}}, E{0xC4A5, 7, 1000, value}}};
+  // The value of the second entry starts after the directory: header 8, count 2, 12 per entry
+  // and the next-directory field 4.
+  const uint32_t entries = 500;
+  const uint32_t valueAt = 8 + 2 + 12 * (entries + 2) + 4;
+  ifd0.entries.push_back(E{270, 7, 1000, {}, -1, -1, true, valueAt});  // a table tag, as text
+  for (uint32_t i = 1; i < entries; ++i) ifd0.entries.push_back(E{uint16_t(0xC500 + i), 7, 1000, {}, -1, -1, true, valueAt});
+  const Bytes block = Builder::Jpeg(LE.Tiff({ifd0}));
+  ASSERT_EQ(block.size(), 6 + valueAt + 1000);
+
+  TExif exif;
+  TBEMemoryStream s(block);
+  bool isExif = false;
+  exif.ReadFromStream(s, isExif, false);
+  EXPECT_TRUE(isExif);
+  EXPECT_EQ(exif.ExifData().GetItem(0), u"Make=A");
+  const size_t read = exif.RawEntries().size() + size_t(exif.Count() - 1);
+  EXPECT_GE(read, 1u);
+  EXPECT_LE(read * 1000, block.size());
+}
