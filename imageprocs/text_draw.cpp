@@ -100,6 +100,42 @@ bool PlanSmoothText(TBitmap& bitmap, std::u16string_view text, int x, int y, uin
 }
 
 // What the box of smoothed text is drawn from: the plan, the text and the canvas settings.
+// The lines of a text with their widths in a font, measured once for every band they are drawn in.
+struct TextLayout {
+  std::vector<std::u16string_view> lines;
+  std::vector<int64_t> extents;
+  int64_t widest = 0;
+  int64_t lineHeight = 0;
+};
+
+TextLayout MeasureLines(const TLogFont& font, std::u16string_view text) {
+  TextLayout layout;
+  layout.lines = SplitTextLines(text);
+  for (std::u16string_view line : layout.lines) {
+    layout.extents.push_back(TextExtent(font, line).Width);
+    layout.widest = std::max(layout.widest, layout.extents.back());
+  }
+  layout.lineHeight = GetTextMetrics(font).Height;
+  return layout;
+}
+
+// Draws measured lines in the canvas font with the first line's top-left corner at (x, y): each
+// moved along its baseline by its justification within the widest and down the turned column.
+void DrawLines(TCanvas& target, const TextLayout& layout, int x, int y, TTextJustification justification) {
+  const double rad = double(Degrees(target.Font().Record)) * std::numbers::pi / 180, c = std::cos(rad),
+               s = std::sin(rad);
+  for (size_t i = 0; i < layout.lines.size(); ++i) {
+    const int64_t extent = layout.extents[i];
+    const int64_t off = justification == tjCentre ? (layout.widest - extent) / 2
+                        : justification == tjRight ? layout.widest - extent
+                                                   : 0;
+    const double down = double(i) * double(layout.lineHeight);
+    const int64_t px = int64_t(x) + Round(double(off) * c + down * s);
+    const int64_t py = int64_t(y) + Round(down * c - double(off) * s);
+    TextOut(target, ClampToInt(px), ClampToInt(py), layout.lines[i]);
+  }
+}
+
 struct SmoothTextJob {
   const SmoothTextPlan& plan;
   std::u16string_view text;
@@ -140,6 +176,7 @@ TSupersampling SmoothTextDrawing(const SmoothTextJob& job, const TBitmap& image)
     }));
   }
   const int originX = ClampToInt(plan.originX), originY = ClampToInt(plan.originY);
+  const auto layout = std::make_shared<const TextLayout>(MeasureLines(plan.enlargedFont, job.text));
   TSupersampling s;
   s.Factor = f;
   s.FilterType = job.filterType;
@@ -154,7 +191,7 @@ TSupersampling SmoothTextDrawing(const SmoothTextJob& job, const TBitmap& image)
     }
     TakeTextSettings(e, job.canvas);
     e.Font().Record = plan.enlargedFont;
-    MultiLineTextOut(band, job.text, originX, originY, job.justification);
+    DrawLines(e, *layout, originX, originY, job.justification);
   };
   s.DrawMask = [=, &job](TBitmap& band) {
     TCanvas& m = band.Canvas();
@@ -162,7 +199,7 @@ TSupersampling SmoothTextDrawing(const SmoothTextJob& job, const TBitmap& image)
     m.Font().Color = clBlack;
     m.Brush().Color = clBlack;
     m.Brush().Style = job.canvas.Brush().Style;
-    MultiLineTextOut(band, job.text, originX, originY, job.justification);
+    DrawLines(m, *layout, originX, originY, job.justification);
   };
   return s;
 }
@@ -195,18 +232,10 @@ std::vector<std::u16string_view> SplitTextLines(std::u16string_view text) {
 void DrawMultiLineText(TBitmap& bitmap, std::u16string_view text, int x, int y, int& width, int& height, bool draw,
                        TTextJustification justification, uint8_t transPercent) {
   if (text.empty()) return;
-  const std::vector<std::u16string_view> lines = SplitTextLines(text);
   TCanvas& canvas = bitmap.Canvas();
-  const TLogFont& font = canvas.Font().Record;
-  std::vector<int64_t> extents;
-  int64_t widest = 0;
-  for (std::u16string_view line : lines) {
-    extents.push_back(TextExtent(font, line).Width);
-    widest = std::max(widest, extents.back());
-  }
-  const int64_t lineHeight = GetTextMetrics(font).Height;
-  width = ClampToInt(widest);
-  height = ClampToInt(int64_t(lines.size()) * lineHeight);
+  const TextLayout layout = MeasureLines(canvas.Font().Record, text);
+  width = ClampToInt(layout.widest);
+  height = ClampToInt(int64_t(layout.lines.size()) * layout.lineHeight);
   if (!draw) return;
 
   std::optional<TBitmap> copy;
@@ -214,17 +243,7 @@ void DrawMultiLineText(TBitmap& bitmap, std::u16string_view text, int x, int y, 
     copy.emplace(bitmap);
     TakeTextSettings(copy->Canvas(), canvas);
   }
-  TCanvas& target = copy ? copy->Canvas() : canvas;
-  const double rad = double(Degrees(font)) * std::numbers::pi / 180, c = std::cos(rad), s = std::sin(rad);
-  for (size_t i = 0; i < lines.size(); ++i) {
-    const int64_t off = justification == tjCentre ? (widest - extents[i]) / 2
-                        : justification == tjRight ? widest - extents[i]
-                                                   : 0;
-    const double down = double(i) * double(lineHeight);
-    const int64_t px = int64_t(x) + Round(double(off) * c + down * s);
-    const int64_t py = int64_t(y) + Round(down * c - double(off) * s);
-    TextOut(target, ClampToInt(px), ClampToInt(py), lines[i]);
-  }
+  DrawLines(copy ? copy->Canvas() : canvas, layout, x, y, justification);
   if (copy) FadeChangedPixels(bitmap, *copy, transPercent);
 }
 

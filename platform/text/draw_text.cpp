@@ -77,12 +77,13 @@ int32_t DrawText(TCanvas& canvas, std::u16string_view text, const TRect& rect, u
   const TRect clip = (format & kDtNoClip) ? Rect(0, 0, canvas.Bitmap().Width(), canvas.SurfaceHeight()) : rect;
   int64_t y = rect.Top;
   for (std::u16string_view line : lines) {
-    const int64_t width = TLineGlyphs(face, line).Width();
+    // Only a centred or right-aligned line needs its width; a drawing in bands comes here once a
+    // band, so a left-aligned line is not laid out for nothing.
     int64_t x = rect.Left;
     if (format & kDtCentre)
-      x = rect.Left + (rect.Width() - width) / 2;
+      x = rect.Left + (rect.Width() - TLineGlyphs(face, line).Width()) / 2;
     else if (format & kDtRight)
-      x = rect.Right - width;
+      x = rect.Right - TLineGlyphs(face, line).Width();
     TextOut(canvas, ToInt(x), ToInt(y), line, clip);
     y += face.Height();
   }

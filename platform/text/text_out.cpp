@@ -245,10 +245,19 @@ void DrawLine(TCanvas& canvas, int x, int y, std::u16string_view text, const TRe
   if (area.IsEmpty() || text.empty()) return;
   const TFont& font = canvas.Font();
   TSizedFace face(font.Record);
-  TLineGlyphs line(face, text);
   LineFrame frame{double(x), double(y), 0, 0};
   Turn(font.Record.Escapement, frame.c, frame.s);
-  const double width = double(line.Width()), ascent = face.Ascent();
+  const bool turned = frame.s != 0 || frame.c != 1;
+  const double ascent = face.Ascent();
+  // A level line whose rows miss this band draws nothing in it: passed over before it is laid
+  // out, so that text of many lines drawn band by band is laid out about once, not once a band.
+  // The rows counted reach past the glyphs, the background and the lines under and through it.
+  if (!turned) {
+    const double reach = std::max<double>(face.Reach(), ascent + face.Height()) + 1;
+    if (y + ascent + reach < area.Top || y + ascent - reach > area.Bottom) return;
+  }
+  TLineGlyphs line(face, text);
+  const double width = double(line.Width());
 
   if (OpaqueBackground(canvas.Brush())) {
     TPainter back(bitmap, canvas.Brush().Color, band);
@@ -257,7 +266,6 @@ void DrawLine(TCanvas& canvas, int x, int y, std::u16string_view text, const TRe
   }
   TPainter ink(bitmap, font.Color, band);
   ink.SetClip(area);
-  const bool turned = frame.s != 0 || frame.c != 1;
   const FT_Matrix turn{FT_Fixed(Round(frame.c * 65536)), FT_Fixed(Round(-frame.s * 65536)),
                        FT_Fixed(Round(frame.s * 65536)), FT_Fixed(Round(frame.c * 65536))};
   const double reach = face.Reach();
