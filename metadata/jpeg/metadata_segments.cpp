@@ -23,8 +23,6 @@ void Append(Bytes& out, std::span<const uint8_t> bytes) { out.insert(out.end(), 
 
 // The thumbnail coder's output without SOI and the 18-byte JFIF APP0 it puts first.
 constexpr size_t kEncoderHeadSize = 20;
-// The inches of a centimetre.
-constexpr double kInchesPerCentimetre = 0.3937007874;
 // Longest side of a thumbnail.
 constexpr int kThumbnailSide = 160;
 

@@ -29,8 +29,6 @@ constexpr std::array<uint8_t, 64> kChrominance = {
     99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99,
     99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99};
 
-constexpr double kDotsPerCentimetre = 0.3937007874;  // inches per centimetre
-
 // The identification that opens an APP13 segment of Photoshop resources, with its zero byte.
 constexpr char kPhotoshopId[] = "Photoshop 3.0";
 constexpr size_t kPhotoshopIdSize = sizeof kPhotoshopId;
@@ -139,8 +137,8 @@ void Walk::ReadApp0(std::span<const uint8_t> payload) {
     r_.xdpi = x;
     r_.ydpi = y;
   } else if (units == 2) {
-    r_.xdpi = ClampDensity(x / kDotsPerCentimetre);
-    r_.ydpi = ClampDensity(y / kDotsPerCentimetre);
+    r_.xdpi = ClampDensity(x / kInchesPerCentimetre);
+    r_.ydpi = ClampDensity(y / kInchesPerCentimetre);
   } else {
     // Units 0: the densities are only the pixels' aspect ratio, no resolution. The file then has
     // none, and the EXIF resolution applies as when there is no APP0.
