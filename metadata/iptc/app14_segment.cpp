@@ -59,7 +59,6 @@ WideString DatasetText(std::span<const uint8_t> bytes, bool utf8) {
 }
 
 constexpr uint8_t kEnvelopeRecord = 1;
-constexpr uint8_t kApplicationRecord = 2;
 constexpr uint8_t kCodedCharacterSet = 90;
 
 // IIM datasets of an IPTC-NAA resource. Every dataset is passed over by its own length, so

@@ -25,13 +25,16 @@ struct TSegmentType {
   bool operator==(const TSegmentType&) const = default;
 };
 
+// The IIM record of the editorial texts (captions, keywords, dates ...).
+inline constexpr uint8_t kApplicationRecord = 2;
+
 // One IIM dataset. Record 2 holds the editorial texts; the datasets of the other records (the
 // envelope, the object data) are held one character per byte, as are record-2 texts whose bytes
 // are no UTF-8 in a resource that says it is.
 struct TSegmentData {
   uint8_t DataSetNumber = 0;
   WideString Text;
-  uint8_t Record = 2;
+  uint8_t Record = kApplicationRecord;
   // Text holds the bytes one character per byte, and is written back so, whatever the character
   // set of the resource: binary data and text of another coding are never transcoded.
   bool Bytewise = false;

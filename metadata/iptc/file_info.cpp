@@ -70,7 +70,6 @@ const DateDataset kDateDatasets[] = {
     {47, &TFileInfo::ReferenceDate},
 };
 
-constexpr uint8_t kApplicationRecordNumber = 2;
 constexpr uint8_t kRecordVersion = 0;
 constexpr uint8_t kKeywords = 25;
 constexpr uint8_t kSupplementalCategory = 20;
@@ -191,7 +190,7 @@ void TFileInfo::ReadFromAPP14(const TApp14Segment& app14) {
         }
         if (!r.CodedCharacterSet.empty()) CodedCharacterSet = r.CodedCharacterSet;
         for (const TSegmentData& d : r.Items())
-          if (d.Record != kApplicationRecordNumber || !ApplyDataset(*this, d)) OtherDatasets.push_back(d);
+          if (d.Record != kApplicationRecord || !ApplyDataset(*this, d)) OtherDatasets.push_back(d);
         break;
       case kCopyrightFlagResource:
         CopyrightFlag = !r.SegmentText.empty() && r.SegmentText[0] == 1;
@@ -215,10 +214,10 @@ TBIMSegment TFileInfo::IPTCResource() const {
   };
   // The envelope (and any record before the application record) comes first.
   for (const TSegmentData& d : OtherDatasets)
-    if (d.Record < kApplicationRecordNumber) iptc.AddSegment() = d;
+    if (d.Record < kApplicationRecord) iptc.AddSegment() = d;
   // The record version as the file had it, else version 2.
   const auto version = std::find_if(OtherDatasets.begin(), OtherDatasets.end(), [](const TSegmentData& d) {
-    return d.Record == kApplicationRecordNumber && d.DataSetNumber == kRecordVersion;
+    return d.Record == kApplicationRecord && d.DataSetNumber == kRecordVersion;
   });
   if (version != OtherDatasets.end()) {
     TSegmentData& d = iptc.AddSegment();
@@ -241,7 +240,7 @@ TBIMSegment TFileInfo::IPTCResource() const {
   for (const WideString& c : SupplementalCategories) add(kSupplementalCategory, c);
   if (Urgency != 0) add(kUrgency, IntToStr(Urgency));
   for (auto d = OtherDatasets.begin(); d != OtherDatasets.end(); ++d)
-    if (d->Record >= kApplicationRecordNumber && d != version) iptc.AddSegment() = *d;
+    if (d->Record >= kApplicationRecord && d != version) iptc.AddSegment() = *d;
 
   const auto beyondLatin1 = [](const TSegmentData& d) {
     return !d.Bytewise && std::any_of(d.Text.begin(), d.Text.end(), [](char16_t c) { return c > 0xFF; });
