@@ -8,6 +8,7 @@
 #include "imageprocs/resample.h"
 #include "platform/core/exceptions.h"
 #include "platform/graphics/canvas.h"
+#include "platform/graphics/paint.h"
 
 namespace vl {
 
@@ -192,18 +193,6 @@ struct Strip {
   int maskX0 = 0, maskX1 = 0;  // the enlarged columns the mask's pixels read
 };
 
-void FillPixels(uint8_t* out, int count, uint32_t colour) {
-  uint8_t run[48];
-  for (int k = 0; k < 16; ++k) {
-    run[3 * k] = uint8_t(colour);
-    run[3 * k + 1] = uint8_t(colour >> 8);
-    run[3 * k + 2] = uint8_t(colour >> 16);
-  }
-  uint8_t* const end = out + size_t(count) * 3;
-  for (; end - out >= 48; out += 48) std::memcpy(out, run, 48);
-  std::memcpy(out, run, size_t(end - out));
-}
-
 // Row r of a strip's mask and drawing shrunk (3 bytes a pixel each); false, with nothing made,
 // where the mask shrinks to pure white throughout. Where every pixel a shrink reads has one
 // colour, the shrink is that colour (its weights add up to 1) and is not worked out.
@@ -219,7 +208,7 @@ bool ShrinkStripRow(Strip& s, int r, int f, EnlargedBands& picture, EnlargedBand
     return false;
   }
   if (maskColour != kMixed) {
-    FillPixels(maskRow, count, maskColour);
+    FillPixels24(maskRow, size_t(count), maskColour);
     if (s.mask) s.mask->SkipRow();
   } else if (s.mask) {
     s.mask->NextRow(maskRow);
@@ -233,7 +222,7 @@ bool ShrinkStripRow(Strip& s, int r, int f, EnlargedBands& picture, EnlargedBand
   s.drawn->SourceColumns(x0, x1);
   const uint32_t drawnColour = picture.Colour(y0, y1, x0, x1);
   if (drawnColour != kMixed) {
-    FillPixels(drawnRow, count, drawnColour);
+    FillPixels24(drawnRow, size_t(count), drawnColour);
     s.drawn->SkipRow();
   } else {
     s.drawn->NextRow(drawnRow);

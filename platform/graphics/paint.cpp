@@ -80,6 +80,19 @@ void TPainter::PlaceBand(const TRowBand& band) {
 
 void TPainter::SetClip(const TRect& clip) { clip_ = IntersectRect(clip, band_); }
 
+void FillPixels24(uint8_t* out, size_t count, uint32_t bgr) {
+  // Sixteen pixels at a time from a run of them, then the rest.
+  uint8_t run[48];
+  for (int k = 0; k < 16; ++k) {
+    run[3 * k] = uint8_t(bgr);
+    run[3 * k + 1] = uint8_t(bgr >> 8);
+    run[3 * k + 2] = uint8_t(bgr >> 16);
+  }
+  uint8_t* const end = out + count * 3;
+  for (; end - out >= 48; out += 48) std::memcpy(out, run, 48);
+  std::memcpy(out, run, size_t(end - out));
+}
+
 uint32_t TPainter::Encode(TColor colour) const {
   if (IsIndexed(pf_)) return uint32_t(std::max(0, NearestColourIndex(bitmap_.Palette(), colour)));
   return uint32_t(GetBValue(colour)) | uint32_t(GetGValue(colour)) << 8 | uint32_t(GetRValue(colour)) << 16;
@@ -112,17 +125,7 @@ void TPainter::Span(int64_t y, int64_t x0, int64_t x1) {
       if (pf_ == pf8bit) {
         std::memset(row + from, int(value_), size_t(to - from));
       } else if (pf_ == pf24bit) {
-        // Sixteen pixels at a time from a run of them, then the rest one by one.
-        uint8_t run[48];
-        for (int k = 0; k < 16; ++k) {
-          run[3 * k] = uint8_t(value_);
-          run[3 * k + 1] = uint8_t(value_ >> 8);
-          run[3 * k + 2] = uint8_t(value_ >> 16);
-        }
-        uint8_t* p = row + size_t(from) * 3;
-        uint8_t* const end = row + size_t(to) * 3;
-        for (; end - p >= 48; p += 48) std::memcpy(p, run, 48);
-        std::memcpy(p, run, size_t(end - p));
+        FillPixels24(row + size_t(from) * 3, size_t(to - from), value_);
       } else {
         for (int x = from; x < to; ++x) Store(row, x, value_);
       }

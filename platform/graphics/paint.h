@@ -3,6 +3,7 @@
 // to the bitmap; on an indexed bitmap a colour becomes its nearest palette entry.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -11,6 +12,9 @@
 #include "platform/graphics/drawing_tools.h"
 
 namespace vl {
+
+// Writes count pixels of one 24-bit colour (blue, green, red packed low to high) from out on.
+void FillPixels24(uint8_t* out, size_t count, uint32_t bgr);
 
 class TPainter {
  public:
