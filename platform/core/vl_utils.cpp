@@ -16,13 +16,11 @@ namespace {
 constexpr std::u16string_view kDayNames = u"MonTueWedThuFriSatSun";
 constexpr std::u16string_view kMonthNames = u"JanFebMarAprMayJunJulAugSepOctNovDec";
 
-// Exactly count bytes from the source's position; EReadError when fewer remain.
+// Exactly count bytes from the source's position (none for a count of 0 or less); EReadError
+// when fewer remain.
 std::vector<uint8_t> TakeBytes(TStream& source, int64_t count) {
   if (count <= 0) return {};
-  if (count > source.Size() - source.Position()) throw EReadError(msg::kStreamRead);
-  std::vector<uint8_t> bytes(static_cast<size_t>(count));
-  source.ReadBuffer(bytes.data(), count);
-  return bytes;
+  return ReadStreamBytes(source, count);
 }
 
 std::string_view AsText(const std::vector<uint8_t>& bytes, size_t from = 0) {
