@@ -10,9 +10,9 @@ namespace vl::net {
 namespace {
 
 constexpr int kUploadAttempts = 3;
-// How much of the answer becomes the response text: its Content-Length up to the first, the
-// second when it gives none.
-constexpr int64_t kMaxResponseText = 51200;
+// How much of the answer becomes the response text: its Content-Length up to the first (as much
+// as the client keeps of any answer that is not the one asked for), the second when it gives none.
+constexpr int64_t kMaxResponseText = kMaxOtherBodyBytes;
 constexpr int64_t kResponseTextWithoutLength = 2000;
 
 WideString ReplyText(const HttpResponse& r, const TMemoryStream& reply) {
