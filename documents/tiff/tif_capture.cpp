@@ -40,6 +40,9 @@ class Capture {
     r_.seek(ifd);
     const uint16_t n = r_.u16(big_);
     r_.need(uint64_t(n) * kEntrySize);
+    // The entries are bytes of the file like any value: sub-directories that start inside one
+    // run of entries would otherwise read and copy it once for each of them.
+    Take(uint64_t(n) * kEntrySize);
     TIFDirectory dir;
     dir.bigEndian = big_;
     for (uint32_t k = 0; k < n; ++k)

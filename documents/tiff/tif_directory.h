@@ -48,7 +48,7 @@ struct TIFDirectory {
   // Bytes placed right behind the directory's next-directory field, whose offsets the entries
   // already hold (the EXIF writer's sub-directories, in the byte order of the file written).
   Bytes trailer;
-  uint64_t captured = 0;  // bytes of the file a captured directory holds (values and blocks)
+  uint64_t captured = 0;  // bytes of the file a captured directory holds (entries, values and blocks)
 };
 
 // Reads every entry of the page directory at `ifd`, with its values, sub-directories and data
@@ -60,7 +60,7 @@ struct TIFDirectory {
 //   nothing of it can be copied; so is a pointer to a sub-directory that cannot be read, or a
 //   block entry without its lengths;
 // - old-style JPEG tables (offsets to tables of no stated size) refuse the page;
-// - values and blocks that together claim more than the file holds refuse it as corrupt.
+// - entries, values and blocks that together claim more than the file holds refuse it as corrupt.
 // A maker note (tag 37500) is bytes whose inside only its maker knows: it is kept at the offset it
 // had (fixedAt) where the copy can still place it there, else it moves with the rest.
 TIFDirectory CaptureDirectory(std::span<const uint8_t> file, bool bigEndian, uint64_t ifd);

@@ -89,6 +89,15 @@ def copy_fixtures():
     # A SubIFDs pointer back at the page's own directory.
     write("subifd-loop.tif", b"II*\0" + struct.pack("<I", 10) + b"\x00\x00" +
           ifd(page(2, 1, 8, 1, 1, 8, 2, extra=[(330, 4, 1, 10)])))
+    # Fifty SubIFDs that each start inside one run of 2,000 entries, whose last value bytes read as
+    # a count of 2,000: a 24 KB file whose directories claim its entries fifty times over.
+    m, n = 2000, 50
+    array = 10 + 2 + 8 * 12 + 4
+    region = array + 4 * n
+    children = b"".join(struct.pack("<I", region + 12 * k + 10) for k in range(n))
+    entries = b"".join(struct.pack("<HHI", 1000 + k, 1, 4) + b"\x00\x00" + struct.pack("<H", m) for k in range(m + n))
+    write("subifds-share-entries.tif", b"II*\0" + struct.pack("<I", 10) + b"\x00\x00" +
+          ifd(page(2, 1, 8, 1, 1, 8, 2, extra=[(330, 4, n, array)])) + children + entries)
     # Five pages whose strips are one and the same kilobyte.
     strip = b"\x11" * 1024
     n = 5

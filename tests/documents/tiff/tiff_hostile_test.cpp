@@ -78,6 +78,9 @@ TEST(TiffHostile, CopiesRefuseWhatTheyCannotCarry) {
       {"old-jpeg-tables.tif", tiffmsg::kOldJPEGTables},
       {"values-claim-past-file.tif", tiffmsg::kSourceCorrupt},
       {"pages-share-one-strip.tif", tiffmsg::kSourceCorrupt},
+      // Directories are bytes of the file like any value: fifty read out of one run of entries
+      // would copy it fifty times over.
+      {"subifds-share-entries.tif", tiffmsg::kSourceCorrupt},
       {"subifd-loop.tif", u""},
   };
   for (const Case& c : cases) {
