@@ -7,6 +7,7 @@
 #include "documents/tiff/tif_directory.h"
 #include "documents/tiff/tiff_messages.h"
 #include "documents/tiff/tiff_structures.h"
+#include "platform/core/byte_reader.h"
 #include "platform/core/exceptions.h"
 
 namespace vl::tiff {
@@ -41,10 +42,6 @@ void AppendSwapped(Bytes& out, std::span<const uint8_t> data, uint32_t width) {
   out.insert(out.end(), data.begin(), data.end());
   if (width < 2) return;
   for (size_t i = at; i + width <= out.size(); i += width) std::reverse(out.begin() + ptrdiff_t(i), out.begin() + ptrdiff_t(i + width));
-}
-
-uint16_t Read16(std::span<const uint8_t> v, size_t at, bool big) {
-  return big ? uint16_t(v[at] << 8 | v[at + 1]) : uint16_t(v[at] | v[at + 1] << 8);
 }
 
 class Layout {
@@ -232,11 +229,12 @@ uint32_t SampleSwapWidth(const TIFDirectory& d) {
   uint16_t compression = kCompressionNone;
   for (const TIFEntry& e : d.entries) {
     if (e.type != kShort || e.role != EntryRole::Values) continue;
+    ByteReader values(e.values);
     if (e.tag == kBitsPerSample) {
       bits.clear();
-      for (size_t i = 0; i + 1 < e.values.size(); i += 2) bits.push_back(Read16(e.values, i, d.bigEndian));
-    } else if (e.tag == kCompression && e.values.size() >= 2) {
-      compression = Read16(e.values, 0, d.bigEndian);
+      while (values.has(2)) bits.push_back(values.u16(d.bigEndian));
+    } else if (e.tag == kCompression && values.has(2)) {
+      compression = values.u16(d.bigEndian);
     }
   }
   return SampleSwapWidth(bits, compression);
