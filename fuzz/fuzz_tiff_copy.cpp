@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdlib>
 
+#include "documents/tiff/tif_directory.h"
 #include "documents/tiff/tif_image.h"
 #include "platform/core/exceptions.h"
 
@@ -28,7 +29,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     vl::TTIFImage& page = *list.GetTIF(1);
     for (bool bigEndian : {false, true}) {
       vl::TMemoryStream out;
-      out.WriteBytes(bigEndian ? std::vector<uint8_t>{'M', 'M', 0, 42, 0, 0, 0, 8} : std::vector<uint8_t>{'I', 'I', 42, 0, 8, 0, 0, 0});
+      out.WriteBytes(vl::tiff::TiffHeader(bigEndian));
       int64_t next = 0;
       try {
         page.WriteToStream(out, next);
