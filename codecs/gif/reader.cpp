@@ -442,11 +442,11 @@ void TvlGIFImage::LoadFrameFromStream(TStream& stream, int index) {
   }
   gif::FrameRead read;
   gif::ReadFirstImage(in, depthField, sizeField, table, read);
-  TBitmap result;
   if (read.found) {
     // Brought to this image's depth, the frame's table following the pixels' palette.
     const TBitmap& decoded = read.pixels;
     const TPixelFormat target = PixelFormatOf(FGIFColourDepth);
+    TBitmap result;
     if (target == pf1bit ? decoded.PixelFormat() != pf1bit : BitsPerPixel(decoded.PixelFormat()) > BitsPerPixel(target)) {
       ReduceColours(decoded, result, target);
     } else if (decoded.PixelFormat() == target) {
@@ -454,8 +454,6 @@ void TvlGIFImage::LoadFrameFromStream(TStream& stream, int index) {
     } else {
       ConvertKeepPalette(decoded, result, target);
     }
-  }
-  if (read.found) {
     frame.FBitmap = std::move(result);
     frame.FPending.reset();
     frame.ImageLeft = read.left;
