@@ -227,7 +227,6 @@ void DecodeGIFLZW(std::span<const uint8_t> data, TBitmap& bitmap, int codeSize) 
                   bitmap.Stride(), false);
 }
 
-
 namespace {
 
 // Rows reordered: with `toDisplay`, stored (interlaced) order into display order, else back.
