@@ -119,7 +119,7 @@ void JpegCMYKToRGB(const uint8_t* cmyk, uint8_t* bgr, int width) {
 
 void TvlJpeg::SetUpDecompressor(TJpegContext& ctx, bool withProgress) const {
   ctx.CreateDecompress(withProgress ? this : nullptr);
-  const std::span<const uint8_t> data = FImage->FData ? FImage->FData->Span() : std::span<const uint8_t>();
+  const std::span<const uint8_t> data = HeldData();
   struct Source {
     const uint8_t* data;
     unsigned long size;

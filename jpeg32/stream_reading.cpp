@@ -96,7 +96,7 @@ void TvlJpeg::ReadMetaDataMarkers() {
   FApproxCompressionError = 0;
   // The density came from the header; the EXIF resolution fills what is still 0.
   uint16_t xdpi = FImage->FXDPI, ydpi = FImage->FYDPI;
-  const std::span<const uint8_t> data = FImage->FData ? FImage->FData->Span() : std::span<const uint8_t>();
+  const std::span<const uint8_t> data = HeldData();
   const jpeg::WalkResult walk = jpeg::WalkMetadataSegments(
       data, {FileInfo, Exif, XMP, ICCProfile, FRMETA, FEXIFThumbnail, xdpi, ydpi, KeepICCProfile, false, &CarriedSegments});
   FImage->FXDPI = xdpi;
