@@ -4,9 +4,10 @@
 // Every block is read once, in order. A stream cut short ends reading quietly: the blocks read
 // so far stand, and image data cut short decodes as far as it goes. Claims are held to what the
 // data can give: a frame's size must be within the caps of platform/core/limits.h, all frames
-// together within the decoded-bytes cap, and pixels beyond what a frame's data can decode to
-// (a frame cut short, or one that ends its data early) may add up to kUnbackedPixels per file;
-// past any of these the read fails with "Invalid file." before the frame is allocated.
+// together within the decoded-bytes cap (their pixels, and apart from them their own objects),
+// and pixels beyond what a frame's data can decode to (a frame cut short, or one that ends its
+// data early) may add up to kUnbackedPixels per file; past any of these the read fails with
+// "Invalid file." before the frame is allocated.
 #include <algorithm>
 #include <cstring>
 
@@ -157,6 +158,7 @@ struct GIFReader {
   int depthField = 0;  // D: only grows while a file is read
   gif::GraphicControl pending;
   uint64_t decodedBytes = 0;
+  uint64_t frameBytes = 0;
   uint64_t unbackedPixels = 0;
 
   // An image block after its introducer; false when too little is left to hold one.
@@ -189,6 +191,11 @@ struct GIFReader {
     enforce<EInvalidGraphic>(ImageSizeAllowed(width, height), msg::kGifInvalidFile);
     decodedBytes += uint64_t(RowStride(width, pf)) * uint64_t(height);
     enforce<EInvalidGraphic>(decodedBytes <= MaxDecodedBytes(), msg::kGifInvalidFile);
+    // A frame's own objects cost about 2 KB (its local table, the palette its pixels will take)
+    // whatever its size, and a frame can take 13 bytes of file: the frames of a file together are
+    // held to the same cap as their pixels.
+    frameBytes += sizeof(TGIFFrame) + sizeof(gif::PendingPixels) + uint64_t(PaletteSizeOf(pf)) * sizeof(TRGBQuad);
+    enforce<EInvalidGraphic>(frameBytes <= MaxDecodedBytes(), msg::kGifInvalidFile);
 
     auto pixels = std::make_unique<gif::PendingPixels>();
     pixels->width = width;

@@ -196,4 +196,31 @@ TEST_F(Host, TheEnvironmentLowersTheCapsOfTheProcess) {
   }
 }
 
+// A frame's own objects take about 2 KB whatever its size, and a 1 x 1 frame takes 15 bytes of
+// file: 1,000 of them (15 KB) cost more than a cap of 1,000,000 bytes, though their pixels take
+// 4 KB, and fit one of 100,000,000.
+TEST_F(Host, TheDecodedBytesCapHoldsTheFramesOfAGif) {
+  std::vector<uint8_t> gif = {'G', 'I', 'F', '8', '9', 'a', 1, 0, 1, 0, 0x80, 0, 0, 0, 0, 0, 255, 255, 255};
+  // One pixel of index 0 at code size 2: codes 4 (clear), 0 and 5 (end) of 3 bits each.
+  const uint8_t frame[] = {0x2C, 0, 0, 0, 0, 1, 0, 1, 0, 0, 2, 2, 0x44, 0x01, 0};
+  for (int i = 0; i < 1000; ++i) gif.insert(gif.end(), std::begin(frame), std::end(frame));
+  gif.push_back(0x3B);
+  vltest::WriteBytes(fx.dir().file("frames.gif"), gif);
+  const std::string script = Create() +
+                             "try { m.ReadFile('frames.gif'); WScript.Echo(m.Width, m.Height); }"
+                             " catch (e) { WScript.Echo(e.message); }";
+  const struct {
+    std::string environment;
+    std::string out;
+  } cases[] = {
+      {"VELMORA_MAX_DECODED_BYTES=1000000", "Invalid file.\n"},
+      {"VELMORA_MAX_DECODED_BYTES=100000000", "1 1\n"},
+  };
+  for (const auto& c : cases) {
+    const auto r = fx.Script(script, "", "", c.environment);
+    EXPECT_EQ(r.status, 0) << c.environment << ": " << r.err;
+    EXPECT_EQ(r.out, c.out) << c.environment;
+  }
+}
+
 }  // namespace
