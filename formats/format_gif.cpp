@@ -20,11 +20,14 @@ TColor TransparentColourOf(const TvlGIFImage& gif, const TGIFFrame& frame) {
   return (frame.HasLCT ? frame.LocalColourTable : gif.GlobalColourTable())[frame.TransColour] & 0xFFFFFF;
 }
 
+// Read once and let go: no later read asks for another frame of the same bytes, so nothing is
+// kept to compare with.
 void DecodeGif(TMemoryStream& stream, TBitmap& bitmap, int32_t imageNumber, TAlpha&, TLoadedImage& result) {
-  std::unique_ptr<TGifReading> reading;
-  const std::unique_ptr<TGIFFrame> frame = FrameToShow<EIndexError>(GifReadingOf(reading, stream), imageNumber);
+  TGifReading reading;
+  reading.image.LoadFromStream(stream);
+  const std::unique_ptr<TGIFFrame> frame = FrameToShow<EIndexError>(reading, imageNumber);
   result.Transparent = frame->IsTransparent;
-  if (frame->IsTransparent) result.TransColour = TransparentColourOf(reading->image, *frame);
+  if (frame->IsTransparent) result.TransColour = TransparentColourOf(reading.image, *frame);
   bitmap = std::move(frame->Bitmap());
 }
 
