@@ -14,7 +14,7 @@ namespace {
 using com::Variant;
 using InteropPngPcxResolution = vltest::ManageFixture;
 
-// What independent readers say of a PNG's pHYs: exiftool's pixels per metre, pngcheck's line.
+// What exiftool reads of a PNG's pHYs: pixels per metre across and down, and the unit (1: metre).
 std::string PngPixelsPerMetre(const std::string& file) {
   const auto exif = vltest::Run("exiftool -n -s3 -PixelsPerUnitX -PixelsPerUnitY -PixelUnits " + vltest::Quote(file));
   return exif.output;
