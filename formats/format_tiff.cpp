@@ -9,7 +9,7 @@ namespace {
 
 // Centimetres when the unit says so, inches otherwise.
 int32_t TiffResolutionToDpi(double resolution, uint16_t unit) {
-  return int32_t(Round(unit == 3 ? resolution / 0.3937007874 : resolution));
+  return int32_t(Round(unit == 3 ? resolution / kInchesPerCentimetre : resolution));
 }
 
 }  // namespace

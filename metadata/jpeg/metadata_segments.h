@@ -26,8 +26,6 @@ inline constexpr size_t kXMPIdentifierSize = 29;
 // The most profile bytes the ICC chunks can carry: 255 chunks of 65,519 bytes.
 inline constexpr int64_t kMaxICCChunkData = 65519;
 inline constexpr int64_t kMaxICCProfileSize = 255 * kMaxICCChunkData;
-// The inches of a centimetre, for densities given per centimetre (JFIF units 2, EXIF unit 3).
-inline constexpr double kInchesPerCentimetre = 0.3937007874;
 
 // Markers of the segments a file may carry besides the image: APP0 to APP15 and comments.
 inline constexpr uint8_t kCOM = 0xFE;

@@ -13,5 +13,8 @@ inline double Frac(double x) { return x - std::trunc(x); }
 
 // Pixels per metre <-> dots per inch (1 inch = 0.0254 metre).
 inline constexpr double kInchesPerMetre = 39.37007874;
+// The inches of a centimetre, for resolutions given per centimetre (JFIF units 2, EXIF and TIFF
+// unit 3).
+inline constexpr double kInchesPerCentimetre = 0.3937007874;
 
 }  // namespace vl
