@@ -33,13 +33,6 @@ bool HoldsOffsets(uint16_t tag, uint16_t fieldType) {
   }
 }
 
-void SwapToLittleEndian(uint16_t fieldType, std::span<uint8_t> bytes) {
-  // Rationals are two 4-byte numbers; DOUBLE and the 8-byte integers one 8-byte number.
-  const uint32_t size = tiff::ElementSize(fieldType, true);
-  if (size <= 1) return;
-  for (size_t i = 0; i + size <= bytes.size(); i += size) std::reverse(bytes.begin() + ptrdiff_t(i), bytes.begin() + ptrdiff_t(i + size));
-}
-
 bool IsCodedText(uint16_t tag) {
   return tag == tiff::kUserComment || tag == tiff::kGPSProcessingMethod || tag == tiff::kGPSAreaInformation;
 }

@@ -52,9 +52,6 @@ namespace exif {
 // out anew, so they are not carried.
 bool HoldsOffsets(uint16_t tag, uint16_t fieldType);
 
-// Turns the values of a field type from big-endian into little-endian order, element by element
-// (a rational's numerator and denominator each on its own), or back.
-void SwapToLittleEndian(uint16_t fieldType, std::span<uint8_t> bytes);
 
 // The UNDEFINED tags whose text opens with an 8-byte character code (UserComment,
 // GPSProcessingMethod, GPSAreaInformation): "UNICODE" text is UTF-16 in the block's byte order.

@@ -236,7 +236,7 @@ std::optional<TExifRawEntry> ReadRaw(Block& b, const Entry& e, TExifDirectory di
   const std::optional<ByteReader> v = b.Values(e, n);
   if (!v) return std::nullopt;
   TExifRawEntry raw{dir, e.detail.Tag, e.fieldType, e.detail.Count, {v->span().begin(), v->span().end()}};
-  if (b.bigEndian()) exif::SwapToLittleEndian(e.fieldType, raw.Value);
+  if (b.bigEndian()) tiff::SwapElements(e.fieldType, raw.Value, true);
   if (e.detail.Tag == tiff::kMakerNote && dir == TExifDirectory::Exif && n > 4) raw.Offset = e.detail.Offset;
   return raw;
 }

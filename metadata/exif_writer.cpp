@@ -135,7 +135,7 @@ class Canvas {
   void PutValue(uint64_t at, uint16_t code, const exif::EncodedValue& v) {
     if (!big_) return Put(at, v.bytes);
     std::vector<uint8_t> b(v.bytes);
-    exif::SwapToLittleEndian(v.fieldType, b);
+    tiff::SwapElements(v.fieldType, b, true);
     if (exif::IsCodedText(code) && exif::IsUnicodeText(b)) exif::SwapUnicodeText(b);
     Put(at, b);
   }

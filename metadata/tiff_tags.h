@@ -4,7 +4,9 @@
 // from that table, so that a number is written once.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
+#include <span>
 
 namespace vl::tiff {
 
@@ -45,6 +47,18 @@ constexpr uint32_t TypeSize(uint16_t type, bool bigTiff = false) {
 // numerator and denominator each on its own.
 constexpr uint32_t ElementSize(uint16_t type, bool bigTiff = false) {
   return type == kRational || type == kSRational ? 4 : TypeSize(type, bigTiff);
+}
+
+// Numbers of `width` bytes turned into the other byte order (a partial number at the end stays as
+// it is).
+inline void SwapNumbers(std::span<uint8_t> bytes, uint32_t width) {
+  if (width <= 1) return;
+  for (size_t i = 0; i + width <= bytes.size(); i += width) std::reverse(bytes.begin() + ptrdiff_t(i), bytes.begin() + ptrdiff_t(i + width));
+}
+
+// Values of a field type turned into the other byte order, number by number.
+inline void SwapElements(uint16_t type, std::span<uint8_t> bytes, bool bigTiff = false) {
+  SwapNumbers(bytes, ElementSize(type, bigTiff));
 }
 
 // Tags of the image directory.

@@ -36,14 +36,6 @@ int SlotOf(uint16_t tag) {
 }
 constexpr int kSlots = 14;
 
-// The bytes turned round in elements of `width` bytes (a partial element at the end as it is).
-void AppendSwapped(Bytes& out, std::span<const uint8_t> data, uint32_t width) {
-  const size_t at = out.size();
-  out.insert(out.end(), data.begin(), data.end());
-  if (width < 2) return;
-  for (size_t i = at; i + width <= out.size(); i += width) std::reverse(out.begin() + ptrdiff_t(i), out.begin() + ptrdiff_t(i + width));
-}
-
 class Layout {
  public:
   Layout(std::span<const std::span<const uint8_t>> strips, bool stripsBig, bool big, uint64_t base, Bytes& out)
@@ -130,8 +122,8 @@ class Layout {
         if (page) return StripCounts(e, type);
         [[fallthrough]];
       case EntryRole::Values: {
-        Bytes v;
-        AppendSwapped(v, e.values, d.bigEndian == big_ || e.tag == kIPTC ? 1 : ElementSize(e.type));
+        Bytes v = e.values;
+        if (d.bigEndian != big_ && e.tag != kIPTC) SwapElements(e.type, v);
         return v;
       }
       case EntryRole::PageStrips:
@@ -201,7 +193,9 @@ class Layout {
     for (size_t i = 0; i < blocks.size(); ++i) {
       Room(blocks[i].size() + 1);
       Patch32(array + 4 * i, uint32_t(Pos()));
-      AppendSwapped(out_, blocks[i], swap);
+      const size_t at = out_.size();
+      out_.insert(out_.end(), blocks[i].begin(), blocks[i].end());
+      SwapNumbers(std::span(out_).subspan(at), swap);
       Pad(pad);
     }
   }

@@ -228,8 +228,7 @@ void TTIFImage::CollectImageEntries(std::vector<TIFEntry>& entries) const {
   if (Mode == pmPalette && mapBytes > 0) {
     // The colour map as kept is in the byte order of the file it came from.
     Bytes map(kept.begin(), kept.begin() + ptrdiff_t(mapBytes & ~size_t(1)));
-    if (ImageData.IsBigEndian)
-      for (size_t i = 0; i + 1 < map.size(); i += 2) std::swap(map[i], map[i + 1]);
+    if (ImageData.IsBigEndian) SwapElements(kShort, map);
     entries.push_back(Entry(kColorMap, kShort, std::move(map)));
   }
 }
