@@ -2,6 +2,7 @@
 // and the frame count.
 #include "formats/format_steps.h"
 #include "formats/gif_format.h"
+#include "imageprocs/alpha.h"
 
 namespace vl {
 
@@ -22,12 +23,20 @@ TColor TransparentColourOf(const TvlGIFImage& gif, const TGIFFrame& frame) {
 
 // Read once and let go: no later read asks for another frame of the same bytes, so nothing is
 // kept to compare with.
-void DecodeGif(TMemoryStream& stream, TBitmap& bitmap, int32_t imageNumber, TAlpha&, TLoadedImage& result) {
+void DecodeGif(TMemoryStream& stream, TBitmap& bitmap, int32_t imageNumber, TAlpha& alpha, TLoadedImage& result) {
   TGifReading reading;
   reading.image.LoadFromStream(stream);
   const std::unique_ptr<TGIFFrame> frame = FrameToShow<EIndexError>(reading, imageNumber);
   result.Transparent = frame->IsTransparent;
-  if (frame->IsTransparent) result.TransColour = TransparentColourOf(reading.image, *frame);
+  if (frame->IsTransparent) {
+    result.TransColour = TransparentColourOf(reading.image, *frame);
+    // The frame's index is what is transparent, also where its table repeats its colour.
+    alpha.SetTransparencyType(ttGIF);
+    alpha.SetHasSingleTransparency(true);
+    alpha.SetSingleTransColour(result.TransColour);
+    alpha.SetTransparentIndex(frame->TransColour);
+    alpha.SetIndexDecides(true);
+  }
   bitmap = std::move(frame->Bitmap());
 }
 

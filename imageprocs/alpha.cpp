@@ -30,6 +30,8 @@ void TAlpha::InitDefaults() {
   FArraySize = 0;
   FGrey = FRed = FGreen = FBlue = 0;
   FTransparentIndex = 0;
+  FIndexDecides = false;
+  FKeyChannel = false;
 }
 
 void TAlpha::Reset() { InitDefaults(); }
@@ -138,10 +140,59 @@ int TransparentIndexOf(const TAlpha& alpha, const TBitmap& bitmap, TColor colour
   if (!IsIndexed(bitmap.PixelFormat())) return -1;
   const std::vector<TRGBQuad>& palette = bitmap.Palette();
   const size_t named = alpha.TransparentIndex();
-  if (alpha.TransparencyType() == ttGIF && named < palette.size() &&
+  // An entry that no longer holds the colour (a palette changed since) names nothing.
+  if (alpha.TransparencyType() == ttGIF && alpha.IndexDecides() && named < palette.size() &&
       QuadToColor(palette[named]) == colour)
     return int(named);
   return FindColourIndex(bitmap, colour);
+}
+
+namespace {
+
+bool KeyChannelFits(const TAlpha& alpha, const TBitmap& image) {
+  const TBitmap& channel = alpha.AlphaChannel();
+  return alpha.KeyChannel() && !image.Empty() && channel.PixelFormat() == pf8bit && channel.Width() == image.Width() &&
+         channel.Height() == image.Height();
+}
+
+}  // namespace
+
+bool HoldsIndexChannel(const TAlpha& alpha, const TBitmap& image) {
+  return alpha.TransparencyType() == ttGIF && alpha.IndexDecides() && KeyChannelFits(alpha, image);
+}
+
+const TBitmap* KeyChannelOf(const TAlpha& alpha, const TBitmap& image) {
+  const TTransparencyType kind = alpha.TransparencyType();
+  if ((kind == ttAlpha && KeyChannelFits(alpha, image)) ||
+      (HoldsIndexChannel(alpha, image) && !IsIndexed(image.PixelFormat())))
+    return &alpha.AlphaChannel();
+  return nullptr;
+}
+
+TBitmap IndexChannel(const TBitmap& indexed, uint8_t index) {
+  TBitmap channel = GreyChannel(indexed.Width(), indexed.Height(), 255);
+  const TPixelFormat pf = indexed.PixelFormat();
+  for (int y = 0; y < indexed.Height(); ++y) {
+    const uint8_t* row = indexed.ScanLine(y);
+    uint8_t* a = channel.ScanLine(y);
+    for (int x = 0; x < indexed.Width(); ++x)
+      if (GetPixelIndex(row, x, pf) == index) a[x] = 0;
+  }
+  return channel;
+}
+
+void KeepIndexAsChannel(TAlpha& alpha, const TBitmap& indexed) {
+  if (alpha.TransparencyType() != ttGIF || !alpha.IndexDecides() || !IsIndexed(indexed.PixelFormat())) return;
+  alpha.AlphaChannel() = IndexChannel(indexed, alpha.TransparentIndex());
+  alpha.SetKeyChannel(true);
+}
+
+void StopIndexDeciding(TAlpha& alpha) {
+  if (alpha.IndexDecides() && alpha.KeyChannel()) {
+    alpha.AlphaChannel() = GreyChannel(0, 0, 255);
+    alpha.SetKeyChannel(false);
+  }
+  alpha.SetIndexDecides(false);
 }
 
 }  // namespace vl

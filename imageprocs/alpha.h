@@ -66,6 +66,16 @@ class TAlpha {
   uint8_t TransparentIndex() const { return FTransparentIndex; }
   void SetTransparentIndex(uint8_t value) { FTransparentIndex = value; }
 
+  // The transparency is the index a file named (kind ttGIF): the pixels of TransparentIndex are
+  // transparent, not every pixel of its colour, which the palette may hold at another index too.
+  bool IndexDecides() const { return FIndexDecides; }
+  void SetIndexDecides(bool value) { FIndexDecides = value; }
+  // The channel marks the pixels of one transparent colour or index, 0 where transparent and 255
+  // elsewhere: a 16-bit colour that no 8-bit colour stands for (kind ttAlpha), or the pixels of
+  // the file's index once the image has left its palette (kind ttGIF with IndexDecides).
+  bool KeyChannel() const { return FKeyChannel; }
+  void SetKeyChannel(bool value) { FKeyChannel = value; }
+
   // The copy of the image's palette and the alpha per palette index.
   TColor GetPaletteEntry(uint8_t index) const { return FPalette[index]; }
   void SetPaletteEntry(uint8_t index, TColor colour) { FPalette[index] = colour; }
@@ -122,6 +132,8 @@ class TAlpha {
   uint16_t FGreen = 0;
   uint16_t FBlue = 0;
   uint8_t FTransparentIndex = 0;
+  bool FIndexDecides = false;
+  bool FKeyChannel = false;
 };
 
 // A new 8-bit bitmap of the size with the palette of 256 greys (entry i = i, i, i), every pixel
@@ -129,10 +141,31 @@ class TAlpha {
 TBitmap GreyChannel(int width, int height, uint8_t value);
 
 // The palette index of an indexed bitmap that is transparent as one colour: the companion's
-// TransparentIndex while its kind is ttGIF and that entry still holds the colour (a palette may
-// hold the colour twice, once for pixels that show it, and only the index a file named is
-// transparent), else the first entry holding the colour; -1 when none does or the bitmap has no
-// palette.
+// TransparentIndex while its kind is ttGIF, the index decides and that entry still holds the
+// colour (a palette may hold the colour twice, once for pixels that show it, and only the index a
+// file named is transparent), else the first entry holding the colour; -1 when none does or the
+// bitmap has no palette.
 int TransparentIndexOf(const TAlpha& alpha, const TBitmap& bitmap, TColor colour);
+
+// The channel that marks an image's transparent pixels one by one where the transparency is one
+// index or colour that the pixels alone no longer tell (KeyChannel, the image's size): an image
+// that left its palette with its file's index, or a 16-bit transparent colour. Null otherwise.
+const TBitmap* KeyChannelOf(const TAlpha& alpha, const TBitmap& image);
+
+// True when the companion holds the pixels of its file's index as a key channel of the image's
+// size (KeepIndexAsChannel made it): geometry moves it with the image, as an alpha channel.
+bool HoldsIndexChannel(const TAlpha& alpha, const TBitmap& image);
+
+// The pixels of the index as a channel of the bitmap's size: 0 there, 255 elsewhere.
+TBitmap IndexChannel(const TBitmap& indexed, uint8_t index);
+
+// Before an indexed image with the index of its file leaves its palette (for 24 bits): the
+// pixels of that index become the companion's key channel, so they stay the transparent ones
+// whatever colours the palette gives them. Nothing for any other image or companion.
+void KeepIndexAsChannel(TAlpha& alpha, const TBitmap& indexed);
+
+// The index a file named stops deciding (the script chose a transparency of its own): a key
+// channel made of it is dropped. The kind stays.
+void StopIndexDeciding(TAlpha& alpha);
 
 }  // namespace vl

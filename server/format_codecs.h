@@ -44,6 +44,10 @@ struct FormatCodec {
   // and size, without decoding the image into the object (its image, ICC profile and settings
   // stay). The object changes only once the file has been read in full.
   void (*ReadMetadata)(TManage& m, TMemoryStream& stream) = nullptr;
+  // True when the encoder flattens the alpha channel itself where the road asks for it, after
+  // it has looked at it (GIF keeps what was fully clear as its transparent index). Empty: the
+  // road flattens before it encodes.
+  bool (*FlattensItself)(const TManage& m) = nullptr;
 };
 
 // The object's branches of a format of the registry.

@@ -20,6 +20,7 @@ void TakeTransparentIndex(TAlpha& alpha, TGIFFrame& frame, TColor colour) {
   alpha.SetHasSingleTransparency(true);
   alpha.SetSingleTransColour(colour);
   alpha.SetTransparentIndex(frame.TransColour);
+  alpha.SetIndexDecides(true);
   const TBitmap& bitmap = frame.Bitmap();
   for (size_t i = 0; i < bitmap.Palette().size(); ++i) alpha.SetPaletteEntry(uint8_t(i), QuadToColor(bitmap.Palette()[i]));
 }
@@ -49,18 +50,24 @@ void WriteGif(TManage& m, TStream& out, EncodeRoad) {
     return m.FGIFMemory->SaveToStream(out);
   }
   enforce<EInvalidGraphic>(m.bmpMemory->Width() != 0 && m.bmpMemory->Height() != 0, msg::kGifEmpty);
+  // The frame is made before the image is flattened for good: what the alpha made fully clear
+  // stays transparent in it.
   const TManage::GifFrameSource source = m.GifFrameOf();
+  m.FlattenAlpha();
   TvlGIFImage gif;
   gif.Assign(source.changed ? *source.changed : *m.bmpMemory);
-  m.SetGifTransparency(gif.GIFImageList().GetImage(0), source.transIndex);
+  m.SetGifTransparency(gif.GIFImageList().GetImage(0), source);
   gif.SaveToStream(out);
 }
 
 // A data member keeps the alpha channel while an animation stands in for the image.
 bool GifDataKeepsAlpha(const TManage& m) { return m.FGIFMemory != nullptr; }
 
+// The image alone is flattened by the encoder itself, once it has made its frame.
+bool GifFlattensItself(const TManage& m) { return m.FGIFMemory == nullptr; }
+
 }  // namespace
 
-const FormatCodec kGifCodec{ReadGif, WriteGif, GifDataKeepsAlpha};
+const FormatCodec kGifCodec{ReadGif, WriteGif, GifDataKeepsAlpha, nullptr, GifFlattensItself};
 
 }  // namespace vl::server

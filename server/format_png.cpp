@@ -40,6 +40,15 @@ void WritePng(TManage& m, TStream& out, EncodeRoad) {
   TvlPNGImage png;
   png.Assign(*m.bmpMemory);
   png.Alpha().Assign(*m.FAlpha);
+  if (m.FAlpha->TransparencyType() == ttGIF) {
+    if (const TBitmap* key = KeyChannelOf(*m.FAlpha, *m.bmpMemory)) {
+      // The pixels of the file's index, which no colour of the 24-bit image tells: an alpha
+      // channel marks them.
+      png.Alpha().Reset();
+      png.Alpha().AlphaChannel() = *key;
+      png.Alpha().SetTransparencyType(ttAlpha);
+    }
+  }
   png.SetTransparency(m.FTransparentColour, m.FTransparent);
   if (m.FTransparentPalette) png.SetTransparentArray(m.FTransparentArray);
   png.SetXDPI(m.FDPI);

@@ -4,6 +4,7 @@
 
 #include "documents/pdf/nv_pdf.h"
 #include "documents/tiff/tif_image.h"
+#include "imageprocs/transparent_keys.h"
 #include "platform/com/safearray.h"
 #include "platform/core/exceptions.h"
 #include "platform/core/strings.h"
@@ -155,8 +156,27 @@ void TManage::FlattenAlpha() {
       CombineAlphaWithBackground(*bmpMemory, *FAlpha, FBackgroundColour);
       FAlpha->Reset();
       break;
-    case ttPalette: FAlpha->Reset(); break;
+    case ttPalette:
+      // As an alpha channel is: the colours under partial or full transparency would show.
+      FlattenPaletteAlpha(*bmpMemory, PaletteAlpha(), FBackgroundColour);
+      FAlpha->Reset();
+      break;
     default: break;
+  }
+}
+
+TTransparentArray TManage::PaletteAlpha() const {
+  if (FTransparentPalette) return FTransparentArray;
+  TTransparentArray alpha;
+  for (size_t i = 0; i < alpha.size(); ++i)
+    alpha[i] = i < FAlpha->ArraySize() ? FAlpha->GetTransparentArrayEntry(uint8_t(i)) : 255;
+  return alpha;
+}
+
+void TManage::SetTransparentColour(const WideString& text) {
+  if (auto colour = StringToColour(text)) {
+    FTransparentColour = *colour;
+    StopIndexDeciding(*FAlpha);
   }
 }
 

@@ -190,11 +190,20 @@ class TManage : public asp::TASPMTSObject {
   TPixelFormat ColourDepthToPixelFormat() const;
   // The same for a work bitmap that is about to become the current image.
   void SetWorkColourDepth(TBitmap& bitmap);
-  // Alpha flattening before a member changes or exports the image: an alpha channel is
-  // composited onto FBackgroundColour for good, palette transparency is dropped. The second
+  // Alpha flattening before a member changes or exports the image: an alpha channel, or the
+  // alpha of palette transparency, is composited onto FBackgroundColour for good. The second
   // form leaves an alpha channel alone while KeepAlpha is set.
   void FlattenAlpha();
   void FlattenAlphaUnlessKept();
+  // The alpha of each palette index that the image's palette transparency gives it: the
+  // script's array while TransparentPalette is set, else the one the image was read with.
+  TTransparentArray PaletteAlpha() const;
+  // Before the image leaves its palette for good (for 24 bits): the pixels of the index its file
+  // named stay the transparent ones (see KeepIndexAsChannel).
+  void KeepTransparentIndex() { KeepIndexAsChannel(*FAlpha, *bmpMemory); }
+  // TransparentColor and BGColor: a colour the script gives decides from then on, not the index
+  // the image was read with.
+  void SetTransparentColour(const WideString& text);
 
   // ---- Object information -----------------------------------------------------------------
   WideString GetVersion() const;
@@ -282,14 +291,17 @@ class TManage : public asp::TASPMTSObject {
   struct GifFrameSource {
     std::optional<TBitmap> changed;  // pixels other than the image's own
     int transIndex = -1;
+    bool byAlpha = false;  // the alpha made those pixels transparent, whatever Transparent says
   };
-  // An alpha channel flattened onto the background colour, as the exports flatten it; a 24-bit
+  // An alpha channel flattened onto the background colour, as the exports flatten it; palette
+  // alpha flattened in the palette, its fully clear entries made one transparent index; the
+  // pixels of a key channel (a file's index or 16-bit colour) on an entry of their own; a 24-bit
   // image with a transparent colour reduced with that colour kept exact in an entry of its own;
-  // in an indexed image the index it was read with while that entry holds the colour (a palette
-  // may hold it twice), else its first entry of the colour.
+  // in an indexed image the index it was read with while that index decides (a palette may hold
+  // its colour twice), else its first entry of the colour.
   GifFrameSource GifFrameOf() const;
   // The frame becomes transparent at the index (index 255 is written when there is none).
-  void SetGifTransparency(TGIFFrame& frame, int transIndex) const;
+  void SetGifTransparency(TGIFFrame& frame, const GifFrameSource& source) const;
   // The TIFF pages AddToTIF collected; while it holds pages, every TIFF output writes them.
   std::unique_ptr<TTIFList> FTIFList;
   // A TIFF page of the current image with the compression CompressionType names, converting the

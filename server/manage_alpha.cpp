@@ -161,16 +161,32 @@ void TManage::UseAsAlphaChannel(const TBitmap& mask) {
     ClearAlpha();
     SetColorDepth(24);
   }
-  // The other fields of the transparency stay as they were.
+  // The other fields of the transparency stay as they were; the channel is the script's, no
+  // key of one colour or index.
   FAlpha->AlphaChannel() = std::move(grey);
   FAlpha->SetTransparencyType(ttAlpha);
+  FAlpha->SetKeyChannel(false);
 }
 
 void TManage::PaletteToAlpha() {
-  if (FTransparentPalette)
+  if (FTransparentPalette) {
     PaletteArrayToAlpha(*this, *FAlpha, *bmpMemory);
-  else if (FTransparent)
-    PaletteColourToAlpha(*FAlpha, *bmpMemory, FTransparentColour);
+  } else if (FTransparent) {
+    // Where the transparency is the index the image was read with, that index decides, not
+    // every pixel of its colour; once the image has left its palette its key channel does.
+    const TBitmap* key = KeyChannelOf(*FAlpha, *bmpMemory);
+    const bool byIndex = !key && FAlpha->TransparencyType() == ttGIF && FAlpha->IndexDecides() &&
+                         TransparentIndexOf(*FAlpha, *bmpMemory, FTransparentColour) == FAlpha->TransparentIndex();
+    if (key || byIndex) {
+      TBitmap channel = key ? *key : IndexChannel(*bmpMemory, FAlpha->TransparentIndex());
+      bmpMemory->SetPixelFormat(pf24bit);
+      FAlpha->Reset();
+      FAlpha->AlphaChannel() = std::move(channel);
+      FAlpha->SetTransparencyType(ttAlpha);
+    } else {
+      PaletteColourToAlpha(*FAlpha, *bmpMemory, FTransparentColour);
+    }
+  }
   SetWorkColourDepth(*bmpMemory);
 }
 

@@ -4,11 +4,13 @@
 // nothing.
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "imageprocs/colour_adjust.h"
 #include "imageprocs/colour_depth.h"
 #include "imageprocs/convolution.h"
 #include "imageprocs/nv_bitmap.h"
+#include "imageprocs/transparent_keys.h"
 #include "platform/core/exceptions.h"
 #include "server/manage.h"
 #include "server/messages.h"
@@ -34,6 +36,7 @@ void Convolve(TManage& m, bool sharpen, int amount) {
   TBitmap& image = *m.bmpMemory;
   if (m.FColourDepth != 24 || image.PixelFormat() != pf24bit) {
     m.FColourDepth = 24;
+    m.KeepTransparentIndex();
     image.SetPixelFormat(pf24bit);
   }
   if (sharpen)
@@ -78,6 +81,24 @@ void TManage::SetColorDepth(int32_t value) {
   const int current = BitsPerPixel(bmpMemory->PixelFormat());
   TBitmap work;
   if (target < current) {
+    if (const TBitmap* key = KeyChannelOf(*FAlpha, *bmpMemory)) {
+      // The pixels of the index the image was read with take an entry of their own again, which
+      // then decides; in fewer colours than 256 the transparent colour decides.
+      const int index = target == 8 ? ReduceKeepingChannel(*bmpMemory, *key, work, FTransparentColour) : -1;
+      if (index >= 0) {
+        FAlpha->AlphaChannel() = GreyChannel(0, 0, 255);
+        FAlpha->SetKeyChannel(false);
+        FAlpha->SetTransparentIndex(uint8_t(index));
+        // The entry shows the colour the pixels had, as the file's entry did.
+        std::vector<TRGBQuad> palette = work.Palette();
+        palette[size_t(index)] = ColorToQuad(FTransparentColour);
+        work.SetColorTable(palette);
+        ReplaceImage(std::move(work));
+        FJpegGrayScale = false;
+        return;
+      }
+      StopIndexDeciding(*FAlpha);
+    }
     // Two colours are chosen from sixteen.
     if (target == 1 && bmpMemory->PixelFormat() != pf4bit) {
       ReduceColours(*bmpMemory, work, pf4bit);
@@ -86,6 +107,7 @@ void TManage::SetColorDepth(int32_t value) {
     ReduceColours(*bmpMemory, work, format);
     ReplaceImage(std::move(work));
   } else if (target > current) {
+    if (format == pf24bit) KeepTransparentIndex();
     ConvertKeepPalette(*bmpMemory, work, format);
     ReplaceImage(std::move(work));
   }

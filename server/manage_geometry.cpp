@@ -10,6 +10,7 @@
 #include "imageprocs/nv_bitmap.h"
 #include "imageprocs/resize.h"
 #include "imageprocs/rotate.h"
+#include "imageprocs/transparent_keys.h"
 #include "platform/core/exceptions.h"
 #include "platform/core/numbers.h"
 #include "platform/core/strings.h"
@@ -44,6 +45,16 @@ int32_t ToInt32(int64_t value) {
   return int32_t(value);
 }
 
+// The transparent index of an indexed image read with it, while BGColor (one field with
+// TransparentColor) is its colour: the area a crop or a turn adds is transparent as the rest of
+// the background, not the pixels of another entry of that colour. -1 otherwise.
+int TransparentBackgroundIndex(const TManage& m) {
+  const TAlpha& alpha = *m.FAlpha;
+  if (!m.FTransparent || alpha.TransparencyType() != ttGIF || !alpha.IndexDecides()) return -1;
+  const int index = TransparentIndexOf(alpha, *m.bmpMemory, m.FTransparentColour);
+  return index == alpha.TransparentIndex() ? index : -1;
+}
+
 // The resizing road of Scale and Resize; a side of 0 or less leaves the image as it is.
 void ResizeImage(TManage& m, int64_t newWidth, int64_t newHeight) {
   if (newWidth <= 0 || newHeight <= 0) return;
@@ -51,7 +62,10 @@ void ResizeImage(TManage& m, int64_t newWidth, int64_t newHeight) {
   const int w = int(newWidth);
   const int h = int(newHeight);
   const uint8_t kernel = KernelOf(m.FFilterType);
-  if (m.FResample && m.FAlpha->TransparencyType() != ttAlpha) {
+  // Resampling leaves the palette: the pixels of a file's transparent index go on as a channel.
+  if (m.FResample) m.KeepTransparentIndex();
+  const bool keyed = HoldsIndexChannel(*m.FAlpha, *m.bmpMemory);
+  if (m.FResample && m.FAlpha->TransparencyType() != ttAlpha && !keyed) {
     // Into itself: a 24-bit image that shrinks does so within its own pixel block, with no
     // second frame (a failure leaves it as it was).
     ResizeBitmap(w, h, *m.bmpMemory, *m.bmpMemory, true, kernel);
@@ -62,7 +76,10 @@ void ResizeImage(TManage& m, int64_t newWidth, int64_t newHeight) {
   TBitmap work;
   ResizeBitmap(w, h, work, *m.bmpMemory, m.FResample, kernel);
   if (m.FResample) m.SetWorkColourDepth(work);
-  if (m.FAlpha->TransparencyType() == ttAlpha) m.FAlpha->Resize(w, h, m.FResample, kernel);
+  if (m.FAlpha->TransparencyType() == ttAlpha)
+    m.FAlpha->Resize(w, h, m.FResample, kernel);
+  else if (keyed)
+    m.FAlpha->Resize(w, h);  // each pixel is transparent or not: dropped or repeated, never blended
   m.ReplaceImage(std::move(work));
   m.UpdateExifDimensions();
 }
@@ -106,6 +123,8 @@ void TManage::Crop(int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
   const TPixelFormat pf = bmpMemory->PixelFormat();
   CheckBitmapSize(right - left, bottom - top, pf);
   EnsurePaletteColour(FTransparentColour);
+  const bool keyed = HoldsIndexChannel(*FAlpha, *bmpMemory);
+  const int backIndex = TransparentBackgroundIndex(*this);
   const int width = int(right - left), height = int(bottom - top);
   const bool inside = left >= 0 && top >= 0 && right <= bmpMemory->Width() && bottom <= bmpMemory->Height();
   if (inside && width > 0 && height > 0 && BitsPerPixel(pf) >= 8) {
@@ -115,6 +134,9 @@ void TManage::Crop(int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
     TBitmapBuilder work(width, height, pf);
     work.Palette() = bmpMemory->Palette();
     work.Bitmap().Canvas().FillRect(Rect(0, 0, width, height), FTransparentColour);
+    if (backIndex >= 0)
+      for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) SetPixelIndex(work.Bitmap().ScanLine(y), x, pf, uint8_t(backIndex));
     // The part of the rectangle that the image covers; the rest keeps the background.
     const int64_t fromX = std::max<int64_t>(left, 0);
     const int64_t fromY = std::max<int64_t>(top, 0);
@@ -125,7 +147,10 @@ void TManage::Crop(int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
                  int(toX - fromX), int(toY - fromY));
     ReplaceImage(work.Take());
   }
-  if (FAlpha->TransparencyType() == ttAlpha) FAlpha->Crop(x1, y1, x2, y2, FExtraAlphaValue);
+  if (FAlpha->TransparencyType() == ttAlpha)
+    FAlpha->Crop(x1, y1, x2, y2, FExtraAlphaValue);
+  else if (keyed)
+    FAlpha->Crop(x1, y1, x2, y2, 0);  // the background added is the transparent colour
   UpdateExifDimensions();
 }
 
@@ -136,23 +161,37 @@ void TManage::Rotate(float angle) {
   const double turn = NormaliseRotationAngle(angle);
   enforce<EInvalidGraphic>(std::isfinite(turn), vl::msg::kInvalidRotationAngle);
   EnsurePaletteColour(FTransparentColour);
+  const bool keyed = HoldsIndexChannel(*FAlpha, *bmpMemory);
+  // The corners take the transparent index: given a colour of its own for the turn, it is the
+  // one entry of the background colour.
+  const int backIndex = TransparentBackgroundIndex(*this);
+  TBitmap source(*bmpMemory);
+  TColor background = FTransparentColour;
+  if (backIndex >= 0)
+    if (const auto own = MakeEntryUnique(source, backIndex)) background = *own;
   TnvBitmap copy;
-  copy.Assign(*bmpMemory);
-  copy.Rotate(turn, FResample, FTransparentColour);
+  copy.Assign(source);
+  copy.Rotate(turn, FResample, background);
+  if (backIndex >= 0) copy.SetPaletteEntry(backIndex, FTransparentColour);
   ReplaceImage(std::move(copy));
   UpdateExifDimensions();
-  if (FAlpha->TransparencyType() == ttAlpha && turn != 0 && turn != 360)
+  if (turn == 0 || turn == 360) return;
+  if (FAlpha->TransparencyType() == ttAlpha)
     FAlpha->Rotate(float(turn), FExtraAlphaValue);
+  else if (keyed)
+    FAlpha->Rotate(float(turn), 0);  // the corners are the transparent colour
 }
 
 void TManage::FlipX() {
+  const bool keyed = HoldsIndexChannel(*FAlpha, *bmpMemory);
   FlipBitmapX(*bmpMemory);
-  if (FAlpha->TransparencyType() == ttAlpha) FAlpha->FlipX();
+  if (FAlpha->TransparencyType() == ttAlpha || keyed) FAlpha->FlipX();
 }
 
 void TManage::FlipY() {
+  const bool keyed = HoldsIndexChannel(*FAlpha, *bmpMemory);
   FlipBitmapY(*bmpMemory);
-  if (FAlpha->TransparencyType() == ttAlpha) FAlpha->FlipY();
+  if (FAlpha->TransparencyType() == ttAlpha || keyed) FAlpha->FlipY();
 }
 
 void TManage::UpdateExifDimensions() {

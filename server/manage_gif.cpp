@@ -2,6 +2,7 @@
 // made of the current image holds, which GifData and AddToGIF share.
 #include "imageprocs/colour_depth.h"
 #include "imageprocs/merge.h"
+#include "imageprocs/transparent_keys.h"
 #include "platform/core/exceptions.h"
 #include "server/manage.h"
 #include "server/messages.h"
@@ -10,10 +11,29 @@ namespace vl::server {
 
 TManage::GifFrameSource TManage::GifFrameOf() const {
   GifFrameSource source;
-  if (FAlpha->TransparencyType() == ttAlpha) {
+  const TTransparencyType kind = FAlpha->TransparencyType();
+  if (kind == ttPalette && IsIndexed(bmpMemory->PixelFormat())) {
+    // Palette alpha flattened as an alpha channel is, except that what is fully clear stays
+    // transparent: the frame's one transparent index stands for every such entry.
+    source.changed.emplace(*bmpMemory);
+    source.transIndex = FlattenPaletteAlphaKeepingClear(*source.changed, PaletteAlpha(), FBackgroundColour);
+    source.byAlpha = source.transIndex >= 0;
+    return source;
+  }
+  if (kind == ttAlpha) {
     // GifData flattens the channel for good before it gets here; a frame shows the same.
     source.changed.emplace(*bmpMemory);
     CombineAlphaWithBackground(*source.changed, *FAlpha, FBackgroundColour);
+  }
+  if (const TBitmap* key = KeyChannelOf(*FAlpha, *bmpMemory)) {
+    // The pixels of a file's index or 16-bit colour, one by one: no colour of the 24-bit
+    // pixels tells them. They keep the colour they showed (the background under a channel).
+    const TBitmap& image = source.changed ? *source.changed : *bmpMemory;
+    TBitmap reduced;
+    source.transIndex = ReduceKeepingChannel(image, *key, reduced, kind == ttAlpha ? FBackgroundColour : FTransparentColour);
+    source.changed = std::move(reduced);
+    source.byAlpha = source.transIndex >= 0;
+    return source;
   }
   if (!FTransparent) return source;
   const TBitmap& image = source.changed ? *source.changed : *bmpMemory;
@@ -29,10 +49,10 @@ TManage::GifFrameSource TManage::GifFrameOf() const {
   return source;
 }
 
-void TManage::SetGifTransparency(TGIFFrame& frame, int transIndex) const {
+void TManage::SetGifTransparency(TGIFFrame& frame, const GifFrameSource& source) const {
   // A colour the image lacks makes no pixel transparent rather than whatever index 255 shows.
-  frame.IsTransparent = FTransparent && transIndex >= 0;
-  frame.TransColour = uint8_t(transIndex < 0 ? 255 : transIndex);
+  frame.IsTransparent = (FTransparent || source.byAlpha) && source.transIndex >= 0;
+  frame.TransColour = uint8_t(source.transIndex < 0 ? 255 : source.transIndex);
 }
 
 void TManage::AddToGIF(int32_t frame) {
@@ -53,7 +73,7 @@ void TManage::AddToGIF(int32_t frame) {
   TGIFFrame& added = FGIFMemory->GIFImageList().GetImage(index);
   added.Delay = uint16_t(FGIFDelay);
   if (FGIFDisposeMethod >= 0 && FGIFDisposeMethod <= 3) added.DisposeMethod = TDisposeMethod(FGIFDisposeMethod);
-  SetGifTransparency(added, source.transIndex);
+  SetGifTransparency(added, source);
 }
 
 void TManage::GIFOptimize() {

@@ -1,8 +1,10 @@
 // The merge members: a second image placed onto the current one (the Back members) or the current
 // image placed onto a second one, which then becomes the current image (the Front members).
 #include <memory>
+#include <optional>
 
 #include "imageprocs/merge.h"
+#include "imageprocs/transparent_keys.h"
 #include "platform/core/strings.h"
 #include "platform/graphics/handles.h"
 #include "server/image_loader.h"
@@ -42,13 +44,23 @@ SecondImage TakeFromHandle(TManage::BitmapHandle handle) {
   return image;
 }
 
+// Where the transparency of an indexed image is the index its file named, only the pixels of
+// that index stay out of a merge, not those of another entry of the same colour: in the copy
+// merged, the index takes a colour of its own, which the merge then leaves out.
+std::optional<TColor> GiveIndexItsOwnColour(const TAlpha& alpha, TBitmap& copy) {
+  if (alpha.TransparencyType() != ttGIF || !alpha.IndexDecides() || !IsIndexed(copy.PixelFormat())) return std::nullopt;
+  return MakeEntryUnique(copy, alpha.TransparentIndex());
+}
+
 // The foreground onto the current image, which keeps its size and depth. Runs once the
 // foreground has loaded, so a foreground that fails leaves the image and its alpha as they were.
-void MergeForeground(TManage& m, const SecondImage& fore, int x, int y) {
+void MergeForeground(TManage& m, SecondImage fore, int x, int y) {
   if (!m.FKeepAlpha) m.FlattenAlpha();
   // The foreground's own transparent colour wins over the object's.
   const bool useTransparent = fore.loaded.Transparent || m.FTransparent;
-  const TColor transparentColour = fore.loaded.Transparent ? fore.loaded.TransColour : m.FTransparentColour;
+  TColor transparentColour = fore.loaded.Transparent ? fore.loaded.TransColour : m.FTransparentColour;
+  if (fore.loaded.Transparent)
+    if (const auto own = GiveIndexItsOwnColour(fore.alpha, fore.bitmap)) transparentColour = *own;
   TBitmap& image = *m.bmpMemory;
   const TTransparencyType kind = fore.alpha.TransparencyType();
   if (image.PixelFormat() == pf24bit && kind == ttAlpha) {
@@ -86,25 +98,39 @@ void MergeOntoBackground(TManage& m, SecondImage& back, bool fromHandle, int x, 
   const bool keepBoth = m.FKeepAlpha && target24 && ownKind == ttAlpha;
   if (backHasChannel && !keepBoth) CombineAlphaWithBackground(target, back.alpha, back.loaded.BackgroundColour);
 
-  const TBitmap& image = *m.bmpMemory;
+  // The image's own transparent pixels, where they are its file's index, by a colour of their
+  // own in a copy.
+  std::optional<TBitmap> copy;
+  TColor transparentColour = m.FTransparentColour;
+  if (m.FTransparent && ownKind == ttGIF) {
+    copy.emplace(*m.bmpMemory);
+    std::optional<TColor> own = GiveIndexItsOwnColour(*m.FAlpha, *copy);
+    if (const TBitmap* key = KeyChannelOf(*m.FAlpha, *m.bmpMemory); key && !own)
+      own = PaintMarkedFree(*copy, *key, m.FTransparentColour);
+    if (own)
+      transparentColour = *own;
+    else
+      copy.reset();
+  }
+  const TBitmap& image = copy ? *copy : *m.bmpMemory;
   if (ownKind == ttPalette) m.FAlpha->SetTransparentArray(m.FTransparentArray);
   if (!target24 && (ownKind == ttAlpha || ownKind == ttPalette)) {
     // As onto a 24-bit background, the image shows by its alpha: where it is clear the
     // background stays.
-    WatermarkAlphaOnPalette(target, image, m.FTransparent, m.FTransparentColour, m.FTransPercent, m.FTile, x, y,
+    WatermarkAlphaOnPalette(target, image, m.FTransparent, transparentColour, m.FTransPercent, m.FTile, x, y,
                             *m.FAlpha);
   } else if (!target24) {
-    WatermarkPalette(target, image, m.FTransparent, m.FTransparentColour, m.FTransPercent, m.FTile, x, y);
+    WatermarkPalette(target, image, m.FTransparent, transparentColour, m.FTransPercent, m.FTile, x, y);
   } else if (ownKind == ttPalette) {
-    WatermarkPaletteAlpha(target, image, m.FTransparent, m.FTransparentColour, m.FTransPercent, m.FTile, x, y,
+    WatermarkPaletteAlpha(target, image, m.FTransparent, transparentColour, m.FTransPercent, m.FTile, x, y,
                           *m.FAlpha);
   } else if (ownKind == ttAlpha) {
     // A background without a channel of its own (any bitmap given by handle) makes this the
     // plain alpha merge.
-    WatermarkAlphaOnAlpha(target, image, m.FTransparent, m.FTransparentColour, m.FTransPercent, m.FTile, x, y,
+    WatermarkAlphaOnAlpha(target, image, m.FTransparent, transparentColour, m.FTransPercent, m.FTile, x, y,
                           *m.FAlpha, back.alpha, m.FKeepAlpha);
   } else {
-    WatermarkBitmap(target, image, m.FTransparent, m.FTransparentColour, m.FTransPercent, m.FTile, x, y);
+    WatermarkBitmap(target, image, m.FTransparent, transparentColour, m.FTransPercent, m.FTile, x, y);
   }
 
   m.ReplaceImage(std::move(target));

@@ -24,7 +24,7 @@ const ImageFormat& FormatForExtension(const WideString& ext) {
 void TManage::EncodeImage(const ImageFormat& format, TStream& out, EncodeRoad road, bool keepAlpha) {
   const FormatCodec& codec = CodecOf(format);
   enforce<EInvalidFormat>(codec.Write != nullptr, formatmsg::kUnsupportedImageType);
-  if (!keepAlpha) FlattenAlpha();
+  if (!keepAlpha && !(codec.FlattensItself && codec.FlattensItself(*this))) FlattenAlpha();
   codec.Write(*this, out, road);
 }
 

@@ -1,5 +1,7 @@
 // The settings a script reads and writes and that other members only consult: properties that
 // store their value (some with a range rule) and return it.
+#include <utility>
+
 #include "server/dispids.h"
 #include "server/manage.h"
 
@@ -65,8 +67,10 @@ void RegisterSettingsMembers(ManageTable& t) {
   t.ReadOnlyField(u"ReadYDPI", 0x139, &TManage::FReadYDPI);
 
   // Colours (BGColor and TransparentColor are one value)
-  ColourProperty(t, u"BGColor", 0xD, &TManage::FTransparentColour);
-  ColourProperty(t, u"TransparentColor", 0x100, &TManage::FTransparentColour);
+  for (const auto& [name, id] : {std::pair{u"BGColor", com::DISPID(0xD)}, std::pair{u"TransparentColor", com::DISPID(0x100)}})
+    t.Property(
+        name, id, [](TManage& m) { return TManage::ColourToString(m.FTransparentColour); },
+        [](TManage& m, const WideString& text) { m.SetTransparentColour(text); });
   ColourProperty(t, u"PenColor", 0x36, &TManage::FPenColour);
   ColourProperty(t, u"BrushColor", 0x38, &TManage::FBrushColour);
   ColourProperty(t, u"TextColor", 0x18, &TManage::FTextColour);

@@ -339,8 +339,10 @@ void TPNGReader::ApplyTransparency() {
       if (data.size() != 2) return;
       const uint16_t grey = U16At(data.data());
       if (depth == 16) {
+        // Only the 16-bit samples tell the transparent pixels: a channel of them.
         alpha.SetGrey(grey);
         alpha.SetTransparencyType(ttAlpha);
+        alpha.SetKeyChannel(true);
         return;
       }
       // A sample the depth cannot hold matches no pixel.
@@ -351,6 +353,7 @@ void TPNGReader::ApplyTransparency() {
       alpha.SetTransparencyType(ttGIF);
       alpha.SetHasSingleTransparency(true);
       alpha.SetTransparentIndex(uint8_t(index));
+      alpha.SetIndexDecides(true);
       alpha.SetSingleTransColour(table_[size_t(index)]);
       return;
     }
@@ -362,6 +365,7 @@ void TPNGReader::ApplyTransparency() {
       alpha.SetBlue(blue);
       if (depth == 16) {
         alpha.SetTransparencyType(ttAlpha);
+        alpha.SetKeyChannel(true);
       } else {
         alpha.SetTransparencyType(ttSingleRGB);
         alpha.SetHasSingleTransparency(true);
@@ -378,6 +382,8 @@ void TPNGReader::ApplyTransparency() {
       alpha.SetArraySize(uint16_t(count));
       for (int i = 0; i < 256; ++i) alpha.SetPaletteEntry(uint8_t(i), table_[i]);
       alpha.FindPaletteTransparency();
+      // One fully transparent entry: its pixels, not every pixel of its colour.
+      if (alpha.TransparencyType() == ttGIF) alpha.SetIndexDecides(true);
       return;
     }
     default:

@@ -18,10 +18,17 @@ class PixelWriter {
   PixelWriter(TBitmap& dest, const TBitmap& source) : pf_(dest.PixelFormat()), destPalette_(dest.Palette()) {
     if (IsIndexed(source.PixelFormat())) {
       // One answer per source palette entry.
+      // An entry the destination holds at the same index keeps its index: a palette may hold a
+      // colour twice (a GIF's transparent index repeating a colour that pixels show), and a copy
+      // between bitmaps of one palette must not move pixels from one of the two to the other.
       const auto& from = source.Palette();
+      const auto& to = dest.Palette();
       for (size_t i = 0; i < from.size(); ++i) {
-        if (IsIndexed(pf_))
-          indexMap_[i] = uint8_t(NearestColourIndex(dest.Palette(), from[i].Red, from[i].Green, from[i].Blue));
+        if (IsIndexed(pf_)) {
+          const bool same = i < to.size() && to[i].Red == from[i].Red && to[i].Green == from[i].Green &&
+                            to[i].Blue == from[i].Blue;
+          indexMap_[i] = same ? uint8_t(i) : uint8_t(NearestColourIndex(to, from[i].Red, from[i].Green, from[i].Blue));
+        }
         colourMap_[i] = from[i];
       }
     }

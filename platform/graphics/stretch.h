@@ -2,7 +2,8 @@
 // halftone stretching by area averaging. The canvas and the pixel-format conversions use these.
 //
 // Every routine converts between the two bitmaps' formats: a pixel written to an indexed bitmap
-// takes the nearest colour of its palette; a pixel read from an indexed bitmap is its palette
+// takes the nearest colour of its palette (an indexed pixel keeps its index where the destination
+// holds the same colour at that index); a pixel read from an indexed bitmap is its palette
 // colour. The destination rectangle is clipped to the destination; source coordinates are kept
 // inside the source (a part of the source rectangle outside it reads the nearest edge pixel).
 // An empty rectangle (right <= left or bottom <= top) copies nothing, and so does a rectangle

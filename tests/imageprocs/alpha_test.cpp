@@ -271,23 +271,60 @@ TEST(Alpha, TransparentIndexOfFollowsTheIndexAFileNamed) {
     const char* name;
     TTransparencyType kind;
     int named;
+    bool decides;
     TColor colour;
     int index;
   } cases[] = {
-      {"the named index", ttGIF, 2, black, 2},
-      {"a named index of another colour: the first of the colour", ttGIF, 1, black, 0},
-      {"a named index past the palette", ttGIF, 200, black, 0},
-      {"no index named", ttNone, 2, black, 0},
-      {"a colour the palette lacks", ttGIF, 2, RGBColor(1, 2, 3), -1},
+      {"the named index", ttGIF, 2, true, black, 2},
+      {"an index that does not decide (the script gave the colour): the first of the colour", ttGIF, 2, false,
+       black, 0},
+      {"a named index of another colour: the first of the colour", ttGIF, 1, true, black, 0},
+      {"a named index past the palette", ttGIF, 200, true, black, 0},
+      {"no index named", ttNone, 2, true, black, 0},
+      {"a colour the palette lacks", ttGIF, 2, true, RGBColor(1, 2, 3), -1},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     TAlpha a;
     a.SetTransparencyType(c.kind);
     a.SetTransparentIndex(uint8_t(c.named));
+    a.SetIndexDecides(c.decides);
     EXPECT_EQ(TransparentIndexOf(a, image, c.colour), c.index);
   }
   TAlpha named;
   named.SetTransparencyType(ttGIF);
+  named.SetIndexDecides(true);
   EXPECT_EQ(TransparentIndexOf(named, vltest::Bitmap24({{black}}), black), -1);  // no palette
+}
+
+TEST(Alpha, TheIndexAFileNamedBecomesAKeyChannelWhenTheImageLeavesItsPalette) {
+  const TColor black = 0, blue = RGBColor(0, 0, 255);
+  TBitmap image = vltest::Indexed(pf8bit, {black, blue, black}, {{0, 2, 1}, {2, 2, 0}});
+  TAlpha a;
+  a.SetTransparencyType(ttGIF);
+  a.SetTransparentIndex(2);
+  KeepIndexAsChannel(a, image);  // the index does not decide: nothing
+  EXPECT_FALSE(a.KeyChannel());
+  a.SetIndexDecides(true);
+  KeepIndexAsChannel(a, image);
+  ASSERT_TRUE(a.KeyChannel());
+  EXPECT_EQ(Rows(a), (std::vector<std::vector<int>>{{255, 0, 255}, {0, 0, 255}}));
+  EXPECT_TRUE(HoldsIndexChannel(a, image));
+  EXPECT_EQ(KeyChannelOf(a, image), nullptr);  // still indexed: the index itself tells
+  image.SetPixelFormat(pf24bit);
+  EXPECT_EQ(KeyChannelOf(a, image), &a.AlphaChannel());
+  EXPECT_EQ(KeyChannelOf(a, vltest::Bitmap24({{black}})), nullptr);  // another size
+  // A colour the script gives ends it.
+  StopIndexDeciding(a);
+  EXPECT_FALSE(a.IndexDecides());
+  EXPECT_FALSE(a.KeyChannel());
+  EXPECT_EQ(a.TransparencyType(), ttGIF);
+  EXPECT_EQ(KeyChannelOf(a, image), nullptr);
+  // A 16-bit colour's channel is a key as kind ttAlpha.
+  TAlpha wide;
+  wide.SetTransparencyType(ttAlpha);
+  wide.AlphaChannel() = GreyChannel(3, 2, 0);
+  EXPECT_EQ(KeyChannelOf(wide, image), nullptr);
+  wide.SetKeyChannel(true);
+  EXPECT_EQ(KeyChannelOf(wide, image), &wide.AlphaChannel());
 }

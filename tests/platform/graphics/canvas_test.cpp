@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "platform/graphics/bitmap.h"
 #include "platform/graphics/stretch.h"
 #include "tests/platform/graphics/graphics_testing.h"
@@ -116,6 +118,36 @@ TEST(Canvas, OneBitDarkEntryWinsWhateverItsIndex) {
   TBitmap dest(1, 1, pf1bit);
   StretchCopy(dest, Rect(0, 0, 1, 1), src, Rect(0, 0, 4, 2));
   EXPECT_EQ(dest.PixelColor(0, 0), clBlack);
+}
+
+TEST(Canvas, AnIndexedCopyKeepsIndexesOfAColourThePaletteHoldsTwice) {
+  // Black at 0 and again at 2 (a GIF's transparent index repeating a shown colour): stretched
+  // into a bitmap of the same palette, a pixel of index 2 stays 2, not the first black.
+  for (TPixelFormat pf : {pf4bit, pf8bit}) {
+    SCOPED_TRACE(BitsPerPixel(pf));
+    TBitmap src(2, 1, pf);
+    std::vector<TRGBQuad> palette(src.Palette().size());
+    palette[1] = RGBQuad(0, 0, 255);
+    src.SetColorTable(palette);
+    SetPixelIndex(src.ScanLine(0), 0, pf, 2);
+    SetPixelIndex(src.ScanLine(0), 1, pf, 1);
+    TBitmap dest(4, 2, pf);
+    dest.SetColorTable(palette);
+    StretchCopy(dest, Rect(0, 0, 4, 2), src, Rect(0, 0, 2, 1));
+    for (int y = 0; y < 2; ++y)
+      for (int x = 0; x < 4; ++x) EXPECT_EQ(GetPixelIndex(dest.ScanLine(y), x, pf), x < 2 ? 2 : 1) << x << "," << y;
+    // Into another palette the colour decides: the first entry of it there.
+    std::vector<TRGBQuad> other(palette);
+    other[0] = RGBQuad(9, 9, 9);
+    other[3] = RGBQuad(0, 0, 0);
+    dest.SetColorTable(other);
+    StretchCopy(dest, Rect(0, 0, 4, 2), src, Rect(0, 0, 2, 1));
+    EXPECT_EQ(GetPixelIndex(dest.ScanLine(0), 0, pf), 2);  // entry 2 is black there too
+    other[2] = RGBQuad(1, 1, 1);
+    dest.SetColorTable(other);
+    StretchCopy(dest, Rect(0, 0, 4, 2), src, Rect(0, 0, 2, 1));
+    EXPECT_EQ(GetPixelIndex(dest.ScanLine(0), 0, pf), 3);
+  }
 }
 
 TEST(Canvas, HalftoneAveragesTheCoveredArea) {

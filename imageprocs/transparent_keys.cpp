@@ -1,0 +1,147 @@
+#include "imageprocs/transparent_keys.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <cstdlib>
+#include <vector>
+
+#include "imageprocs/colour_depth.h"
+#include "imageprocs/merge_placement.h"
+
+namespace vl {
+
+namespace {
+
+uint32_t Key(uint8_t red, uint8_t green, uint8_t blue) { return uint32_t(red) << 16 | uint32_t(green) << 8 | blue; }
+
+// The free colour nearest to `near` (least squared distance; on a tie the first found, in
+// order of red, green, blue), one bit of `taken` a colour; empty when every colour is taken.
+std::optional<TColor> FreeColourNear(const std::vector<bool>& taken, TColor near) {
+  const int r0 = GetRValue(near), g0 = GetGValue(near), b0 = GetBValue(near);
+  std::optional<TColor> best;
+  int64_t bestDistance = INT64_MAX;
+  // Shells of growing radius (the largest difference of one channel); a colour on the shell of
+  // radius k lies at least k * k away, so the search ends once that passes the best found.
+  for (int k = 0; k <= 255 && int64_t(k) * k <= bestDistance; ++k) {
+    auto consider = [&](int r, int g, int b) {
+      if (taken[Key(uint8_t(r), uint8_t(g), uint8_t(b))]) return;
+      const int64_t d = int64_t(r - r0) * (r - r0) + int64_t(g - g0) * (g - g0) + int64_t(b - b0) * (b - b0);
+      if (d < bestDistance) {
+        bestDistance = d;
+        best = RGBColor(uint8_t(r), uint8_t(g), uint8_t(b));
+      }
+    };
+    for (int r = std::max(r0 - k, 0); r <= std::min(r0 + k, 255); ++r)
+      for (int g = std::max(g0 - k, 0); g <= std::min(g0 + k, 255); ++g) {
+        if (std::abs(r - r0) == k || std::abs(g - g0) == k) {
+          for (int b = std::max(b0 - k, 0); b <= std::min(b0 + k, 255); ++b) consider(r, g, b);
+        } else {
+          if (b0 - k >= 0) consider(r, g, b0 - k);
+          if (b0 + k <= 255) consider(r, g, b0 + k);
+        }
+      }
+  }
+  return best;
+}
+
+}  // namespace
+
+void FlattenPaletteAlpha(TBitmap& indexed, const TTransparentArray& alphaOfIndex, TColor background) {
+  if (!IsIndexed(indexed.PixelFormat())) return;
+  std::vector<TRGBQuad> palette = indexed.Palette();
+  const uint8_t bgRed = GetRValue(background), bgGreen = GetGValue(background), bgBlue = GetBValue(background);
+  for (size_t i = 0; i < palette.size() && i < alphaOfIndex.size(); ++i) {
+    const float w = float(alphaOfIndex[i] / 255.0);
+    TRGBQuad& q = palette[i];
+    q.Red = merge_detail::AlphaBlend(w, q.Red, bgRed);
+    q.Green = merge_detail::AlphaBlend(w, q.Green, bgGreen);
+    q.Blue = merge_detail::AlphaBlend(w, q.Blue, bgBlue);
+  }
+  indexed.SetColorTable(palette);
+}
+
+int FlattenPaletteAlphaKeepingClear(TBitmap& indexed, const TTransparentArray& alphaOfIndex, TColor background) {
+  const TPixelFormat pf = indexed.PixelFormat();
+  if (!IsIndexed(pf)) return -1;
+  FlattenPaletteAlpha(indexed, alphaOfIndex, background);
+  std::array<bool, 256> used{};
+  for (int y = 0; y < indexed.Height(); ++y) {
+    const uint8_t* row = indexed.ScanLine(y);
+    for (int x = 0; x < indexed.Width(); ++x) used[size_t(GetPixelIndex(row, x, pf))] = true;
+  }
+  const size_t entries = indexed.Palette().size();
+  int clear = -1;
+  for (size_t i = 0; i < entries && clear < 0; ++i)
+    if (used[i] && alphaOfIndex[i] == 0) clear = int(i);
+  if (clear < 0) return -1;
+  for (int y = 0; y < indexed.Height(); ++y) {
+    uint8_t* row = indexed.ScanLine(y);
+    for (int x = 0; x < indexed.Width(); ++x) {
+      const size_t index = size_t(GetPixelIndex(row, x, pf));
+      if (index < entries && alphaOfIndex[index] == 0) SetPixelIndex(row, x, pf, uint8_t(clear));
+    }
+  }
+  return clear;
+}
+
+std::optional<TColor> MakeEntryUnique(TBitmap& indexed, int index) {
+  std::vector<TRGBQuad> palette = indexed.Palette();
+  if (!IsIndexed(indexed.PixelFormat()) || index < 0 || size_t(index) >= palette.size()) return std::nullopt;
+  std::vector<bool> taken(size_t(1) << 24);
+  for (size_t i = 0; i < palette.size(); ++i)
+    if (int(i) != index) taken[Key(palette[i].Red, palette[i].Green, palette[i].Blue)] = true;
+  const std::optional<TColor> free = FreeColourNear(taken, QuadToColor(palette[size_t(index)]));
+  if (!free) return std::nullopt;  // never: a palette holds at most 256 colours
+  const TRGBQuad fresh = ColorToQuad(*free);
+  TRGBQuad& q = palette[size_t(index)];
+  q.Red = fresh.Red;
+  q.Green = fresh.Green;
+  q.Blue = fresh.Blue;
+  indexed.SetColorTable(palette);
+  return free;
+}
+
+std::optional<TColor> PaintMarkedFree(TBitmap& image, const TBitmap& channel, TColor near) {
+  if (image.PixelFormat() != pf24bit || channel.Width() != image.Width() || channel.Height() != image.Height())
+    return std::nullopt;
+  std::vector<bool> taken(size_t(1) << 24);
+  bool marked = false;
+  for (int y = 0; y < image.Height(); ++y) {
+    const uint8_t* p = image.ScanLine(y);
+    const uint8_t* a = channel.ScanLine(y);
+    for (int x = 0; x < image.Width(); ++x, p += 3) {
+      if (a[x] == 0)
+        marked = true;
+      else
+        taken[Key(p[2], p[1], p[0])] = true;
+    }
+  }
+  const std::optional<TColor> free = marked ? FreeColourNear(taken, near) : std::nullopt;
+  if (!free) return std::nullopt;
+  const uint8_t red = GetRValue(*free), green = GetGValue(*free), blue = GetBValue(*free);
+  for (int y = 0; y < image.Height(); ++y) {
+    uint8_t* p = image.ScanLine(y);
+    const uint8_t* a = channel.ScanLine(y);
+    for (int x = 0; x < image.Width(); ++x, p += 3)
+      if (a[x] == 0) {
+        p[0] = blue;
+        p[1] = green;
+        p[2] = red;
+      }
+  }
+  return free;
+}
+
+int ReduceKeepingChannel(const TBitmap& image, const TBitmap& channel, TBitmap& dest, TColor near) {
+  TBitmap work(image);
+  if (work.PixelFormat() != pf24bit) work.SetPixelFormat(pf24bit);
+  const std::optional<TColor> free = PaintMarkedFree(work, channel, near);
+  if (!free) {
+    ReduceColours(work, dest, pf8bit);
+    return -1;
+  }
+  return ReduceColoursKeeping(work, dest, *free);
+}
+
+}  // namespace vl

@@ -1,0 +1,43 @@
+// Transparency of single palette entries and single pixels kept exact where the colours alone
+// cannot tell it: palette alpha flattened in the palette, an entry given a colour of its own, and
+// a 24-bit image reduced for GIF with its transparent pixels on an entry no other pixel takes.
+#pragma once
+
+#include <optional>
+
+#include "imageprocs/alpha.h"
+#include "platform/core/types.h"
+#include "platform/graphics/bitmap.h"
+
+namespace vl {
+
+// Flattens palette transparency onto the background within the palette: entry i takes what
+// CombineAlphaWithBackground makes of a pixel of its colour with alpha alphaOfIndex[i], so the
+// image shows what the same picture with an alpha channel shows once flattened. The pixels keep
+// their indexes; a bitmap without a palette is left alone.
+void FlattenPaletteAlpha(TBitmap& indexed, const TTransparentArray& alphaOfIndex, TColor background);
+
+// FlattenPaletteAlpha for GIF output, which has one transparent index: the pixels of every fully
+// clear entry (alpha 0) then take the first fully clear entry that a pixel uses, whose index is
+// the answer; -1 when no pixel is fully clear.
+int FlattenPaletteAlphaKeepingClear(TBitmap& indexed, const TTransparentArray& alphaOfIndex, TColor background);
+
+// Gives entry `index` of an indexed bitmap a colour that no other entry holds: its own when none
+// does, else the nearest free colour. Answers that colour; nothing (and no change) for an index
+// outside the palette.
+std::optional<TColor> MakeEntryUnique(TBitmap& indexed, int index);
+
+// Paints the pixels of a 24-bit image that the channel (of its size) marks 0 with the free
+// colour nearest to `near`: one that no other pixel shows, so that colour alone tells them.
+// Answers that colour; nothing changes and the answer is empty when the channel marks no pixel,
+// no colour is free, or the image is not 24 bits or not the channel's size.
+std::optional<TColor> PaintMarkedFree(TBitmap& image, const TBitmap& channel, TColor near);
+
+// Reduces a 24-bit image to 8 bits for GIF, the pixels that the channel (of the image's size)
+// marks 0 on an entry of their own that no other pixel takes: it holds the free colour nearest
+// to `near` (one that no other pixel shows). Answers that entry's index. When the channel marks
+// no pixel, or no colour is free, dest is what ReduceColours to 8 bits makes of the image and the
+// answer is -1.
+int ReduceKeepingChannel(const TBitmap& image, const TBitmap& channel, TBitmap& dest, TColor near);
+
+}  // namespace vl
