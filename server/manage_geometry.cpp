@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <optional>
 
 #include "imageprocs/messages.h"
 #include "imageprocs/nv_bitmap.h"
@@ -165,12 +166,14 @@ void TManage::Rotate(float angle) {
   // The corners take the transparent index: given a colour of its own for the turn, it is the
   // one entry of the background colour.
   const int backIndex = TransparentBackgroundIndex(*this);
-  TBitmap source(*bmpMemory);
+  std::optional<TBitmap> source;
   TColor background = FTransparentColour;
-  if (backIndex >= 0)
-    if (const auto own = MakeEntryUnique(source, backIndex)) background = *own;
+  if (backIndex >= 0) {
+    source.emplace(*bmpMemory);
+    if (const auto own = MakeEntryUnique(*source, backIndex)) background = *own;
+  }
   TnvBitmap copy;
-  copy.Assign(source);
+  copy.Assign(source ? *source : *bmpMemory);
   copy.Rotate(turn, FResample, background);
   if (backIndex >= 0) copy.SetPaletteEntry(backIndex, FTransparentColour);
   ReplaceImage(std::move(copy));
