@@ -17,7 +17,7 @@ native=(
   imagemagick graphicsmagick libvips-tools libjpeg-turbo-progs libimage-exiftool-perl
   libtiff-tools poppler-utils qpdf pngcheck libxml2-utils lighttpd curl hyperfine time
   python3-pil qemu-user libdeflate-dev libhwy-dev gifsicle giflib-tools media-types openssl
-  lighttpd-mod-openssl chromium-headless-shell linux-perf img2pdf fontconfig
+  lighttpd-mod-openssl chromium-headless-shell linux-perf img2pdf fontconfig fonts-dejavu-extra
 )
 # duktape-dev cannot sit beside its i386 twin; the host compiles the duktape.c it ships,
 # so the 32-bit build needs no i386 Duktape package.
@@ -32,10 +32,20 @@ if ! dpkg --print-foreign-architectures | grep -qx i386; then
   $SUDO dpkg --add-architecture i386
   need_update=1
 fi
-for p in "${native[@]}" "${i386[@]}"; do
-  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
-    missing+=("$p")
+# One query over the whole list (a query a package costs seconds in all): a package counts as
+# present when dpkg lists it as installed, for the machine's own architecture (or "all") when the
+# list names none, else for the one it names. A package dpkg has never heard of prints no line.
+native_arch=$(dpkg --print-architecture)
+declare -A present=()
+while read -r name arch status; do
+  [ "$status" = installed ] || continue
+  present["$name:$arch"]=1
+  if [ "$arch" = "$native_arch" ] || [ "$arch" = all ]; then
+    present["$name"]=1
   fi
+done < <(dpkg-query -W -f='${Package} ${Architecture} ${db:Status-Status}\n' "${native[@]}" "${i386[@]}" 2>/dev/null || true)
+for p in "${native[@]}" "${i386[@]}"; do
+  [ -n "${present[$p]:-}" ] || missing+=("$p")
 done
 
 if [ "${#missing[@]}" -eq 0 ] && [ -z "${need_update:-}" ]; then
