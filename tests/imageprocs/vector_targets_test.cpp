@@ -53,10 +53,17 @@ TBitmap Photo(int width, int height, TPixelFormat pf, uint32_t seed) {
 INSTANTIATE_TEST_SUITE_P(EveryTarget, VectorTargets, testing::ValuesIn(hwy::SupportedAndGeneratedTargets()),
                          TargetNameOf);
 
-TEST_P(VectorTargets, DispatchTakesTheTarget) {
-  const int64_t t = GetParam();
-  const size_t lanes = t == HWY_SCALAR ? 1 : (t & (HWY_AVX3 | HWY_AVX3_DL)) ? 16 : t == HWY_AVX2 ? 8 : 4;
-  EXPECT_EQ(FirstPassRows(), lanes);
+// The rows of floats a vector of the target holds: one for the plain code.
+size_t LanesOf(int64_t t) { return t == HWY_SCALAR ? 1 : (t & (HWY_AVX3 | HWY_AVX3_DL)) ? 16 : t == HWY_AVX2 ? 8 : 4; }
+
+TEST_P(VectorTargets, DispatchTakesTheTarget) { EXPECT_EQ(FirstPassRows(), LanesOf(GetParam())); }
+
+// Left to itself, the dispatch takes the widest target the machine runs (the first of the list).
+TEST(VectorDispatch, TakesTheWidestTargetTheMachineRuns) {
+  hwy::SetSupportedTargetsForTest(0);
+  const std::vector<int64_t> usable = hwy::SupportedAndGeneratedTargets();
+  ASSERT_FALSE(usable.empty());
+  EXPECT_EQ(FirstPassRows(), LanesOf(usable.front())) << hwy::TargetName(usable.front());
 }
 
 TEST_P(VectorTargets, ResamplingMatchesTheModel) {

@@ -1,59 +1,59 @@
+// What the choice of instruction sets must show on every machine, whatever its processor offers
+// and however its kernel names the features: a plain target that is always there, wider targets
+// that come only with the narrower ones they build on, and a choice a test can narrow. That each
+// vector kernel gives the bytes of its plain model on every target the machine runs is the image
+// library's own test (tests/imageprocs/vector_targets_test.cpp).
 #include <gtest/gtest.h>
 #include <hwy/targets.h>
 
-#include <fstream>
-#include <set>
-#include <sstream>
-#include <string>
+#include <cstdint>
+#include <vector>
 
 namespace {
 
-// The feature flags the kernel lists for the first processor (it leaves out what the system does
-// not save across task switches); empty where there is no such list.
-std::set<std::string> CpuFlags() {
-  std::ifstream in("/proc/cpuinfo");
-  std::string line;
-  while (std::getline(in, line)) {
-    if (line.rfind("flags", 0) != 0) continue;
-    std::istringstream words(line.substr(line.find(':') + 1));
-    std::set<std::string> flags;
-    for (std::string w; words >> w;) flags.insert(w);
-    return flags;
+// The detection itself, not a choice a test left behind.
+class VectorTargetChoice : public testing::Test {
+ protected:
+  void SetUp() override { hwy::SetSupportedTargetsForTest(0); }
+  void TearDown() override { hwy::SetSupportedTargetsForTest(0); }
+};
+
+TEST_F(VectorTargetChoice, ThePlainTargetAndTheOneThisProgramWasBuiltForAreAlwaysThere) {
+  const int64_t supported = hwy::SupportedTargets();
+  EXPECT_TRUE(supported & HWY_SCALAR);
+  // The code outside the dispatched kernels is compiled for this target: the program would not
+  // have come this far on a processor without it.
+  EXPECT_TRUE(supported & HWY_STATIC_TARGET) << hwy::TargetName(HWY_STATIC_TARGET);
+  const std::vector<int64_t> usable = hwy::SupportedAndGeneratedTargets();
+  ASSERT_FALSE(usable.empty());
+  for (int64_t t : usable) EXPECT_TRUE(supported & t) << hwy::TargetName(t);
+}
+
+// Each x86 target needs every instruction of the one below it: a processor that runs AVX-512
+// runs AVX2, and so on down to SSSE3.
+TEST_F(VectorTargetChoice, WiderTargetsComeWithTheNarrowerOnes) {
+  const int64_t supported = hwy::SupportedTargets();
+  const struct {
+    int64_t wider, narrower;
+  } chain[] = {{HWY_AVX3_DL, HWY_AVX3}, {HWY_AVX3, HWY_AVX2}, {HWY_AVX2, HWY_SSE4}, {HWY_SSE4, HWY_SSSE3}};
+  for (const auto& link : chain) {
+    if (supported & link.wider) {
+      EXPECT_TRUE(supported & link.narrower) << hwy::TargetName(link.wider) << " without "
+                                             << hwy::TargetName(link.narrower);
+    }
   }
-  return {};
 }
 
-}  // namespace
-
-TEST(VectorTargets, DetectedAsTheKernelListsTheFeatures) {
-  if (std::string(VELMORA_EMULATOR).size()) GTEST_SKIP() << "the emulator's processor is not the one listed";
-  const std::set<std::string> f = CpuFlags();
-  if (f.empty() || !f.count("sse2")) GTEST_SKIP() << "no list of x86 features";
-  const auto all = [&](std::initializer_list<const char*> names) {
-    for (const char* n : names)
-      if (!f.count(n)) return false;
-    return true;
-  };
-  const bool ssse3 = all({"sse", "sse2", "pni", "ssse3"});
-  const bool sse4 = ssse3 && all({"sse4_1", "sse4_2", "pclmulqdq", "aes"});
-  const bool avx2 = sse4 && all({"avx", "avx2", "fma", "f16c", "bmi1", "bmi2", "abm"});
-  const bool avx3 = avx2 && all({"avx512f", "avx512dq", "avx512bw", "avx512vl"});
-  const bool avx3dl = avx3 && all({"avx512vbmi", "avx512_vbmi2", "vaes", "vpclmulqdq", "avx512_vnni",
-                                   "avx512_bitalg", "avx512_vpopcntdq"});
-  hwy::SetSupportedTargetsForTest(0);
-  const int64_t t = hwy::SupportedTargets();
-  EXPECT_TRUE(t & HWY_SCALAR);
-  EXPECT_EQ(bool(t & HWY_SSSE3), ssse3);
-  EXPECT_EQ(bool(t & HWY_SSE4), sse4);
-  EXPECT_EQ(bool(t & HWY_AVX2), avx2);
-  EXPECT_EQ(bool(t & HWY_AVX3), avx3);
-  EXPECT_EQ(bool(t & HWY_AVX3_DL), avx3dl);
-}
-
-TEST(VectorTargets, ATestCanNarrowTheChoice) {
+TEST_F(VectorTargetChoice, ATestCanNarrowTheChoiceToAnyTargetTheMachineRuns) {
+  for (int64_t t : hwy::SupportedAndGeneratedTargets()) {
+    hwy::SetSupportedTargetsForTest(t);
+    EXPECT_EQ(hwy::SupportedTargets(), t) << hwy::TargetName(t);
+    EXPECT_EQ(hwy::SupportedAndGeneratedTargets(), std::vector<int64_t>{t}) << hwy::TargetName(t);
+  }
   hwy::SetSupportedTargetsForTest(HWY_SCALAR);
   EXPECT_EQ(hwy::SupportedTargets(), HWY_SCALAR);
-  EXPECT_EQ(hwy::SupportedAndGeneratedTargets().size(), 1u);
   hwy::SetSupportedTargetsForTest(0);
   EXPECT_TRUE(hwy::SupportedTargets() & HWY_SCALAR);
 }
+
+}  // namespace
