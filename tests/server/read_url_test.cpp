@@ -1,8 +1,6 @@
 // ReadURL: images from the local HTTP and HTTPS servers into the Manage object.
 #include <gtest/gtest.h>
 
-#include <chrono>
-
 #include "platform/core/strings.h"
 #include "server/messages.h"
 #include "tests/server/manage_fixture.h"
@@ -117,11 +115,17 @@ TEST_F(ReadURLMember, UnescapingAndTheTimeOutComeFromTheSettings) {
   ASSERT_EQ(call(u"ReadURL", {Variant::String(W(web().url("http", "/files/%41.jpg")))}).hr, com::S_OK);
   EXPECT_EQ(web().Requests().back(), "http\tGET\t/files/A.jpg\t-\t-");
 
+  // A server that answers after 3 s of silence: too late for a time-out of 1 s, in time for one
+  // of 10 s.
   put(u"HTTPTimeout", Variant::Int32(1));
-  const auto start = std::chrono::steady_clock::now();
-  EXPECT_EQ(call(u"ReadURL", {Variant::String(W(web().url("silent", "/x.jpg")))}).description, msg::kReadURLFailed);
-  EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 8.0);
+  const WideString late = W(web().url("http", "/late/A.jpg?after=3"));
+  EXPECT_EQ(call(u"ReadURL", {Variant::String(late)}).description, msg::kReadURLFailed);
   EXPECT_EQ(vltest::Text(get(u"HTTPReturnCode").value), u"0");
+  EXPECT_EQ(call(u"ReadURL", {Variant::String(W(web().url("silent", "/x.jpg")))}).description, msg::kReadURLFailed);
+  EXPECT_EQ(vltest::Text(get(u"HTTPReturnCode").value), u"0");
+  put(u"HTTPTimeout", Variant::Int32(10));
+  const auto inTime = call(u"ReadURL", {Variant::String(late)});
+  EXPECT_EQ(inTime.hr, com::S_OK) << U8(inTime.description);
 }
 
 TEST_F(ReadURLMember, AnEndlessErrorPageKeepsItsHeadAsTextAndATricklingPeerIsCutOff) {
@@ -135,10 +139,8 @@ TEST_F(ReadURLMember, AnEndlessErrorPageKeepsItsHeadAsTextAndATricklingPeerIsCut
   EXPECT_EQ(vltest::Text(get(u"HTTPReturnText").value), head);
   // Two bytes every 0.3 s never fall silent for a 1 s time-out: the request's deadline ends it.
   put(u"HTTPTimeout", Variant::Int32(1));
-  const auto start = std::chrono::steady_clock::now();
   EXPECT_EQ(call(u"ReadURL", {Variant::String(W(web().url("http", "/drip?every=0.3")))}).description,
             msg::kReadURLFailed);
-  EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 60.0);  // hang guard
   EXPECT_EQ(vltest::Text(get(u"HTTPReturnCode").value), u"200");
   EXPECT_EQ(vltest::Text(get(u"HTTPReturnText").value).substr(0, 4), u"....");
   // The object is as it was, and reads again.

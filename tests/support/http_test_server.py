@@ -27,6 +27,7 @@ Paths:
   GET  /drip?every=S     200 and a body that never ends, 2 bytes every S seconds
   GET  /stall?bytes=N    200 claiming 2N bytes, sends N of them and then nothing, until the
                          client hangs up
+  GET  /late/NAME?after=S  www/NAME as /files/NAME serves it, after S seconds of silence
   POST /upload           keeps the body (uploads/N.body) and each multipart part
                          (uploads/N.part.NAME, with NAME.filename and NAME.type); 200
   POST /echo             the request body back, with the request's Content-Type
@@ -144,6 +145,12 @@ class Handler(http.server.BaseHTTPRequestHandler):
         route = parts[1] if len(parts) > 1 else ""
         rest = parts[2] if len(parts) > 2 else ""
         if route == "files" and self.command == "GET":
+            data, content_type = self.www_file(rest)
+            if data is None:
+                return self.answer(404, b"<html>no such file</html>", "text/html")
+            return self.answer(200, data, content_type)
+        if route == "late" and self.command == "GET":
+            time.sleep(float(query.get("after", ["1"])[0]))
             data, content_type = self.www_file(rest)
             if data is None:
                 return self.answer(404, b"<html>no such file</html>", "text/html")

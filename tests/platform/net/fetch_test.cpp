@@ -1,7 +1,6 @@
 // Fetching addresses from the local HTTP and HTTPS servers.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <climits>
 #include <cstdint>
 
@@ -197,15 +196,32 @@ TEST_F(Fetch, TheUserAgentIsSentWhenGiven) {
 }
 
 TEST_F(Fetch, AServerThatNeverAnswersTimesOut) {
-  // Plain HTTP: the request goes out and no answer comes. Over TLS the handshake never ends.
-  for (const std::string scheme : {"http", "https"}) {
-    const auto start = std::chrono::steady_clock::now();
-    const Fetched f = Get(scheme + "://127.0.0.1:" + std::to_string(web().port("silent")) + "/x.jpg", "", "", "", 1);
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    EXPECT_FALSE(f.ok) << scheme;
-    EXPECT_EQ(f.status, 0) << scheme;
-    EXPECT_GE(seconds, 0.9) << scheme;
-    EXPECT_LT(seconds, 8.0) << scheme;
+  // Plain HTTP: the request goes out and no answer comes, and the silence ends it. Over TLS the
+  // handshake never ends, and the connect time-out ends it. Either is the time-out of 1 s, long
+  // before the request's deadline of four of them: the reason says which ended it.
+  const struct {
+    const char* scheme;
+    const char* error;  // empty: libcurl's own text of a connect time-out
+  } cases[] = {{"http", msg::kPeerSilent}, {"https", ""}};
+  for (const auto& c : cases) {
+    HttpRequest request;
+    request.URL = std::string(c.scheme) + "://127.0.0.1:" + std::to_string(web().port("silent")) + "/x.jpg";
+    request.TimeoutSeconds = 1;
+    TMemoryStream body;
+    const HttpResponse r = HttpSend(request, body);
+    EXPECT_FALSE(r.Complete) << c.scheme;
+    EXPECT_EQ(r.Status, 0) << c.scheme;
+    if (*c.error) {
+      EXPECT_EQ(r.Error, c.error) << c.scheme;
+    } else {
+      EXPECT_TRUE(LowerCaseA(r.Error).find("timeout") != std::string::npos ||
+                  LowerCaseA(r.Error).find("timed out") != std::string::npos)
+          << c.scheme << ": " << r.Error;
+    }
+    // FetchURL reports the same as a failure without a status.
+    const Fetched f = Get(request.URL, "", "", "", 1);
+    EXPECT_FALSE(f.ok) << c.scheme;
+    EXPECT_EQ(f.status, 0) << c.scheme;
   }
 }
 
@@ -270,19 +286,12 @@ std::vector<uint8_t> EndlessHead(size_t n) {
   return bytes;
 }
 
-// Seconds since a start; the tests use it only to tell a request that ended from one that hangs.
-double SecondsSince(std::chrono::steady_clock::time_point start) {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
 TEST_F(Fetch, AnAnswerOtherThanOkKeepsTheHeadOfAnEndlessBodyAndStops) {
   for (const char* code : {"404", "500", "401"}) {
-    const auto start = std::chrono::steady_clock::now();
     const Fetched f = Get(web().url("http", std::string("/endless/") + code));
     EXPECT_FALSE(f.ok) << code;
     EXPECT_EQ(std::to_string(f.status), code);
     EXPECT_EQ(f.body, EndlessHead(51200)) << code;
-    EXPECT_LT(SecondsSince(start), 60.0) << code;  // a hang guard only
   }
 }
 
@@ -319,7 +328,6 @@ TEST_F(Fetch, ASilentPeerAndOneThatTricklesAreCutOff) {
       {"/drip?every=0.3", msg::kDeadlinePassed, ""},
   };
   for (const auto& c : cases) {
-    const auto start = std::chrono::steady_clock::now();
     HttpRequest request;
     request.URL = web().url("http", c.path);
     request.TimeoutSeconds = 1;
@@ -332,7 +340,6 @@ TEST_F(Fetch, ASilentPeerAndOneThatTricklesAreCutOff) {
       EXPECT_EQ(vltest::TextOf(body.Bytes()), c.body);
     }
     EXPECT_FALSE(body.Bytes().empty()) << c.path;
-    EXPECT_LT(SecondsSince(start), 60.0) << c.path;  // a hang guard only
   }
   // A deadline the caller sets is kept, also when it has passed before the request starts.
   HttpRequest request;
