@@ -319,8 +319,8 @@ WideString HostServer::DoMapPath(const WideString& path) const {
 
 com::ComPtr<com::IDispatch> HostServer::DoCreateObject(const WideString& progId) const {
   com::Guid clsid;
-  HRESULT hr = com::ClsidFromProgId(progId, clsid);
   std::string detail;
+  HRESULT hr = com::ClsidFromProgId(progId, clsid, &detail);
   com::ComPtr<com::IDispatch> object;
   if (com::Succeeded(hr)) hr = com::CreateInstance(clsid, com::IDispatch::kIid, object.outVoid(), &detail);
   if (com::Failed(hr)) {

@@ -59,7 +59,7 @@ HRESULT LoadServerLibrary(const std::string& path, ServerLibrary& library, std::
   return S_OK;
 }
 
-HRESULT ClsidFromProgId(std::u16string_view progId, Guid& clsid) {
+HRESULT ClsidFromProgId(std::u16string_view progId, Guid& clsid, std::string* detail) {
   if (progId.empty() || progId.find(u'\\') != std::u16string_view::npos) return CO_E_CLASSSTRING;
   try {
     const RegistryData reg = RegistryFile().Read();
@@ -70,7 +70,8 @@ HRESULT ClsidFromProgId(std::u16string_view progId, Guid& clsid) {
     if (!guid) return CO_E_CLASSSTRING;
     clsid = *guid;
     return S_OK;
-  } catch (const Exception&) {
+  } catch (const Exception& e) {
+    SetDetail(detail, e.what());
     return REGDB_E_READREGDB;
   }
 }

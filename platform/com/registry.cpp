@@ -74,21 +74,33 @@ bool Unquote(std::string_view line, size_t& pos, WideString& out) {
   throw EReadError(Format("The registry file is damaged (line %zu).", line));
 }
 
-// Holds a lock on "<registry>.lock" for its lifetime.
+// Holds a lock on "<registry>.lock" for its lifetime. A writer's lock is exclusive and creates the
+// lock file. A reader's is shared and needs only read access to the lock file, so an account that
+// may read the registry but not write it (a web server's) still reads. Since a writer replaces the
+// registry with a rename, any read sees one whole file: a reader that cannot open or lock the lock
+// file (no registration has made it yet, or it is not the reader's to read) reads without it.
 class FileLock {
  public:
   FileLock(const std::string& registry, bool exclusive) {
     const std::string path = registry + ".lock";
-    fd_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
-    if (fd_ < 0) RaiseFileCreateError(Utf8ToWide(path), errno);
+    fd_ = exclusive ? ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644)
+                    : ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd_ < 0) {
+      if (exclusive) RaiseFileCreateError(Utf8ToWide(path), errno);
+      return;
+    }
     while (::flock(fd_, exclusive ? LOCK_EX : LOCK_SH) != 0) {
       if (errno == EINTR) continue;
       const int err = errno;
       ::close(fd_);
-      RaiseFileOpenError(Utf8ToWide(path), err);
+      fd_ = -1;
+      if (exclusive) RaiseFileOpenError(Utf8ToWide(path), err);
+      return;
     }
   }
-  ~FileLock() { ::close(fd_); }
+  ~FileLock() {
+    if (fd_ >= 0) ::close(fd_);
+  }
   FileLock(const FileLock&) = delete;
   FileLock& operator=(const FileLock&) = delete;
 

@@ -3,7 +3,8 @@
 // file: the path in VELMORA_REGISTRY, else $XDG_CONFIG_HOME/velmora/registry, else
 // ~/.config/velmora/registry. Writers hold an exclusive lock on "<file>.lock" while they read,
 // change and replace the file (through a temporary file and a rename), so concurrent
-// registrations neither interleave nor leave a half-written file.
+// registrations neither interleave nor leave a half-written file. Readers open the file and its
+// lock read-only and create nothing, so an account that may only read them finds its classes.
 #pragma once
 
 #include <functional>
@@ -57,7 +58,8 @@ class RegistryFile {
   explicit RegistryFile(std::string path = DefaultPath());
 
   const std::string& path() const { return path_; }
-  // The registry as it stands (empty when the file does not exist yet).
+  // The registry as it stands (empty when the file does not exist yet). A registry that cannot
+  // be read raises an error that names the file and the system's reason.
   RegistryData Read() const;
   // Reads, changes and writes the registry under the exclusive lock. The file is written only
   // when the edit changed something; a failing edit writes nothing.

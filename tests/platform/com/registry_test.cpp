@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <thread>
 
 #include "platform/core/exceptions.h"
@@ -87,6 +88,43 @@ TEST(RegistryFile, AFailingEditOrADamagedFileChangesNothing) {
   vltest::WriteBytes(file.path(), {'[', 'x'});
   EXPECT_THROW(file.Update([](RegistryData& r) { r.CreateKey(u"R\\New"); }), EReadError);
   EXPECT_EQ(vltest::ReadBytes(file.path()), (std::vector<uint8_t>{'[', 'x'}));
+}
+
+// A reader may be an account that can read the registry and nothing more (a web server's): it
+// opens nothing for writing and creates nothing, also when no lock file is there.
+TEST(RegistryFile, ReadingCreatesNothingAndNeedsNoLockFile) {
+  vltest::TempDir dir;
+  RegistryFile file(dir.file("registry"));
+  EXPECT_TRUE(file.Read().empty());
+  EXPECT_FALSE(std::filesystem::exists(file.path() + ".lock"));
+  file.Update([](RegistryData& r) { r.SetValue(u"R\\K", u"", u"v"); });
+  ASSERT_TRUE(std::filesystem::exists(file.path() + ".lock"));
+  for (bool withLock : {true, false}) {
+    if (!withLock) std::filesystem::remove(file.path() + ".lock");
+    EXPECT_EQ(file.Read().GetValue(u"R\\K"), u"v") << withLock;
+    EXPECT_EQ(std::filesystem::exists(file.path() + ".lock"), withLock);
+  }
+  // A registration afterwards takes its lock again.
+  file.Update([](RegistryData& r) { r.SetValue(u"R\\K", u"", u"w"); });
+  EXPECT_EQ(file.Read().GetValue(u"R\\K"), u"w");
+}
+
+TEST(RegistryFile, ARegistryThatCannotBeReadIsNamedWithTheReason) {
+  vltest::TempDir dir;
+  vltest::WriteBytes(dir.file("plain"), {'x'});
+  std::filesystem::create_directories(dir.file("folder/registry"));
+  const struct {
+    std::string path;
+    const char* reason;
+  } cases[] = {{dir.file("plain/registry"), "Not a directory"}, {dir.file("folder/registry"), "Is a directory"}};
+  for (const auto& c : cases) {
+    try {
+      RegistryFile(c.path).Read();
+      ADD_FAILURE() << "read: " << c.path;
+    } catch (const Exception& e) {
+      EXPECT_EQ(std::string(e.what()), "Cannot open file \"" + c.path + "\". " + c.reason);
+    }
+  }
 }
 
 TEST(RegistryFile, PathComesFromTheEnvironment) {
