@@ -1,7 +1,7 @@
 // Creates the Manage object, shows the settings every new object starts with, and writes a copy
-// of the sample picture into the demo's output folder.
-// Run it with `make demo`, or: velmora-host 01-defaults.js (after velmora-regsvr has registered
-// the library).
+// of the sample picture into the working folder.
+// Run it with `make demo`, or from any folder: velmora-host examples/01-defaults.js (after
+// velmora-regsvr has registered the library).
 var m = Server.CreateObject("Velmora64.Manage");
 WScript.Echo(m.Version);
 
@@ -20,8 +20,9 @@ try {
   WScript.Echo("TransparentArray(256) fails: " + e.message);
 }
 
-// The sample picture in, a copy out (the demo runs this script from examples/).
+// The sample picture in (Server.MapPath finds it beside this script), a copy out (a relative
+// name is in the working folder; the demo runs this script from out/).
 m.ReadFile(Server.MapPath("sample.bmp"));
 WScript.Echo("sample.bmp: " + m.Width + " x " + m.Height + " pixels, " + m.ColorDepth + " bits per pixel");
-m.WriteFile("../out/01-sample.bmp");
+m.WriteFile("01-sample.bmp");
 WScript.Echo("written: " + m.FileName);

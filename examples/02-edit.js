@@ -1,6 +1,6 @@
 // Reads the sample picture, scales, crops, rotates and adjusts it, and writes the result.
-// Run it with `make demo` (the picture goes to out/02-edit.bmp), or:
-//   velmora-host 02-edit.js [OUTPUT.bmp]
+// Run it with `make demo` (the picture goes to out/02-edit.bmp), or from any folder:
+//   velmora-host examples/02-edit.js [OUTPUT.bmp]      (02-edit.bmp in the working folder)
 // after velmora-regsvr has registered the library.
 var m = Server.CreateObject("Velmora64.Manage");
 m.ReadFile(Server.MapPath("sample.bmp"));
@@ -27,6 +27,6 @@ m.SetSelection(0, 0, Math.floor(m.Width / 2), m.Height);
 m.Invert();
 m.ClearSelection();
 
-var output = WScript.Arguments.length > 0 ? WScript.Arguments[0] : "../out/02-edit.bmp";
+var output = WScript.Arguments.length > 0 ? WScript.Arguments[0] : "02-edit.bmp";
 m.WriteFile(output);
 WScript.Echo("wrote " + output + ": " + m.Width + " x " + m.Height);

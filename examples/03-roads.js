@@ -1,18 +1,18 @@
 // The roads an image takes into and out of the Manage object: a file, a byte array, Base64 text
-// and a data URI, and the response of a web page. Run it with `make demo`, or from this folder:
-//   velmora-host 03-roads.js               (the files go to ../out)
-//   velmora-host --out page.bmp 03-roads.js browser
+// and a data URI, and the response of a web page. Run it with `make demo`, or from any folder:
+//   velmora-host examples/03-roads.js               (writes roads.bmp in the working folder)
+//   velmora-host --out page.bmp examples/03-roads.js browser
 // The second form also sends the image as the page's response, as a script run by a web server
 // does (the body lands in page.bmp).
 var m = Server.CreateObject("Velmora64.Manage");
 
-m.ReadFile("sample.bmp");
+m.ReadFile(Server.MapPath("sample.bmp"));  // beside this script
 WScript.Echo("read sample.bmp: " + m.Width + " x " + m.Height + ", " + m.FileSize + " bytes, type " +
              m.OriginalImageType);
 
 // A file: the extension chooses the format. An existing file is replaced (OverwriteMode 0);
 // OverwriteMode 1 would keep it, 2 would pick a free name beside it (roads~1.bmp ...).
-m.WriteFile("../out/roads.bmp");
+m.WriteFile("roads.bmp");
 WScript.Echo("written to " + m.FileName);
 
 // A byte array, and back.

@@ -1,11 +1,11 @@
 // A JPEG thumbnail that keeps the picture's metadata: the EXIF, IPTC and XMP records that the
 // read found travel with the image and are written into the thumbnail. Run it with `make demo`,
-// or from this folder:
-//   velmora-host 04-jpeg-thumbnail.js                 (writes ../out/sample-thumbnail.jpg)
-//   velmora-host 04-jpeg-thumbnail.js thumb.jpg
+// or from any folder:
+//   velmora-host examples/04-jpeg-thumbnail.js           (writes sample-thumbnail.jpg)
+//   velmora-host examples/04-jpeg-thumbnail.js thumb.jpg
 var m = Server.CreateObject("Velmora64.Manage");
 
-m.ReadFile("sample-photo.jpg");
+m.ReadFile(Server.MapPath("sample-photo.jpg"));
 WScript.Echo("read sample-photo.jpg: " + m.Width + " x " + m.Height + ", about quality " + m.JpegApproxQuality +
              ", " + m.DPI + " dpi, progressive " + m.ProgressiveJpeg + ", grey " + m.JpegGrayScale);
 
@@ -16,7 +16,7 @@ m.ResizeFit(160, 160);
 
 // Written at quality 85 with the records read (KeepXMP is on by default).
 m.JpegQuality = 85;
-var output = WScript.Arguments.length > 0 ? WScript.Arguments[0] : "../out/sample-thumbnail.jpg";
+var output = WScript.Arguments.length > 0 ? WScript.Arguments[0] : "sample-thumbnail.jpg";
 m.WriteFile(output);
 WScript.Echo("wrote " + output + ": " + m.Width + " x " + m.Height + ", " + m.JPGData.length + " bytes");
 

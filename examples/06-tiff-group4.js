@@ -1,13 +1,13 @@
 // A three-page CCITT Group 4 TIFF built page by page, then page 2 deleted from it. Run it with
-// `make demo`, or from this folder:
-//   velmora-host 06-tiff-group4.js                  (writes ../out/pages-g4.tif)
-//   velmora-host 06-tiff-group4.js pages.tif
+// `make demo`, or from any folder:
+//   velmora-host examples/06-tiff-group4.js            (writes pages-g4.tif)
+//   velmora-host examples/06-tiff-group4.js pages.tif
 var m = Server.CreateObject("Velmora64.Manage");
-var output = WScript.Arguments.length > 0 ? WScript.Arguments[0] : "../out/pages-g4.tif";
+var output = WScript.Arguments.length > 0 ? WScript.Arguments[0] : "pages-g4.tif";
 
 // Group 4 codes black and white: each page is converted first.
 m.CompressionType = 2;
-m.ReadFile("sample.bmp");
+m.ReadFile(Server.MapPath("sample.bmp"));
 for (var page = 1; page <= 3; page++) {
   m.Rotate(90);
   m.AddToTIF(0);

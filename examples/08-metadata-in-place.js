@@ -1,12 +1,12 @@
 // Tagging a photo without re-encoding it: a caption, keywords, a copyright notice and the place it
 // was taken go into a copy of sample-photo.jpg, whose compressed image stays byte for byte as it
-// was. Run it with `make demo`, or from this folder:
-//   velmora-host 08-metadata-in-place.js              (writes ../out/sample-photo-tagged.jpg)
-//   velmora-host 08-metadata-in-place.js tagged.jpg
+// was. Run it with `make demo`, or from any folder:
+//   velmora-host examples/08-metadata-in-place.js        (writes sample-photo-tagged.jpg)
+//   velmora-host examples/08-metadata-in-place.js tagged.jpg
 var m = Server.CreateObject("Velmora64.Manage");
 
-var output = WScript.Arguments.length > 0 ? WScript.Arguments[0] : "../out/sample-photo-tagged.jpg";
-m.Copy("sample-photo.jpg", output);
+var output = WScript.Arguments.length > 0 ? WScript.Arguments[0] : "sample-photo-tagged.jpg";
+m.Copy(Server.MapPath("sample-photo.jpg"), output);
 
 // Reading fills the records with what the photo already carries, so it is kept.
 m.ReadFile(output);

@@ -1,9 +1,9 @@
 // A framed caption and a line of text turned up the side, drawn on the sample photo. Run it
-// with `make demo`, or from this folder:
-//   velmora-host 09-caption.js                 (writes ../out/sample-caption.jpg)
-//   velmora-host 09-caption.js caption.jpg
+// with `make demo`, or from any folder:
+//   velmora-host examples/09-caption.js           (writes sample-caption.jpg)
+//   velmora-host examples/09-caption.js caption.jpg
 var m = Server.CreateObject("Velmora64.Manage");
-m.ReadFile("sample-photo.jpg");
+m.ReadFile(Server.MapPath("sample-photo.jpg"));
 var w = m.Width, h = m.Height;
 WScript.Echo("read sample-photo.jpg: " + w + " x " + h);
 
@@ -41,6 +41,6 @@ m.BlurText = true;
 m.Text(w - 22 - m.TextHeight("A"), h - 116, "\u00A9 2024 Ann Example");
 
 m.JpegQuality = 90;
-var output = WScript.Arguments.length > 0 ? WScript.Arguments[0] : "../out/sample-caption.jpg";
+var output = WScript.Arguments.length > 0 ? WScript.Arguments[0] : "sample-caption.jpg";
 m.WriteFile(output);
 WScript.Echo("wrote " + output + ": " + m.Width + " x " + m.Height);

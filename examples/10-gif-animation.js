@@ -1,12 +1,12 @@
 // A GIF animation built frame by frame from the sample picture, optimised and written; then its
-// second frame is read back as a viewer shows it. Run it with `make demo`, or from this folder:
-//   velmora-host 10-gif-animation.js                    (writes ../out/animation.gif)
-//   velmora-host 10-gif-animation.js anim.gif frame2.bmp
+// second frame is read back as a viewer shows it. Run it with `make demo`, or from any folder:
+//   velmora-host examples/10-gif-animation.js          (writes animation.gif, animation-frame2.bmp)
+//   velmora-host examples/10-gif-animation.js anim.gif frame2.bmp
 var m = Server.CreateObject("Velmora64.Manage");
-var output = WScript.Arguments.length > 0 ? WScript.Arguments[0] : "../out/animation.gif";
-var frame2 = WScript.Arguments.length > 1 ? WScript.Arguments[1] : "../out/animation-frame2.bmp";
+var output = WScript.Arguments.length > 0 ? WScript.Arguments[0] : "animation.gif";
+var frame2 = WScript.Arguments.length > 1 ? WScript.Arguments[1] : "animation-frame2.bmp";
 
-m.ReadFile("sample.bmp");
+m.ReadFile(Server.MapPath("sample.bmp"));
 m.Resize(160, 0);
 
 // Three frames: the picture, the picture with a brighter band, and the picture in grey. Each

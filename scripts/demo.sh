@@ -14,7 +14,7 @@ serve_examples() {
   python3 -m http.server --bind 127.0.0.1 --directory examples "$port" >/dev/null 2>&1 &
   server_pid=$!
   for _ in $(seq 100); do
-    if curl -s -o /dev/null "http://127.0.0.1:$port/"; then
+    if curl -s --noproxy '*' -o /dev/null "http://127.0.0.1:$port/"; then
       base="http://127.0.0.1:$port/"
       return
     fi
@@ -24,6 +24,7 @@ serve_examples() {
 
 if [ -x "$build/host/velmora-host" ] && ls examples/*.js >/dev/null 2>&1; then
   export VELMORA_REGISTRY="$PWD/out/registry"
+  host=$(cd "$build/host" && pwd)/velmora-host
   "$build/host/velmora-regsvr" "$build/server/libVelmora64.so"
   server_pid=
   trap '[ -n "$server_pid" ] && kill "$server_pid" 2>/dev/null || true' EXIT
@@ -37,7 +38,9 @@ if [ -x "$build/host/velmora-host" ] && ls examples/*.js >/dev/null 2>&1; then
         args=("$base")
         ;;
     esac
-    (cd examples && "../$build/host/velmora-host" "$(basename "$script")" "${args[@]}")
+    # Each script finds its samples beside itself (Server.MapPath) and writes into the working
+    # folder: out/.
+    (cd out && "$host" "../$script" "${args[@]}")
   done
 elif [ -x "$build/examples/velmora-demo" ]; then
   "$build/examples/velmora-demo" examples/sample.bmp out

@@ -11,6 +11,7 @@ state=$root/out/serve
 mkdir -p "$state"
 
 export VELMORA_REGISTRY="$root/out/registry"
+host=$(cd "$build/host" && pwd)/velmora-host
 "$build/host/velmora-regsvr" "$build/server/libVelmora64.so" >/dev/null
 
 # The caps of a server that takes files and addresses from anyone: images of up to 50
@@ -21,12 +22,14 @@ max_side=${VELMORA_MAX_SIDE:-20000}
 max_decoded=${VELMORA_MAX_DECODED_BYTES:-268435456}
 
 # A web server hands CGI programs a clean environment: the wrapper brings the registry and the
-# caps along.
+# caps along. lighttpd in the foreground leaves a CGI program's standard error on its own
+# terminal: the wrapper sends the errors of the scripts (velmora-host writes them there) to the
+# error log instead.
 cat >"$state/velmora-cgi.sh" <<EOF
 #!/bin/sh
 export VELMORA_REGISTRY='$VELMORA_REGISTRY'
 export VELMORA_MAX_PIXELS='$max_pixels' VELMORA_MAX_SIDE='$max_side' VELMORA_MAX_DECODED_BYTES='$max_decoded'
-exec '$root/$build/host/velmora-host' "\$@"
+exec '$host' "\$@" 2>>'$state/error.log'
 EOF
 chmod 755 "$state/velmora-cgi.sh"
 
@@ -48,7 +51,7 @@ pid=$!
 trap 'kill "$pid" 2>/dev/null || true; wait "$pid" 2>/dev/null || true' EXIT
 trap 'echo; exit 0' INT TERM
 for _ in $(seq 50); do
-  if curl -s -o /dev/null "http://127.0.0.1:$port/"; then
+  if curl -s --noproxy '*' -o /dev/null "http://127.0.0.1:$port/"; then
     echo "Velmora examples at http://127.0.0.1:$port/ (the gallery: http://127.0.0.1:$port/gallery.js); Ctrl-C stops the server."
     echo "Caps: VELMORA_MAX_PIXELS=$max_pixels VELMORA_MAX_SIDE=$max_side VELMORA_MAX_DECODED_BYTES=$max_decoded."
     echo "Errors of the scripts go to $state/error.log."

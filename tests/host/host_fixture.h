@@ -33,14 +33,12 @@ inline std::vector<uint8_t> WriteSampleBmp(const std::string& path) {
 inline std::vector<uint8_t> ExampleBytes(const std::string& name) {
   return ReadBytes(std::string(VELMORA_SOURCE_DIR) + "/examples/" + name);
 }
-// An example script as the fixture runs it: with the object of this build's library, and its
-// output, which the demo puts in ../out/, beside it.
+// An example script as the fixture runs it: with the object of this build's library.
 inline std::string ExampleScript(const std::string& name) {
   std::string script = TextOf(ExampleBytes(name));
-  const std::string object = "Velmora64.Manage", out = "../out/";
+  const std::string object = "Velmora64.Manage";
   for (size_t at = 0; (at = script.find(object, at)) != std::string::npos; at += ProgId().size())
     script.replace(at, object.size(), ProgId());
-  for (size_t at; (at = script.find(out)) != std::string::npos;) script.erase(at, out.size());
   return script;
 }
 
@@ -92,7 +90,8 @@ class HostFixture {
 };
 
 // What every example test does first: an example of examples/ run in a folder of its own, with
-// the deliverable registered and the samples the example reads copied in.
+// the deliverable registered and the samples the example reads copied in beside it (where
+// Server.MapPath finds them); what it writes lands in the same folder, its working folder.
 class ExampleRun : public HostFixture {
  public:
   ExampleRun(const std::string& name, const std::vector<std::string>& samples = {}, const std::string& args = "",

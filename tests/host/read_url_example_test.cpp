@@ -12,7 +12,7 @@ TEST(InteropHostExamples, ReadUrlFetchesFromALocalServer) {
   const vltest::LocalWebServer web;
   REQUIRE_WEB_SERVER(web);
   web.Serve("sample-photo.jpg", vltest::ExampleBytes("sample-photo.jpg"), "image/jpeg");
-  const vltest::ExampleRun fx("06-read-url.js", {}, vltest::Quote(web.url("http", "/files/")) + " small.jpg");
+  const vltest::ExampleRun fx("13-read-url.js", {}, vltest::Quote(web.url("http", "/files/")) + " small.jpg");
   ASSERT_TRUE(fx.Printed({"read sample-photo.jpg from the address: 640 x 480, type 2, 38688 bytes\n",
                           "ReadURL of a missing picture: The ReadURL method has failed to read an image.\n",
                           "HTTPReturnCode 404, the image is still 640 x 480\n"}));

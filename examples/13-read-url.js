@@ -1,9 +1,9 @@
 // Reading an image from a web address: ReadURL fetches it over HTTP or HTTPS and reads it as
 // ReadFile reads a file. HTTPS certificates, their host names and dates are always checked.
-// `make demo` serves this folder on a local address for it; by hand, from this folder:
-//   python3 -m http.server --bind 127.0.0.1 8000 &
-//   velmora-host 06-read-url.js http://127.0.0.1:8000/                (writes ../out/from-url.jpg)
-//   velmora-host 06-read-url.js http://127.0.0.1:8000/ small.jpg
+// `make demo` serves the examples/ folder on a local address for it; by hand, from any folder:
+//   python3 -m http.server --bind 127.0.0.1 --directory examples 8000 &
+//   velmora-host examples/13-read-url.js http://127.0.0.1:8000/        (writes from-url.jpg)
+//   velmora-host examples/13-read-url.js http://127.0.0.1:8000/ small.jpg
 var base = WScript.Arguments.length > 0 ? WScript.Arguments[0] : "http://127.0.0.1:8000/";
 var m = Server.CreateObject("Velmora64.Manage");
 
@@ -27,6 +27,6 @@ try {
 WScript.Echo("HTTPReturnCode " + m.HTTPReturnCode + ", the image is still " + m.Width + " x " + m.Height);
 
 m.ResizeFit(160, 160);
-var output = WScript.Arguments.length > 1 ? WScript.Arguments[1] : "../out/from-url.jpg";
+var output = WScript.Arguments.length > 1 ? WScript.Arguments[1] : "from-url.jpg";
 m.WriteFile(output);
 WScript.Echo("wrote " + output + ": " + m.Width + " x " + m.Height);

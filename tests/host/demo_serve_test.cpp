@@ -1,0 +1,140 @@
+// `make demo` and `make serve` as a new user meets them: scripts/demo.sh and scripts/serve.sh run
+// in a copy of the repository's layout whose build/ is this build, so nothing is written into the
+// source tree.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <memory>
+#include <set>
+#include <string>
+#include <thread>
+
+#include "tests/host/cgi_server.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string kSource = VELMORA_SOURCE_DIR;
+
+// A folder laid out as the repository: scripts/ copied (a script finds the root from its own
+// place), examples/ and build/ pointing at the real ones unless the test gives examples/ its own.
+void LayOutRepository(const vltest::TempDir& tree, bool ownExamples = false) {
+  fs::create_directory(tree.path() / "scripts");
+  for (const char* script : {"demo.sh", "serve.sh"})
+    fs::copy_file(kSource + "/scripts/" + script, tree.path() / "scripts" / script);
+  if (!ownExamples) fs::create_directory_symlink(kSource + "/examples", tree.path() / "examples");
+  fs::create_directory_symlink(vltest::BinaryPath(""), tree.path() / "build");
+}
+
+TEST(HostDemo, RunsEveryExampleWithItsOutputInOut) {
+  if (VELMORA_BITS != 64) GTEST_SKIP() << "make demo runs the 64-bit library, which the 32-bit build does not make";
+  REQUIRE_TOOL("curl");
+  REQUIRE_TOOL("python3");
+  vltest::TempDir tree;
+  LayOutRepository(tree);
+  const auto r = vltest::Run("cd " + vltest::Quote(tree.path().string()) + " && scripts/demo.sh build");
+  ASSERT_EQ(r.status, 0) << r.output;
+  std::set<std::string> out;
+  for (const auto& entry : fs::directory_iterator(tree.path() / "out")) out.insert(entry.path().filename().string());
+  // A file of each example, and the registry.
+  for (const char* name : {"01-sample.bmp", "02-edit.bmp", "roads.bmp", "sample-thumbnail.jpg", "sample-page2.bmp",
+                           "pages-g4.tif", "disc.wbmp", "sample-photo-tagged.jpg", "sample-caption.jpg",
+                           "animation.gif", "watermark-mask.bmp", "pdf-image2.png", "from-url.jpg", "registry"})
+    EXPECT_TRUE(out.count(name)) << name << "\n" << r.output;
+  EXPECT_NE(r.output.find("demo: output in out/"), std::string::npos) << r.output;
+}
+
+// serve.sh running until it is stopped: its process group, ended with the object.
+class ServeRun {
+ public:
+  ServeRun(const vltest::TempDir& tree, int port) : terminal_(tree.file("terminal.txt")) {
+    const std::string script = tree.file("scripts/serve.sh"), portSetting = "PORT=" + std::to_string(port);
+    pid_ = ::fork();
+    if (pid_ == 0) {
+      ::setsid();
+      const int out = ::open(terminal_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      if (out < 0 || ::dup2(out, STDOUT_FILENO) < 0 || ::dup2(out, STDERR_FILENO) < 0) ::_exit(127);
+      ::execl("/usr/bin/env", "env", portSetting.c_str(), "bash", script.c_str(), "build", static_cast<char*>(nullptr));
+      ::_exit(127);
+    }
+  }
+  ~ServeRun() {
+    if (pid_ <= 0) return;
+    if (!ended_) {
+      ::kill(pid_, SIGTERM);  // its trap stops lighttpd
+      ::waitpid(pid_, nullptr, 0);
+    }
+    ::kill(-pid_, SIGKILL);  // whatever of its group is left
+  }
+  ServeRun(const ServeRun&) = delete;
+  ServeRun& operator=(const ServeRun&) = delete;
+
+  // What it has printed.
+  std::string Terminal() const { return vltest::TextOf(vltest::ReadBytes(terminal_)); }
+  // Waits until it says it serves, or has ended; a bound only catches a server that never comes.
+  bool Serving() {
+    for (int i = 0; i < 1200 && pid_ > 0; ++i) {
+      if (Terminal().find("Ctrl-C stops the server") != std::string::npos) return true;
+      if (::waitpid(pid_, nullptr, WNOHANG) == pid_) {
+        ended_ = true;
+        return false;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return false;
+  }
+
+ private:
+  std::string terminal_;
+  pid_t pid_ = -1;
+  bool ended_ = false;
+};
+
+TEST(InteropServe, ScriptErrorsGoToTheErrorLogItNames) {
+  if (VELMORA_BITS != 64) GTEST_SKIP() << "make serve runs the 64-bit library, which the 32-bit build does not make";
+  REQUIRE_TOOL("curl");
+  const std::string lighttpd = vltest::FindLighttpd();
+  REQUIRE_PROGRAM(lighttpd, "lighttpd");
+  vltest::TempDir tree;
+  LayOutRepository(tree, true);
+  // The site, with one page more that fails.
+  const fs::path web = tree.path() / "examples" / "web";
+  fs::create_directories(web / "images");
+  for (const char* page : {"index.html", "gallery.js", "caption.js"})
+    fs::copy_file(kSource + "/examples/web/" + page, web / page);
+  fs::copy_file(kSource + "/examples/sample.bmp", web / "images" / "sample.bmp");
+  vltest::WriteBytes((web / "broken.js").string(),
+                     vltest::BytesOf("var m = Server.CreateObject('Velmora64.Manage');\nm.TransparentArray(999);\n"));
+
+  // Another program may take the free port before lighttpd binds it: serve.sh then ends, and
+  // starts again on another port.
+  std::unique_ptr<ServeRun> serve;
+  int port = 0;
+  for (int attempt = 0; attempt < 3 && !serve; ++attempt) {
+    port = vltest::FreeLocalPort();
+    serve = std::make_unique<ServeRun>(tree, port);
+    if (!serve->Serving()) serve.reset();
+  }
+  ASSERT_TRUE(serve) << vltest::TextOf(vltest::ReadBytes(tree.file("terminal.txt")));
+  const std::string log = tree.file("out/serve/error.log");
+  EXPECT_NE(serve->Terminal().find("Errors of the scripts go to " + log + "."), std::string::npos) << serve->Terminal();
+
+  const std::string base = "http://127.0.0.1:" + std::to_string(port);
+  const auto failed = vltest::Run("curl -s --noproxy '*' -o /dev/null -w '%{http_code}' " + vltest::Quote(base + "/broken.js"), false);
+  EXPECT_EQ(failed.output, "500");
+  const auto served = vltest::Run("curl -s --noproxy '*' -o /dev/null -w '%{http_code}' " +
+                                      vltest::Quote(base + "/gallery.js?image=sample.bmp"), false);
+  EXPECT_EQ(served.output, "200");
+  // The error's text is in the log, and not on the terminal.
+  EXPECT_NE(vltest::TextOf(vltest::ReadBytes(log)).find("Index out of range\n"), std::string::npos)
+      << vltest::TextOf(vltest::ReadBytes(log));
+  EXPECT_EQ(serve->Terminal().find("Index out of range"), std::string::npos) << serve->Terminal();
+}
+
+}  // namespace
