@@ -1,6 +1,6 @@
 // The caption page: an image of the folder images/ beside this script with a line of text drawn
-// along its foot, sent as PNG (caption.js?image=NAME&text=TEXT). Served by velmora-host as a CGI
-// program under a web server: `make serve`.
+// along its foot, sent as PNG without the metadata of the photo (caption.js?image=NAME&text=TEXT).
+// Served by velmora-host as a CGI program under a web server: `make serve`.
 var maxLength = 100;
 var margin = 8;
 var folder = Server.MapPath("images");
@@ -14,6 +14,16 @@ for (var i = 0; i < m.FileList.Count; i++) listed = listed || m.FileList.Item(i)
 // One line: line breaks in the text become blanks.
 var text = Request.QueryString("text").replace(/[\r\n]+/g, " ");
 
+// A tag of a run of bytes: their FNV-1a hash (32 bits) and their length, in hexadecimal.
+function fingerprint(bytes) {
+  var h = 0x811c9dc5;
+  for (var i = 0; i < bytes.length; i++) {
+    h ^= bytes[i];
+    h = (h + (h << 1) + (h << 4) + (h << 7) + (h << 8) + (h << 24)) >>> 0;  // times 16777619
+  }
+  return ("0000000" + h.toString(16)).slice(-8) + "-" + bytes.length.toString(16);
+}
+
 var refuse = function (status, message) {
   Response.Status = status;
   Response.ContentType = "text/plain";
@@ -24,7 +34,11 @@ if (image === "" || !listed) {
 } else if (text === "" || text.length > maxLength) {
   refuse("400 Bad Request", "The text of a caption has 1 to " + maxLength + " characters.");
 } else {
+  // What the photo's records say (where it was taken, with which camera) is not published; its
+  // colour profile is kept.
+  m.KeepICCProfile = true;
   m.ReadFile(folder + "/" + image);
+  m.ClearMetadata();
   // White letters on a black band, left-aligned, a margin above the foot of the image.
   m.TextFont = "DejaVu Sans";
   m.TextSize = 20;
@@ -33,6 +47,11 @@ if (image === "" || !listed) {
   m.TextOpaque = true;
   m.Antialias = true;
   m.Text(margin, m.Height - margin - m.TextHeight(text), text);
+  var png = m.PNGData;
+  // The same image and text give the same picture: a browser keeps it for a day, and the tag
+  // names these very bytes.
   Response.ContentType = "image/png";
-  m.StreamToBrowser("png");
+  Response.AddHeader("Cache-Control", "public, max-age=86400");
+  Response.AddHeader("ETag", '"' + fingerprint(png) + '"');
+  Response.BinaryWrite(png);
 }

@@ -1,7 +1,8 @@
 // The gallery: a page of thumbnails of the images in the folder images/ beside this script. The
 // page lists the folder with FileList; each thumbnail is made on request by this same script
-// (gallery.js?image=NAME): the image is read, fitted into 120 x 120 pixels and sent as JPEG. A
-// thumbnail links to the caption page (caption.js), which shows the image with its name on it.
+// (gallery.js?image=NAME): the image is read, fitted into 120 x 120 pixels and sent as JPEG,
+// without the metadata of the photo. A thumbnail links to the caption page (caption.js), which
+// shows the image with its name on it.
 // Served by velmora-host as a CGI program under a web server: `make serve`.
 var box = 120;
 var folder = Server.MapPath("images");
@@ -17,6 +18,16 @@ for (var i = 0; i < m.FileList.Count; i++) {
   if (dot > 0 && readable.indexOf(name.substring(dot + 1).toLowerCase()) >= 0) names.push(name);
 }
 
+// A tag of a run of bytes: their FNV-1a hash (32 bits) and their length, in hexadecimal.
+function fingerprint(bytes) {
+  var h = 0x811c9dc5;
+  for (var i = 0; i < bytes.length; i++) {
+    h ^= bytes[i];
+    h = (h + (h << 1) + (h << 4) + (h << 7) + (h << 8) + (h << 24)) >>> 0;  // times 16777619
+  }
+  return ("0000000" + h.toString(16)).slice(-8) + "-" + bytes.length.toString(16);
+}
+
 var image = Request.QueryString("image");
 if (image !== "") {
   // Only a name the folder lists is read: the address cannot lead the script to another file.
@@ -25,11 +36,22 @@ if (image !== "") {
     Response.ContentType = "text/plain";
     Response.Write("No such image.\n");
   } else {
+    // The records a photo carries travel into every image written from it, and a public page
+    // would tell where each photo was taken (GPS) and with which camera (its serial number).
+    // They are emptied; the colour profile, which says how the colours are meant, is read and
+    // kept.
+    m.KeepICCProfile = true;
     m.ReadFile(folder + "/" + image);
+    m.ClearMetadata();
     m.ResizeFit(box, box);
     m.JpegQuality = 85;
+    var thumbnail = m.JPGData;
+    // The same file gives the same thumbnail: a browser keeps it for a day instead of asking for
+    // every thumbnail on every visit, and the tag names these very bytes.
     Response.ContentType = "image/jpeg";
-    m.StreamToBrowser("jpg");
+    Response.AddHeader("Cache-Control", "public, max-age=86400");
+    Response.AddHeader("ETag", '"' + fingerprint(thumbnail) + '"');
+    Response.BinaryWrite(thumbnail);
   }
 } else {
   var html = function (text) {

@@ -2,6 +2,7 @@
 // browser that decodes what the scripts send, and fetched with curl for ImageMagick to read.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
@@ -10,6 +11,7 @@
 
 #include "platform/core/strings.h"
 #include "platform/graphics/bitmap.h"
+#include "tests/codecs/jpeg/jpeg_fixture.h"
 #include "tests/host/cgi_server.h"
 
 namespace {
@@ -17,6 +19,30 @@ namespace {
 using vltest::HostFixture;
 
 const std::string kSite = std::string(VELMORA_SOURCE_DIR) + "/examples/web";
+
+// The site as `make serve` serves it, in a folder of the test's own: the pages of examples/web,
+// for the object of this build's library, and in images/ the samples named, not whatever a user
+// has put into examples/web/images.
+std::string CopySite(const HostFixture& fx, const std::vector<std::string>& samples) {
+  const std::string www = fx.dir().file("www");
+  std::filesystem::create_directories(www + "/images");
+  for (const char* page : {"gallery.js", "caption.js"})
+    vltest::WriteBytes(www + "/" + page, vltest::BytesOf(vltest::ExampleScript(std::string("web/") + page)));
+  std::filesystem::copy_file(kSite + "/index.html", www + "/index.html");
+  for (const std::string& sample : samples)
+    vltest::WriteBytes(www + "/images/" + sample, vltest::ExampleBytes(sample));
+  return www;
+}
+
+// The FNV-1a hash of bytes (32 bits), in eight hexadecimal digits, and their length in
+// hexadecimal, after a hyphen: the tag the pages give what they send.
+std::string Fingerprint(const std::string& bytes) {
+  uint32_t h = 2166136261u;
+  for (unsigned char c : bytes) h = (h ^ c) * 16777619u;
+  char text[32];
+  std::snprintf(text, sizeof text, "%08x-%zx", unsigned(h), bytes.size());
+  return text;
+}
 
 // One start of the browser: the page's document once its load event has run (which waits for
 // every image of the page). The browser gets a home and a profile of its own in the test's folder,
@@ -37,19 +63,30 @@ vltest::CommandResult DumpDom(const HostFixture& fx, const std::string& browser,
   return {r.status, vltest::TextOf(vltest::ReadBytes(dom))};
 }
 
-// The status, the content type and the body of a GET.
+// The status, the content type, the body and the header lines of a GET.
 struct Fetched {
   std::string status;
   std::string type;
   std::string body;
+  std::string headers;
+  // The value of a header ("" when absent).
+  std::string header(const std::string& name) const {
+    const std::string key = "\r\n" + name + ": ";
+    const size_t at = headers.find(key);
+    if (at == std::string::npos) return "";
+    const size_t start = at + key.size();
+    return headers.substr(start, headers.find("\r\n", start) - start);
+  }
 };
 
 Fetched Fetch(const HostFixture& fx, const std::string& url) {
-  const std::string body = fx.dir().file("fetched");
-  const auto r = vltest::Run("curl -s --noproxy '*' --max-time 30 -o " + vltest::Quote(body) + " -w '%{http_code} %{content_type}' " + vltest::Quote(url), false);
+  const std::string body = fx.dir().file("fetched"), headers = fx.dir().file("fetched-headers");
+  const auto r = vltest::Run("curl -s --noproxy '*' --max-time 30 -o " + vltest::Quote(body) + " -D " +
+                                 vltest::Quote(headers) + " -w '%{http_code} %{content_type}' " + vltest::Quote(url),
+                             false);
   const size_t blank = r.output.find(' ');
   return {r.output.substr(0, blank), blank == std::string::npos ? "" : r.output.substr(blank + 1),
-          vltest::TextOf(vltest::ReadBytes(body))};
+          vltest::TextOf(vltest::ReadBytes(body)), vltest::TextOf(vltest::ReadBytes(headers))};
 }
 
 // Every image of the gallery's folder arrives in the browser as a thumbnail fitted into 120 x 120
@@ -63,20 +100,16 @@ TEST(BrowserWebExample, GalleryShowsEveryImageAsAThumbnailOfItsFittedSize) {
   REQUIRE_PROGRAM(browser, "chromium-headless-shell");
   HostFixture fx;
   ASSERT_EQ(fx.Register().status, 0);
-  vltest::CgiServer web(fx, lighttpd, kSite);
-  ASSERT_TRUE(web.listening());
-
   const std::map<std::string, std::string> expected = {
       {"sample-photo.jpg", "120 x 90"},  // 640 x 480: 120 x (120 * 480 / 640)
       {"sample.bmp", "120 x 90"},        // 320 x 240
       {"sample-pages.tif", "120 x 75"},  // the first page, 160 x 100: 120 x (120 * 100 / 160)
       {"sample-alpha.png", "96 x 72"},   // within the box
   };
-  // The table covers the whole folder.
-  std::set<std::string> folder, covered;
-  for (const auto& entry : std::filesystem::directory_iterator(kSite + "/images")) folder.insert(entry.path().filename());
-  for (const auto& [name, size] : expected) covered.insert(name);
-  ASSERT_EQ(folder, covered);
+  std::vector<std::string> samples;
+  for (const auto& [name, size] : expected) samples.push_back(name);
+  vltest::CgiServer web(fx, lighttpd, CopySite(fx, samples));
+  ASSERT_TRUE(web.listening());
 
   const auto dom = DumpDom(fx, browser, web.url("/gallery.js"));
   ASSERT_EQ(dom.status, 0) << vltest::TextOf(vltest::ReadBytes(fx.dir().file("browser.log")));
@@ -113,6 +146,55 @@ TEST(BrowserWebExample, GalleryShowsEveryImageAsAThumbnailOfItsFittedSize) {
   }
 }
 
+// Camera photographs made by other software carry where they were taken and the camera's serial
+// number, in the EXIF block (GoPro) or the maker's note (Canon), and here also in XMP and IPTC. A
+// public gallery's thumbnails carry none of it, but keep the photo's colour profile, as exiftool
+// reads them; a browser may keep a thumbnail for a day, and its tag names its bytes.
+TEST(InteropWebExample, GalleryThumbnailsTellNeitherWhereNorWithWhichCamera) {
+  REQUIRE_TOOL("curl");
+  REQUIRE_TOOL("exiftool");
+  const std::string lighttpd = vltest::FindLighttpd();
+  REQUIRE_PROGRAM(lighttpd, "lighttpd");
+  HostFixture fx;
+  ASSERT_EQ(fx.Register().status, 0);
+  const std::string www = CopySite(fx, {});
+  const std::string profile = fx.dir().file("profile.icc");
+  vltest::WriteBytes(profile, jpegtest::IccProfile(600));
+  const std::string tags = "exiftool -a -G1 -s -n ";
+  for (const char* photo : {"GoPro.jpg", "Canon1DmkIII.jpg"}) {
+    const std::string file = www + "/images/" + photo;
+    std::filesystem::copy_file(vltest::DataPath(std::string("cameras/") + photo), file);
+    const auto added = vltest::Run("exiftool -q -overwrite_original " + vltest::Quote("-ICC_Profile<=" + profile) +
+                                   " -XMP-exif:GPSLatitude=60.3975 -XMP-exif:GPSLongitude=5.3244 -IPTC:City=Bergen"
+                                   " -XMP-aux:SerialNumber=4711 " + vltest::Quote(file));
+    ASSERT_EQ(added.status, 0) << added.output;
+    const std::string before = vltest::Run(tags + vltest::Quote(file), false).output;
+    for (const char* what : {"GPSLatitude", "SerialNumber", "Bergen", "ProfileCopyright"})
+      ASSERT_NE(before.find(what), std::string::npos) << photo << " lacks " << what << "\n" << before;
+  }
+  vltest::CgiServer web(fx, lighttpd, www);
+  ASSERT_TRUE(web.listening());
+
+  for (const char* photo : {"GoPro.jpg", "Canon1DmkIII.jpg"}) {
+    const Fetched thumb = Fetch(fx, web.url(std::string("/gallery.js?image=") + photo));
+    ASSERT_EQ(thumb.status + " " + thumb.type, "200 image/jpeg") << photo << ": " << thumb.body;
+    const std::string file = fx.dir().file(std::string("thumb-") + photo);
+    vltest::WriteBytes(file, vltest::BytesOf(thumb.body));
+    const std::string after = vltest::Run(tags + vltest::Quote(file), false).output;
+    for (const char* what : {"GPS", "SerialNumber", "Bergen", "[MakerNotes]", "[Canon]", "[GoPro]"})
+      EXPECT_EQ(after.find(what), std::string::npos) << photo << " still tells " << what << "\n" << after;
+    EXPECT_EQ(vltest::Run("exiftool -b -ICC_Profile " + vltest::Quote(file), false).output,
+              vltest::TextOf(vltest::ReadBytes(profile)))
+        << photo;
+    EXPECT_EQ(thumb.header("Cache-Control"), "public, max-age=86400") << thumb.headers;
+    EXPECT_EQ(thumb.header("ETag"), "\"" + Fingerprint(thumb.body) + "\"") << thumb.headers;
+    // Asked again, the same bytes and the same tag.
+    const Fetched again = Fetch(fx, web.url(std::string("/gallery.js?image=") + photo));
+    EXPECT_EQ(again.body, thumb.body) << photo;
+    EXPECT_EQ(again.header("ETag"), thumb.header("ETag")) << photo;
+  }
+}
+
 // The caption page draws its text in white on a black band whose left edge is 8 pixels in and
 // whose foot is 8 pixels above the image's, and sends the image as PNG; the rest of the image
 // stays as it was. The width of the band is the advance of the text in DejaVu Sans at 20 pixels,
@@ -126,12 +208,8 @@ TEST(InteropWebExample, CaptionPageDrawsTheTextOnTheImageAndSendsPng) {
   REQUIRE_PROGRAM(lighttpd, "lighttpd");
   HostFixture fx;
   ASSERT_EQ(fx.Register().status, 0);
-  // The site as the page's owner would have it, for the library of this build.
-  const std::string www = fx.dir().file("www");
-  std::filesystem::create_directories(www + "/images");
-  vltest::WriteBytes(www + "/caption.js", vltest::BytesOf(vltest::ExampleScript("web/caption.js")));
+  const std::string www = CopySite(fx, {"sample.bmp"});
   const std::string bmp = www + "/images/sample.bmp";
-  std::filesystem::copy_file(kSite + "/images/sample.bmp", bmp);
   vltest::CgiServer web(fx, lighttpd, www);
   ASSERT_TRUE(web.listening());
 
@@ -140,6 +218,9 @@ TEST(InteropWebExample, CaptionPageDrawsTheTextOnTheImageAndSendsPng) {
   ASSERT_EQ(png.status + " " + png.type, "200 image/png") << png.body;
   const std::string file = fx.dir().file("caption.png");
   vltest::WriteBytes(file, vltest::BytesOf(png.body));
+  // A browser may keep the picture for a day; its tag names the bytes.
+  EXPECT_EQ(png.header("Cache-Control"), "public, max-age=86400");
+  EXPECT_EQ(png.header("ETag"), "\"" + Fingerprint(png.body) + "\"");
   EXPECT_EQ(vltest::Run("pngcheck -q " + vltest::Quote(file)).status, 0);
   EXPECT_EQ(vltest::Run("identify -format '%m %w %h' " + vltest::Quote(file)).output, "PNG 320 240");
 
