@@ -8,6 +8,7 @@
 #include "platform/core/strings.h"
 #include "platform/graphics/bitmap.h"
 #include "tests/host/host_fixture.h"
+#include "tests/support/font_fixtures.h"
 
 namespace {
 
@@ -27,6 +28,7 @@ int ColourDistance(vl::TColor a, vl::TColor b) {
 }
 
 TEST(InteropHostExamples, CaptionFramesTextOnThePhoto) {
+  REQUIRE_FONTS();
   REQUIRE_TOOL("convert");
   REQUIRE_TOOL("identify");
   const vltest::ExampleRun fx("09-caption.js", {"sample-photo.jpg"}, "caption.jpg");

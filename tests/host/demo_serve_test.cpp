@@ -15,6 +15,7 @@
 #include <thread>
 
 #include "tests/host/cgi_server.h"
+#include "tests/support/font_fixtures.h"
 
 namespace {
 
@@ -34,6 +35,7 @@ void LayOutRepository(const vltest::TempDir& tree, bool ownExamples = false) {
 
 TEST(HostDemo, RunsEveryExampleWithItsOutputInOut) {
   if (VELMORA_BITS != 64) GTEST_SKIP() << "make demo runs the 64-bit library, which the 32-bit build does not make";
+  REQUIRE_FONTS();  // the caption example draws text
   REQUIRE_TOOL("curl");
   REQUIRE_TOOL("python3");
   vltest::TempDir tree;

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "tests/host/host_fixture.h"
+#include "tests/support/font_fixtures.h"
 #include "tests/support/local_web_server.h"
 
 namespace {
@@ -26,6 +27,7 @@ std::set<std::string> NamesIn(const std::string& folder) {
 
 TEST(HostExamples, EveryExampleRunsFromTheRootAndFromAnotherFolder) {
   if (VELMORA_BITS != 64) GTEST_SKIP() << "the examples create Velmora64.Manage, which the 32-bit build does not make";
+  REQUIRE_FONTS();  // the caption example draws text
   const vltest::LocalWebServer web;
   REQUIRE_WEB_SERVER(web);
   web.Serve("sample-photo.jpg", vltest::ExampleBytes("sample-photo.jpg"), "image/jpeg");

@@ -13,6 +13,7 @@
 #include "platform/graphics/bitmap.h"
 #include "tests/codecs/jpeg/jpeg_fixture.h"
 #include "tests/host/cgi_server.h"
+#include "tests/support/font_fixtures.h"
 
 namespace {
 
@@ -201,6 +202,7 @@ TEST(InteropWebExample, GalleryThumbnailsTellNeitherWhereNorWithWhichCamera) {
 // which ImageMagick measures with its own text layer; its height is the face's ascent and descent
 // at that size, (1901 + 483) / 2048 x 20 = 23.3 pixels, one more or less as a text layer rounds.
 TEST(InteropWebExample, CaptionPageDrawsTheTextOnTheImageAndSendsPng) {
+  REQUIRE_FONTS();
   REQUIRE_TOOL("curl");
   REQUIRE_TOOL("convert");
   REQUIRE_TOOL("pngcheck");

@@ -20,6 +20,7 @@
 #include "platform/text/text_out.h"
 #include "tests/platform/graphics/graphics_testing.h"
 #include "tests/platform/text/text_testing.h"
+#include "tests/support/font_fixtures.h"
 
 using namespace vl;
 
@@ -261,6 +262,7 @@ TBitmap TextGround(const TextCase& c) {
 }  // namespace
 
 TEST(SupersampleBands, TextInBandsGivesThePixelsOfTheWholeBox) {
+  REQUIRE_FONTS();
   const TextCase cases[] = {
       {"clear brush, two lines", -18, bsClear, 20, 20, 0, u"Smoothed text,\r\ncentred Wg"},
       {"opaque brush bounded by a frame", -22, bsSolid, 5, 30, 0, u"Boxed W and fog"},
@@ -281,6 +283,7 @@ TEST(SupersampleBands, TextInBandsGivesThePixelsOfTheWholeBox) {
 }
 
 TEST(SupersampleBands, TurnedTextAndAlphaTextInBandsGiveThePixelsOfOneBand) {
+  REQUIRE_FONTS();
   for (const int escapement : {300, 900, 2250}) {
     TextCase c{"turned", -26, bsSolid, 200, 100, 0, u"Turned W text"};
     TBitmap one = TextGround(c), many = TextGround(c);

@@ -8,6 +8,7 @@
 #include "platform/graphics/canvas.h"
 #include "platform/text/text_out.h"
 #include "tests/platform/text/text_testing.h"
+#include "tests/support/font_fixtures.h"
 #include "tests/support/reference_pictures.h"
 
 using namespace vl;
@@ -41,7 +42,11 @@ std::vector<int> CellStarts(const TBitmap& b, int y) {
 
 }  // namespace
 
-TEST(TextLines, SplitAtCarriageReturnsAndLineFeeds) {
+// Every test draws with the faces of fonts-dejavu-core, and says so when one is missing.
+using TextLines = vltest::DejaVuTest;
+using SmoothText = vltest::DejaVuTest;
+
+TEST_F(TextLines, SplitAtCarriageReturnsAndLineFeeds) {
   using L = std::vector<std::u16string>;
   const struct {
     std::u16string text;
@@ -66,7 +71,7 @@ TEST(TextLines, SplitAtCarriageReturnsAndLineFeeds) {
   for (const auto& c : cases) EXPECT_EQ(Lines(c.text), c.lines) << "text of " << c.text.size() << " characters";
 }
 
-TEST(TextLines, ExtentIsTheWidestLineByAllLineHeights) {
+TEST_F(TextLines, ExtentIsTheWidestLineByAllLineHeights) {
   TBitmap b = MonoTextBitmap(10, 10);
   const struct {
     std::u16string text;
@@ -90,7 +95,7 @@ TEST(TextLines, ExtentIsTheWidestLineByAllLineHeights) {
   EXPECT_EQ(h, 456);
 }
 
-TEST(TextLines, JustificationMovesEachLineAlongItsBaseline) {
+TEST_F(TextLines, JustificationMovesEachLineAlongItsBaseline) {
   // Lines of 100 and 30 pixels: centred, the second starts (100 - 30) div 2 = 35 further in.
   const struct {
     TTextJustification justification;
@@ -106,7 +111,7 @@ TEST(TextLines, JustificationMovesEachLineAlongItsBaseline) {
   }
 }
 
-TEST(TextLines, AtNinetyDegreesTheSecondLineStandsOneLineHeightToTheRight) {
+TEST_F(TextLines, AtNinetyDegreesTheSecondLineStandsOneLineHeightToTheRight) {
   TBitmap b = MonoTextBitmap(100, 100);
   b.Canvas().Font().Record.Escapement = 900;
   b.Canvas().Brush().Style = bsSolid;
@@ -117,7 +122,7 @@ TEST(TextLines, AtNinetyDegreesTheSecondLineStandsOneLineHeightToTheRight) {
   EXPECT_EQ(CellStarts(b, 60), std::vector<int>{20});  // one run: the cells touch
 }
 
-TEST(TextLines, FadedTextMixesOnlyThePixelsItChanged) {
+TEST_F(TextLines, FadedTextMixesOnlyThePixelsItChanged) {
   // Black text at 50 % over a bitmap black on its left half: glyph pixels on white become
   // trunc(0.5 x 255 + 0.5 x 0 + 0.5) = 128; on black nothing changes.
   TBitmap b = MonoTextBitmap(80, 24);
@@ -137,7 +142,7 @@ TEST(TextLines, FadedTextMixesOnlyThePixelsItChanged) {
   EXPECT_GT(grey, 50);
 }
 
-TEST(TextLines, TransparencyOnAnIndexedImageDrawsUnfaded) {
+TEST_F(TextLines, TransparencyOnAnIndexedImageDrawsUnfaded) {
   TBitmap faded = MonoTextBitmap(80, 24, pf8bit), plain = MonoTextBitmap(80, 24, pf8bit);
   MultiLineTextOutTrans(faded, u"Indexed", 2, 2, tjLeft, 40);
   MultiLineTextOutTrans(plain, u"Indexed", 2, 2, tjLeft, 0);
@@ -147,7 +152,7 @@ TEST(TextLines, TransparencyOnAnIndexedImageDrawsUnfaded) {
   EXPECT_GT(vltest::CountColour(faded, clBlack), 20);
 }
 
-TEST(TextLines, WrappedTextFadesToo) {
+TEST_F(TextLines, WrappedTextFadesToo) {
   TBitmap b = MonoTextBitmap(60, 60);
   DrawWrappedText(b, u"MM MM MM", false, Rect(0, 0, 30, 60), kDtWordBreak, 50);
   EXPECT_EQ(vltest::CountColour(b, clBlack), 0);
@@ -156,7 +161,7 @@ TEST(TextLines, WrappedTextFadesToo) {
   EXPECT_GT(vltest::InkBox(b).Bottom, 38);
 }
 
-TEST(SmoothText, FactorFollowsTheHeightField) {
+TEST_F(SmoothText, FactorFollowsTheHeightField) {
   TLogFont f;
   for (const auto& [height, factor] : std::vector<std::pair<int, int>>{{-20, 4}, {20, 2}, {14, 4}, {15, 2}, {0, 4}}) {
     f.Height = height;
@@ -164,7 +169,7 @@ TEST(SmoothText, FactorFollowsTheHeightField) {
   }
 }
 
-TEST(SmoothText, TurnsTheImageTo24BitsAndBlendsOnlyNearTheGlyphs) {
+TEST_F(SmoothText, TurnsTheImageTo24BitsAndBlendsOnlyNearTheGlyphs) {
   TBitmap b = MonoTextBitmap(120, 40, pf8bit);
   TBitmap before(b);
   before.SetPixelFormat(pf24bit);
@@ -184,7 +189,7 @@ TEST(SmoothText, TurnsTheImageTo24BitsAndBlendsOnlyNearTheGlyphs) {
   EXPECT_GT(blended, 20);
 }
 
-TEST(SmoothText, EveryFilterLeavesThePixelsAwayFromTheGlyphsUntouched) {
+TEST_F(SmoothText, EveryFilterLeavesThePixelsAwayFromTheGlyphsUntouched) {
   // Above the text's cell (the smoothing box reaches half a font height beyond it) the shrunk
   // mask stays pure white with every kernel; "Lanczos3" used to shrink white to 253 and change
   // every pixel of the box. 7 lies past the table and shrinks as 0 does.
@@ -201,7 +206,7 @@ TEST(SmoothText, EveryFilterLeavesThePixelsAwayFromTheGlyphsUntouched) {
   }
 }
 
-TEST(SmoothText, ASolidBrushGivesAHardEdgedCell) {
+TEST_F(SmoothText, ASolidBrushGivesAHardEdgedCell) {
   TBitmap b = MonoTextBitmap(120, 40);
   b.Canvas().Brush().Style = bsSolid;
   b.Canvas().Brush().Color = kCellColour;
@@ -220,7 +225,7 @@ TEST(SmoothText, ASolidBrushGivesAHardEdgedCell) {
   EXPECT_NEAR(GetBValue(corner), 160, 3);
 }
 
-TEST(SmoothText, APartOffTheImageDrawsItsVisiblePart) {
+TEST_F(SmoothText, APartOffTheImageDrawsItsVisiblePart) {
   TBitmap b = MonoTextBitmap(40, 30);
   AntialiasText(b, -25, -5, u"Offside", 3, tjLeft, 0);
   EXPECT_FALSE(vltest::InkBox(b).IsEmpty());
@@ -230,7 +235,7 @@ TEST(SmoothText, APartOffTheImageDrawsItsVisiblePart) {
   EXPECT_EQ(none.PixelFormat(), pf24bit);
 }
 
-TEST(SmoothText, TextOfAnySizeTheImageHoldsIsDrawn) {
+TEST_F(SmoothText, TextOfAnySizeTheImageHoldsIsDrawn) {
   // A glyph of 2000 pixels over a 2100-pixel image: 16 x 2100 x 2100 enlarged pixels, drawn a
   // band of rows at a time.
   TBitmap b(2100, 2100, pf8bit);
@@ -244,7 +249,7 @@ TEST(SmoothText, TextOfAnySizeTheImageHoldsIsDrawn) {
   EXPECT_GT(vltest::CountColour(b, clBlack), 200000);  // strokes a few hundred pixels wide
 }
 
-TEST(SmoothText, AlphaTextOpensTheChannelWhereGlyphsFallOnTransparentPixels) {
+TEST_F(SmoothText, AlphaTextOpensTheChannelWhereGlyphsFallOnTransparentPixels) {
   // Left half transparent, right half opaque; black text across both.
   TBitmap b = MonoTextBitmap(100, 30);
   b.Canvas().FillRect(Rect(0, 0, 100, 30), RGBColor(0, 0, 255));
@@ -280,7 +285,7 @@ TEST(SmoothText, AlphaTextOpensTheChannelWhereGlyphsFallOnTransparentPixels) {
   EXPECT_EQ(untouched.Width(), 3);
 }
 
-TEST(SmoothText, LooksAsReviewed) {
+TEST_F(SmoothText, LooksAsReviewed) {
   TBitmap b(160, 70);
   for (int y = 0; y < 70; ++y)
     for (int x = 0; x < 160; ++x) b.SetPixelColor(x, y, RGBColor(uint8_t(120 + x / 2), 200, uint8_t(255 - y * 2)));

@@ -10,6 +10,7 @@
 #include "platform/graphics/handles.h"
 #include "server/messages.h"
 #include "tests/server/image_members_fixture.h"
+#include "tests/support/font_fixtures.h"
 #include "tests/support/testing.h"
 
 namespace vl::server::testing {
@@ -330,6 +331,7 @@ TEST_F(AlphaMembers, AlphaHDCHandsOutACopyAndTakesOneOver) {
 }
 
 TEST_F(AlphaMembers, AlphaTextOpensTheChannelWhereGlyphsFall) {
+  REQUIRE_FONTS();
   EXPECT_EQ(Failure(Call(u"AlphaText", {Xy(1), Xy(1), Variant::String(u"Hi")})), msg::kNoAlphaChannel);
   const TColor grey = RGBColor(100, 100, 100);
   for (int32_t start : {0, 255}) {
@@ -369,6 +371,7 @@ TEST_F(AlphaMembers, AlphaTextOpensTheChannelWhereGlyphsFall) {
 }
 
 TEST_F(AlphaMembers, AlphaTextWithNothingToDrawLeavesTheImageAndLargeTextIsDrawn) {
+  REQUIRE_FONTS();
   // An empty text.
   Load(Picture(6, 4, Card));
   Do(u"NewAlpha", {Variant::Int32(0)});

@@ -13,6 +13,7 @@
 #include "tests/codecs/jpeg/jpeg_fixture.h"
 #include "tests/server/manage_fixture.h"
 #include "tests/support/com_testing.h"
+#include "tests/support/font_fixtures.h"
 #include "tests/support/testing.h"
 
 namespace vl::server {
@@ -87,6 +88,7 @@ Outcome Work(int n, const std::string& folder, const std::string& output) {
 }
 
 TEST(Concurrency, EightObjectsOnEightThreadsGiveWhatOneThreadGives) {
+  REQUIRE_FONTS("DejaVuSansCondensed.ttf");
   vltest::TempDir dir;
   const std::string folder = dir.path().string();
   vltest::WriteBytes(folder + "/in.jpg", jpegtest::Encoded(64, 48, 85));

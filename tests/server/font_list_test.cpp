@@ -31,6 +31,7 @@ struct FontMembers : ImageMembers {
 };
 
 TEST_F(FontMembers, FontNamesIsOneSortedListOfDistinctFamilies) {
+  REQUIRE_FONTS();
   const Variant first = Get(u"FontNames");
   ASSERT_EQ(first.type(), com::VT_DISPATCH);
   com::IDispatch* list = first.get().dispatch;
@@ -57,6 +58,7 @@ TEST_F(FontMembers, FontNamesIsOneSortedListOfDistinctFamilies) {
 }
 
 TEST_F(FontMembers, AnAddedFontDrawsThoughTheListLacksIt) {
+  REQUIRE_FONTS();
   vltest::TempDir dir;
   const WideString path = W(vltest::RenamedFontFile(dir));
   const WideString family = W(vltest::kRenamedFamily);
@@ -82,6 +84,7 @@ TEST_F(FontMembers, AnAddedFontDrawsThoughTheListLacksIt) {
 }
 
 TEST_F(FontMembers, FontNamesListsEveryFamilyNameOfAFontAndTextFontTakesThem) {
+  REQUIRE_FONTS("DejaVuSansCondensed.ttf", "DejaVuSans-ExtraLight.ttf", "DejaVuSerifCondensed.ttf");
   // fontconfig names the condensed and light faces of DejaVu Sans by their own families too.
   const std::vector<WideString> names = Names(Get(u"FontNames").get().dispatch);
   for (const char16_t* name : {u"DejaVu Sans Condensed", u"DejaVu Sans Light", u"DejaVu Serif Condensed"})
@@ -94,6 +97,7 @@ TEST_F(FontMembers, FontNamesListsEveryFamilyNameOfAFontAndTextFontTakesThem) {
 }
 
 TEST_F(FontMembers, AFontFileFreedReplacedAndAddedAgainDrawsAsItNowIs) {
+  REQUIRE_FONTS();
   vltest::TempDir dir;
   const std::vector<TColor> serif = Drawn(u"DejaVu Serif");
   Put(u"TextFont", Variant::String(u"DejaVu Serif"));
@@ -115,6 +119,7 @@ TEST_F(FontMembers, AFontFileFreedReplacedAndAddedAgainDrawsAsItNowIs) {
 }
 
 TEST_F(FontMembers, AnObjectTakesBackOnlyItsOwnAdditions) {
+  REQUIRE_FONTS();
   vltest::TempDir dir;
   const WideString path = W(vltest::RenamedFontFile(dir));
   EXPECT_EQ(AddFontFile(path), 1);  // another owner of the same file

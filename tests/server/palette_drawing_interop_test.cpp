@@ -5,6 +5,7 @@
 
 #include "platform/core/strings.h"
 #include "tests/server/image_members_fixture.h"
+#include "tests/support/font_fixtures.h"
 #include "tests/support/testing.h"
 
 namespace vl::server::testing {
@@ -49,6 +50,7 @@ TEST_F(InteropPaletteDrawing, PenAndBrushBothShowInAFilledRectangleWithABorder) 
 }
 
 TEST_F(InteropPaletteDrawing, TextAndItsOpaqueBackgroundBothShow) {
+  REQUIRE_FONTS();
   REQUIRE_TOOL("convert");
   vltest::TempDir dir;
   for (const int depth : {8, 4}) {

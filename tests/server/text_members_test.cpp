@@ -6,6 +6,7 @@
 #include "platform/graphics/bitmap.h"
 #include "tests/platform/text/text_testing.h"
 #include "tests/server/image_members_fixture.h"
+#include "tests/support/font_fixtures.h"
 
 namespace vl::server::testing {
 namespace {
@@ -13,6 +14,7 @@ namespace {
 struct TextMembers : ImageMembers {
   void SetUp() override {
     ImageMembers::SetUp();
+    REQUIRE_FONTS();  // every test draws or measures with the faces of fonts-dejavu-core
     Put(u"TextFont", Variant::String(u"DejaVu Sans Mono"));
     Put(u"TextSize", Variant::Int32(16));
     Put(u"TextBG", Variant::String(u"FFFF00"));

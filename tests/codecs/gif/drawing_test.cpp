@@ -6,6 +6,7 @@
 #include "codecs/gif/gif_image.h"
 #include "codecs/messages.h"
 #include "tests/codecs/gif/gif_testing.h"
+#include "tests/support/font_fixtures.h"
 
 namespace vl {
 namespace {
@@ -81,6 +82,7 @@ TEST(GifDrawing, APolygonUsesItsPointsOnce) {
 }
 
 TEST(GifDrawing, TextIsDrawnInThePenColourAndMeasured) {
+  REQUIRE_FONTS();
   TvlGIFImage gif;
   const TBitmap white = IndexedBitmap(60, 30, pf8bit, std::vector<uint8_t>(1800, 0), {0xFFFFFF});
   gif.AddFrame(&white);

@@ -6,6 +6,7 @@
 #include "platform/graphics/canvas.h"
 #include "platform/text/text_out.h"
 #include "tests/platform/text/text_testing.h"
+#include "tests/support/font_fixtures.h"
 #include "tests/support/reference_pictures.h"
 
 using namespace vl;
@@ -43,7 +44,10 @@ std::vector<TRect> Cells(const TBitmap& b) {
 
 }  // namespace
 
-TEST(FormattedText, LineEndsStartNewLines) {
+// Every test draws with the faces of fonts-dejavu-core, and says so when one is missing.
+using FormattedText = vltest::DejaVuTest;
+
+TEST_F(FormattedText, LineEndsStartNewLines) {
   TBitmap b = MonoCanvas(100, 100);
   const int32_t height = DrawText(b.Canvas(), u"ab\r\ncde\nf\rgh", Rect(0, 0, 100, 100), 0);
   EXPECT_EQ(height, 4 * 19);
@@ -51,7 +55,7 @@ TEST(FormattedText, LineEndsStartNewLines) {
                                           Rect(0, 57, 20, 76)}));
 }
 
-TEST(FormattedText, WordBreaksFitTheWidthAndDropTheBreakingSpaces) {
+TEST_F(FormattedText, WordBreaksFitTheWidthAndDropTheBreakingSpaces) {
   // 75 pixels hold seven characters: "one two" fits, "three" goes on.
   TBitmap b = MonoCanvas(100, 100);
   const int32_t height = DrawText(b.Canvas(), u"one two three   fourteenchars", Rect(0, 0, 75, 100), kDtWordBreak);
@@ -60,7 +64,7 @@ TEST(FormattedText, WordBreaksFitTheWidthAndDropTheBreakingSpaces) {
   EXPECT_EQ(Cells(b), (std::vector<TRect>{Rect(0, 0, 70, 19), Rect(0, 19, 50, 38), Rect(0, 38, 75, 57)}));
 }
 
-TEST(FormattedText, CentredAndRightLinesAndNoClip) {
+TEST_F(FormattedText, CentredAndRightLinesAndNoClip) {
   TBitmap centred = MonoCanvas(100, 60);
   DrawText(centred.Canvas(), u"abc\nabcdef", Rect(10, 0, 90, 60), kDtCentre);
   // (80 - 30) / 2 = 25 and (80 - 60) / 2 = 10 from the left edge at 10.
@@ -77,13 +81,13 @@ TEST(FormattedText, CentredAndRightLinesAndNoClip) {
   EXPECT_EQ(vltest::InkBox(free), Rect(0, 0, 60, 38));
 }
 
-TEST(FormattedText, AmpersandsAreDrawnAsTheyStand) {
+TEST_F(FormattedText, AmpersandsAreDrawnAsTheyStand) {
   TBitmap withAmpersand = MonoCanvas(100, 30);
   DrawText(withAmpersand.Canvas(), u"a&b", Rect(0, 0, 100, 30), kDtWordBreak);
   EXPECT_EQ(Cells(withAmpersand), (std::vector<TRect>{Rect(0, 0, 30, 19)}));
 }
 
-TEST(FormattedText, LooksAsReviewed) {
+TEST_F(FormattedText, LooksAsReviewed) {
   TBitmap b(120, 80);
   TCanvas& c = b.Canvas();
   c.Font().Record.Height = -11;

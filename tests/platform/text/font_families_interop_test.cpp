@@ -8,6 +8,7 @@
 
 #include "platform/core/strings.h"
 #include "platform/text/text_out.h"
+#include "tests/support/font_fixtures.h"
 #include "tests/support/testing.h"
 
 using namespace vl;
@@ -33,6 +34,7 @@ std::vector<std::string> FcListFamilies(const std::string& line) {
 }  // namespace
 
 TEST(InteropFontFamilies, SameFamiliesAsFcList) {
+  REQUIRE_FONTS("DejaVuSansCondensed.ttf", "DejaVuSans-ExtraLight.ttf", "DejaVuSerifCondensed.ttf");
   REQUIRE_TOOL("fc-list");
   const auto listed = vltest::Run("fc-list : family", false);
   ASSERT_EQ(listed.status, 0);

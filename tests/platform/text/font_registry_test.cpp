@@ -25,6 +25,7 @@ int WidthIn(const WideString& face, const std::u16string& text = u"Registry samp
 }  // namespace
 
 TEST(AddedFonts, AnAddedFileDrawsUntilItsLastAdditionIsTakenBack) {
+  REQUIRE_FONTS();
   vltest::TempDir dir;
   const WideString path = W(vltest::RenamedFontFile(dir));
   const WideString family = W(vltest::kRenamedFamily);
@@ -48,6 +49,7 @@ TEST(AddedFonts, AnAddedFileDrawsUntilItsLastAdditionIsTakenBack) {
 }
 
 TEST(AddedFonts, AFontAddedOnOneThreadDrawsOnAnother) {
+  REQUIRE_FONTS();
   vltest::TempDir dir;
   const WideString path = W(vltest::RenamedFontFile(dir, "threads.ttf"));
   const WideString family = W(vltest::kRenamedFamily);
@@ -61,6 +63,7 @@ TEST(AddedFonts, AFontAddedOnOneThreadDrawsOnAnother) {
 }
 
 TEST(AddedFonts, FilesThatAreNoFontsAddNothing) {
+  REQUIRE_FONTS();
   vltest::TempDir dir;
   const std::string text = dir.file("notes.ttf");
   vltest::WriteBytes(text, vltest::BytesOf("not a font at all"));
@@ -74,6 +77,7 @@ TEST(AddedFonts, FilesThatAreNoFontsAddNothing) {
 }
 
 TEST(AddedFonts, TheClosestStyleOfAnAddedFamilyIsChosen) {
+  REQUIRE_FONTS("DejaVuSansMono-Oblique.ttf");
   // Three DejaVu Sans Mono files under their own family name: the lookups pick by weight and slant.
   const WideString regular = W(vltest::DejaVuFile("DejaVuSansMono.ttf"));
   const WideString bold = W(vltest::DejaVuFile("DejaVuSansMono-Bold.ttf"));

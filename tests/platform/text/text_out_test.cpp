@@ -10,6 +10,7 @@
 #include "platform/text/font_faces.h"
 #include "platform/text/text_out.h"
 #include "tests/platform/text/text_testing.h"
+#include "tests/support/font_fixtures.h"
 #include "tests/support/reference_pictures.h"
 
 using namespace vl;
@@ -29,7 +30,11 @@ TLogFont Font(int height, const char16_t* face = u"", int quality = 0) {
 
 }  // namespace
 
-TEST(TextMetrics, CellIsTheWindowsAscentAndDescentAtTheEmAskedFor) {
+// Every test draws with the faces of fonts-dejavu-core, and says so when one is missing.
+using TextMetrics = vltest::DejaVuTest;
+using TextOutput = vltest::DejaVuTest;
+
+TEST_F(TextMetrics, CellIsTheWindowsAscentAndDescentAtTheEmAskedFor) {
   const struct {
     int height;
     TTextMetric expected;
@@ -53,7 +58,7 @@ TEST(TextMetrics, CellIsTheWindowsAscentAndDescentAtTheEmAskedFor) {
   }
 }
 
-TEST(TextMetrics, ExtentAddsWholePixelAdvances) {
+TEST_F(TextMetrics, ExtentAddsWholePixelAdvances) {
   // DejaVu Sans Mono: 1233 units a character, rounded to whole pixels per character.
   const struct {
     int em;
@@ -72,7 +77,7 @@ TEST(TextMetrics, ExtentAddsWholePixelAdvances) {
   EXPECT_EQ(TextExtent(mono, u"\U0001D400").Width, TextExtent(mono, u"\U0001D401").Width);
 }
 
-TEST(TextMetrics, FacesAreFoundByFamilyInAnyCaseAndUnknownOnesTakeTheDefault) {
+TEST_F(TextMetrics, FacesAreFoundByFamilyInAnyCaseAndUnknownOnesTakeTheDefault) {
   const std::u16string text = u"Velmora watermark";
   const int mono = TextExtent(Font(-16, u"DejaVu Sans Mono"), text).Width;
   EXPECT_EQ(TextExtent(Font(-16, u"dejavu sans MONO"), text).Width, mono);
@@ -85,14 +90,14 @@ TEST(TextMetrics, FacesAreFoundByFamilyInAnyCaseAndUnknownOnesTakeTheDefault) {
   EXPECT_GT(TextExtent(bold, text).Width, sans);
 }
 
-TEST(TextMetrics, FaceNamesAreCutAtThirtyOneCharacters) {
+TEST_F(TextMetrics, FaceNamesAreCutAtThirtyOneCharacters) {
   TLogFont f;
   f.SetFaceName(u"DejaVu Sans Mono and then a great deal more");
   EXPECT_EQ(f.FaceName, u"DejaVu Sans Mono and then a gre");
   EXPECT_EQ(f.FaceName.size(), 31u);
 }
 
-TEST(TextOutput, SolidBrushPaintsTheCellAndClearBrushOnlyTheGlyphs) {
+TEST_F(TextOutput, SolidBrushPaintsTheCellAndClearBrushOnlyTheGlyphs) {
   for (bool opaque : {true, false}) {
     TBitmap b(80, 40);
     TCanvas& c = b.Canvas();
@@ -118,7 +123,7 @@ TEST(TextOutput, SolidBrushPaintsTheCellAndClearBrushOnlyTheGlyphs) {
   }
 }
 
-TEST(TextOutput, EscapementTurnsTheCellAboutItsTopLeftCorner) {
+TEST_F(TextOutput, EscapementTurnsTheCellAboutItsTopLeftCorner) {
   const TTextExtent e = TextExtent(Font(-16), u"Turn");
   const struct {
     int tenths;
@@ -140,7 +145,7 @@ TEST(TextOutput, EscapementTurnsTheCellAboutItsTopLeftCorner) {
   }
 }
 
-TEST(TextOutput, UnderlineAndStrikeOutRunTheCellsWidth) {
+TEST_F(TextOutput, UnderlineAndStrikeOutRunTheCellsWidth) {
   // em 16: FreeType centres the underline at -40 - 90 / 2 = -85 units, 0.66 px below the
   // baseline; one pixel thick (90 units = 0.70), its top at round(0.66 - 0.5) = 0 below the
   // baseline, the row of the ascent, 15.
@@ -162,7 +167,7 @@ TEST(TextOutput, UnderlineAndStrikeOutRunTheCellsWidth) {
   for (int x = 3; x < 3 + width; ++x) EXPECT_EQ(s.PixelColor(x, 2 + 11), clBlack) << x;
 }
 
-TEST(TextOutput, AntialiasedGlyphsBlendOnlyOnTrueColour) {
+TEST_F(TextOutput, AntialiasedGlyphsBlendOnlyOnTrueColour) {
   for (TPixelFormat pf : {pf24bit, pf8bit}) {
     TBitmap b(80, 30, pf);
     b.Canvas().Font().Record = Font(-16, u"", 4);
@@ -182,7 +187,7 @@ TEST(TextOutput, AntialiasedGlyphsBlendOnlyOnTrueColour) {
   }
 }
 
-TEST(TextOutput, ClipAndBitmapEdgeBoundTheDrawing) {
+TEST_F(TextOutput, ClipAndBitmapEdgeBoundTheDrawing) {
   TBitmap b(40, 20);
   b.Canvas().Font().Record = Font(-16);
   b.Canvas().Brush().Color = kPaleYellow;
@@ -196,7 +201,7 @@ TEST(TextOutput, ClipAndBitmapEdgeBoundTheDrawing) {
   EXPECT_TRUE(vltest::InkBox(far).IsEmpty());
 }
 
-TEST(TextOutput, HugeGlyphsDrawStraightIntoTheBitmap) {
+TEST_F(TextOutput, HugeGlyphsDrawStraightIntoTheBitmap) {
   // An em at the cap: the glyph covers the whole small bitmap.
   TBitmap b(30, 30);
   b.Canvas().Font().Record = Font(-kMaxEmPixels);
@@ -205,7 +210,8 @@ TEST(TextOutput, HugeGlyphsDrawStraightIntoTheBitmap) {
   EXPECT_EQ(vltest::CountColour(b, clBlack), 900);
 }
 
-TEST(TextOutput, LooksAsReviewed) {
+TEST_F(TextOutput, LooksAsReviewed) {
+  REQUIRE_FONTS("DejaVuSerif-BoldItalic.ttf");
   TBitmap b(150, 110);
   TCanvas& c = b.Canvas();
   c.Brush().Style = bsClear;
@@ -229,7 +235,7 @@ TEST(TextOutput, LooksAsReviewed) {
   EXPECT_TRUE(vltest::MatchesReference(b, "text/lines.bmp"));
 }
 
-TEST(TextOutput, BandsOfASurfaceHoldTheTextOfTheSurfaceDrawnAtOnce) {
+TEST_F(TextOutput, BandsOfASurfaceHoldTheTextOfTheSurfaceDrawnAtOnce) {
   // One colour (FreeType's drop-out control must not see a band's edge), antialiased, turned,
   // behind a solid brush, underlined: bands of a few rows give the pixels of the whole.
   const struct {

@@ -35,7 +35,10 @@ TBitmap ThreadedScene(int variant) {
 
 }  // namespace
 
-TEST(TextThreads, DrawingOnManyThreadsMatchesDrawingAlone) {
+// Every test draws with the faces of fonts-dejavu-core, and says so when one is missing.
+using TextThreads = vltest::DejaVuTest;
+
+TEST_F(TextThreads, DrawingOnManyThreadsMatchesDrawingAlone) {
   std::vector<TBitmap> alone;
   for (int v = 0; v < 4; ++v) alone.push_back(ThreadedScene(v));
   vltest::TempDir dir;
