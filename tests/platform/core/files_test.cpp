@@ -214,11 +214,12 @@ TEST(Files, APathWithAnEmbeddedNulNamesNoFile) {
   EXPECT_EQ(FolderNames(dir), std::vector<std::string>{"a.bmp"});
 }
 
-// /proc/self/mem fails reads of unmapped addresses with EIO, as a failing disk does.
+// A descriptor open for writing only fails every read (EBADF), as a failing disk fails one (EIO).
 TEST(Files, AReadErrorIsNoEndOfFile) {
-  const FileDescriptor fd = OpenFile(u"/proc/self/mem", O_RDONLY);
+  vltest::TempDir dir;
+  vltest::WriteBytes(dir.file("data.bin"), std::vector<uint8_t>(16, 7));
+  const FileDescriptor fd = OpenFile(W(dir.file("data.bin")), O_WRONLY);
   ASSERT_TRUE(fd.valid());
-  ASSERT_EQ(::lseek(fd.get(), 0, SEEK_SET), 0);
   uint8_t buffer[16];
   EXPECT_THROW(ReadFully(fd.get(), buffer, sizeof buffer), EReadError);
 }

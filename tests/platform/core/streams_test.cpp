@@ -91,9 +91,12 @@ TEST(FileStream, OffsetsPastTwoGigabytes) {
   EXPECT_TRUE(FileExists(W(dir.file("big.bin"))));
 }
 
+// A file opened for writing only fails every read (EBADF), as a failing disk fails one (EIO):
+// the read raises instead of ending the file there.
 TEST(FileStream, AReadErrorRaisesInsteadOfEndingTheFile) {
-  TFileStream f(u"/proc/self/mem", fmOpenRead);
-  f.SetPosition(0);  // an address no process maps
+  vltest::TempDir dir;
+  vltest::WriteBytes(dir.file("data.bin"), vltest::BytesOf("12345678"));
+  TFileStream f(W(dir.file("data.bin")), fmOpenWrite);
   uint8_t bytes[8];
   EXPECT_THROW(f.Read(bytes, 8), EReadError);
 }
