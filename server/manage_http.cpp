@@ -47,16 +47,26 @@ void TManage::ReadURL(const WideString& url) {
   WideString contentType;
   int32_t status = 0;
   bool fetched = false;
+  WideString failure;
   try {
     fetched = net::FetchURL(address, FURLUsername, FURLPassword, FHTTPUserAgent, body, contentType, status, FHTTPTimeout,
-                            false, net::kMethodGet, nullptr, FHTTPUnescapeURL);
+                            false, net::kMethodGet, nullptr, FHTTPUnescapeURL, &failure);
+  } catch (const Exception& e) {
+    fetched = false;
+    failure = e.Message();
   } catch (...) {
     fetched = false;
   }
   if (!fetched) {
     FHTTPReturnCode = status;
-    body.SetPosition(0);
-    FHTTPReturnText = ReadTextFromStream(body);
+    // An answer's own text when one came; without one, why none came (a refused connection, an
+    // unknown host, a certificate that proves nothing ...), which the message alone cannot tell.
+    if (status != 0) {
+      body.SetPosition(0);
+      FHTTPReturnText = ReadTextFromStream(body);
+    } else {
+      FHTTPReturnText = failure;
+    }
     throw EInvalidGraphic(msg::kReadURLFailed);
   }
   const WideString typeName = FIgnoreInputFileType ? WideString() : TypeNameOf(address, contentType);

@@ -30,10 +30,12 @@ std::string FormBody(const TStringList& fields) {
 
 bool FetchURL(const WideString& URL, const WideString& UserName, const WideString& Password, const WideString& UserAgent,
               TMemoryStream& Response, WideString& ContentType, int32_t& StatusCode, int32_t TimeoutSeconds,
-              [[maybe_unused]] bool NoDialog, int32_t Method, const TStringList* Fields, bool Unescape) {
+              [[maybe_unused]] bool NoDialog, int32_t Method, const TStringList* Fields, bool Unescape,
+              WideString* Failure) {
   ContentType.clear();
   StatusCode = 0;
   Response.Clear();
+  if (Failure) Failure->clear();
 
   HttpRequest request;
   if (!UserAgent.empty()) request.Headers.push_back("User-Agent: " + WideToUtf8(UserAgent));
@@ -51,7 +53,10 @@ bool FetchURL(const WideString& URL, const WideString& UserName, const WideStrin
   TURLParts parts;
   SplitURL(URL, Unescape, parts);
   request.URL = RequestURL(parts, Unescape);
-  if (request.URL.empty()) return false;
+  if (request.URL.empty()) {
+    if (Failure) *Failure = msg::kNoHttpAddress;
+    return false;
+  }
   request.UserName = WideToUtf8(UserName);
   request.Password = WideToUtf8(Password);
   request.TimeoutSeconds = TimeoutSeconds;
@@ -60,6 +65,7 @@ bool FetchURL(const WideString& URL, const WideString& UserName, const WideStrin
   Response.SetPosition(0);
   if (r.ContentType.size() <= kMaxContentTypeLength) ContentType = AnsiToWide(r.ContentType);
   StatusCode = r.Status;
+  if (Failure && !r.Complete) *Failure = Utf8ToWide(r.Error);
   return r.Complete && r.Status == 200;
 }
 

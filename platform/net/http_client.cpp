@@ -222,6 +222,23 @@ CURLcode RunTransfer(CURL* c, Transfer& t, Stop& stop) {
   return code;
 }
 
+}  // namespace
+
+std::string WithoutCredentials(std::string_view text) {
+  std::string out(text);
+  for (size_t at = out.find("://"); at != std::string::npos; at = out.find("://", at + 3)) {
+    // The authority runs to the path, query, fragment or the end of the quoted address; its
+    // user information, when it has one, to its last "@".
+    const size_t start = at + 3;
+    const size_t end = std::min(out.find_first_of("/?#\\ \t\r\n\"'<>", start), out.size());
+    const size_t userinfo = out.find_last_of('@', end - 1);
+    if (userinfo != std::string::npos && userinfo >= start && userinfo < end) out.erase(start, userinfo + 1 - start);
+  }
+  return out;
+}
+
+namespace {
+
 // One request and its response, redirects not followed.
 struct Hop {
   CURLcode Code = CURLE_OK;
@@ -329,7 +346,7 @@ Hop PerformHop(const HttpRequest& request, const HopPlan& plan, curl_slist* head
     else if (stop == Stop::Silence)
       hop.Error = msg::kPeerSilent;
     else
-      hop.Error = errorText[0] ? errorText : curl_easy_strerror(hop.Code);
+      hop.Error = WithoutCredentials(errorText[0] ? errorText : curl_easy_strerror(hop.Code));
   }
   return hop;
 }

@@ -19,6 +19,7 @@
 #include <chrono>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/core/exceptions.h"
@@ -72,7 +73,9 @@ struct HttpResponse {
   int64_t ContentLength = -1;  // its Content-Length, -1 when absent
   bool BodySent = false;       // the whole request body went out
   bool Complete = false;       // the exchange ended without a transport or policy error
-  std::string Error;           // why not, when not Complete
+  // Why not, when not Complete: libcurl's own text or one of ours, without the user name and
+  // password of any address it quotes, so that it may be shown.
+  std::string Error;
 };
 
 // Sends the request and fills `body` (emptied first) with the last response's body. Unless the
@@ -80,6 +83,10 @@ struct HttpResponse {
 // the memory of the rest is given back. A header line holding CR, LF or NUL raises ENetError
 // before anything is sent; every other failure is reported in the result.
 HttpResponse HttpSend(const HttpRequest& request, TMemoryStream& body);
+
+// The text with the user name and password left out of every address it quotes:
+// "http://user:secret@host/a" reads "http://host/a".
+std::string WithoutCredentials(std::string_view text);
 
 // The file of trusted certificates for HTTPS, for the whole process; empty means the system's
 // trust store. Tests name the authority they made.

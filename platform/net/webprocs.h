@@ -28,10 +28,13 @@ inline constexpr int32_t kMethodPostForm = 1;
 // and the whole body arrived, within the cap on a decoded buffer. Any other answer leaves at
 // most its first kMaxOtherBodyBytes in Response. The time-out is the longest silence, the
 // request's deadline kDeadlineFactor times it. A CR, LF or NUL in the user agent raises
-// ENetError.
+// ENetError. When the exchange did not end (no connection, no such host, a certificate that
+// proves nothing, a time-out, an address that is no http or https address ...), Failure, when
+// given, receives why: the HTTP library's text or ours, without credentials; it is emptied
+// otherwise.
 bool FetchURL(const WideString& URL, const WideString& UserName, const WideString& Password, const WideString& UserAgent,
               TMemoryStream& Response, WideString& ContentType, int32_t& StatusCode, int32_t TimeoutSeconds, bool NoDialog,
-              int32_t Method, const TStringList* Fields, bool Unescape);
+              int32_t Method, const TStringList* Fields, bool Unescape, WideString* Failure = nullptr);
 
 // The kind of an uploaded file, which gives its part's content type.
 enum TFileType : int32_t {
@@ -84,6 +87,8 @@ bool UploadFile(const WideString& URL, const TStringList* Fields, TStream& FileS
 
 namespace msg {
 inline constexpr const char16_t* kLineBreakInName = u"A form field or file name must not contain line breaks.";
+// FetchURL's Failure for an address it sends no request to.
+inline constexpr const char16_t* kNoHttpAddress = u"the address is not an http or https address with a host";
 }  // namespace msg
 
 }  // namespace vl::net

@@ -1,7 +1,15 @@
 // ReadURL: images from the local HTTP and HTTPS servers into the Manage object.
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <vector>
+
 #include "platform/core/strings.h"
+#include "platform/net/webprocs.h"
 #include "server/messages.h"
 #include "tests/server/manage_fixture.h"
 #include "tests/support/testing.h"
@@ -82,14 +90,72 @@ TEST_F(ReadURLMember, AFailedRequestSetsTheReturnCodeAndTextAndKeepsTheImage) {
   EXPECT_EQ(vltest::Text(get(u"HTTPReturnCode").value), u"404");
   EXPECT_EQ(vltest::Text(get(u"HTTPReturnText").value), u"<html><body>status 404 page</body></html>");
 
-  // No response at all: code 0, no text. A certificate that proves nothing, an address that is
-  // no HTTP address.
-  for (const std::string& url : {web().url("expired", "/files/a.jpg"), std::string("ftp://127.0.0.1/a.jpg")}) {
-    const auto r = call(u"ReadURL", {Variant::String(W(url))});
-    EXPECT_EQ(r.description, msg::kReadURLFailed) << url;
-    EXPECT_EQ(vltest::Text(get(u"HTTPReturnCode").value), u"0") << url;
-    EXPECT_EQ(vltest::Text(get(u"HTTPReturnText").value), u"") << url;
+  EXPECT_EQ(vltest::Text(get(u"Width").value), u"640");
+}
+
+// A port on 127.0.0.1 that refuses connections: bound, and never listening, while the object lives.
+class RefusingPort {
+ public:
+  RefusingPort() : fd_(::socket(AF_INET, SOCK_STREAM, 0)) {
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t size = sizeof a;
+    if (fd_ < 0 || ::bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 ||
+        ::getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &size) != 0)
+      return;
+    port_ = ntohs(a.sin_port);
   }
+  ~RefusingPort() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  RefusingPort(const RefusingPort&) = delete;
+  RefusingPort& operator=(const RefusingPort&) = delete;
+  int port() const { return port_; }
+
+ private:
+  int fd_;
+  int port_ = 0;
+};
+
+// No response at all: the message and code say only that, and the return text says why, in the
+// HTTP library's words (which differ between its versions: the cases look for what any of them
+// names). The user name and password stay out of it.
+TEST_F(ReadURLMember, WithoutAnAnswerTheReturnTextSaysWhy) {
+  web().Serve("a.jpg", Photo(), "image/jpeg");
+  ASSERT_EQ(call(u"ReadURL", {Variant::String(W(web().url("http", "/files/a.jpg")))}).hr, com::S_OK);
+  put(u"URLUsername", Variant::String(u"alice"));
+  put(u"URLPassword", Variant::String(u"s3cret"));
+  const RefusingPort closed;
+  ASSERT_NE(closed.port(), 0);
+  const std::string refused = "http://127.0.0.1:" + std::to_string(closed.port()) + "/a.jpg";
+  const struct {
+    std::string url;
+    std::u16string cause;  // found in the text, in any case
+  } cases[] = {
+      {refused, W("127.0.0.1 port " + std::to_string(closed.port()))},
+      {"http://no-such-host.invalid/a.jpg", u"no-such-host.invalid"},
+      {"http://alice:s3cret@no-such-host.invalid/a.jpg", u"no-such-host.invalid"},
+      {web().url("unknownca", "/files/a.jpg"), u"certificate"},
+      {web().url("expired", "/files/a.jpg"), u"certificate"},
+      {"ftp://127.0.0.1/a.jpg", net::msg::kNoHttpAddress},
+  };
+  std::vector<WideString> texts;
+  for (const auto& c : cases) {
+    const auto r = call(u"ReadURL", {Variant::String(W(c.url))});
+    EXPECT_EQ(r.description, msg::kReadURLFailed) << c.url;
+    EXPECT_EQ(r.scode, com::E_UNEXPECTED) << c.url;
+    EXPECT_EQ(vltest::Text(get(u"HTTPReturnCode").value), u"0") << c.url;
+    const WideString text = vltest::Text(get(u"HTTPReturnText").value);
+    EXPECT_NE(LowerCase(text).find(LowerCase(c.cause)), WideString::npos) << c.url << ": " << U8(text);
+    EXPECT_EQ(text.find(u"s3cret"), WideString::npos) << c.url << ": " << U8(text);
+    EXPECT_EQ(text.find(u"alice"), WideString::npos) << c.url << ": " << U8(text);
+    texts.push_back(text);
+  }
+  // A refused connection, an unknown host and a certificate that proves nothing, each its own.
+  EXPECT_NE(texts[0], texts[1]);
+  EXPECT_NE(texts[1], texts[3]);
+  EXPECT_NE(texts[0], texts[3]);
   EXPECT_EQ(vltest::Text(get(u"Width").value), u"640");
 }
 
@@ -123,6 +189,7 @@ TEST_F(ReadURLMember, UnescapingAndTheTimeOutComeFromTheSettings) {
   EXPECT_EQ(vltest::Text(get(u"HTTPReturnCode").value), u"0");
   EXPECT_EQ(call(u"ReadURL", {Variant::String(W(web().url("silent", "/x.jpg")))}).description, msg::kReadURLFailed);
   EXPECT_EQ(vltest::Text(get(u"HTTPReturnCode").value), u"0");
+  EXPECT_EQ(vltest::Text(get(u"HTTPReturnText").value), W(net::msg::kPeerSilent));
   put(u"HTTPTimeout", Variant::Int32(10));
   const auto inTime = call(u"ReadURL", {Variant::String(late)});
   EXPECT_EQ(inTime.hr, com::S_OK) << U8(inTime.description);

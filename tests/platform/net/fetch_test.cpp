@@ -358,5 +358,22 @@ TEST(RequestDeadline, IsFourTimeOutsOfTheDefaultWhenNoneIsGiven) {
   EXPECT_EQ(RequestDeadline(INT32_MAX).count(), int64_t(INT32_MAX) * 4);
 }
 
+// The failure text a script may be shown: the user information of every address it quotes goes.
+TEST(FailureText, LeavesOutTheCredentialsOfTheAddressesItQuotes) {
+  const struct {
+    const char* text;
+    const char* shown;
+  } cases[] = {
+      {"Could not resolve host: example.invalid", "Could not resolve host: example.invalid"},
+      {"bad http://alice:s3cret@example.com/a.jpg here", "bad http://example.com/a.jpg here"},
+      {"https://alice@example.com:8443?q=1", "https://example.com:8443?q=1"},
+      {"'http://a:b@c@host/x' and http://u:p@other", "'http://host/x' and http://other"},
+      {"mail user@example.com, no address", "mail user@example.com, no address"},
+      {"http://host/a@b", "http://host/a@b"},  // an "@" in the path is no user information
+      {"http://", "http://"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(WithoutCredentials(c.text), c.shown) << c.text;
+}
+
 }  // namespace
 }  // namespace vl::net
