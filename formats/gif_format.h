@@ -26,11 +26,12 @@ TGifReading& GifReadingOf(std::unique_ptr<TGifReading>& last, TMemoryStream& str
 
 // Frame `number` (1-based) as a viewer shows it: a frame after the first is composed with the
 // ones before. Too few frames raise E with "Not enough frames in the GIF image."; a number below
-// 1 the list's index error.
+// 1 the list's index error, which names the number as the script gave it (not the list's own
+// index, one less).
 template <class E>
 std::unique_ptr<TGIFFrame> FrameToShow(TGifReading& reading, int32_t number) {
   enforce<E>(reading.image.Count() >= number, formatmsg::kNotEnoughFrames);
-  if (number < 1) RaiseListIndexError(int64_t(number) - 1);
+  if (number < 1) RaiseListIndexError(number);
   if (number > 1) return reading.pictures.Picture(number - 1);
   auto first = std::make_unique<TGIFFrame>();
   first->Assign(reading.image.GIFImageList().GetImage(0));

@@ -78,11 +78,18 @@ TEST_F(GifRoads, TooFewFramesLeaveNoImage) {
   EXPECT_EQ(r.description, formatmsg::kNotEnoughFrames);
   EXPECT_EQ(vltest::Text(get(u"OriginalImageType").value), u"1");
   EXPECT_EQ(vltest::Text(get(u"Width").value), u"0");
-  put(u"ReadImageNumber", Variant::Int32(0));
-  r = call(u"ReadVariant", {Variant::Bytes(ThreeFrameGif())});
-  EXPECT_EQ(r.description, u"List index out of bounds (-1)");
-  put(u"ReadImageNumber", Variant::Int32(INT32_MIN));
-  EXPECT_EQ(call(u"ReadVariant", {Variant::Bytes(ThreeFrameGif())}).description, u"List index out of bounds (-2147483649)");
+  // A number below 1 is named as the script gave it.
+  const struct {
+    int32_t number;
+    const char16_t* error;
+  } below[] = {{0, u"List index out of bounds (0)"},
+               {-3, u"List index out of bounds (-3)"},
+               {INT32_MIN, u"List index out of bounds (-2147483648)"}};
+  for (const auto& c : below) {
+    put(u"ReadImageNumber", Variant::Int32(c.number));
+    EXPECT_EQ(call(u"ReadVariant", {Variant::Bytes(ThreeFrameGif())}).description, c.error) << c.number;
+    EXPECT_EQ(vltest::Text(get(u"Width").value), u"0") << c.number;
+  }
   // A GIF the reader refuses: the object stays usable.
   put(u"ReadImageNumber", Variant::Int32(1));
   EXPECT_EQ(call(u"ReadVariant", {Variant::Bytes(vltest::BytesOf("GIF89a..."))}).description, vl::msg::kGifInvalidFile);
