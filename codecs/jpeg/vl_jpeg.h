@@ -76,7 +76,8 @@ class TvlJpeg : public TJPEGImage {
   void AssignTo(TGraphic& dest) const override;
 
   // Reads the JPEG from the stream's position to its end; errors of the decoder (no JPEG, a
-  // damaged header, an image beyond the caps) pass out and leave the object as it was.
+  // damaged header) pass out and leave the object as it was. An image beyond the caps reads, and
+  // fails when it is decoded.
   void LoadFromStream(TStream& stream) override;
   // Takes size bytes from the stream's position, reads the header and walks the segments; the
   // stream is left at position 0.

@@ -77,7 +77,8 @@ TEST(ImageDimensions, FromTheHeaderOnly) {
   const std::vector<uint8_t> bmp = vltest::SampleBmp(9, 4, pf24bit, 2835);
   const TImageDimensions untouched{1, 2, 3, 4};
   // JPEG: the frame's size and the JFIF density (units 1: dots an inch; units 0: an aspect ratio,
-  // no density). A frame of 16384 x 16384 pixels over a few kilobytes is refused before decoding.
+  // no density). A frame of 16384 x 16384 pixels over a few kilobytes, which a read refuses, is
+  // still the size the file claims.
   const std::vector<uint8_t> jpeg = jpegtest::Encoded(40, 24);
   const std::vector<uint8_t> jpeg300 = jpegtest::Replacing(jpeg, {jpegtest::App0(1, 300, 150)});
   std::vector<uint8_t> huge = jpeg;
@@ -101,7 +102,7 @@ TEST(ImageDimensions, FromTheHeaderOnly) {
       {jpeg300, true, {40, 24, 300, 150}},
       {jpeg, true, {40, 24, 0, 0}},
       {{0xFF, 0xD8, 0xFF, 0xD9}, false, {}},
-      {huge, false, {}},
+      {huge, true, {16384, 16384, 0, 0}},
   };
   for (const auto& c : cases) {
     TMemoryStream stream(c.data);

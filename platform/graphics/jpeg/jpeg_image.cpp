@@ -3,9 +3,6 @@
 #include <algorithm>
 #include <utility>
 
-#include "platform/core/exceptions.h"
-#include "platform/core/limits.h"
-#include "platform/graphics/graphics_messages.h"
 #include "platform/graphics/jpeg/jpeg_codec.h"
 
 namespace vl {
@@ -127,9 +124,10 @@ void TJPEGImage::ReadData(TStream& stream, int64_t size) { LoadFromBytes(ReadStr
 
 void TJPEGImage::LoadFromStream(TStream& stream) { ReadData(stream, stream.Remaining()); }
 
+// The header gives the size the file claims, whatever the caps: decoding holds it to them
+// before it allocates, and a size probe or a metadata read never decodes.
 void TJPEGImage::LoadFromBytes(std::vector<uint8_t> bytes) {
   const TJPEGHeader header = ReadJPEGHeader(bytes);
-  enforce<EJPEG>(ImageSizeAllowed(header.Width, header.Height), msg::kJpegTooLarge);
   DropImage();
   data_ = std::move(bytes);
   width_ = header.Width;

@@ -69,8 +69,9 @@ class TJPEGImage : public TGraphic {
   TBitmap ReleaseBitmap();
 
   // Takes size bytes from the stream's position as the compressed image and reads its header.
-  // EReadError when the stream holds fewer bytes; EJPEG when they are no JPEG or the image is
-  // beyond the caps. A failure leaves the image as it was.
+  // EReadError when the stream holds fewer bytes; EJPEG when they are no JPEG. A failure leaves
+  // the image as it was. An image beyond the caps loads (its size is what the header claims) and
+  // fails to decode, with EJPEG "JPEG image is too large".
   void ReadData(TStream& stream, int64_t size);
   // The bytes from the stream's position to its end, as ReadData.
   void LoadFromStream(TStream& stream) override;

@@ -262,15 +262,6 @@ TEST(JpegImage, WhatAConstUseMakesIsNotKept) {
 
 TEST(JpegImage, BadInputFailsAndLeavesTheImageWhole) {
   const Bytes good = Encode(vltest::SmoothBitmap(12, 9), 90);
-  Bytes bigFrame = good;
-  const size_t sof = FindMarker(bigFrame, 0xC0);
-  ASSERT_NE(sof, std::string::npos);
-  // Height and width of 60,000: 3.6e9 pixels, far beyond the cap.
-  bigFrame[sof + 5] = 0xEA;
-  bigFrame[sof + 6] = 0x60;
-  bigFrame[sof + 7] = 0xEA;
-  bigFrame[sof + 8] = 0x60;
-
   struct Bad {
     const char* name;
     Bytes bytes;
@@ -280,7 +271,6 @@ TEST(JpegImage, BadInputFailsAndLeavesTheImageWhole) {
       {"empty", {}, nullptr},
       {"notJpeg", {'B', 'M', 0, 0, 0, 0}, nullptr},
       {"headerOnly", Bytes(good.begin(), good.begin() + 30), nullptr},
-      {"hugeFrame", bigFrame, msg::kJpegTooLarge},
   };
   for (const Bad& c : cases) {
     SCOPED_TRACE(c.name);
@@ -302,6 +292,30 @@ TEST(JpegImage, BadInputFailsAndLeavesTheImageWhole) {
   TJPEGImage j;
   TMemoryStream s(good);
   EXPECT_THROW(j.ReadData(s, int64_t(good.size()) + 1), EReadError);
+}
+
+// The header tells the size the file claims (what a size probe and a metadata read want); the
+// caps hold when the image is decoded.
+TEST(JpegImage, AFrameBeyondTheCapsLoadsItsSizeAndRefusesToDecode) {
+  Bytes bigFrame = Encode(vltest::SmoothBitmap(12, 9), 90);
+  const size_t sof = FindMarker(bigFrame, 0xC0);
+  ASSERT_NE(sof, std::string::npos);
+  // Height and width of 60,000: 3.6e9 pixels, far beyond the cap.
+  bigFrame[sof + 5] = 0xEA;
+  bigFrame[sof + 6] = 0x60;
+  bigFrame[sof + 7] = 0xEA;
+  bigFrame[sof + 8] = 0x60;
+  TJPEGImage j;
+  TMemoryStream s(bigFrame);
+  j.LoadFromStream(s);
+  EXPECT_EQ(j.Width(), 60000);
+  EXPECT_EQ(j.Height(), 60000);
+  try {
+    j.Bitmap();
+    ADD_FAILURE() << "decoded";
+  } catch (const EJPEG& e) {
+    EXPECT_EQ(e.Message(), msg::kJpegTooLarge);
+  }
 }
 
 TEST(JpegImage, TruncatedScanDecodesAsFarAsItGoes) {
