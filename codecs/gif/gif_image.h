@@ -244,8 +244,9 @@ class TvlGIFImage : public TGraphic {
   // background, depth and loop count; HideLoopCount becomes true when the file has no loop
   // extension (it plays once), false when it has one. EInvalidGraphic "Invalid file." for a
   // stream shorter than 14 bytes, another signature, a colour table longer than the data left,
-  // an LZW code size outside 2..11, or a frame beyond the caps of platform/core/limits.h; the
-  // frames read before the failure stay, the one being read among them.
+  // an LZW code size outside 2..11, or more pixels than its data can give; a frame beyond the
+  // caps of platform/core/limits.h fails with msg::kImageTooLarge. The frames read before the
+  // failure stay, the one being read among them.
   void LoadFromStream(TStream& stream) override;
   // The number of images, without decoding; sets LoopCount when the file has a loop extension.
   int ImageCountFromStream(TStream& stream);

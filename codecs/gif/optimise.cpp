@@ -177,9 +177,9 @@ class GIFComposer {
 
   explicit GIFComposer(const TvlGIFImage& image)
       : image_(image), width_(image.ScreenWidth()), height_(image.ScreenHeight()) {
-    enforce<EInvalidGraphic>(ImageSizeAllowed(width_, height_), msg::kGifInvalidFile);
+    enforce<EInvalidGraphic>(ImageSizeAllowed(width_, height_), msg::kImageTooLarge);
     const uint64_t pixels = uint64_t(width_) * uint64_t(height_);
-    enforce<EInvalidGraphic>(pixels * sizeof(uint32_t) <= MaxDecodedBytes(), msg::kGifInvalidFile);
+    enforce<EInvalidGraphic>(pixels * sizeof(uint32_t) <= MaxDecodedBytes(), msg::kImageTooLarge);
     canvas_.resize(size_t(pixels));
   }
   int width() const { return width_; }
@@ -433,7 +433,7 @@ void TvlGIFImage::UnOptimise() {
   const bool shareGlobal = FHasGCT && NoLCTs();
   GIFComposer composer(*this);
   const uint64_t pictureBytes = uint64_t(RowStride(composer.width(), pf8bit)) * uint64_t(composer.height());
-  enforce<EInvalidGraphic>(pictureBytes * uint64_t(Count()) <= MaxDecodedBytes(), msg::kGifInvalidFile);
+  enforce<EInvalidGraphic>(pictureBytes * uint64_t(Count()) <= MaxDecodedBytes(), msg::kImageTooLarge);
   for (int i = 0; i < Count(); ++i) {
     composer.Compose(i);
     TakePicture(*this, i, composer, deepest, shareGlobal, Frame(i));

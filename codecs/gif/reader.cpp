@@ -6,8 +6,9 @@
 // data can give: a frame's size must be within the caps of platform/core/limits.h, all frames
 // together within the decoded-bytes cap (their pixels, and apart from them their own objects),
 // and pixels beyond what a frame's data can decode to (a frame cut short, or one that ends its
-// data early) may add up to kUnbackedPixels per file; past any of these the read fails with
-// "Invalid file." before the frame is allocated.
+// data early) may add up to kUnbackedPixels per file. Past a cap the read fails with the text of
+// a refusal for the caps, past the pixels its data can give with "Invalid file.", before the
+// frame is allocated.
 #include <algorithm>
 #include <cstring>
 
@@ -188,14 +189,14 @@ struct GIFReader {
     const TPixelFormat pf = PixelFormatOf(depth);
 
     // Sizes are checked before anything of the frame's size exists.
-    enforce<EInvalidGraphic>(ImageSizeAllowed(width, height), msg::kGifInvalidFile);
+    enforce<EInvalidGraphic>(ImageSizeAllowed(width, height), msg::kImageTooLarge);
     decodedBytes += uint64_t(RowStride(width, pf)) * uint64_t(height);
-    enforce<EInvalidGraphic>(decodedBytes <= MaxDecodedBytes(), msg::kGifInvalidFile);
+    enforce<EInvalidGraphic>(decodedBytes <= MaxDecodedBytes(), msg::kImageTooLarge);
     // A frame's own objects cost about 2 KB (its local table, the palette its pixels will take)
     // whatever its size, and a frame can take 13 bytes of file: the frames of a file together are
     // held to the same cap as their pixels.
     frameBytes += sizeof(TGIFFrame) + sizeof(gif::PendingPixels) + uint64_t(PaletteSizeOf(pf)) * sizeof(TRGBQuad);
-    enforce<EInvalidGraphic>(frameBytes <= MaxDecodedBytes(), msg::kGifInvalidFile);
+    enforce<EInvalidGraphic>(frameBytes <= MaxDecodedBytes(), msg::kImageTooLarge);
 
     auto pixels = std::make_unique<gif::PendingPixels>();
     pixels->width = width;
@@ -403,7 +404,7 @@ void ReadFirstImage(ByteReader& in, int depthField, int sizeField, TColourMap& t
         // The pixels must hold every index of the table they draw from.
         depthField = std::max(depthField, sizeField);
       }
-      enforce<EInvalidGraphic>(ImageSizeAllowed(width, height), msg::kGifInvalidFile);
+      enforce<EInvalidGraphic>(ImageSizeAllowed(width, height), msg::kImageTooLarge);
       PendingPixels pixels;
       pixels.width = width;
       pixels.height = height;

@@ -141,11 +141,13 @@ void TPCXImage::Decode(std::span<const uint8_t> file) {
   ReadPCXHeader(file);
   enforce<EInvalidGraphic>(Version <= 5 && Encoding == 1, msg::kPcxInvalid);
   const int width = Xmax - Xmin + 1, height = Ymax - Ymin + 1;
-  enforce<EInvalidGraphic>(ImageSizeAllowed(width, height), msg::kPcxInvalid);
+  enforce<EInvalidGraphic>(width >= 0 && height >= 0, msg::kPcxInvalid);
   const bool onePlaneBits = BitsPerPixel == 1 && NPlanes == 1, fourPlanes = BitsPerPixel == 1 && NPlanes == 4;
   const bool onePlaneBytes = BitsPerPixel == 8 && NPlanes == 1, threePlanes = BitsPerPixel == 8 && NPlanes == 3;
   Valid = false;
   enforce<EInvalidGraphic>(onePlaneBits || fourPlanes || onePlaneBytes || threePlanes, msg::kPcxReadError);
+  const TPixelFormat format = onePlaneBits ? pf1bit : fourPlanes ? pf4bit : onePlaneBytes ? pf8bit : pf24bit;
+  enforce<EInvalidGraphic>(BitmapFitsCaps(width, height, format), msg::kImageTooLarge);
   // A row of a plane must hold the width's pixels.
   const uint64_t needed = BitsPerPixel == 1 ? (uint64_t(width) + 7) / 8 : uint64_t(width);
   enforce<EInvalidGraphic>(BytesPerLine >= needed, msg::kPcxInvalid);
@@ -157,7 +159,6 @@ void TPCXImage::Decode(std::span<const uint8_t> file) {
   PcxRunDecoder runs(data);
   const size_t unit = BytesPerLine;
   std::vector<uint8_t> row(unit * NPlanes);
-  const TPixelFormat format = onePlaneBits ? pf1bit : fourPlanes ? pf4bit : onePlaneBytes ? pf8bit : pf24bit;
   TBitmapBuilder builder(width, height, format);
   builder.Clear();
   std::vector<TRGBQuad>& palette = builder.Palette();

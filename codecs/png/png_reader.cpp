@@ -19,6 +19,8 @@ namespace {
 // Image data that would need more than kMaxDeflateRatio times the IDAT bytes present is a claim
 // the file cannot hold.
 constexpr uint64_t kDeflateSlack = 1024;
+// The longest side the PNG format allows.
+constexpr uint32_t kMaxPngSide = 0x7FFFFFFF;
 // All the compressed metadata chunks of one file together inflate to at most this many bytes.
 // One budget for the file, not one per chunk: a few kilobytes of deflate can claim megabytes
 // each, so a cap per chunk lets a 1 MB file of such chunks cost seconds. 4 MiB is far above the
@@ -183,7 +185,8 @@ void TPNGReader::Load(std::span<const uint8_t> data) {
   const uint64_t needed = ImageDataSize();
   uint64_t canHold = 0;
   if (!checked_mul(idatBytes_, kMaxDeflateRatio, canHold)) canHold = UINT64_MAX;
-  enforce<EInvalidGraphic>(needed <= MaxDecodedBytes() && needed <= canHold + kDeflateSlack, msg::kPngInvalid);
+  enforce<EInvalidGraphic>(needed <= MaxDecodedBytes(), msg::kImageTooLarge);
+  enforce<EInvalidGraphic>(needed <= canHold + kDeflateSlack, msg::kPngInvalid);
 
   std::span<const uint8_t> compressed = idat_.front();
   std::vector<uint8_t> joined;
@@ -223,8 +226,11 @@ void TPNGReader::ReadHeader(std::span<const uint8_t> data) {
   img_.FInterlaceMethod = r.u8();
   enforce<EInvalidGraphic>(img_.FInterlaceMethod <= 1, msg::kPngInvalid);
   enforce<EInvalidGraphic>(PNGLayoutOf(img_.FColourType, img_.FBitDepth, img_.FPNGColour), msg::kPngInvalid);
-  // The size against the caps, in 64 bits, before anything is allocated.
-  enforce<EInvalidGraphic>(width_ > 0 && height_ > 0 && ImageSizeAllowed(width_, height_), msg::kPngInvalid);
+  // A side of 0 or past 2^31 - 1 is no PNG; then the size against the caps, in 64 bits, before
+  // anything is allocated.
+  enforce<EInvalidGraphic>(width_ > 0 && height_ > 0 && width_ <= kMaxPngSide && height_ <= kMaxPngSide,
+                           msg::kPngInvalid);
+  enforce<EInvalidGraphic>(BitmapFitsCaps(width_, height_, PNGBitmapFormat(img_.FPNGColour)), msg::kImageTooLarge);
   if (img_.FColourType == 0 || img_.FColourType == 4) MakeGreyPalette(img_.FBitDepth, table_);
   if (img_.FColourType == 4 || img_.FColourType == 6) img_.FAlpha.SetTransparencyType(ttAlpha);
   haveHeader_ = true;

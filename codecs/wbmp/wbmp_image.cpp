@@ -94,8 +94,9 @@ void TWBMPImage::LoadFromStream(TStream& stream) {
   WbmpHeader(in);
   const uint32_t width = WbmpInteger(in);
   const uint32_t height = WbmpInteger(in);
-  // The size against the caps before anything is allocated; a side of 0 is no image.
-  enforce<EInvalidGraphic>(width > 0 && height > 0 && ImageSizeAllowed(width, height), msg::kWbmpReadError);
+  // A side of 0 is no image; then the size against the caps before anything is allocated.
+  enforce<EInvalidGraphic>(width > 0 && height > 0, msg::kWbmpReadError);
+  enforce<EInvalidGraphic>(BitmapFitsCaps(width, height, pf1bit), msg::kImageTooLarge);
   // Missing rows read black, but a file must hold at least half of the rows it claims, so a
   // small file never costs more than twice its size.
   const size_t rowBytes = (size_t(width) - 1) / 8 + 1;

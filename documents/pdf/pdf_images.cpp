@@ -79,6 +79,9 @@ TBitmap DecodePDFImage(const TPDFRead& reader, const TReadImageData& image, TPDF
   if (image.Format == ifJPEGCol || image.Format == ifJPEGGrey) {
     return DecodeJpegAsThePdfSays(data->Span().subspan(size_t(image.StreamPos), image.Length), image.Inverted, decodeJpeg);
   }
+  // The caps first, as for any image: what the data can fill matters only to an image they allow.
+  const TPixelFormat pixels = image.Format == ifZIPCol ? pf24bit : pf1bit;
+  enforce<EInvalidGraphic>(BitmapFitsCaps(image.Width, image.Height, pixels), msg::kImageTooLarge);
   enforce<EPDFError>(ClaimFitsData(uint64_t(image.Width) * image.Height, ReachablePixels(image)), pdfmsg::kImageData);
   TTIFImage strip;
   const uint8_t format = image.Format == ifZIPCol ? kPDFStripFlateRGB : image.Format == ifZIPBW ? kPDFStripFlateGrey1

@@ -268,12 +268,7 @@ void TPSDImage::DecodeImage(std::span<const uint8_t> file, uint64_t dataStart) {
   const uint32_t used = ChannelsUsed(*this);
   const TPixelFormat format = Mode == psdBitmap ? pf1bit : Mode == psdRGB || Mode == psdCMYK ? pf24bit : pf8bit;
   // The caps come before anything is sized.
-  enforce<EInvalidGraphic>(ImageSizeAllowed(Width, Height, kMaxPSDSide), psdmsg::kInvalid);
-  try {
-    CheckBitmapSize(Width, Height, format);
-  } catch (const Exception&) {
-    throw EInvalidGraphic(psdmsg::kInvalid);
-  }
+  enforce<EInvalidGraphic>(BitmapFitsCaps(Width, Height, format), msg::kImageTooLarge);
   try {
     const ChannelRows rows(file, dataStart, *this, used);
     TBitmapBuilder builder(Width, Height, format);

@@ -50,7 +50,8 @@ std::vector<Strip> Strips(const TTIFImage& page) {
 // The bytes a strip's rows need, checked against the cap of one decoded buffer.
 size_t ExpectedBytes(uint64_t rowBytes, uint32_t rows, const char16_t* message) {
   uint64_t n;
-  enforce<EInvalidGraphic>(checked_mul(rowBytes, rows, n) && n <= MaxDecodedBytes(), message);
+  enforce<EInvalidGraphic>(checked_mul(rowBytes, rows, n), message);
+  enforce<EInvalidGraphic>(n <= MaxDecodedBytes(), msg::kImageTooLarge);
   return size_t(n);
 }
 
@@ -144,9 +145,8 @@ void WalkRows(const TTIFImage& page, uint64_t rowBytes, uint32_t samples, uint16
 // Bytes of one row of `bits`-bit samples, `samples` to a pixel.
 uint64_t RowBytes(uint32_t width, uint32_t samples, uint32_t bits) { return (uint64_t(width) * samples * bits + 7) / 8; }
 
-void CheckSize(const TTIFImage& page) {
-  enforce<EInvalidGraphic>(page.ImageWidth <= MaxSide(), tiffmsg::kImageWidth);
-  enforce<EInvalidGraphic>(ImageSizeAllowed(page.ImageWidth, page.ImageLength), tiffmsg::kImageLength);
+void CheckSize(const TTIFImage& page, TPixelFormat format) {
+  enforce<EInvalidGraphic>(BitmapFitsCaps(page.ImageWidth, page.ImageLength, format), msg::kImageTooLarge);
 }
 
 // The most sample bytes `bytes` of strip data can expand to, counting the least each compression
@@ -184,7 +184,7 @@ void CheckClaim(const TTIFImage& page) {
 
 // A bitmap of the page's size, every pixel set to `fill`.
 TBitmapBuilder NewBitmap(const TTIFImage& page, TPixelFormat format, uint8_t fill) {
-  CheckSize(page);
+  CheckSize(page, format);
   CheckClaim(page);
   TBitmapBuilder b(int(page.ImageWidth), int(page.ImageLength), format);
   std::memset(b.Bitmap().Bits(), fill, b.Bitmap().Stride() * size_t(page.ImageLength));

@@ -1,5 +1,5 @@
 // Caps for untrusted input. A decoder checks its header against these before it allocates, and
-// fails with its own format's message past them.
+// fails past them with its format's "too large" text, or msg::kImageTooLarge below.
 //
 // Whoever runs the component can lower each cap through an environment variable, read once, at
 // the first use of any cap:
@@ -59,5 +59,12 @@ inline bool ImageSizeAllowed(int64_t width, int64_t height, uint32_t maxSide = M
   if (uint64_t(width) > maxSide || uint64_t(height) > maxSide) return false;
   return uint64_t(width) * uint64_t(height) <= limits.maxPixels;
 }
+
+namespace msg {
+// What a reader says of an image past the caps when its format has no "too large" text of its
+// own (BMP and JPEG have).
+inline constexpr const char16_t* kImageTooLarge =
+    u"Image is too large for the caps (VELMORA_MAX_PIXELS, VELMORA_MAX_SIDE, VELMORA_MAX_DECODED_BYTES)";
+}  // namespace msg
 
 }  // namespace vl

@@ -30,10 +30,13 @@ std::vector<TRGBQuad> DefaultPalette(TPixelFormat pixelFormat) {
   }
 }
 
+bool BitmapFitsCaps(int64_t width, int64_t height, TPixelFormat pixelFormat) {
+  return ImageSizeAllowed(width, height) && RowStride(int(width), pixelFormat) * uint64_t(height) <= MaxDecodedBytes();
+}
+
 void CheckBitmapSize(int64_t width, int64_t height, TPixelFormat pixelFormat, uint64_t maxPixels) {
   enforce<EInvalidGraphic>(width >= 0 && height >= 0, msg::kInvalidBitmapSize);
-  const bool fits = ImageSizeAllowed(width, height) && uint64_t(width) * uint64_t(height) <= maxPixels &&
-                    RowStride(int(width), pixelFormat) * uint64_t(height) <= MaxDecodedBytes();
+  const bool fits = BitmapFitsCaps(width, height, pixelFormat) && uint64_t(width) * uint64_t(height) <= maxPixels;
   enforce<EInvalidGraphic>(fits, msg::kBitmapTooLarge);
 }
 

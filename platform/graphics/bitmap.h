@@ -196,6 +196,10 @@ inline constexpr TColor kInvalidColour = 0xFFFFFFFF;
 // the halftone palette, or none.
 std::vector<TRGBQuad> DefaultPalette(TPixelFormat pixelFormat);
 
+// True when the caps of limits.h allow a bitmap of this size and format: sides not negative and
+// within the caps, and the pixel block within MaxDecodedBytes(). Decoders ask before they make
+// one, to refuse a larger image with their format's text.
+bool BitmapFitsCaps(int64_t width, int64_t height, TPixelFormat pixelFormat);
 // Raises EInvalidGraphic unless a bitmap of this size may be made (sides not negative, within
 // the caps of limits.h, at most maxPixels pixels, and the pixel block within MaxDecodedBytes()).
 void CheckBitmapSize(int64_t width, int64_t height, TPixelFormat pixelFormat, uint64_t maxPixels = MaxPixels());

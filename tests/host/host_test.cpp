@@ -1,7 +1,9 @@
 // Scripts run through velmora-host against the registered deliverable.
 #include <gtest/gtest.h>
 
+#include "platform/core/limits.h"
 #include "platform/core/streams.h"
+#include "platform/core/strings.h"
 #include "platform/graphics/bitmap.h"
 #include "tests/host/host_fixture.h"
 
@@ -213,7 +215,7 @@ TEST_F(Host, TheDecodedBytesCapHoldsTheFramesOfAGif) {
     std::string environment;
     std::string out;
   } cases[] = {
-      {"VELMORA_MAX_DECODED_BYTES=1000000", "Invalid file.\n"},
+      {"VELMORA_MAX_DECODED_BYTES=1000000", vl::U8(vl::msg::kImageTooLarge) + "\n"},
       {"VELMORA_MAX_DECODED_BYTES=100000000", "1 1\n"},
   };
   for (const auto& c : cases) {

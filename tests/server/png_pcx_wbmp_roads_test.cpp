@@ -7,6 +7,7 @@
 #include "codecs/png/png_image.h"
 #include "imageprocs/palettes.h"
 #include "platform/core/exceptions.h"
+#include "platform/core/limits.h"
 #include "server/image_loader.h"
 #include "server/messages.h"
 #include "tests/codecs/png/png_testing.h"
@@ -165,7 +166,7 @@ TEST_F(Roads, HostileFilesFailCleanlyAndTheObjectStaysUsable) {
     const char16_t* error;
   } cases[] = {
       {"huge IHDR", vltest::PngFile({{"IHDR", PngHeader(65535, 65535, 8, 6)}, {"IDAT", vltest::Zlib({0})}, {"IEND", {}}}),
-       vl::msg::kPngInvalid},
+       vl::msg::kImageTooLarge},
       {"PNG without IHDR", vltest::PngFile({{"IDAT", vltest::Zlib({0, 1})}, {"IEND", {}}}), vl::msg::kPngInvalid},
       {"PNG signature", {0x89, 'P', 'N', 'G'}, vl::msg::kPngSignature},
       {"PCX short BytesPerLine",

@@ -5,6 +5,7 @@
 
 #include "documents/psd/psd_image.h"
 #include "documents/psd/psd_messages.h"
+#include "platform/core/limits.h"
 #include "server/image_loader.h"
 #include "server/messages.h"
 #include "tests/documents/psd/psd_builder.h"
@@ -99,7 +100,7 @@ TEST_F(PsdRoads, FilesItCannotReadLeaveTheObjectUsable) {
     const char16_t* error;
   } cases[] = {
       {vltest::BuildPsd(lab), psdmsg::kLab},
-      {vltest::BuildPsd(huge), psdmsg::kInvalid},
+      {vltest::BuildPsd(huge), vl::msg::kImageTooLarge},
       {{'8', 'B', 'P', 'S', 0, 1}, psdmsg::kInvalid},
   };
   for (const auto& c : cases) {

@@ -3,6 +3,7 @@
 
 #include "codecs/gif/gif_image.h"
 #include "codecs/messages.h"
+#include "platform/core/limits.h"
 #include "tests/codecs/gif/gif_testing.h"
 #include "tests/platform/graphics/graphics_testing.h"
 
@@ -152,7 +153,7 @@ TEST(GifUnOptimise, ThePictureSizeIsChecked) {
   TGIFFrame& far = AddFrameOf(gif, 1, 1, pf8bit, kTable, [](int, int) { return 1; });
   far.ImageLeft = 65000;
   far.ImageTop = 65000;
-  EXPECT_EQ(vltest::ErrorOf([&] { gif.UnOptimise(); }), msg::kGifInvalidFile);
+  EXPECT_EQ(vltest::ErrorOf([&] { gif.UnOptimise(); }), msg::kImageTooLarge);
   EXPECT_EQ(far.ImageLeft, 65000);
 }
 

@@ -320,7 +320,7 @@ TEST(GifReaderHostile, ClaimsBeyondTheCapsOrTheData) {
       {"1 x 65535 with one byte of data", GifBytes().Screen(1, 1, 1, kFour, 1).Image(0, 0, 1, 65535, 2, {0x0C}).Trailer().bytes(),
        u"", 1},
       {"65535 x 65535 without data", GifBytes().Screen(1, 1, 1).Image(0, 0, 65535, 65535, 2, {}).Trailer().bytes(),
-       msg::kGifInvalidFile, 1},
+       msg::kImageTooLarge, 1},
       {"4096 x 4096 with ten bytes", GifBytes().Screen(1, 1, 1).Image(0, 0, 4096, 4096, 8, std::vector<uint8_t>(10, 0)).Trailer().bytes(),
        msg::kGifInvalidFile, 1},
       {"local table past the end", GifBytes().Screen(2, 2, 1).Byte(0x2C).U16(0).U16(0).U16(2).U16(2).Byte(0x87).Byte(0).Byte(0).Byte(0).Byte(0).bytes(),
@@ -379,7 +379,7 @@ TEST(GifReaderHostile, ManyFramesCannotExceedTheDecodedBytesCap) {
   }
   g.Trailer();
   TvlGIFImage gif;
-  EXPECT_EQ(ErrorOf([&] { vltest::LoadGif(gif, g.bytes()); }), msg::kGifInvalidFile);
+  EXPECT_EQ(ErrorOf([&] { vltest::LoadGif(gif, g.bytes()); }), msg::kImageTooLarge);
   EXPECT_EQ(gif.Count(), fit + 1);
 }
 

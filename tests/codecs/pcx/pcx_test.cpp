@@ -7,6 +7,7 @@
 #include "codecs/messages.h"
 #include "codecs/pcx/pcx_image.h"
 #include "platform/core/exceptions.h"
+#include "platform/core/limits.h"
 #include "tests/codecs/codec_testing.h"
 #include "tests/support/round_trip_testing.h"
 
@@ -119,7 +120,7 @@ TEST(Pcx, HeaderRulesOfReading) {
       {"rows shorter than the width", withData(PcxHeader(5, 1, 8, 0, 99, 0, 3, 50)), msg::kPcxInvalid},
       {"bit rows shorter than the width", withData(PcxHeader(5, 1, 1, 0, 99, 0, 1, 12)), msg::kPcxInvalid},
       {"too short for its palette", withData(PcxHeader(5, 1, 8, 0, 9, 0, 1, 10), 600), msg::kPcxInvalid},
-      {"past the caps", withData(PcxHeader(5, 1, 8, 0, 65535, 65535, 3, 65535)), msg::kPcxInvalid},
+      {"past the caps", withData(PcxHeader(5, 1, 8, 0, 65535, 65535, 3, 65535)), msg::kImageTooLarge},
       {"claims more rows than the data holds", withData(PcxHeader(5, 1, 8, 0, 999, 9999, 3, 1000), 100),
        msg::kPcxReadError},
       {"cut in the middle", withData(PcxHeader(5, 1, 8, 0, 9, 9, 3, 10), 150), msg::kPcxReadError},

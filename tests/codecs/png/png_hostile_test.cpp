@@ -5,6 +5,7 @@
 #include "codecs/messages.h"
 #include "codecs/png/png_image.h"
 #include "platform/core/exceptions.h"
+#include "platform/core/limits.h"
 #include "tests/codecs/codec_testing.h"
 #include "tests/codecs/png/png_testing.h"
 
@@ -21,18 +22,19 @@ TEST(PngHostile, ClaimsPastTheCapsOrPastTheDataAreRefusedBeforeAllocation) {
   const struct {
     const char* name;
     std::vector<uint8_t> header;
+    const char16_t* error;
   } cases[] = {
-      {"zero width", PngHeader(0, 10, 8, 0)},
-      {"zero height", PngHeader(10, 0, 8, 0)},
-      {"side past 65535", PngHeader(65536, 1, 8, 0)},
-      {"width of 2^31 and more", PngHeader(0x80000000u, 1, 8, 0)},
-      {"4 G pixels", PngHeader(65535, 65535, 8, 6)},
+      {"zero width", PngHeader(0, 10, 8, 0), msg::kPngInvalid},
+      {"zero height", PngHeader(10, 0, 8, 0), msg::kPngInvalid},
+      {"side past 65535", PngHeader(65536, 1, 8, 0), msg::kImageTooLarge},
+      {"width of 2^31 and more", PngHeader(0x80000000u, 1, 8, 0), msg::kPngInvalid},  // no PNG
+      {"4 G pixels", PngHeader(65535, 65535, 8, 6), msg::kImageTooLarge},
       // Within the caps, but 4 bytes of image data cannot hold 60000 x 4000 RGB pixels.
-      {"claim past the data", PngHeader(60000, 4000, 8, 2)},
+      {"claim past the data", PngHeader(60000, 4000, 8, 2), msg::kPngInvalid},
   };
   for (const auto& c : cases) {
     TvlPNGImage png;
-    EXPECT_EQ(vltest::LoadMessage(png, PngFile({{"IHDR", c.header}, {"IDAT", tiny}, {"IEND", {}}})), msg::kPngInvalid)
+    EXPECT_EQ(vltest::LoadMessage(png, PngFile({{"IHDR", c.header}, {"IDAT", tiny}, {"IEND", {}}})), c.error)
         << c.name;
     EXPECT_EQ(png.Bitmap().Width(), 0) << c.name;
   }

@@ -2,9 +2,12 @@
 // and hostile sizes.
 #include <gtest/gtest.h>
 
+#include <utility>
+
 #include "codecs/messages.h"
 #include "codecs/wbmp/wbmp_image.h"
 #include "platform/core/exceptions.h"
+#include "platform/core/limits.h"
 #include "tests/codecs/codec_testing.h"
 #include "tests/support/round_trip_testing.h"
 
@@ -94,21 +97,22 @@ TEST(Wbmp, HeaderRulesShortDataAndHostileSizes) {
   const struct {
     const char* name;
     std::vector<uint8_t> file;
+    const char16_t* error = msg::kWbmpReadError;
   } cases[] = {
       {"type 1", {1, 0, 1, 1, 0}},
       {"extension headers", {0, 128, 1, 1, 0}},
       {"width of six bytes", {0, 0, 129, 128, 128, 128, 128, 1, 1, 0}},
       {"width of 2^35 - 1", {0, 0, 255, 255, 255, 255, 127, 1, 0}},
       {"zero height", {0, 0, 1, 0}},
-      {"past the caps", {0, 0, 132, 128, 0, 132, 128, 0}},  // 65536 x 65536
+      {"past the caps", {0, 0, 132, 128, 0, 132, 128, 0}, msg::kImageTooLarge},  // 65536 x 65536
       {"cut inside the width", {0, 0, 129}},
       {"fewer than half of the rows", {0, 0, 10, 4, 0xFF, 0xC0, 0xFF}},
-      {"a large claim in a small file", {0, 0, 130, 128, 0, 130, 128, 0, 0xFF}},  // 32768 x 32768
+      {"a large claim in a small file", {0, 0, 129, 128, 0, 129, 128, 0, 0xFF}},  // 16384 x 16384, within the caps
       {"one byte", {0}},
   };
   for (const auto& c : cases) {
     TWBMPImage bad;
-    EXPECT_EQ(vltest::LoadMessage(bad, c.file), msg::kWbmpReadError) << c.name;
+    EXPECT_EQ(vltest::LoadMessage(bad, c.file), c.error) << c.name;
   }
   // The object still reads afterwards.
   ASSERT_EQ(vltest::LoadMessage(wbmp, {0, 0, 1, 1, 0x80}), u"");
@@ -119,8 +123,10 @@ TEST(Wbmp, AFailedReadLeavesTheImageAsItWas) {
   TWBMPImage wbmp;
   ASSERT_EQ(vltest::LoadMessage(wbmp, {0, 0, 10, 1, 0x7F, 0xC0}), u"");
   // A header, then fewer than half of the rows, then a size past the caps.
-  for (const std::vector<uint8_t>& bad : {std::vector<uint8_t>{0, 0, 2, 4, 0x40}, std::vector<uint8_t>{0, 0, 132, 128, 0, 1, 0}}) {
-    EXPECT_EQ(vltest::LoadMessage(wbmp, bad), msg::kWbmpReadError);
+  const std::pair<std::vector<uint8_t>, const char16_t*> bad[] = {{{0, 0, 2, 4, 0x40}, msg::kWbmpReadError},
+                                                                    {{0, 0, 132, 128, 0, 1, 0}, msg::kImageTooLarge}};
+  for (const auto& [file, error] : bad) {
+    EXPECT_EQ(vltest::LoadMessage(wbmp, file), error);
     EXPECT_EQ(wbmp.Bitmap().Width(), 10);
     EXPECT_EQ(wbmp.Bitmap().Height(), 1);
     EXPECT_EQ(wbmp.Bitmap().PixelColor(0, 0), clBlack);

@@ -6,6 +6,7 @@
 
 #include "documents/psd/psd_image.h"
 #include "documents/psd/psd_messages.h"
+#include "platform/core/limits.h"
 #include "tests/codecs/codec_testing.h"
 #include "tests/documents/psd/psd_builder.h"
 
@@ -263,8 +264,8 @@ TEST(PsdReader, ClaimsTheDataCannotHoldFailFast) {
     uint32_t side;
     const char16_t* message;
   } cases[] = {
-      {"30000 square RGB, past the pixel cap", 3, 3, 8, 0, 30000, psdmsg::kInvalid},
-      {"30000 square bitmap, past the pixel cap", 0, 1, 1, 1, 30000, psdmsg::kInvalid},
+      {"30000 square RGB, past the pixel cap", 3, 3, 8, 0, 30000, msg::kImageTooLarge},
+      {"30000 square bitmap, past the pixel cap", 0, 1, 1, 1, 30000, msg::kImageTooLarge},
       {"16384 square RGB raw", 3, 3, 8, 0, 16384, psdmsg::kCorrupt},
       {"16384 square RGB PackBits", 3, 3, 8, 1, 16384, psdmsg::kCorrupt},
       {"16384 square grey raw", 1, 1, 8, 0, 16384, psdmsg::kCorrupt},

@@ -8,6 +8,7 @@
 #include "documents/tiff/tif_image.h"
 #include "documents/tiff/tiff_messages.h"
 #include "platform/core/exceptions.h"
+#include "platform/core/limits.h"
 #include "tests/documents/tiff/bit_strings.h"
 #include "tests/documents/tiff/tiff_builder.h"
 
@@ -78,8 +79,8 @@ TEST(TiffDecoder, WhatEachClassRefuses) {
       {"short PackBits", BasicFields(4, 1, {8}, 32773, 1), TiffBytes{1, 5, 6}, tiffmsg::kCorrupted},
       {"CMYK PackBits of the wrong count", BasicFields(2, 1, {8, 8, 8, 8}, 32773, 5), TiffBytes{0xFC, 0}, tiffmsg::kCorrupted},
       {"CMYK strip a byte short", BasicFields(2, 1, {8, 8, 8, 8}, 1, 5), TiffBytes(7), tiffmsg::kChecksum},
-      {"65535 x 65535 Group 4", BasicFields(65535, 65535, {1}, 4, 0), TiffBytes{0, 0}, tiffmsg::kImageLength},
-      {"width past the side", BasicFields(70000, 1, {1}, 1, 0), TiffBytes(10), tiffmsg::kImageWidth},
+      {"65535 x 65535 Group 4", BasicFields(65535, 65535, {1}, 4, 0), TiffBytes{0, 0}, msg::kImageTooLarge},
+      {"width past the side", BasicFields(70000, 1, {1}, 1, 0), TiffBytes(10), msg::kImageTooLarge},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -5,6 +5,7 @@
 #include "documents/tiff/tif_image.h"
 #include "documents/tiff/tiff_messages.h"
 #include "platform/core/exceptions.h"
+#include "platform/core/limits.h"
 #include "tests/documents/documents_testing.h"
 #include "tests/documents/tiff/tiff_builder.h"
 #include "tests/support/testing.h"
@@ -40,7 +41,7 @@ TEST(TiffHostile, EachFileGivesItsOwnError) {
   } cases[] = {
       {"ifd-loop.tif", 1, u"", 2},
       {"ifd-loop.tif", 3, tiffmsg::kPageNotFound, 2},
-      {"g4-65535x65535.tif", 1, tiffmsg::kImageLength, 1},
+      {"g4-65535x65535.tif", 1, msg::kImageTooLarge, 1},
       {"huge-entry-count.tif", 1, msg::kStreamRead, 0},
       {"long-ifd-chain.tif", 4000, tiffmsg::kMissingSize, 4000},
       {"long-ifd-chain.tif", 4001, tiffmsg::kPageNotFound, 4000},
