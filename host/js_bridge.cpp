@@ -7,6 +7,7 @@
 
 #include "platform/com/runtime.h"
 #include "platform/com/typeinfo.h"
+#include "platform/core/datetime.h"
 #include "platform/core/strings.h"
 
 namespace vl::host {
@@ -20,8 +21,6 @@ constexpr const char* kTargetKey = DUK_HIDDEN_SYMBOL("velmoraTarget");
 constexpr const char* kDispidKey = DUK_HIDDEN_SYMBOL("velmoraDispid");
 constexpr const char* kNameKey = DUK_HIDDEN_SYMBOL("velmoraName");
 constexpr const char* kHandlerKey = "velmoraHandler";
-constexpr double kUnixEpochAsDate = 25569.0;  // 1970-01-01 in days since 1899-12-30
-constexpr double kMsPerDay = 86400000.0;
 
 // What went wrong in a call. Native functions build it, push it as an Error object and only then
 // throw, once no C++ object of theirs is alive: Duktape unwinds with longjmp, which runs no
@@ -85,7 +84,7 @@ bool PushVariant(duk_context* ctx, const VARIANT& in) {
     case VT_BSTR: PushWide(ctx, BstrView(v.bstr)); return true;
     case VT_DATE:
       duk_get_global_string(ctx, "Date");
-      duk_push_number(ctx, (v.date - kUnixEpochAsDate) * kMsPerDay);
+      duk_push_number(ctx, vl::DateTimeToUnixMs(v.date));
       duk_new(ctx, 1);
       return true;
     case VT_DISPATCH: PushComObject(ctx, v.dispatch); return true;
@@ -133,7 +132,7 @@ std::optional<Variant> ToVariant(duk_context* ctx, duk_idx_t index, Failure& fai
     duk_dup(ctx, index);
     const double ms = duk_to_number(ctx, -1);
     duk_pop(ctx);
-    return Variant::Date(ms / kMsPerDay + kUnixEpochAsDate);
+    return Variant::Date(vl::UnixMsToDateTime(ms));
   }
   failure.typeError = true;
   failure.message = "This JavaScript value cannot be passed to an automation object";
@@ -142,21 +141,33 @@ std::optional<Variant> ToVariant(duk_context* ctx, duk_idx_t index, Failure& fai
 
 // ---- Calls --------------------------------------------------------------------------------
 
+// The text of a failed call. The thread's error object is taken whatever the result: a failure
+// that came with its exception information leaves the same text there, and a later failure that
+// comes without (a type mismatch, say) must not report it as its own.
 std::string DescribeFailure(HRESULT hr, EXCEPINFO& excep, const std::u16string& member, uint32_t argErr,
-                            size_t argCount, bool put) {
+                            size_t argCount, bool put, bool readOnly) {
+  std::u16string text = TakeErrorDescription();
   if (hr == DISP_E_EXCEPTION) {
     if (excep.deferredFillIn) excep.deferredFillIn(&excep);
-    std::u16string text(BstrView(excep.description));
+    text = BstrView(excep.description);
     if (text.empty()) text = ResultText(excep.scode);
     return U8(text);
   }
-  std::u16string text = TakeErrorDescription();
   if (!text.empty()) return U8(text);
+  if (readOnly) return "Property is read-only: " + U8(member);
   text = ResultText(hr) + u": " + member;
   // argErr counts from the last argument, and a put's value stands first.
   if ((hr == DISP_E_TYPEMISMATCH || hr == DISP_E_OVERFLOW || hr == DISP_E_PARAMNOTOPTIONAL) && argErr < argCount)
     text += put && argErr == 0 ? std::u16string(u" (the value)") : u" (argument " + IntToStr(int64_t(argCount - argErr)) + u")";
   return U8(text);
+}
+
+std::optional<MemberDesc> Describe(IDispatch* object, DISPID id);
+
+// A property the object lets a script read and not write.
+bool IsReadOnly(IDispatch* object, DISPID id) {
+  const auto desc = Describe(object, id);
+  return desc && (desc->kinds & kMemberGet) && !(desc->kinds & (kMemberPut | kMemberMethod));
 }
 
 HRESULT ResultOf(HRESULT hr, const EXCEPINFO& excep) { return hr == DISP_E_EXCEPTION ? excep.scode : hr; }
@@ -179,9 +190,11 @@ bool Call(duk_context* ctx, IDispatch* object, DISPID id, const std::u16string& 
   Variant result;
   EXCEPINFO excep{};
   uint32_t argErr = 0;
+  SetErrorInfo(nullptr);  // what the thread holds afterwards is this call's own
   const HRESULT hr = object->Invoke(id, kNullGuid, 0, flags, &params, result.out(), &excep, &argErr);
   if (Failed(hr)) {
-    failure.message = DescribeFailure(hr, excep, name, argErr, raw.size(), put);
+    const bool readOnly = put && hr == DISP_E_MEMBERNOTFOUND && IsReadOnly(object, id);
+    failure.message = DescribeFailure(hr, excep, name, argErr, raw.size(), put, readOnly);
     failure.number = ResultOf(hr, excep);
     ClearExcepInfo(excep);
     return false;

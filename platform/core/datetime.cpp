@@ -145,4 +145,27 @@ TDateTime UnixToDateTime(int64_t seconds) { return 25569.0 + double(seconds) / 8
 
 int64_t DateTimeToUnix(TDateTime value) { return int64_t(std::llround((value - 25569.0) * 86400.0)); }
 
+namespace {
+constexpr double kUnixEpochDays = 25569.0;  // 1970-01-01
+
+// Days on one straight line: -1.25 (1899-12-29 06:00) is -0.75 days from the origin.
+double LinearDays(TDateTime value) {
+  if (value >= 0) return value;
+  const double whole = std::trunc(value);
+  return whole + std::fabs(value - whole);
+}
+
+TDateTime FromLinearDays(double days) {
+  if (days >= 0) return days;
+  const double day = std::floor(days);
+  return ComposeDateTime(day, days - day);
+}
+}  // namespace
+
+double DateTimeToUnixMs(TDateTime value) {
+  return std::nearbyint((LinearDays(value) - kUnixEpochDays) * double(kMsPerDay));
+}
+
+TDateTime UnixMsToDateTime(double ms) { return FromLinearDays(ms / double(kMsPerDay) + kUnixEpochDays); }
+
 }  // namespace vl

@@ -55,7 +55,7 @@ TEST_F(Host, FailuresReachTheScriptAsItsErrorText) {
       {"Server.CreateObject('No.Such.Class');", 1, "",
        "Server.CreateObject failed for \"No.Such.Class\": Invalid class string\n"},
       {Create() + "m.NoSuchThing = 1;", 1, "", "The object has no member NoSuchThing\n"},
-      {Create() + "m.Width = 1;", 1, "", "Member not found: Width\n"},
+      {Create() + "m.Width = 1;", 1, "", "Property is read-only: Width\n"},
       {Create() + "m.JpegQuality = 'abc';", 1, "", "Type mismatch: JpegQuality (the value)\n"},
       {Create() + "m.TransparentArray('x');", 1, "", "Type mismatch: TransparentArray (argument 1)\n"},
       {"WScript.Echo(1);\nundefinedName();", 1, "1\n", "ReferenceError: identifier 'undefinedName' undefined (line 2)\n"},
@@ -67,6 +67,68 @@ TEST_F(Host, FailuresReachTheScriptAsItsErrorText) {
     EXPECT_EQ(r.out, c.out) << c.script;
     EXPECT_EQ(r.err, c.err) << c.script;
   }
+}
+
+// One object, one failure after another: each reports its own text, whatever the one before it
+// said and however it came (a member's exception, a value the member cannot take, a put the
+// property does not allow).
+TEST_F(Host, EachFailureInASequenceReportsItsOwnText) {
+  const struct {
+    std::string statement;
+    std::string message;
+  } cases[] = {
+      {"m.ReadFile('nonexistent.jpg')", "File not found: nonexistent.jpg"},
+      {"m.JpegQuality = 'high'", "Type mismatch: JpegQuality (the value)"},
+      {"m.ReadFile('nonexistent.jpg')", "File not found: nonexistent.jpg"},
+      {"m.Width = 5", "Property is read-only: Width"},
+      {"m.ReadVariant(new Uint8Array(0))", "Empty input file or stream."},
+      {"m.TransparentArray('x')", "Type mismatch: TransparentArray (argument 1)"},
+      {"m.TransparentArray(300)", "Index out of range"},
+      {"m.Rotate()", "Invalid number of parameters: Rotate"},
+      {"m.ReadVariant(new Uint8Array([0x41]))", "Invalid file type."},
+      {"m.OriginalImageType = 3", "Property is read-only: OriginalImageType"},
+      {"m.NoSuchThing = 1", "The object has no member NoSuchThing"},
+      {"m.ReadImageNumber = -3; m.ReadVariant(gif)", "List index out of bounds (-3)"},
+      {"m.ReadImageNumber = 'abc'", "Type mismatch: ReadImageNumber (the value)"},
+      {"m.JpegQuality = 50", "no error"},
+  };
+  // A GIF of one 1 x 1 frame: codes 4 (clear), 0 and 5 (end) of 3 bits each.
+  std::string script = Create() +
+                       "var gif = new Uint8Array([0x47, 0x49, 0x46, 0x38, 0x39, 0x61, 1, 0, 1, 0, 0x80, 0, 0, 0, 0, 0,"
+                       " 255, 255, 255, 0x2C, 0, 0, 0, 0, 1, 0, 1, 0, 0, 2, 2, 0x44, 0x01, 0, 0x3B]);\n";
+  std::string expected;
+  for (const auto& c : cases) {
+    script += "try { " + c.statement + "; WScript.Echo('no error'); } catch (e) { WScript.Echo(e.message); }\n";
+    expected += c.message + "\n";
+  }
+  const auto r = fx.Script(script);
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, expected);
+}
+
+// A date the object gives back keeps its last second: "05:06:07" is held a hair below the second,
+// and a Date drops what is below the millisecond. Dates before 1899-12-30 count their time of day
+// the other way inside the object. The expected texts are the inputs, and JavaScript's own ISO
+// form of the same instant.
+TEST_F(Host, DatesCrossToTheScriptAndBackToTheSecond) {
+  const struct {
+    const char* exif;
+    const char* iso;
+  } cases[] = {
+      {"2021:03:04 05:06:07", "2021-03-04T05:06:07.000Z"}, {"1999:12:31 23:59:59", "1999-12-31T23:59:59.000Z"},
+      {"1970:01:01 00:00:00", "1970-01-01T00:00:00.000Z"}, {"2038:01:19 03:14:08", "2038-01-19T03:14:08.000Z"},
+      {"1900:01:01 00:00:01", "1900-01-01T00:00:01.000Z"}, {"1850:06:15 18:30:45", "1850-06-15T18:30:45.000Z"},
+  };
+  std::string script = Create(), expected;
+  for (const auto& c : cases) {
+    script += std::string("var d = m.ExifStringToDate('") + c.exif + "'); WScript.Echo(m.ExifDateToString(d), d.toISOString());\n";
+    // And from the script into the object and back.
+    script += std::string("m.PNGCreationTime = new Date('") + c.iso + "'); WScript.Echo(m.PNGCreationTime.toISOString());\n";
+    expected += std::string(c.exif) + " " + c.iso + "\n" + c.iso + "\n";
+  }
+  const auto r = fx.Script(script);
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, expected);
 }
 
 TEST_F(Host, TextBeyondTheBasicPlaneIsWrittenAsUtf8OnEveryRoad) {

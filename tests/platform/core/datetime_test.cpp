@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "platform/core/exceptions.h"
 #include "platform/core/numbers.h"
 
@@ -49,6 +51,32 @@ TEST(DateTime, InvalidDatesRaise) {
   EXPECT_FALSE(TryEncodeDate(2024, 13, 1, v));
   EXPECT_TRUE(IsLeapYear(2000));
   EXPECT_FALSE(IsLeapYear(1900));
+}
+
+// Expected milliseconds from Python's calendar.timegm and datetime arithmetic.
+TEST(DateTime, UnixMillisecondsAreRoundedAndNegativeDatesCountOnOneLine) {
+  const struct {
+    TDateTime value;
+    double ms;
+  } cases[] = {
+      {EncodeDate(1970, 1, 1), 0},
+      {EncodeDate(2021, 3, 4) + EncodeTime(5, 6, 7, 0), 1614834367000},  // held a hair below the second
+      {EncodeDate(2021, 3, 4) + EncodeTime(5, 6, 7, 999), 1614834367999},
+      {-1.25, -2209226400000},  // 1899-12-29 06:00
+      {ComposeDateTime(EncodeDate(1600, 2, 29), EncodeTime(23, 59, 59, 0)), -11670912001000},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(DateTimeToUnixMs(c.value), c.ms) << c.value;
+    // And back to the same instant, to the millisecond.
+    int y1, m1, d1, h1, n1, s1, ms1, y2, m2, d2, h2, n2, s2, ms2;
+    DecodeDateTime(c.value, y1, m1, d1, h1, n1, s1, ms1);
+    DecodeDateTime(UnixMsToDateTime(c.ms), y2, m2, d2, h2, n2, s2, ms2);
+    EXPECT_EQ(std::vector<int>({y1, m1, d1, h1, n1, s1, ms1}), std::vector<int>({y2, m2, d2, h2, n2, s2, ms2})) << c.ms;
+  }
+  // A fraction of a millisecond goes to the nearer one.
+  EXPECT_EQ(DateTimeToUnixMs(25569.0 + 999.6 / 86400000.0), 1000);
+  EXPECT_EQ(DateTimeToUnixMs(25569.0 + 999.4 / 86400000.0), 999);
+  EXPECT_EQ(UnixMsToDateTime(-2209226400000), -1.25);
 }
 
 TEST(Numbers, RoundHalfToEven) {
