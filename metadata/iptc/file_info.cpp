@@ -15,44 +15,46 @@ namespace vl {
 namespace {
 
 // Text fields and their datasets, in the order they are written. `first` keeps the first
-// occurrence on reading; the others take the last. Unwritten ones are read only.
+// occurrence on reading; the others take the last. Unwritten ones are read only. `limit` is the
+// most bytes IIM 4.2 lets the dataset hold (0: not limited here).
 struct TextDataset {
   uint8_t number;
   WideString TFileInfo::*field;
   bool first;
+  uint16_t limit;
   bool written = true;
 };
 
 const TextDataset kTextDatasets[] = {
-    {120, &TFileInfo::Caption, true},
-    {122, &TFileInfo::CaptionWriter, true},
-    {105, &TFileInfo::Headline, true},
-    {40, &TFileInfo::SpecialInstructions, true},
-    {5, &TFileInfo::ObjectName, true},
-    {90, &TFileInfo::City, true},
-    {95, &TFileInfo::ProvinceState, true},
-    {101, &TFileInfo::CountryName, true},
-    {15, &TFileInfo::Category, true},
-    {80, &TFileInfo::Byline, true},
-    {85, &TFileInfo::BylineTitle, true},
-    {110, &TFileInfo::Credit, true},
-    {115, &TFileInfo::Source, true},
-    {103, &TFileInfo::OTR, true},
-    {116, &TFileInfo::CopyrightNotice, true},
-    {7, &TFileInfo::EditStatus, false},
-    {22, &TFileInfo::FixtureIdentifier, false},
-    {45, &TFileInfo::ReferenceService, false},
-    {50, &TFileInfo::ReferenceNumber, false},
-    {65, &TFileInfo::OriginatingProgram, false},
-    {70, &TFileInfo::ProgramVersion, false},
-    {75, &TFileInfo::ObjectCycle, false},
-    {92, &TFileInfo::Sublocation, false},
-    {100, &TFileInfo::CountryCode, false},
-    {121, &TFileInfo::LocalCaption, false},
+    {120, &TFileInfo::Caption, true, 2000},
+    {122, &TFileInfo::CaptionWriter, true, 32},
+    {105, &TFileInfo::Headline, true, 256},
+    {40, &TFileInfo::SpecialInstructions, true, 256},
+    {5, &TFileInfo::ObjectName, true, 64},
+    {90, &TFileInfo::City, true, 32},
+    {95, &TFileInfo::ProvinceState, true, 32},
+    {101, &TFileInfo::CountryName, true, 64},
+    {15, &TFileInfo::Category, true, 3},
+    {80, &TFileInfo::Byline, true, 32},
+    {85, &TFileInfo::BylineTitle, true, 32},
+    {110, &TFileInfo::Credit, true, 32},
+    {115, &TFileInfo::Source, true, 32},
+    {103, &TFileInfo::OTR, true, 32},
+    {116, &TFileInfo::CopyrightNotice, true, 128},
+    {7, &TFileInfo::EditStatus, false, 64},
+    {22, &TFileInfo::FixtureIdentifier, false, 32},
+    {45, &TFileInfo::ReferenceService, false, 10},
+    {50, &TFileInfo::ReferenceNumber, false, 8},
+    {65, &TFileInfo::OriginatingProgram, false, 32},
+    {70, &TFileInfo::ProgramVersion, false, 10},
+    {75, &TFileInfo::ObjectCycle, false, 1},
+    {92, &TFileInfo::Sublocation, false, 32},
+    {100, &TFileInfo::CountryCode, false, 3},
+    {121, &TFileInfo::LocalCaption, false, 256},
     // Custom fields 200..219 stand here in the writing order.
-    {230, &TFileInfo::ImageNotes, false},
-    {231, &TFileInfo::E7, false, false},
-    {232, &TFileInfo::E8, false, false},
+    {230, &TFileInfo::ImageNotes, false, 0},
+    {231, &TFileInfo::E7, false, 0, false},
+    {232, &TFileInfo::E8, false, 0, false},
 };
 constexpr uint8_t kFirstCustomField = 200;
 
@@ -74,6 +76,9 @@ constexpr uint8_t kRecordVersion = 0;
 constexpr uint8_t kKeywords = 25;
 constexpr uint8_t kSupplementalCategory = 20;
 constexpr uint8_t kUrgency = 10;
+// The IIM limits of the two lists' datasets, per item.
+constexpr uint16_t kKeywordLimit = 64;
+constexpr uint16_t kSupplementalCategoryLimit = 32;
 
 // Applies a record-2 dataset to its field. False when no field writes it back, so that the
 // dataset is carried as it was: numbers the record has no field for, the record version, and E7
@@ -113,6 +118,32 @@ bool ApplyDataset(TFileInfo& info, const TSegmentData& d) {
     return false;
   }
   return true;
+}
+
+// The text a record writes for the dataset of one of its single-valued fields (empty when it
+// writes none); false when the number is no such field's (the lists, the record version, the
+// datasets read but never written, numbers without a field).
+bool FieldText(const TFileInfo& info, uint8_t n, WideString& text) {
+  for (const TextDataset& t : kTextDatasets)
+    if (t.number == n) {
+      text = info.*(t.field);
+      return t.written;
+    }
+  if (n >= kFirstCustomField && n < kFirstCustomField + 20) {
+    text = info.CustomFields[n - kFirstCustomField];
+    return true;
+  }
+  for (const DateDataset& t : kDateDatasets)
+    if (t.number == n) {
+      const TDateTime v = info.*(t.field);
+      text = v == 0 ? WideString() : t.zone ? IPTCTimeText(v, info.*(t.zone)) : IPTCDateText(v);
+      return true;
+    }
+  if (n == kUrgency) {
+    text = info.Urgency != 0 ? IntToStr(info.Urgency) : WideString();
+    return true;
+  }
+  return false;
 }
 
 bool ValidDay(TDateTime value) { return std::isfinite(value) && value >= -693593.0 && value < 2958466.0; }
@@ -165,6 +196,33 @@ int16_t IPTCTimeZone(std::u16string_view text) {
   return int16_t(text[sign] == u'-' ? -zone : zone);
 }
 
+uint16_t IIMLimit(WideString TFileInfo::*field) {
+  for (const TextDataset& t : kTextDatasets)
+    if (t.field == field) return t.limit;
+  return 0;
+}
+
+uint16_t IIMLimit(TStringList TFileInfo::*list) {
+  if (list == &TFileInfo::Keywords) return kKeywordLimit;
+  if (list == &TFileInfo::SupplementalCategories) return kSupplementalCategoryLimit;
+  return 0;
+}
+
+WideString CutToIIMLimit(const WideString& text, uint16_t limit, bool utf8) {
+  if (limit == 0 || text.size() * (utf8 ? 3 : 1) <= limit) return text;
+  size_t bytes = 0, end = 0;
+  while (end < text.size()) {
+    const char16_t c = text[end];
+    const bool pair =
+        c >= 0xD800 && c < 0xDC00 && end + 1 < text.size() && text[end + 1] >= 0xDC00 && text[end + 1] < 0xE000;
+    const size_t size = !utf8 ? 1 : c < 0x80 ? 1 : c < 0x800 ? 2 : pair ? 4 : 3;
+    if (bytes + size > limit) break;
+    bytes += size;
+    end += pair ? 2 : 1;
+  }
+  return text.substr(0, end);
+}
+
 WideString& TFileInfo::CustomField(int n) {
   if (n < 1 || n > int(CustomFields.size())) RaiseListIndexError(n);
   return CustomFields[size_t(n - 1)];
@@ -189,8 +247,14 @@ void TFileInfo::ReadFromAPP14(const TApp14Segment& app14) {
           break;
         }
         if (!r.CodedCharacterSet.empty()) CodedCharacterSet = r.CodedCharacterSet;
-        for (const TSegmentData& d : r.Items())
-          if (d.Record != kApplicationRecord || !ApplyDataset(*this, d)) OtherDatasets.push_back(d);
+        for (const TSegmentData& d : r.Items()) {
+          if (d.Record != kApplicationRecord || !ApplyDataset(*this, d)) {
+            OtherDatasets.push_back(d);
+            continue;
+          }
+          WideString unused;
+          if (FieldText(*this, d.DataSetNumber, unused)) FieldDatasets.items.push_back(d);
+        }
         break;
       case kCopyrightFlagResource:
         CopyrightFlag = !r.SegmentText.empty() && r.SegmentText[0] == 1;
@@ -226,19 +290,35 @@ TBIMSegment TFileInfo::IPTCResource() const {
   } else {
     add(kRecordVersion, WideString(u"\x00\x02", 2));
   }
+  // A field the file held more than once comes back with every occurrence, in their order, while
+  // it still holds what the reader took from them.
+  const auto addField = [&](uint8_t number) {
+    WideString text;
+    FieldText(*this, number, text);
+    std::vector<const TSegmentData*> occurrences;
+    for (const TSegmentData& d : FieldDatasets.items)
+      if (d.DataSetNumber == number) occurrences.push_back(&d);
+    if (occurrences.size() > 1) {
+      TFileInfo asRead;
+      for (const TSegmentData* d : occurrences) ApplyDataset(asRead, *d);
+      WideString readText;
+      if (FieldText(asRead, number, readText) && readText == text) {
+        for (const TSegmentData* d : occurrences) iptc.AddSegment() = *d;
+        return;
+      }
+    }
+    add(number, text);
+  };
   for (const TextDataset& t : kTextDatasets) {
     if (!t.written) continue;
     if (t.number == 230)
-      for (size_t k = 0; k < CustomFields.size(); ++k) add(uint8_t(kFirstCustomField + k), CustomFields[k]);
-    add(t.number, this->*(t.field));
+      for (size_t k = 0; k < CustomFields.size(); ++k) addField(uint8_t(kFirstCustomField + k));
+    addField(t.number);
   }
-  for (const DateDataset& t : kDateDatasets) {
-    const TDateTime v = this->*(t.field);
-    if (v != 0) add(t.number, t.zone ? IPTCTimeText(v, this->*(t.zone)) : IPTCDateText(v));
-  }
+  for (const DateDataset& t : kDateDatasets) addField(t.number);
   for (const WideString& k : Keywords) add(kKeywords, k);
   for (const WideString& c : SupplementalCategories) add(kSupplementalCategory, c);
-  if (Urgency != 0) add(kUrgency, IntToStr(Urgency));
+  addField(kUrgency);
   for (auto d = OtherDatasets.begin(); d != OtherDatasets.end(); ++d)
     if (d->Record >= kApplicationRecord && d != version) iptc.AddSegment() = *d;
 

@@ -47,6 +47,10 @@ class TFileInfo {
   // the fields in their fixed order, then the other datasets carried from records 2 and later.
   TBIMSegment IPTCResource() const;
 
+  // Whether the texts are written as UTF-8 (with dataset 1:90 saying so) rather than one byte
+  // per character: when the file read coded them so, or a text holds a character beyond Latin-1.
+  bool WritesUTF8() const { return IPTCResource().IsUTF8(); }
+
   // The FFO stream. Loading replaces the record only when the whole stream reads; a stream of
   // fewer than 9 bytes or one that ends inside the URL or a dataset fails with EvlJPEGError
   // "Invalid File Info." and leaves the record as it was.
@@ -119,6 +123,16 @@ class TFileInfo {
   // E8), in file order; the coded character set (dataset 1:90); and the Photoshop resources but
   // IPTC and XMP, those that stood before the first IPTC resource apart from those after it.
   TSegmentList OtherDatasets;
+  // Every dataset the fields were read from, in file order. Where the file held a field's dataset
+  // more than once (two By-lines, reference triplets given twice), the field holds one of them as
+  // the table says, and a write gives back every one of them as long as the field still holds
+  // that value; a field given another value is written alone. Records compare by their values
+  // alone, whatever file they were read from.
+  struct ReadDatasets {
+    TSegmentList items;
+    bool operator==(const ReadDatasets&) const { return true; }
+  };
+  ReadDatasets FieldDatasets;
   WideString CodedCharacterSet;
   std::vector<TBIMSegment> ResourcesBefore;
   std::vector<TBIMSegment> ResourcesAfter;
@@ -126,6 +140,14 @@ class TFileInfo {
  private:
   TApp14Segment BuildResources(bool withFields, std::span<const uint16_t> writtenApart, uint32_t iptcAlignment) const;
 };
+
+// The most bytes IIM 4.2 lets the dataset of a text field, or of one item of a list, hold; 0 for
+// a field it sets no limit for here.
+uint16_t IIMLimit(WideString TFileInfo::*field);
+uint16_t IIMLimit(TStringList TFileInfo::*list);
+// The text cut to at most `limit` bytes as written, UTF-8 or one byte per character, at the start
+// of the character that would cross it; unchanged when it fits or the limit is 0.
+WideString CutToIIMLimit(const WideString& text, uint16_t limit, bool utf8);
 
 // IIM date text CCYYMMDD (always four year digits) and its reading: 0 when a part is no number,
 // is 0, or the three form no date.

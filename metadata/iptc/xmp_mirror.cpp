@@ -80,13 +80,29 @@ void StoreIPTCDate(TFileInfo& fileInfo, TXMP& xmp, TDateTime TFileInfo::*field, 
 }
 
 void CopyXMPValuesToFileInfo(const TXMP& xmp, TFileInfo& fileInfo) {
+  const TFileInfo before = fileInfo;
   for (const MirroredText& p : kMirroredTexts)
     if (!(xmp.*p.xmp).empty()) fileInfo.*p.iptc = xmp.*p.xmp;
   for (const MirroredList& p : kMirroredLists)
     if (!(xmp.*p.xmp).Empty()) (fileInfo.*p.iptc).Assign(xmp.*p.xmp);
   for (const MirroredDate& p : kMirroredDates)
     if (xmp.*p.xmp != 0) fileInfo.*p.iptc = xmp.*p.xmp;
-  if (xmp.IPTCUrgency != 0) fileInfo.Urgency = xmp.IPTCUrgency;
+  // IIM's urgency is one digit.
+  if (xmp.IPTCUrgency != 0 && xmp.IPTCUrgency <= 9) fileInfo.Urgency = xmp.IPTCUrgency;
+
+  // XMP sets no length where IIM does: a copy cut to the dataset's limit keeps the IPTC block
+  // valid, and the whole value stays in the XMP packet. A value the IPTC block already held as it
+  // is stays as the file had it. The limits count the bytes as the record writes them, which is
+  // known once every value is in.
+  const bool utf8 = fileInfo.WritesUTF8();
+  for (const MirroredText& p : kMirroredTexts)
+    if (fileInfo.*p.iptc != before.*p.iptc)
+      fileInfo.*p.iptc = CutToIIMLimit(fileInfo.*p.iptc, IIMLimit(p.iptc), utf8);
+  for (const MirroredList& p : kMirroredLists)
+    if (!(fileInfo.*p.iptc == before.*p.iptc)) {
+      TStringList& list = fileInfo.*p.iptc;
+      for (int i = 0; i < list.Count(); ++i) list.Put(i, CutToIIMLimit(list[i], IIMLimit(p.iptc), utf8));
+    }
 }
 
 void CopyFileInfoValuesToXMP(const TFileInfo& fileInfo, TXMP& xmp) {

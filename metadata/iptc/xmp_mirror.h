@@ -21,7 +21,8 @@ void StoreIPTCDate(TFileInfo& fileInfo, TXMP& xmp, TDateTime TFileInfo::*field, 
 
 // Each non-empty mirrored XMP text and list over the IPTC field it mirrors (the country name
 // included), and the date created and the urgency when set: a value the source lacks never
-// wipes the target's.
+// wipes the target's. The IPTC copies are cut to what their datasets may hold (a text to its
+// dataset's IIM length, an urgency above 9 not copied); the XMP record keeps the whole value.
 void CopyXMPValuesToFileInfo(const TXMP& xmp, TFileInfo& fileInfo);
 // Each non-empty mirrored IPTC text and list over its XMP property (not the country name), and
 // the date created and the urgency when set. The marked state is left to the caller.

@@ -317,7 +317,7 @@ TEST(FileInfo, DatasetsItDoesNotHoldAreCarriedInTheirOrder) {
     std::u16string text;
   };
   // The envelope first, the record version as read, the fields in their fixed order, then the
-  // rest as it stood; the second caption (a dataset that may stand once) is not carried.
+  // rest as it stood; the caption was given another value, so it is written alone.
   const Item expected[] = {{1, 0, WideString(u"\x00\x04", 2)},
                            {2, 0, WideString(u"\x00\x04", 2)},
                            {2, 120, u"Hello"},
@@ -401,4 +401,150 @@ TEST(FileInfo, OtherResourcesAndTheDigest) {
   EXPECT_EQ(ResourceIds(f.PhotoshopResources()), (std::vector<int>{0x03ED, 0x040C}));
   f.Clear();
   EXPECT_EQ(f.PhotoshopResources().BIMCount(), 0);
+}
+
+namespace {
+
+// The datasets of record 2 a record writes, as number and text, in order, from the record version
+// on.
+std::vector<std::pair<int, std::u16string>> WrittenFields(const TFileInfo& f) {
+  std::vector<std::pair<int, std::u16string>> out;
+  const TBIMSegment written = f.IPTCResource();
+  for (const TSegmentData& d : written.Items())
+    if (d.Record == 2 && d.DataSetNumber != 0) out.emplace_back(d.DataSetNumber, d.Text);
+  return out;
+}
+
+}  // namespace
+
+// IIM repeats By-line, By-lineTitle, Writer-Editor and the reference triplets (and keywords and
+// categories, which the record holds as lists). A field holds the occurrence the table names;
+// written back while it still holds that, every occurrence comes back in its order; given another
+// value, the field is written alone.
+TEST(FileInfo, RepeatedDatasetsComeBackWhileTheFieldHoldsWhatWasRead) {
+  const TFileInfo read = FromDatasets({{80, u"Alice"},
+                                       {85, u"Editor"},
+                                       {80, u"Bob"},
+                                       {85, u"Photographer"},
+                                       {122, u"Wa"},
+                                       {122, u"Wb"},
+                                       {45, u"SvcA"},
+                                       {47, u"20200102"},
+                                       {50, u"00000001"},
+                                       {45, u"SvcB"},
+                                       {47, u"20210304"},
+                                       {50, u"00000002"},
+                                       {120, u"Caption"}});
+  // What the members give: the first By-line, By-lineTitle and Writer-Editor, the last reference.
+  EXPECT_EQ(read.Byline, u"Alice");
+  EXPECT_EQ(read.BylineTitle, u"Editor");
+  EXPECT_EQ(read.CaptionWriter, u"Wa");
+  EXPECT_EQ(read.ReferenceService, u"SvcB");
+  EXPECT_EQ(read.ReferenceDate, EncodeDate(2021, 3, 4));
+  EXPECT_EQ(read.ReferenceNumber, u"00000002");
+
+  using Fields = std::vector<std::pair<int, std::u16string>>;
+  // The fields in the writer's fixed order, each with all its occurrences.
+  const Fields all = {{120, u"Caption"}, {122, u"Wa"},        {122, u"Wb"},       {80, u"Alice"},
+                      {80, u"Bob"},      {85, u"Editor"},     {85, u"Photographer"}, {45, u"SvcA"},
+                      {45, u"SvcB"},     {50, u"00000001"},   {50, u"00000002"},  {47, u"20200102"},
+                      {47, u"20210304"}};
+  EXPECT_EQ(WrittenFields(read), all);
+
+  struct Case {
+    const char* name;
+    std::function<void(TFileInfo&)> change;
+    Fields expected;
+  };
+  const auto without = [&](int number, Fields replacement) {
+    Fields out;
+    bool placed = false;
+    for (const auto& f : all) {
+      if (f.first != number) {
+        out.push_back(f);
+      } else if (!placed) {
+        out.insert(out.end(), replacement.begin(), replacement.end());
+        placed = true;
+      }
+    }
+    return out;
+  };
+  const Case cases[] = {
+      {"another caption: the repeats stay", [](TFileInfo& f) { f.Caption = u"New"; },
+       [&] {
+         Fields e = all;
+         e[0].second = u"New";
+         return e;
+       }()},
+      {"another By-line replaces both", [](TFileInfo& f) { f.Byline = u"Carol"; }, without(80, {{80, u"Carol"}})},
+      {"set to the value it holds, nothing changes", [](TFileInfo& f) { f.Byline = u"Alice"; }, all},
+      {"emptied, none is written", [](TFileInfo& f) { f.CaptionWriter.clear(); }, without(122, {})},
+      {"another reference date replaces both dates alone", [](TFileInfo& f) { f.ReferenceDate = EncodeDate(2022, 5, 6); },
+       without(47, {{47, u"20220506"}})},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TFileInfo f = read;
+    c.change(f);
+    EXPECT_EQ(WrittenFields(f), c.expected);
+  }
+
+  // Through the bytes of an APP13 segment, an FFO stream and a copy, the repeats stay.
+  TMemoryStream out;
+  read.WriteToApp14().GetOutput(out);
+  TApp14Segment parsed;
+  parsed.ReadSegment(out.Span().subspan(4));
+  TFileInfo again;
+  again.ReadFromAPP14(parsed);
+  EXPECT_EQ(WrittenFields(again), all);
+  EXPECT_EQ(WrittenFields(Loaded(Saved(read))), all);
+  TFileInfo copy;
+  copy.Assign(read);
+  EXPECT_EQ(WrittenFields(copy), all);
+  copy.Clear();
+  EXPECT_TRUE(WrittenFields(copy).empty());
+}
+
+// A dataset that IIM lets stand once but that a file holds twice is no different: neither is lost
+// while the field is unchanged.
+TEST(FileInfo, ADatasetHeldTwiceIsNotLost) {
+  const TFileInfo f = FromDatasets({{120, u"one"}, {120, u"two"}, {7, u"a"}, {7, u"b"}, {10, u"3"}, {10, u"4"}});
+  EXPECT_EQ(f.Urgency, 4);
+  EXPECT_EQ(WrittenFields(f), (std::vector<std::pair<int, std::u16string>>{
+                                  {120, u"one"}, {120, u"two"}, {7, u"a"}, {7, u"b"}, {10, u"3"}, {10, u"4"}}));
+}
+
+// IIM 4.2's limits as exiftool encodes them (`exiftool -listx -IPTC:all`, the count of each tag).
+TEST(FileInfo, IIMLimits) {
+  EXPECT_EQ(IIMLimit(&TFileInfo::OTR), 32);
+  EXPECT_EQ(IIMLimit(&TFileInfo::Caption), 2000);
+  EXPECT_EQ(IIMLimit(&TFileInfo::Category), 3);
+  EXPECT_EQ(IIMLimit(&TFileInfo::CountryCode), 3);
+  EXPECT_EQ(IIMLimit(&TFileInfo::CountryName), 64);
+  EXPECT_EQ(IIMLimit(&TFileInfo::CopyrightNotice), 128);
+  EXPECT_EQ(IIMLimit(&TFileInfo::Headline), 256);
+  EXPECT_EQ(IIMLimit(&TFileInfo::Keywords), 64);
+  EXPECT_EQ(IIMLimit(&TFileInfo::SupplementalCategories), 32);
+  EXPECT_EQ(IIMLimit(&TFileInfo::MarkedString), 0);
+
+  struct Case {
+    const char16_t* text;
+    uint16_t limit;
+    bool utf8;
+    const char16_t* expected;
+  };
+  const Case cases[] = {
+      {u"abcdef", 4, false, u"abcd"},
+      {u"abcd", 4, false, u"abcd"},
+      {u"abcdef", 0, false, u"abcdef"},
+      {u"\u00e9t\u00e9s", 3, false, u"\u00e9t\u00e9"},   // one byte each in Latin-1
+      {u"\u00e9t\u00e9s", 3, true, u"\u00e9t"},          // C3 A9 74, then C3 A9 would cross
+      {u"ab\u20ac", 4, true, u"ab"},                     // the euro sign takes three bytes
+      {u"a\U0001F600b", 5, true, u"a\U0001F600"},        // a pair is four bytes, never split
+      {u"a\U0001F600b", 4, true, u"a"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(U8(c.text));
+    EXPECT_EQ(CutToIIMLimit(c.text, c.limit, c.utf8), c.expected);
+  }
 }
