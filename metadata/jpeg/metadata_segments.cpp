@@ -68,10 +68,12 @@ void AppendIPTCSegments(Bytes& out, const TFileInfo& fileInfo, uint16_t xdpi, ui
 
 bool AppendXMPSegment(Bytes& out, const TXMP& xmp) {
   TMemoryStream packet;
-  xmp.WriteXMPStream(packet);
+  Bytes extended;
+  xmp.WriteXMPStream(packet, extended);
   if (size_t(packet.Size()) > xmp::kMaxJpegPacket) return false;
   AppendSegment(out, kAPP1, std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(xmp::kJpegNamespace), kXMPIdentifierSize),
                 packet.Span());
+  Append(out, extended);
   return true;
 }
 
@@ -256,14 +258,14 @@ bool StartsWith(std::span<const uint8_t> payload, std::string_view id) {
   return payload.size() >= id.size() && std::memcmp(payload.data(), id.data(), id.size()) == 0;
 }
 
-constexpr std::string_view kExtendedXMP{"http://ns.adobe.com/xmp/extension/\0", 35};
-
 }  // namespace
+
+bool IsExtendedXMP(std::span<const uint8_t> payload) { return StartsWith(payload, kExtendedXMPId); }
 
 bool IsRecordSegment(uint8_t marker, std::span<const uint8_t> payload) {
   if (marker == kAPP1)
     return StartsWith(payload, "Exif") || StartsWith(payload, {xmp::kJpegNamespace, kXMPIdentifierSize}) ||
-           StartsWith(payload, kExtendedXMP);
+           IsExtendedXMP(payload);
   // The IPTC reader takes resources from any APP13 segment.
   return marker == kAPP13;
 }

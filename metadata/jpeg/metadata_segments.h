@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <string_view>
 #include <vector>
 
 #include "metadata/exif.h"
@@ -40,8 +41,17 @@ void AppendSegment(Bytes& out, uint8_t marker, std::span<const uint8_t> head, st
 // file's density is not changed).
 void AppendIPTCSegments(Bytes& out, const TFileInfo& fileInfo, uint16_t xdpi = 0, uint16_t ydpi = 0);
 
-// The XMP packet as an APP1 segment; false, and nothing appended, for a packet too large for one.
+// The XMP packet as an APP1 segment, followed by the segments of the extended XMP read with it
+// while the record holds what they hold unchanged; false, and nothing appended, for a packet too
+// large for one segment.
 bool AppendXMPSegment(Bytes& out, const TXMP& xmp);
+
+// Extended XMP: APP1 segments that open with this identifier (and its zero byte), then the
+// extended packet's GUID (32 hexadecimal digits, the MD5 of the packet), its full length and the
+// offset of the part that follows (4 bytes each, big-endian), then the part.
+inline constexpr std::string_view kExtendedXMPId{"http://ns.adobe.com/xmp/extension/\0", 35};
+inline constexpr size_t kExtendedXMPHeadSize = 35 + 32 + 4 + 4;
+bool IsExtendedXMP(std::span<const uint8_t> payload);
 
 enum class ExifOutcome { Written, Empty, TooLarge, Failed };
 // The EXIF record as an APP1 segment, with the thumbnail when hasThumbnail. The record loses the

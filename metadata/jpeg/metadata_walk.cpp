@@ -49,6 +49,7 @@ class Walk {
   void ReadQuantisationTables(std::span<const uint8_t> payload);
   void DensityFromExif();
   void FinishQualityEstimate();
+  void KeepExtendedXMP(std::span<const uint8_t> data);
 
   const MetadataRecords& r_;
   WalkResult result_;
@@ -59,6 +60,7 @@ class Walk {
   double sum_ = 0;
   double sumOfSquares_ = 0;
   bool allOnes_ = true;
+  std::vector<Segment> extendedXMP_;  // the segments of extended XMP, in file order
 };
 
 WalkResult Walk::Run(std::span<const uint8_t> data) {
@@ -92,7 +94,11 @@ WalkResult Walk::Run(std::span<const uint8_t> data) {
         if (r_.readJFIFDensity) ReadApp0(payload);
         break;
       case kAPP1:
-        ReadApp1(payload, s.length);
+        // Extended XMP belongs to the packet the file names it in, wherever that stands.
+        if (IsExtendedXMP(payload))
+          extendedXMP_.push_back(s);
+        else
+          ReadApp1(payload, s.length);
         break;
       case kAPP2:
         ReadICCChunk(payload);
@@ -118,6 +124,7 @@ WalkResult Walk::Run(std::span<const uint8_t> data) {
     }
   }
   flushResources();
+  KeepExtendedXMP(data);
   // The EXIF resolution fills what the JFIF header left 0 once every segment is read, so the
   // result does not depend on which of the two comes first (phones write EXIF before JFIF).
   if (sawExif_) DensityFromExif();
@@ -184,6 +191,44 @@ void Walk::ReadApp13(std::span<const uint8_t> payload) {
   } catch (const Exception&) {
   }
   if (segment.HasFileInfoResources()) r_.fileInfo.HasFileInfo = true;
+}
+
+void Walk::KeepExtendedXMP(std::span<const uint8_t> data) {
+  const std::string_view guid = r_.xmp.ExtendedXMPGuid();
+  if (guid.size() != 32 || extendedXMP_.empty()) return;
+  // The parts of the GUID the packet names, kept as they stand; other GUIDs name nothing here.
+  struct Part {
+    uint32_t offset;
+    std::span<const uint8_t> bytes;
+  };
+  std::vector<Part> parts;
+  std::vector<uint8_t> segments;
+  uint32_t fullLength = 0;
+  for (const Segment& s : extendedXMP_) {
+    const auto payload = s.Payload(data);
+    if (payload.size() < kExtendedXMPHeadSize ||
+        std::string_view(reinterpret_cast<const char*>(payload.data()) + kExtendedXMPId.size(), 32) != guid)
+      continue;
+    ByteReader r(payload.subspan(kExtendedXMPId.size() + 32));
+    const uint32_t full = r.u32be(), offset = r.u32be();
+    if (parts.empty()) fullLength = full;
+    if (full == fullLength) parts.push_back({offset, payload.subspan(kExtendedXMPHeadSize)});
+    segments.insert(segments.end(), data.begin() + ptrdiff_t(s.markerPos), data.begin() + ptrdiff_t(s.end));
+  }
+  if (segments.empty()) return;
+  // The packet the parts make, when they cover it once from end to end; their bytes are in the
+  // file, so it costs no more than they do.
+  std::sort(parts.begin(), parts.end(), [](const Part& a, const Part& b) { return a.offset < b.offset; });
+  std::vector<uint8_t> packet;
+  for (const Part& p : parts) {
+    if (p.offset != packet.size() || p.bytes.size() > fullLength - packet.size()) {
+      packet.clear();
+      break;
+    }
+    packet.insert(packet.end(), p.bytes.begin(), p.bytes.end());
+  }
+  if (packet.size() != fullLength) packet.clear();
+  r_.xmp.KeepExtendedXMP(std::move(segments), packet);
 }
 
 void Walk::ReadICCChunk(std::span<const uint8_t> payload) {

@@ -10,6 +10,7 @@
 #include "metadata/xml/xml_text.h"
 #include "metadata/xmp/xmp_packet.h"
 #include "metadata/xmp/xmp_scope.h"
+#include "metadata/xmp/xmp_values.h"
 #include "metadata/xmp/xmp_writing.h"
 #include "platform/core/strings.h"
 
@@ -61,16 +62,17 @@ struct Edit {
 
 // Where a property of the record stands in the kept packet.
 struct Occurrence {
-  size_t begin, end;              // the attribute or the element, with the white space before it
-  std::optional<Edit> firstItem;  // the edit that gives its first array item the record's text
+  size_t begin, end;                // the attribute or the element, with the white space before it
+  std::optional<Edit> defaultItem;  // the edit that gives its x-default item the record's text
 };
 
 // Plans the edits of one kept packet: walks its XMP meta elements as the reader does, finds every
 // property the changes replace, and where the new descriptions go.
 class PacketEditor {
  public:
-  PacketEditor(std::string_view text, const TXMP& now, const std::vector<Change>& changes)
-      : text_(text), now_(now), changes_(changes), found_(changes.size()) {}
+  // dropPointer: the pointer to the extended XMP goes, with the extension the write leaves out.
+  PacketEditor(std::string_view text, const TXMP& now, const std::vector<Change>& changes, bool dropPointer)
+      : text_(text), now_(now), changes_(changes), found_(changes.size()), dropPointer_(dropPointer) {}
 
   // False when the text cannot be edited in place.
   bool Plan(const XmlReadDocument& doc) {
@@ -85,13 +87,13 @@ class PacketEditor {
 
   // The header (kept, or ours when the packet had none) and the edited document element.
   std::vector<uint8_t> Result() {
-    std::vector<Edit> edits;
+    std::vector<Edit> edits = pointer_;
     std::vector<const Member<TXMP>*> written;
     for (size_t i = 0; i < changes_.size(); ++i) {
       const std::vector<Occurrence>& found = found_[i];
-      // The other items of an array whose first item the record holds stay where they are.
-      if (!changes_[i].cleared && found.size() == 1 && found[0].firstItem) {
-        edits.push_back(*found[0].firstItem);
+      // The other languages of a language alternative whose default the record holds stay.
+      if (!changes_[i].cleared && found.size() == 1 && found[0].defaultItem) {
+        edits.push_back(*found[0].defaultItem);
         continue;
       }
       for (const Occurrence& o : found) edits.push_back({o.begin, o.end, std::string()});
@@ -132,7 +134,8 @@ class PacketEditor {
   }
 
   // rdf:RDF inside the meta element, or descriptions straight inside it. New descriptions go at
-  // the start of the first meta element's first rdf:RDF (of the meta element itself without one).
+  // the start of the first meta element's first rdf:RDF; into the meta element itself, in an
+  // rdf:RDF of their own, when it has none (readers take no description outside one).
   void Meta(const XmlElement& meta) {
     const bool first = insertAt_ == kNowhere;
     if (first) NoteInsertion(meta);
@@ -149,6 +152,7 @@ class PacketEditor {
         Description(c);
       }
     });
+    if (first && !rdfSeen) newRdf_ = true;
   }
 
   void NoteInsertion(const XmlElement& container) {
@@ -180,6 +184,7 @@ class PacketEditor {
         if (d.Attribute(a.name, value)) about_ = value;
       }
       if (ns == Ns::Rdf || ns == Ns::Xml) continue;
+      if (IsPointer(ns, local)) pointer_.push_back({a.begin, a.end, std::string()});
       if (const int i = ChangeOf(ns, local); i >= 0) found_[size_t(i)].push_back({a.begin, a.end, std::nullopt});
     }
     d.ForEachChildElement([&](const XmlElement& c) { Property(c, tag.end); });
@@ -191,8 +196,9 @@ class PacketEditor {
     const Ns ns = scope_.Resolve(c.Name(), local);
     // Of the RDF names only rdf:value stands for a property.
     if (ns == Ns::Rdf && local != "value") return;
+    const bool pointer = IsPointer(ns, local);
     const int i = ChangeOf(ns, local);
-    if (i < 0) return;
+    if (i < 0 && !pointer) return;
     const size_t lt = c.Offset();
     const size_t end = lt == kNowhere ? kNowhere : XmlElementEnd(text_, lt);
     if (end == kNowhere) {
@@ -201,35 +207,89 @@ class PacketEditor {
     }
     size_t begin = lt;
     while (begin > contentBegin && IsXmlSpace(text_[begin - 1])) --begin;
+    if (pointer) pointer_.push_back({begin, end, std::string()});
+    if (i < 0) return;
     const Change& change = changes_[size_t(i)];
-    const Form form = change.property->form;
-    std::optional<Edit> firstItem;
-    if (!change.cleared && (form == Form::LangAlt || form == Form::FirstOfSeq))
-      firstItem = FirstItemEdit(c, now_.*std::get<WideString TXMP::*>(change.property->field));
-    found_[size_t(i)].push_back({begin, end, std::move(firstItem)});
+    std::optional<Edit> defaultItem;
+    if (!change.cleared && change.property->form == Form::LangAlt)
+      defaultItem = DefaultItemEdit(c, now_.*std::get<WideString TXMP::*>(change.property->field));
+    found_[size_t(i)].push_back({begin, end, std::move(defaultItem)});
   }
 
-  // The edit that puts text into the first item of the array the property holds, keeping the
-  // item's language and the other items; nothing when the value is in another form.
-  std::optional<Edit> FirstItemEdit(const XmlElement& property, const WideString& text) {
-    // An RDF attribute (a parse type, a resource) makes the property or the item something other
-    // than an array of texts.
+  // The edit that gives the language alternative the property holds the text as its x-default
+  // item, keeping every other language: the text goes into the x-default item, or a plain item
+  // takes the place of one in another form (a qualified value), or a new x-default item goes
+  // first where there is none. Nothing when the property holds no array of items.
+  std::optional<Edit> DefaultItemEdit(const XmlElement& property, const WideString& text) {
+    // An RDF attribute (a parse type, a resource) makes the property something other than an
+    // array.
     XmlStartTag tag;
     if (!ScanXmlStartTag(text_, property.Offset(), tag) || HasRdfAttribute(tag)) return std::nullopt;
     const XmlElement container = property.FirstChildElement();
     if (!container) return std::nullopt;
     Scope::Guard gc(scope_, container);
-    std::string_view local;
+    std::string_view local, prefix;
     if (!IsRdfContainer(scope_.Resolve(container.Name(), local), local)) return std::nullopt;
-    const XmlElement item = container.FirstChildElement();
-    if (!item || item.FirstChildElement()) return std::nullopt;
-    Scope::Guard gi(scope_, item);
-    if (!ScanXmlStartTag(text_, item.Offset(), tag) || HasRdfAttribute(tag)) return std::nullopt;
+    XmlStartTag containerTag;
+    if (!ScanXmlStartTag(text_, container.Offset(), containerTag) || containerTag.empty) return std::nullopt;
     const std::string value = WideToUtf8(XmlCleanText(XmlEscapeText(text)));
-    if (tag.empty) return Edit{tag.end - 2, tag.end, ">" + value + "</" + std::string(item.Name()) + ">"};
+    XmlElement item;
+    container.ForEachChildElement([&](const XmlElement& c) {
+      if (!item && IsDefaultItem(c)) item = c;
+    });
+    if (!item) {
+      SplitQualifiedName(container.Name(), prefix, local);
+      const std::string li = prefix.empty() ? std::string("li") : std::string(prefix) + ":li";
+      return Edit{containerTag.end, containerTag.end, PlainDefaultItem(li, value)};
+    }
+    Scope::Guard gi(scope_, item);
     const size_t end = XmlElementEnd(text_, item.Offset());
-    if (end == kNowhere) return std::nullopt;
+    if (!ScanXmlStartTag(text_, item.Offset(), tag) || end == kNowhere) return std::nullopt;
+    if (item.FirstChildElement() || HasRdfAttribute(tag))
+      return Edit{item.Offset(), end, PlainDefaultItem(std::string(item.Name()), value)};
+    if (tag.empty) return Edit{tag.end - 2, tag.end, ">" + value + "</" + std::string(item.Name()) + ">"};
     return Edit{tag.end, text_.rfind('<', end - 1), value};
+  }
+
+  static std::string PlainDefaultItem(const std::string& name, const std::string& value) {
+    return "<" + name + " xml:lang=\"x-default\">" + value + "</" + name + ">";
+  }
+
+  // An item in the default language: by its xml:lang, or by an xml:lang qualifier beside its
+  // value (in the item, or in a description inside it), as the reader takes it.
+  bool IsDefaultItem(const XmlElement& item) {
+    Scope::Guard g(scope_, item);
+    if (DefaultLanguageAttribute(item)) return true;
+    bool found = false;
+    item.ForEachChildElement([&](const XmlElement& c) {
+      Scope::Guard gc(scope_, c);
+      std::string_view local;
+      const Ns ns = scope_.Resolve(c.Name(), local);
+      if (ns == Ns::Xml && local == "lang" && IsDefaultLanguage(TrimXmlSpace(c.TextContent()))) found = true;
+      if (ns == Ns::Rdf && local == "Description")
+        c.ForEachChildElement([&](const XmlElement& q) {
+          std::string_view qualifier;
+          if (scope_.Resolve(q.Name(), qualifier) == Ns::Xml && qualifier == "lang" &&
+              IsDefaultLanguage(TrimXmlSpace(q.TextContent())))
+            found = true;
+        });
+    });
+    return found;
+  }
+
+  bool DefaultLanguageAttribute(const XmlElement& e) const {
+    bool found = false;
+    e.ForEachAttribute([&](std::string_view name, std::string_view value) {
+      std::string_view local;
+      if (!IsNamespaceDeclaration(name) && scope_.Resolve(name, local) == Ns::Xml && local == "lang" &&
+          IsDefaultLanguage(Utf8ToWide(value)))
+        found = true;
+    });
+    return found;
+  }
+
+  bool IsPointer(Ns ns, std::string_view local) const {
+    return dropPointer_ && ns == Ns::XmpNote && local == kHasExtendedXMP;
   }
 
   bool HasRdfAttribute(const XmlStartTag& tag) const {
@@ -253,14 +313,16 @@ class PacketEditor {
     TXmlNode* d = doc.AddChild(u"rdf:Description");
     d->SetAttribute(u"rdf:about", about_ ? *about_ : descriptions_ > 0 ? WideString() : NewPacketAbout());
     // A packet that binds "rdf" to another prefix, or leaves it undeclared, gets it declared where
-    // we use it.
-    if (!rdfBound_) d->SetAttribute(u"xmlns:rdf", kNsRdf);
+    // we use it: on each description, or on the rdf:RDF they go into.
+    const bool declareRdf = !rdfBound_ && !newRdf_;
+    if (declareRdf) d->SetAttribute(u"xmlns:rdf", kNsRdf);
     const int fixed = d->AttributeList.Count();
     WriteDescription(now_, d, written);
     if (d->AttributeList.Count() == fixed && !d->HasChildNodes()) doc.Root()->ChildNodes.Delete(d);
-    if (!rdfBound_)
+    if (declareRdf)
       for (int i = 0; i < doc.Root()->ChildNodes.Count(); ++i) doc.Root()->ChildNodes.Get(i)->SetAttribute(u"xmlns:rdf", kNsRdf);
     std::string text = U8(doc.Text());
+    if (newRdf_) text = "<rdf:RDF xmlns:rdf=\"" + U8(kNsRdf) + "\">" + text + "</rdf:RDF>";
     if (emptyContainer_.empty()) return Edit{insertAt_, insertAt_, std::move(text)};
     return Edit{insertAt_ - 2, insertAt_, ">" + text + "</" + emptyContainer_ + ">"};
   }
@@ -274,6 +336,9 @@ class PacketEditor {
   size_t insertAt_ = kNowhere;
   std::string emptyContainer_;  // the name of an empty-element container the descriptions go into
   bool rdfBound_ = true;
+  bool newRdf_ = false;  // the descriptions go into an rdf:RDF of their own
+  bool dropPointer_;
+  std::vector<Edit> pointer_;  // the removal of every xmpNote:HasExtendedXMP, when it goes
   bool failed_ = false;
   int descriptions_ = 0;
   std::optional<WideString> about_;
@@ -285,16 +350,42 @@ std::shared_ptr<const KeptPacket> KeepPacket(std::vector<uint8_t> text, const TX
   auto kept = std::make_shared<KeptPacket>();
   kept->text = std::move(text);
   kept->read = read;
-  for (const Field& f : properties.fields) kept->properties.emplace_back(f.ns, f.local);
+  for (const Field& f : properties.fields) {
+    kept->properties.emplace_back(f.ns, f.local);
+    if (f.ns == Ns::XmpNote && f.local == kHasExtendedXMP && f.value.kind == Node::Kind::Text)
+      kept->extensionGuid = U8(f.value.text);
+  }
   return kept;
 }
 
-std::vector<uint8_t> MergedPacketBody(const TXMP& now, const KeptPacket& kept) {
+std::shared_ptr<const KeptPacket> WithExtension(const KeptPacket& kept, std::vector<uint8_t> segments,
+                                                std::span<const uint8_t> extendedPacket) {
+  auto with = std::make_shared<KeptPacket>(kept);
+  with->extensionSegments = std::move(segments);
+  with->extensionProperties.clear();
+  Node properties;
+  if (!extendedPacket.empty() && ParsePacket(extendedPacket, properties))
+    for (const Field& f : properties.fields) with->extensionProperties.emplace_back(f.ns, f.local);
+  return with;
+}
+
+bool CarriesExtension(const TXMP& now, const KeptPacket& kept) {
+  if (kept.extensionSegments.empty()) return false;
+  const std::vector<Change> changes = ChangesSince(now, kept.read);
+  for (const auto& property : kept.extensionProperties)
+    if (std::any_of(changes.begin(), changes.end(),
+                    [&](const Change& c) { return c.Replaces(property.first, property.second); }))
+      return false;
+  return true;
+}
+
+std::vector<uint8_t> MergedPacketBody(const TXMP& now, const KeptPacket& kept, bool keepExtension) {
   XmlReadDocument doc;
   if (!doc.Parse(kept.text) || !doc.WasUtf8()) return {};
   const std::string_view text(reinterpret_cast<const char*>(kept.text.data()), kept.text.size());
   const std::vector<Change> changes = ChangesSince(now, kept.read);
-  PacketEditor editor(text, now, changes);
+  // A pointer that already named nothing in the file read stays as it was.
+  PacketEditor editor(text, now, changes, !keepExtension && !kept.extensionSegments.empty());
   if (!editor.Plan(doc)) return {};
   return editor.Result();
 }

@@ -31,5 +31,6 @@ inline constexpr const char16_t* kNsPlus = u"http://ns.useplus.org/ldf/xmp/1.0/"
 inline constexpr const char16_t* kNsMP = u"http://ns.microsoft.com/photo/1.2/";
 inline constexpr const char16_t* kNsMPRI = u"http://ns.microsoft.com/photo/1.2/t/RegionInfo#";
 inline constexpr const char16_t* kNsMPReg = u"http://ns.microsoft.com/photo/1.2/t/Region#";
+inline constexpr const char16_t* kNsXmpNote = u"http://ns.adobe.com/xmp/note/";
 
 }  // namespace vl::xmp

@@ -14,9 +14,10 @@ namespace vl::xmp {
 namespace {
 
 // What a namespace is to a packet: its wrapper (known only where a packet declares it), the
-// syntax every packet uses (known by its prefix), or a schema of the record's properties (known by
-// its prefix, and declared on a description that uses it, in the order of this table).
-enum class Role : uint8_t { Wrapper, Syntax, Schema };
+// syntax every packet uses (known by its prefix), a schema of the record's properties (known by
+// its prefix, and declared on a description that uses it, in the order of this table), or the
+// note of the pointer to extended XMP (known only where a packet declares it).
+enum class Role : uint8_t { Wrapper, Syntax, Schema, Note };
 
 struct NamespaceRow {
   Ns ns;
@@ -39,6 +40,7 @@ const NamespaceRow kNamespaces[] = {
     {Ns::MP, "MP", kNsMP, Role::Schema},
     {Ns::MPRI, "MPRI", kNsMPRI, Role::Schema},
     {Ns::MPReg, "MPReg", kNsMPReg, Role::Schema},
+    {Ns::XmpNote, "xmpNote", kNsXmpNote, Role::Note},
 };
 
 // Other spellings of a namespace's URI that writers use.
@@ -387,7 +389,8 @@ Overloaded(F...) -> Overloaded<F...>;
 
 template <class T>
 void ReadMember(T& owner, const Member<T>& m, const Node& value) {
-  const WideString* text = value.FirstText();
+  // A language alternative gives its default-language item; other arrays their first.
+  const WideString* text = m.form == Form::LangAlt ? value.DefaultText() : value.FirstText();
   std::visit(Overloaded{
                  [&](WideString T::*f) {
                    if (text) owner.*f = *text;
@@ -497,7 +500,7 @@ Ns NamespaceOfUri(std::u16string_view uri) {
 
 std::optional<Ns> NamespaceOfPrefix(std::string_view prefix) {
   for (const NamespaceRow& r : kNamespaces)
-    if (r.role != Role::Wrapper && prefix == r.prefix) return r.ns;
+    if ((r.role == Role::Syntax || r.role == Role::Schema) && prefix == r.prefix) return r.ns;
   for (const auto& [p, ns] : kOtherPrefixes)
     if (prefix == p) return ns;
   return std::nullopt;

@@ -25,9 +25,12 @@ namespace xmp {
 
 struct Node;
 
-// The namespaces the record draws on, and two the packet itself needs.
+// The namespaces the record draws on, two the packet itself needs, and the one of the pointer to a
+// JPEG file's extended XMP.
 enum class Ns : uint8_t { Meta, Rdf, Xml, IptcCore, Photoshop, Dc, Xmp, XmpRights, MicrosoftPhoto, IptcExt, Plus, MP,
-                          MPRI, MPReg, Other };
+                          MPRI, MPReg, XmpNote, Other };
+// xmpNote:HasExtendedXMP: the GUID of the extended packet that holds the rest of a JPEG file's XMP.
+inline constexpr std::string_view kHasExtendedXMP = "HasExtendedXMP";
 
 // The usual prefix of a namespace ("photoshop") and its URI.
 std::string_view PrefixOf(Ns ns);
@@ -52,7 +55,7 @@ WideString Qualified(Name name);
 // How a value stands in the packet.
 enum class Form : uint8_t {
   Simple,      // a text: an attribute of its description or item
-  LangAlt,     // rdf:Alt with one x-default item; reading takes the first item
+  LangAlt,     // rdf:Alt, written with one x-default item; read from its x-default item, else its first
   Bag,         // rdf:Bag of texts
   Seq,         // rdf:Seq of texts
   FirstOfSeq,  // rdf:Seq of which the record holds the first item

@@ -17,6 +17,21 @@ const WideString* Node::FirstText() const {
   return nullptr;
 }
 
+const WideString* Node::DefaultText() const {
+  if (kind == Kind::Array)
+    for (const Node& item : items)
+      if (IsDefaultLanguage(item.lang)) return item.FirstText();
+  return FirstText();
+}
+
+bool IsDefaultLanguage(std::u16string_view lang) {
+  constexpr std::u16string_view kDefault = u"x-default";
+  if (lang.size() != kDefault.size()) return false;
+  for (size_t i = 0; i < lang.size(); ++i)
+    if ((lang[i] >= u'A' && lang[i] <= u'Z' ? char16_t(lang[i] + 32) : lang[i]) != kDefault[i]) return false;
+  return true;
+}
+
 namespace {
 
 class Reader {
@@ -99,6 +114,7 @@ class Reader {
       const Ns ns = scope_.Resolve(prefix);
       if (ns == Ns::Rdf && local == "parseType") parseType = Utf8ToWide(value);
       if (ns == Ns::Rdf && local == "resource") resource = Utf8ToWide(value);
+      if (ns == Ns::Xml && local == "lang") node.lang = Utf8ToWide(value);
       if (ns != Ns::Rdf && ns != Ns::Xml) hasProperties = true;
     });
 
@@ -140,10 +156,18 @@ class Reader {
     return node;
   }
 
-  // A structure holding rdf:value is a value with qualifiers: the value alone counts.
+  // A structure holding rdf:value is a value with qualifiers: the value alone counts, with the
+  // language the element or its xml:lang qualifier gives it.
   static Node Unqualified(Node node) {
+    WideString lang = node.lang;
+    for (const Field& f : node.fields)
+      if (f.ns == Ns::Xml && f.local == "lang" && f.value.kind == Node::Kind::Text) lang = f.value.text;
     for (Field& f : node.fields)
-      if (f.ns == Ns::Rdf && f.local == "value") return std::move(f.value);
+      if (f.ns == Ns::Rdf && f.local == "value") {
+        Node value = std::move(f.value);
+        if (value.lang.empty()) value.lang = std::move(lang);
+        return value;
+      }
     return node;
   }
 

@@ -25,11 +25,18 @@ struct Node {
   WideString text;            // a text: attribute values as written, element text trimmed
   std::vector<Field> fields;  // a structure's fields, in document order
   std::vector<Node> items;    // an array's items, in order
+  WideString lang;            // the xml:lang of the element the value was read from, if any
 
   // The text of a text, of the first item of an array (recursively); nothing for a structure
   // or an empty array.
   const WideString* FirstText() const;
+  // The same, but of an array's x-default item where it has one: the value of a language
+  // alternative.
+  const WideString* DefaultText() const;
 };
+
+// Whether a language tag is the default language ("x-default", in any case).
+bool IsDefaultLanguage(std::u16string_view lang);
 
 struct Field {
   Ns ns;

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <memory>
 #include <span>
+#include <string_view>
+#include <vector>
 
 #include "metadata/xmp/xmp_structures.h"
 #include "metadata/marked_text.h"
@@ -68,10 +70,22 @@ class TXMP {
   bool ReadXMPBytes(std::span<const uint8_t> bytes);
   // Appends the packet at the stream's position. A record read from a packet is written back into
   // it: the properties whose value changed since the read are replaced, the others come back as
-  // they were.
+  // they were. The pointer to a JPEG file's extended XMP read with the packet goes: no other
+  // container holds the extension.
   void WriteXMPStream(TStream& stream) const;
+  // The same for a JPEG file: while the record holds unchanged what the extended XMP read with the
+  // packet holds, the packet keeps its pointer and the extension's segments, as they stood, are
+  // appended to extendedSegments; otherwise the pointer goes with them.
+  void WriteXMPStream(TStream& stream, std::vector<uint8_t>& extendedSegments) const;
   // The packet the record was read from; null for a record of our own.
   const xmp::KeptPacket* Kept() const { return read_.kept.get(); }
+  // The GUID the packet read names its extended XMP by (xmpNote:HasExtendedXMP); empty without
+  // one.
+  std::string_view ExtendedXMPGuid() const;
+  // Keeps the extended XMP of a JPEG file with the packet read, to be written back with it: the
+  // APP1 segments of the GUID the packet names (marker and length included, in file order) and
+  // the extended packet they hold put together (empty when the parts do not make one).
+  void KeepExtendedXMP(std::vector<uint8_t> segments, std::span<const uint8_t> extendedPacket);
   // EvlJPEGError "File not found: <name>" when the file does not exist (the record unchanged).
   void LoadFromFile(const WideString& fileName);
   void SaveToFile(const WideString& fileName) const;
@@ -133,6 +147,9 @@ class TXMP {
   TAOList IPTCArtworkOrObject;
 
  private:
+  // True when the kept packet was written back (rather than the record alone).
+  bool WritePacket(TStream& stream, bool keepExtension) const;
+
   // Records compare by their values alone, whatever packet they came from.
   struct ReadPacket {
     std::shared_ptr<const xmp::KeptPacket> kept;

@@ -117,10 +117,30 @@ void WriteDescription(const TXMP& xmp, TXmlNode* description, std::span<const Me
 
 namespace vl {
 
-void TXMP::WriteXMPStream(TStream& stream) const {
+std::string_view TXMP::ExtendedXMPGuid() const {
+  return Kept() ? std::string_view(Kept()->extensionGuid) : std::string_view();
+}
+
+void TXMP::KeepExtendedXMP(std::vector<uint8_t> segments, std::span<const uint8_t> extendedPacket) {
+  if (ExtendedXMPGuid().empty() || segments.empty()) return;
+  read_.kept = xmp::WithExtension(*Kept(), std::move(segments), extendedPacket);
+}
+
+void TXMP::WriteXMPStream(TStream& stream) const { WritePacket(stream, false); }
+
+void TXMP::WriteXMPStream(TStream& stream, std::vector<uint8_t>& extendedSegments) const {
+  const xmp::KeptPacket* kept = Kept();
+  const bool carried = kept && xmp::CarriesExtension(*this, *kept);
+  // A packet written anew from the record has no pointer, and the extension goes.
+  if (WritePacket(stream, carried) && carried)
+    extendedSegments.insert(extendedSegments.end(), kept->extensionSegments.begin(), kept->extensionSegments.end());
+}
+
+bool TXMP::WritePacket(TStream& stream, bool keepExtension) const {
   std::vector<uint8_t> body;
-  if (const xmp::KeptPacket* kept = Kept()) body = xmp::MergedPacketBody(*this, *kept);
-  if (body.empty()) body = xmp::RecordPacketBody(*this);
+  if (const xmp::KeptPacket* kept = Kept()) body = xmp::MergedPacketBody(*this, *kept, keepExtension);
+  const bool merged = !body.empty();
+  if (!merged) body = xmp::RecordPacketBody(*this);
   // Half the stream's size after the body, at least kMinPadding; but never so much that the
   // packet outgrows one JPEG APP1 segment while the body alone still fits one.
   const uint64_t sizeAfterBody = uint64_t(std::max<int64_t>(stream.Size(), stream.Position() + int64_t(body.size())));
@@ -140,6 +160,7 @@ void TXMP::WriteXMPStream(TStream& stream) const {
   const std::string_view trailer(xmp::kTrailer);
   packet.insert(packet.end(), trailer.begin(), trailer.end());
   stream.WriteBytes(packet);
+  return merged;
 }
 
 }  // namespace vl

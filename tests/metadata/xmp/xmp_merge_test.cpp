@@ -86,19 +86,98 @@ TEST(XmpMerge, ARecordWrittenUnchangedGivesItsPacketBackAsItWas) {
   EXPECT_EQ(Body(WritePacket(copy)).find("crs:"), std::string::npos);
 }
 
-TEST(XmpMerge, AChangedFirstItemIsReplacedWhereItStandsAndTheOtherItemsStay) {
+TEST(XmpMerge, AChangedDefaultItemIsReplacedWhereItStandsAndTheOtherLanguagesStay) {
   TXMP x = ReadPacket(ExiftoolPacket());
   x.IPTCDescription = u"New <one> & 'more'";
-  x.IPTCCreator = u"Carl";
   x.IPTCTitle = u"Hello";  // set to what it was: nothing changes
   std::string expected = kHeader + kMetaOpen + kDcPart + kOtherParts + kMetaClose;
   expected = Replaced(expected, "'x-default'>Old<", "'x-default'>New &lt;one&gt; &amp; &apos;more&apos;<");
-  expected = Replaced(expected, "<rdf:li>Ann<", "<rdf:li>Carl<");
   const std::string written = WritePacket(x);
   EXPECT_EQ(Body(written), expected);
   const TXMP back = ReadPacket(written);
   EXPECT_EQ(back.IPTCDescription, x.IPTCDescription);
-  EXPECT_EQ(back.IPTCCreator, u"Carl");
+}
+
+// The record holds one creator: a script that gives it another replaces every creator, as the
+// IPTC By-lines are replaced.
+TEST(XmpMerge, AnotherCreatorReplacesTheWholeSequence) {
+  TXMP x = ReadPacket(ExiftoolPacket());
+  ASSERT_EQ(x.IPTCCreator, u"Ann");
+  x.IPTCCreator = u"Carl";
+  const std::string ours =
+      "<rdf:Description rdf:about=\"\" xmlns:dc=\"http://purl.org/dc/elements/1.1/\"><dc:creator><rdf:Seq>"
+      "<rdf:li xml:lang=\"x-default\">Carl</rdf:li></rdf:Seq></dc:creator></rdf:Description>";
+  const std::string expected =
+      kHeader + kMetaOpen.substr(0, kMetaOpen.size() - 1) + ours + "\n" +
+      Replaced(kDcPart, "\n  <dc:creator>\n   <rdf:Seq>\n    <rdf:li>Ann</rdf:li>\n    <rdf:li>Bob</rdf:li>\n"
+                        "   </rdf:Seq>\n  </dc:creator>",
+               "") +
+      kOtherParts + kMetaClose;
+  const std::string written = WritePacket(x);
+  EXPECT_EQ(Body(written), expected);
+  EXPECT_EQ(ReadPacket(written).IPTCCreator, u"Carl");
+}
+
+// A language alternative whose default is not its first item, or that has none: the x-default
+// item takes the text, or a new one goes first; no other language changes.
+TEST(XmpMerge, TheDefaultLanguageIsReplacedOrAddedWhereverItStands) {
+  const std::string open = kHeader + kMetaOpen + "<rdf:Description rdf:about='' xmlns:dc='http://purl.org/dc/elements/1.1/'>";
+  const std::string close = "</rdf:Description>" + kMetaClose;
+  struct Case {
+    const char* name;
+    std::string property, expected;
+  };
+  const Case cases[] = {
+      {"German first", "<dc:description><rdf:Alt><rdf:li xml:lang='de'>Alt</rdf:li><rdf:li xml:lang='x-default'>Old"
+                       "</rdf:li></rdf:Alt></dc:description>",
+       "<dc:description><rdf:Alt><rdf:li xml:lang='de'>Alt</rdf:li><rdf:li xml:lang='x-default'>New</rdf:li>"
+       "</rdf:Alt></dc:description>"},
+      {"no x-default", "<dc:description><rdf:Alt>\n<rdf:li xml:lang='de'>Alt</rdf:li></rdf:Alt></dc:description>",
+       "<dc:description><rdf:Alt><rdf:li xml:lang=\"x-default\">New</rdf:li>\n<rdf:li xml:lang='de'>Alt</rdf:li>"
+       "</rdf:Alt></dc:description>"},
+      {"x-default in another case, empty", "<dc:description><rdf:Alt><rdf:li xml:lang='de'>Alt</rdf:li>"
+                                           "<rdf:li xml:lang='X-DEFAULT'/></rdf:Alt></dc:description>",
+       "<dc:description><rdf:Alt><rdf:li xml:lang='de'>Alt</rdf:li><rdf:li xml:lang='X-DEFAULT'>New</rdf:li>"
+       "</rdf:Alt></dc:description>"},
+      {"x-default as a qualified value", "<dc:description><rdf:Alt><rdf:li xml:lang='de'>Alt</rdf:li>"
+                                         "<rdf:li rdf:parseType='Resource'><rdf:value>Old</rdf:value>"
+                                         "<xml:lang>x-default</xml:lang></rdf:li></rdf:Alt></dc:description>",
+       "<dc:description><rdf:Alt><rdf:li xml:lang='de'>Alt</rdf:li><rdf:li xml:lang=\"x-default\">New</rdf:li>"
+       "</rdf:Alt></dc:description>"},
+      {"items of another prefix", "<dc:description><R:Alt xmlns:R='http://www.w3.org/1999/02/22-rdf-syntax-ns#'>"
+                                  "<R:li xml:lang='de'>Alt</R:li></R:Alt></dc:description>",
+       "<dc:description><R:Alt xmlns:R='http://www.w3.org/1999/02/22-rdf-syntax-ns#'><R:li xml:lang=\"x-default\">"
+       "New</R:li><R:li xml:lang='de'>Alt</R:li></R:Alt></dc:description>"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TXMP x = ReadPacket(open + c.property + close);
+    x.IPTCDescription = u"New";
+    const std::string written = WritePacket(x);
+    EXPECT_EQ(Body(written), open + c.expected + close);
+    EXPECT_EQ(ReadPacket(written).IPTCDescription, u"New");
+  }
+}
+
+// A meta element without rdf:RDF (empty, or with nothing but white space): the new description goes
+// into an rdf:RDF of its own, so readers find it; the wrapper's own attributes stay.
+TEST(XmpMerge, AMetaElementWithoutRdfGetsOne) {
+  const std::string rdf = "<rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\"><rdf:Description "
+                          "rdf:about=\"uuid:";
+  for (const std::string& meta : {std::string("<x:xmpmeta xmlns:x='adobe:ns:meta/' x:xmptk='Tool 1'/>"),
+                                  std::string("<x:xmpmeta xmlns:x='adobe:ns:meta/' x:xmptk='Tool 1'>\n</x:xmpmeta>")}) {
+    SCOPED_TRACE(meta);
+    TXMP x = ReadPacket(kHeader + meta + kTail);
+    ASSERT_NE(x.Kept(), nullptr);
+    x.IPTCCity = u"Oslo";
+    const std::string written = Body(WritePacket(x));
+    const std::string start = kHeader + "<x:xmpmeta xmlns:x='adobe:ns:meta/' x:xmptk='Tool 1'>" + rdf;
+    EXPECT_TRUE(written.starts_with(start)) << written;
+    EXPECT_TRUE(written.ends_with("photoshop:City=\"Oslo\"/></rdf:RDF>" + std::string(meta.ends_with("/>") ? "" : "\n") +
+                                  "</x:xmpmeta>"))
+        << written;
+    EXPECT_EQ(ReadPacket(written + std::string(xmp::kTrailer)).IPTCCity, u"Oslo");
+  }
 }
 
 TEST(XmpMerge, AClearedPropertyLeavesThePacketUnderEveryNameItIsReadFrom) {
@@ -295,7 +374,8 @@ TEST(XmpMerge, APacketThatFittedASegmentStillFitsWhenACaptionChanges) {
 
 TEST(XmpMerge, AFirstItemInAnotherFormIsWrittenAnew) {
   // A title whose item carries its language as a qualifier, and one marked as a resource: the
-  // record reads the first, not the second; either way a new title replaces the property whole.
+  // record reads the first, not the second; a new title replaces the item of the first and the
+  // property of the second whole.
   for (const char* title : {"<dc:title><rdf:Alt><rdf:li rdf:parseType='Resource'><rdf:value>T</rdf:value>"
                             "<xml:lang>x-default</xml:lang></rdf:li></rdf:Alt></dc:title>",
                             "<dc:title rdf:parseType='Resource'><rdf:Alt><rdf:li>T</rdf:li></rdf:Alt></dc:title>"}) {
@@ -308,4 +388,75 @@ TEST(XmpMerge, AFirstItemInAnotherFormIsWrittenAnew) {
     EXPECT_EQ(written.find("<rdf:value>"), std::string::npos);
     EXPECT_EQ(ReadPacket(written).IPTCTitle, u"New");
   }
+}
+
+namespace {
+
+const std::string kExtendedPointerPart =
+    " <rdf:Description rdf:about=''\n  xmlns:xmpNote='http://ns.adobe.com/xmp/note/'>\n"
+    "  <xmpNote:HasExtendedXMP>0F6845FF7BC7AE414C61D9D67E49745C</xmpNote:HasExtendedXMP>\n"
+    " </rdf:Description>\n";
+
+// An extended packet as exiftool writes one, holding the property given.
+std::string ExtendedXmpPacket(const std::string& property) {
+  return "<x:xmpmeta xmlns:x='adobe:ns:meta/'>\n<rdf:RDF xmlns:rdf='http://www.w3.org/1999/02/22-rdf-syntax-ns#'>\n"
+         " <rdf:Description rdf:about=''\n  xmlns:xmp='http://ns.adobe.com/xap/1.0/'\n"
+         "  xmlns:dc='http://purl.org/dc/elements/1.1/'>\n" +
+         property + "\n </rdf:Description>\n</rdf:RDF>\n</x:xmpmeta>";
+}
+
+std::vector<uint8_t> MergeTestBytes(const std::string& s) { return std::vector<uint8_t>(s.begin(), s.end()); }
+
+}  // namespace
+
+// A packet that points at extended XMP keeps the pointer and hands the extension's segments back
+// while the record leaves what the extension holds as it was; otherwise (a change to a property the
+// extension holds, or a container without extended XMP) the pointer goes with the extension.
+TEST(XmpMerge, ThePointerToExtendedXMPGoesWithTheExtension) {
+  const std::string packet = kHeader + kMetaOpen + kExtendedPointerPart + kDcPart + kMetaClose + kTail;
+  const std::vector<uint8_t> segments = {0xFF, 0xE1, 0, 5, 'x', 'y', 'z'};
+  const std::string withoutPointer = kHeader + kMetaOpen +
+                                     " <rdf:Description rdf:about=''\n  xmlns:xmpNote='http://ns.adobe.com/xmp/note/'>\n"
+                                     " </rdf:Description>\n" + kDcPart + kMetaClose;
+  struct Case {
+    const char* name;
+    std::string extension;  // the property the extended packet holds
+    bool carried;
+  };
+  const Case cases[] = {
+      {"the extension holds another property", "  <xmp:Label>long</xmp:Label>", true},
+      {"the extension holds the caption", "  <dc:description><rdf:Alt><rdf:li xml:lang='x-default'>Long</rdf:li>"
+                                          "</rdf:Alt></dc:description>",
+       false},
+      {"the extension does not parse", "  <xmp:Label>", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TXMP x = ReadPacket(packet);
+    EXPECT_EQ(x.ExtendedXMPGuid(), "0F6845FF7BC7AE414C61D9D67E49745C");
+    x.KeepExtendedXMP(segments, MergeTestBytes(ExtendedXmpPacket(c.extension)));
+    x.IPTCDescription = u"New";
+    const std::string caption = "'x-default'>New<";
+
+    TMemoryStream jpeg;
+    std::vector<uint8_t> extended;
+    x.WriteXMPStream(jpeg, extended);
+    const std::string written(jpeg.Bytes().begin(), jpeg.Bytes().end());
+    EXPECT_EQ(Body(written), Replaced(c.carried ? kHeader + kMetaOpen + kExtendedPointerPart + kDcPart + kMetaClose
+                                                : withoutPointer,
+                                      "'x-default'>Old<", caption));
+    EXPECT_EQ(extended, c.carried ? segments : std::vector<uint8_t>());
+    // Any other container: the pointer goes.
+    EXPECT_EQ(Body(WritePacket(x)), Replaced(withoutPointer, "'x-default'>Old<", caption));
+  }
+
+  // A pointer that named nothing in the file read stays as it was.
+  TXMP x = ReadPacket(packet);
+  x.IPTCDescription = u"New";
+  TMemoryStream jpeg;
+  std::vector<uint8_t> extended;
+  x.WriteXMPStream(jpeg, extended);
+  EXPECT_TRUE(extended.empty());
+  EXPECT_NE(std::string(jpeg.Bytes().begin(), jpeg.Bytes().end()).find("<xmpNote:HasExtendedXMP>"), std::string::npos);
+  EXPECT_NE(WritePacket(x).find("<xmpNote:HasExtendedXMP>"), std::string::npos);
 }

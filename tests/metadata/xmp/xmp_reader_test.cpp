@@ -76,10 +76,30 @@ TEST(XmpReader, PacketTable) {
        [](const TXMP& x) { EXPECT_EQ(x.IPTCDateCreated, 0); }},
       {"year alone leaves the date", Packet("photoshop:DateCreated=\"2010\"", ""),
        [](const TXMP& x) { EXPECT_EQ(x.IPTCDateCreated, 0); }},
-      {"first language item wins",
+      // A language alternative's value is its default: the x-default item wherever it stands, in
+      // any case and in the qualified forms, else the first item.
+      {"the x-default item wins over an earlier language",
        Packet("", "<dc:title><rdf:Alt><rdf:li xml:lang=\"de\">Titel</rdf:li>"
                   "<rdf:li xml:lang=\"x-default\">Title</rdf:li></rdf:Alt></dc:title>"),
-       [](const TXMP& x) { EXPECT_EQ(x.IPTCTitle, u"Titel"); }},
+       [](const TXMP& x) { EXPECT_EQ(x.IPTCTitle, u"Title"); }},
+      {"without x-default the first language",
+       Packet("", "<dc:rights><rdf:Alt><rdf:li xml:lang=\"fr\">Droits</rdf:li>"
+                  "<rdf:li xml:lang=\"de\">Rechte</rdf:li></rdf:Alt></dc:rights>"),
+       [](const TXMP& x) { EXPECT_EQ(x.IPTCCopyrightNotice, u"Droits"); }},
+      {"x-default in another case and as qualifiers",
+       Packet("", "<dc:description><rdf:Alt><rdf:li xml:lang=\"de\">Bild</rdf:li>"
+                  "<rdf:li xml:lang=\"X-Default\">Picture</rdf:li></rdf:Alt></dc:description>"
+                  "<xmpRights:UsageTerms><rdf:Alt><rdf:li xml:lang=\"de\">Nein</rdf:li>"
+                  "<rdf:li rdf:parseType=\"Resource\"><rdf:value>No</rdf:value><xml:lang>x-default</xml:lang>"
+                  "</rdf:li></rdf:Alt></xmpRights:UsageTerms>"
+                  "<Iptc4xmpExt:Event><rdf:Alt><rdf:li xml:lang=\"de\">Fest</rdf:li>"
+                  "<rdf:li xml:lang=\"x-default\" rdf:parseType=\"Resource\"><rdf:value>Party</rdf:value>"
+                  "</rdf:li></rdf:Alt></Iptc4xmpExt:Event>"),
+       [](const TXMP& x) {
+         EXPECT_EQ(x.IPTCDescription, u"Picture");
+         EXPECT_EQ(x.IPTCRightsUsageTerms, u"No");
+         EXPECT_EQ(x.IPTCEvent, u"Party");
+       }},
       {"any container, any item name",
        Packet("", "<dc:subject><rdf:Bag><rdf:li>a</rdf:li><rdf:x>b</rdf:x></rdf:Bag>"
                   "<rdf:Seq><rdf:li>c</rdf:li></rdf:Seq></dc:subject>"),
