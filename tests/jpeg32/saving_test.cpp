@@ -105,6 +105,35 @@ TEST(Jpeg32Save, SegmentsNoRecordHoldsAreCarriedToTheNextSave) {
   EXPECT_EQ(PayloadsOf(again, 0xFE)[0], jpegtest::Text("a comment"));
 }
 
+// Extended XMP follows its packet, its parts as they stood, in saves and rewrites alike, while the
+// record leaves what it holds alone; once it changes a property the extension holds, the parts and
+// the pointer both go.
+TEST(Jpeg32Save, ExtendedXmpFollowsItsPacket) {
+  for (const char* extension : {jpegtest::kExtendedLabel, jpegtest::kExtendedTitle}) {
+    const bool carried = extension == jpegtest::kExtendedLabel;
+    SCOPED_TRACE(carried ? "carried" : "the title changed");
+    std::vector<Bytes> parts;
+    const Bytes source = jpegtest::WithExtendedXmp(jpegtest::Encoded(16, 8), extension, parts);
+    Jpeg32 read;
+    Read(read, source);
+    read.XMP.IPTCTitle = u"Title";
+    TExif e;
+    Jpeg32 rewriter;
+    for (const Bytes& out : {Save(read), Overwritten(rewriter, source, TFileInfo(), e, read.XMP)}) {
+      const std::vector<Bytes> app1 = PayloadsOf(out, 0xE1);
+      ASSERT_EQ(app1.size(), carried ? 3u : 1u);
+      EXPECT_EQ(std::string(app1[0].begin(), app1[0].end()).find("HasExtendedXMP") != std::string::npos, carried);
+      if (carried) {
+        EXPECT_EQ(app1[1], Bytes(parts[0].begin() + 4, parts[0].end()));
+        EXPECT_EQ(app1[2], Bytes(parts[1].begin() + 4, parts[1].end()));
+      }
+      Jpeg32 back;
+      Read(back, out);
+      EXPECT_EQ(back.XMP.IPTCTitle, u"Title");
+    }
+  }
+}
+
 TEST(Jpeg32Save, SavingTwiceWritesTheSameFileAndLeavesTheHeldBytesAlone) {
   Jpeg32 j;
   FillRecords(j);

@@ -68,6 +68,16 @@ inline Bytes XmpSegment(const std::string& packet) {
   return Segment(0xE1, p);
 }
 
+// One part of extended XMP: the identifier, the GUID (32 characters), the full length of the
+// extended packet and the part's offset in it, then the part.
+inline Bytes ExtendedXmpPart(const std::string& guid, size_t fullLength, size_t offset, const std::string& part) {
+  Bytes p = Text(std::string("http://ns.adobe.com/xmp/extension/") + '\0' + guid);
+  for (const size_t n : {fullLength, offset})
+    p.insert(p.end(), {uint8_t(n >> 24), uint8_t(n >> 16), uint8_t(n >> 8), uint8_t(n)});
+  p.insert(p.end(), part.begin(), part.end());
+  return Segment(0xE1, p);
+}
+
 // The APP1 segment of an EXIF record holding the lines given (Name=Value).
 inline Bytes ExifSegment(const std::vector<std::pair<const char16_t*, const char16_t*>>& lines) {
   vl::TExif exif;
@@ -85,6 +95,34 @@ inline Bytes Replacing(const Bytes& jpeg, const std::vector<Bytes>& head) {
   out.insert(out.end(), jpeg.begin() + ptrdiff_t(afterApp0), jpeg.end());
   return out;
 }
+
+// A JPEG whose XMP packet (a caption) points at extended XMP whose one description is the one
+// given, with the packet between the extension's two parts (in the wrong order) and a part of
+// another GUID after them; `parts` receives the two parts as they stand.
+inline Bytes WithExtendedXmp(const Bytes& jpeg, const std::string& extendedDescription, std::vector<Bytes>& parts) {
+  const std::string guid = "0F6845FF7BC7AE414C61D9D67E49745C";
+  const std::string packet =
+      "<?xpacket begin='' id='W5M0MpCehiHzreSzNTczkc9d'?><x:xmpmeta xmlns:x='adobe:ns:meta/'>"
+      "<rdf:RDF xmlns:rdf='http://www.w3.org/1999/02/22-rdf-syntax-ns#'>"
+      "<rdf:Description rdf:about='' xmlns:xmpNote='http://ns.adobe.com/xmp/note/' xmpNote:HasExtendedXMP='" +
+      guid +
+      "'/><rdf:Description rdf:about='' xmlns:dc='http://purl.org/dc/elements/1.1/'><dc:description><rdf:Alt>"
+      "<rdf:li xml:lang='x-default'>Old</rdf:li></rdf:Alt></dc:description></rdf:Description></rdf:RDF>"
+      "</x:xmpmeta><?xpacket end='w'?>";
+  const std::string extended =
+      "<x:xmpmeta xmlns:x='adobe:ns:meta/'><rdf:RDF xmlns:rdf='http://www.w3.org/1999/02/22-rdf-syntax-ns#'>" +
+      extendedDescription + "</rdf:RDF></x:xmpmeta>";
+  const size_t half = extended.size() / 2;
+  parts = {ExtendedXmpPart(guid, extended.size(), half, extended.substr(half)),
+           ExtendedXmpPart(guid, extended.size(), 0, extended.substr(0, half))};
+  return Replacing(jpeg, {App0(1, 72, 72), parts[0], XmpSegment(packet), parts[1],
+                          ExtendedXmpPart(std::string(32, '1'), 3, 0, "abc")});
+}
+inline const char* const kExtendedLabel =
+    "<rdf:Description rdf:about='' xmlns:xmp='http://ns.adobe.com/xap/1.0/' xmp:Label='extended'/>";
+inline const char* const kExtendedTitle =
+    "<rdf:Description rdf:about='' xmlns:dc='http://purl.org/dc/elements/1.1/'><dc:title><rdf:Alt>"
+    "<rdf:li xml:lang='x-default'>Extended</rdf:li></rdf:Alt></dc:title></rdf:Description>";
 
 // The markers up to and including the first SOS, with their payloads.
 struct Marker {

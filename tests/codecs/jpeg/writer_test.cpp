@@ -387,6 +387,50 @@ TEST(VlJpegWrite, OverwriteReplacesMetadataAndKeepsTheRest) {
   EXPECT_EQ(MarkerList(Overwritten(j, noApp0, f, e, x)), "D8 ED E1 E1 DB DB C0 C4 C4 C4 C4 DA");
 }
 
+// Extended XMP is read with the packet that names it and written right after it, its parts as
+// they stood, while the record leaves what it holds alone; a part of another GUID names nothing.
+// Once the record changes a property the extension holds, the parts and the pointer both go.
+TEST(VlJpegWrite, ExtendedXmpFollowsItsPacket) {
+  struct Case {
+    const char* name;
+    const char* extension;
+    bool save;
+    bool carried;
+  };
+  const Case cases[] = {
+      {"rewritten", kExtendedLabel, false, true},
+      {"saved", kExtendedLabel, true, true},
+      {"rewritten, the title changed", kExtendedTitle, false, false},
+      {"saved, the title changed", kExtendedTitle, true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<Bytes> parts;
+    const Bytes source = WithExtendedXmp(Encoded(), c.extension, parts);
+    TvlJpeg read;
+    read.ReadSegments(source);
+    TXMP x = read.XMP;
+    x.IPTCDescription = u"New";
+    x.IPTCTitle = u"Title";
+    TvlJpeg j;
+    j.Assign(Picture(16, 8));
+    j.XMP = x;
+    TExif e;
+    const Bytes out = c.save ? Save(j) : Overwritten(j, source, TFileInfo(), e, x);
+    const std::vector<Bytes> app1 = PayloadsOf(out, 0xE1);
+    ASSERT_EQ(app1.size(), c.carried ? 3u : 1u);
+    EXPECT_EQ(std::string(app1[0].begin(), app1[0].end()).find("HasExtendedXMP") != std::string::npos, c.carried);
+    if (c.carried) {
+      EXPECT_EQ(app1[1], Bytes(parts[0].begin() + 4, parts[0].end()));
+      EXPECT_EQ(app1[2], Bytes(parts[1].begin() + 4, parts[1].end()));
+    }
+    TvlJpeg back;
+    back.ReadSegments(out);
+    EXPECT_EQ(back.XMP.IPTCDescription, u"New");
+    EXPECT_EQ(back.XMP.IPTCTitle, u"Title");
+  }
+}
+
 // Metadata between the frame and the first scan is read as the file's own, so a rewrite replaces
 // it there too; left in place it would be read again beside the new record, and the keyword
 // list would grow by its keywords with every rewrite.
