@@ -58,7 +58,7 @@ enum class Form : uint8_t {
   LangAlt,     // rdf:Alt, written with one x-default item; read from its x-default item, else its first
   Bag,         // rdf:Bag of texts
   Seq,         // rdf:Seq of texts
-  FirstOfSeq,  // rdf:Seq of which the record holds the first item
+  FirstOfSeq,  // rdf:Seq of which the record holds the first item; a new value is the whole sequence
   Structure,   // a structure, or an array of them (see Structure)
 };
 
