@@ -33,6 +33,8 @@ bool HoldsOffsets(uint16_t tag, uint16_t fieldType) {
   }
 }
 
+bool IsMakerNote(uint16_t tag) { return tag == tiff::kMakerNote; }
+
 bool IsCodedText(uint16_t tag) {
   return tag == tiff::kUserComment || tag == tiff::kGPSProcessingMethod || tag == tiff::kGPSAreaInformation;
 }

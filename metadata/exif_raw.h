@@ -21,7 +21,8 @@ enum class TExifDirectory : uint8_t {
 
 // One entry as read: its tag, field type and count, and its value bytes in little-endian order
 // (the order the writer writes; a big-endian block's values are turned round element by element
-// when they are read). The maker note alone keeps the offset from the TIFF header it stood at,
+// when they are read), but for the maker note, whose bytes stay as the block had them (see
+// exif::IsMakerNote). The maker note alone keeps the offset from the TIFF header it stood at,
 // since most makers count the offsets inside their notes from there: the writer puts it back at
 // the same place.
 struct TExifRawEntry {
@@ -51,6 +52,12 @@ namespace exif {
 // the thumbnail): carried as they were they would point at the wrong bytes once the block is laid
 // out anew, so they are not carried.
 bool HoldsOffsets(uint16_t tag, uint16_t fieldType);
+
+// The maker note is the maker's own structure, whatever field type the camera gave its entry
+// (UNDEFINED mostly, SHORT or LONG in some): its readers tell its byte order from the note itself,
+// so it is carried byte for byte, in any container and either byte order, and never turned round
+// as the numbers of a type would be.
+bool IsMakerNote(uint16_t tag);
 
 
 // The UNDEFINED tags whose text opens with an 8-byte character code (UserComment,

@@ -227,7 +227,7 @@ uint64_t FirstNumber(const WideString& value) {
 }
 
 // An entry the table does not hold, as the writer puts it back: its value in little-endian
-// order. nullopt for what cannot be carried: a value outside the block, a field type of unknown
+// order (the maker note's as the block has it). nullopt for what cannot be carried: a value outside the block, a field type of unknown
 // size, a tag that holds offsets into the block.
 std::optional<TExifRawEntry> ReadRaw(Block& b, const Entry& e, TExifDirectory dir) {
   const uint32_t size = tiff::TypeSize(e.fieldType, true);
@@ -236,7 +236,7 @@ std::optional<TExifRawEntry> ReadRaw(Block& b, const Entry& e, TExifDirectory di
   const std::optional<ByteReader> v = b.Values(e, n);
   if (!v) return std::nullopt;
   TExifRawEntry raw{dir, e.detail.Tag, e.fieldType, e.detail.Count, {v->span().begin(), v->span().end()}};
-  if (b.bigEndian()) tiff::SwapElements(e.fieldType, raw.Value, true);
+  if (b.bigEndian() && !exif::IsMakerNote(e.detail.Tag)) tiff::SwapElements(e.fieldType, raw.Value, true);
   if (e.detail.Tag == tiff::kMakerNote && dir == TExifDirectory::Exif && n > 4) raw.Offset = e.detail.Offset;
   return raw;
 }

@@ -26,8 +26,9 @@ constexpr uint64_t kMaxMakerNotePad = 65536;
 
 struct Tag {
   uint16_t code;
-  exif::EncodedValue value;  // little-endian, as encoded and as carried
+  exif::EncodedValue value;  // little-endian, as encoded and as carried; the maker note as read
   int64_t home = -1;         // the maker note's offset in the block it came from
+  bool asRead = false;       // the bytes go out as they are, in either byte order (the maker note)
 };
 
 struct Plan {
@@ -66,7 +67,9 @@ void SortByCode(std::vector<Tag>& dir) {
   std::stable_sort(dir.begin(), dir.end(), [](const Tag& a, const Tag& b) { return a.code < b.code; });
 }
 
-Tag RawTag(const TExifRawEntry& e) { return Tag{e.Tag, exif::EncodedValue{e.FieldType, e.Count, e.Value}, e.Offset}; }
+Tag RawTag(const TExifRawEntry& e) {
+  return Tag{e.Tag, exif::EncodedValue{e.FieldType, e.Count, e.Value}, e.Offset, exif::IsMakerNote(e.Tag)};
+}
 
 // The index of a carried entry's directory among IFD0, Exif, GPS and Interop; -1 for none (IFD1,
 // and IFD0 in the TIFF form, where the page writer writes IFD0).
@@ -131,9 +134,11 @@ class Canvas {
     Put16(at + (big_ ? 2 : 0), uint32_t(v) & 0xFFFF);
     Put16(at + (big_ ? 0 : 2), uint32_t(v) >> 16);
   }
-  // A value of a tag, its elements in the block's byte order.
-  void PutValue(uint64_t at, uint16_t code, const exif::EncodedValue& v) {
-    if (!big_) return Put(at, v.bytes);
+  // A value of a tag, its elements in the block's byte order (the maker note's bytes as read).
+  void PutValue(uint64_t at, const Tag& t) {
+    const exif::EncodedValue& v = t.value;
+    if (!big_ || t.asRead) return Put(at, v.bytes);
+    const uint16_t code = t.code;
     std::vector<uint8_t> b(v.bytes);
     tiff::SwapElements(v.fieldType, b, true);
     if (exif::IsCodedText(code) && exif::IsUnicodeText(b)) exif::SwapUnicodeText(b);
@@ -185,12 +190,12 @@ void Directory(Canvas& out, uint64_t at, const std::vector<Tag>& tags, const std
     PutEntryHead(out, entry, t->code, v);
     if (v.bytes.size() <= 4) {
       out.Put(entry + 8, std::vector<uint8_t>(4, 0));
-      out.PutValue(entry + 8, t->code, v);
+      out.PutValue(entry + 8, *t);
     } else if (t == placedNote) {
       out.Put32(entry + 8, uint64_t(t->home));
     } else {
       out.Put32(entry + 8, data);
-      out.PutValue(data, t->code, v);
+      out.PutValue(data, *t);
       data += PaddedSize(v);
     }
     entry += 12;

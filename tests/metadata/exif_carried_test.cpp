@@ -9,6 +9,7 @@
 #include "metadata/exif.h"
 #include "platform/core/strings.h"
 #include "tests/metadata/exif_fixture.h"
+#include "tests/support/testing.h"
 
 using namespace vl;
 using exiftest::Builder;
@@ -252,6 +253,56 @@ TEST(ExifCarried, MakerNoteAndTheDataBesideItKeepTheirOffsets) {
     EXPECT_NE(moved.Find("Exif", 37500)->field, 2u);
     EXPECT_EQ(moved.Find("Exif", 37500)->value, kNote);
     EXPECT_EQ(std::search(out.begin(), out.end(), kPreview.begin(), kPreview.end()), out.end());
+  }
+}
+
+// The maker note is the maker's structure, not numbers of its field type: a camera that types it
+// SHORT or LONG still means its bytes. tests/data/exif/big-endian-short-maker-note.exif (see its
+// README) holds a big-endian block with a SHORT note; the other cases are made here.
+TEST(ExifCarried, AMakerNoteOfNumbersIsCarriedByteForByte) {
+  const Bytes shortNote = {0x00, 0x01, 0x00, 0x02, 0x00, 0x03, 0x01, 0x02};
+  const Bytes longNote = {0x11, 0x22, 0x33, 0x44};  // one LONG, in the entry itself
+  const Dir ifd0{{E{271, 2, 4, Builder::Text("Cam")}, E{34665, 4, 1, {}, 1}}};
+  struct Case {
+    const char* what;
+    Bytes block;
+    Bytes note;
+  };
+  const Case cases[] = {
+      {"big-endian SHORT note (fixture)", vltest::ReadBytes(vltest::DataPath("exif/big-endian-short-maker-note.exif")),
+       shortNote},
+      {"little-endian SHORT note", Builder::Jpeg(kLE.Tiff({ifd0, Dir{{E{37500, 3, 4, shortNote}}}})), shortNote},
+      {"big-endian LONG note in its entry", Builder::Jpeg(kBE.Tiff({ifd0, Dir{{E{37500, 4, 1, longNote}}}})), longNote},
+      {"little-endian LONG note in its entry", Builder::Jpeg(kLE.Tiff({ifd0, Dir{{E{37500, 4, 1, longNote}}}})),
+       longNote},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TExif exif = ReadJpegBlock(c.block);
+    ASSERT_EQ(exif.RawEntries().size(), 1u);
+    EXPECT_EQ(exif.RawEntries()[0].Value, c.note);
+
+    // Written in either byte order, and written again from what was read back: the same bytes.
+    for (const bool big : {false, true}) {
+      exif.BigEndian = big;
+      const Bytes once = WriteTiffPart(exif);
+      const Parsed p = Parse(once);
+      ASSERT_NE(p.Find("Exif", 37500), nullptr);
+      EXPECT_EQ(p.Find("Exif", 37500)->value, c.note) << (big ? "big-endian" : "little-endian");
+      TExif back = ReadJpegBlock(Builder::Jpeg(once));
+      EXPECT_EQ(WriteTiffPart(back), once);
+    }
+
+    // The TIFF form, little-endian whatever the block was.
+    TBEMemoryStream s;
+    s.WriteBytes(Bytes{'I', 'I', 42, 0, 8, 0, 0, 0, 1, 0, 0, 1, 3, 0, 1, 0, 0, 0, 9, 0, 0, 0});
+    uint8_t n = 0;
+    int64_t next = 0;
+    exif.GetOutput(s, true, s.Position(), n, next);
+    s.Memory()[8] = uint8_t(1 + n);
+    const Parsed page = Parse(s.Bytes());
+    ASSERT_NE(page.Find("Exif", 37500), nullptr);
+    EXPECT_EQ(page.Find("Exif", 37500)->value, c.note);
   }
 }
 
