@@ -8,9 +8,10 @@ namespace {
 
 // The tags of TIFF 6.0 and EXIF 2.2 the system knows (GPS attributes numbered within the GPS
 // directory), the Windows XP tags and TimeZoneOffset. Where a row departs from the published
-// definitions it is on purpose: GainControl is RATIONAL, the four image sizes are SHORT only, the
-// XP tags are BYTE tags of IFD0 with count 1 (any count is accepted when set). The unnamed row 31
-// is a placeholder that no file tag or name ever reaches.
+// definitions it is on purpose: GainControl is RATIONAL, the four image sizes are SHORT (the writer
+// takes LONG for a size that needs it), the XP tags are BYTE tags of IFD0 with count 1 (any count
+// is accepted when set). The unnamed row 31 is a placeholder that no file tag or name ever
+// reaches.
 constexpr TExifLookup kTable = {{
     {u"ImageDescription", tiff::kImageDescription, ifdASCII, ttTIFF, 0},
     {u"Make", tiff::kMake, ifdASCII, ttTIFF, 0},
@@ -40,8 +41,8 @@ constexpr TExifLookup kTable = {{
     {u"ApertureValue", 0x9202, ifdRational, ttExif, 1},
     {u"FlashPixVersion", 0xA000, ifdUndefined, ttExif, 4},
     {u"ColorSpace", 0xA001, ifdShort, ttExif, 1},
-    {u"PixelXDimension", 0xA002, ifdShort, ttExif, 1},
-    {u"PixelYDimension", 0xA003, ifdShort, ttExif, 1},
+    {u"PixelXDimension", tiff::kPixelXDimension, ifdShort, ttExif, 1},
+    {u"PixelYDimension", tiff::kPixelYDimension, ifdShort, ttExif, 1},
     {u"", 0xFFFF, ifdByte, ttTIFF, 0},
     {u"UserComment", tiff::kUserComment, ifdUndefined, ttExif, 0},
     {u"RelatedSoundFile", 0xA004, ifdASCII, ttExif, 13},

@@ -1,5 +1,7 @@
 #include "metadata/exif_values.h"
 
+#include <algorithm>
+
 #include "platform/core/strings.h"
 
 namespace vl::exif {
@@ -40,6 +42,36 @@ bool EncodeRationals(const std::vector<std::u16string_view>& items, EncodedValue
   }
   v.count = uint32_t(items.size());
   return true;
+}
+
+// The image sizes (ImageWidth and ImageLength of a TIFF directory, PixelXDimension and
+// PixelYDimension of the Exif one) are SHORT rows of the table, but the standards let them be LONG,
+// as cameras and programs write them for wide images: a size past 65,535 goes back LONG, as it
+// came, rather than cut to its low 16 bits.
+bool MayBeLong(const TExifLookupRecord& row) {
+  using namespace tiff;
+  return row.TagType != ttGPS && (row.Code == kImageWidth || row.Code == kImageLength || row.Code == kPixelXDimension ||
+                                  row.Code == kPixelYDimension);
+}
+
+// Integers all, at least one of them too large for 16 bits.
+bool NeedsLong(const std::vector<std::u16string_view>& items) {
+  bool wide = false;
+  for (auto item : items) {
+    int64_t n;
+    if (!ItemToInt(item, n, true) || n < 0 || n > 0xFFFFFFFF) return false;
+    wide = wide || n > 0xFFFF;
+  }
+  return wide;
+}
+
+void EncodeLongs(const std::vector<std::u16string_view>& items, EncodedValue& v) {
+  for (auto item : items) {
+    int64_t n = 0;
+    ItemToInt(item, n, true);
+    Put32(v.bytes, uint32_t(n));
+  }
+  v.count = uint32_t(items.size());
 }
 
 bool IsPlainIntegerList(const std::vector<std::u16string_view>& items) {
@@ -96,13 +128,20 @@ std::optional<EncodedValue> EncodeValue(const TExifLookupRecord& row, std::u16st
   if (type == ifdASCII) {
     const std::string text = WideToUtf8(value);
     v.bytes.assign(text.begin(), text.end());
-    v.bytes.push_back(0);
+    // A tag of fixed count keeps it when its text is shorter (an empty GPS reference is two zero
+    // bytes, as readers expect), the rest being zero bytes.
+    v.bytes.resize(std::max<size_t>(text.size() + 1, row.Count), 0);
     v.count = uint32_t(v.bytes.size());
     v.fieldType = FieldTypeOf(type);
     return v;
   }
   const auto items = SplitItems(value);
   if (row.Code == tiff::kGainControl && type == ifdRational && IsPlainIntegerList(items)) type = ifdShort;
+  if (type == ifdShort && MayBeLong(row) && NeedsLong(items)) {
+    v.fieldType = tiff::kLong;
+    EncodeLongs(items, v);
+    return v;
+  }
   v.fieldType = FieldTypeOf(type);
   bool ok = false;
   switch (type) {

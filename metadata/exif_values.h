@@ -30,7 +30,8 @@ struct EncodedValue {
 // a SHORT or SSHORT item holds "/" or a RATIONAL or SRATIONAL item lacks it, or a LONG value has
 // more than one item. GainControl, RATIONAL in the table but SHORT in the standard, is written as
 // SHORT when its items are plain integers, so a value read from a standard file goes back as it
-// came.
+// came; an image size (SHORT in the table) that needs more than 16 bits is written LONG. An ASCII
+// text shorter than the row's fixed count is filled with zero bytes up to that count.
 std::optional<EncodedValue> EncodeValue(const TExifLookupRecord& row, std::u16string_view value);
 
 }  // namespace vl::exif

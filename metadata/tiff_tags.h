@@ -118,6 +118,8 @@ inline constexpr uint16_t kGPSIFD = 34853;
 // Tags of the Exif and GPS directories that the code names.
 inline constexpr uint16_t kMakerNote = 37500;
 inline constexpr uint16_t kUserComment = 37510;
+inline constexpr uint16_t kPixelXDimension = 40962;
+inline constexpr uint16_t kPixelYDimension = 40963;
 inline constexpr uint16_t kInteropIFD = 40965;
 inline constexpr uint16_t kGainControl = 41991;
 inline constexpr uint16_t kGPSProcessingMethod = 27;

@@ -6,6 +6,7 @@
 #include "metadata/exif_messages.h"
 #include "platform/core/exceptions.h"
 #include "platform/core/strings.h"
+#include "tests/metadata/exif_fixture.h"
 
 using namespace vl;
 using Bytes = std::vector<uint8_t>;
@@ -123,6 +124,68 @@ TEST(ExifWriter, GpsWithoutExif) {
   EXPECT_EQ(ifd0[0].value, 26u);
   const auto gps = Entries(b, 0, 26);
   EXPECT_EQ(gps[1].value, 26u + 2 * 12 + 6);  // right after the GPS directory
+}
+
+// The image sizes are SHORT rows, but TIFF and EXIF let them be LONG: a size that needs more than
+// 16 bits keeps 32 (a SHORT would hold its low 16 bits, 70000 reading 4464); one that fits stays
+// SHORT, as does any other SHORT tag.
+TEST(ExifWriter, ImageSizesTooLargeForAShortAreWrittenLong) {
+  struct Case {
+    const char16_t* line;
+    const char* dir;
+    uint16_t tag, type;
+    uint32_t value;  // the entry's last four bytes, the value itself (a SHORT in the low half)
+  };
+  const Case cases[] = {
+      {u"PixelXDimension=70000", "Exif", 0xA002, 4, 70000},
+      {u"PixelYDimension=4294967295", "Exif", 0xA003, 4, 0xFFFFFFFF},
+      {u"ImageWidth=65536", "IFD0", 256, 4, 65536},
+      {u"ImageLength=65535", "IFD0", 257, 3, 65535},
+      {u"Orientation=70000", "IFD0", 274, 3, 70000 & 0xFFFF},
+  };
+  for (const Case& c : cases) {
+    TExif e = Record({c.line});
+    const Bytes b = WriteJpeg(e);
+    const std::vector<Entry> ifd0 = Entries(b, 6, 8);
+    const std::vector<Entry> dir = std::string(c.dir) == "IFD0" ? ifd0 : Entries(b, 6, ifd0.back().value);
+    ASSERT_EQ(dir.size(), 1u) << U8(c.line);
+    EXPECT_EQ(dir[0].tag, c.tag) << U8(c.line);
+    EXPECT_EQ(dir[0].type, c.type) << U8(c.line);
+    EXPECT_EQ(dir[0].count, 1u) << U8(c.line);
+    EXPECT_EQ(dir[0].value, c.value) << U8(c.line);
+  }
+}
+
+// An ASCII tag of fixed count keeps the count when its text is shorter, an empty one included
+// (readers flag a GPS reference of count 1); a tag of any count takes its text and the zero.
+TEST(ExifWriter, AsciiTagsOfFixedCountKeepIt) {
+  struct Case {
+    const char16_t* line;
+    Bytes value;
+  };
+  const Case cases[] = {
+      {u"GPSLatitudeRef=", {0, 0}},
+      {u"GPSLatitudeRef=N", {'N', 0}},
+      {u"GPSDateStamp=2024", {'2', '0', '2', '4', 0, 0, 0, 0, 0, 0, 0}},
+      {u"DateTime=", Bytes(20, 0)},
+      {u"Make=", {0}},
+      {u"Make=Cam", {'C', 'a', 'm', 0}},
+  };
+  for (const Case& c : cases) {
+    TExif e = Record({c.line});
+    TMemoryStream out;
+    ASSERT_GT(e.GetOutput(out, false), 0) << U8(c.line);
+    const exiftest::Parsed p = exiftest::Parse(Bytes(out.Bytes().begin() + 6, out.Bytes().end()));
+    // The one ASCII entry, in IFD0 or the GPS directory.
+    const exiftest::Parsed::Entry* entry = nullptr;
+    for (const auto& [name, entries] : p.dirs)
+      for (const auto& en : entries)
+        if (en.type == 2) entry = &en;
+    ASSERT_NE(entry, nullptr) << U8(c.line);
+    EXPECT_EQ(entry->type, 2) << U8(c.line);
+    EXPECT_EQ(entry->count, c.value.size()) << U8(c.line);
+    EXPECT_EQ(entry->value, c.value) << U8(c.line);
+  }
 }
 
 TEST(ExifWriter, BadLinesAreLeftOutWhole) {
