@@ -230,7 +230,10 @@ bool TExif::SetValue(const WideString& attribute, const WideString& value) {
   const WideString name = row->TagName;
   RemoveAll(name);
   FExifData.Add(name + u"=" + converted);
-  ReplaceValue(WideString(kExifVersion), WideString(kExifVersionValue));
+  // A record without versions gets those of the tags it can hold; versions it has stay, as a
+  // file of a later version holds tags that an older one does not know.
+  if (ValueOf(WideString(kExifVersion)).empty()) ReplaceValue(WideString(kExifVersion), WideString(kExifVersionValue));
+  if (!ValueOf(WideString(kGPSVersionID)).empty()) return true;
   for (int i = 0; i < FExifData.Count(); ++i) {
     const TExifLookupRecord* r = RowIgnoringCase(NameOf(FExifData.GetItem(i)));
     if (r && r->TagType == ttGPS && *r->TagName) {

@@ -165,7 +165,8 @@ void AlignExifResolution(TExif& exif, uint16_t xdpi, uint16_t ydpi) {
     for (const char16_t* tag : tags) exif.DeleteValue(tag);
     return;
   }
-  // The lines are set in place: storing a value through SetValue would also reset ExifVersion.
+  // The lines are set in place: SetValue would move them to the end of the record and give a
+  // record without ExifVersion one.
   const WideString values[] = {IntToStr(xdpi) + u"/1", IntToStr(ydpi) + u"/1", u"2"};
   TWideStringList& lines = exif.ExifData();
   for (size_t i = 0; i < 3; ++i) {

@@ -95,11 +95,17 @@ TEST(ExifStore, SetValueKeepsVersionsAndOrder) {
   EXPECT_EQ(Lines(e), (std::vector<WideString>{u"Orientation=6", u"ExifVersion=30,32,32,30"}));
   EXPECT_EQ(e.ValueOf(u"exifversion"), u"30,32,32,30");
 
+  // A version the record holds stays: a block of a later version keeps it when a tag is set.
   ASSERT_TRUE(e.SetValue(u"ExifVersion", u"30,32,33,30"));
-  EXPECT_EQ(e.ValueOf(u"ExifVersion"), u"30,32,32,30");
+  EXPECT_EQ(e.ValueOf(u"ExifVersion"), u"30,32,33,30");
+  ASSERT_TRUE(e.SetValue(u"Make", u"Cam"));
+  EXPECT_EQ(e.ValueOf(u"ExifVersion"), u"30,32,33,30");
 
   ASSERT_TRUE(e.SetValue(u"GPSLatitudeRef", u"N"));
   EXPECT_EQ(e.ValueOf(u"GPSVersionID"), u"2,2,0,0");
+  ASSERT_TRUE(e.SetValue(u"GPSVersionID", u"2,3,0,0"));
+  ASSERT_TRUE(e.SetValue(u"GPSLongitudeRef", u"E"));
+  EXPECT_EQ(e.ValueOf(u"GPSVersionID"), u"2,3,0,0");
   ASSERT_TRUE(e.SetValue(u"Orientation", u"3"));  // a second set moves the line to the end
   EXPECT_EQ(e.NameAt(e.Count() - 1), u"Orientation");
   EXPECT_EQ(e.ValueAt(e.Count() - 1), u"3");

@@ -26,12 +26,12 @@ TEST_F(ExifMembers, SetAttributeChecksTheValueAgainstTheTable) {
       {u"Orientation", u"6", u"6"},
       {u"orientation", u"6", u"6", u"Orientation"},
       {u"Orientation", u"six", nullptr},
-      // GPS: the count is checked; any GPS tag sets the GPS version.
+      // GPS: the count is checked; any GPS tag sets the GPS version when the record has none.
       {u"GPSLatitude", u"59,54", nullptr},
       {u"GPSLatitude", u"59, 54, 30.5", u"59/1,54/1,61/2"},
       {u"GPSLatitude", u"59/1 54/1 3050/100", u"59/1,54/1,3050/100"},
       {u"GPSVersionID", u"2 2", nullptr},
-      {u"GPSVersionID", u"2,3,0,0", u"2,2,0,0"},
+      {u"GPSVersionID", u"2,3,0,0", u"2,3,0,0"},
       // RATIONAL: a decimal number that is not negative, or n/d with d at least 1.
       {u"ExposureTime", u"0.004", u"1/250"},
       {u"ExposureTime", u"-1", nullptr},
