@@ -21,9 +21,8 @@ void WriteBmp(TManage& m, TStream& out, EncodeRoad road) {
   if (road == EncodeRoad::TypeName) return m.bmpMemory->SaveToStream(out);
   TBMPImage copy;
   copy.Assign(*m.bmpMemory);
-  const uint32_t pelsPerMetre = uint32_t(m.DpiToDpm(m.FDPI));
-  copy.SetXPelsPerMeter(pelsPerMetre);
-  copy.SetYPelsPerMeter(pelsPerMetre);
+  copy.SetXPelsPerMeter(uint32_t(m.DpiToDpm(m.FDPI)));
+  copy.SetYPelsPerMeter(uint32_t(m.DpiToDpm(m.WrittenYDPI())));
   copy.SaveToStream(out);
 }
 

@@ -40,7 +40,7 @@ void WriteJpeg(TManage& m, TStream& out, EncodeRoad) {
   // The current image outlives the encoder and does not change meanwhile.
   SetJpegImage(jpeg, *m.bmpMemory);
   jpeg.SetCompressionQuality(m.FJpegQuality);
-  SetJpegDensity(jpeg, m.FDPI, m.FDPI);
+  SetJpegDensity(jpeg, m.FDPI, m.WrittenYDPI());
   jpeg.FileInfo.Assign(*m.FFileInfo);
   jpeg.Exif.Assign(*m.FExif);
   if (m.FKeepXMP) {

@@ -41,11 +41,13 @@ const FormatCodec kPdfCodec{ReadPdf, WritePdf};
 void TManage::AddPDFPage(TnvPDF& pdf, uint32_t index) const {
   const TBitmap& image = *bmpMemory;
   pdf.JpegCompressor = CompressJpegPage;
-  const uint32_t pelsPerMetre = uint32_t(std::max<int64_t>(Round(FDPI * kInchesPerMetre), 0));
+  // The page's size in points follows the resolution of each axis.
+  const auto pelsPerMetre = [](int32_t dpi) { return uint32_t(std::max<int64_t>(Round(dpi * kInchesPerMetre), 0)); };
+  const uint32_t x = pelsPerMetre(FDPI), y = pelsPerMetre(WrittenYDPI());
   if (IsBlackAndWhiteBitmap(image)) {
-    pdf.AddTIFFGroup4(image, pelsPerMetre, pelsPerMetre, index);
+    pdf.AddTIFFGroup4(image, x, y, index);
   } else {
-    pdf.AddJPEG(image, pelsPerMetre, pelsPerMetre, index, FJpegQuality);
+    pdf.AddJPEG(image, x, y, index, FJpegQuality);
   }
 }
 

@@ -31,7 +31,7 @@ void WritePsd(TManage& m, TStream& out, EncodeRoad) {
     psd.XMP.Assign(*m.FXMP);
   }
   psd.XDPI = m.FDPI;
-  psd.YDPI = m.FDPI;
+  psd.YDPI = m.WrittenYDPI();
   psd.SaveToStream(out);
 }
 

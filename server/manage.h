@@ -79,7 +79,8 @@ class TManage : public asp::TASPMTSObject {
   bool FResample = false;
   int32_t FDPI = 0;
   int32_t FYDPI = 0;
-  // The horizontal resolution the last read gave with FYDPI (see WrittenYDPI).
+  // The horizontal resolution the last read gave with FYDPI (see WrittenYDPI); 0 once a script
+  // sets DPI.
   int32_t FXDPIAsRead = 0;
   TWMStyle FTile = wmSingle;  // placement of merged images
   double FTransPercent = 0;
@@ -375,9 +376,10 @@ class TManage : public asp::TASPMTSObject {
   void SetDPI(int32_t value);
   int32_t DpiToDpm(int32_t dpi) const;
   int32_t DpmToDpi(int32_t dpm) const;
-  // The vertical resolution for an encoder whose format holds two: the one read, while DPI still
-  // holds the horizontal one read with it (so a file of 300 x 150 dpi is written back so); once a
-  // script sets DPI, or when nothing was read, DPI for both axes.
+  // The vertical resolution for every encoder whose format holds two (TIFF, JPEG, PSD, PNG, PCX,
+  // BMP, the PDF page size): the one read, while DPI still holds the horizontal one read with it
+  // (so a fax page of 204 x 196 dpi is written back so); once a script sets DPI, even to the value
+  // it holds, or when nothing was read, DPI for both axes.
   int32_t WrittenYDPI() const { return FYDPI > 0 && FDPI == FXDPIAsRead ? FYDPI : FDPI; }
   // The EXIF pixel dimensions follow the image's size (where the record has them); the selection
   // ends.

@@ -211,6 +211,8 @@ void TManage::UpdateExifDimensions() {
 void TManage::SetDPI(int32_t value) {
   if (value <= 0) return;
   FDPI = value;
+  // From now on the script's resolution holds for both axes, even when it is the horizontal one read.
+  FXDPIAsRead = 0;
   if (FExif->Count() == 0) return;
   auto update = [&](const char16_t* name, const WideString& text) {
     if (!FExif->ValueOf(name).empty()) FExif->SetValue(name, text);

@@ -16,7 +16,7 @@ std::unique_ptr<TTIFImage> TManage::EncodeTIFPage(bool records) {
   if (page->Compression == tiff::kCompressionGroup4 && !IsBlackAndWhiteBitmap(*bmpMemory)) ConvertToBW();
   page->Assign(*bmpMemory);
   page->XDPI = FDPI;
-  page->YDPI = FDPI;
+  page->YDPI = WrittenYDPI();
   if (records) {
     page->FileInfo.Assign(*FFileInfo);
     page->Exif.Assign(*FExif);
