@@ -223,8 +223,8 @@ class TTIFList {
 // end: last) and writes the result to `dest` (empty: source); ".tif" is added to names without a
 // TIFF extension. Without a file `source` the page alone is written. The old pages' bytes stay
 // where they are; the new directory starts on an even offset and is written in the source's byte
-// order. EInvalidGraphic "File is not TIFF format" or "Source file is corrupt"; dest is then not
-// written.
+// order. EInvalidGraphic "File is not TIFF format", or "Source file is corrupt" for a chain that
+// cannot be walked to its end (whatever the position); dest is then not written.
 void InsertTIFPage(const WideString& source, const WideString& dest, int32_t page, TTIFImage& image);
 // The name with ".tif" added unless its extension is ".tif" or ".tiff" (any case).
 WideString TIFFileName(const WideString& name);

@@ -1,5 +1,6 @@
 // Multi-page files: the page list written as one chain of directories, and a page inserted into
 // an existing file by appending it and re-linking the chain.
+#include <optional>
 #include <unordered_set>
 
 #include "documents/tiff/ifd_walk.h"
@@ -21,6 +22,53 @@ namespace {
 void Patch32(TMemoryStream& s, int64_t at, uint32_t v, bool bigEndian) {
   uint8_t* p = s.Memory() + at;
   for (int i = 0; i < 4; ++i) p[i] = uint8_t(v >> (8 * (bigEndian ? 3 - i : i)));
+}
+
+// Where a new page is linked into a chain: the pointer field that is re-pointed at it, and the
+// directory its own next-directory field takes over (0: none).
+struct ChainLink {
+  uint64_t field = 4;
+  uint64_t next = 0;
+};
+
+// Walks the chain from the header's first-directory field to its end and gives the link after
+// page - 1 (after the last page for 0 or below, or past the end); EInvalidGraphic "Source
+// file is corrupt" for a chain that loops back, a directory that starts past the end or is cut
+// short, a StripByteCounts entry of another type than SHORT or LONG, strip lengths that add up
+// to the file's size or more, or directories whose entries together claim more than the file
+// (those of a sound file do not overlap; the bound keeps a small file from costing much).
+ChainLink WalkForInsertion(ByteReader& r, bool bigEndian, uint64_t size, int32_t page) {
+  uint64_t field = 4, offset = r.u32(bigEndian), sum = 0, entryBytes = 0;
+  std::optional<ChainLink> link;
+  std::unordered_set<uint64_t> visited;
+  try {
+    for (int64_t i = 0;; ++i) {
+      if (!link && page > 0 && i == int64_t(page) - 1) link = ChainLink{field, offset};
+      if (offset == 0) break;
+      enforce<EInvalidGraphic>(offset < size && visited.insert(offset).second, tiffmsg::kSourceCorrupt);
+      r.seek(offset);
+      const uint16_t n = r.u16(bigEndian);
+      entryBytes += uint64_t(n) * kEntrySize;
+      enforce<EInvalidGraphic>(entryBytes <= size, tiffmsg::kSourceCorrupt);
+      for (uint32_t k = 0; k < n; ++k) {
+        const uint64_t at = offset + 2 + k * kEntrySize;
+        r.seek(at);
+        if (r.u16(bigEndian) != kStripByteCounts) continue;
+        const uint16_t type = r.u16(bigEndian);
+        const uint32_t count = r.u32(bigEndian);
+        enforce<EInvalidGraphic>(type == kShort || type == kLong, tiffmsg::kSourceCorrupt);
+        sum += SumStripByteCounts(r, bigEndian, type, count, at + 8);
+        break;
+      }
+      enforce<EInvalidGraphic>(sum < size, tiffmsg::kSourceCorrupt);
+      field = offset + 2 + uint64_t(n) * kEntrySize;
+      r.seek(field);
+      offset = r.u32(bigEndian);
+    }
+  } catch (const EReadError&) {
+    throw EInvalidGraphic(tiffmsg::kSourceCorrupt);
+  }
+  return link.value_or(ChainLink{field, 0});
 }
 
 }  // namespace
@@ -125,40 +173,10 @@ void InsertTIFPage(const WideString& source, const WideString& dest, int32_t pag
   const bool bigEndian = ReadTiffHeader(r, tiffmsg::kNotTiff);
   const uint64_t size = file.Span().size();
 
-  // Walk to the directory after which the page goes, remembering the field that points at the
-  // next one; each directory once.
-  uint64_t field = 4, offset = r.u32(bigEndian), sum = 0;
-  int32_t i = 0;
-  bool bad = false;
-  std::unordered_set<uint64_t> visited;
-  try {
-    while (offset != 0 && !bad && sum < size && offset < size && (page <= 0 || i < page - 1)) {
-      enforce<EInvalidGraphic>(visited.insert(offset).second, tiffmsg::kSourceCorrupt);
-      r.seek(offset);
-      const uint16_t n = r.u16(bigEndian);
-      for (uint32_t k = 0; k < n; ++k) {
-        const uint64_t at = offset + 2 + k * kEntrySize;
-        r.seek(at);
-        if (r.u16(bigEndian) != kStripByteCounts) continue;
-        const uint16_t type = r.u16(bigEndian);
-        const uint32_t count = r.u32(bigEndian);
-        if (type != kShort && type != kLong) {
-          bad = true;
-          break;
-        }
-        sum += SumStripByteCounts(r, bigEndian, type, count, at + 8);
-        break;
-      }
-      field = offset + 2 + uint64_t(n) * kEntrySize;
-      r.seek(field);
-      offset = r.u32(bigEndian);
-      ++i;
-    }
-  } catch (const EReadError&) {
-    throw EInvalidGraphic(tiffmsg::kSourceCorrupt);
-  }
-  enforce<EInvalidGraphic>(!bad && sum < size && offset < size, tiffmsg::kSourceCorrupt);
-
+  // The whole chain is walked, whatever the position: a file that is refused when the page is
+  // appended (a chain that loops back, a directory past the end, strips that claim more than the
+  // file) is refused at every position, before anything is written.
+  const ChainLink link = WalkForInsertion(r, bigEndian, size, page);
   // The new directory starts on a word boundary, and is written in the file's byte order: the
   // old pages' bytes stay as they are, whichever order they are in.
   file.Seek(0, SeekOrigin::End);
@@ -166,8 +184,8 @@ void InsertTIFPage(const WideString& source, const WideString& dest, int32_t pag
   const int64_t start = file.Size();
   int64_t next = 0;
   image.WriteToStream(file, next);
-  Patch32(file, int64_t(field), uint32_t(start), bigEndian);
-  Patch32(file, next, uint32_t(offset), bigEndian);
+  Patch32(file, int64_t(link.field), uint32_t(start), bigEndian);
+  Patch32(file, next, uint32_t(link.next), bigEndian);
   file.SaveToFile(to);
 }
 
