@@ -78,7 +78,8 @@ Bytes TiffHeader(bool bigEndian);
 
 // Lays the directory out at the end of `out`, whose byte 0 stands for file offset `base`, in the
 // byte order `bigEndian`: the entries in ascending tag order, the trailer, the sub-directories,
-// then the deferred values and the data in a fixed order. `strips` are the page's strips (in
+// then the deferred values and the data in a fixed order, each starting on a word boundary (a
+// maker note kept at its offset aside). `strips` are the page's strips (in
 // their order `stripsBigEndian`). Returns the index in `out` of the next-directory field.
 // EInvalidGraphic when an offset would pass 4 GB, or when data cannot be turned to the byte order.
 size_t LayOutDirectory(const TIFDirectory& dir, std::span<const std::span<const uint8_t>> strips, bool stripsBigEndian,

@@ -103,6 +103,11 @@ class Layout {
   void Pad(bool pad) {
     if (pad && Pos() % 2) out_.push_back(0);
   }
+  // Every value, array and block an offset points at starts on a word boundary, as TIFF asks
+  // (readers such as exiftool's validation warn of an odd offset).
+  void Align() {
+    if (Pos() % 2) out_.push_back(0);
+  }
 
   uint32_t Count(const TIFEntry& e, bool page) const {
     switch (e.role) {
@@ -156,9 +161,12 @@ class Layout {
       case EntryRole::Values:
       case EntryRole::StripCounts:
         if (v.size() <= 4) return;
-        if (e.fixedAt > Pos()) {
+        // A value that goes back to its own offset (a maker note) stays where its maker put it.
+        if (e.fixedAt >= Pos()) {
           Room(e.fixedAt - Pos());
           out_.resize(out_.size() + size_t(e.fixedAt - Pos()), 0);
+        } else {
+          Align();
         }
         Room(v.size() + 1);
         Patch32(field, uint32_t(Pos()));
@@ -174,6 +182,7 @@ class Layout {
       }
       case EntryRole::Directories:
         if (childAt.size() <= 1) return;
+        Align();
         Room(4 * childAt.size());
         Patch32(field, uint32_t(Pos()));
         for (uint32_t at : childAt) Put32(at);
@@ -185,12 +194,14 @@ class Layout {
   void Data(size_t field, std::span<const std::span<const uint8_t>> blocks, uint32_t swap, bool pad) {
     size_t array = field;
     if (blocks.size() > 1) {
+      Align();
       Room(4 * blocks.size());
       Patch32(field, uint32_t(Pos()));
       array = out_.size();
       out_.resize(out_.size() + 4 * blocks.size(), 0);
     }
     for (size_t i = 0; i < blocks.size(); ++i) {
+      Align();
       Room(blocks[i].size() + 1);
       Patch32(array + 4 * i, uint32_t(Pos()));
       const size_t at = out_.size();

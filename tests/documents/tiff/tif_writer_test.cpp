@@ -68,7 +68,8 @@ TEST(TiffWriter, OneByOneBilevelPageByteForByte) {
     for (uint32_t v : {uint32_t(tag) | uint32_t(type) << 16, count, value})
       for (int i = 0; i < 4; ++i) expected.push_back(uint8_t(v >> (8 * i)));
   };
-  // The directory ends at 8 + 2 + 13 x 12 + 4 = 170: the strip, then the rationals at 171, 179.
+  // The directory ends at 8 + 2 + 13 x 12 + 4 = 170: the strip, a zero byte, then the rationals
+  // on word boundaries, as TIFF asks of every offset: at 172 and 180.
   entry(256, 4, 1, 1);
   entry(257, 4, 1, 1);
   entry(258, 3, 1, 1);
@@ -79,14 +80,14 @@ TEST(TiffWriter, OneByOneBilevelPageByteForByte) {
   entry(277, 3, 1, 1);
   entry(278, 4, 1, 1);
   entry(279, 4, 1, 1);
-  entry(282, 5, 1, 171);
-  entry(283, 5, 1, 179);
+  entry(282, 5, 1, 172);
+  entry(283, 5, 1, 180);
   entry(296, 3, 1, 2);
   for (int i = 0; i < 4; ++i) expected.push_back(0);
   expected.push_back(0x80);
+  expected.push_back(0);
   for (int r = 0; r < 2; ++r)
     for (int i = 0; i < 8; ++i) expected.push_back(i == 4 ? 0xE8 : i == 5 ? 0x03 : 0);
-  expected.push_back(0);  // the page ends on an even offset
   EXPECT_EQ(file, expected);
   EXPECT_EQ(file.size(), 188u);
 }
