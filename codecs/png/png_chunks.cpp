@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "codecs/messages.h"
+#include "platform/core/strings.h"
 
 namespace vl::png {
 
@@ -34,6 +35,17 @@ constexpr TextField kTextFields[] = {
 }  // namespace
 
 std::span<const TextField> TextFields() { return kTextFields; }
+
+const TextField* FindTextField(const WideString& keyword) {
+  const WideString upper = UpperCase(keyword);
+  for (const TextField& f : kTextFields)
+    if (UpperCase(f.Keyword) == upper) return &f;
+  return nullptr;
+}
+
+bool IsColourChunk(const uint8_t type[4]) {
+  return IsChunkType(type, "gAMA") || IsChunkType(type, "cHRM") || IsChunkType(type, "sRGB") || IsChunkType(type, "cICP");
+}
 
 TChunkType ClassifyChunk(const uint8_t type[4]) {
   for (const KnownChunk& k : kKnownChunks)
@@ -67,8 +79,11 @@ bool ChunkWalker::Next(Chunk& chunk) {
 }
 
 void WriteChunk(std::vector<uint8_t>& out, const char type[5], std::span<const uint8_t> data) {
+  WriteChunk(out, reinterpret_cast<const uint8_t*>(type), data);
+}
+
+void WriteChunk(std::vector<uint8_t>& out, const uint8_t t[4], std::span<const uint8_t> data) {
   PutU32BE(out, uint32_t(data.size()));
-  const uint8_t* t = reinterpret_cast<const uint8_t*>(type);
   out.insert(out.end(), t, t + 4);
   out.insert(out.end(), data.begin(), data.end());
   PutU32BE(out, PNGChunkCRC(t, data.data(), data.size()));

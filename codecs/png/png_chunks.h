@@ -26,6 +26,8 @@ struct TextField {
   WideString TvlPNGImage::*Field;
 };
 std::span<const TextField> TextFields();
+// The text field of a keyword in any case; nullptr for a keyword no field takes.
+const TextField* FindTextField(const WideString& keyword);
 
 struct Chunk {
   uint8_t Type[4];
@@ -35,6 +37,10 @@ struct Chunk {
 
 // The kind of a chunk type; ctUnknown for any type the reader does not know.
 TChunkType ClassifyChunk(const uint8_t type[4]);
+// gAMA, cHRM, sRGB and cICP: the chunks that say how the samples are to be shown (the ICC
+// profile of iCCP aside).
+bool IsColourChunk(const uint8_t type[4]);
+inline bool IsChunkType(const uint8_t type[4], const char name[5]) { return std::memcmp(type, name, 4) == 0; }
 // A chunk type whose first letter is upper case must be understood.
 inline bool IsCritical(const uint8_t type[4]) { return (type[0] & 32) == 0; }
 
@@ -59,6 +65,7 @@ void CheckSignature(std::span<const uint8_t> data);
 
 // Appends one chunk: length, type, data and the CRC of type and data.
 void WriteChunk(std::vector<uint8_t>& out, const char type[5], std::span<const uint8_t> data);
+void WriteChunk(std::vector<uint8_t>& out, const uint8_t type[4], std::span<const uint8_t> data);
 
 inline void PutU32BE(std::vector<uint8_t>& out, uint32_t v) {
   const uint8_t b[4] = {uint8_t(v >> 24), uint8_t(v >> 16), uint8_t(v >> 8), uint8_t(v)};

@@ -30,14 +30,8 @@ constexpr LayoutRow kLayouts[] = {
     {3, 8, pf8bit, 8},  {4, 8, pf8bit, 16},  {4, 16, pf8bit, 32}, {6, 8, pf24bit, 32}, {6, 16, pf24bit, 64},
 };
 
+using png::FindTextField;
 using png::TextField;
-
-const TextField* FindTextField(const WideString& name) {
-  const WideString upper = UpperCase(name);
-  for (const TextField& f : png::TextFields())
-    if (UpperCase(f.Keyword) == upper) return &f;
-  return nullptr;
-}
 
 // "yyyy-mm-dd hh:nn:ss" (or with "T", seconds optional): the date form of the process.
 bool TryParseDateTime(const WideString& text, TDateTime& out) {

@@ -5,10 +5,13 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "codecs/bitmap_graphic.h"
 #include "imageprocs/alpha.h"
 #include "metadata/exif.h"
+#include "metadata/icc_profile.h"
 #include "metadata/xmp/xmp_record.h"
 #include "platform/core/streams.h"
 #include "platform/core/types.h"
@@ -65,6 +68,25 @@ inline uint8_t PaethPredictor(uint8_t left, uint8_t above, uint8_t upperLeft) {
 
 // CRC-32 of a chunk's type and data, as the chunk's last four bytes hold it.
 uint32_t PNGChunkCRC(const uint8_t type[4], const uint8_t* data, size_t size);
+
+// Chunks of a PNG read that no field of the image holds, framed as the file had them (length,
+// type, data, CRC) and in the order read, so that a rewrite carries them.
+struct TPNGCarriedChunks {
+  // gAMA, cHRM, sRGB and cICP: how the samples are to be shown. They hold while the samples keep
+  // the values read; an edit that computes new colours from them drops these.
+  std::vector<uint8_t> Colour;
+  // tEXt and iTXt chunks of keywords neither the eleven text fields nor the XMP record take,
+  // every zTXt chunk (the reader does not take them apart), and tIME.
+  std::vector<uint8_t> Other;
+  // The name the iCCP chunk gave the ICC profile, which a rewrite gives it again.
+  std::string ProfileName;
+
+  void Clear() {
+    Colour.clear();
+    Other.clear();
+    ProfileName.clear();
+  }
+};
 
 class TvlPNGImage : public TBitmapGraphic<TBitmap> {
  public:
@@ -141,6 +163,14 @@ class TvlPNGImage : public TBitmapGraphic<TBitmap> {
   TExif Exif;
   TXMP XMP;
   bool KeepXMP = false;  // the writer writes the XMP record (when it has values)
+  // The profile of the iCCP chunk: read only while KeepICCProfile is set, and written only then,
+  // when its colour space is the one the file's colour type needs (grey or RGB).
+  TICCProfile ICCProfile;
+  bool KeepICCProfile = false;
+  // What the reader found beside the fields, and the writer writes again (a read replaces it).
+  // The colour chunks go out before the palette (sRGB not beside an iCCP chunk), the others after
+  // the text fields.
+  TPNGCarriedChunks Carried;
 
   // The transparency the writer uses for one colour: nothing changes for a companion of kind
   // ttPalette or ttAlpha; a 24-bit image gets ttSingleRGB, a greyscale 8-bit image ttSingleGrey

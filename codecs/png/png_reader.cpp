@@ -1,5 +1,5 @@
 // Reading a PNG: every chunk first (framing, CRC, header, palette, transparency, background,
-// resolution, text, EXIF, XMP), then the image data inflated to exactly the size the image
+// resolution, text, EXIF, XMP, ICC profile, and the chunks a rewrite carries), then the image data inflated to exactly the size the image
 // needs and the scanlines unfiltered and placed.
 #include <algorithm>
 #include <cstring>
@@ -105,6 +105,12 @@ class TPNGReader {
   void ReadText(std::span<const uint8_t> data);
   void ReadInternationalText(std::span<const uint8_t> data);
   void ReadExif(std::span<const uint8_t> data);
+  void ReadProfile(std::span<const uint8_t> data);
+  // A text chunk whose keyword a text field takes (or, in iTXt, the XMP record).
+  static bool HeldByFields(std::span<const uint8_t> data, bool international);
+  void Carry(const png::Chunk& chunk, bool carry) {
+    if (carry) png::WriteChunk(img_.Carried.Other, chunk.Type, chunk.Data);
+  }
   // Inflates a compressed metadata chunk within what is left of the file's budget; false (the
   // chunk is skipped) when it does not inflate or would pass the budget.
   bool InflateMetadata(std::span<const uint8_t> compressed, std::vector<uint8_t>& out);
@@ -126,6 +132,7 @@ class TPNGReader {
   int paletteEntries_ = -1;  // entries of the PLTE chunk read, -1 for none
   std::span<const uint8_t> transparency_;
   bool haveTransparency_ = false;
+  bool haveProfile_ = false;
   std::vector<std::span<const uint8_t>> idat_;
   uint64_t idatBytes_ = 0;
   TBitmap* bitmap_ = nullptr;
@@ -169,10 +176,21 @@ void TPNGReader::Load(std::span<const uint8_t> data) {
           img_.YPixelsPerMetre = metres ? y : 0;
         }
         break;
-      case cttEXt: ReadText(chunk.Data); break;
-      case ctiTXt: ReadInternationalText(chunk.Data); break;
+      case cttEXt:
+        Carry(chunk, !HeldByFields(chunk.Data, false));
+        ReadText(chunk.Data);
+        break;
+      case ctiTXt:
+        Carry(chunk, !HeldByFields(chunk.Data, true));
+        ReadInternationalText(chunk.Data);
+        break;
       case cteXIf: ReadExif(chunk.Data); break;
-      default: break;  // tIME, zTXt and ancillary chunks of other types
+      case ctzTXt:
+      case cttIME: Carry(chunk, true); break;
+      default:
+        if (png::IsColourChunk(chunk.Type)) png::WriteChunk(img_.Carried.Colour, chunk.Type, chunk.Data);
+        if (png::IsChunkType(chunk.Type, "iCCP")) ReadProfile(chunk.Data);
+        break;  // ancillary chunks of other types are skipped
     }
     img_.FPreviousChunk = chunk.Kind;
     if (chunk.Kind == ctIEND) break;
@@ -333,6 +351,26 @@ void TPNGReader::ReadExif(std::span<const uint8_t> data) {
   TBEMemoryStream stream(data.data(), data.size());
   bool found = false;
   img_.Exif.ReadFromStream(stream, found, false, true);
+}
+
+bool TPNGReader::HeldByFields(std::span<const uint8_t> data, bool international) {
+  const auto keyEnd = std::find(data.begin(), data.end(), 0);
+  const std::string keyword(data.begin(), keyEnd);
+  if (international && keyword == png::kXMPKeyword) return true;
+  return png::FindTextField(WideString(keyword.begin(), keyword.end())) != nullptr;
+}
+
+void TPNGReader::ReadProfile(std::span<const uint8_t> data) {
+  // One profile a file: a second iCCP chunk is not read.
+  if (!img_.KeepICCProfile || haveProfile_) return;
+  haveProfile_ = true;
+  // Name, 0, compression method 0 (deflate), the deflated profile.
+  const auto nameEnd = std::find(data.begin(), data.end(), 0);
+  if (nameEnd == data.end() || data.end() - nameEnd < 2 || nameEnd[1] != 0) return;
+  std::vector<uint8_t> profile;
+  if (!InflateMetadata(std::span<const uint8_t>(nameEnd + 2, data.end()), profile) || profile.empty()) return;
+  img_.ICCProfile.ICCStream.Bytes() = std::move(profile);
+  img_.Carried.ProfileName.assign(data.begin(), nameEnd);
 }
 
 void TPNGReader::ApplyTransparency() {
@@ -548,6 +586,7 @@ void TvlPNGImage::LoadFromStream(TStream& stream) {
   // What a read does not set stays as it was: the writer's setting, the probe's results, and the
   // records of a file without EXIF or XMP.
   read.KeepXMP = KeepXMP;
+  read.KeepICCProfile = KeepICCProfile;
   read.FReadWidth = FReadWidth;
   read.FReadHeight = FReadHeight;
   read.FReadXPixelsPerMetre = FReadXPixelsPerMetre;

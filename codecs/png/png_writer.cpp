@@ -1,5 +1,5 @@
-// Writing a PNG: the colour type chosen from the bitmap and its transparency, the metadata and
-// ancillary chunks, the scanlines filtered and deflated. The file is built in memory and written
+// Writing a PNG: the colour type chosen from the bitmap and its transparency, the colour,
+// metadata and ancillary chunks (with those a read carried), the scanlines filtered and deflated. The file is built in memory and written
 // to the target only when it is whole.
 #include <algorithm>
 #include <cstring>
@@ -47,6 +47,8 @@ class TPNGWriter {
   std::vector<uint8_t> Build();
 
  private:
+  void WriteColour(std::vector<uint8_t>& out);
+  bool ProfileFits() const;
   void WriteMetadata(std::vector<uint8_t>& out);
   void WriteText(std::vector<uint8_t>& out, const WideString& keyword, const WideString& value);
   void WriteAncillary(std::vector<uint8_t>& out);
@@ -91,6 +93,35 @@ void TPNGWriter::ChooseLayout() {
     if (colourType_ == 3) paletteEntries_ = PaletteSizeOf(format);
   }
   PNGLayoutOf(colourType_, bitDepth_, layout_);
+}
+
+// A profile describes samples of one colour space: a grey one those of colour types 0 and 4, an
+// RGB one the others. Readers refuse a profile of the other kind (and PNG has no other), so such
+// a profile is not written.
+bool TPNGWriter::ProfileFits() const {
+  const std::vector<uint8_t>& profile = img_.ICCProfile.ICCStream.Bytes();
+  if (!img_.KeepICCProfile || profile.size() < 20) return false;
+  const bool grey = colourType_ == 0 || colourType_ == 4;
+  return std::memcmp(profile.data() + 16, grey ? "GRAY" : "RGB ", 4) == 0;
+}
+
+void TPNGWriter::WriteColour(std::vector<uint8_t>& out) {
+  const bool profile = ProfileFits();
+  if (profile) {
+    // The name read with the profile, else one of ours; a keyword has 1 to 79 characters.
+    const std::string& read = img_.Carried.ProfileName;
+    const std::string name = read.empty() || read.size() > 79 ? std::string("ICC profile") : read;
+    std::vector<uint8_t> data(name.begin(), name.end());
+    data.insert(data.end(), {0, 0});  // keyword end, deflate
+    const std::vector<uint8_t> packed = DeflateZlib(img_.ICCProfile.ICCStream.Bytes(), kDeflateLevel);
+    data.insert(data.end(), packed.begin(), packed.end());
+    png::WriteChunk(out, "iCCP", data);
+  }
+  // sRGB names a profile of its own: a file has it or iCCP, never both.
+  png::ChunkWalker carried(img_.Carried.Colour);
+  png::Chunk chunk;
+  while (carried.Next(chunk))
+    if (!(profile && png::IsChunkType(chunk.Type, "sRGB"))) png::WriteChunk(out, chunk.Type, chunk.Data);
 }
 
 void TPNGWriter::WriteMetadata(std::vector<uint8_t>& out) {
@@ -270,7 +301,9 @@ std::vector<uint8_t> TPNGWriter::Build() {
   png::PutU32BE(header, uint32_t(pixels_->Height()));
   header.insert(header.end(), {bitDepth_, colourType_, 0, 0, 0});
   png::WriteChunk(out, "IHDR", header);
+  WriteColour(out);
   WriteMetadata(out);
+  out.insert(out.end(), img_.Carried.Other.begin(), img_.Carried.Other.end());
   WriteAncillary(out);
   std::vector<uint8_t> compressed = DeflateZlib(FilteredRows(), kDeflateLevel);
   out.reserve(out.size() + compressed.size() + 12 * (compressed.size() / png::kMaxIDATChunk + 2));

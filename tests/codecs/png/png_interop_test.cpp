@@ -1,6 +1,7 @@
 // ImageMagick and pngcheck against the PNG codec: the fifteen layouts ImageMagick writes read
-// with the pixels and alpha that ImageMagick reads from them, and every PNG we write passes
-// pngcheck and reads back in ImageMagick as we meant it.
+// with the pixels and alpha that ImageMagick reads from them, every PNG we write passes
+// pngcheck and reads back in ImageMagick as we meant it, and a file Pillow or ImageMagick wrote
+// keeps every value exiftool lists through a rewrite.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -164,6 +165,78 @@ TEST(InteropPng, WhatWeWritePassesPngcheckAndReadsBackInImageMagick) {
   EXPECT_NE(text.output.find("Author"), std::string::npos) << text.output;
   const auto res = vltest::Run("identify -format '%x %U' " + vltest::Quote(dir.file("ours.png")));
   EXPECT_NEAR(std::atof(res.output.c_str()), 118.11, 0.01) << res.output;
+}
+
+// The types of a file's chunks, in order.
+std::vector<std::string> ChunkTypes(const std::vector<uint8_t>& file) {
+  std::vector<std::string> types;
+  for (const vltest::PngChunk& c : vltest::PngChunks(file)) types.push_back(c.type);
+  return types;
+}
+
+TEST(InteropPng, ChunksOtherSoftwareWroteAreCarriedByARewrite) {
+  REQUIRE_TOOL("/usr/bin/python3");
+  REQUIRE_TOOL("exiftool");
+  REQUIRE_TOOL("pngcheck");
+  REQUIRE_TOOL("convert");
+  vltest::TempDir dir;
+  std::vector<std::pair<std::string, std::string>> sources;
+  for (const std::string flags : {"icc", "icc palette", "srgb", "srgb palette", "icc cicp"}) {
+    sources.push_back({flags, dir.file("pillow " + flags + ".png")});
+    ASSERT_TRUE(vltest::PillowPng(sources.back().second, flags)) << flags;
+  }
+  // ImageMagick's own: gAMA, cHRM, bKGD, tIME, and its date texts after the image data.
+  sources.push_back({"imagemagick", dir.file("magick.png")});
+  ASSERT_EQ(vltest::Run("convert -size 7x5 xc:'#c04020' " + vltest::Quote(sources.back().second)).status, 0);
+  for (const auto& [name, in] : sources) {
+    SCOPED_TRACE(name);
+    TvlPNGImage png;
+    png.KeepICCProfile = true;
+    TMemoryStream read(vltest::ReadBytes(in));
+    png.LoadFromStream(read);
+    TMemoryStream s;
+    png.SaveToStream(s);
+    const std::string out = dir.file("out.png");
+    vltest::WriteBytes(out, s.Bytes());
+    EXPECT_EQ(vltest::PngMetadataListing(out), vltest::PngMetadataListing(in));
+    // pngcheck does not know cICP, which PNG's third edition added, and refuses any file with it.
+    if (name.find("cicp") == std::string::npos) {
+      const auto check = vltest::Run("pngcheck " + vltest::Quote(out));
+      EXPECT_EQ(check.status, 0) << check.output;
+    }
+    // The colour chunks stand in front of the palette and the image data, and the texts the
+    // fields do not hold follow one another as they were read.
+    const std::vector<std::string> types = ChunkTypes(s.Bytes());
+    const auto first = std::find_if(types.begin(), types.end(), [](const std::string& t) { return t == "PLTE" || t == "IDAT"; });
+    for (const char* colour : {"gAMA", "cHRM", "sRGB", "iCCP", "cICP"})
+      EXPECT_EQ(std::find(first, types.end(), colour), types.end()) << colour;
+    std::vector<std::string> texts, textsRead;
+    for (const auto& [list, file] : {std::pair{&texts, s.Bytes()}, std::pair{&textsRead, vltest::ReadBytes(in)}})
+      for (const vltest::PngChunk& c : vltest::PngChunks(file))
+        if ((c.type == "tEXt" || c.type == "zTXt" || c.type == "iTXt" || c.type == "tIME") &&
+            std::string(c.data.begin(), c.data.begin() + std::min<size_t>(5, c.data.size())) != "Title")
+          list->push_back(c.type + std::string(c.data.begin(), c.data.end()));
+    EXPECT_EQ(texts, textsRead);
+  }
+
+  // Without KeepICCProfile the profile is neither read nor written; sRGB and iCCP never stand
+  // together, and the profile wins when a file has both.
+  ASSERT_TRUE(vltest::PillowPng(dir.file("both.png"), "icc srgb"));
+  for (const bool keep : {false, true}) {
+    TvlPNGImage png;
+    png.KeepICCProfile = keep;
+    TMemoryStream read(vltest::ReadBytes(dir.file("both.png")));
+    png.LoadFromStream(read);
+    EXPECT_EQ(png.ICCProfile.HasICCProfile(), keep);
+    png.KeepICCProfile = true;
+    TMemoryStream s;
+    png.SaveToStream(s);
+    const std::vector<std::string> types = ChunkTypes(s.Bytes());
+    EXPECT_EQ(std::count(types.begin(), types.end(), "iCCP"), keep ? 1 : 0) << keep;
+    EXPECT_EQ(std::count(types.begin(), types.end(), "sRGB"), keep ? 0 : 1) << keep;
+    vltest::WriteBytes(dir.file("out.png"), s.Bytes());
+    EXPECT_EQ(vltest::Run("pngcheck " + vltest::Quote(dir.file("out.png"))).status, 0);
+  }
 }
 
 }  // namespace

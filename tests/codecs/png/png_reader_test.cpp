@@ -225,6 +225,61 @@ TEST(PngReader, ExifAndXmpChunks) {
   }
 }
 
+TEST(PngReader, ChunksTheFieldsDoNotHoldAreKeptAsRead) {
+  const auto bytes = [](const std::string& s) { return std::vector<uint8_t>(s.begin(), s.end()); };
+  std::vector<uint8_t> profile(128, 1);
+  std::copy_n("RGB ", 4, profile.begin() + 16);
+  std::vector<uint8_t> iccp = bytes(Text("Camera RGB\0\0"));
+  const std::vector<uint8_t> packed = Zlib(profile);
+  iccp.insert(iccp.end(), packed.begin(), packed.end());
+  std::vector<uint8_t> ztxt = bytes(Text("Title\0\0"));
+  const std::vector<uint8_t> deflated = Zlib(bytes("Packed title"));
+  ztxt.insert(ztxt.end(), deflated.begin(), deflated.end());
+  const std::vector<PngChunk> colour = {{"gAMA", {0, 0, 0xB1, 0x8F}},
+                                        {"sRGB", {0}},
+                                        {"cHRM", std::vector<uint8_t>(32, 3)},
+                                        {"cICP", {1, 13, 0, 1}}};
+  // Texts of keywords the fields take (in any case), or the XMP record in iTXt, are theirs; the
+  // others, every zTXt and tIME are kept, in the order read; sBIT describes the samples as they
+  // were stored and is not kept.
+  const std::vector<PngChunk> held = {{"tEXt", bytes(Text("title\0Harbour"))},
+                                      {"iTXt", bytes(Text("Comment\0\0\0\0\0Calm"))},
+                                      {"iTXt", bytes(Text("XML:com.adobe.xmp\0\0\0\0\0<x/>"))}};
+  const std::vector<PngChunk> kept = {{"tEXt", bytes(Text("date:create\0" "2024-05-17"))},
+                                      {"zTXt", ztxt},
+                                      {"iTXt", bytes(Text("Keywords\0\0\0no\0Stikkord\0fjord"))},
+                                      {"tIME", {0x07, 0xE8, 5, 17, 9, 30, 0}},
+                                      {"tEXt", bytes(Text("XML:com.adobe.xmp\0<x/>"))}};
+  std::vector<PngChunk> extra = {{"iCCP", iccp}, {"sBIT", {8, 8, 8}}};
+  extra.insert(extra.end(), colour.begin(), colour.end());
+  for (size_t i = 0; i < kept.size(); ++i) {
+    extra.push_back(kept[i]);
+    if (i < held.size()) extra.push_back(held[i]);
+  }
+  const std::vector<uint8_t> file = SimplePng(4, 2, 8, 0, kGreyRows, extra);
+  std::vector<uint8_t> colourBytes, keptBytes;
+  for (const PngChunk& c : colour) {
+    const auto b = vltest::PngChunkBytes(c.type, c.data);
+    colourBytes.insert(colourBytes.end(), b.begin(), b.end());
+  }
+  for (const PngChunk& c : kept) {
+    const auto b = vltest::PngChunkBytes(c.type, c.data);
+    keptBytes.insert(keptBytes.end(), b.begin(), b.end());
+  }
+  for (const bool keepProfile : {false, true}) {
+    TvlPNGImage png;
+    png.KeepICCProfile = keepProfile;
+    ASSERT_EQ(vltest::LoadMessage(png, file), u"");
+    EXPECT_EQ(png.Carried.Colour, colourBytes);
+    EXPECT_EQ(png.Carried.Other, keptBytes);
+    EXPECT_EQ(png.TextTitle, u"Harbour");
+    EXPECT_EQ(png.TextComment, u"Calm");
+    // The profile only while KeepICCProfile is set, with its name.
+    EXPECT_EQ(png.ICCProfile.ICCStream.Bytes(), keepProfile ? profile : std::vector<uint8_t>());
+    EXPECT_EQ(png.Carried.ProfileName, keepProfile ? "Camera RGB" : "");
+  }
+}
+
 TEST(PngReader, EachFilterTypeIsUndone) {
   // 2 x 2 RGB, pixels (10,20,30) (40,50,60) / (70,80,90) (100,110,120); row 0 with Sub, row 1
   // with each of None, Up, Average and Paeth, filtered by hand.

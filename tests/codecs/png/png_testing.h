@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "codecs/png/png_image.h"
+#include "tests/support/testing.h"
 
 namespace vltest {
 
@@ -109,6 +110,52 @@ inline void GiveAlpha(vl::TvlPNGImage& png) {
   for (int y = 0; y < h; ++y)
     for (int x = 0; x < w; ++x) png.Alpha().AlphaChannel().ScanLine(y)[x] = uint8_t((x * 40 + y * 13) % 256);
   png.Alpha().SetTransparencyType(vl::ttAlpha);
+}
+
+// A PNG of 7 x 5 pixels written by Pillow (/usr/bin/python3 with PIL) with the chunks a rewrite
+// must carry: gAMA, cHRM, tIME, a tEXt "Title" (a text field of ours), a tEXt "date:create", a
+// zTXt, an iTXt with a language, and as `flags` name them "icc" (iCCP of Pillow's sRGB profile,
+// named "ICC Profile"), "srgb" (sRGB) and "cicp" (cICP). Pillow writes no cICP, and no sRGB beside
+// a profile: those two are spliced in after IHDR. "palette" makes it a palette image, else RGB.
+// False when Pillow failed.
+inline bool PillowPng(const std::string& path, const std::string& flags) {
+  const std::string script = path + ".py";
+  const std::string program = R"(
+import struct, sys, zlib
+from PIL import Image, PngImagePlugin, ImageCms
+path, flags = sys.argv[1], sys.argv[2].split()
+im = Image.new('RGB', (7, 5))
+im.putdata([(x * 36, y * 60, 255 - x * 30) for y in range(5) for x in range(7)])
+if 'palette' in flags:
+    im = im.convert('P', palette=Image.ADAPTIVE, colors=16)
+info = PngImagePlugin.PngInfo()
+info.add(b'gAMA', struct.pack('>I', 45455))
+info.add(b'cHRM', struct.pack('>8I', 31270, 32900, 64000, 33000, 30000, 60000, 15000, 6000))
+info.add(b'tIME', struct.pack('>HBBBBB', 2024, 5, 17, 9, 30, 0))
+info.add_text('Title', 'Harbour')
+info.add_text('date:create', '2024-05-17T09:30:00')
+info.add_text('Raw profile type generic', 'x' * 50, zip=True)
+info.add_itxt('Keywords', 'fjord', lang='no', tkey='Stikkord')
+icc = ImageCms.ImageCmsProfile(ImageCms.createProfile('sRGB')).tobytes() if 'icc' in flags else None
+im.save(path, icc_profile=icc, pnginfo=info)
+spliced = b''
+for name, data in ((b'cICP', bytes([1, 13, 0, 1])), (b'sRGB', bytes([0]))):
+    if name.decode().lower() in flags:
+        spliced += struct.pack('>I', len(data)) + name + data + struct.pack('>I', zlib.crc32(name + data) & 0xFFFFFFFF)
+data = open(path, 'rb').read()
+open(path, 'wb').write(data[:33] + spliced + data[33:])
+)";
+  WriteBytes(script, std::vector<uint8_t>(program.begin(), program.end()));
+  return Run("/usr/bin/python3 " + Quote(script) + " " + Quote(path) + " " + Quote(flags)).status == 0;
+}
+
+// exiftool's listing of a file's metadata (every tag, by group, values as numbers, in sorted
+// lines), without the file system's and exiftool's own lines: what a rewrite must keep.
+inline std::string PngMetadataListing(const std::string& path) {
+  return Run("exiftool -a -G1 -u -n -s " + Quote(path) +
+                 " | grep -a -v -e '^\\[System\\]' -e '^\\[File\\]' -e '^\\[ExifTool\\]' -e '^\\[Composite\\]' | sort",
+             false)
+      .output;
 }
 
 }  // namespace vltest

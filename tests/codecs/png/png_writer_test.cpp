@@ -287,6 +287,48 @@ TEST(PngWriter, TextBeyondLatin1GoesIntoAnInternationalChunk) {
   EXPECT_EQ(back.TextComment, png.TextComment);
 }
 
+TEST(PngWriter, TheProfileGoesOutWithKeepICCProfileWhereItsColourSpaceFits) {
+  TBitmap grey(3, 2, pf8bit);
+  grey.SetColorTable(GreyPalette());
+  const TBitmap colour(3, 2, pf24bit);
+  // A profile of grey samples fits colour types 0 and 4, one of RGB samples the others; PNG has
+  // no place for any other (CMYK).
+  const struct {
+    const TBitmap* bitmap;
+    const char* space;
+    bool keep;
+    bool written;
+  } cases[] = {{&colour, "RGB ", true, true},  {&colour, "GRAY", true, false}, {&colour, "CMYK", true, false},
+               {&grey, "GRAY", true, true},    {&grey, "RGB ", true, false},   {&colour, "RGB ", false, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.space << ", keep " << c.keep);
+    TvlPNGImage png;
+    png.Assign(*c.bitmap);
+    std::vector<uint8_t> profile(300);
+    for (size_t i = 0; i < profile.size(); ++i) profile[i] = uint8_t(i * 7);
+    std::copy_n(c.space, 4, profile.begin() + 16);
+    png.ICCProfile.ICCStream.Bytes() = profile;
+    png.KeepICCProfile = c.keep;
+    // sRGB, carried from a file read, never beside the profile.
+    png.Carried.Colour = vltest::PngChunkBytes("sRGB", {0});
+    const std::vector<uint8_t> file = Write(png);
+    const auto iccp = ChunksOfType(PngChunks(file), "iCCP");
+    ASSERT_EQ(iccp.size(), c.written ? 1u : 0u);
+    EXPECT_EQ(ChunksOfType(PngChunks(file), "sRGB").size(), c.written ? 0u : 1u);
+    if (!c.written) continue;
+    // A profile that came with no name gets one; name, 0, method 0, the deflated profile.
+    const std::string name = "ICC profile";
+    ASSERT_GT(iccp[0].data.size(), name.size() + 2);
+    EXPECT_EQ(std::string(iccp[0].data.begin(), iccp[0].data.begin() + ptrdiff_t(name.size()) + 2), name + std::string(2, '\0'));
+    std::vector<uint8_t> inflated(profile.size() + 16);
+    uLongf size = uLongf(inflated.size());
+    ASSERT_EQ(uncompress(inflated.data(), &size, iccp[0].data.data() + name.size() + 2, uLong(iccp[0].data.size() - name.size() - 2)), Z_OK);
+    inflated.resize(size);
+    EXPECT_EQ(inflated, profile);
+    EXPECT_EQ(Types(file)[1], "iCCP");
+  }
+}
+
 TEST(PngWriter, LargeImageDataIsCutIntoChunksOf512000Bytes) {
   // Noise does not compress: 760 x 560 RGB deflates to a little over 1,277,000 bytes.
   TBitmap b(760, 560, pf24bit);
