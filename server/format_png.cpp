@@ -1,5 +1,5 @@
 // PNG on the object's roads: the common reader's branch with the transparency, background,
-// resolution, records and text it carries, the encoder with the object's transparency settings
+// resolution, records, ICC profile, text and other chunks it carries, the encoder with the object's transparency settings
 // and copies of its records, and ReadMetaData's branch; PNGData.
 #include "codecs/png/png_image.h"
 #include "formats/png_format.h"
@@ -15,6 +15,7 @@ namespace {
 void ReadPng(TManage& m, TMemoryStream& stream) {
   TvlPNGImage png;
   png.Exif.ConvertUTF8 = m.FExifConvertUTF8;
+  png.KeepICCProfile = m.FKeepICCProfile;
   png.LoadFromStream(stream);
   *m.bmpMemory = std::move(png.Bitmap());
   const TAlpha& alpha = png.Alpha();
@@ -33,6 +34,8 @@ void ReadPng(TManage& m, TMemoryStream& stream) {
   m.FYDPI = png.YDPI();
   m.FExif->Assign(png.Exif);
   m.FXMP->Assign(png.XMP);
+  m.FICCProfile->Assign(png.ICCProfile);
+  m.FPNGChunks = std::move(png.Carried);
   TakePngTexts(m, png);
 }
 
@@ -58,6 +61,9 @@ void WritePng(TManage& m, TStream& out, EncodeRoad) {
     png.XMP.Assign(*m.FXMP);
   }
   png.Exif.Assign(*m.FExif);
+  png.ICCProfile.Assign(*m.FICCProfile);
+  png.KeepICCProfile = m.FKeepICCProfile;
+  png.Carried = m.FPNGChunks;
   if (m.HasPNGText()) {
     for (const PngTextField& f : kPngTextFields) png.*f.Codec = m.*f.Object;
     png.TextCreationTime = m.FPNGCreationTime;

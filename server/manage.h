@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "codecs/gif/gif_image.h"
+#include "codecs/png/png_image.h"
 #include "formats/gif_format.h"
 #include "imageprocs/alpha.h"
 #include "imageprocs/merge.h"
@@ -169,6 +170,9 @@ class TManage : public asp::TASPMTSObject {
   WideString FPNGSource;
   WideString FPNGComment;
   WideString FPNGCollection;
+  // The chunks of the PNG read that no record holds (colour chunks, other texts, tIME, the
+  // profile's name): written again when a PNG is saved. A colour edit drops the colour chunks.
+  TPNGCarriedChunks FPNGChunks;
   int32_t FOriginalImageWidth = 0;
   int32_t FOriginalImageHeight = 0;
   WideString Debug;
@@ -362,6 +366,10 @@ class TManage : public asp::TASPMTSObject {
   void CombineColors(const WideString& color, int32_t deltaRed, int32_t deltaGreen, int32_t deltaBlue);
   void ColorReplace(const WideString& oldColor, const WideString& newColor);
   void SetSelection(int32_t x1, int32_t y1, int32_t x2, int32_t y2);
+  // An edit computed new colour values from the image's: the chunks of the PNG read that say how
+  // the old values were to be shown (gAMA, cHRM, sRGB, cICP) no longer hold. Geometry, filters
+  // that keep colours (sharpen, blur), drawing and merging keep them.
+  void ColoursComputed() { FPNGChunks.Colour.clear(); }
   void ClearSelection() { HasSelection = false; }
 
   // ---- Geometry and resolution --------------------------------------------------------------

@@ -26,6 +26,7 @@ int FilterAmount(int32_t value) { return std::clamp<int32_t>(value, 1, 10); }
 // the image in its depth, limited to the selection while one is set.
 void AdjustImage(TManage& m, int32_t amount, bool red, bool green, bool blue, TAdjustMethod method) {
   m.FlattenAlphaUnlessKept();
+  m.ColoursComputed();
   AdjustColours(*m.bmpMemory, amount, red, green, blue, method, m.SelectionX1, m.SelectionY1, m.SelectionX2,
                 m.SelectionY2, m.HasSelection);
 }
@@ -81,6 +82,8 @@ void TManage::SetColorDepth(int32_t value) {
   const int current = BitsPerPixel(bmpMemory->PixelFormat());
   TBitmap work;
   if (target < current) {
+    // Fewer colours: each pixel takes the nearest of a new palette.
+    ColoursComputed();
     if (const TBitmap* key = KeyChannelOf(*FAlpha, *bmpMemory)) {
       // The pixels of the index the image was read with take an entry of their own again, which
       // then decides; in fewer colours than 256 the transparent colour decides.
@@ -115,6 +118,7 @@ void TManage::SetColorDepth(int32_t value) {
 }
 
 void TManage::GrayScale() {
+  ColoursComputed();
   TBitmap work;
   ConvertToGreyscale(*bmpMemory, work);
   ReplaceImage(std::move(work));
@@ -124,6 +128,7 @@ void TManage::GrayScale() {
 
 void TManage::ConvertToBW() {
   FlattenAlpha();
+  ColoursComputed();
   TnvBitmap copy;
   copy.Assign(*bmpMemory);
   if (FColourDepth == 1) {
@@ -151,11 +156,13 @@ void TManage::BlurBy(int32_t value) { Convolve(*this, false, FilterAmount(value)
 
 void TManage::Invert() {
   FlattenAlphaUnlessKept();
+  ColoursComputed();
   InvertBitmap(*bmpMemory, SelectionX1, SelectionY1, SelectionX2, SelectionY2, HasSelection);
 }
 
 void TManage::HLSAdjust(float hue, float lightness, float saturation) {
   FlattenAlphaUnlessKept();
+  ColoursComputed();
   AdjustHLS(*bmpMemory, hue, lightness, saturation, SelectionX1, SelectionY1, SelectionX2, SelectionY2, HasSelection);
 }
 
@@ -186,10 +193,12 @@ void TManage::CombineColors(const WideString& color, int32_t deltaRed, int32_t d
     RaiseIntConvertError(u"$00" + piece(4) + piece(2) + piece(0));
   }
   auto delta = [](int32_t d) { return uint8_t(std::clamp<int32_t>(d, 0, 255)); };
+  ColoursComputed();
   CombineColours(*bmpMemory, *colour, delta(deltaRed), delta(deltaGreen), delta(deltaBlue));
 }
 
 void TManage::ColorReplace(const WideString& oldColor, const WideString& newColor) {
+  ColoursComputed();
   ReplaceColour(*bmpMemory, TColor(StrToOLEColor(oldColor)), TColor(StrToOLEColor(newColor)));
 }
 

@@ -25,6 +25,7 @@ void EmptyImageAndRecords(TManage& m) {
   m.FICCProfile->Clear();
   m.FRMETA->Clear();
   m.FCarriedSegments.clear();
+  m.FPNGChunks.Clear();
   m.FJpegApproxQuality = 0;
   m.FJpegApproxQualityError = 0;
   m.HasSelection = false;

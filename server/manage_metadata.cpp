@@ -53,8 +53,9 @@ void TManage::ClearMetadata() {
   FExif->Clear();
   FXMP->Clear();
   // A script that clears the metadata means the segments no record holds too (a camera's maker
-  // segments may hold its serial number or a position).
+  // segments may hold its serial number or a position), and the PNG's texts and time beside them.
   FCarriedSegments.clear();
+  FPNGChunks.Other.clear();
 }
 
 void TManage::ExifClear() {
@@ -76,6 +77,8 @@ bool TManage::HasPNGText() const {
 void TManage::ClearPNGText() {
   for (const PngTextField& f : kPngTextFields) (this->*f.Object).clear();
   FPNGCreationTime = 0;
+  // The PNG's other texts (and its time) go with them.
+  FPNGChunks.Other.clear();
 }
 
 }  // namespace vl::server

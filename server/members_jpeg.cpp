@@ -15,6 +15,7 @@ Variant JpegData(TManage& m) { return m.FormatData(gfJPG); }
 void TManage::SetJpegGrayScale(bool value) {
   FJpegGrayScale = value;
   if (!value) return;
+  ColoursComputed();
   TBitmap grey;
   ConvertToGreyscale(*bmpMemory, grey);
   *bmpMemory = std::move(grey);
