@@ -56,15 +56,16 @@ std::map<std::string, std::string> Exiftool(const std::string& path) {
   return values;
 }
 
-// exiftool's validation warnings about the structure of the EXIF block. Minor ones (odd value
-// offsets, tags outside the standard) and the tags a camera file should carry are left out: the
-// first follow from the layout, the others from the record's content.
+// exiftool's validation warnings about the structure of the EXIF block. Minor ones (tags outside
+// the standard) and the tags a camera file should carry are left out, since they follow from the
+// record's content; a value at an odd offset is kept, since TIFF asks for word boundaries.
 std::string StructureWarnings(const std::string& path) {
   const auto r = vltest::Run("exiftool -validate -warning -a -s " + vltest::Quote(path), false);
   std::istringstream in(r.output);
   std::string line, kept;
   while (std::getline(in, line))
-    if (line.rfind("Warning", 0) == 0 && line.find("[minor]") == std::string::npos &&
+    if (line.rfind("Warning", 0) == 0 &&
+        (line.find("[minor]") == std::string::npos || line.find("Odd offset") != std::string::npos) &&
         line.find("Missing required") == std::string::npos)
       kept += line + "\n";
   return kept;

@@ -101,14 +101,14 @@ std::map<std::string, std::vector<std::string>> Listings(const std::vector<std::
   return all;
 }
 
-// The validation warnings exiftool reports, but for those the listed changes explain and an odd
-// offset (exiftool's wish; the layout of the values is ours).
+// The validation warnings exiftool reports, but for those the listed changes explain. Values at
+// odd offsets count: TIFF asks for word boundaries, and our layout keeps them.
 std::map<std::string, std::set<std::string>> Warnings(const std::vector<std::string>& paths) {
   std::map<std::string, std::set<std::string>> out;
   for (const auto& [path, lines] : PerFile("exiftool -validate -warning -a -s3", paths))
     for (const std::string& line : lines)
       if (line != "OK" && line.find("Warning") == std::string::npos &&
-          line.find("original decision data") == std::string::npos && line.find("Odd offset") == std::string::npos)
+          line.find("original decision data") == std::string::npos)
         out[path].insert(line);
   return out;
 }
