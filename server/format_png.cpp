@@ -1,6 +1,6 @@
 // PNG on the object's roads: the common reader's branch with the transparency, background,
-// resolution, records, ICC profile, text and other chunks it carries, the encoder with the object's transparency settings
-// and copies of its records, and ReadMetaData's branch; PNGData.
+// resolution, records, ICC profile, texts and other chunks it carries, the encoder with the
+// object's transparency settings and copies of its records, and ReadMetaData's branch; PNGData.
 #include "codecs/png/png_image.h"
 #include "formats/png_format.h"
 #include "server/dispids.h"

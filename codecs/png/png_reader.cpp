@@ -1,6 +1,6 @@
 // Reading a PNG: every chunk first (framing, CRC, header, palette, transparency, background,
-// resolution, text, EXIF, XMP, ICC profile, and the chunks a rewrite carries), then the image data inflated to exactly the size the image
-// needs and the scanlines unfiltered and placed.
+// resolution, text, EXIF, XMP, ICC profile, and the chunks a rewrite carries), then the image
+// data inflated to exactly the size the image needs and the scanlines unfiltered and placed.
 #include <algorithm>
 #include <cstring>
 

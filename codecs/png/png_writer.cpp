@@ -1,6 +1,6 @@
 // Writing a PNG: the colour type chosen from the bitmap and its transparency, the colour,
-// metadata and ancillary chunks (with those a read carried), the scanlines filtered and deflated. The file is built in memory and written
-// to the target only when it is whole.
+// metadata and ancillary chunks (with those a read carried), the scanlines filtered and
+// deflated. The file is built in memory and written to the target only when it is whole.
 #include <algorithm>
 #include <cstring>
 
