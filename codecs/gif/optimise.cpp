@@ -196,8 +196,9 @@ class GIFComposer {
 
   // Frame i's picture into the canvas; frames go in order from 0. Frame 0 covers a canvas of
   // its own background, so its transparent pixels show its transparent colour. What a frame
-  // disposes to is its rectangle as it was before the frame (after it, for frame 0), cleared to
-  // the frame's background when it restores the background.
+  // disposes to is its rectangle as it was before the frame, cleared to the frame's background
+  // when it restores the background: before frame 0 that is the empty screen, which is what a
+  // viewer shows where a first frame restores the previous picture.
   void Compose(int i) {
     const TGIFFrame& frame = image_.Frame(i);
     if (i == 0) {
@@ -206,10 +207,8 @@ class GIFComposer {
       const TDisposeMethod before = image_.Frame(i - 1).DisposeMethod;
       if (before == dmRestoreBackground || before == dmRestorePrevious) Restore();
     }
-    const bool disposes = frame.DisposeMethod == dmRestoreBackground || frame.DisposeMethod == dmRestorePrevious;
-    if (disposes && i > 0) Save(frame);
+    if (frame.DisposeMethod == dmRestoreBackground || frame.DisposeMethod == dmRestorePrevious) Save(frame);
     Draw(frame);
-    if (disposes && i == 0) Save(frame);
     if (frame.DisposeMethod == dmRestoreBackground) std::fill(saved_.begin(), saved_.end(), Background(i));
   }
 

@@ -1,9 +1,10 @@
-// What ImageMagick, pngcheck, giflib and gifsicle read from the GIF and PNG files the object writes
+// What ImageMagick, Pillow, pngcheck, giflib and gifsicle read from the GIF and PNG files the object writes
 // of GIFs: the transparent pixels of every frame (also of files whose table holds the transparent
 // colour twice, as ImageMagick writes them), a transparent colour kept exact through a reduction,
-// and the loop setting of a file written back.
+// a first frame that restores the empty screen, and the loop setting of a file written back.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 #include "platform/core/strings.h"
@@ -171,6 +172,52 @@ TEST_F(InteropGifRoads, ALoopSettingSurvivesARewrite) {
     EXPECT_EQ(LoopLine(out), before);
     EXPECT_NE(vltest::Run("gifsicle --info " + vltest::Quote(out)).output.find("3 images"), std::string::npos);
   }
+}
+
+// The alpha of frame n (from 1) of a GIF as Pillow plays it, one byte a pixel.
+std::string PillowFrameAlpha(const std::string& gif, int n) {
+  const auto r = vltest::Run("/usr/bin/python3 -c \"import sys; from PIL import Image; im = Image.open(sys.argv[1]); "
+                             "im.seek(int(sys.argv[2]) - 1); sys.stdout.buffer.write(im.convert('RGBA').tobytes()[3::4])\" " +
+                                 vltest::Quote(gif) + " " + std::to_string(n),
+                             false);
+  EXPECT_EQ(r.status, 0) << gif;
+  return r.output;
+}
+
+size_t Opaque(const std::string& alpha) { return alpha.size() - size_t(std::count(alpha.begin(), alpha.end(), '\0')); }
+
+TEST_F(InteropGifRoads, AFirstFrameRestoringThePreviousPictureLeavesTheEmptyScreen) {
+  REQUIRE_TOOL("convert");
+  REQUIRE_TOOL("gifsicle");
+  REQUIRE_TOOL("/usr/bin/python3");
+  vltest::TempDir dir;
+  // By ImageMagick and gifsicle: on a 100 x 100 screen a red 50 x 50 frame (transparent in its
+  // 5 x 5 corner) that restores the previous picture, then a blue 10 x 10 frame at (90, 90), so
+  // that the frames reach the screen's size. The picture before the first frame is the empty
+  // screen: frame 2 shows only its own 100 pixels.
+  const std::string red = dir.file("red.gif"), blue = dir.file("blue.gif"), anim = dir.file("anim.gif");
+  ASSERT_EQ(vltest::Run("convert -size 50x50 xc:red -alpha set -channel A -fx 'i<5&&j<5?0:1' +channel " + vltest::Quote(red)).status, 0);
+  ASSERT_EQ(vltest::Run("convert -size 10x10 xc:blue " + vltest::Quote(blue)).status, 0);
+  ASSERT_EQ(vltest::Run("gifsicle --logical-screen 100x100 --disposal previous -p 0,0 " + vltest::Quote(red) +
+                        " --disposal none -p 90,90 " + vltest::Quote(blue) + " -o " + vltest::Quote(anim))
+                .status,
+            0);
+  ASSERT_EQ(vltest::Run("convert " + vltest::Quote(anim) + " -coalesce " + vltest::Quote(dir.file("c-%d.png"))).status, 0);
+  const std::string magick = AlphaBytes(dir.file("c-1.png"));
+  ASSERT_EQ(magick.size(), 10000u);
+  EXPECT_EQ(Opaque(magick), 100u);
+  const std::string pillow = PillowFrameAlpha(anim, 2);
+  EXPECT_TRUE(pillow == magick) << "Pillow shows " << Opaque(pillow) << " opaque pixels";
+  const std::string out = dir.file("frame2");
+  WriteFrameAsPngAndGif(*this, anim, 2, out);
+  for (const std::string& written : {out + ".png", out + ".gif"}) {
+    const std::string alpha = AlphaBytes(written);
+    EXPECT_TRUE(alpha == magick) << written << " shows " << Opaque(alpha) << " opaque pixels";
+    EXPECT_TRUE(ShownRgb(written) == ShownRgb(dir.file("c-1.png"))) << written;
+  }
+  // Frame 1 is as it was drawn.
+  WriteFrameAsPngAndGif(*this, anim, 1, dir.file("frame1"));
+  EXPECT_EQ(Opaque(AlphaBytes(dir.file("frame1.png"))), 2475u);
 }
 
 }  // namespace

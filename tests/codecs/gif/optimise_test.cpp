@@ -157,17 +157,18 @@ TEST(GifUnOptimise, ThePictureSizeIsChecked) {
   EXPECT_EQ(far.ImageLeft, 65000);
 }
 
-TEST(GifUnOptimise, TheFirstFramesDisposalStartsFromThePictureAfterIt) {
-  // Frame 0 restoring the previous picture leaves its own picture for frame 1 (there is none
-  // before it); restoring the background clears its area to its background, here the colour of
-  // its transparent index.
+TEST(GifUnOptimise, TheFirstFramesDisposalStartsFromTheEmptyScreen) {
+  // Frame 0 restoring the previous picture gives frame 1 the screen as it was before frame 0:
+  // empty, its transparent background, as restoring the background does; only "no dispose"
+  // leaves frame 0's pixels (index 2, red) for frame 1 to draw on.
   const struct {
     TDisposeMethod disposal;
     std::vector<TColor> second;
+    std::vector<bool> clear;
   } cases[] = {
-      {dmRestorePrevious, {C(0xFF0000), C(0x0000FF), C(0xFF0000)}},
-      {dmRestoreBackground, {C(0xFFFF00), C(0x0000FF), C(0xFFFF00)}},
-      {dmNoDispose, {C(0xFF0000), C(0x0000FF), C(0xFF0000)}},
+      {dmRestorePrevious, {C(0xFFFF00), C(0x0000FF), C(0xFFFF00)}, {true, false, true}},
+      {dmRestoreBackground, {C(0xFFFF00), C(0x0000FF), C(0xFFFF00)}, {true, false, true}},
+      {dmNoDispose, {C(0xFF0000), C(0x0000FF), C(0xFF0000)}, {false, false, false}},
   };
   for (const auto& c : cases) {
     TvlGIFImage gif;
@@ -178,7 +179,11 @@ TEST(GifUnOptimise, TheFirstFramesDisposalStartsFromThePictureAfterIt) {
     TGIFFrame& dot = AddFrameOf(gif, 1, 1, pf8bit, kTable, [](int, int) { return 4; });
     dot.ImageLeft = 1;
     gif.UnOptimise();
-    EXPECT_EQ(vltest::Colours(gif.GIFImageList().GetImage(1).Bitmap()), c.second) << int(c.disposal);
+    TGIFFrame& second = gif.GIFImageList().GetImage(1);
+    EXPECT_EQ(vltest::Colours(second.Bitmap()), c.second) << int(c.disposal);
+    const std::vector<uint8_t> indices = vltest::Indices(second.Bitmap());
+    for (size_t x = 0; x < 3; ++x)
+      EXPECT_EQ(second.IsTransparent && indices[x] == second.TransColour, c.clear[x]) << int(c.disposal) << " at " << x;
   }
 }
 
