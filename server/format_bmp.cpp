@@ -1,8 +1,10 @@
 // BMP on the object's roads: the reader's branch with the resolution, and the encoder with the
 // object's resolution.
 #include "imageprocs/bmpimage.h"
+#include "platform/core/exceptions.h"
 #include "server/format_codecs.h"
 #include "server/manage.h"
+#include "server/messages.h"
 
 namespace vl::server {
 
@@ -17,6 +19,8 @@ void ReadBmp(TManage& m, TMemoryStream& stream) {
 }
 
 void WriteBmp(TManage& m, TStream& out, EncodeRoad road) {
+  // A header of a 0 x 0 image is no file other readers take.
+  enforce<EInvalidGraphic>(m.bmpMemory->Width() != 0 && m.bmpMemory->Height() != 0, msg::kBmpEmpty);
   // By type name the platform writer writes the image as it is, without the object's resolution.
   if (road == EncodeRoad::TypeName) return m.bmpMemory->SaveToStream(out);
   TBMPImage copy;

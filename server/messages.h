@@ -29,7 +29,8 @@ inline constexpr const char16_t* kBrushNotLoaded = u"The bitmap for the brush co
 inline constexpr const char16_t* kEmptyInput = u"Empty input file or stream.";
 inline constexpr const char16_t* kInvalidImageType = u"Invalid image type.";
 inline constexpr const char16_t* kReadURLFailed = u"The ReadURL method has failed to read an image.";
-// An empty image written as GIF, WBMP or TIFF, as the PNG and PCX encoders refuse one.
+// An empty image written as BMP, GIF, WBMP or TIFF, as the PNG and PCX encoders refuse one.
+inline constexpr const char16_t* kBmpEmpty = u"Cannot save - BMP image is empty.";
 inline constexpr const char16_t* kGifEmpty = u"Cannot save - GIF image is empty.";
 inline constexpr const char16_t* kWbmpEmpty = u"Cannot save - WBMP image is empty.";
 inline constexpr const char16_t* kTifEmpty = u"Cannot save - TIF image is empty.";

@@ -441,12 +441,13 @@ TEST_F(GifRoads, ComposingAScreenTheFramesDoNotHoldIsRefused) {
   EXPECT_EQ(vltest::Text(get(u"Width").value), u"1");
 }
 
-TEST_F(GifRoads, AnEmptyImageIsNotWrittenAsGifWbmpOrTiff) {
+TEST_F(GifRoads, AnEmptyImageIsNotWrittenAsBmpGifWbmpOrTiff) {
   const struct {
     const char16_t* member;
     const char16_t* type;
     const char16_t* error;
   } cases[] = {
+      {u"BMPData", u"bmp", msg::kBmpEmpty},
       {u"GifData", u"gif", msg::kGifEmpty},
       {u"WbmpData", u"wbmp", msg::kWbmpEmpty},
       {u"TIFData", u"tif", msg::kTifEmpty},
@@ -466,6 +467,7 @@ TEST_F(GifRoads, AnEmptyImageIsNotWrittenAsGifWbmpOrTiff) {
   EXPECT_EQ(get(u"GifData").hr, com::S_OK);
   EXPECT_EQ(get(u"TIFData").hr, com::S_OK);
   EXPECT_EQ(get(u"WbmpData").description, msg::kWbmpEmpty);
+  EXPECT_EQ(get(u"BMPData").description, msg::kBmpEmpty);
 }
 
 TEST(GifLoader, FramesForMergingAndTheSizeProbe) {

@@ -1,9 +1,11 @@
-// ImageMagick and coreutils read what the output roads write.
+// ImageMagick, Pillow and coreutils read what the output roads write, and an empty image is no
+// file to them.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 
 #include "platform/core/strings.h"
+#include "server/messages.h"
 #include "tests/server/manage_fixture.h"
 #include "tests/support/testing.h"
 
@@ -38,6 +40,41 @@ TEST_F(InteropImageOutput, ImageMagickReadsTheFileAndTheBase64Text) {
     EXPECT_NEAR(std::atof(res.output.c_str()), 118.11, 0.01) << res.output;
     EXPECT_NE(res.output.find("PixelsPerCentimeter"), std::string::npos) << res.output;
   }
+}
+
+// Whether ImageMagick and Pillow both take a BMP file, each as an image of `width` x `height`.
+void BothRead(const std::string& file, bool takes, const std::string& size = "") {
+  const auto magick = vltest::Run("identify -format '%w %h' " + vltest::Quote(file));
+  EXPECT_EQ(magick.status == 0, takes) << magick.output;
+  const auto pillow = vltest::Run("/usr/bin/python3 -c \"import sys; from PIL import Image; im = Image.open(sys.argv[1]); "
+                                  "im.load(); print(im.width, im.height, end='')\" " +
+                                  vltest::Quote(file));
+  EXPECT_EQ(pillow.status == 0, takes) << pillow.output;
+  if (takes) {
+    EXPECT_EQ(magick.output, size);
+    EXPECT_EQ(pillow.output, size);
+  }
+}
+
+TEST_F(InteropImageOutput, AnEmptyImageIsNoBmpFile) {
+  // The 54 bytes of a 0 x 0 bitmap are refused by ImageMagick and Pillow, so the BMP encoder
+  // refuses to make them, on every road, as the other encoders refuse an empty image.
+  REQUIRE_TOOL("identify");
+  REQUIRE_TOOL("/usr/bin/python3");
+  vltest::TempDir dir;
+  TMemoryStream empty;
+  TBitmap().SaveToStream(empty);
+  ASSERT_EQ(empty.Size(), 54);
+  vltest::WriteBytes(dir.file("empty.bmp"), empty.Bytes());
+  BothRead(dir.file("empty.bmp"), false);
+  const std::u16string message = msg::kBmpEmpty;
+  EXPECT_EQ(get(u"BMPData").description, message);
+  EXPECT_EQ(get(u"NewFileSize", {Variant::String(u"bmp")}).description, message);
+  EXPECT_EQ(call(u"Base64Out", {Variant::String(u"BMP")}).description, message);
+  // The object goes on: a 1 x 1 image is a file both read.
+  ASSERT_EQ(call(u"NewImage", {Variant::Int32(1), Variant::Int32(1), Variant::String(u"336699")}).hr, com::S_OK);
+  vltest::WriteBytes(dir.file("one.bmp"), vltest::ArrayBytes(get(u"BMPData").value));
+  BothRead(dir.file("one.bmp"), true, "1 1");
 }
 
 }  // namespace
