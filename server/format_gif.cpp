@@ -32,8 +32,11 @@ void ReadGif(TManage& m, TMemoryStream& stream) {
   m.FGIFDisposeMethod = frame->DisposeMethod;
   m.FGIFDelay = frame->Delay;
   m.FGIFLoopCount = reading.image.LoopCount;
-  // A file without a loop extension plays once: its frames are written back without one.
-  m.FGIFHideLoopCount = reading.image.HideLoopCount;
+  // A file of frames without a loop extension plays once: its frames keep that, and are written
+  // back without one; the object's own setting stays as a read leaves it. (A single image says
+  // nothing of looping.)
+  m.FGIFHideLoopCount = false;
+  m.FImagePlaysOnce = reading.image.HideLoopCount && reading.image.Count() > 1;
   if (frame->IsTransparent) {
     m.FTransparentColour = TransparentColourOf(reading.image, *frame);
     TakeTransparentIndex(*m.FAlpha, *frame, m.FTransparentColour);
@@ -46,7 +49,7 @@ void ReadGif(TManage& m, TMemoryStream& stream) {
 void WriteGif(TManage& m, TStream& out, EncodeRoad) {
   if (m.FGIFMemory) {
     m.FGIFMemory->LoopCount = uint16_t(m.FGIFLoopCount);
-    m.FGIFMemory->HideLoopCount = m.FGIFHideLoopCount;
+    m.FGIFMemory->HideLoopCount = m.FGIFHideLoopCount || m.FGIFMemoryPlaysOnce;
     return m.FGIFMemory->SaveToStream(out);
   }
   enforce<EInvalidGraphic>(m.bmpMemory->Width() != 0 && m.bmpMemory->Height() != 0, msg::kGifEmpty);

@@ -152,6 +152,13 @@ class TManage : public asp::TASPMTSObject {
   bool FGIFHideLoopCount = false;
   // The animation AddToGIF collects; output writes it in place of the image while it exists.
   std::unique_ptr<TvlGIFImage> FGIFMemory;
+  // An animation read that plays once (frames without a loop extension) says so of its own
+  // frames, not of the object's next animation: FImagePlaysOnce while the current image is one
+  // of its frames (a read sets it, any other image ends it), FGIFMemoryPlaysOnce once such a
+  // frame is collected, so that the animation is written back playing once too. ClearGIF ends
+  // it, and so does a put of GIFHideLoopCount: the script's own setting decides from then on.
+  bool FImagePlaysOnce = false;
+  bool FGIFMemoryPlaysOnce = false;
   // The last GIF read, with the pictures of its frames made so far: reading the same bytes again
   // for another frame goes on from there. A read of any other data drops it.
   std::unique_ptr<TGifReading> FGifReading;
@@ -289,7 +296,14 @@ class TManage : public asp::TASPMTSObject {
   // would write it (see GifFrameOf), with the GIF delay and disposal settings. Makes the
   // animation first; does nothing more without an image. The image itself is not changed.
   void AddToGIF(int32_t frame);
-  void ClearGIF() { FGIFMemory.reset(); }
+  void ClearGIF() {
+    FGIFMemory.reset();
+    FGIFMemoryPlaysOnce = false;
+  }
+  void SetGIFHideLoopCount(bool hide) {
+    FGIFHideLoopCount = hide;
+    FGIFMemoryPlaysOnce = false;
+  }
   void GIFOptimize();
   // What a GIF frame made of the current image holds: its pixels, and the index of the
   // transparent colour in them (-1 when the image is not transparent or has no such pixels).

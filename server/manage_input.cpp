@@ -29,6 +29,7 @@ void EmptyImageAndRecords(TManage& m) {
   m.FJpegApproxQuality = 0;
   m.FJpegApproxQualityError = 0;
   m.HasSelection = false;
+  m.FImagePlaysOnce = false;
 }
 
 // The common reader; typeName nullptr: no type check.

@@ -54,7 +54,9 @@ void RegisterSettingsMembers(ManageTable& t) {
   t.Field(u"GIFDisposeMethod", 0x15C, &TManage::FGIFDisposeMethod);
   t.Field(u"GIFDelay", 0x15D, &TManage::FGIFDelay);
   t.Field(u"GIFLoopCount", 0x15E, &TManage::FGIFLoopCount);
-  t.Field(u"GIFHideLoopCount", 0x15F, &TManage::FGIFHideLoopCount);
+  t.Property(
+      u"GIFHideLoopCount", 0x15F, [](TManage& m) { return m.FGIFHideLoopCount; },
+      [](TManage& m, bool hide) { m.SetGIFHideLoopCount(hide); });
   t.Field(u"PDFAuthor", 0x127, &TManage::FPDFAuthor);
   t.Field(u"PDFTitle", 0x128, &TManage::FPDFTitle);
   t.Field(u"PDFSubject", 0x129, &TManage::FPDFSubject);

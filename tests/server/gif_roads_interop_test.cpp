@@ -1,7 +1,8 @@
 // What ImageMagick, Pillow, pngcheck, giflib and gifsicle read from the GIF and PNG files the object writes
 // of GIFs: the transparent pixels of every frame (also of files whose table holds the transparent
 // colour twice, as ImageMagick writes them), a transparent colour kept exact through a reduction,
-// a first frame that restores the empty screen, and the loop setting of a file written back.
+// a first frame that restores the empty screen, the loop setting of a file written back, and the
+// loop of an animation made after a GIF was read.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -218,6 +219,27 @@ TEST_F(InteropGifRoads, AFirstFrameRestoringThePreviousPictureLeavesTheEmptyScre
   // Frame 1 is as it was drawn.
   WriteFrameAsPngAndGif(*this, anim, 1, dir.file("frame1"));
   EXPECT_EQ(Opaque(AlphaBytes(dir.file("frame1.png"))), 2475u);
+}
+
+TEST_F(InteropGifRoads, AnAnimationMadeAfterReadingAGifLoops) {
+  REQUIRE_TOOL("convert");
+  REQUIRE_TOOL("gifsicle");
+  vltest::TempDir dir;
+  // A single image by ImageMagick, without a loop extension as single images are; then an
+  // animation of three drawn frames. gifsicle reads it as looping for ever.
+  const std::string single = dir.file("single.gif");
+  ASSERT_EQ(vltest::Run("convert -size 8x8 xc:orange " + vltest::Quote(single)).status, 0);
+  ASSERT_EQ(LoopLine(single), "");
+  ASSERT_EQ(call(u"ReadFile", {Variant::String(W(single))}).hr, com::S_OK);
+  EXPECT_EQ(vltest::Text(get(u"GIFHideLoopCount").value), u"False");
+  for (const char16_t* colour : {u"FF0000", u"00FF00", u"0000FF"}) {
+    ASSERT_EQ(call(u"NewImage", {Variant::Int32(8), Variant::Int32(8), Variant::String(colour)}).hr, com::S_OK);
+    ASSERT_EQ(call(u"AddToGIF", {Variant::Int32(0)}).hr, com::S_OK);
+  }
+  const std::string out = dir.file("made.gif");
+  ASSERT_EQ(call(u"WriteFile", {Variant::String(W(out))}).hr, com::S_OK);
+  EXPECT_EQ(LoopLine(out), "  loop forever");
+  EXPECT_NE(vltest::Run("gifsicle --info " + vltest::Quote(out)).output.find("3 images"), std::string::npos);
 }
 
 }  // namespace

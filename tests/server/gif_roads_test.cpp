@@ -407,7 +407,8 @@ TEST_F(GifRoads, FramesAfterTheFirstTakeItsDepthAndTheGlobalTable) {
 }
 
 TEST_F(GifRoads, AGifWithoutALoopExtensionIsWrittenBackPlayingOnce) {
-  // Frame by frame into an animation and out again: the file's loop setting comes with the read.
+  // Frame by frame into an animation and out again: the file's loop setting comes with its
+  // frames, while the object's setting reads as a read leaves it.
   for (const bool loop : {false, true}) {
     SCOPED_TRACE(loop);
     for (int n = 1; n <= 3; ++n) {
@@ -415,7 +416,7 @@ TEST_F(GifRoads, AGifWithoutALoopExtensionIsWrittenBackPlayingOnce) {
       ASSERT_EQ(call(u"ReadVariant", {Variant::Bytes(vltest::BlackTwiceGif(loop))}).hr, com::S_OK);
       ASSERT_EQ(call(u"AddToGIF", {Variant::Int32(0)}).hr, com::S_OK);
     }
-    EXPECT_EQ(vltest::Text(get(u"GIFHideLoopCount").value), loop ? u"False" : u"True");
+    EXPECT_EQ(vltest::Text(get(u"GIFHideLoopCount").value), u"False");
     EXPECT_EQ(vltest::Text(get(u"GIFLoopCount").value), loop ? u"4" : u"0");
     const std::vector<uint8_t> written = vltest::ArrayBytes(get(u"GifData").value);
     const std::string text = vltest::TextOf(written);
@@ -426,6 +427,68 @@ TEST_F(GifRoads, AGifWithoutALoopExtensionIsWrittenBackPlayingOnce) {
     EXPECT_EQ(back.LoopCount, loop ? 4 : 0);
     ASSERT_EQ(call(u"ClearGIF").hr, com::S_OK);
   }
+}
+
+// Whether a GIF written of the collected animation has the loop extension.
+bool WrittenWithLoop(vltest::ManageFixture& t) {
+  const std::string text = vltest::TextOf(vltest::ArrayBytes(t.get(u"GifData").value));
+  return text.find("NETSCAPE2.0") != std::string::npos;
+}
+
+TEST_F(GifRoads, AGifReadIsNotTheNextAnimationsLoopSetting) {
+  // After reading a GIF without a loop extension (one image, or frames that play once), an
+  // animation of other images loops as any animation does.
+  vltest::GifBytes single;
+  single.Screen(2, 1, 1, {0x000000, 0xFFFFFF}, 0).Image(0, 0, 2, 1, 2, vltest::LiteralData({0, 1}, 2)).Trailer();
+  for (const std::vector<uint8_t>& read : {single.bytes(), vltest::BlackTwiceGif(false)}) {
+    ASSERT_EQ(call(u"ReadVariant", {Variant::Bytes(read)}).hr, com::S_OK);
+    EXPECT_EQ(vltest::Text(get(u"GIFHideLoopCount").value), u"False");
+    for (int i = 0; i < 2; ++i) {
+      ASSERT_EQ(call(u"NewImage", {Variant::Int32(3), Variant::Int32(2), Variant::String(i ? u"FF0000" : u"00FF00")}).hr,
+                com::S_OK);
+      ASSERT_EQ(call(u"AddToGIF", {Variant::Int32(0)}).hr, com::S_OK);
+    }
+    EXPECT_TRUE(WrittenWithLoop(*this));
+    ASSERT_EQ(call(u"ClearGIF").hr, com::S_OK);
+  }
+  // A one-image GIF among the frames says nothing of looping either.
+  ASSERT_EQ(call(u"ReadVariant", {Variant::Bytes(single.bytes())}).hr, com::S_OK);
+  ASSERT_EQ(call(u"AddToGIF", {Variant::Int32(0)}).hr, com::S_OK);
+  ASSERT_EQ(call(u"AddToGIF", {Variant::Int32(0)}).hr, com::S_OK);
+  EXPECT_TRUE(WrittenWithLoop(*this));
+  ASSERT_EQ(call(u"ClearGIF").hr, com::S_OK);
+}
+
+TEST_F(GifRoads, FramesOfAGifThatPlaysOnceKeepItUntilTheScriptDecides) {
+  const auto collect = [&] {
+    for (int n = 1; n <= 3; ++n) {
+      put(u"ReadImageNumber", Variant::Int32(n));
+      ASSERT_EQ(call(u"ReadVariant", {Variant::Bytes(vltest::BlackTwiceGif(false))}).hr, com::S_OK);
+      ASSERT_EQ(call(u"AddToGIF", {Variant::Int32(0)}).hr, com::S_OK);
+    }
+  };
+  // Edited on the way, the frames are still that animation's.
+  collect();
+  ASSERT_EQ(call(u"Resize", {Variant::Int32(8), Variant::Int32(4)}).hr, com::S_OK);
+  ASSERT_EQ(call(u"AddToGIF", {Variant::Int32(0)}).hr, com::S_OK);
+  EXPECT_FALSE(WrittenWithLoop(*this));
+  // Written twice, the same.
+  EXPECT_FALSE(WrittenWithLoop(*this));
+  // The script's own setting, given after the frames, decides.
+  put(u"GIFHideLoopCount", Variant::Bool(false));
+  EXPECT_TRUE(WrittenWithLoop(*this));
+  put(u"GIFHideLoopCount", Variant::Bool(true));
+  EXPECT_FALSE(WrittenWithLoop(*this));
+  put(u"GIFHideLoopCount", Variant::Bool(false));
+  ASSERT_EQ(call(u"ClearGIF").hr, com::S_OK);
+  // A new image ends it: frames drawn after reading loop.
+  collect();
+  ASSERT_EQ(call(u"ClearGIF").hr, com::S_OK);
+  ASSERT_EQ(call(u"NewImage", {Variant::Int32(3), Variant::Int32(2), Variant::String(u"FF0000")}).hr, com::S_OK);
+  ASSERT_EQ(call(u"AddToGIF", {Variant::Int32(0)}).hr, com::S_OK);
+  ASSERT_EQ(call(u"AddToGIF", {Variant::Int32(0)}).hr, com::S_OK);
+  EXPECT_TRUE(WrittenWithLoop(*this));
+  put(u"ReadImageNumber", Variant::Int32(1));
 }
 
 TEST_F(GifRoads, ComposingAScreenTheFramesDoNotHoldIsRefused) {
