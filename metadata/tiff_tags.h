@@ -95,6 +95,7 @@ inline constexpr uint16_t kTileByteCounts = 325;
 inline constexpr uint16_t kSubIFDs = 330;
 inline constexpr uint16_t kInkSet = 332;
 inline constexpr uint16_t kNumberOfInks = 334;
+inline constexpr uint16_t kExtraSamples = 338;
 inline constexpr uint16_t kSampleFormat = 339;
 inline constexpr uint16_t kGlobalParametersIFD = 400;
 inline constexpr uint16_t kJPEGInterchangeFormat = 513;

@@ -191,6 +191,16 @@ TBitmapBuilder NewBitmap(const TTIFImage& page, TPixelFormat format, uint8_t fil
   return b;
 }
 
+// A colour sample of a pixel whose colours are multiplied by its alpha (associated alpha), as it
+// was before: c * max / a truncated and held to max, as libtiff's readers that take the alpha
+// apart (ImageMagick, Pillow) give it; a clear pixel shows black.
+uint32_t Unmultiplied(uint32_t c, uint32_t a, uint32_t max) { return a == 0 ? 0 : std::min(max, c * max / a); }
+
+// A 16-bit sample at `at` of a row, by the page's byte order.
+uint32_t Sample16(const uint8_t* row, size_t at, bool bigEndian) {
+  return bigEndian ? uint32_t(row[at] << 8 | row[at + 1]) : uint32_t(row[at + 1] << 8 | row[at]);
+}
+
 std::vector<TRGBQuad> GreyPalette(int entries) {
   std::vector<TRGBQuad> p(static_cast<size_t>(entries));
   const int step = 255 / (entries - 1);
@@ -264,6 +274,8 @@ TBitmap DecodeGrayscale(const TTIFImage& page) {
   TBitmap& bitmap = b.Bitmap();
   const bool bigEndian = page.ImageData.IsBigEndian;
   const uint32_t width = page.ImageWidth;
+  // Grey multiplied by the alpha beside it is shown as it was.
+  const bool unmultiply = samples == 2 && !whiteIsZero && page.ExtraSample == kAssociatedAlpha && !four;
   WalkRows(page, RowBytes(width, samples, bits), samples, bits, tiffmsg::kGrayscale, [&](const uint8_t* src, uint32_t y) {
     uint8_t* dst = bitmap.ScanLine(int(y));
     if (four && samples == 1) {
@@ -276,8 +288,11 @@ TBitmap DecodeGrayscale(const TTIFImage& page) {
       if (bits == 16) {
         const size_t at = size_t(x) * samples * 2;
         v = bigEndian ? src[at] : src[at + 1];
+        if (unmultiply)
+          v = uint8_t(Unmultiplied(Sample16(src, at, bigEndian), Sample16(src, at + 2, bigEndian), 0xFFFF) >> 8);
       } else if (bits == 8) {
         v = src[size_t(x) * samples];
+        if (unmultiply) v = uint8_t(Unmultiplied(v, src[size_t(x) * samples + 1], 0xFF));
       } else {
         const uint64_t bit = uint64_t(x) * samples * 4;
         v = (bit & 7) ? uint8_t(src[bit >> 3] & 0x0F) : uint8_t(src[bit >> 3] >> 4);
@@ -343,14 +358,25 @@ TBitmap DecodeRGB(const TTIFImage& page) {
   TBitmap& bitmap = b.Bitmap();
   const uint32_t width = page.ImageWidth;
   const size_t step = size_t(samples) * (bits / 8);
-  const size_t high = bits == 16 && !page.ImageData.IsBigEndian ? 1 : 0;  // the more significant byte
+  const bool bigEndian = page.ImageData.IsBigEndian;
+  const size_t high = bits == 16 && !bigEndian ? 1 : 0;  // the more significant byte
   const size_t sample = bits / 8;
+  // Colours multiplied by the alpha after them are shown as they were.
+  const bool unmultiply = samples > 3 && page.ExtraSample == kAssociatedAlpha;
   WalkRows(page, RowBytes(width, samples, bits), samples, bits, tiffmsg::kRGB, [&](const uint8_t* src, uint32_t y) {
     uint8_t* dst = bitmap.ScanLine(int(y));
     for (uint32_t x = 0; x < width; ++x, src += step, dst += 3) {
-      dst[2] = src[high];
-      dst[1] = src[sample + high];
-      dst[0] = src[2 * sample + high];
+      if (unmultiply && bits == 8) {
+        for (int k = 0; k < 3; ++k) dst[2 - k] = uint8_t(Unmultiplied(src[k], src[3], 0xFF));
+      } else if (unmultiply) {
+        const uint32_t alpha = Sample16(src, 6, bigEndian);
+        for (int k = 0; k < 3; ++k)
+          dst[2 - k] = uint8_t(Unmultiplied(Sample16(src, size_t(2 * k), bigEndian), alpha, 0xFFFF) >> 8);
+      } else {
+        dst[2] = src[high];
+        dst[1] = src[sample + high];
+        dst[0] = src[2 * sample + high];
+      }
     }
   });
   return b.Take();

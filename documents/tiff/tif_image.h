@@ -146,6 +146,7 @@ class TTIFImage : public TGraphic {
   uint16_t SampleFormat = 1;
   uint16_t InkSet = 0;
   uint16_t NumberOfInks = 0;
+  uint16_t ExtraSample = 0;  // the first value of ExtraSamples: 0 unspecified, 1 associated alpha, 2 alpha
   uint32_t ColorMapCount = 0;  // 16-bit values of the colour map
   TTIFPageMode Mode = pmBilevel;  // pixel class for the writer
   uint32_t FNStrips = 0;

@@ -112,6 +112,7 @@ void TTIFImage::ResetPage() {
   T4Options = 0;
   SampleFormat = 1;
   InkSet = NumberOfInks = 0;
+  ExtraSample = 0;
   ColorMapCount = 0;
   FNStrips = 0;
   Compression = kCompressionNone;
@@ -278,6 +279,16 @@ void TTIFImage::ReadDirectory(ByteReader& r, bool bigEndian, uint64_t ifd, Tags&
           if (!in_bounds(at, uint64_t(e.count) * 2, r.span().size())) break;
           r.seek(at);
           for (uint32_t k = 0; k < e.count && SampleFormat == 1; ++k) SampleFormat = r.u16(bigEndian);
+        }
+        break;
+      case kExtraSamples:
+        // Only the first extra sample can be the pixel's alpha. A tag of another type, or whose
+        // values are not in the file, is left unread.
+        if (e.type == kShort && e.count >= 1) {
+          const uint64_t at = ValuePos(r, bigEndian, e);
+          if (!in_bounds(at, 2, r.span().size())) break;
+          r.seek(at);
+          ExtraSample = r.u16(bigEndian);
         }
         break;
       case kInkSet:

@@ -27,6 +27,9 @@ inline constexpr uint16_t kPalette = 3;
 inline constexpr uint16_t kSeparated = 5;
 inline constexpr uint16_t kYCbCr = 6;
 
+// ExtraSamples: an alpha sample that the colour samples are already multiplied by.
+inline constexpr uint16_t kAssociatedAlpha = 1;
+
 // A page counter is 16 bits wide: pages 1 to 65535 can be reached, and a page has at most 65535
 // strips.
 inline constexpr uint32_t kMaxPages = 65535;

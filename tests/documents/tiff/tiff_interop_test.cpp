@@ -62,6 +62,58 @@ TEST(InteropTiffRead, ColourStripsOfEveryCompression) {
   }
 }
 
+// Pillow's colours of a file with alpha, as 8-bit RGB bytes.
+std::vector<uint8_t> PillowRgbOfRgba(const std::string& path) {
+  const auto r = vltest::Run("/usr/bin/python3 -c \"import sys; from PIL import Image; "
+                             "sys.stdout.buffer.write(Image.open(sys.argv[1]).convert('RGBA').convert('RGB').tobytes())\" " +
+                                 Quote(path),
+                             false);
+  return {r.output.begin(), r.output.end()};
+}
+
+TEST(InteropTiffRead, ColoursMultipliedByTheirAlphaAreShownAsTheyWere) {
+  // ImageMagick writes associated alpha (ExtraSamples 1) with every colour multiplied by an alpha
+  // running from clear to opaque; read without the alpha, the colours are what ImageMagick and
+  // Pillow take out of the file (they undo the product alike, truncating), not the products, which
+  // are up to 254 levels darker.
+  REQUIRE_TOOL("tiffcp");
+  REQUIRE_TOOL("tiff2rgba");
+  REQUIRE_TOOL("convert");
+  REQUIRE_TOOL("/usr/bin/python3");
+  vltest::TempDir dir;
+  vltest::WriteBytes(dir.file("c.ppm"), vltest::NoisePnm(64, 23, 3, 5));
+  const std::string alpha = " -alpha set -channel A -fx '(i+j*64)%256/255' +channel -define tiff:alpha=associated ";
+  Make("convert " + Quote(dir.file("c.ppm")) + alpha + "-depth 8 -compress none " + Quote(dir.file("a8.tif")));
+  Make("convert " + Quote(dir.file("c.ppm")) + alpha + "-depth 16 -compress none " + Quote(dir.file("a16.tif")));
+  Make("convert " + Quote(dir.file("c.ppm")) + " -colorspace Gray" + alpha + "-depth 8 -compress none " + Quote(dir.file("g8.tif")));
+  const auto info = vltest::Run("tiffinfo " + Quote(dir.file("a8.tif")));
+  ASSERT_NE(info.output.find("assoc-alpha"), std::string::npos) << info.output;
+  const struct {
+    const char* file;
+    std::vector<std::string> variants;
+    int tolerance;  // 16 bits: the high byte here, rounded to 8 bits in the tools
+  } cases[] = {
+      {"a8.tif", {"-c none", "-c lzw:2", "-c packbits -r 5", "-B -c zip"}, 0},
+      {"a16.tif", {"-c none", "-B -c none"}, 1},
+      {"g8.tif", {"-c none", "-c lzw:2"}, 0},
+  };
+  for (const auto& c : cases) {
+    for (const std::string& o : c.variants) {
+      SCOPED_TRACE(std::string(c.file) + " " + o);
+      const std::string out = dir.file("v.tif");
+      Make("tiffcp " + o + " " + Quote(dir.file(c.file)) + " " + Quote(out));
+      const std::vector<uint8_t> ours = vltest::OurRgb(vltest::ReadBytes(out));
+      Make("convert " + Quote(out) + " -alpha off " + Quote(dir.file("flat.tif")));
+      const std::vector<uint8_t> magick = vltest::MagickRgb(dir.file("flat.tif"));
+      EXPECT_EQ(vltest::Differences(ours, magick, c.tolerance), 0u);
+      // libtiff's RGBA interface hands the products on as they are stored: they are far from it.
+      Make("tiff2rgba -n " + Quote(out) + " " + Quote(dir.file("products.tif")));
+      EXPECT_GT(vltest::MeanLevels(vltest::MagickRgb(dir.file("products.tif")), magick), 20.0);
+      if (std::string(c.file) != "a16.tif") EXPECT_EQ(vltest::Differences(ours, PillowRgbOfRgba(out), c.tolerance), 0u);
+    }
+  }
+}
+
 TEST(InteropTiffRead, OneStripLargerThanAPieceOfTheDecoder) {
   // 1.3 MB of samples in one strip: expanded a piece at a time, predictors and runs go on across
   // the pieces.
