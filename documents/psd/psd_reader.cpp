@@ -31,7 +31,9 @@ uint64_t ZeroFilledBE(std::span<const uint8_t> file, uint64_t offset, int bytes)
   return v;
 }
 
-// The header check of the reader: any failure is the one message.
+// The header check of the reader: any failure is the one message. A depth of 32 bits (floating
+// point) is a sound file whose pixels are not read: decoding refuses it as such, and its metadata
+// reads.
 struct Header {
   uint16_t channels, height, width, depth, mode;
 };
@@ -47,7 +49,7 @@ Header ReadPSDHeader(std::span<const uint8_t> file) {
   h.mode = r.u16be();
   enforce<EInvalidGraphic>(h.channels >= 1 && h.channels <= 24, psdmsg::kInvalid);
   enforce<EInvalidGraphic>(height >= 1 && height <= kMaxPSDSide && width >= 1 && width <= kMaxPSDSide, psdmsg::kInvalid);
-  enforce<EInvalidGraphic>(h.depth == 1 || h.depth == 8 || h.depth == 16, psdmsg::kInvalid);
+  enforce<EInvalidGraphic>(h.depth == 1 || h.depth == 8 || h.depth == 16 || h.depth == 32, psdmsg::kInvalid);
   enforce<EInvalidGraphic>(h.mode <= psdLab && h.mode != 5 && h.mode != 6, psdmsg::kInvalid);
   h.height = uint16_t(height);
   h.width = uint16_t(width);
@@ -253,6 +255,8 @@ void TPSDImage::Decode(std::span<const uint8_t> file) {
   const uint64_t layerLength = ZeroFilledBE(file, layout.resourcesEnd, 4);
   const uint64_t compressionAt = layout.resourcesEnd + 4 + layerLength;
   Compression = uint16_t(ZeroFilledBE(file, compressionAt, 2));
+  // Floating-point samples are not read, whatever their compression.
+  enforce<EInvalidGraphic>(Depth != 32, psdmsg::kUnsupported);
   enforce<EInvalidGraphic>(Compression <= 1, psdmsg::kInvalidData);
   DecodeImage(file, compressionAt + 2);
   WasCMYK = Mode == psdCMYK;

@@ -95,11 +95,17 @@ TEST_F(PsdRoads, FilesItCannotReadLeaveTheObjectUsable) {
   lab.mode = 9;
   vltest::PsdSpec huge;
   huge.width = huge.height = 30000;
+  // A sound file of floating-point samples, which the reader does not read: told apart from a
+  // file that is no PSD.
+  vltest::PsdSpec floats;
+  floats.depth = 32;
+  floats.data = {0x3F, 0x80, 0, 0, 0, 0, 0, 0, 0x3F, 0x80, 0, 0};
   const struct {
     vltest::Bytes data;
     const char16_t* error;
   } cases[] = {
       {vltest::BuildPsd(lab), psdmsg::kLab},
+      {vltest::BuildPsd(floats), psdmsg::kUnsupported},
       {vltest::BuildPsd(huge), vl::msg::kImageTooLarge},
       {{'8', 'B', 'P', 'S', 0, 1}, psdmsg::kInvalid},
   };

@@ -66,7 +66,7 @@ TEST(PsdReader, HeaderRefusals) {
       {"height over 16 bits", [](Bytes& f) { f[15] = 1; }, psdmsg::kInvalid},
       {"width 30001", [](Bytes& f) { f[20] = 0x75, f[21] = 0x31; }, psdmsg::kInvalid},
       {"depth 4", [](Bytes& f) { f[23] = 4; }, psdmsg::kInvalid},
-      {"depth 32", [](Bytes& f) { f[23] = 32; }, psdmsg::kInvalid},
+      {"depth 2", [](Bytes& f) { f[23] = 2; }, psdmsg::kInvalid},
       {"mode 5", [](Bytes& f) { f[25] = 5; }, psdmsg::kInvalid},
       {"mode 6", [](Bytes& f) { f[25] = 6; }, psdmsg::kInvalid},
       {"mode 10", [](Bytes& f) { f[25] = 10; }, psdmsg::kInvalid},
@@ -106,6 +106,11 @@ TEST(PsdReader, ModesAndDepthsThatDoNotFit) {
       {0, 2, 1, 0, psdmsg::kUnsupported},   // with one channel
       {2, 1, 16, 0, psdmsg::kUnsupported},  // indexed is 8 bits deep
       {1, 1, 1, 0, psdmsg::kUnsupported},   // and 1 bit is bitmap mode's
+      // 32 bits a sample (floating point) in any mode and compression: a sound file not read.
+      {3, 3, 32, 0, psdmsg::kUnsupported},
+      {1, 1, 32, 0, psdmsg::kUnsupported},
+      {4, 4, 32, 1, psdmsg::kUnsupported},
+      {3, 3, 32, 2, psdmsg::kUnsupported},
   };
   for (const Case& c : cases) {
     PsdSpec s;
@@ -397,6 +402,13 @@ TEST(PsdReader, MetaDataAloneReadsNothingAfterTheResources) {
   EXPECT_TRUE(psd.FileInfo.HasFileInfo);
   EXPECT_EQ(psd.XDPI, 0);
   EXPECT_EQ(psd.Bitmap().Width(), 0);
+  // Samples of 32 bits are not read, but the metadata of such a file is.
+  PsdSpec floats = s;
+  floats.depth = 32;
+  TPSDImage f;
+  TMemoryStream floatsIn(vltest::BuildPsd(floats));
+  f.LoadMetaDataFromStream(floatsIn);
+  EXPECT_EQ(f.FileInfo.Headline, u"Head");
   Bytes bad = vltest::BuildPsd(s);
   bad[0] = 'X';
   TMemoryStream badIn(bad);
