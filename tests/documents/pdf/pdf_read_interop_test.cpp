@@ -1,6 +1,6 @@
 // Files other software made, read as poppler and ImageMagick read them or refused by name: CMYK
 // JPEG images in img2pdf's file and in one made by hand, encrypted files and files whose cross
-// references are streams (qpdf's).
+// references are streams (qpdf's), and which of img2pdf's images are found.
 #include <gtest/gtest.h>
 
 #include "documents/pdf/pdf_images.h"
@@ -148,4 +148,35 @@ TEST(InteropPdfRead, EncryptedFilesAndCrossReferenceStreamsAreNamed) {
   reader.LoadFromBytes(vltest::ReadBytes(classic));
   EXPECT_EQ(reader.ImageCount(), 2);
   EXPECT_FALSE(reader.Encrypted());
+}
+
+TEST(InteropPdfRead, Img2pdfsJpegImagesAreFoundItsPngImagesAreNot) {
+  // What the README says of the images found: img2pdf puts a JPEG in as it is, with plain names,
+  // and keeps a PNG's predictor and palette, or its 8-bit grey, which are not read. poppler finds
+  // one image in each file.
+  REQUIRE_TOOL("convert");
+  REQUIRE_TOOL("img2pdf");
+  REQUIRE_TOOL("pdfimages");
+  vltest::TempDir dir;
+  const struct {
+    const char* source;
+    const char* make;
+    int found;
+  } cases[] = {
+      {"c.jpg", "-size 20x10 gradient:red-blue -quality 90", 1},
+      {"c.png", "-size 20x10 gradient:red-blue -depth 8", 0},
+      {"g.png", "-size 20x10 gradient:white-black -colorspace Gray -depth 8", 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.source);
+    const std::string source = dir.file(c.source), pdf = dir.file(std::string(c.source) + ".pdf");
+    Make(std::string("convert ") + c.make + " " + vltest::Quote(source));
+    Make("img2pdf -o " + vltest::Quote(pdf) + " " + vltest::Quote(source));
+    const auto list = vltest::Run("pdfimages -list " + vltest::Quote(pdf));
+    ASSERT_EQ(list.status, 0) << list.output;
+    EXPECT_NE(list.output.find("\n   1     0 image"), std::string::npos) << list.output;
+    TPDFRead reader;
+    reader.LoadFromBytes(vltest::ReadBytes(pdf));
+    EXPECT_EQ(reader.ImageCount(), c.found);
+  }
 }
