@@ -183,6 +183,30 @@ TEST(InteropTiffRead, FloatingPointSamplesAreNotReadAsIntegers) {
   }
 }
 
+TEST(InteropTiffRead, LabPagesAreRefusedByName) {
+  // ImageMagick's CIE L*a*b* page (as tiffinfo names it), in 8 and 16 bits: not read, with the
+  // message for a PhotometricInterpretation the decoder does not take.
+  REQUIRE_TOOL("convert");
+  REQUIRE_TOOL("tiffinfo");
+  vltest::TempDir dir;
+  vltest::WriteBytes(dir.file("c.ppm"), vltest::NoisePnm(17, 11, 3, 4));
+  for (const char* depth : {"8", "16"}) {
+    SCOPED_TRACE(depth);
+    const std::string out = dir.file(std::string("lab") + depth + ".tif");
+    Make("convert " + Quote(dir.file("c.ppm")) + " -colorspace Lab -depth " + depth + " -compress none " + Quote(out));
+    const auto info = vltest::Run("tiffinfo " + Quote(out));
+    ASSERT_NE(info.output.find("CIE L*a*b*"), std::string::npos) << info.output;
+    TTIFImage tif;
+    tif.LoadFromBytes(vltest::ReadBytes(out));
+    try {
+      tif.Decode();
+      ADD_FAILURE() << "decoded";
+    } catch (const EInvalidGraphic& e) {
+      EXPECT_EQ(e.Message(), tiffmsg::kPhotometricValue);
+    }
+  }
+}
+
 TEST(InteropTiffRead, BilevelOfEveryCompressionAndFillOrder) {
   REQUIRE_TOOL("tiffcp");
   REQUIRE_TOOL("convert");
