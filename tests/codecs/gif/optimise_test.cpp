@@ -1,6 +1,10 @@
 // Frame optimisation: full pictures from optimised frames and back.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
+#include <set>
+
 #include "codecs/gif/gif_image.h"
 #include "codecs/messages.h"
 #include "platform/core/limits.h"
@@ -72,6 +76,53 @@ TEST(GifUnOptimise, FramesWithTablesOfTheirOwnKeepTheirColours) {
   EXPECT_EQ(b.PixelColor(2, 2), C(0x654321));
   EXPECT_EQ(b.PixelColor(3, 2), C(0x00FF00));
   EXPECT_EQ(b.PixelFormat(), pf4bit);
+}
+
+TEST(GifUnOptimise, APictureOfMoreThan256ColoursIsReducedTo256) {
+  // Two 20 x 10 frames side by side, each of 200 colours of its own table: the picture of frame 2
+  // has 400, or 398 and the empty screen where the frames are transparent (frame 1's first pixel
+  // and frame 2's last). It keeps 256 colours, or 255 and the transparent place, each pixel near
+  // the colour drawn there.
+  std::vector<uint32_t> left, right;
+  for (uint32_t k = 0; k < 200; ++k) {
+    left.push_back(k << 16 | 40u << 8 | 200u);
+    right.push_back(40u << 16 | k << 8 | 90u);
+  }
+  for (const bool transparent : {true, false}) {
+    SCOPED_TRACE(transparent);
+    TvlGIFImage gif;
+    TGIFFrame& first = AddFrameOf(gif, 20, 10, pf8bit, left, [](int x, int y) { return y * 20 + x; });
+    first.IsTransparent = transparent;
+    first.TransColour = 0;
+    TGIFFrame& second = AddFrameOf(gif, 20, 10, pf8bit, right, [](int x, int y) { return y * 20 + x; });
+    second.ImageLeft = 20;
+    second.IsTransparent = transparent;
+    second.TransColour = 199;
+    gif.UnOptimise();
+    TGIFFrame& picture = gif.GIFImageList().GetImage(1);
+    ASSERT_EQ(picture.Bitmap().Width(), 40);
+    ASSERT_EQ(picture.Bitmap().PixelFormat(), pf8bit);
+    EXPECT_EQ(picture.IsTransparent, transparent);
+    const std::vector<TColor> colours = vltest::Colours(picture.Bitmap());
+    const std::vector<uint8_t> indices = vltest::Indices(picture.Bitmap());
+    std::set<TColor> distinct;
+    int worst = 0;
+    for (int y = 0; y < 10; ++y)
+      for (int x = 0; x < 40; ++x) {
+        const size_t at = size_t(y) * 40 + size_t(x);
+        const bool clear = transparent && ((x == 0 && y == 0) || (x == 39 && y == 9));
+        EXPECT_EQ(transparent && indices[at] == picture.TransColour, clear) << x << "," << y;
+        if (clear) continue;
+        distinct.insert(colours[at]);
+        const uint32_t drawn = x < 20 ? left[size_t(y * 20 + x)] : right[size_t(y * 20 + x - 20)];
+        const TColor shown = colours[at];
+        worst = std::max({worst, std::abs(int(GetRValue(shown)) - int(drawn >> 16)),
+                          std::abs(int(GetGValue(shown)) - int(drawn >> 8 & 0xFF)), std::abs(int(GetBValue(shown)) - int(drawn & 0xFF))});
+      }
+    EXPECT_LE(distinct.size(), transparent ? 255u : 256u);
+    EXPECT_GT(distinct.size(), 128u);
+    EXPECT_LE(worst, 8);
+  }
 }
 
 TEST(GifUnOptimise, RestoreToBackgroundClearsToTheFramesBackground) {
