@@ -192,9 +192,10 @@ TBitmapBuilder NewBitmap(const TTIFImage& page, TPixelFormat format, uint8_t fil
 }
 
 // A colour sample of a pixel whose colours are multiplied by its alpha (associated alpha), as it
-// was before: c * max / a truncated and held to max, as libtiff's readers that take the alpha
-// apart (ImageMagick, Pillow) give it; a clear pixel shows black.
-uint32_t Unmultiplied(uint32_t c, uint32_t a, uint32_t max) { return a == 0 ? 0 : std::min(max, c * max / a); }
+// was before: c * max / a rounded and held to max; a clear pixel shows black. Writers (libtiff
+// among them) store the product rounded, round(c * a / max), so rounding the quotient gives the
+// colour back where truncating it falls one level short; ImageMagick shows the same.
+uint32_t Unmultiplied(uint32_t c, uint32_t a, uint32_t max) { return a == 0 ? 0 : std::min(max, (c * max + a / 2) / a); }
 
 // A 16-bit sample at `at` of a row, by the page's byte order.
 uint32_t Sample16(const uint8_t* row, size_t at, bool bigEndian) {

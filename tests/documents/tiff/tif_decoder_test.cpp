@@ -239,15 +239,16 @@ TEST(TiffDecoder, SixteenBitsAndPredictors) {
 }
 
 TEST(TiffDecoder, ColoursMultipliedByAnAssociatedAlphaAreDividedBack) {
-  // Each colour c of alpha a as c x 255 / a, cut to an integer and held to 255; black where a is
-  // 0. By hand: 100 x 255 / 128 = 199.2, 50 x 255 / 128 = 99.6, 1 x 255 / 2 = 127.5.
+  // Each colour c of alpha a as c x 255 / a, rounded and held to 255; black where a is 0. By
+  // hand: 100 x 255 / 128 = 199.2, 50 x 255 / 128 = 99.6, 1 x 255 / 2 = 127.5, 30 x 255 / 100 =
+  // 76.5.
   const TiffBytes rgba = {100, 50, 128, 128, /**/ 1, 2, 0, 2, /**/ 9, 9, 9, 0, /**/ 200, 30, 40, 100, /**/ 7, 8, 9, 255};
   const struct {
     const char* name;
     uint64_t extra;  // ExtraSamples; 0: no tag
     std::vector<TColor> colours;
   } cases[] = {
-      {"associated", 1, {RGBColor(199, 99, 255), RGBColor(127, 255, 0), RGBColor(0, 0, 0), RGBColor(255, 76, 102),
+      {"associated", 1, {RGBColor(199, 100, 255), RGBColor(128, 255, 0), RGBColor(0, 0, 0), RGBColor(255, 77, 102),
                          RGBColor(7, 8, 9)}},
       {"unassociated", 2, {RGBColor(100, 50, 128), RGBColor(1, 2, 0), RGBColor(9, 9, 9), RGBColor(200, 30, 40), RGBColor(7, 8, 9)}},
       {"no tag", 0, {RGBColor(100, 50, 128), RGBColor(1, 2, 0), RGBColor(9, 9, 9), RGBColor(200, 30, 40), RGBColor(7, 8, 9)}},
@@ -258,7 +259,8 @@ TEST(TiffDecoder, ColoursMultipliedByAnAssociatedAlphaAreDividedBack) {
     const TBitmap b = Page(fields, {rgba})->Decode();
     for (int x = 0; x < 5; ++x) EXPECT_EQ(b.PixelColor(x, 0), c.colours[size_t(x)]) << c.name << " " << x;
   }
-  // 16 bits in either byte order: 0x4000 of 0x8000 is 0x7FFF, high byte 0x7F; grey and alpha.
+  // 16 bits in either byte order: 0x4000 of 0x8000 is 0x7FFF.8, rounded 0x8000, high byte 0x80;
+  // 0x1234 of 0x8000 is 0x2467.DC, high byte 0x24.
   for (bool be : {false, true}) {
     TiffBytes strip;
     for (const uint16_t v : {0x4000, 0x8000, 0x1234, 0x8000}) {
@@ -267,11 +269,12 @@ TEST(TiffDecoder, ColoursMultipliedByAnAssociatedAlphaAreDividedBack) {
     }
     auto fields = BasicFields(1, 1, {16, 16, 16, 16}, 1, 2);
     fields.push_back(Short(338, {1}));
-    EXPECT_EQ(Page(fields, {strip}, be)->Decode().PixelColor(0, 0), RGBColor(0x7F, 0xFF, 0x24)) << be;
+    EXPECT_EQ(Page(fields, {strip}, be)->Decode().PixelColor(0, 0), RGBColor(0x80, 0xFF, 0x24)) << be;
   }
   auto grey = BasicFields(3, 1, {8, 8}, 1, 1);
   grey.push_back(Short(338, {1}));
-  EXPECT_EQ(Row(Page(grey, {{60, 120, 3, 6, 0, 0}})->Decode(), 0, 3), (std::vector<uint8_t>{127, 127, 0}));
+  // Grey and alpha: 60 x 255 / 120 = 127.5, 3 x 255 / 6 = 127.5.
+  EXPECT_EQ(Row(Page(grey, {{60, 120, 3, 6, 0, 0}})->Decode(), 0, 3), (std::vector<uint8_t>{128, 128, 0}));
 }
 
 TEST(TiffDecoder, CmykInks) {

@@ -73,9 +73,11 @@ std::vector<uint8_t> PillowRgbOfRgba(const std::string& path) {
 
 TEST(InteropTiffRead, ColoursMultipliedByTheirAlphaAreShownAsTheyWere) {
   // ImageMagick writes associated alpha (ExtraSamples 1) with every colour multiplied by an alpha
-  // running from clear to opaque; read without the alpha, the colours are what ImageMagick and
-  // Pillow take out of the file (they undo the product alike, truncating), not the products, which
-  // are up to 254 levels darker.
+  // running from clear to opaque; read without the alpha, the colours are what ImageMagick takes
+  // out of the file: it rounds the quotient as we do, but on 16 bits and then again to 8, so an
+  // exact half can land a level away (13 values of 4,416 here; truncating would miss about half
+  // of them). Pillow truncates (and does not open grey with associated alpha): a level at most.
+  // The products libtiff hands on are up to 254 levels darker.
   REQUIRE_TOOL("tiffcp");
   REQUIRE_TOOL("tiff2rgba");
   REQUIRE_TOOL("convert");
@@ -91,11 +93,11 @@ TEST(InteropTiffRead, ColoursMultipliedByTheirAlphaAreShownAsTheyWere) {
   const struct {
     const char* file;
     std::vector<std::string> variants;
-    int tolerance;  // 16 bits: the high byte here, rounded to 8 bits in the tools
+    bool eightBits;  // 16 bits: the high byte here, rounded to 8 bits in the tools
   } cases[] = {
-      {"a8.tif", {"-c none", "-c lzw:2", "-c packbits -r 5", "-B -c zip"}, 0},
-      {"a16.tif", {"-c none", "-B -c none"}, 1},
-      {"g8.tif", {"-c none", "-c lzw:2"}, 0},
+      {"a8.tif", {"-c none", "-c lzw:2", "-c packbits -r 5", "-B -c zip"}, true},
+      {"a16.tif", {"-c none", "-B -c none"}, false},
+      {"g8.tif", {"-c none", "-c lzw:2"}, true},
   };
   for (const auto& c : cases) {
     for (const std::string& o : c.variants) {
@@ -105,11 +107,12 @@ TEST(InteropTiffRead, ColoursMultipliedByTheirAlphaAreShownAsTheyWere) {
       const std::vector<uint8_t> ours = vltest::OurRgb(vltest::ReadBytes(out));
       Make("convert " + Quote(out) + " -alpha off " + Quote(dir.file("flat.tif")));
       const std::vector<uint8_t> magick = vltest::MagickRgb(dir.file("flat.tif"));
-      EXPECT_EQ(vltest::Differences(ours, magick, c.tolerance), 0u);
+      EXPECT_EQ(vltest::Differences(ours, magick, 1), 0u);
+      if (c.eightBits) EXPECT_LT(vltest::Differences(ours, magick, 0), ours.size() / 100);
       // libtiff's RGBA interface hands the products on as they are stored: they are far from it.
       Make("tiff2rgba -n " + Quote(out) + " " + Quote(dir.file("products.tif")));
       EXPECT_GT(vltest::MeanLevels(vltest::MagickRgb(dir.file("products.tif")), magick), 20.0);
-      if (std::string(c.file) != "a16.tif") EXPECT_EQ(vltest::Differences(ours, PillowRgbOfRgba(out), c.tolerance), 0u);
+      if (std::string(c.file) == "a8.tif") EXPECT_EQ(vltest::Differences(ours, PillowRgbOfRgba(out), 1), 0u);
     }
   }
 }
