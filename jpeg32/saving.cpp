@@ -4,12 +4,12 @@
 
 #include "jpeg32/jpeg32_messages.h"
 #include "jpeg32/vl_jpeg32.h"
-#include "metadata/jpeg/jpeg_segments.h"
 #include "metadata/jpeg/metadata_segments.h"
 #include "metadata/jpeg/side_files.h"
 #include "platform/core/exceptions.h"
 #include "platform/core/files.h"
 #include "platform/core/vl_utils.h"
+#include "platform/graphics/jpeg/jpeg_segments.h"
 
 namespace vl::jpeg32 {
 

@@ -2,9 +2,9 @@
 #include <algorithm>
 #include <optional>
 
-#include "metadata/jpeg/jpeg_segments.h"
 #include "metadata/jpeg/side_files.h"
 #include "platform/core/files.h"
+#include "platform/graphics/jpeg/jpeg_segments.h"
 
 namespace vl {
 namespace {

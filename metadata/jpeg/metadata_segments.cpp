@@ -6,7 +6,6 @@
 
 #include "metadata/be_memory_stream.h"
 #include "metadata/iptc/app14_segment.h"
-#include "metadata/jpeg/jpeg_segments.h"
 #include "metadata/value_conversions.h"
 #include "metadata/xmp/xmp_packet.h"
 #include "platform/core/exceptions.h"
@@ -14,6 +13,7 @@
 #include "platform/core/numbers.h"
 #include "platform/core/strings.h"
 #include "platform/graphics/jpeg/jpeg_image.h"
+#include "platform/graphics/jpeg/jpeg_segments.h"
 #include "platform/graphics/stretch.h"
 
 namespace vl::jpeg {

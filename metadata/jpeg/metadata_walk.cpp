@@ -8,12 +8,12 @@
 
 #include "metadata/be_memory_stream.h"
 #include "metadata/iptc/app14_segment.h"
-#include "metadata/jpeg/jpeg_segments.h"
 #include "metadata/jpeg/metadata_segments.h"
 #include "metadata/xmp/xmp_packet.h"
 #include "platform/core/byte_reader.h"
 #include "platform/core/exceptions.h"
 #include "platform/core/numbers.h"
+#include "platform/graphics/jpeg/jpeg_segments.h"
 
 namespace vl::jpeg {
 namespace {

@@ -1,4 +1,4 @@
-#include "metadata/jpeg/jpeg_segments.h"
+#include "platform/graphics/jpeg/jpeg_segments.h"
 
 #include "platform/core/byte_reader.h"
 

@@ -1,6 +1,7 @@
 // The marker structure of a JPEG file, walked the same way by the metadata reader, the metadata
-// writer and the trailing-data cut: markers found after FF (fill bytes skipped), every length
-// checked against the data, entropy-coded data scanned only where a scan stands.
+// writer, the trailing-data cut and the decoders' count of the scans against their data: markers
+// found after FF (fill bytes skipped), every length checked against the data, entropy-coded data
+// scanned only where a scan stands.
 #pragma once
 
 #include <cstddef>
