@@ -13,6 +13,7 @@
 #include "platform/core/strings.h"
 #include "platform/graphics/graphics_messages.h"
 #include "platform/graphics/jpeg/jpeg_destination.h"
+#include "platform/graphics/jpeg/jpeg_scans.h"
 
 namespace vl::jpeg32 {
 
@@ -55,7 +56,9 @@ void JpegResetErrorMgr(j_common_ptr cinfo) {
 
 void JpegProgressMonitor(j_common_ptr cinfo) {
   TJpegContext& ctx = ContextOf(cinfo);
-  if (cinfo->is_decompressor && reinterpret_cast<j_decompress_ptr>(cinfo)->input_scan_number > kMaxScans)
+  // The walk before the decode has counted the scans already; this holds should the codec meet a
+  // scan the walk did not.
+  if (cinfo->is_decompressor && reinterpret_cast<j_decompress_ptr>(cinfo)->input_scan_number > vl::kMaxScans)
     StopWith(ctx, vl::msg::kJpegTooManyScans);
   if (!ctx.instance) return;
   const uint32_t now = TJpegCodecAccess::Now(*ctx.instance);

@@ -69,10 +69,6 @@ struct TJpegContext {
   void CreateCompress(const TvlJpeg* progressTo, std::vector<uint8_t>& out);
 };
 
-// The most scans a decode takes: every scan of a progressive file is a pass over all of its
-// coefficients, so a small file of thousands of tiny scans would keep the decoder busy for long.
-inline constexpr int kMaxScans = 500;
-
 // One row of the codec's CMYK output (four bytes a pixel, the inks inverted as Adobe stores them)
 // as blue, green, red.
 void JpegCMYKToRGB(const uint8_t* cmyk, uint8_t* bgr, int width);

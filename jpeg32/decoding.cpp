@@ -13,7 +13,7 @@
 #include "platform/core/limits.h"
 #include "platform/core/numbers.h"
 #include "platform/graphics/graphics_messages.h"
-#include "platform/graphics/jpeg/jpeg_codec.h"
+#include "platform/graphics/jpeg/jpeg_scans.h"
 
 namespace vl::jpeg32 {
 namespace {
@@ -228,8 +228,9 @@ void TvlJpeg::Decode(DecodeRun& run) const {
   const TPixelFormat pf = quantised || d.out_color_space == JCS_GRAYSCALE ? pf8bit : pf24bit;
   enforce<EJPEG>(ImageSizeAllowed(width, height) && RowStride(width, pf) * uint64_t(height) <= MaxDecodedBytes(),
                  vl::msg::kJpegTooLarge);
-  // A small file claiming a large image decodes only when its data can reach (half) the pixels.
-  enforce<EJPEG>(ClaimFitsData(uint64_t(d.image_width) * d.image_height, ReachablePixels(d)), vl::msg::kJpegDataTooShort);
+  // A small file claiming a large image, or many passes over it, decodes only when its data can
+  // carry them; a progressive display passes over the whole output after each scan.
+  CheckScansAgainstData(HeldData(), d, d.buffered_image);
 
   run.bitmap = std::make_unique<TBMPImage>(width, height, pf);
   TBMPImage& bitmap = *run.bitmap;

@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "platform/core/strings.h"
+#include "platform/graphics/graphics_messages.h"
 #include "tests/jpeg32/jpeg32_testing.h"
 #include "tests/support/testing.h"
 
@@ -185,5 +186,40 @@ TEST(InteropJpeg32, DecodesAsDjpegWithTheSameSettings) {
     const TBitmap ours = Decoded(j);
     const TBitmap theirs = vltest::ToolPixels("djpeg " + c.options + " -pnm " + vltest::Quote(c.path));
     EXPECT_TRUE(vltest::NearBitmap(ours, theirs, 0)) << c.what;
+  }
+}
+
+// Progressive files of the tools, of more than 2^20 pixels and up to 92 scans, decode as djpeg
+// decodes them with the class's settings (floating-point DCT; grey output quantised), and so do
+// those of cjpeg's script and of 92 scans shown scan by scan. A flat page reads as well; shown
+// scan by scan, its ten passes over the whole image stand out of proportion to the two bits a
+// block its data holds, and it is refused.
+TEST(InteropJpeg32, ProgressiveFilesOfTheToolsDecodeAsDjpegDecodesThem) {
+  REQUIRE_TOOL("convert");
+  REQUIRE_TOOL("cjpeg");
+  REQUIRE_TOOL("jpegtran");
+  REQUIRE_TOOL("djpeg");
+  vltest::TempDir dir;
+  for (const vltest::ToolJpeg& f : vltest::ProgressiveToolJpegs(dir)) {
+    const TBitmap theirs =
+        vltest::ToolPixels("djpeg -dct float " + std::string(f.grey ? "-colors 236 " : "") + "-pnm " + vltest::Quote(f.path));
+    EXPECT_GT(uint64_t(theirs.Width()) * uint64_t(theirs.Height()), uint64_t(1) << 20);
+    const bool shown = f.name == "cjpeg" || f.name == "jpegtran 92 scans" || f.name == "cjpeg flat page";
+    for (const bool display : shown ? std::vector<bool>{false, true} : std::vector<bool>{false}) {
+      SCOPED_TRACE(f.name + (display ? ", shown scan by scan" : ""));
+      Jpeg32 j;
+      j.SetProgressiveDisplay(display);
+      Read(j, vltest::ReadBytes(f.path));
+      EXPECT_TRUE(j.ProgressiveEncoding());
+      const bool refused = display && f.name == "cjpeg flat page";
+      try {
+        const TBitmap ours = Decoded(j);
+        EXPECT_FALSE(refused);
+        EXPECT_TRUE(vltest::NearBitmap(ours, theirs, 0));
+      } catch (const EJPEG& e) {
+        EXPECT_TRUE(refused);
+        EXPECT_EQ(e.Message(), vl::msg::kJpegDataTooShort);
+      }
+    }
   }
 }

@@ -108,6 +108,28 @@ TEST_F(JpegRoads, UnreadableDataLeavesNoImage) {
   EXPECT_EQ(vltest::Text(get(u"Width").value), u"0");
 }
 
+// A progressive file whose scans pass over far more blocks than their data could code is refused
+// with the decoder's text when its pixels are read, in either library; its count, size and
+// metadata, which need no pixels, read as ever.
+TEST_F(JpegRoads, ScansOutOfProportionToTheirDataFailOnlyTheRead) {
+  const std::string path = vltest::DataPath("jpeg/malformed/eob-refinements-in-498-scans.jpg");
+  const Bytes hostile = vltest::ReadBytes(path);
+  EXPECT_EQ(call(u"ReadVariant", {Variant::Bytes(hostile)}).description, vl::msg::kJpegDataTooShort);
+  EXPECT_EQ(vltest::Text(get(u"Width").value), u"0");
+  EXPECT_EQ(vltest::Text(call(u"ImageCountBinary", {Variant::Bytes(hostile)}).value), u"1");
+  ASSERT_EQ(call(u"GetDimensionsBin", {Variant::Bytes(hostile)}).hr, com::S_OK);
+  EXPECT_EQ(vltest::Text(get(u"ReadWidth").value), u"2048");
+  EXPECT_EQ(vltest::Text(get(u"ReadHeight").value), u"2048");
+  ASSERT_EQ(call(u"ReadMetaData", {Variant::String(W(path))}).hr, com::S_OK);
+  EXPECT_EQ(m().FOriginalImageWidth, 2048);
+  EXPECT_EQ(m().FOriginalImageHeight, 2048);
+  // As many passes as the data carries read.
+  ASSERT_EQ(call(u"ReadVariant", {Variant::Bytes(vltest::ReadBytes(vltest::DataPath("jpeg/malformed/scan-work-at-the-bound.jpg")))}).hr,
+            com::S_OK);
+  EXPECT_EQ(vltest::Text(get(u"Width").value), u"2048");
+  EXPECT_EQ(vltest::Text(get(u"Height").value), u"1024");
+}
+
 TEST_F(JpegRoads, WriteTakesTheOutputSettingsAndCopiesOfTheRecords) {
   vltest::TempDir dir;
   ASSERT_EQ(call(u"ReadVariant", {Variant::Bytes(RichJpeg())}).hr, com::S_OK);

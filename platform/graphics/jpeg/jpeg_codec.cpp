@@ -18,13 +18,11 @@
 #include "platform/core/memory.h"
 #include "platform/graphics/graphics_messages.h"
 #include "platform/graphics/jpeg/jpeg_destination.h"
+#include "platform/graphics/jpeg/jpeg_scans.h"
 
 namespace vl {
 namespace {
 
-// Every scan of a progressive stream is a pass over the whole coefficient buffer: a small file of
-// thousands of tiny scans would keep the decoder busy for minutes. Real encoders write about ten.
-constexpr int kMaxScans = 500;
 // Rows handed to the library per call.
 constexpr int kRowBatch = 16;
 // Rows still decoded after the data has ended, before the rest is filled: past the row where the
@@ -51,6 +49,8 @@ void CountWarning(j_common_ptr cinfo, int level) {
 }
 void DropOutput(j_common_ptr) {}
 
+// More scans than a decode takes stop the decoder. The walk before the decode has counted them
+// already; this holds should the decoder meet a scan the walk did not.
 void WatchScans(j_common_ptr cinfo) {
   if (!cinfo->is_decompressor) return;
   if (reinterpret_cast<j_decompress_ptr>(cinfo)->input_scan_number <= kMaxScans) return;
@@ -297,16 +297,6 @@ bool IsGreyRamp(const std::vector<TRGBQuad>& palette) {
 
 }  // namespace
 
-uint64_t ReachablePixels(const jpeg_decompress_struct& c) {
-  uint64_t blocks = 0;
-  for (int i = 0; i < c.num_components; ++i)
-    blocks += uint64_t(c.comp_info[i].width_in_blocks) * uint64_t(c.comp_info[i].height_in_blocks);
-  const uint64_t pixels = uint64_t(c.image_width) * uint64_t(c.image_height);
-  const uint64_t bits = uint64_t(c.src->bytes_in_buffer) * 8;
-  if (blocks == 0 || bits >= blocks) return pixels;
-  return pixels / blocks * bits + pixels % blocks * bits / blocks;
-}
-
 TJPEGHeader ReadJPEGHeader(std::span<const uint8_t> data) {
   Decompressor d(data);
   d.Run(&Decompressor::OpenStep);
@@ -329,7 +319,7 @@ TBitmap DecodeJPEG(std::span<const uint8_t> data, const TJPEGDecodeOptions& opti
   const TPixelFormat pf = grey || quantize ? pf8bit : pf24bit;
   const bool fits = ImageSizeAllowed(width, height) && RowStride(width, pf) * uint64_t(height) <= MaxDecodedBytes();
   enforce<EJPEG>(fits, msg::kJpegTooLarge);
-  enforce<EJPEG>(ClaimFitsData(uint64_t(width) * uint64_t(height), ReachablePixels(c)), msg::kJpegDataTooShort);
+  CheckScansAgainstData(data, c, false);
 
   if (cmyk) {
     c.out_color_space = JCS_CMYK;

@@ -10,8 +10,6 @@
 
 #include "platform/graphics/bitmap.h"
 
-struct jpeg_decompress_struct;
-
 namespace vl {
 
 // What the frame header of a JPEG stream says.
@@ -39,13 +37,6 @@ struct TJPEGEncodeOptions {
   bool Progressive = false;
 };
 
-// The most pixels the scan data of a decompressor that has read its header can reach, for the
-// claims check of limits.h (ClaimFitsData). Every scan that covers a block spends at least one bit
-// on it (its DC difference, or an arithmetic decision), and the scan data is at most what follows
-// the first scan's header; a frame of B blocks and P pixels thus reaches at most 8 x bytes x P / B
-// pixels. The source must be a memory source.
-uint64_t ReachablePixels(const jpeg_decompress_struct& c);
-
 // Reads the headers up to the first scan. EJPEG when the data is no JPEG or is damaged there.
 TJPEGHeader ReadJPEGHeader(std::span<const uint8_t> data);
 
@@ -53,9 +44,8 @@ TJPEGHeader ReadJPEGHeader(std::span<const uint8_t> data);
 // palette, a colour or CMYK image 24 bits. Damaged entropy-coded data decodes as far as it goes
 // (the rest grey), as viewers show it; once the data of a single-scan image has ended, the rows
 // after it are filled with that grey instead of being decoded. EJPEG for data that cannot be
-// decoded at all, for a size beyond the caps, and for an image of more than 2^20 pixels whose
-// scan data cannot reach half of it, at one bit for each 8 x 8 block, "JPEG data is too short
-// for the image size" (both checked before anything is allocated; see ClaimFitsData).
+// decoded at all, for a size beyond the caps, and for scans that claim more than their data can
+// carry (both checked before anything is allocated; see CheckScansAgainstData).
 TBitmap DecodeJPEG(std::span<const uint8_t> data, const TJPEGDecodeOptions& options);
 
 // A complete JPEG file: SOI, the 18-byte JFIF APP0 (density unit 0, 1 x 1), tables, frame,

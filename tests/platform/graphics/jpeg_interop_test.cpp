@@ -130,3 +130,23 @@ TEST(InteropJpeg, DataThatEndsEarlyDecodesAsDjpegDecodesIt) {
     EXPECT_TRUE(vltest::NearBitmap(OurRead(cut).Bitmap(), vltest::ParsePnm(r.output), 0));
   }
 }
+
+// Progressive files of the tools, of more than 2^20 pixels and up to 92 scans, read exactly as
+// libjpeg-turbo's djpeg reads them; so does a flat page, whose scans pass over far more blocks for
+// each bit of their data than a photograph's.
+TEST(InteropJpeg, ProgressiveFilesOfTheToolsReadAsDjpegReadsThem) {
+  REQUIRE_TOOL("convert");
+  REQUIRE_TOOL("cjpeg");
+  REQUIRE_TOOL("jpegtran");
+  REQUIRE_TOOL("djpeg");
+  vltest::TempDir dir;
+  for (const vltest::ToolJpeg& f : vltest::ProgressiveToolJpegs(dir)) {
+    SCOPED_TRACE(f.name);
+    TJPEGImage ours = OurRead(f.path);
+    EXPECT_TRUE(ours.ProgressiveEncoding());
+    EXPECT_EQ(ours.Grayscale(), f.grey);
+    const TBitmap theirs = vltest::ToolPixels("djpeg -pnm " + vltest::Quote(f.path));
+    EXPECT_GT(uint64_t(theirs.Width()) * uint64_t(theirs.Height()), uint64_t(1) << 20);
+    EXPECT_TRUE(vltest::NearBitmap(ours.Bitmap(), theirs, 0));
+  }
+}

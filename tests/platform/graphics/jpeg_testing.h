@@ -135,4 +135,53 @@ inline vl::TBitmap ToolPixels(const std::string& command) {
   return ParsePnm(r.output);
 }
 
+// Progressive JPEG files as the tools write them: a picture with the detail of a photograph (a
+// plasma fractal, 1536 x 1024, more than 2^20 pixels) made progressive by cjpeg (in colour, in
+// grey, with a restart marker in every row of blocks), by ImageMagick, by jpegtran with a script
+// of 92 scans and with arithmetic coding; and a flat white page of 2048 x 2048 by cjpeg, whose
+// scans cover far more blocks for each bit of their data than a photograph's. Needs convert,
+// cjpeg and jpegtran.
+struct ToolJpeg {
+  std::string name;
+  std::string path;
+  bool grey;
+};
+inline std::vector<ToolJpeg> ProgressiveToolJpegs(const TempDir& dir) {
+  const std::string photo = Quote(dir.file("photo.ppm")), page = Quote(dir.file("page.ppm"));
+  const std::string baseline = Quote(dir.file("baseline.jpg")), script = dir.file("scans.txt");
+  EXPECT_EQ(Run("convert -seed 7 -size 1536x1024 plasma:fractal " + photo).status, 0);
+  EXPECT_EQ(Run("convert -size 2048x2048 xc:white " + page).status, 0);
+  EXPECT_EQ(Run("cjpeg -quality 90 -outfile " + baseline + " " + photo).status, 0);
+  // The DC coefficients in two steps, and every AC coefficient up to 29 of each component in a
+  // scan of its own.
+  std::string scans = "0 1 2: 0 0 0 1;\n";
+  for (int c = 0; c < 3; ++c) {
+    for (int k = 1; k < 30; ++k) scans += std::to_string(c) + ": " + std::to_string(k) + " " + std::to_string(k) + " 0 0;\n";
+    scans += std::to_string(c) + ": 30 63 0 0;\n";
+  }
+  scans += "0 1 2: 0 0 1 0;\n";
+  WriteBytes(script, std::vector<uint8_t>(scans.begin(), scans.end()));
+  const auto out = [&dir](const char* name) { return dir.file(name); };
+  const std::vector<ToolJpeg> files = {
+      {"cjpeg", out("cjpeg.jpg"), false},
+      {"cjpeg grey", out("cjpeg-grey.jpg"), true},
+      {"cjpeg with restarts", out("cjpeg-restarts.jpg"), false},
+      {"cjpeg flat page", out("cjpeg-page.jpg"), false},
+      {"ImageMagick", out("magick.jpg"), false},
+      {"jpegtran 92 scans", out("jpegtran-scans.jpg"), false},
+      {"jpegtran arithmetic", out("jpegtran-arithmetic.jpg"), false},
+  };
+  const std::string commands[] = {
+      "cjpeg -quality 85 -progressive -outfile " + Quote(files[0].path) + " " + photo,
+      "cjpeg -grayscale -progressive -outfile " + Quote(files[1].path) + " " + photo,
+      "cjpeg -progressive -restart 1 -outfile " + Quote(files[2].path) + " " + photo,
+      "cjpeg -progressive -outfile " + Quote(files[3].path) + " " + page,
+      "convert " + photo + " -quality 85 -interlace JPEG " + Quote(files[4].path),
+      "jpegtran -scans " + Quote(script) + " -outfile " + Quote(files[5].path) + " " + baseline,
+      "jpegtran -arithmetic -progressive -outfile " + Quote(files[6].path) + " " + baseline,
+  };
+  for (const std::string& command : commands) EXPECT_EQ(Run(command).status, 0) << command;
+  return files;
+}
+
 }  // namespace vltest

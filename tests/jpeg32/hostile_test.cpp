@@ -1,0 +1,57 @@
+// The hostile files of tests/data/jpeg/malformed/ (made by make_malformed.py) through the 32-bit
+// class, with and without the scan-by-scan display: each gives its exact error in every
+// configuration when the pixels are needed, while its size still reads.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "platform/graphics/graphics_messages.h"
+#include "tests/jpeg32/jpeg32_testing.h"
+#include "tests/support/testing.h"
+
+using namespace vl;
+using namespace jpeg32test;
+
+TEST(Jpeg32Hostile, EachFileGivesItsOwnError) {
+  struct Case {
+    const char* file;
+    int width, height;
+    const char16_t* message;         // "" when the file decodes
+    const char16_t* displayMessage;  // the same with ProgressiveDisplay
+  } cases[] = {
+      {"eob-runs-in-498-scans.jpg", 2048, 2048, msg::kJpegDataTooShort, msg::kJpegDataTooShort},
+      {"eob-refinements-in-498-scans.jpg", 2048, 2048, msg::kJpegDataTooShort, msg::kJpegDataTooShort},
+      {"eob-runs-in-colour-scans.jpg", 1024, 1024, msg::kJpegDataTooShort, msg::kJpegDataTooShort},
+      {"padding-after-eoi.jpg", 2048, 2048, msg::kJpegDataTooShort, msg::kJpegDataTooShort},
+      {"comments-between-scans.jpg", 2048, 2048, msg::kJpegDataTooShort, msg::kJpegDataTooShort},
+      {"501-scans.jpg", 16, 16, msg::kJpegTooManyScans, msg::kJpegTooManyScans},
+      // The display passes over all 32,768 blocks after each of the 48 scans as well, at four
+      // passes of a scan a block: 6.3 million passes more than the 1.6 million its data carries.
+      {"scan-work-at-the-bound.jpg", 2048, 1024, u"", msg::kJpegDataTooShort},
+      {"scan-work-past-the-bound.jpg", 2048, 1024, msg::kJpegDataTooShort, msg::kJpegDataTooShort},
+  };
+  for (const Case& c : cases) {
+    for (const bool display : {false, true}) {
+      SCOPED_TRACE(testing::Message() << c.file << (display ? ", shown scan by scan" : ""));
+      Jpeg32 j;
+      j.SetProgressiveDisplay(display);
+      Read(j, vltest::ReadBytes(vltest::DataPath(std::string("jpeg/malformed/") + c.file)));
+      // The size and the scaled size need no pixels.
+      EXPECT_EQ(j.Width(), c.width);
+      EXPECT_EQ(j.Height(), c.height);
+      EXPECT_TRUE(j.ProgressiveEncoding());
+      j.SetScale(jsHalf);
+      EXPECT_EQ(j.Width(), c.width / 2);
+      j.SetScale(jsFullSize);
+      std::u16string message;
+      try {
+        const TBitmap b = Decoded(j);
+        EXPECT_EQ(b.Width(), c.width);
+        EXPECT_EQ(b.Height(), c.height);
+      } catch (const EJPEG& e) {
+        message = e.Message();
+      }
+      EXPECT_EQ(message, display ? c.displayMessage : c.message);
+    }
+  }
+}
