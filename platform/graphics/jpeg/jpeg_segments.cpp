@@ -1,5 +1,7 @@
 #include "platform/graphics/jpeg/jpeg_segments.h"
 
+#include <cstring>
+
 #include "platform/core/byte_reader.h"
 
 namespace vl::jpeg {
@@ -33,9 +35,21 @@ Step NextSegment(std::span<const uint8_t> data, size_t pos, Segment& segment) {
   return Step::End;
 }
 
+namespace {
+
+// The first FF at or after pos, or the size of the data. Entropy-coded data is most of a file,
+// and every decode walks it: memchr passes over it many bytes at a time.
+size_t NextFF(std::span<const uint8_t> data, size_t pos) {
+  if (pos >= data.size()) return data.size();
+  const std::span<const uint8_t> rest = data.subspan(pos);
+  const void* found = std::memchr(rest.data(), 0xFF, rest.size());
+  return found ? pos + size_t(static_cast<const uint8_t*>(found) - rest.data()) : data.size();
+}
+
+}  // namespace
+
 size_t EntropyEnd(std::span<const uint8_t> data, size_t pos) {
-  for (size_t i = pos; i + 1 < data.size(); ++i) {
-    if (data[i] != 0xFF) continue;
+  for (size_t i = NextFF(data, pos); i + 1 < data.size(); i = NextFF(data, i + 1)) {
     const uint8_t next = data[i + 1];
     if (next == 0x00 || next == 0xFF || (next >= 0xD0 && next <= 0xD7)) continue;
     return i;
