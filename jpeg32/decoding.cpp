@@ -101,6 +101,12 @@ bool InputComplete(TJpegContext& ctx) {
   return complete;
 }
 
+// The scans not shown, read into the coefficients without an output pass.
+void ConsumeRestOfInput(TJpegContext& ctx, void*) {
+  while (!jpeg_input_complete(&ctx.d))
+    if (jpeg_consume_input(&ctx.d) == JPEG_SUSPENDED) break;
+}
+
 }  // namespace
 
 void JpegCMYKToRGB(const uint8_t* cmyk, uint8_t* bgr, int width) {
@@ -229,8 +235,9 @@ void TvlJpeg::Decode(DecodeRun& run) const {
   enforce<EJPEG>(ImageSizeAllowed(width, height) && RowStride(width, pf) * uint64_t(height) <= MaxDecodedBytes(),
                  vl::msg::kJpegTooLarge);
   // A small file claiming a large image, or many passes over it, decodes only when its data can
-  // carry them; a progressive display passes over the whole output after each scan.
-  CheckScansAgainstData(HeldData(), d, d.buffered_image);
+  // carry them. Showing a scan passes over the whole output: the display shows as many scans as
+  // the data pays for, then takes the rest of the input at once for the last pass.
+  uint64_t shows = CheckScansAgainstData(HeldData(), d);
 
   run.bitmap = std::make_unique<TBMPImage>(width, height, pf);
   TBMPImage& bitmap = *run.bitmap;
@@ -250,10 +257,16 @@ void TvlJpeg::Decode(DecodeRun& run) const {
     // Rows are as wide as the bitmap's: anything else is a conversion the codec does not offer.
     enforce<EJPEG>(d.output_components == (cmyk ? 4 : pf == pf8bit ? 1 : 3),
                    msg::kJpegError + IntToStr(JERR_CONVERSION_NOTIMPL));
+    bool shown = false;
     if (d.buffered_image) {
-      for (bool first = true; !InputComplete(ctx); first = false) {
+      for (; !InputComplete(ctx); --shows) {
+        if (shows == 0) {
+          ctx.Run(ConsumeRestOfInput);
+          break;
+        }
         ctx.Run([](TJpegContext& c, void*) { jpeg_start_output(&c.d, c.d.input_scan_number); });
-        if (first) takeColourMap();
+        if (!shown) takeColourMap();
+        shown = true;
         ctx.Run(ReadRows, &target);
         ctx.Run([](TJpegContext& c, void*) { jpeg_finish_output(&c.d); });
       }
@@ -266,7 +279,7 @@ void TvlJpeg::Decode(DecodeRun& run) const {
       }
       ctx.Run([](TJpegContext& c, void*) { jpeg_start_output(&c.d, c.d.input_scan_number); });
     }
-    if (!d.buffered_image || d.two_pass_quantize) takeColourMap();
+    if (!d.buffered_image || d.two_pass_quantize || !shown) takeColourMap();
     ctx.Run(ReadRows, &target);
   } catch (const EAbort&) {
     aborted = true;  // the rows decoded so far stay

@@ -25,12 +25,14 @@ TEST(Jpeg32Hostile, EachFileGivesItsOwnError) {
       {"padding-after-eoi.jpg", 2048, 2048, msg::kJpegDataTooShort, msg::kJpegDataTooShort},
       {"comments-between-scans.jpg", 2048, 2048, msg::kJpegDataTooShort, msg::kJpegDataTooShort},
       {"501-scans.jpg", 16, 16, msg::kJpegTooManyScans, msg::kJpegTooManyScans},
-      // The display passes over all 32,768 blocks after each of the 48 scans as well, at four
-      // passes of a scan a block: 6.3 million passes more than the 1.6 million its data carries.
-      {"scan-work-at-the-bound.jpg", 2048, 1024, u"", msg::kJpegDataTooShort},
+      // Shown scan by scan, an output pass over all 32,768 blocks after each of its 48 scans
+      // would cost four times what its data carries: the display shows none of them and decodes
+      // the last pass alone, to the same pixels.
+      {"scan-work-at-the-bound.jpg", 2048, 1024, u"", u""},
       {"scan-work-past-the-bound.jpg", 2048, 1024, msg::kJpegDataTooShort, msg::kJpegDataTooShort},
   };
   for (const Case& c : cases) {
+    TBitmap plain;  // decoded without the display
     for (const bool display : {false, true}) {
       SCOPED_TRACE(testing::Message() << c.file << (display ? ", shown scan by scan" : ""));
       Jpeg32 j;
@@ -48,6 +50,10 @@ TEST(Jpeg32Hostile, EachFileGivesItsOwnError) {
         const TBitmap b = Decoded(j);
         EXPECT_EQ(b.Width(), c.width);
         EXPECT_EQ(b.Height(), c.height);
+        if (display)
+          EXPECT_TRUE(vltest::NearBitmap(b, plain, 0));
+        else
+          plain = b;
       } catch (const EJPEG& e) {
         message = e.Message();
       }

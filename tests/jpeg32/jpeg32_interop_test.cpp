@@ -8,7 +8,6 @@
 #include <sstream>
 
 #include "platform/core/strings.h"
-#include "platform/graphics/graphics_messages.h"
 #include "tests/jpeg32/jpeg32_testing.h"
 #include "tests/support/testing.h"
 
@@ -191,9 +190,9 @@ TEST(InteropJpeg32, DecodesAsDjpegWithTheSameSettings) {
 
 // Progressive files of the tools, of more than 2^20 pixels and up to 92 scans, decode as djpeg
 // decodes them with the class's settings (floating-point DCT; grey output quantised), and so do
-// those of cjpeg's script and of 92 scans shown scan by scan. A flat page reads as well; shown
-// scan by scan, its ten passes over the whole image stand out of proportion to the two bits a
-// block its data holds, and it is refused.
+// those of cjpeg's script and of 92 scans shown scan by scan. A flat page reads as well, shown
+// scan by scan too: its data, two bits a block, pays for fewer passes over the whole image than
+// its ten scans would show, and the display shows what it pays for before the last pass.
 TEST(InteropJpeg32, ProgressiveFilesOfTheToolsDecodeAsDjpegDecodesThem) {
   REQUIRE_TOOL("convert");
   REQUIRE_TOOL("cjpeg");
@@ -211,15 +210,28 @@ TEST(InteropJpeg32, ProgressiveFilesOfTheToolsDecodeAsDjpegDecodesThem) {
       j.SetProgressiveDisplay(display);
       Read(j, vltest::ReadBytes(f.path));
       EXPECT_TRUE(j.ProgressiveEncoding());
-      const bool refused = display && f.name == "cjpeg flat page";
-      try {
-        const TBitmap ours = Decoded(j);
-        EXPECT_FALSE(refused);
-        EXPECT_TRUE(vltest::NearBitmap(ours, theirs, 0));
-      } catch (const EJPEG& e) {
-        EXPECT_TRUE(refused);
-        EXPECT_EQ(e.Message(), vl::msg::kJpegDataTooShort);
-      }
+      EXPECT_TRUE(vltest::NearBitmap(Decoded(j), theirs, 0));
+    }
+  }
+}
+
+// The camera photographs made progressive by the tools decode as djpeg decodes them with the
+// class's settings, shown scan by scan or not.
+TEST(InteropJpeg32, ProgressiveCameraPhotosDecodeAsDjpegDecodesThem) {
+  REQUIRE_TOOL("convert");
+  REQUIRE_TOOL("cjpeg");
+  REQUIRE_TOOL("jpegtran");
+  REQUIRE_TOOL("djpeg");
+  vltest::TempDir dir;
+  for (const vltest::ToolJpeg& f : vltest::ProgressiveCameraJpegs(dir)) {
+    const TBitmap theirs = vltest::ToolPixels("djpeg -dct float -pnm " + vltest::Quote(f.path));
+    for (const bool display : {false, true}) {
+      SCOPED_TRACE(f.name + (display ? ", shown scan by scan" : ""));
+      Jpeg32 j;
+      j.SetProgressiveDisplay(display);
+      Read(j, vltest::ReadBytes(f.path));
+      EXPECT_TRUE(j.ProgressiveEncoding());
+      EXPECT_TRUE(vltest::NearBitmap(Decoded(j), theirs, 0));
     }
   }
 }

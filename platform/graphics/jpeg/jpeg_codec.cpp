@@ -319,7 +319,7 @@ TBitmap DecodeJPEG(std::span<const uint8_t> data, const TJPEGDecodeOptions& opti
   const TPixelFormat pf = grey || quantize ? pf8bit : pf24bit;
   const bool fits = ImageSizeAllowed(width, height) && RowStride(width, pf) * uint64_t(height) <= MaxDecodedBytes();
   enforce<EJPEG>(fits, msg::kJpegTooLarge);
-  CheckScansAgainstData(data, c, false);
+  CheckScansAgainstData(data, c);
 
   if (cmyk) {
     c.out_color_space = JCS_CMYK;

@@ -75,15 +75,12 @@ std::optional<uint64_t> NextScanWork(const jpeg_decompress_struct& c, std::span<
 
 // The scans from the one whose header the decompressor has just read to the end of the image, or
 // to the first scan past kMaxScans.
-ScanWalk WalkScans(std::span<const uint8_t> data, const jpeg_decompress_struct& c, bool passPerScan) {
-  uint64_t frameBlocks = 0;
-  for (int ci = 0; ci < c.num_components; ++ci) frameBlocks += ComponentBlocks(c.comp_info[ci]);
-  const uint64_t outputWork = passPerScan ? frameBlocks * kOutputPass : 0;
+ScanWalk WalkScans(std::span<const uint8_t> data, const jpeg_decompress_struct& c) {
   uint64_t blocks = 0;
   for (int i = 0; i < c.comps_in_scan; ++i) blocks += ComponentBlocks(*c.cur_comp_info[i]);
   ScanWalk walk;
   walk.scans = 1;
-  walk.work = ScanWork(c, blocks, c.Ss, c.Se, c.Ah) + outputWork;
+  walk.work = ScanWork(c, blocks, c.Ss, c.Se, c.Ah);
   size_t pos = data.size() - std::min<size_t>(data.size(), c.src->bytes_in_buffer);
   while (walk.scans <= kMaxScans) {
     const size_t end = jpeg::EntropyEnd(data, pos);
@@ -97,7 +94,7 @@ ScanWalk WalkScans(std::span<const uint8_t> data, const jpeg_decompress_struct& 
     }
     if (!work) break;
     ++walk.scans;
-    walk.work += *work + outputWork;
+    walk.work += *work;
     pos = s.end;
   }
   return walk;
@@ -106,9 +103,14 @@ ScanWalk WalkScans(std::span<const uint8_t> data, const jpeg_decompress_struct& 
 // The most pixels scan data of this many bits can reach, for the claims check: at one bit for
 // each block of the image (what a DC difference takes at the least), a frame of B blocks and P
 // pixels reaches at most bits x P / B pixels.
-uint64_t ReachablePixels(const jpeg_decompress_struct& c, uint64_t bits) {
+uint64_t FrameBlocks(const jpeg_decompress_struct& c) {
   uint64_t blocks = 0;
   for (int ci = 0; ci < c.num_components; ++ci) blocks += ComponentBlocks(c.comp_info[ci]);
+  return blocks;
+}
+
+uint64_t ReachablePixels(const jpeg_decompress_struct& c, uint64_t bits) {
+  const uint64_t blocks = FrameBlocks(c);
   const uint64_t pixels = uint64_t(c.image_width) * uint64_t(c.image_height);
   if (blocks == 0 || bits >= blocks) return pixels;
   return pixels / blocks * bits + pixels % blocks * bits / blocks;
@@ -116,13 +118,16 @@ uint64_t ReachablePixels(const jpeg_decompress_struct& c, uint64_t bits) {
 
 }  // namespace
 
-void CheckScansAgainstData(std::span<const uint8_t> data, const jpeg_decompress_struct& c, bool passPerScan) {
-  const ScanWalk walk = WalkScans(data, c, passPerScan);
+uint64_t CheckScansAgainstData(std::span<const uint8_t> data, const jpeg_decompress_struct& c) {
+  const ScanWalk walk = WalkScans(data, c);
   enforce<EJPEG>(walk.scans <= kMaxScans, msg::kJpegTooManyScans);
   const uint64_t bits = walk.dataBytes * 8;
   const uint64_t pixels = uint64_t(c.image_width) * uint64_t(c.image_height);
   enforce<EJPEG>(ClaimFitsData(pixels, ReachablePixels(c, bits)), msg::kJpegDataTooShort);
-  enforce<EJPEG>(walk.work <= std::max(kFreeWork, bits * kWorkPerBit), msg::kJpegDataTooShort);
+  const uint64_t allowed = std::max(kFreeWork, bits * kWorkPerBit);
+  enforce<EJPEG>(walk.work <= allowed, msg::kJpegDataTooShort);
+  const uint64_t frameBlocks = FrameBlocks(c);
+  return frameBlocks == 0 ? 0 : (allowed - walk.work) / (frameBlocks * kOutputPass);
 }
 
 }  // namespace vl

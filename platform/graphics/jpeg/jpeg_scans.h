@@ -30,8 +30,11 @@ inline constexpr int kMaxScans = 500;
 //    that (an ordinary photo takes under one, a flat image made progressive by cjpeg about 6, or
 //    12 with arithmetic coding); a scan that refines AC coefficients counts a sixteenth of a pass
 //    more for each coefficient of its band, which it looks at in every block.
-// `passPerScan`: the decode shows every scan as it arrives, with an output pass over the whole
-// frame after each (counted as four passes of a scan over its blocks).
-void CheckScansAgainstData(std::span<const uint8_t> data, const jpeg_decompress_struct& c, bool passPerScan);
+// Returns how many output passes over the whole frame (inverse DCT, upsampling, colour conversion:
+// four passes of a scan over each block) the data pays for beyond its scans. A decode that shows
+// the image after each scan as it arrives shows no more than that many before the last pass, so
+// that a flat page of ten scans still reads, its pixels the same, while hundreds of empty scans of
+// a large image cannot ask for a full output pass each.
+uint64_t CheckScansAgainstData(std::span<const uint8_t> data, const jpeg_decompress_struct& c);
 
 }  // namespace vl

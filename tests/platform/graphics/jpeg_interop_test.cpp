@@ -150,3 +150,18 @@ TEST(InteropJpeg, ProgressiveFilesOfTheToolsReadAsDjpegReadsThem) {
     EXPECT_TRUE(vltest::NearBitmap(ours.Bitmap(), theirs, 0));
   }
 }
+
+// The camera photographs made progressive by the tools read exactly as djpeg reads them.
+TEST(InteropJpeg, ProgressiveCameraPhotosReadAsDjpegReadsThem) {
+  REQUIRE_TOOL("convert");
+  REQUIRE_TOOL("cjpeg");
+  REQUIRE_TOOL("jpegtran");
+  REQUIRE_TOOL("djpeg");
+  vltest::TempDir dir;
+  for (const vltest::ToolJpeg& f : vltest::ProgressiveCameraJpegs(dir)) {
+    SCOPED_TRACE(f.name);
+    TJPEGImage ours = OurRead(f.path);
+    EXPECT_TRUE(ours.ProgressiveEncoding());
+    EXPECT_TRUE(vltest::NearBitmap(ours.Bitmap(), vltest::ToolPixels("djpeg -pnm " + vltest::Quote(f.path)), 0));
+  }
+}

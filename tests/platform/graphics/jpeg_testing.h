@@ -10,6 +10,7 @@
 #include <cstring>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <jpeglib.h>
@@ -146,21 +147,25 @@ struct ToolJpeg {
   std::string path;
   bool grey;
 };
-inline std::vector<ToolJpeg> ProgressiveToolJpegs(const TempDir& dir) {
-  const std::string photo = Quote(dir.file("photo.ppm")), page = Quote(dir.file("page.ppm"));
-  const std::string baseline = Quote(dir.file("baseline.jpg")), script = dir.file("scans.txt");
-  EXPECT_EQ(Run("convert -seed 7 -size 1536x1024 plasma:fractal " + photo).status, 0);
-  EXPECT_EQ(Run("convert -size 2048x2048 xc:white " + page).status, 0);
-  EXPECT_EQ(Run("cjpeg -quality 90 -outfile " + baseline + " " + photo).status, 0);
-  // The DC coefficients in two steps, and every AC coefficient up to 29 of each component in a
-  // scan of its own.
+// A jpegtran scan script of 92 scans for a three-component image: the DC coefficients in two
+// steps, and every AC coefficient up to 29 of each component in a scan of its own.
+inline void WriteManyScansScript(const std::string& path) {
   std::string scans = "0 1 2: 0 0 0 1;\n";
   for (int c = 0; c < 3; ++c) {
     for (int k = 1; k < 30; ++k) scans += std::to_string(c) + ": " + std::to_string(k) + " " + std::to_string(k) + " 0 0;\n";
     scans += std::to_string(c) + ": 30 63 0 0;\n";
   }
   scans += "0 1 2: 0 0 1 0;\n";
-  WriteBytes(script, std::vector<uint8_t>(scans.begin(), scans.end()));
+  WriteBytes(path, std::vector<uint8_t>(scans.begin(), scans.end()));
+}
+
+inline std::vector<ToolJpeg> ProgressiveToolJpegs(const TempDir& dir) {
+  const std::string photo = Quote(dir.file("photo.ppm")), page = Quote(dir.file("page.ppm"));
+  const std::string baseline = Quote(dir.file("baseline.jpg")), script = dir.file("scans.txt");
+  EXPECT_EQ(Run("convert -seed 7 -size 1536x1024 plasma:fractal " + photo).status, 0);
+  EXPECT_EQ(Run("convert -size 2048x2048 xc:white " + page).status, 0);
+  EXPECT_EQ(Run("cjpeg -quality 90 -outfile " + baseline + " " + photo).status, 0);
+  WriteManyScansScript(script);
   const auto out = [&dir](const char* name) { return dir.file(name); };
   const std::vector<ToolJpeg> files = {
       {"cjpeg", out("cjpeg.jpg"), false},
@@ -181,6 +186,35 @@ inline std::vector<ToolJpeg> ProgressiveToolJpegs(const TempDir& dir) {
       "jpegtran -arithmetic -progressive -outfile " + Quote(files[6].path) + " " + baseline,
   };
   for (const std::string& command : commands) EXPECT_EQ(Run(command).status, 0) << command;
+  return files;
+}
+
+// The camera photographs of tests/data/cameras made progressive: losslessly by jpegtran (its
+// simple script and the 92 scans above, metadata kept), and decoded and encoded again by cjpeg
+// -progressive and by ImageMagick's -interlace JPEG. Needs djpeg, cjpeg, jpegtran and convert.
+inline std::vector<ToolJpeg> ProgressiveCameraJpegs(const TempDir& dir) {
+  const std::string script = dir.file("scans.txt");
+  WriteManyScansScript(script);
+  std::vector<ToolJpeg> files;
+  for (const char* camera : {"Canon1DmkIII", "Casio", "GoPro", "Kodak", "Minolta", "NikonD2Hs", "Olympus", "Panasonic",
+                             "Pentax", "Sanyo", "Sigma"}) {
+    const std::string source = Quote(DataPath(std::string("cameras/") + camera + ".jpg"));
+    const std::string pixels = Quote(dir.file(std::string(camera) + ".ppm"));
+    EXPECT_EQ(Run("djpeg -pnm -outfile " + pixels + " " + source).status, 0) << camera;
+    const std::pair<const char*, std::string> makers[] = {
+        {"jpegtran", "jpegtran -copy all -progressive -outfile %s " + source},
+        {"jpegtran 92 scans", "jpegtran -copy all -scans " + Quote(script) + " -outfile %s " + source},
+        {"cjpeg", "cjpeg -progressive -outfile %s " + pixels},
+        {"ImageMagick", "convert " + source + " -interlace JPEG %s"},
+    };
+    for (const auto& [maker, command] : makers) {
+      ToolJpeg f{std::string(camera) + " by " + maker, dir.file(std::string(camera) + "-" + maker + ".jpg"), false};
+      std::string line = command;
+      line.replace(line.find("%s"), 2, Quote(f.path));
+      EXPECT_EQ(Run(line).status, 0) << line;
+      files.push_back(std::move(f));
+    }
+  }
   return files;
 }
 
