@@ -179,12 +179,13 @@ def main():
         os.makedirs(large, exist_ok=True)
         # Files of up to 100 KB: 499 scans of 10000 x 10000 grey pixels whose first scan codes no
         # block, padded after the end of the image to pass for data of half the image; of 5800 x
-        # 5800 with a code for every block; of 4096 x 4096 with codes for half of them, and the
-        # same as refinements; 4:2:0 colour of 4096 x 4096.
+        # 5800 with a code for every block; of 4096 x 4096 with no DC code (19.6 KB), with codes
+        # for half of them, and the same as refinements; 4:2:0 colour of 4096 x 4096.
         unpadded = progressive(10000, 10000, 498, dc_blocks=0)
         write(large, "eob-runs-10000-padded.jpg",
               progressive(10000, 10000, 498, dc_blocks=0, padding=99 * 1024 - len(unpadded)))
         write(large, "eob-runs-5800.jpg", progressive(5800, 5800, 498))
+        write(large, "eob-runs-4096-no-dc.jpg", progressive(4096, 4096, 498, dc_blocks=0))
         write(large, "eob-runs-4096.jpg", progressive(4096, 4096, 498, dc_blocks=262144 // 2))
         write(large, "eob-refinements-4096.jpg", progressive(4096, 4096, 498, refine=True, dc_blocks=262144 // 2))
         write(large, "eob-runs-colour-4096.jpg", progressive(4096, 4096, 498, colour=True, dc_blocks=393216 // 2))
