@@ -75,7 +75,8 @@ uint16_t TnvFileRoads::TiffCompression(TnvBitmapFile& image) {
 void TnvFileRoads::EncodeTIFF(TnvBitmapFile& image, TStream& out, const Writing&) {
   TTIFImage page;
   page.Compression = TiffCompression(image);
-  page.Assign(image);
+  // The strip is coded from the image as the page is written, not held beside it.
+  page.AssignBorrowed(image);
   page.FileInfo.Assign(image.FFileInfo);
   page.Exif.Assign(image.FExif);
   page.KeepXMP = image.KeepXMP();
@@ -117,9 +118,10 @@ void TnvBitmapFile::SaveAnyFile(const WideString& fileName, bool, TJPEGQualityRa
   const ImageFormat* format = FormatOfExtension(LowerCase(ExtractFileExt(fileName)));
   // An extension of no format is refused before anything changes.
   enforce<EInvalidFormat>(format != nullptr, msg::kNvExtensionNotSupported);
-  TMemoryStream out;
+  // Encoded into the temporary file as it goes, which replaces the file only once complete.
+  TAtomicFileStream out(fileName);
   TnvFileRoads::Encode(*this, format->Code, out, jpegQuality, {pdfTitle, pdfSubject, pdfAuthor, pdfKeywords});
-  WriteFileAtomic(fileName, out.Span());
+  out.Commit();
 }
 
 std::vector<uint8_t> TnvBitmapFile::WriteBinary(TGraphicsFormat format, bool, TJPEGQualityRange jpegQuality) {

@@ -31,7 +31,8 @@ void ReadTiff(TManage& m, TMemoryStream& stream) {
 void WriteTiff(TManage& m, TStream& out, EncodeRoad road) {
   if (m.FTIFList->Count() > 0) return m.FTIFList->SaveToStream(out);
   enforce<EInvalidGraphic>(m.bmpMemory->Width() != 0 && m.bmpMemory->Height() != 0, msg::kTifEmpty);
-  const std::unique_ptr<TTIFImage> page = m.EncodeTIFPage(true);
+  // The strip is coded from the current image as the page is written, not held beside it.
+  const std::unique_ptr<TTIFImage> page = m.EncodeTIFPage(true, true);
   if (road == EncodeRoad::TypeName) page->KeepICCProfile = false;
   page->SaveToStream(out);
 }

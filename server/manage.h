@@ -325,8 +325,9 @@ class TManage : public asp::TASPMTSObject {
   std::unique_ptr<TTIFList> FTIFList;
   // A TIFF page of the current image with the compression CompressionType names, converting the
   // image to black and white for good first when that is Group 4 and it is not; with records,
-  // the page carries copies of the object's metadata records and ICC profile.
-  std::unique_ptr<TTIFImage> EncodeTIFPage(bool records);
+  // the page carries copies of the object's metadata records and ICC profile. A borrowed page
+  // codes its strip from the current image only when it is written (see AssignBorrowed).
+  std::unique_ptr<TTIFImage> EncodeTIFPage(bool records, bool borrow = false);
   void AddToTIF(int32_t page);
   void ClearTIF();
   void DeleteTIF(const WideString& source, const WideString& dest, int32_t first, int32_t count);

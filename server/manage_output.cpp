@@ -56,9 +56,11 @@ void TManage::WriteFile(const WideString& path) {
   } else {
     FFileName = path;
   }
-  TMemoryStream encoded;
-  EncodeImage(format, encoded, EncodeRoad::Extension, format.Code == gfPNG);
-  WriteFileAtomic(FFileName, encoded.Span());
+  // The encoder writes into the temporary file as it goes, so the file is never held whole in
+  // memory beside the image; the target is replaced only once the encoder has finished.
+  TAtomicFileStream file(FFileName);
+  EncodeImage(format, file, EncodeRoad::Extension, format.Code == gfPNG);
+  file.Commit();
 }
 
 Variant TManage::FormatData(TGraphicsFormat code) {

@@ -10,11 +10,15 @@
 
 namespace vl::server {
 
-std::unique_ptr<TTIFImage> TManage::EncodeTIFPage(bool records) {
+std::unique_ptr<TTIFImage> TManage::EncodeTIFPage(bool records, bool borrow) {
   auto page = std::make_unique<TTIFImage>();
   page->Compression = TiffCompressionFor(FCompressionType);
   if (page->Compression == tiff::kCompressionGroup4 && !IsBlackAndWhiteBitmap(*bmpMemory)) ConvertToBW();
-  page->Assign(*bmpMemory);
+  if (borrow) {
+    page->AssignBorrowed(*bmpMemory);
+  } else {
+    page->Assign(*bmpMemory);
+  }
   page->XDPI = FDPI;
   page->YDPI = WrittenYDPI();
   if (records) {

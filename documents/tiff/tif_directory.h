@@ -8,10 +8,12 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <vector>
 
 #include "platform/core/byte_reader.h"
+#include "platform/core/streams.h"
 
 namespace vl::tiff {
 
@@ -76,13 +78,78 @@ uint32_t SampleSwapWidth(const TIFDirectory& dir);
 // The 8 bytes that begin a file: "II", 42 and 8 little-endian, or "MM" and the same big-endian.
 Bytes TiffHeader(bool bigEndian);
 
-// Lays the directory out at the end of `out`, whose byte 0 stands for file offset `base`, in the
-// byte order `bigEndian`: the entries in ascending tag order, the trailer, the sub-directories,
-// then the deferred values and the data in a fixed order, each starting on a word boundary (a
-// maker note kept at its offset aside). `strips` are the page's strips (in
-// their order `stripsBigEndian`). Returns the index in `out` of the next-directory field.
-// EInvalidGraphic when an offset would pass 4 GB, or when data cannot be turned to the byte order.
-size_t LayOutDirectory(const TIFDirectory& dir, std::span<const std::span<const uint8_t>> strips, bool stripsBigEndian,
-                       bool bigEndian, uint64_t base, Bytes& out);
+// A TIFF file written into a stream as it is laid out, from the stream's position on (file offset
+// 0): the bytes pass through a buffer, large data goes straight to the stream, and an offset field
+// already written is filled in once what it points at has been placed (in the buffer while it is
+// there, else by seeking back when the file is finished). So a page costs its pieces in flight,
+// not the whole file.
+class TIFFOutput {
+ public:
+  explicit TIFFOutput(TStream& stream);
+  // The same where the stream's position is file offset `fileOffset` (a page appended to a file).
+  TIFFOutput(TStream& stream, uint64_t fileOffset);
+  TIFFOutput(const TIFFOutput&) = delete;
+  TIFFOutput& operator=(const TIFFOutput&) = delete;
+
+  // The file offset of the next byte.
+  uint64_t Pos() const { return flushed_ + buffer_.size(); }
+  void Put(std::span<const uint8_t> bytes);
+  void PutByte(uint8_t b) { buffer_.push_back(b); }
+  void Zeros(size_t count) { buffer_.resize(buffer_.size() + count, 0); }
+  // Sets the 32-bit field at file offset `at` in the byte order given.
+  void Patch32(uint64_t at, uint32_t value, bool bigEndian);
+  // Writes what is buffered, fills in the fields left to fill, and leaves the stream after the
+  // file's last byte.
+  void Finish();
+
+ private:
+  void Flush();
+
+  TStream& stream_;
+  int64_t origin_;
+  uint64_t flushed_ = 0;  // file bytes passed to the stream
+  uint64_t end_ = 0;      // the furthest file offset written
+  Bytes buffer_;
+  struct Patch {
+    uint64_t at;
+    uint8_t bytes[4];
+  };
+  std::vector<Patch> patches_;
+};
+
+// The strips of a page as the layout places them.
+class TIFStrips {
+ public:
+  virtual ~TIFStrips() = default;
+  virtual size_t Count() const = 0;
+  // The length of strip i when it is known before the strip is written; nothing for a strip that
+  // is coded as it is written (its length is filled in afterwards, which a page of one strip with
+  // LONG byte counts allows).
+  virtual std::optional<uint64_t> Length(size_t i) const = 0;
+  // Writes strip i at the output's position, its numbers `swap` bytes wide turned round (0: as
+  // they are); returns its length.
+  virtual uint64_t Write(size_t i, TIFFOutput& out, uint32_t swap) const = 0;
+};
+
+// Strips held in memory.
+class TIFKeptStrips : public TIFStrips {
+ public:
+  explicit TIFKeptStrips(std::vector<std::span<const uint8_t>> strips) : strips_(std::move(strips)) {}
+  size_t Count() const override { return strips_.size(); }
+  std::optional<uint64_t> Length(size_t i) const override { return strips_[i].size(); }
+  uint64_t Write(size_t i, TIFFOutput& out, uint32_t swap) const override;
+
+ private:
+  std::vector<std::span<const uint8_t>> strips_;
+};
+
+// Lays the directory out at the output's position, in the byte order `bigEndian`: the entries in
+// ascending tag order, the trailer, the sub-directories, then the deferred values and the data in
+// a fixed order, each starting on a word boundary (a maker note kept at its offset aside).
+// `strips` are the page's strips (in their order `stripsBigEndian`). Returns the file offset of
+// the next-directory field. EInvalidGraphic when an offset would pass 4 GB, or when data cannot be
+// turned to the byte order.
+uint64_t LayOutDirectory(const TIFDirectory& dir, const TIFStrips& strips, bool stripsBigEndian, bool bigEndian,
+                         TIFFOutput& out);
 
 }  // namespace vl::tiff

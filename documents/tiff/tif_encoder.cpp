@@ -1,6 +1,7 @@
 // Encoding a bitmap into one page: its pixel class, the tags that describe it, and one strip,
 // uncompressed, PackBits or Group 4, with a colour map in front for palette pages.
 #include <cstring>
+#include <functional>
 
 #include "documents/tiff/group4_encoder.h"
 #include "documents/tiff/tif_directory.h"
@@ -21,13 +22,25 @@ bool IsWhite(const TRGBQuad& q) { return q.Red == 255 && q.Green == 255 && q.Blu
 void TTIFImage::Assign(const TGraphic& source) {
   const auto* bitmap = dynamic_cast<const TBitmap*>(&source);
   if (!bitmap) return;
-  const TBitmap& b = *bitmap;
+  Describe(*bitmap);
+  std::vector<uint8_t>& data = ImageData.Bytes();
+  const size_t mapBytes = data.size();
+  CodeStrip(*bitmap, [&](std::span<const uint8_t> piece) { data.insert(data.end(), piece.begin(), piece.end()); });
+  ImageDataStripSize[1] = int64_t(data.size() - mapBytes);
+  ImageData.SetPosition(0);
+}
+
+void TTIFImage::AssignBorrowed(const TBitmap& bitmap) {
+  Describe(bitmap);
+  FBorrowed = &bitmap;
+}
+
+void TTIFImage::Describe(const TBitmap& b) {
   const uint32_t width = uint32_t(b.Width()), height = uint32_t(b.Height());
   const TPixelFormat pf = b.PixelFormat();
   const bool blackAndWhite = IsBlackAndWhiteBitmap(b);
   // Group 4 codes black and white only: anything else is written uncompressed.
   if (Compression == kCompressionGroup4 && !blackAndWhite) Compression = kCompressionNone;
-  const bool packBits = Compression == kCompressionPackBits;
 
   ImageWidth = width;
   ImageLength = height;
@@ -39,6 +52,7 @@ void TTIFImage::Assign(const TGraphic& source) {
   PlanarConfiguration = 0;
   // The page is no copy of a file's page any more.
   FDirectory.reset();
+  FBorrowed = nullptr;
   ImageData.Clear();
   ImageData.IsBigEndian = false;
   ImageDataStripSize.assign(2, 0);
@@ -67,10 +81,10 @@ void TTIFImage::Assign(const TGraphic& source) {
     BitsPerSampleCount = SamplesPerPixel = 1;
   }
 
-  std::vector<uint8_t>& data = ImageData.Bytes();
   const std::vector<TRGBQuad>& palette = b.Palette();
   if (Mode == pmPalette) {
     // Three planes of 16 or 256 little-endian values, each component x 257.
+    std::vector<uint8_t>& data = ImageData.Bytes();
     const size_t n = bits == 4 ? 16 : 256;
     data.resize(n * 6, 0);
     for (size_t i = 0; i < n && i < palette.size(); ++i) {
@@ -83,29 +97,36 @@ void TTIFImage::Assign(const TGraphic& source) {
     }
     ImageDataStripSize[0] = int64_t(n * 6);
   }
-  const size_t mapBytes = data.size();
-
   // A white-first black-and-white palette: the bits are inverted so the page keeps its look.
-  const bool invert = Mode == pmBilevel && IsWhite(palette[0]);
+  FInvert = Mode == pmBilevel && IsWhite(palette[0]);
+}
+
+template <class Put>
+void TTIFImage::CodeStrip(const TBitmap& b, Put put) const {
+  const uint32_t width = ImageWidth, height = ImageLength;
+  const TPixelFormat pf = b.PixelFormat();
+  const uint16_t bits = BitsPerSample[1];
+  const bool invert = FInvert;
   if (Mode == pmBilevel && Compression == kCompressionGroup4) {
+    std::vector<uint8_t> coded;
     if (invert) {
       TBitmap flipped = b;
       for (uint32_t y = 0; y < height; ++y) {
         uint8_t* row = flipped.ScanLine(int(y));
         for (size_t i = 0; i < flipped.RowPixelBytes(); ++i) row[i] = uint8_t(~row[i]);
       }
-      EncodeGroup4Rows(flipped.Bits(), flipped.Stride(), width, height, data);
+      EncodeGroup4Rows(flipped.Bits(), flipped.Stride(), width, height, coded);
     } else {
-      EncodeGroup4Rows(b.Bits(), b.Stride(), width, height, data);
+      EncodeGroup4Rows(b.Bits(), b.Stride(), width, height, coded);
     }
-    ImageDataStripSize[1] = int64_t(data.size() - mapBytes);
-    ImageData.SetPosition(0);
+    put(std::span<const uint8_t>(coded));
     return;
   }
 
+  const bool packBits = Compression == kCompressionPackBits;
+  const std::vector<TRGBQuad>& palette = b.Palette();
   const size_t rowBytes = Mode == pmRGB ? size_t(width) * 3 : Mode == pmBilevel ? (size_t(width) + 7) / 8
                           : bits == 4 ? (size_t(width) + 1) / 2 : size_t(width);
-  data.reserve(mapBytes + rowBytes * height + (packBits ? rowBytes * height / 5 + height * 2 : 0));
   std::vector<uint8_t> row(rowBytes);
   TMemoryStream packed;
   for (uint32_t y = 0; y < height; ++y) {
@@ -148,13 +169,40 @@ void TTIFImage::Assign(const TGraphic& source) {
       // One buffer per row: no run crosses a row boundary.
       packed.Clear();
       PackBits(packed, row);
-      data.insert(data.end(), packed.Bytes().begin(), packed.Bytes().end());
+      put(packed.Span());
     } else {
-      data.insert(data.end(), row.begin(), row.end());
+      put(std::span<const uint8_t>(row));
     }
   }
-  ImageDataStripSize[1] = int64_t(data.size() - mapBytes);
-  ImageData.SetPosition(0);
+}
+
+namespace {
+
+// The one strip of a page coded from a bitmap as it is written.
+class CodedStrip : public TIFStrips {
+ public:
+  explicit CodedStrip(std::function<void(TIFFOutput&)> write) : write_(std::move(write)) {}
+  size_t Count() const override { return 1; }
+  std::optional<uint64_t> Length(size_t) const override { return std::nullopt; }
+  uint64_t Write(size_t, TIFFOutput& out, uint32_t) const override {
+    const uint64_t start = out.Pos();
+    write_(out);
+    return out.Pos() - start;
+  }
+
+ private:
+  std::function<void(TIFFOutput&)> write_;
+};
+
+}  // namespace
+
+std::unique_ptr<TIFStrips> TTIFImage::PageStrips() const {
+  if (FBorrowed) {
+    return std::make_unique<CodedStrip>([this](TIFFOutput& out) {
+      CodeStrip(*FBorrowed, [&](std::span<const uint8_t> piece) { out.Put(piece); });
+    });
+  }
+  return std::make_unique<TIFKeptStrips>(KeptStrips());
 }
 
 }  // namespace vl

@@ -31,6 +31,8 @@ namespace vl {
 namespace tiff {
 struct TIFDirectory;
 struct TIFEntry;
+class TIFFOutput;
+class TIFStrips;
 }
 
 // The pixel class of a page, as the writer and the encoder know it.
@@ -76,6 +78,10 @@ class TTIFImage : public TGraphic {
   // palette lists white first keeps its look (its bits are inverted); Group 4 asked of a bitmap
   // that is not black and white falls back to no compression.
   void Assign(const TGraphic& source) override;
+  // The same page description, but the strip is coded from the bitmap only when the page is
+  // written, straight into the output: the bitmap must outlive the page and stay unchanged, and
+  // the page serves that one write (its kept data is only the colour map).
+  void AssignBorrowed(const TBitmap& bitmap);
 
   // Decodes the page into a bitmap (a TBitmap or a descendant); any other destination gets the
   // base class's cannot-assign error. The destination changes only after a complete decode.
@@ -95,8 +101,12 @@ class TTIFImage : public TGraphic {
   // would reach past 4 GB ("TIFF file would be larger than 4 GB"). Text tags are written as they
   // are when plain ASCII, else as UTF-8.
   void WriteToStream(TMemoryStream& stream, int64_t& nextPos);
-  // A one-page file (header and the page) at the stream's position, built in memory first; it
-  // is big-endian when the page is a copy of a page of a big-endian file, else little-endian.
+  // The same at the output's position, in the byte order given; returns the file offset of the
+  // directory's next-directory field.
+  uint64_t WriteToOutput(tiff::TIFFOutput& out, bool bigEndian);
+  // A one-page file (header and the page) at the stream's position, written as it is laid out
+  // (a stream it fails on holds part of it); it is big-endian when the page is a copy of a page
+  // of a big-endian file, else little-endian.
   void SaveToStream(TStream& stream) const override;
 
   // Set before a read: the page keeps every entry of its directory, with the sub-directories
@@ -179,14 +189,22 @@ class TTIFImage : public TGraphic {
   // The writer of WriteToStream and SaveToStream (tif_writer.cpp): the entries of a page that
   // keeps no directory are collected from its fields and a cleaned copy of its records, then
   // either directory is laid out.
-  void WritePage(TMemoryStream& stream, int64_t& nextPos) const;
+  uint64_t WritePage(tiff::TIFFOutput& out, bool bigEndian) const;
   std::vector<std::span<const uint8_t>> KeptStrips() const;
+  // The encoder's steps (tif_encoder.cpp): the page fields of a bitmap, its strip coded into
+  // pieces handed to `put`, and the strips the writer places.
+  void Describe(const TBitmap& bitmap);
+  template <class Put>
+  void CodeStrip(const TBitmap& bitmap, Put put) const;
+  std::unique_ptr<tiff::TIFStrips> PageStrips() const;
   tiff::TIFDirectory CollectEntries(uint64_t start, bool bigEndian) const;
   void CollectImageEntries(std::vector<tiff::TIFEntry>& entries) const;
   void CollectRecordEntries(std::vector<tiff::TIFEntry>& entries) const;
 
   TTIFOrigFormat FOrigFormat = ofNone;
   std::unique_ptr<tiff::TIFDirectory> FDirectory;  // the directory as read, with KeepDirectory
+  const TBitmap* FBorrowed = nullptr;               // the bitmap of AssignBorrowed
+  bool FInvert = false;                             // a bilevel page's bits are inverted
 };
 
 // Pages written one after the other as one file: the header, the first directory at 8 and each

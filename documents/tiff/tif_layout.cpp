@@ -38,13 +38,13 @@ constexpr int kSlots = 14;
 
 class Layout {
  public:
-  Layout(std::span<const std::span<const uint8_t>> strips, bool stripsBig, bool big, uint64_t base, Bytes& out)
-      : strips_(strips), stripsBig_(stripsBig), big_(big), base_(base), out_(out) {}
+  Layout(const TIFStrips& strips, bool stripsBig, bool big, TIFFOutput& out)
+      : strips_(strips), stripsBig_(stripsBig), big_(big), out_(out) {}
 
-  // Places the directory at the next word boundary, which `start` receives; returns the index of
-  // its next-directory field in `out`.
-  size_t Place(const TIFDirectory& d, bool page, uint32_t& start) {
-    if (Pos() % 2) out_.push_back(0);
+  // Places the directory at the next word boundary, which `start` receives; returns the file
+  // offset of its next-directory field.
+  uint64_t Place(const TIFDirectory& d, bool page, uint32_t& start) {
+    if (Pos() % 2) out_.PutByte(0);
     Room(6 + kEntrySize * d.entries.size());
     start = uint32_t(Pos());
     std::vector<size_t> order(d.entries.size());
@@ -52,7 +52,8 @@ class Layout {
     std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return d.entries[a].tag < d.entries[b].tag; });
     Put16(uint16_t(order.size()));
     std::vector<Bytes> values(d.entries.size());
-    std::vector<size_t> field(d.entries.size());
+    std::vector<uint64_t> field(d.entries.size());
+    std::optional<uint64_t> countsField;
     for (size_t i : order) {
       const TIFEntry& e = d.entries[i];
       uint16_t type = e.type;
@@ -60,15 +61,16 @@ class Layout {
       Put16(e.tag);
       Put16(type);
       Put32(Count(e, page));
-      field[i] = out_.size();
+      field[i] = Pos();
+      if (page && e.role == EntryRole::StripCounts) countsField = field[i];
       Bytes inline4 = values[i].size() <= 4 ? values[i] : Bytes();
       inline4.resize(4, 0);
-      out_.insert(out_.end(), inline4.begin(), inline4.end());
+      out_.Put(inline4);
     }
-    const size_t next = out_.size();
+    const uint64_t next = Pos();
     Put32(0);
     Room(d.trailer.size());
-    out_.insert(out_.end(), d.trailer.begin(), d.trailer.end());
+    out_.Put(d.trailer);
 
     // Sub-directories right behind; a single one is pointed at from the value field.
     std::vector<std::vector<uint32_t>> childAt(d.entries.size());
@@ -83,36 +85,36 @@ class Layout {
     for (int slot = 1; slot <= kSlots; ++slot)
       for (size_t i : order)
         if (SlotOf(d.entries[i].tag) == slot) Deferred(d, d.entries[i], page, values[i], field[i], childAt[i]);
+    // A strip coded as it was written has its length now.
+    if (page && countsField && strips_.Count() == 1 && !strips_.Length(0)) Patch32(*countsField, uint32_t(written_));
     return next;
   }
 
  private:
-  uint64_t Pos() const { return base_ + out_.size(); }
+  uint64_t Pos() const { return out_.Pos(); }
   // Offsets are 32 bits: nothing may be placed past 4 GB.
   void Room(uint64_t n) const { enforce<EInvalidGraphic>(Pos() + n <= 0xFFFFFFFFull, tiffmsg::kTooLarge); }
   void Put16(uint16_t v) {
-    out_.push_back(uint8_t(big_ ? v >> 8 : v));
-    out_.push_back(uint8_t(big_ ? v : v >> 8));
+    out_.PutByte(uint8_t(big_ ? v >> 8 : v));
+    out_.PutByte(uint8_t(big_ ? v : v >> 8));
   }
   void Put32(uint32_t v) {
-    for (int i = 0; i < 4; ++i) out_.push_back(uint8_t(v >> (8 * (big_ ? 3 - i : i))));
+    for (int i = 0; i < 4; ++i) out_.PutByte(uint8_t(v >> (8 * (big_ ? 3 - i : i))));
   }
-  void Patch32(size_t at, uint32_t v) {
-    for (int i = 0; i < 4; ++i) out_[at + size_t(i)] = uint8_t(v >> (8 * (big_ ? 3 - i : i)));
-  }
+  void Patch32(uint64_t at, uint32_t v) { out_.Patch32(at, v, big_); }
   void Pad(bool pad) {
-    if (pad && Pos() % 2) out_.push_back(0);
+    if (pad && Pos() % 2) out_.PutByte(0);
   }
   // Every value, array and block an offset points at starts on a word boundary, as TIFF asks
   // (readers such as exiftool's validation warn of an odd offset).
   void Align() {
-    if (Pos() % 2) out_.push_back(0);
+    if (Pos() % 2) out_.PutByte(0);
   }
 
   uint32_t Count(const TIFEntry& e, bool page) const {
     switch (e.role) {
       case EntryRole::PageStrips:
-      case EntryRole::StripCounts: return page ? uint32_t(strips_.size()) : e.count;
+      case EntryRole::StripCounts: return page ? uint32_t(strips_.Count()) : e.count;
       case EntryRole::Blocks: return uint32_t(e.blocks.size());
       case EntryRole::Directories: return uint32_t(e.children.size());
       default: return e.count;
@@ -143,19 +145,27 @@ class Layout {
     return {};
   }
 
-  // The lengths of the page's strips as kept; SHORT lengths stay SHORT while every one fits.
+  // The lengths of the page's strips as kept; SHORT lengths stay SHORT while every one fits. A
+  // strip coded as it is written counts 0 until its length is filled in.
   Bytes StripCounts(const TIFEntry& e, uint16_t& type) const {
-    const bool shorts =
-        e.type == kShort && std::all_of(strips_.begin(), strips_.end(), [](auto s) { return s.size() <= 0xFFFF; });
+    const size_t n = strips_.Count();
+    bool shorts = e.type == kShort;
+    for (size_t i = 0; i < n; ++i) {
+      const std::optional<uint64_t> length = strips_.Length(i);
+      enforce<EInvalidGraphic>(length || (n == 1 && e.type == kLong), tiffmsg::kTooLarge);
+      if (length && *length > 0xFFFF) shorts = false;
+    }
     type = shorts ? kShort : kLong;
     const int w = shorts ? 2 : 4;
     Bytes out;
-    for (const auto& s : strips_)
-      for (int i = 0; i < w; ++i) out.push_back(uint8_t(uint32_t(s.size()) >> (8 * (big_ ? w - 1 - i : i))));
+    for (size_t s = 0; s < n; ++s) {
+      const uint32_t length = uint32_t(strips_.Length(s).value_or(0));
+      for (int i = 0; i < w; ++i) out.push_back(uint8_t(length >> (8 * (big_ ? w - 1 - i : i))));
+    }
     return out;
   }
 
-  void Deferred(const TIFDirectory& d, const TIFEntry& e, bool page, const Bytes& v, size_t field,
+  void Deferred(const TIFDirectory& d, const TIFEntry& e, bool page, const Bytes& v, uint64_t field,
                 const std::vector<uint32_t>& childAt) {
     switch (e.role) {
       case EntryRole::Values:
@@ -164,21 +174,22 @@ class Layout {
         // A value that goes back to its own offset (a maker note) stays where its maker put it.
         if (e.fixedAt >= Pos()) {
           Room(e.fixedAt - Pos());
-          out_.resize(out_.size() + size_t(e.fixedAt - Pos()), 0);
+          out_.Zeros(size_t(e.fixedAt - Pos()));
         } else {
           Align();
         }
         Room(v.size() + 1);
         Patch32(field, uint32_t(Pos()));
-        out_.insert(out_.end(), v.begin(), v.end());
+        out_.Put(v);
         Pad(e.pad);
         return;
       case EntryRole::PageStrips:
-        if (page) return Data(field, strips_, stripsBig_ == big_ ? 0 : SampleSwapWidth(d), e.pad);
+        if (page) return PageStrips(field, stripsBig_ == big_ ? 0 : SampleSwapWidth(d), e.pad);
         return;
       case EntryRole::Blocks: {
         std::vector<std::span<const uint8_t>> blocks(e.blocks.begin(), e.blocks.end());
-        return Data(field, blocks, d.bigEndian == big_ ? 0 : SampleSwapWidth(d), e.pad);
+        Data(field, TIFKeptStrips(std::move(blocks)), d.bigEndian == big_ ? 0 : SampleSwapWidth(d), e.pad);
+        return;
       }
       case EntryRole::Directories:
         if (childAt.size() <= 1) return;
@@ -190,32 +201,36 @@ class Layout {
     }
   }
 
-  // Blocks of data after the array of their offsets (a single offset stands in the value field).
-  void Data(size_t field, std::span<const std::span<const uint8_t>> blocks, uint32_t swap, bool pad) {
-    size_t array = field;
-    if (blocks.size() > 1) {
+  void PageStrips(uint64_t field, uint32_t swap, bool pad) { written_ = Data(field, strips_, swap, pad); }
+
+  // Blocks of data after the array of their offsets (a single offset stands in the value field);
+  // returns the length of the last one.
+  uint64_t Data(uint64_t field, const TIFStrips& blocks, uint32_t swap, bool pad) {
+    uint64_t array = field, length = 0;
+    const size_t n = blocks.Count();
+    if (n > 1) {
       Align();
-      Room(4 * blocks.size());
+      Room(4 * n);
       Patch32(field, uint32_t(Pos()));
-      array = out_.size();
-      out_.resize(out_.size() + 4 * blocks.size(), 0);
+      array = Pos();
+      out_.Zeros(4 * n);
     }
-    for (size_t i = 0; i < blocks.size(); ++i) {
+    for (size_t i = 0; i < n; ++i) {
       Align();
-      Room(blocks[i].size() + 1);
+      Room(blocks.Length(i).value_or(0) + 1);
       Patch32(array + 4 * i, uint32_t(Pos()));
-      const size_t at = out_.size();
-      out_.insert(out_.end(), blocks[i].begin(), blocks[i].end());
-      SwapNumbers(std::span(out_).subspan(at), swap);
+      length = blocks.Write(i, out_, swap);
+      Room(1);
       Pad(pad);
     }
+    return length;
   }
 
-  std::span<const std::span<const uint8_t>> strips_;
+  const TIFStrips& strips_;
   bool stripsBig_;
   bool big_;
-  uint64_t base_;
-  Bytes& out_;
+  TIFFOutput& out_;
+  uint64_t written_ = 0;  // the length of the page's last strip as written
 };
 
 }  // namespace
@@ -249,11 +264,81 @@ Bytes TiffHeader(bool bigEndian) {
   return bigEndian ? Bytes{'M', 'M', 0, 42, 0, 0, 0, 8} : Bytes{'I', 'I', 42, 0, 8, 0, 0, 0};
 }
 
-size_t LayOutDirectory(const TIFDirectory& dir, std::span<const std::span<const uint8_t>> strips, bool stripsBigEndian,
-                       bool bigEndian, uint64_t base, Bytes& out) {
-  Layout layout(strips, stripsBigEndian, bigEndian, base, out);
+uint64_t LayOutDirectory(const TIFDirectory& dir, const TIFStrips& strips, bool stripsBigEndian, bool bigEndian,
+                         TIFFOutput& out) {
+  Layout layout(strips, stripsBigEndian, bigEndian, out);
   uint32_t start = 0;
   return layout.Place(dir, true, start);
+}
+
+TIFFOutput::TIFFOutput(TStream& stream) : TIFFOutput(stream, 0) {}
+
+TIFFOutput::TIFFOutput(TStream& stream, uint64_t fileOffset)
+    : stream_(stream), origin_(stream.Position() - int64_t(fileOffset)), flushed_(fileOffset), end_(fileOffset) {}
+
+namespace {
+
+// What the buffer gathers before it goes to the stream, and the size from which data passes it.
+constexpr size_t kOutputBuffer = size_t(1) << 20;
+
+}  // namespace
+
+void TIFFOutput::Flush() {
+  if (buffer_.empty()) return;
+  stream_.WriteBuffer(buffer_.data(), int64_t(buffer_.size()));
+  flushed_ += buffer_.size();
+  end_ = std::max(end_, flushed_);
+  buffer_.clear();
+}
+
+void TIFFOutput::Put(std::span<const uint8_t> bytes) {
+  if (bytes.size() >= kOutputBuffer) {
+    Flush();
+    stream_.WriteBuffer(bytes.data(), int64_t(bytes.size()));
+    flushed_ += bytes.size();
+    end_ = std::max(end_, flushed_);
+    return;
+  }
+  if (buffer_.size() + bytes.size() > kOutputBuffer) Flush();
+  if (buffer_.capacity() == 0) buffer_.reserve(kOutputBuffer);
+  buffer_.insert(buffer_.end(), bytes.begin(), bytes.end());
+}
+
+void TIFFOutput::Patch32(uint64_t at, uint32_t value, bool bigEndian) {
+  Patch patch{at, {}};
+  for (int i = 0; i < 4; ++i) patch.bytes[i] = uint8_t(value >> (8 * (bigEndian ? 3 - i : i)));
+  if (at >= flushed_) {
+    std::copy(patch.bytes, patch.bytes + 4, buffer_.begin() + ptrdiff_t(at - flushed_));
+  } else {
+    patches_.push_back(patch);
+  }
+}
+
+void TIFFOutput::Finish() {
+  Flush();
+  for (const Patch& p : patches_) {
+    stream_.SetPosition(origin_ + int64_t(p.at));
+    stream_.WriteBuffer(p.bytes, 4);
+  }
+  patches_.clear();
+  stream_.SetPosition(origin_ + int64_t(end_));
+}
+
+uint64_t TIFKeptStrips::Write(size_t i, TIFFOutput& out, uint32_t swap) const {
+  const std::span<const uint8_t> strip = strips_[i];
+  if (swap == 0) {
+    out.Put(strip);
+    return strip.size();
+  }
+  // Turned round a piece at a time; the pieces hold whole numbers.
+  Bytes piece;
+  for (size_t at = 0; at < strip.size(); at += 1 << 16) {
+    const std::span<const uint8_t> part = strip.subspan(at, std::min<size_t>(1 << 16, strip.size() - at));
+    piece.assign(part.begin(), part.end());
+    SwapNumbers(piece, swap);
+    out.Put(piece);
+  }
+  return strip.size();
 }
 
 }  // namespace vl::tiff

@@ -71,6 +71,14 @@ ChainLink WalkForInsertion(ByteReader& r, bool bigEndian, uint64_t size, int32_t
   return link.value_or(ChainLink{field, 0});
 }
 
+// Written through a temporary file and a rename, as it is laid out.
+template <class Write>
+void SaveFile(const WideString& fileName, Write write) {
+  TAtomicFileStream file(fileName);
+  write(file);
+  file.Commit();
+}
+
 }  // namespace
 
 WideString TIFFileName(const WideString& name) {
@@ -81,16 +89,17 @@ WideString TIFFileName(const WideString& name) {
 void WriteTIFPages(const std::vector<TTIFImage*>& pages, TStream& stream) {
   // Pages copied from one big-endian file keep its byte order, and with it their data as it was.
   const bool bigEndian = !pages.empty() && pages.front()->IsBigEndianCopy();
-  TMemoryStream file;
-  file.WriteBytes(tiff::TiffHeader(bigEndian));
-  int64_t next = -1;
+  TIFFOutput file(stream);
+  file.Put(tiff::TiffHeader(bigEndian));
+  std::optional<uint64_t> next;
   for (TTIFImage* page : pages) {
     // Every page ends on an even offset, so the next one starts where it ended.
-    const int64_t link = next, start = file.Size();
-    page->WriteToStream(file, next);
-    if (link >= 0) Patch32(file, link, uint32_t(start), bigEndian);
+    const std::optional<uint64_t> link = next;
+    const uint64_t start = file.Pos();
+    next = page->WriteToOutput(file, bigEndian);
+    if (link) file.Patch32(*link, uint32_t(start), bigEndian);
   }
-  stream.WriteBuffer(file.Memory(), file.Size());
+  file.Finish();
 }
 
 void TTIFList::Add(std::unique_ptr<TTIFImage> page, uint32_t index) {
@@ -153,9 +162,7 @@ void TTIFList::SaveToStream(TStream& stream) const {
 }
 
 void TTIFList::SaveToFile(const WideString& fileName) const {
-  TMemoryStream file;
-  SaveToStream(file);
-  file.SaveToFile(fileName);
+  SaveFile(fileName, [&](TStream& file) { SaveToStream(file); });
 }
 
 void InsertTIFPage(const WideString& source, const WideString& dest, int32_t page, TTIFImage& image) {
@@ -163,9 +170,7 @@ void InsertTIFPage(const WideString& source, const WideString& dest, int32_t pag
   WideString to = Trim(dest);
   to = TIFFileName(to.empty() ? from : to);
   if (!IsExistingFile(from)) {
-    TMemoryStream file;
-    image.SaveToStream(file);
-    file.SaveToFile(to);
+    SaveFile(to, [&](TStream& file) { image.SaveToStream(file); });
     return;
   }
   TMemoryStream file(ReadFileBytes(from));

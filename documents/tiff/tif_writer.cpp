@@ -259,35 +259,35 @@ void TTIFImage::CollectRecordEntries(std::vector<TIFEntry>& entries) const {
 }
 
 void TTIFImage::WriteToStream(TMemoryStream& stream, int64_t& nextPos) {
-  Exif.VerifyExifData();
-  WritePage(stream, nextPos);
-}
-
-void TTIFImage::WritePage(TMemoryStream& stream, int64_t& nextPos) const {
   const std::span<const uint8_t> head = stream.Span();
   const bool bigEndian = head.size() >= 2 && head[0] == 'M' && head[1] == 'M';
   stream.Seek(0, SeekOrigin::End);
-  if (stream.Size() % 2) stream.WriteByte(0);
-  const uint64_t start = uint64_t(stream.Size());
-  const auto strips = KeptStrips();
-  Bytes page;
-  size_t next = 0;
-  if (FDirectory) {
-    next = LayOutDirectory(*FDirectory, strips, ImageData.IsBigEndian, bigEndian, start, page);
-  } else {
-    next = LayOutDirectory(CollectEntries(start, bigEndian), strips, ImageData.IsBigEndian, bigEndian, start, page);
-  }
-  if (page.size() % 2) page.push_back(0);
-  stream.WriteBuffer(page.data(), int64_t(page.size()));
-  nextPos = int64_t(start + next);
+  TIFFOutput out(stream, uint64_t(stream.Size()));
+  nextPos = int64_t(WriteToOutput(out, bigEndian));
+  out.Finish();
+}
+
+uint64_t TTIFImage::WriteToOutput(TIFFOutput& out, bool bigEndian) {
+  Exif.VerifyExifData();
+  return WritePage(out, bigEndian);
+}
+
+uint64_t TTIFImage::WritePage(TIFFOutput& out, bool bigEndian) const {
+  if (out.Pos() % 2) out.PutByte(0);
+  const uint64_t start = out.Pos();
+  const std::unique_ptr<TIFStrips> strips = PageStrips();
+  const uint64_t next =
+      FDirectory ? LayOutDirectory(*FDirectory, *strips, ImageData.IsBigEndian, bigEndian, out)
+                 : LayOutDirectory(CollectEntries(start, bigEndian), *strips, ImageData.IsBigEndian, bigEndian, out);
+  if (out.Pos() % 2) out.PutByte(0);
+  return next;
 }
 
 void TTIFImage::SaveToStream(TStream& stream) const {
-  TMemoryStream file;
-  file.WriteBytes(TiffHeader(IsBigEndianCopy()));
-  int64_t next = 0;
-  WritePage(file, next);
-  stream.WriteBuffer(file.Memory(), file.Size());
+  TIFFOutput out(stream);
+  out.Put(TiffHeader(IsBigEndianCopy()));
+  WritePage(out, IsBigEndianCopy());
+  out.Finish();
 }
 
 }  // namespace vl

@@ -240,6 +240,24 @@ void TAtomicFileWriter::Write(std::span<const uint8_t> bytes) {
   buffer_.insert(buffer_.end(), bytes.begin(), bytes.end());
 }
 
+void TAtomicFileWriter::Seek(uint64_t offset) {
+  enforce<EWriteError>(fd_.valid(), msg::kStreamWrite);
+  Flush();
+  if (::lseek(fd_.get(), off_t(offset), SEEK_SET) < 0) {
+    Abandon();
+    throw EWriteError(msg::kStreamWrite);
+  }
+}
+
+void TAtomicFileWriter::Truncate(uint64_t size) {
+  enforce<EWriteError>(fd_.valid(), msg::kStreamWrite);
+  Flush();
+  if (::ftruncate(fd_.get(), off_t(size)) != 0) {
+    Abandon();
+    throw EWriteError(msg::kStreamWrite);
+  }
+}
+
 // Gives the unnamed file a name beside the target. Linking the descriptor itself needs a
 // privilege; its /proc entry does not.
 void TAtomicFileWriter::LinkIntoPlace() {

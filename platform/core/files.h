@@ -78,6 +78,11 @@ class TAtomicFileWriter {
   TAtomicFileWriter& operator=(const TAtomicFileWriter&) = delete;
 
   void Write(std::span<const uint8_t> bytes);
+  // The bytes written from now on go to this offset of the file (after what the buffer holds):
+  // a writer that lays out a file whose head refers to what follows fills the head in last.
+  void Seek(uint64_t offset);
+  // Cuts the file written so far to `size` bytes (a longer size adds zeros).
+  void Truncate(uint64_t size);
   void Commit();
 
  private:

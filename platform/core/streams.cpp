@@ -160,6 +160,33 @@ std::vector<uint8_t> ReadStreamBytes(TStream& stream, int64_t count) {
   return bytes;
 }
 
+int64_t TAtomicFileStream::Read(void*, int64_t) { return 0; }
+
+int64_t TAtomicFileStream::Write(const void* buffer, int64_t count) {
+  if (count <= 0) return 0;
+  writer_.Write({static_cast<const uint8_t*>(buffer), size_t(count)});
+  pos_ += count;
+  size_ = std::max(size_, pos_);
+  return count;
+}
+
+int64_t TAtomicFileStream::Seek(int64_t offset, SeekOrigin origin) {
+  const int64_t base = origin == SeekOrigin::Current ? pos_ : origin == SeekOrigin::End ? size_ : 0;
+  const int64_t p = base + offset;
+  if (p >= 0 && p != pos_) {
+    writer_.Seek(uint64_t(p));
+    pos_ = p;
+  }
+  return pos_;
+}
+
+void TAtomicFileStream::SetSize(int64_t size) {
+  size = std::max<int64_t>(size, 0);
+  writer_.Truncate(uint64_t(size));
+  size_ = size;
+  if (pos_ > size) Seek(size, SeekOrigin::Beginning);
+}
+
 // Offsets and sizes of files past 2 GiB in the 32-bit build too.
 static_assert(sizeof(off_t) == 8, "files are built with 64-bit offsets");
 

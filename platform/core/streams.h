@@ -109,6 +109,28 @@ class StreamBytes {
 // anything is read or allocated.
 std::vector<uint8_t> ReadStreamBytes(TStream& stream, int64_t count);
 
+// A file written as a stream through a TAtomicFileWriter: the encoders write into the temporary
+// file as they go, so a write costs the pieces in flight rather than the whole file, and the
+// target is replaced only by Commit (a stream destroyed before it leaves the target as it was).
+// Seeking back is allowed, for formats whose head is filled in once what follows is written;
+// the stream cannot be read.
+class TAtomicFileStream : public TStream {
+ public:
+  explicit TAtomicFileStream(const WideString& fileName) : writer_(fileName) {}
+
+  int64_t Read(void* buffer, int64_t count) override;
+  int64_t Write(const void* buffer, int64_t count) override;
+  int64_t Seek(int64_t offset, SeekOrigin origin) override;
+  int64_t Size() override { return size_; }
+  void SetSize(int64_t size) override;
+  void Commit() { writer_.Commit(); }
+
+ private:
+  TAtomicFileWriter writer_;
+  int64_t pos_ = 0;
+  int64_t size_ = 0;
+};
+
 // Open modes, as the system combines them (an open mode or'ed with a share mode).
 inline constexpr uint16_t fmCreate = 0xFF00;
 inline constexpr uint16_t fmOpenRead = 0x0000;
