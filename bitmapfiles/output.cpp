@@ -24,14 +24,15 @@ void TnvFileRoads::EncodeBMP(TnvBitmapFile& image, TStream& out, const Writing&)
 }
 
 void TnvFileRoads::EncodeGIF(TnvBitmapFile& image, TStream& out, const Writing&) {
+  // The frame reads the pixels where they are (the image's, or its 8-bit copy).
   TvlGIFImage gif;
+  TnvBitmap copy;
   if (image.ColorFormat() != cf24bit) {
-    gif.Assign(image);
+    gif.AssignBorrowed(image);
   } else {
-    TnvBitmap copy;
     copy.Assign(image);
     copy.Convert(cf256Color, coNone, 0);
-    gif.Assign(copy);
+    gif.AssignBorrowed(copy);
   }
   if (image.IsTransparent() && gif.Count() > 0) {
     // Transparent only where the colour stands in the table; otherwise no pixel is.

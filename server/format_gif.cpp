@@ -58,7 +58,8 @@ void WriteGif(TManage& m, TStream& out, EncodeRoad) {
   const TManage::GifFrameSource source = m.GifFrameOf();
   m.FlattenAlpha();
   TvlGIFImage gif;
-  gif.Assign(source.changed ? *source.changed : *m.bmpMemory);
+  // The frame reads the pixels where they are: the encoder codes them straight into the output.
+  gif.AssignBorrowed(source.changed ? *source.changed : *m.bmpMemory);
   m.SetGifTransparency(gif.GIFImageList().GetImage(0), source);
   gif.SaveToStream(out);
 }

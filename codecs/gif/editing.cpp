@@ -57,6 +57,7 @@ void TvlGIFImage::TakeReducedBitmap(int index, TBitmap&& bitmap, TColor transCol
   TColourMap table{};
   GetColourMap(bitmap, table);
   frame.FBitmap = std::move(bitmap);
+  frame.FBorrowed = nullptr;
   frame.FPending.reset();
   frame.LocalColourTable = table;
   frame.LCTSize = SizeFieldOf(DepthOf(frame.FBitmap.PixelFormat()));
@@ -89,6 +90,7 @@ void TvlGIFImage::AssignToFrame(const TGraphic* source, int index) {
   TBitmap copy = AtDepth(*bitmap, PixelFormatOf(FGIFColourDepth));
   GetColourMap(copy, frame.LocalColourTable);
   frame.FBitmap = std::move(copy);
+  frame.FBorrowed = nullptr;
   frame.FPending.reset();
   frame.HasLCT = true;
   frame.LCTSize = MapSize();
@@ -179,6 +181,7 @@ void TvlGIFImage::MergeFrame(int x, int y, int index, const TGIFFrame& frame, bo
       WatermarkPalette(result, over, transparency, transColour, 0, wmSingle, x, y);
       TGIFFrame& target = Frame(index);
       target.FBitmap = std::move(result);
+      target.FBorrowed = nullptr;
       target.FPending.reset();
       return;
     }

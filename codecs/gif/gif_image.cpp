@@ -16,6 +16,13 @@ TGIFFrame::TGIFFrame() = default;
 TGIFFrame::~TGIFFrame() = default;
 
 TBitmap& TGIFFrame::Bitmap() {
+  if (FBorrowed) {
+    // A frame that is to change gets pixels of its own.
+    TBitmap copy;
+    DuplicateBitmap(*FBorrowed, copy);
+    FBitmap = std::move(copy);
+    FBorrowed = nullptr;
+  }
   if (FPending) {
     FBitmap = gif::DecodePending(*FPending);
     FPending.reset();
@@ -24,14 +31,19 @@ TBitmap& TGIFFrame::Bitmap() {
 }
 
 const TBitmap& TGIFFrame::PixelsFor(TBitmap& scratch) const {
+  if (FBorrowed) return *FBorrowed;
   if (!FPending) return FBitmap;
   scratch = gif::DecodePending(*FPending);
   return scratch;
 }
 
-int TGIFFrame::FrameWidth() const { return FPending ? FPending->width : FBitmap.Width(); }
-int TGIFFrame::FrameHeight() const { return FPending ? FPending->height : FBitmap.Height(); }
-TPixelFormat TGIFFrame::PixelFormat() const { return FPending ? FPending->format : FBitmap.PixelFormat(); }
+int TGIFFrame::FrameWidth() const { return FBorrowed ? FBorrowed->Width() : FPending ? FPending->width : FBitmap.Width(); }
+int TGIFFrame::FrameHeight() const {
+  return FBorrowed ? FBorrowed->Height() : FPending ? FPending->height : FBitmap.Height();
+}
+TPixelFormat TGIFFrame::PixelFormat() const {
+  return FBorrowed ? FBorrowed->PixelFormat() : FPending ? FPending->format : FBitmap.PixelFormat();
+}
 
 TGIFVersion TGIFFrame::GIFVersion() const {
   return IsTransparent || Delay != 0 || UserInput || DisposeMethod != dmUnspecified ? gv89a : gv87a;
@@ -45,9 +57,18 @@ void TGIFFrame::SetLCTEntry(uint8_t index, TColor value) {
 void TGIFFrame::Assign(const TGraphic& source) {
   if (&source == this) return;
   if (const auto* frame = dynamic_cast<const TGIFFrame*>(&source)) {
-    TBitmap copy, scratch;
-    DuplicateBitmap(frame->PixelsFor(scratch), copy);
-    FBitmap = std::move(copy);
+    TBitmap scratch;
+    const TBitmap& pixels = frame->PixelsFor(scratch);
+    if (&pixels == &scratch) {
+      // Pixels decoded for this copy alone are taken as they are: a second copy beside them
+      // would cost the picture twice over.
+      FBitmap = std::move(scratch);
+    } else {
+      TBitmap copy;
+      DuplicateBitmap(pixels, copy);
+      FBitmap = std::move(copy);
+    }
+    FBorrowed = nullptr;
     FPending.reset();
     CodeSize = frame->CodeSize;
     Delay = frame->Delay;
@@ -83,6 +104,7 @@ void TGIFFrame::Assign(const TGraphic& source) {
     HasLCT = true;
     GetColourMap(copy, LocalColourTable);
     FBitmap = std::move(copy);
+    FBorrowed = nullptr;
     FPending.reset();
     return;
   }
@@ -91,7 +113,18 @@ void TGIFFrame::Assign(const TGraphic& source) {
 
 void TGIFFrame::AssignNil() {
   FBitmap = TBitmap();
+  FBorrowed = nullptr;
   FPending.reset();
+}
+
+void TGIFFrame::AssignBorrowed(const TBitmap& bitmap) {
+  if (!IsIndexed(bitmap.PixelFormat())) return Assign(bitmap);
+  LCTSize = SizeFieldOf(DepthOf(bitmap.PixelFormat()));
+  HasLCT = true;
+  GetColourMap(bitmap, LocalColourTable);
+  FBitmap = TBitmap();
+  FPending.reset();
+  FBorrowed = &bitmap;
 }
 
 void TGIFFrame::AssignTo(TGraphic& dest) const {
@@ -256,6 +289,14 @@ void TvlGIFImage::Assign(const TGraphic& source) {
 }
 
 void TvlGIFImage::AssignNil() { ReplaceFrames(); }
+
+void TvlGIFImage::AssignBorrowed(const TBitmap& bitmap) {
+  ReplaceFrames();
+  auto frame = std::make_unique<TGIFFrame>();
+  frame->AssignBorrowed(bitmap);
+  TakeGlobalTableFrom(*frame);
+  FGIFImageList->Add(std::move(frame));
+}
 
 void TvlGIFImage::AssignTo(TGraphic& dest) const {
   auto* bitmap = dynamic_cast<TBitmap*>(&dest);

@@ -101,6 +101,10 @@ class TGIFFrame : public TGraphic {
   void Assign(const TGraphic& source) override;
   // Assign(nil): the bitmap becomes empty; nothing else changes.
   void AssignNil();
+  // As Assign from a bitmap of 1, 4 or 8 bits, but the frame reads that bitmap's pixels instead
+  // of a copy, for a write: the bitmap must outlive the frame's use and stay unchanged. A frame
+  // asked for its bitmap to change takes a copy then. Other formats are assigned as Assign does.
+  void AssignBorrowed(const TBitmap& bitmap);
   // To a bitmap: a copy of the frame's bitmap; to anything else the base class's error.
   void AssignTo(TGraphic& dest) const override;
 
@@ -124,6 +128,8 @@ class TGIFFrame : public TGraphic {
   TBitmap FBitmap;
   // The frame's image data as read, until the first use of the bitmap.
   std::unique_ptr<gif::PendingPixels> FPending;
+  // The pixels of AssignBorrowed, in place of FBitmap.
+  const TBitmap* FBorrowed = nullptr;
 };
 
 // The frames of an image, owned: removing or replacing a frame frees it. An index outside the
@@ -223,6 +229,9 @@ class TvlGIFImage : public TGraphic {
   void Assign(const TGraphic& source) override;
   // Assign(nil): no frames; nothing else changes.
   void AssignNil();
+  // As Assign from a bitmap, with the frame reading the bitmap's pixels in place (see
+  // TGIFFrame::AssignBorrowed): for a write, while the bitmap stays as it is.
+  void AssignBorrowed(const TBitmap& bitmap);
   // Frame 0's bitmap into a bitmap (the list's index error without frames).
   void AssignTo(TGraphic& dest) const override;
 
@@ -382,7 +391,8 @@ class TvlGIFImage : public TGraphic {
   friend struct GIFReader;
   friend class GIFComposer;
 
-  void SaveToBytes(std::vector<uint8_t>& out) const;
+  // The file at the stream's position, written as it is coded (writer.cpp).
+  void WriteFile(TStream& stream) const;
   // The palette of the first frame without a table of its own into table; false when every frame
   // has one.
   bool GlobalTableFromFrames(TColourMap& table) const;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <vector>
 
@@ -40,11 +41,19 @@ class THashTable {
   std::vector<uint32_t> HashTable;
 };
 
+namespace gif {
+class BitPacker;
+class IndexRows;
+}  // namespace gif
+
 // The image data of one frame: the bitmap's indices, compressed with GIF LZW (or, without
 // UseLZW, written as literal codes that any decoder reads without a string table), cut into
-// sub-blocks.
+// sub-blocks, read from the bitmap row by row and handed on as they are made.
 class TGIFOutput {
  public:
+  // Receives the image data in pieces, in order.
+  using Sink = std::function<void(std::span<const uint8_t>)>;
+
   TGIFOutput() = default;
 
   // Initial code width (3, 5 or 9 for 1-, 4- and 8-bit pixels); the minimum code size written is
@@ -54,25 +63,21 @@ class TGIFOutput {
   uint16_t EndCode() const { return FEnd; }
   bool UseLZW = true;
 
-  // Appends to out: the minimum code size byte, the data in sub-blocks of at most 254 bytes and
+  // Hands to `put`: the minimum code size byte, the data in sub-blocks of at most 254 bytes and
   // the zero terminator. EInvalidGraphic "File format not supported." for a bitmap of more than 8
   // bits per pixel. Interlacing is the caller's (InterlaceRows first).
+  void WriteLZWStream(const TBitmap& bitmap, const Sink& put);
+  // The same appended to out.
   void GetLZWStream(std::vector<uint8_t>& out, const TBitmap& bitmap);
 
-  // The packed codes of the last GetLZWStream, before they were cut into sub-blocks.
-  const std::vector<uint8_t>& Codes() const { return OutStream; }
-
  private:
-  void BitmapToIndices(const TBitmap& bitmap);
-  void EncodeLZW();
-  void EncodeUncompressed();
+  void EncodeLZW(gif::IndexRows& rows, gif::BitPacker& packer);
+  void EncodeUncompressed(gif::IndexRows& rows, gif::BitPacker& packer);
 
   THashTable NewHashTable;
   uint8_t FCodeSize = 0;
   uint16_t FClear = 0;
   uint16_t FEnd = 0;
-  std::vector<uint8_t> InStream;
-  std::vector<uint8_t> OutStream;
 };
 
 }  // namespace vl

@@ -9,32 +9,81 @@
 
 namespace vl {
 
-namespace {
+namespace gif {
+
+// The packed codes cut into sub-blocks of 254 bytes as they come (the last one shorter), each
+// handed on with its length byte once full.
+class SubBlocks {
+ public:
+  explicit SubBlocks(const TGIFOutput::Sink& put) : put_(put) {}
+  void Add(uint8_t b) {
+    block_[++size_] = b;
+    if (size_ == 254) Emit();
+  }
+  void Finish() {
+    if (size_ > 0) Emit();
+    const uint8_t terminator = 0;
+    put_(std::span<const uint8_t>(&terminator, 1));
+  }
+
+ private:
+  void Emit() {
+    block_[0] = uint8_t(size_);
+    put_(std::span<const uint8_t>(block_, size_t(size_) + 1));
+    size_ = 0;
+  }
+
+  const TGIFOutput::Sink& put_;
+  uint8_t block_[255] = {};
+  int size_ = 0;
+};
 
 // Codes packed least significant bit first, each byte written once its 8 bits are full.
 class BitPacker {
  public:
-  explicit BitPacker(std::vector<uint8_t>& out) : out_(out) {}
+  explicit BitPacker(SubBlocks& out) : out_(out) {}
   void Put(uint32_t code, int width) {
     acc_ |= uint64_t(code) << count_;
     count_ += width;
     while (count_ >= 8) {
-      out_.push_back(uint8_t(acc_));
+      out_.Add(uint8_t(acc_));
       acc_ >>= 8;
       count_ -= 8;
     }
   }
   void Flush() {
-    if (count_ > 0) out_.push_back(uint8_t(acc_));
+    if (count_ > 0) out_.Add(uint8_t(acc_));
     acc_ = 0;
     count_ = 0;
   }
 
  private:
-  std::vector<uint8_t>& out_;
+  SubBlocks& out_;
   uint64_t acc_ = 0;
   int count_ = 0;
 };
+
+// The palette indices of a bitmap row by row, read in place for 8 bits and unpacked for fewer.
+class IndexRows {
+ public:
+  explicit IndexRows(const TBitmap& bitmap) : bitmap_(bitmap), row_(size_t(bitmap.Width())) {}
+  int Height() const { return bitmap_.Height(); }
+  std::span<const uint8_t> Row(int y) {
+    const uint8_t* row = bitmap_.ScanLine(y);
+    const TPixelFormat pf = bitmap_.PixelFormat();
+    if (pf == pf8bit) return {row, row_.size()};
+    for (size_t x = 0; x < row_.size(); ++x) row_[x] = uint8_t(GetPixelIndex(row, int(x), pf));
+    return row_;
+  }
+
+ private:
+  const TBitmap& bitmap_;
+  std::vector<uint8_t> row_;
+};
+
+}  // namespace gif
+
+namespace {
 
 // What the decoder will do with the codes written: each code goes out as wide as the decoder
 // reads it. After a clear code the decoder's table holds the roots and the two control codes;
@@ -97,31 +146,31 @@ int16_t THashTable::Lookup(int32_t key) const {
 
 // ---- TGIFOutput ----------------------------------------------------------------------------------
 
-void TGIFOutput::BitmapToIndices(const TBitmap& bitmap) {
+void TGIFOutput::WriteLZWStream(const TBitmap& bitmap, const Sink& put) {
   const TPixelFormat pf = bitmap.PixelFormat();
   enforce<EInvalidGraphic>(IsIndexed(pf), msg::kGifFormatNotSupported);
   FCodeSize = pf == pf1bit ? 3 : pf == pf4bit ? 5 : 9;
-  const int width = bitmap.Width();
-  const int height = bitmap.Height();
-  InStream.resize(size_t(width) * size_t(height));
-  uint8_t* out = InStream.data();
-  for (int y = 0; y < height; ++y) {
-    const uint8_t* row = bitmap.ScanLine(y);
-    if (pf == pf8bit) {
-      std::memcpy(out, row, size_t(width));
-    } else {
-      for (int x = 0; x < width; ++x) out[x] = uint8_t(GetPixelIndex(row, x, pf));
-    }
-    out += width;
-  }
-}
-
-void TGIFOutput::EncodeLZW() {
-  OutStream.clear();
-  OutStream.reserve(InStream.size() + 16);
-  BitPacker packer(OutStream);
   FClear = uint16_t(1 << (FCodeSize - 1));
   FEnd = uint16_t(FClear + 1);
+  const uint8_t minimum = uint8_t(FCodeSize - 1);
+  put(std::span<const uint8_t>(&minimum, 1));
+  gif::SubBlocks blocks(put);
+  gif::BitPacker packer(blocks);
+  gif::IndexRows rows(bitmap);
+  if (UseLZW) {
+    EncodeLZW(rows, packer);
+  } else {
+    EncodeUncompressed(rows, packer);
+  }
+  packer.Flush();
+  blocks.Finish();
+}
+
+void TGIFOutput::GetLZWStream(std::vector<uint8_t>& out, const TBitmap& bitmap) {
+  WriteLZWStream(bitmap, [&](std::span<const uint8_t> piece) { out.insert(out.end(), piece.begin(), piece.end()); });
+}
+
+void TGIFOutput::EncodeLZW(gif::IndexRows& rows, gif::BitPacker& packer) {
   DecoderWidth decoder(FCodeSize - 1);
   int next = 0;
   auto reset = [&] {
@@ -139,10 +188,14 @@ void TGIFOutput::EncodeLZW() {
 
   reset();
   writeClear();
-  if (!InStream.empty()) {
-    int prefix = InStream[0];
-    for (size_t i = 1; i < InStream.size(); ++i) {
-      const int c = InStream[i];
+  int prefix = -1;
+  for (int y = 0; y < rows.Height(); ++y) {
+    for (const uint8_t index : rows.Row(y)) {
+      const int c = index;
+      if (prefix < 0) {
+        prefix = c;
+        continue;
+      }
       const int32_t key = (prefix << 8) | c;
       const int16_t found = NewHashTable.Lookup(key);
       if (found >= 0) {
@@ -158,55 +211,27 @@ void TGIFOutput::EncodeLZW() {
         reset();
       }
     }
-    writeData(prefix);
   }
+  if (prefix >= 0) writeData(prefix);
   packer.Put(FEnd, decoder.width());
-  packer.Flush();
 }
 
-void TGIFOutput::EncodeUncompressed() {
-  OutStream.clear();
-  OutStream.reserve(InStream.size() * 2 + 16);
-  BitPacker packer(OutStream);
+void TGIFOutput::EncodeUncompressed(gif::IndexRows& rows, gif::BitPacker& packer) {
   const int width = FCodeSize;
-  FClear = uint16_t(1 << (FCodeSize - 1));
-  FEnd = uint16_t(FClear + 1);
   // A clear code before the decoder's table reaches 2^width entries keeps every code this wide.
   const int limit = (1 << FCodeSize) - 1;
   packer.Put(FClear, width);
   int counter = FClear + 2;
-  for (const uint8_t index : InStream) {
-    packer.Put(index, width);
-    if (++counter == limit) {
-      packer.Put(FClear, width);
-      counter = FClear + 2;
+  for (int y = 0; y < rows.Height(); ++y) {
+    for (const uint8_t index : rows.Row(y)) {
+      packer.Put(index, width);
+      if (++counter == limit) {
+        packer.Put(FClear, width);
+        counter = FClear + 2;
+      }
     }
   }
   packer.Put(FEnd, width);
-  packer.Flush();
-}
-
-void TGIFOutput::GetLZWStream(std::vector<uint8_t>& out, const TBitmap& bitmap) {
-  BitmapToIndices(bitmap);
-  if (UseLZW) {
-    EncodeLZW();
-  } else {
-    EncodeUncompressed();
-  }
-  out.reserve(out.size() + OutStream.size() + OutStream.size() / 254 + 3);
-  out.push_back(uint8_t(FCodeSize - 1));
-  // Sub-blocks of 254 bytes, then the rest.
-  size_t pos = 0;
-  while (OutStream.size() - pos >= 254) {
-    out.push_back(254);
-    out.insert(out.end(), OutStream.begin() + ptrdiff_t(pos), OutStream.begin() + ptrdiff_t(pos + 254));
-    pos += 254;
-  }
-  if (pos < OutStream.size()) {
-    out.push_back(uint8_t(OutStream.size() - pos));
-    out.insert(out.end(), OutStream.begin() + ptrdiff_t(pos), OutStream.end());
-  }
-  out.push_back(0);
 }
 
 }  // namespace vl

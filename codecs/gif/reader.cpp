@@ -463,6 +463,7 @@ void TvlGIFImage::LoadFrameFromStream(TStream& stream, int index) {
       ConvertKeepPalette(decoded, result, target);
     }
     frame.FBitmap = std::move(result);
+    frame.FBorrowed = nullptr;
     frame.FPending.reset();
     frame.ImageLeft = read.left;
     frame.ImageTop = read.top;

@@ -1,5 +1,6 @@
 // Writing GIF streams: the whole image with its frames, or one frame as a file of its own. The
-// file is built in memory and reaches the target only when complete.
+// image data goes to the target as it is coded, so a write holds pieces of the file, not the
+// whole of it (a file target is the temporary file of an atomic write).
 #include <cstring>
 #include <utility>
 
@@ -70,7 +71,34 @@ void WriteLoopExtension(std::vector<uint8_t>& out, uint16_t loopCount) {
 
 }  // namespace
 
-void TvlGIFImage::SaveToBytes(std::vector<uint8_t>& out) const {
+// Pieces of the file on their way to the stream, passed on a block at a time.
+class GIFFileOutput {
+ public:
+  explicit GIFFileOutput(TStream& stream) : stream_(stream) {}
+  // The pieces gathered so far; Pass hands them on once they are many.
+  std::vector<uint8_t>& Bytes() { return bytes_; }
+  void Pass() {
+    if (bytes_.size() >= kBlock) Flush();
+  }
+  void Flush() {
+    stream_.WriteBuffer(bytes_.data(), int64_t(bytes_.size()));
+    bytes_.clear();
+  }
+  // The sink of a frame's image data.
+  TGIFOutput::Sink Sink() {
+    return [this](std::span<const uint8_t> piece) {
+      bytes_.insert(bytes_.end(), piece.begin(), piece.end());
+      Pass();
+    };
+  }
+
+ private:
+  static constexpr size_t kBlock = size_t(1) << 16;
+  TStream& stream_;
+  std::vector<uint8_t> bytes_;
+};
+
+void TvlGIFImage::WriteFile(TStream& stream) const {
   // The loop extension is a GIF89a block: an animation that loops is written as 89a even when its
   // frames need nothing else of it (a file read with a loop count keeps it).
   const bool loops = Count() > 1 && !HideLoopCount;
@@ -81,8 +109,16 @@ void TvlGIFImage::SaveToBytes(std::vector<uint8_t>& out) const {
   } else {
     enforce<EInvalidGraphic>(FHasGCT, msg::kGifNoImages);
   }
+  // What a frame's coder would refuse is refused before the stream receives anything.
+  for (int i = 0; i < Count(); ++i) {
+    const TGIFFrame& frame = Frame(i);
+    if (frame.FrameWidth() != 0 && frame.FrameHeight() != 0)
+      enforce<EInvalidGraphic>(IsIndexed(frame.PixelFormat()), msg::kGifFormatNotSupported);
+  }
   TColourMap global = FGlobalColourTable;
   const bool hasGlobal = FHasGCT || GlobalTableFromFrames(global);
+  GIFFileOutput file(stream);
+  std::vector<uint8_t>& out = file.Bytes();
   WriteGIFHeader(out, version);
   WriteScreenDescriptor(out, ScreenWidth(), ScreenHeight(), hasGlobal, sizeField, hasGlobal ? BackgroundColour : 0);
   if (hasGlobal) WriteColourTable(out, global, sizeField);
@@ -97,9 +133,10 @@ void TvlGIFImage::SaveToBytes(std::vector<uint8_t>& out) const {
     TGIFOutput output;
     output.UseLZW = UseLZW;
     TBitmap scratch;
-    output.GetLZWStream(out, frame.PixelsFor(scratch));
+    output.WriteLZWStream(frame.PixelsFor(scratch), file.Sink());
   }
   out.push_back(gif::kTrailer);
+  file.Flush();
 }
 
 bool TvlGIFImage::GlobalTableFromFrames(TColourMap& table) const {
@@ -113,11 +150,7 @@ bool TvlGIFImage::GlobalTableFromFrames(TColourMap& table) const {
   return false;
 }
 
-void TvlGIFImage::SaveToStream(TStream& stream) const {
-  std::vector<uint8_t> out;
-  SaveToBytes(out);
-  stream.WriteBuffer(out.data(), int64_t(out.size()));
-}
+void TvlGIFImage::SaveToStream(TStream& stream) const { WriteFile(stream); }
 
 void TvlGIFImage::SaveToStream(TStream& stream) {
   // The table a frame gives the file becomes the image's own, as the file announces it.

@@ -47,9 +47,10 @@ void TGraphic::LoadFromFile(const WideString& fileName) {
 }
 
 void TGraphic::SaveToFile(const WideString& fileName) const {
-  TMemoryStream stream;
+  // Into the temporary file as the class writes it; the target is replaced once it is whole.
+  TAtomicFileStream stream(fileName);
   SaveToStream(stream);
-  WriteFileAtomic(fileName, stream.Span());
+  stream.Commit();
 }
 
 void TGraphic::LoadFromClipboardFormat(uint16_t, intptr_t, intptr_t) {

@@ -61,8 +61,8 @@ class TGraphic {
   // Reads the whole file; a failure leaves the graphic as it was when the decoder keeps that
   // promise (the bitmap's does).
   virtual void LoadFromFile(const WideString& fileName);
-  // Encodes into memory first and replaces the file through a temporary file and a rename, so
-  // a failure leaves an existing file whole.
+  // Encodes into a temporary file as SaveToStream writes, which replaces the file through a
+  // rename once whole, so a failure leaves an existing file whole.
   virtual void SaveToFile(const WideString& fileName) const;
 
   // There is no clipboard on a server: both raise "Clipboard functions not supported".

@@ -132,6 +132,14 @@ TEST(GifLzwRows, EveryRowOnceForAnyHeight) {
   }
 }
 
+// The codes of an encoded frame: its sub-blocks joined, without the code size byte in front.
+std::vector<uint8_t> JoinedBlocks(const std::vector<uint8_t>& out) {
+  std::vector<uint8_t> data;
+  for (size_t pos = 1; out[pos] != 0; pos += out[pos] + 1)
+    data.insert(data.end(), out.begin() + ptrdiff_t(pos + 1), out.begin() + ptrdiff_t(pos + 1 + out[pos]));
+  return data;
+}
+
 std::vector<uint8_t> EncodedFrame(const TBitmap& bitmap, bool lzw) {
   TGIFOutput output;
   output.UseLZW = lzw;
@@ -226,8 +234,7 @@ TEST(GifLzwRoundTrip, RandomFramesDecodeToTheirIndices) {
     for (int i = 0; i < 1200; ++i, ++frames) {
       const TBitmap b = vltest::RandomFrame(rng, pf);
       const std::vector<uint8_t> out = EncodedFrame(b, i % 5 != 0);
-      std::vector<uint8_t> data;
-      for (size_t pos = 1; out[pos] != 0; pos += out[pos] + 1) data.insert(data.end(), out.begin() + ptrdiff_t(pos + 1), out.begin() + ptrdiff_t(pos + 1 + out[pos]));
+      const std::vector<uint8_t> data = JoinedBlocks(out);
       TBitmap decoded(b.Width(), b.Height(), pf);
       DecodeGIFLZW(data, decoded, out[0]);
       ASSERT_EQ(vltest::Indices(decoded), vltest::Indices(b)) << "frame " << frames;
@@ -240,11 +247,10 @@ TEST(GifLzwRoundTrip, LargeFramesClearTheTable) {
   TBitmap b(300, 200, pf8bit);
   for (int y = 0; y < 200; ++y)
     for (int x = 0; x < 300; ++x) b.ScanLine(y)[x] = uint8_t(rng() % (x < 150 ? 256 : 3));
-  TGIFOutput output;
-  std::vector<uint8_t> out;
-  output.GetLZWStream(out, b);
+  const std::vector<uint8_t> out = EncodedFrame(b, true);
+  const std::vector<uint8_t> data = JoinedBlocks(out);
   TBitmap decoded(300, 200, pf8bit);
-  DecodeGIFLZW(output.Codes(), decoded, 8);
+  DecodeGIFLZW(data, decoded, 8);
   EXPECT_EQ(vltest::Indices(decoded), vltest::Indices(b));
 }
 
