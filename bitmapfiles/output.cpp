@@ -99,7 +99,7 @@ void TnvFileRoads::EncodePCX(TnvBitmapFile& image, TStream& out, const Writing&)
 
 void TnvFileRoads::EncodePNG(TnvBitmapFile& image, TStream& out, const Writing&) {
   TvlPNGImage png;
-  png.Assign(image);
+  png.AssignBorrowed(image);
   png.Alpha().Assign(image.Alpha());
   png.SetTransparency(image.BGColor(), image.IsTransparent());
   png.SetXDPI(image.XDPI());

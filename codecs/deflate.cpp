@@ -71,6 +71,17 @@ std::vector<uint8_t> InflateZlib(std::span<const uint8_t> input, uint64_t limit,
   return InflatePiecewise(input, limit, knownSize);
 }
 
+TDeflated DeflateZlibBlock(std::span<const uint8_t> input, int level) {
+  std::unique_ptr<libdeflate_compressor, FreeCompressor> c(libdeflate_alloc_compressor(std::clamp(level, 1, 12)));
+  if (!c) throw EOutOfMemory(WideString(msg::kOutOfMemory));
+  const size_t bound = libdeflate_zlib_compress_bound(c.get(), input.size());
+  TDeflated out;
+  out.block.reset(AllocateLargeBlock(bound));
+  if (!out.block) throw EOutOfMemory(WideString(msg::kOutOfMemory));
+  out.size = libdeflate_zlib_compress(c.get(), input.data(), input.size(), out.block.get(), bound);
+  return out;
+}
+
 std::vector<uint8_t> DeflateZlib(std::span<const uint8_t> input, int level) {
   std::unique_ptr<libdeflate_compressor, FreeCompressor> c(libdeflate_alloc_compressor(std::clamp(level, 1, 12)));
   if (!c) throw EOutOfMemory(WideString(msg::kOutOfMemory));

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/core/exceptions.h"
+#include "platform/core/memory.h"
 
 namespace vl {
 
@@ -26,5 +27,14 @@ std::vector<uint8_t> InflateZlib(std::span<const uint8_t> input, uint64_t limit,
 
 // Compresses into zlib format at a level 1..12 (6 is zlib's default ratio).
 std::vector<uint8_t> DeflateZlib(std::span<const uint8_t> input, int level = 6);
+
+// The same into a block of its own, whose pages are touched only as far as the compressed data
+// reaches (the room libdeflate asks for is about the size of the input): for large inputs.
+struct TDeflated {
+  LargeBlock block;
+  size_t size = 0;
+  std::span<const uint8_t> span() const { return {block.get(), size}; }
+};
+TDeflated DeflateZlibBlock(std::span<const uint8_t> input, int level = 6);
 
 }  // namespace vl

@@ -41,7 +41,8 @@ void ReadPng(TManage& m, TMemoryStream& stream) {
 
 void WritePng(TManage& m, TStream& out, EncodeRoad) {
   TvlPNGImage png;
-  png.Assign(*m.bmpMemory);
+  // The writer reads the current image where it is, without a copy.
+  png.AssignBorrowed(*m.bmpMemory);
   png.Alpha().Assign(*m.FAlpha);
   if (m.FAlpha->TransparencyType() == ttGIF) {
     if (const TBitmap* key = KeyChannelOf(*m.FAlpha, *m.bmpMemory)) {

@@ -88,17 +88,30 @@ void TvlPNGImage::CopyBitmap(const TBitmap& source) {
   TBitmap copy;
   DuplicateBitmap(source, copy);
   FBitmap = std::move(copy);
+  FBorrowed = nullptr;
+}
+
+TBitmap& TvlPNGImage::OwnPixels() {
+  if (FBorrowed) CopyBitmap(*FBorrowed);
+  return FBitmap;
+}
+
+void TvlPNGImage::AssignBorrowed(const TBitmap& bitmap) {
+  FBitmap = TBitmap();
+  FBorrowed = &bitmap;
+  ResetImageInfo();
 }
 
 void TvlPNGImage::AssignEmpty() {
   FBitmap = TBitmap();
+  FBorrowed = nullptr;
   ResetImageInfo();
 }
 
 void TvlPNGImage::Assign(const TGraphic& source) {
   if (&source == this) return;
   if (const auto* png = dynamic_cast<const TvlPNGImage*>(&source)) {
-    CopyBitmap(png->FBitmap);
+    CopyBitmap(png->Pixels());
     FAlpha.Assign(png->FAlpha);
     XMP.Assign(png->XMP);
     XPixelsPerMetre = png->XPixelsPerMetre;
@@ -120,16 +133,17 @@ void TvlPNGImage::SetXDPI(int32_t value) { XPixelsPerMetre = uint32_t(Round(valu
 void TvlPNGImage::SetYDPI(int32_t value) { YPixelsPerMetre = uint32_t(Round(value * kInchesPerMetre)); }
 
 bool TvlPNGImage::Greyscale() const {
-  if (!IsIndexed(FBitmap.PixelFormat())) return false;
-  const auto& palette = FBitmap.Palette();
+  if (!IsIndexed(Pixels().PixelFormat())) return false;
+  const auto& palette = Pixels().Palette();
   for (size_t i = 0; i < palette.size(); ++i)
     if (palette[i].Red != i || palette[i].Green != i || palette[i].Blue != i) return false;
   return !palette.empty();
 }
 
 void TvlPNGImage::SetGreyscale(bool value) {
-  if (!value || Greyscale() || FBitmap.Empty()) return;
-  if (FBitmap.PixelFormat() == pf1bit || FBitmap.PixelFormat() == pf4bit) return;
+  if (!value || Greyscale() || Pixels().Empty()) return;
+  if (Pixels().PixelFormat() == pf1bit || Pixels().PixelFormat() == pf4bit) return;
+  OwnPixels();
   TBitmap grey;
   ConvertToGreyscale(FBitmap, grey);
   FBitmap = std::move(grey);
@@ -168,7 +182,7 @@ void TvlPNGImage::ClearText() {
 void TvlPNGImage::SetTransparency(TColor transparentColour, bool isTransparent) {
   const TTransparencyType kind = FAlpha.TransparencyType();
   if (kind == ttPalette || kind == ttAlpha) return;
-  const TPixelFormat format = FBitmap.PixelFormat();
+  const TPixelFormat format = Pixels().PixelFormat();
   const uint8_t red = GetRValue(transparentColour), green = GetGValue(transparentColour),
                 blue = GetBValue(transparentColour);
   if (isTransparent && format == pf24bit) {
@@ -190,7 +204,7 @@ void TvlPNGImage::SetTransparency(TColor transparentColour, bool isTransparent) 
     return;
   }
   if (isTransparent && IsIndexed(format) && kind == ttGIF) {
-    const int index = TransparentIndexOf(FAlpha, FBitmap, transparentColour);
+    const int index = TransparentIndexOf(FAlpha, Pixels(), transparentColour);
     if (index >= 0) {
       FAlpha.SetHasSingleTransparency(true);
       FAlpha.SetSingleTransColour(transparentColour);
@@ -205,7 +219,7 @@ void TvlPNGImage::SetTransparentArray(const TTransparentArray& transparentArray)
   FAlpha.SetTransparentArray(transparentArray);
   for (uint8_t a : transparentArray)
     if (a != 255) {
-      if (IsIndexed(FBitmap.PixelFormat())) FAlpha.SetTransparencyType(ttPalette);
+      if (IsIndexed(Pixels().PixelFormat())) FAlpha.SetTransparencyType(ttPalette);
       return;
     }
 }
@@ -219,7 +233,7 @@ void TvlPNGImage::SetColourFormat(uint8_t colourType, uint8_t bitDepth) {
   else
     throw EInvalidGraphic(WideString(msg::kPngConversion));
   if (colourType == FColourType && bitDepth == FBitDepth) return;
-  FBitmap.SetPixelFormat(format);
+  OwnPixels().SetPixelFormat(format);
   FAlpha.Reset();
   FColourType = colourType;
   FBitDepth = bitDepth;

@@ -104,13 +104,18 @@ class TvlPNGImage : public TBitmapGraphic<TBitmap> {
   void Assign(const TGraphic& source) override;
   // No source: an empty bitmap and the image information reset.
   void AssignEmpty();
+  // As Assign from a bitmap, but the image reads that bitmap's pixels in place instead of a copy,
+  // for a write: the bitmap must outlive the image's use and stay unchanged. Changing the
+  // image's pixels (SetGreyscale, SetColourFormat) gives it a copy of its own first.
+  void AssignBorrowed(const TBitmap& bitmap);
 
   // Reads one PNG from the stream's position (png_reader.cpp) into a new image, which replaces
   // this one's only when the whole read succeeded: a failed read leaves the object as it was.
   // The EXIF and XMP records are replaced only by a file that has them.
   void LoadFromStream(TStream& stream) override;
-  // Writes the PNG at the stream's position (png_writer.cpp). The file is built in memory and
-  // written in one piece, so a failure writes nothing. The header the write chooses becomes the
+  // Writes the PNG at the stream's position (png_writer.cpp): the chunks before the image data,
+  // then the image data chunks as the compressed data is cut into them (a failure can leave
+  // part of the file in the stream; a file target is the temporary file of an atomic write). The header the write chooses becomes the
   // image's (BitDepth, ColourType, PNGColour); written through the graphic base, whose image
   // cannot change, the file is the same and the image keeps its header.
   void SaveToStream(TStream& stream);
@@ -202,8 +207,13 @@ class TvlPNGImage : public TBitmapGraphic<TBitmap> {
 
   void ResetImageInfo();
   void CopyBitmap(const TBitmap& source);
+  // The pixels the image shows: the borrowed bitmap, else its own.
+  const TBitmap& Pixels() const { return FBorrowed ? *FBorrowed : FBitmap; }
+  // Its own pixels, copied from a borrowed bitmap first.
+  TBitmap& OwnPixels();
 
   TAlpha FAlpha;
+  const TBitmap* FBorrowed = nullptr;  // the bitmap of AssignBorrowed
   TChunkType FPreviousChunk = ctEmpty;
   // The header fields of the last read, or the values the last write chose.
   uint8_t FBitDepth = 0;

@@ -1,6 +1,7 @@
 // Writing a PNG: the colour type chosen from the bitmap and its transparency, the colour,
-// metadata and ancillary chunks (with those a read carried), the scanlines filtered and
-// deflated. The file is built in memory and written to the target only when it is whole.
+// metadata and ancillary chunks (with those a read carried), the scanlines filtered and deflated.
+// The compressor takes the filtered scanlines whole, which is the one copy of the image a write
+// makes; the chunks go to the target as they are made.
 #include <algorithm>
 #include <cstring>
 
@@ -9,6 +10,7 @@
 #include "codecs/png/png_chunks.h"
 #include "codecs/png/png_image.h"
 #include "imageprocs/palettes.h"
+#include "platform/core/memory.h"
 #include "platform/core/vl_utils.h"
 
 namespace vl {
@@ -36,15 +38,15 @@ enum class PNGRowSource {
 
 class TPNGWriter {
  public:
-  explicit TPNGWriter(const TvlPNGImage& image) : img_(image), bitmap_(image.FBitmap) {}
+  explicit TPNGWriter(const TvlPNGImage& image) : img_(image), bitmap_(image.Pixels()) {}
   // Chooses the colour type, depth and scanline layout of the file from the bitmap and its
   // transparency; EInvalidGraphic for an empty image.
   void ChooseLayout();
   uint8_t ColourType() const { return colourType_; }
   uint8_t BitDepth() const { return bitDepth_; }
   TPNGColour Layout() const { return layout_; }
-  // The whole file, in the layout chosen.
-  std::vector<uint8_t> Build();
+  // The whole file, in the layout chosen, at the stream's position.
+  void Write(TStream& stream);
 
  private:
   void WriteColour(std::vector<uint8_t>& out);
@@ -234,7 +236,9 @@ std::vector<uint8_t> TPNGWriter::FilteredRows() {
   const int width = pixels_->Width(), height = pixels_->Height();
   const TPNGRowSize size = BytesPerPixel(layout_, uint64_t(width));
   const size_t rowBytes = size_t(size.RowBytes);
-  std::vector<uint8_t> out(size_t(height) * (rowBytes + 1));
+  std::vector<uint8_t> out;
+  ReserveLarge(out, size_t(height) * (rowBytes + 1));
+  out.resize(size_t(height) * (rowBytes + 1));
   std::vector<uint8_t> cur(rowBytes), prev(rowBytes, 0);
   const TPixelFormat format = pixels_->PixelFormat();
   const std::vector<TRGBQuad>& palette = pixels_->Palette();
@@ -294,7 +298,7 @@ std::vector<uint8_t> TPNGWriter::FilteredRows() {
   return out;
 }
 
-std::vector<uint8_t> TPNGWriter::Build() {
+void TPNGWriter::Write(TStream& stream) {
   std::vector<uint8_t> out(png::kSignature, png::kSignature + sizeof png::kSignature);
   std::vector<uint8_t> header;
   png::PutU32BE(header, uint32_t(pixels_->Width()));
@@ -305,22 +309,29 @@ std::vector<uint8_t> TPNGWriter::Build() {
   WriteMetadata(out);
   out.insert(out.end(), img_.Carried.Other.begin(), img_.Carried.Other.end());
   WriteAncillary(out);
-  std::vector<uint8_t> compressed = DeflateZlib(FilteredRows(), kDeflateLevel);
-  out.reserve(out.size() + compressed.size() + 12 * (compressed.size() / png::kMaxIDATChunk + 2));
-  for (size_t at = 0; at < compressed.size();) {
-    const size_t n = std::min(png::kMaxIDATChunk, compressed.size() - at);
-    png::WriteChunk(out, "IDAT", std::span<const uint8_t>(compressed).subspan(at, n));
+  // Everything that can fail before the image data is made has failed by now.
+  const TDeflated compressed = [&] {
+    const std::vector<uint8_t> rows = FilteredRows();
+    return DeflateZlibBlock(rows, kDeflateLevel);
+  }();
+  stream.WriteBuffer(out.data(), int64_t(out.size()));
+  const std::span<const uint8_t> data = compressed.span();
+  for (size_t at = 0; at < data.size();) {
+    const size_t n = std::min(png::kMaxIDATChunk, data.size() - at);
+    out.clear();
+    png::WriteChunk(out, "IDAT", data.subspan(at, n));
+    stream.WriteBuffer(out.data(), int64_t(out.size()));
     at += n;
   }
+  out.clear();
   png::WriteChunk(out, "IEND", {});
-  return out;
+  stream.WriteBuffer(out.data(), int64_t(out.size()));
 }
 
 void TvlPNGImage::SaveToStream(TStream& stream) const {
   TPNGWriter writer(*this);
   writer.ChooseLayout();
-  const std::vector<uint8_t> file = writer.Build();
-  stream.WriteBuffer(file.data(), int64_t(file.size()));
+  writer.Write(stream);
 }
 
 void TvlPNGImage::SaveToStream(TStream& stream) {
@@ -330,8 +341,7 @@ void TvlPNGImage::SaveToStream(TStream& stream) {
   FColourType = writer.ColourType();
   FBitDepth = writer.BitDepth();
   FPNGColour = writer.Layout();
-  const std::vector<uint8_t> file = writer.Build();
-  stream.WriteBuffer(file.data(), int64_t(file.size()));
+  writer.Write(stream);
 }
 
 }  // namespace vl
