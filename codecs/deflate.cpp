@@ -71,6 +71,74 @@ std::vector<uint8_t> InflateZlib(std::span<const uint8_t> input, uint64_t limit,
   return InflatePiecewise(input, limit, knownSize);
 }
 
+struct TInflater::State {
+  z_stream z{};
+};
+
+TInflater::TInflater(std::vector<std::span<const uint8_t>> parts, uint64_t limit)
+    : z_(std::make_unique<State>()), parts_(std::move(parts)), limit_(limit) {
+  if (inflateInit(&z_->z) != Z_OK) throw EOutOfMemory(WideString(msg::kOutOfMemory));
+}
+
+TInflater::~TInflater() { inflateEnd(&z_->z); }
+
+// The next part as input; false when there is none.
+bool TInflater::Feed() {
+  while (part_ < parts_.size()) {
+    const std::span<const uint8_t> part = parts_[part_++];
+    if (part.empty()) continue;
+    // A PNG chunk holds less than 2^31 bytes, which zlib's counter takes whole.
+    z_->z.next_in = const_cast<Bytef*>(part.data());
+    z_->z.avail_in = uInt(std::min<size_t>(part.size(), std::numeric_limits<uInt>::max()));
+    return true;
+  }
+  return false;
+}
+
+void TInflater::Check(int rc) {
+  if (rc == Z_STREAM_END) ended_ = true;
+  if (rc == Z_DATA_ERROR || rc == Z_NEED_DICT || rc == Z_MEM_ERROR || rc == Z_STREAM_ERROR) {
+    ended_ = true;
+    throw EZDecompressionError(AnsiToWide(z_->z.msg ? z_->z.msg : zError(rc)));
+  }
+}
+
+size_t TInflater::Read(std::span<uint8_t> out) {
+  size_t given = 0;
+  const size_t wanted = size_t(std::min<uint64_t>(out.size(), limit_ - produced_));
+  while (given < wanted && !ended_) {
+    if (z_->z.avail_in == 0 && !Feed()) {
+      ended_ = true;  // the data ran out
+      break;
+    }
+    const size_t room = std::min<size_t>(wanted - given, std::numeric_limits<uInt>::max());
+    z_->z.next_out = out.data() + given;
+    z_->z.avail_out = uInt(room);
+    const int rc = inflate(&z_->z, Z_NO_FLUSH);
+    given += room - z_->z.avail_out;
+    Check(rc);
+    if (rc == Z_BUF_ERROR && z_->z.avail_in != 0) ended_ = true;  // no progress possible
+  }
+  produced_ += given;
+  return given;
+}
+
+void TInflater::Finish() {
+  uint8_t scratch[1 << 14];
+  while (produced_ < limit_ && !ended_)
+    if (Read(std::span<uint8_t>(scratch, std::min<uint64_t>(sizeof scratch, limit_ - produced_))) == 0) break;
+  // At the limit zlib still reads what needs no room: the end of the last block and the check.
+  uint8_t none = 0;
+  while (!ended_) {
+    if (z_->z.avail_in == 0 && !Feed()) break;
+    z_->z.next_out = &none;
+    z_->z.avail_out = 0;
+    const int rc = inflate(&z_->z, Z_NO_FLUSH);
+    Check(rc);
+    if (rc != Z_OK || z_->z.avail_in != 0) break;
+  }
+}
+
 TDeflated DeflateZlibBlock(std::span<const uint8_t> input, int level) {
   std::unique_ptr<libdeflate_compressor, FreeCompressor> c(libdeflate_alloc_compressor(std::clamp(level, 1, 12)));
   if (!c) throw EOutOfMemory(WideString(msg::kOutOfMemory));

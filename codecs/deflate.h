@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <vector>
 
@@ -24,6 +25,39 @@ inline constexpr uint64_t kMaxDeflateRatio = 1032;
 // caller expects about `limit` bytes and the buffer is taken whole at once; otherwise it grows
 // with what comes out, so a small stream costs little whatever the limit.
 std::vector<uint8_t> InflateZlib(std::span<const uint8_t> input, uint64_t limit, bool knownSize = true);
+
+// zlib-format data held in parts (a PNG's image data chunks), inflated piece by piece into
+// buffers the caller gives, so that the data never needs to be joined or inflated whole. Bounds
+// and errors are InflateZlib's: at most `limit` bytes come out, data that ends early gives fewer,
+// and damage met on the way raises EZDecompressionError with zlib's message.
+class TInflater {
+ public:
+  TInflater(std::vector<std::span<const uint8_t>> parts, uint64_t limit);
+  ~TInflater();
+  TInflater(const TInflater&) = delete;
+  TInflater& operator=(const TInflater&) = delete;
+
+  // Fills `out` as far as the data and the limit allow; returns the bytes given (fewer than asked
+  // only when the data has ended or the limit is reached).
+  size_t Read(std::span<uint8_t> out);
+  // Inflates and drops what is left up to the limit, then lets zlib read on as far as it can
+  // without giving more, as a whole-buffer inflation to the limit would: damage there (a wrong
+  // check value after the last byte, say) is raised too.
+  void Finish();
+  uint64_t Produced() const { return produced_; }
+
+ private:
+  bool Feed();
+  void Check(int rc);
+
+  struct State;
+  std::unique_ptr<State> z_;
+  std::vector<std::span<const uint8_t>> parts_;
+  size_t part_ = 0;
+  uint64_t limit_;
+  uint64_t produced_ = 0;
+  bool ended_ = false;
+};
 
 // Compresses into zlib format at a level 1..12 (6 is zlib's default ratio).
 std::vector<uint8_t> DeflateZlib(std::span<const uint8_t> input, int level = 6);

@@ -1,6 +1,7 @@
 // Reading a PNG: every chunk first (framing, CRC, header, palette, transparency, background,
 // resolution, text, EXIF, XMP, ICC profile, and the chunks a rewrite carries), then the image
-// data inflated to exactly the size the image needs and the scanlines unfiltered and placed.
+// data inflated piece by piece up to the size the image needs, each scanline unfiltered and
+// placed as it comes.
 #include <algorithm>
 #include <cstring>
 
@@ -118,10 +119,15 @@ class TPNGReader {
   // Which sample value of a grey image names which palette index.
   int GreyIndex(int sample) const { return img_.FBitDepth == 2 ? 5 * sample : sample; }
   uint64_t ImageDataSize() const;
-  void DecodeImage(std::vector<uint8_t>& scanlines);
-  // Unfilters and places the rows of one pass from the cursor on; false when a row carries an
-  // undefined filter type (the pass ends there).
-  bool DecodePass(std::vector<uint8_t>& data, size_t& cursor, const Pass& pass, uint32_t cols, uint32_t rows);
+  // Inflates the image data chunk by chunk (at most `needed` bytes) and places each scanline as
+  // it comes, so that only the bitmap is as large as the image.
+  void DecodeImage(uint64_t needed);
+  // Unfilters and places the rows of one pass as they are inflated; false when a row carries an
+  // undefined filter type (the pass ends there, and the next one starts after that row). Rows
+  // the data does not reach are not placed.
+  bool DecodePass(TInflater& data, const Pass& pass, uint32_t cols, uint32_t rows);
+  // The next scanline (filter byte and samples) into `row`; false when the data ends first.
+  bool ReadRow(TInflater& data, std::vector<uint8_t>& row);
   void PlaceRow(const uint8_t* row, uint32_t y, const Pass& pass, uint32_t cols);
 
   TvlPNGImage& img_;
@@ -138,6 +144,7 @@ class TPNGReader {
   TBitmap* bitmap_ = nullptr;
   uint8_t* alpha_ = nullptr;  // the alpha channel's pixels for kind ttAlpha
   size_t alphaStride_ = 0;
+  std::vector<uint8_t> short_;  // bytes the data ended with, short of a row
 };
 
 void TPNGReader::Load(std::span<const uint8_t> data) {
@@ -206,17 +213,7 @@ void TPNGReader::Load(std::span<const uint8_t> data) {
   enforce<EInvalidGraphic>(needed <= MaxDecodedBytes(), msg::kImageTooLarge);
   enforce<EInvalidGraphic>(needed <= canHold + kDeflateSlack, msg::kPngInvalid);
 
-  std::span<const uint8_t> compressed = idat_.front();
-  std::vector<uint8_t> joined;
-  if (idat_.size() > 1) {
-    joined.reserve(size_t(idatBytes_));
-    for (auto part : idat_) joined.insert(joined.end(), part.begin(), part.end());
-    compressed = joined;
-  }
-  std::vector<uint8_t> scanlines = InflateZlib(compressed, needed);
-  std::vector<uint8_t>().swap(joined);
-  enforce<EInvalidGraphic>(!scanlines.empty(), msg::kPngNoImageData);
-  DecodeImage(scanlines);
+  DecodeImage(needed);
 
   // The layout the bitmap now holds.
   TPNGColour& layout = img_.FPNGColour;
@@ -446,7 +443,7 @@ uint64_t TPNGReader::ImageDataSize() const {
   return total;
 }
 
-void TPNGReader::DecodeImage(std::vector<uint8_t>& scanlines) {
+void TPNGReader::DecodeImage(uint64_t needed) {
   const TPixelFormat format = PNGBitmapFormat(img_.FPNGColour);
   // Rows the data does not reach stay at index 0 (black), opaque.
   TBitmapBuilder builder(int(width_), int(height_), format);
@@ -463,33 +460,49 @@ void TPNGReader::DecodeImage(std::vector<uint8_t>& scanlines) {
     alphaStride_ = img_.FAlpha.AlphaChannel().Stride();
   }
   bitmap_ = &builder.Bitmap();
-  size_t cursor = 0;
+  TInflater data(idat_, needed);
   if (img_.FInterlaceMethod == 0) {
-    DecodePass(scanlines, cursor, kWholeImage, width_, height_);
+    DecodePass(data, kWholeImage, width_, height_);
   } else {
     for (const Pass& p : kAdam7) {
       const uint32_t cols = PassCount(width_, p.X0, p.DX), rows = PassCount(height_, p.Y0, p.DY);
       // An undefined filter type abandons the rest of the pass; the next one starts after that row.
-      if (cols && rows) DecodePass(scanlines, cursor, p, cols, rows);
+      if (cols && rows) DecodePass(data, p, cols, rows);
     }
   }
+  // The data up to the size the image needs is read through, as a whole inflation would be, so
+  // that damage anywhere in it fails the image whatever the rows took.
+  data.Finish();
+  enforce<EInvalidGraphic>(data.Produced() > 0, msg::kPngNoImageData);
   bitmap_ = nullptr;
   img_.FBitmap = builder.Take();
 }
 
-bool TPNGReader::DecodePass(std::vector<uint8_t>& data, size_t& cursor, const Pass& pass, uint32_t cols,
-                            uint32_t rows) {
+bool TPNGReader::ReadRow(TInflater& data, std::vector<uint8_t>& row) {
+  // What the data held after its last whole row is offered to the next pass, whose rows may be
+  // shorter.
+  const size_t carried = std::min(short_.size(), row.size());
+  std::copy(short_.begin(), short_.begin() + ptrdiff_t(carried), row.begin());
+  short_.erase(short_.begin(), short_.begin() + ptrdiff_t(carried));
+  const size_t got = carried + data.Read(std::span<uint8_t>(row).subspan(carried));
+  if (got == row.size()) return true;
+  short_.assign(row.begin(), row.begin() + ptrdiff_t(got));
+  return false;
+}
+
+bool TPNGReader::DecodePass(TInflater& data, const Pass& pass, uint32_t cols, uint32_t rows) {
   const TPNGRowSize size = BytesPerPixel(img_.FPNGColour, cols);
   const size_t rowBytes = size_t(size.RowBytes);
-  const uint8_t* prev = nullptr;
+  // The row being read (its filter byte first) and the row before it, unfiltered.
+  std::vector<uint8_t> cur(rowBytes + 1), prev(rowBytes + 1);
+  bool havePrev = false;
   for (uint32_t j = 0; j < rows; ++j) {
-    if (data.size() - cursor < rowBytes + 1) return true;  // the data ends before this row
-    uint8_t* row = data.data() + cursor + 1;
-    const uint8_t filter = data[cursor];
-    cursor += rowBytes + 1;
-    if (!Unfilter(filter, row, prev, rowBytes, size.PixelStep)) return false;
+    if (!ReadRow(data, cur)) return true;  // the data ends before this row
+    uint8_t* row = cur.data() + 1;
+    if (!Unfilter(cur[0], row, havePrev ? prev.data() + 1 : nullptr, rowBytes, size.PixelStep)) return false;
     PlaceRow(row, uint32_t(pass.Y0) + j * uint32_t(pass.DY), pass, cols);
-    prev = row;
+    cur.swap(prev);
+    havePrev = true;
   }
   return true;
 }
