@@ -33,7 +33,7 @@ void TnvFileRoads::DecodePSD(TnvBitmapFile& t, TMemoryStream& stream, const TnvB
 
 void TnvFileRoads::EncodePSD(TnvBitmapFile& image, TStream& out, const Writing&) {
   TPSDImage psd;
-  psd.Assign(image);
+  psd.AssignBorrowed(image);
   psd.FileInfo.Assign(image.FFileInfo);
   psd.XDPI = image.XDPI();
   psd.YDPI = image.YDPI();

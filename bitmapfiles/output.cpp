@@ -91,7 +91,7 @@ void TnvFileRoads::EncodeTIFF(TnvBitmapFile& image, TStream& out, const Writing&
 
 void TnvFileRoads::EncodePCX(TnvBitmapFile& image, TStream& out, const Writing&) {
   TPCXImage pcx;
-  pcx.Assign(image);
+  pcx.AssignBorrowed(image);
   pcx.SetXDPI(image.XDPI());
   pcx.SetYDPI(image.YDPI());
   pcx.SaveToStream(out);
@@ -109,7 +109,7 @@ void TnvFileRoads::EncodePNG(TnvBitmapFile& image, TStream& out, const Writing&)
 
 void TnvFileRoads::EncodeWBMP(TnvBitmapFile& image, TStream& out, const Writing&) {
   TWBMPImage wbmp;
-  wbmp.Assign(image);
+  wbmp.AssignBorrowed(image);
   wbmp.SaveToStream(out);
 }
 

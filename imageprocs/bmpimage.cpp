@@ -60,21 +60,29 @@ void TBMPImage::LoadFromStream(TStream& stream) {
 
 // The resolutions go into every 24-bit file, and into other files where they are longer than
 // their headers (the other depths patch them into a file of more than 54 bytes).
-BmpResolution TBMPImage::FileResolution() const {
-  const bool carriesResolution = PixelFormat() == pf24bit || PaletteSizeOf(PixelFormat()) > 0 || !Empty();
-  return carriesResolution ? BmpResolution{FXPelsPerMeter, FYPelsPerMeter} : BmpResolution{};
+namespace {
+
+// The resolutions a BMP of the bitmap carries.
+BmpResolution FileResolutionOf(const TBitmap& bitmap, uint32_t xPelsPerMeter, uint32_t yPelsPerMeter) {
+  const bool carriesResolution =
+      bitmap.PixelFormat() == pf24bit || PaletteSizeOf(bitmap.PixelFormat()) > 0 || !bitmap.Empty();
+  return carriesResolution ? BmpResolution{xPelsPerMeter, yPelsPerMeter} : BmpResolution{};
 }
 
-void TBMPImage::SaveToStream(TStream& stream) const {
+}  // namespace
+
+BmpResolution TBMPImage::FileResolution() const { return FileResolutionOf(*this, FXPelsPerMeter, FYPelsPerMeter); }
+
+void SaveBMPImage(const TBitmap& bitmap, uint32_t xPelsPerMeter, uint32_t yPelsPerMeter, TStream& stream) {
   // The one BMP writer gives the 24-bit header field by field as this class defines it, and the
-  // other depths the platform's file with the resolutions patched in. The whole file is built
-  // in memory first, so a failing target gets one write or none.
-  const std::vector<uint8_t> file = EncodeBMP(*this, FileResolution());
+  // other depths the platform's file with the resolutions patched in, row by row as it is made.
   const int64_t start = stream.Position();
-  stream.WriteBuffer(file.data(), int64_t(file.size()));
+  WriteBMP(bitmap, stream, FileResolutionOf(bitmap, xPelsPerMeter, yPelsPerMeter));
   // The platform writer's road ends at the BMP's first byte, where its patch left the stream.
-  if (PixelFormat() != pf24bit) stream.SetPosition(start);
+  if (bitmap.PixelFormat() != pf24bit) stream.SetPosition(start);
 }
+
+void TBMPImage::SaveToStream(TStream& stream) const { SaveBMPImage(*this, FXPelsPerMeter, FYPelsPerMeter, stream); }
 
 void TBMPImage::SaveToFile(const WideString& fileName) const { SaveBMPFile(*this, fileName, FileResolution()); }
 

@@ -16,6 +16,10 @@
 
 namespace vl {
 
+// What a TBMPImage copy of the bitmap with these resolutions writes in SaveToStream, without the
+// copy.
+void SaveBMPImage(const TBitmap& bitmap, uint32_t xPelsPerMeter, uint32_t yPelsPerMeter, TStream& stream);
+
 class TBMPImage : public TBitmap {
  public:
   using TBitmap::TBitmap;

@@ -23,11 +23,8 @@ void WriteBmp(TManage& m, TStream& out, EncodeRoad road) {
   enforce<EInvalidGraphic>(m.bmpMemory->Width() != 0 && m.bmpMemory->Height() != 0, msg::kBmpEmpty);
   // By type name the platform writer writes the image as it is, without the object's resolution.
   if (road == EncodeRoad::TypeName) return m.bmpMemory->SaveToStream(out);
-  TBMPImage copy;
-  copy.Assign(*m.bmpMemory);
-  copy.SetXPelsPerMeter(uint32_t(m.DpiToDpm(m.FDPI)));
-  copy.SetYPelsPerMeter(uint32_t(m.DpiToDpm(m.WrittenYDPI())));
-  copy.SaveToStream(out);
+  // Written from the current image where it is, as a copy with the object's resolution would be.
+  SaveBMPImage(*m.bmpMemory, uint32_t(m.DpiToDpm(m.FDPI)), uint32_t(m.DpiToDpm(m.WrittenYDPI())), out);
 }
 
 }  // namespace

@@ -19,7 +19,8 @@ void ReadPcx(TManage& m, TMemoryStream& stream) {
 
 void WritePcx(TManage& m, TStream& out, EncodeRoad) {
   TPCXImage pcx;
-  pcx.Assign(*m.bmpMemory);
+  // The encoder reads the current image where it is, without a copy.
+  pcx.AssignBorrowed(*m.bmpMemory);
   pcx.SetXDPI(m.FDPI);
   pcx.SetYDPI(m.WrittenYDPI());
   pcx.SaveToStream(out);

@@ -24,7 +24,8 @@ void ReadPsd(TManage& m, TMemoryStream& stream) {
 
 void WritePsd(TManage& m, TStream& out, EncodeRoad) {
   TPSDImage psd;
-  psd.Assign(*m.bmpMemory);
+  // The encoder reads the current image where it is, without a copy.
+  psd.AssignBorrowed(*m.bmpMemory);
   psd.FileInfo.Assign(*m.FFileInfo);
   if (m.FKeepXMP) {
     psd.KeepXMP = true;

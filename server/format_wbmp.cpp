@@ -19,7 +19,8 @@ void ReadWbmp(TManage& m, TMemoryStream& stream) {
 void WriteWbmp(TManage& m, TStream& out, EncodeRoad) {
   enforce<EInvalidGraphic>(m.bmpMemory->Width() != 0 && m.bmpMemory->Height() != 0, msg::kWbmpEmpty);
   TWBMPImage wbmp;
-  wbmp.Assign(*m.bmpMemory);
+  // Coded from the current image where it is, without its black-and-white copy.
+  wbmp.AssignBorrowed(*m.bmpMemory);
   wbmp.SaveToStream(out);
 }
 

@@ -83,7 +83,13 @@ void TPCXImage::Assign(const TGraphic& source) {
     TBMPImage copy;
     copy.TBitmap::Assign(*bitmap);
     FBitmap = std::move(copy);
+    FBorrowed = nullptr;
   }
+}
+
+void TPCXImage::AssignBorrowed(const TBitmap& bitmap) {
+  FBitmap = TBMPImage();
+  FBorrowed = &bitmap;
 }
 
 void TPCXImage::ReadPCXHeader(std::span<const uint8_t> file) {
@@ -224,13 +230,14 @@ void TPCXImage::Decode(std::span<const uint8_t> file) {
 
 void TPCXImage::SaveToStream(TStream& stream) const {
   // The header's extent fields hold 16 bits: a wider or taller image is refused, not wrapped.
-  enforce<EInvalidGraphic>(!FBitmap.Empty(), msg::kPcxEmpty);
-  enforce<EInvalidGraphic>(FBitmap.Width() <= 65535 && FBitmap.Height() <= 65535, msg::kPcxTooLarge);
-  const TPixelFormat source = FBitmap.PixelFormat();
+  const TBitmap& image = Pixels();
+  enforce<EInvalidGraphic>(!image.Empty(), msg::kPcxEmpty);
+  enforce<EInvalidGraphic>(image.Width() <= 65535 && image.Height() <= 65535, msg::kPcxTooLarge);
+  const TPixelFormat source = image.PixelFormat();
   TBitmap wide;
-  const TBitmap* pixels = &FBitmap;
-  if (!IsIndexed(source)) {
-    wide = FBitmap;
+  const TBitmap* pixels = &image;
+  if (!IsIndexed(source) && source != pf24bit) {
+    wide = image;
     wide.SetPixelFormat(pf24bit);
     pixels = &wide;
   }
@@ -243,7 +250,10 @@ void TPCXImage::SaveToStream(TStream& stream) const {
   TColourMap map{};
   if (format == pf4bit || format == pf8bit) GetColourMap(*pixels, map);
 
+  // The file goes to the stream in pieces of about this size as the rows are coded.
+  constexpr size_t kPiece = size_t(1) << 16;
   std::vector<uint8_t> out(kPcxHeaderSize, 0);
+  out.reserve(kPiece + 4 * bytesPerLine * planes);
   out[0] = 10;
   out[1] = 5;
   out[2] = 1;
@@ -313,6 +323,10 @@ void TPCXImage::SaveToStream(TStream& stream) const {
         break;
     }
     for (int p = 0; p < planes; ++p) encodeUnit(unit.data() + p * bytesPerLine);
+    if (out.size() >= kPiece) {
+      stream.WriteBuffer(out.data(), int64_t(out.size()));
+      out.clear();
+    }
   }
   if (format == pf8bit) {
     out.push_back(kPcxPaletteMarker);

@@ -42,7 +42,13 @@ class TPCXImage : public TBitmapGraphic<TBMPImage> {
   // From a bitmap: a copy of its pixels and palette. No source: an empty bitmap. Any other
   // class: nothing.
   void Assign(const TGraphic& source) override;
-  void AssignEmpty() { FBitmap = TBMPImage(); }
+  void AssignEmpty() {
+    FBitmap = TBMPImage();
+    FBorrowed = nullptr;
+  }
+  // As Assign from a bitmap, but the image reads that bitmap's pixels in place, for a write: the
+  // bitmap must outlive the image's use and stay unchanged.
+  void AssignBorrowed(const TBitmap& bitmap);
 
   // Decodes the whole stream from its start. "Invalid PCX File" for a header that is no PCX of
   // version 5 or below, a size past the caps or a BytesPerLine too small for the width; "Error
@@ -50,8 +56,8 @@ class TPCXImage : public TBitmapGraphic<TBMPImage> {
   // file is decoded into a new image, which replaces this one only when the whole read
   // succeeded: a failed read leaves the object as it was.
   void LoadFromStream(TStream& stream) override;
-  // Encodes the bitmap (1, 4 or 8 bits as they are, anything else as 24 bits); the file is built
-  // in memory and written in one piece.
+  // Encodes the bitmap (1, 4 or 8 bits as they are, anything else as 24 bits), handing the file
+  // to the stream a piece at a time as its rows are coded.
   void SaveToStream(TStream& stream) const override;
   // Size and resolution from the header only.
   void GetDimensionsFromStream(TStream& stream);
@@ -65,7 +71,9 @@ class TPCXImage : public TBitmapGraphic<TBMPImage> {
  private:
   void ReadPCXHeader(std::span<const uint8_t> file);
   void Decode(std::span<const uint8_t> file);
+  const TBitmap& Pixels() const { return FBorrowed ? *FBorrowed : FBitmap; }
 
+  const TBitmap* FBorrowed = nullptr;  // the bitmap of AssignBorrowed
   uint16_t FReadWidth = 0, FReadHeight = 0, FReadXDPI = 0, FReadYDPI = 0;
 };
 

@@ -73,6 +73,12 @@ void TWBMPImage::Assign(const TGraphic& source) {
     }
   }
   FBitmap = std::move(result);
+  FBorrowed = nullptr;
+}
+
+void TWBMPImage::AssignBorrowed(const TBitmap& bitmap) {
+  FBitmap = TBitmap();
+  FBorrowed = &bitmap;
 }
 
 void TWBMPImage::PaintOnCanvas(TCanvas&, const TRect&) const {
@@ -112,10 +118,12 @@ void TWBMPImage::LoadFromStream(TStream& stream) {
     row[rowBytes - 1] &= lastByteMask;
   }
   FBitmap = std::move(image);
+  FBorrowed = nullptr;
 }
 
 void TWBMPImage::SaveToStream(TStream& stream) const {
-  const int width = FBitmap.Width(), height = FBitmap.Height();
+  const TBitmap& image = FBorrowed ? *FBorrowed : FBitmap;
+  const int width = image.Width(), height = image.Height();
   std::vector<uint8_t> out = {0, 0};
   for (uint32_t side : {uint32_t(width), uint32_t(height)}) {
     const std::vector<uint8_t> bytes = WriteWBMPInteger(side);
@@ -123,18 +131,28 @@ void TWBMPImage::SaveToStream(TStream& stream) const {
   }
   const size_t rowBytes = width > 0 ? (size_t(width) - 1) / 8 + 1 : 0;
   std::vector<uint8_t> row(rowBytes);
-  const TPixelFormat format = FBitmap.PixelFormat();
-  std::vector<uint8_t> white;  // per palette index: does the entry count as white
-  for (const TRGBQuad& q : FBitmap.Palette()) white.push_back(WbmpPixelWhite(QuadToColor(q)));
+  const TPixelFormat format = image.PixelFormat();
+  // Which colours are white: a bitmap of our own is black and white already, whose white entries
+  // count; a borrowed one is reduced as Assign reduces it, by the sum of its colour's components.
+  const auto white = [&](TColor c) {
+    return FBorrowed ? GetRValue(c) + GetGValue(c) + GetBValue(c) >= 384 : WbmpPixelWhite(c);
+  };
+  std::vector<uint8_t> whiteIndex;  // per palette index: does the entry count as white
+  for (const TRGBQuad& q : image.Palette()) whiteIndex.push_back(white(QuadToColor(q)));
   for (int y = 0; y < height; ++y) {
     std::fill(row.begin(), row.end(), 0);
-    const uint8_t* src = FBitmap.ScanLine(y);
+    const uint8_t* src = image.ScanLine(y);
     for (int x = 0; x < width; ++x) {
-      const bool isWhite = IsIndexed(format) ? white[size_t(GetPixelIndex(src, x, format))] != 0
-                                             : WbmpPixelWhite(FBitmap.PixelColor(x, y));
+      const bool isWhite = IsIndexed(format) ? whiteIndex[size_t(GetPixelIndex(src, x, format))] != 0
+                                             : white(image.PixelColor(x, y));
       if (isWhite) SetPixelIndex(row.data(), x, pf1bit, 1);
     }
     out.insert(out.end(), row.begin(), row.end());
+    // The file goes to the stream in pieces as its rows are made.
+    if (out.size() >= size_t(1) << 16) {
+      stream.WriteBuffer(out.data(), int64_t(out.size()));
+      out.clear();
+    }
   }
   stream.WriteBuffer(out.data(), int64_t(out.size()));
   stream.SetPosition(0);

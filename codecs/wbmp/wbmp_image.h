@@ -22,7 +22,14 @@ class TWBMPImage : public TBitmapGraphic<TBitmap> {
   // From a bitmap: a black-and-white copy (a pixel whose blue + green + red is at least 384
   // becomes white, any other black), 1 bit per pixel. Any other class: nothing.
   void Assign(const TGraphic& source) override;
-  void AssignEmpty() { FBitmap = TBitmap(); }
+  void AssignEmpty() {
+    FBitmap = TBitmap();
+    FBorrowed = nullptr;
+  }
+  // For a write: the file SaveToStream would write after Assign from the bitmap, made from the
+  // bitmap's pixels in place rather than from a black-and-white copy. The bitmap must outlive
+  // the image's use and stay unchanged.
+  void AssignBorrowed(const TBitmap& bitmap);
   // "Function not supported." and "Clipboard functions not supported.", full stops included.
   void PaintOnCanvas(TCanvas& canvas, const TRect& rect) const override;
   void LoadFromClipboardFormat(uint16_t format, intptr_t data, intptr_t palette) override;
@@ -33,8 +40,8 @@ class TWBMPImage : public TBitmapGraphic<TBitmap> {
   // five bytes, or past 32 bits, reads as 0) or data that holds fewer than half of the rows.
   // Rows the data does not reach are black.
   void LoadFromStream(TStream& stream) override;
-  // Writes type 0, the sizes and the rows; a pixel is white when its red, green and blue all
-  // exceed 126. The stream's position is set back to 0 afterwards.
+  // Writes type 0, the sizes and the rows, in pieces as they are made; a pixel is white when its
+  // red, green and blue all exceed 126. The stream's position is set back to 0 afterwards.
   void SaveToStream(TStream& stream) const override;
   // Width and height from the header only; the header checks of loading, no size checks.
   void GetDimensionsFromStream(TStream& stream, int32_t& width, int32_t& height);
@@ -52,6 +59,8 @@ class TWBMPImage : public TBitmapGraphic<TBitmap> {
   // The shortest bytes of a multi-byte integer.
   static std::vector<uint8_t> WriteWBMPInteger(uint32_t value);
 
+ private:
+  const TBitmap* FBorrowed = nullptr;  // the bitmap of AssignBorrowed
 };
 
 }  // namespace vl

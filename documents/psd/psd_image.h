@@ -65,6 +65,9 @@ class TPSDImage : public TBitmapGraphic<TBMPImage> {
   // From a bitmap: a copy of its pixels and palette. No source or an empty one: an empty bitmap.
   // Any other class: nothing.
   void Assign(const TGraphic& source) override;
+  // As Assign from a bitmap, but the image reads that bitmap's pixels in place, for a write: the
+  // bitmap must outlive the image's use and stay unchanged.
+  void AssignBorrowed(const TBitmap& bitmap);
 
   // Decodes the whole stream from its first byte. EInvalidGraphic with the unit's messages;
   // "Stream read error" when the image resources claim more bytes than follow them. The file is
@@ -73,7 +76,8 @@ class TPSDImage : public TBitmapGraphic<TBMPImage> {
   void LoadFromStream(TStream& stream) override;
   void LoadFromBytes(std::span<const uint8_t> file);
   // Writes the bitmap (1, 4, 8 or 24 bits, sides 1 to 30,000) with the records as a PSD file at
-  // the stream's position; EFileNotSaved "PSD file not saved" for any other, writing nothing.
+  // the stream's position, its pixels row by row; EFileNotSaved "PSD file not saved" for any
+  // other, writing nothing.
   void SaveToStream(TStream& stream) const override;
 
   // The header, the colour table and the IPTC and XMP resources alone, into records the caller
@@ -89,6 +93,9 @@ class TPSDImage : public TBitmapGraphic<TBMPImage> {
   Layout ReadUpToResources(std::span<const uint8_t> file);
   void Decode(std::span<const uint8_t> file);
   void DecodeImage(std::span<const uint8_t> file, uint64_t dataStart);
+  const TBitmap& Pixels() const { return FBorrowed ? *FBorrowed : FBitmap; }
+
+  const TBitmap* FBorrowed = nullptr;  // the bitmap of AssignBorrowed
 };
 
 // The size and resolution of a PSD without decoding it, from the stream's first byte. Fails

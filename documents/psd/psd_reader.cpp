@@ -333,6 +333,7 @@ void TPSDImage::DecodeImage(std::span<const uint8_t> file, uint64_t dataStart) {
     TBMPImage image;
     image.TBitmap::operator=(builder.Take());
     FBitmap = std::move(image);
+    FBorrowed = nullptr;
   } catch (const EInvalidGraphic&) {
     throw;
   } catch (const Exception&) {
@@ -359,6 +360,7 @@ void TPSDImage::Assign(const TGraphic& source) {
     TBMPImage copy;
     copy.TBitmap::Assign(*bitmap);
     FBitmap = std::move(copy);
+    FBorrowed = nullptr;
   }
 }
 

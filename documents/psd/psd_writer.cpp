@@ -84,17 +84,19 @@ void WriteRGBPlanes(TStream& out, const TBitmap& b) {
 }  // namespace
 
 void TPSDImage::SaveToStream(TStream& stream) const {
-  const TBitmap& b = FBitmap;
+  const TBitmap& b = Pixels();
   const TPSDMode mode = ModeFor(b);
   enforce<EFileNotSaved>(b.Width() >= 1 && uint32_t(b.Width()) <= kMaxPSDSide && b.Height() >= 1 &&
                              uint32_t(b.Height()) <= kMaxPSDSide,
                          psdmsg::kNotSaved);
-  TMemoryStream file;
-  WriteHeader(file, b, mode);
+  // Everything before the pixels is made first, so that a failure writes nothing; the pixels
+  // then go to the stream row by row.
+  TMemoryStream head;
+  WriteHeader(head, b, mode);
   if (mode == psdIndexed)
-    WriteColourTable(file, b);
+    WriteColourTable(head, b);
   else
-    file.WriteU32BE(0);
+    head.WriteU32BE(0);
 
   TMemoryStream blocks;
   // The IPTC resources, and every other resource the file read held but the resolution, which is
@@ -103,24 +105,29 @@ void TPSDImage::SaveToStream(TStream& stream) const {
   FileInfo.PhotoshopResources(kWrittenApart).GetOutputPSD(blocks);
   if (KeepXMP && XMP.HasPacketContent()) WriteXMPResource(blocks, XMP);
   const bool resolution = XDPI >= 1 && XDPI <= 65535 && YDPI >= 1 && YDPI <= 65535;
-  file.WriteU32BE(uint32_t(blocks.Size()) + (resolution ? kResolutionBlockSize : 0));
-  file.WriteBytes(blocks.Span());
-  if (resolution) WriteResolutionResource(file, XDPI, YDPI);
+  head.WriteU32BE(uint32_t(blocks.Size()) + (resolution ? kResolutionBlockSize : 0));
+  head.WriteBytes(blocks.Span());
+  if (resolution) WriteResolutionResource(head, XDPI, YDPI);
 
-  file.WriteU32BE(0);  // no layers
-  file.WriteU16BE(0);  // raw image data
+  head.WriteU32BE(0);  // no layers
+  head.WriteU16BE(0);  // raw image data
+  stream.WriteBytes(head.Span());
   switch (mode) {
     case psdBitmap:
-      WriteBitmapPlane(file, b);
+      WriteBitmapPlane(stream, b);
       break;
     case psdGrayscale:
     case psdIndexed:
-      WriteIndexedPlane(file, b, mode == psdGrayscale);
+      WriteIndexedPlane(stream, b, mode == psdGrayscale);
       break;
     default:
-      WriteRGBPlanes(file, b);
+      WriteRGBPlanes(stream, b);
   }
-  stream.WriteBytes(file.Span());
+}
+
+void TPSDImage::AssignBorrowed(const TBitmap& bitmap) {
+  FBitmap = TBMPImage();
+  FBorrowed = &bitmap;
 }
 
 }  // namespace vl

@@ -315,10 +315,7 @@ void TBitmap::LoadFromStream(TStream& stream) {
 }
 
 
-void TBitmap::SaveToStream(TStream& stream) const {
-  const std::vector<uint8_t> bytes = EncodeBMP(*this);
-  stream.WriteBuffer(bytes.data(), int64_t(bytes.size()));
-}
+void TBitmap::SaveToStream(TStream& stream) const { WriteBMP(*this, stream); }
 
 void TBitmap::SaveToFile(const WideString& fileName) const { SaveBMPFile(*this, fileName); }
 

@@ -37,6 +37,10 @@
 namespace vl {
 
 class TBitmap;
+class TStream;
+
+
+class TBitmap;
 
 // The longest BMP file the reader takes from a stream: headers, a full colour table and RLE data
 // of the largest image (RLE can take two bytes a pixel).
@@ -54,6 +58,10 @@ struct BmpResolution {
 
 // The BMP file of a bitmap.
 std::vector<uint8_t> EncodeBMP(const TBitmap& bitmap, BmpResolution resolution = {});
+
+// Writes the same file as EncodeBMP at the stream's position, row by row as it is made, and
+// leaves the stream after it.
+void WriteBMP(const TBitmap& bitmap, TStream& stream, BmpResolution resolution = {});
 
 // Writes the same file as EncodeBMP to a path, row by row through a temporary file and a rename
 // (see TAtomicFileWriter), so the image is never copied whole and a failure leaves an existing

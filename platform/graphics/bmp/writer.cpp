@@ -94,6 +94,24 @@ std::vector<uint8_t> EncodeBMP(const TBitmap& bitmap, BmpResolution resolution) 
   return file;
 }
 
+void WriteBMP(const TBitmap& bitmap, TStream& stream, BmpResolution resolution) {
+  // Rows gathered into pieces of about 64 KB on their way to the stream.
+  std::vector<uint8_t> piece;
+  piece.reserve(size_t(1) << 16);
+  EmitBMP(bitmap, resolution, [&](const uint8_t* data, size_t count) {
+    if (piece.size() + count > piece.capacity()) {
+      stream.WriteBuffer(piece.data(), int64_t(piece.size()));
+      piece.clear();
+    }
+    if (count >= piece.capacity()) {
+      stream.WriteBuffer(data, int64_t(count));
+      return;
+    }
+    piece.insert(piece.end(), data, data + count);
+  });
+  stream.WriteBuffer(piece.data(), int64_t(piece.size()));
+}
+
 void SaveBMPFile(const TBitmap& bitmap, const WideString& fileName, BmpResolution resolution) {
   TAtomicFileWriter file(fileName);
   EmitBMP(bitmap, resolution, [&](const uint8_t* data, size_t count) { file.Write({data, count}); });
