@@ -340,6 +340,31 @@ TEST(PngReader, Adam7ReadsOnlyThePassesTheImageHas) {
     for (int x = 0; x < 3; ++x) EXPECT_EQ(nine.Bitmap().ScanLine(y)[x], 10 * y + x + 1) << x << "," << y;
 }
 
+TEST(PngReader, ImageDataThatEndsEarlyGivesWhatItHoldsToTheNextPass) {
+  // The 3 x 3 interlaced image above, its data cut after 6 bytes: pass 1 (0,0) = 1 and pass 4
+  // (2,0) = 3 are whole; pass 5's row (3 bytes) is not, so its 2 bytes are pass 6's first row,
+  // (1,0) = 21; nothing is left for the rest.
+  const std::vector<uint8_t> data = {0, 1, 0, 3, 0, 21};
+  TvlPNGImage png;
+  ASSERT_EQ(vltest::LoadMessage(png, PngFile({{"IHDR", PngHeader(3, 3, 8, 0, 1)}, {"IDAT", Zlib(data)}, {"IEND", {}}})),
+            u"");
+  const int expected[3][3] = {{1, 21, 3}, {0, 0, 0}, {0, 0, 0}};
+  for (int y = 0; y < 3; ++y)
+    for (int x = 0; x < 3; ++x) EXPECT_EQ(png.Bitmap().ScanLine(y)[x], expected[y][x]) << x << "," << y;
+}
+
+TEST(PngReader, AWrongCheckValueFailsTheImageWhereverItsChunkStands) {
+  // The check value after the last row, wrong, in the file's last IDAT chunk or in the one chunk.
+  std::vector<uint8_t> z = Zlib(kGreyRows);
+  z.back() ^= 1;
+  const std::vector<uint8_t> head(z.begin(), z.end() - 4), check(z.end() - 4, z.end());
+  TvlPNGImage apart, whole;
+  EXPECT_EQ(vltest::LoadMessage(apart, PngFile({{"IHDR", PngHeader(4, 2, 8, 0)}, {"IDAT", head}, {"IDAT", check}, {"IEND", {}}})),
+            u"incorrect data check");
+  EXPECT_EQ(vltest::LoadMessage(whole, PngFile({{"IHDR", PngHeader(4, 2, 8, 0)}, {"IDAT", z}, {"IEND", {}}})),
+            u"incorrect data check");
+}
+
 TEST(PngReader, AFailedReadLeavesTheImageAsItWas) {
   const auto bytes = [](const std::string& s) { return std::vector<uint8_t>(s.begin(), s.end()); };
   // Make = "Test", as in ExifAndXmpChunks; the other file's EXIF names "Else".

@@ -281,7 +281,7 @@ TEST(TiffCopy, MakerNoteStaysAtItsOffsetWhereItCan) {
 
 TEST(TiffCopy, NothingIsPlacedPastFourGigabytes) {
   const vltest::TiffBytes data(0x200, 1);
-  const std::vector<std::span<const uint8_t>> strips = {data};
+  const tiff::TIFKeptStrips strips({data});
   tiff::TIFDirectory dir;
   tiff::TIFEntry offsets, counts;
   offsets.tag = tiff::kStripOffsets;
@@ -293,14 +293,17 @@ TEST(TiffCopy, NothingIsPlacedPastFourGigabytes) {
   dir.entries = {offsets, counts};
   for (bool be : {false, true}) {
     // The strip and the byte that may pad it end at the last offset a LONG holds...
-    tiff::Bytes out;
+    TMemoryStream out;
     const uint64_t fits = 0xFFFFFFFEull - 0x200 - (2 + 2 * 12 + 4);
-    tiff::LayOutDirectory(dir, strips, be, be, fits, out);
-    EXPECT_EQ(out.size(), 2 + 2 * 12 + 4 + 0x200u);
+    tiff::TIFFOutput at(out, fits);
+    tiff::LayOutDirectory(dir, strips, be, be, at);
+    at.Finish();
+    EXPECT_EQ(out.Size(), 2 + 2 * 12 + 4 + 0x200);
     // ...a word further is refused.
-    tiff::Bytes past;
+    TMemoryStream past;
     try {
-      tiff::LayOutDirectory(dir, strips, be, be, fits + 2, past);
+      tiff::TIFFOutput further(past, fits + 2);
+      tiff::LayOutDirectory(dir, strips, be, be, further);
       ADD_FAILURE() << "laid out past 4 GB";
     } catch (const EInvalidGraphic& e) {
       EXPECT_EQ(e.Message(), tiffmsg::kTooLarge);

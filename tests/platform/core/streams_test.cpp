@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
+
 #include "platform/core/exceptions.h"
 #include "platform/core/files.h"
 #include "platform/core/strings.h"
@@ -68,6 +71,57 @@ TEST(Files, AtomicWriteReplacesAndKeepsOldOnFailure) {
   for (auto& e : std::filesystem::directory_iterator(dir.path())) (void)e, ++count;
   EXPECT_EQ(count, 1);
   EXPECT_THROW(WriteFileAtomic(W(dir.file("nodir/x.bin")), std::vector<uint8_t>{1}), EFCreateError);
+}
+
+TEST(AtomicFileStream, WritesSeeksBackAndReplacesTheTargetOnlyOnCommit) {
+  vltest::TempDir dir;
+  const WideString p = W(dir.file("a.bin"));
+  WriteFileAtomic(p, std::vector<uint8_t>{9, 9});
+  {
+    // More than the writer's buffer, so that the patch at the head lands in the file itself.
+    TAtomicFileStream file(p);
+    const std::vector<uint8_t> head{0, 0, 0, 0}, body(3 << 20, 7);
+    file.WriteBytes(head);
+    file.WriteBytes(body);
+    EXPECT_EQ(file.Position(), int64_t(4 + body.size()));
+    EXPECT_EQ(file.Size(), int64_t(4 + body.size()));
+    file.SetPosition(1);
+    file.WriteU16LE(0x0201);
+    EXPECT_EQ(file.Position(), 3);
+    EXPECT_EQ(file.Seek(0, SeekOrigin::End), int64_t(4 + body.size()));
+    file.WriteByte(5);
+    uint8_t b = 0;
+    EXPECT_EQ(file.Read(&b, 1), 0);  // a file being written is not read back
+    // Not committed yet: the old file is still there.
+    EXPECT_EQ(ReadFileBytes(p), (std::vector<uint8_t>{9, 9}));
+    file.Commit();
+  }
+  const std::vector<uint8_t> bytes = ReadFileBytes(p);
+  ASSERT_EQ(bytes.size(), size_t(4 + (3 << 20) + 1));
+  EXPECT_EQ((std::vector<uint8_t>(bytes.begin(), bytes.begin() + 5)), (std::vector<uint8_t>{0, 1, 2, 0, 7}));
+  EXPECT_EQ(bytes.back(), 5);
+  EXPECT_EQ(std::count(bytes.begin() + 4, bytes.end() - 1, uint8_t(7)), 3 << 20);
+
+  {
+    // Cut back, then abandoned: the target stays as the last commit left it.
+    TAtomicFileStream file(p);
+    file.WriteBytes(std::vector<uint8_t>{1, 2, 3, 4});
+    file.SetSize(2);
+    EXPECT_EQ(file.Size(), 2);
+    EXPECT_EQ(file.Position(), 2);
+  }
+  EXPECT_EQ(ReadFileBytes(p).size(), bytes.size());
+  {
+    TAtomicFileStream file(p);
+    file.WriteBytes(std::vector<uint8_t>{1, 2, 3, 4});
+    file.SetSize(2);
+    file.WriteByte(8);
+    file.Commit();
+  }
+  EXPECT_EQ(ReadFileBytes(p), (std::vector<uint8_t>{1, 2, 8}));
+  int count = 0;
+  for (auto& e : std::filesystem::directory_iterator(dir.path())) (void)e, ++count;
+  EXPECT_EQ(count, 1);
 }
 
 // Offsets past 2 GiB in both builds. The file is sparse: it takes no room on the disk.
