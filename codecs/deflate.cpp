@@ -139,6 +139,54 @@ void TInflater::Finish() {
   }
 }
 
+struct TDeflater::State {
+  z_stream z{};
+};
+
+TDeflater::TDeflater(int level, size_t blockSize, Sink sink)
+    : z_(std::make_unique<State>()), block_(std::max<size_t>(blockSize, 1)), sink_(std::move(sink)) {
+  if (deflateInit(&z_->z, std::clamp(level, 1, 9)) != Z_OK) throw EOutOfMemory(WideString(msg::kOutOfMemory));
+  z_->z.next_out = block_.data();
+  z_->z.avail_out = uInt(block_.size());
+}
+
+TDeflater::~TDeflater() { deflateEnd(&z_->z); }
+
+// Compresses the input given until zlib needs more (or, finishing, until the end), handing each
+// full block on before the next is begun; the last, partly filled, waits for Finish.
+void TDeflater::Run(int flush) {
+  for (;;) {
+    if (z_->z.avail_out == 0) {
+      sink_(block_);
+      z_->z.next_out = block_.data();
+      z_->z.avail_out = uInt(block_.size());
+    }
+    const int rc = deflate(&z_->z, flush);
+    if (rc == Z_STREAM_END) return;
+    // Z_BUF_ERROR only says that no progress was possible: all the input is taken.
+    if (rc != Z_OK && rc != Z_BUF_ERROR) throw EZCompressionError(AnsiToWide(z_->z.msg ? z_->z.msg : zError(rc)));
+    if (flush == Z_NO_FLUSH && z_->z.avail_in == 0 && z_->z.avail_out != 0) return;
+  }
+}
+
+void TDeflater::Write(std::span<const uint8_t> data) {
+  while (!data.empty()) {
+    const size_t n = std::min<size_t>(data.size(), std::numeric_limits<uInt>::max());
+    z_->z.next_in = const_cast<Bytef*>(data.data());
+    z_->z.avail_in = uInt(n);
+    Run(Z_NO_FLUSH);
+    data = data.subspan(n);
+  }
+}
+
+void TDeflater::Finish() {
+  z_->z.next_in = nullptr;
+  z_->z.avail_in = 0;
+  Run(Z_FINISH);
+  const size_t filled = block_.size() - z_->z.avail_out;
+  if (filled > 0) sink_(std::span<const uint8_t>(block_.data(), filled));
+}
+
 TDeflated DeflateZlibBlock(std::span<const uint8_t> input, int level) {
   std::unique_ptr<libdeflate_compressor, FreeCompressor> c(libdeflate_alloc_compressor(std::clamp(level, 1, 12)));
   if (!c) throw EOutOfMemory(WideString(msg::kOutOfMemory));

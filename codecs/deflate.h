@@ -1,9 +1,11 @@
 // Deflate in zlib format for the codecs: whole buffers through libdeflate, which is faster than
 // zlib at the same level and, given the size the caller needs, never inflates past it; zlib only
-// where data must be inflated piece by piece (data longer than needed, or of unknown length).
+// where data must be inflated piece by piece (data longer than needed, or of unknown length) or
+// compressed piece by piece (data too large to hold whole beside the image it comes from).
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <span>
 #include <vector>
@@ -15,6 +17,8 @@ namespace vl {
 
 // zlib reported damaged data; the message is zlib's own.
 VL_DECLARE_EXCEPTION(EZDecompressionError, Exception)
+// zlib's compressor refused to go on; the message is zlib's own.
+VL_DECLARE_EXCEPTION(EZCompressionError, Exception)
 
 // Deflate cannot expand data by more than about 1032 times: claims of more are checked against it.
 inline constexpr uint64_t kMaxDeflateRatio = 1032;
@@ -57,6 +61,32 @@ class TInflater {
   uint64_t limit_;
   uint64_t produced_ = 0;
   bool ended_ = false;
+};
+
+// zlib-format compression piece by piece through zlib's stream, for data too large to hold whole
+// beside its source: the data is given in pieces, and the compressed bytes go to `sink` in blocks
+// of `blockSize` bytes (the last one shorter, never empty) as they are made. zlib's levels are 1
+// to 9 (6 is its default); other values take the nearer end. The output is zlib's, not the
+// whole-buffer compressor's: the same data, other bytes.
+class TDeflater {
+ public:
+  using Sink = std::function<void(std::span<const uint8_t> block)>;
+  TDeflater(int level, size_t blockSize, Sink sink);
+  ~TDeflater();
+  TDeflater(const TDeflater&) = delete;
+  TDeflater& operator=(const TDeflater&) = delete;
+
+  void Write(std::span<const uint8_t> data);
+  // Compresses what is left and hands the last block on; nothing may be written after it.
+  void Finish();
+
+ private:
+  void Run(int flush);
+
+  struct State;
+  std::unique_ptr<State> z_;
+  std::vector<uint8_t> block_;
+  Sink sink_;
 };
 
 // Compresses into zlib format at a level 1..12 (6 is zlib's default ratio).

@@ -115,7 +115,9 @@ class TvlPNGImage : public TBitmapGraphic<TBitmap> {
   void LoadFromStream(TStream& stream) override;
   // Writes the PNG at the stream's position (png_writer.cpp): the chunks before the image data,
   // then the image data chunks as the compressed data is cut into them (a failure can leave
-  // part of the file in the stream; a file target is the temporary file of an atomic write). The header the write chooses becomes the
+  // part of the file in the stream; a file target is the temporary file of an atomic write).
+  // Large image data is filtered and compressed a band of rows at a time by zlib, not whole by
+  // libdeflate: the same pixels in other bytes. The header the write chooses becomes the
   // image's (BitDepth, ColourType, PNGColour); written through the graphic base, whose image
   // cannot change, the file is the same and the image keeps its header.
   void SaveToStream(TStream& stream);
@@ -227,5 +229,9 @@ class TvlPNGImage : public TBitmapGraphic<TBitmap> {
   uint32_t FReadXPixelsPerMetre = 0;
   uint32_t FReadYPixelsPerMetre = 0;
 };
+
+// The file SaveToStream writes, with the size of filtered image data above which it is compressed
+// piecewise given (tests reach that road with a small image through it).
+void SavePNGToStream(const TvlPNGImage& image, TStream& stream, uint64_t wholeDeflateLimit);
 
 }  // namespace vl

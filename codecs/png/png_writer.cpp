@@ -1,7 +1,8 @@
 // Writing a PNG: the colour type chosen from the bitmap and its transparency, the colour,
 // metadata and ancillary chunks (with those a read carried), the scanlines filtered and deflated.
-// The compressor takes the filtered scanlines whole, which is the one copy of the image a write
-// makes; the chunks go to the target as they are made.
+// Image data up to kWholeDeflateLimit is filtered whole and compressed in one piece; larger data
+// is filtered a band of rows at a time and compressed piecewise. The chunks go to the target as
+// they are made.
 #include <algorithm>
 #include <cstring>
 
@@ -18,6 +19,16 @@ namespace vl {
 namespace {
 
 constexpr int kDeflateLevel = 6;  // zlib's default
+
+// libdeflate compresses the filtered scanlines in one piece, so they are all held beside the
+// image: a second copy of it. Up to this size that copy costs little and the files keep the bytes
+// they have always had. Above it the scanlines are filtered a band at a time and compressed
+// piecewise by zlib's stream at the same level, so a large image costs little more than itself to
+// write: the same pixels, other bytes (zlib's choices of matches are not libdeflate's).
+constexpr uint64_t kWholeDeflateLimit = 32 * 1024 * 1024;
+
+// Scanlines filtered at a time on the piecewise road: about this many bytes, at least one row.
+constexpr size_t kBandBytes = 256 * 1024;
 
 // Bytes of the filtered row minus the Paeth prediction, for a pixel step of `Step` bytes.
 template <int Step>
@@ -45,8 +56,9 @@ class TPNGWriter {
   uint8_t ColourType() const { return colourType_; }
   uint8_t BitDepth() const { return bitDepth_; }
   TPNGColour Layout() const { return layout_; }
-  // The whole file, in the layout chosen, at the stream's position.
-  void Write(TStream& stream);
+  // The whole file, in the layout chosen, at the stream's position; image data of more than
+  // `wholeDeflateLimit` bytes is compressed piecewise.
+  void Write(TStream& stream, uint64_t wholeDeflateLimit = kWholeDeflateLimit);
 
  private:
   void WriteColour(std::vector<uint8_t>& out);
@@ -54,8 +66,11 @@ class TPNGWriter {
   void WriteMetadata(std::vector<uint8_t>& out);
   void WriteText(std::vector<uint8_t>& out, const WideString& keyword, const WideString& value);
   void WriteAncillary(std::vector<uint8_t>& out);
-  std::vector<uint8_t> FilteredRows();
+  // Rows first .. first + count - 1 filtered into `dest`, each after its filter byte. Bands are
+  // filtered in order from the top: the filter reads the row above, which the last band left.
+  void FilterRows(int first, int count, uint8_t* dest);
   uint8_t AlphaAt(int x, int y) const;
+  size_t RowBytes() const;
 
   const TvlPNGImage& img_;
   const TBitmap& bitmap_;
@@ -67,6 +82,7 @@ class TPNGWriter {
   PNGRowSource source_ = PNGRowSource::RGB;
   bool alpha_ = false;
   int paletteEntries_ = 0;
+  std::vector<uint8_t> cur_, prev_;  // the unfiltered scanline and the one above it
 };
 
 void TPNGWriter::ChooseLayout() {
@@ -232,21 +248,22 @@ uint8_t TPNGWriter::AlphaAt(int x, int y) const {
   return channel.ScanLine(y)[x];
 }
 
-std::vector<uint8_t> TPNGWriter::FilteredRows() {
+size_t TPNGWriter::RowBytes() const { return size_t(BytesPerPixel(layout_, uint64_t(pixels_->Width())).RowBytes); }
+
+void TPNGWriter::FilterRows(int first, int count, uint8_t* dest) {
   const int width = pixels_->Width(), height = pixels_->Height();
   const TPNGRowSize size = BytesPerPixel(layout_, uint64_t(width));
   const size_t rowBytes = size_t(size.RowBytes);
-  std::vector<uint8_t> out;
-  ReserveLarge(out, size_t(height) * (rowBytes + 1));
-  out.resize(size_t(height) * (rowBytes + 1));
-  std::vector<uint8_t> cur(rowBytes), prev(rowBytes, 0);
+  if (first == 0) {
+    cur_.assign(rowBytes, 0);
+    prev_.assign(rowBytes, 0);  // the row above the first is all zeros
+  }
   const TPixelFormat format = pixels_->PixelFormat();
   const std::vector<TRGBQuad>& palette = pixels_->Palette();
   const TBitmap& channel = img_.FAlpha.AlphaChannel();
   const bool fullChannel = alpha_ && channel.Width() >= width && channel.Height() >= height;
-  for (int y = 0; y < height; ++y) {
+  for (int y = first; y < first + count; ++y, dest += rowBytes + 1) {
     const uint8_t* src = pixels_->ScanLine(y);
-    uint8_t* dest = out.data() + size_t(y) * (rowBytes + 1);
     if (source_ == PNGRowSource::Indices) {
       dest[0] = 0;
       std::memcpy(dest + 1, src, rowBytes);
@@ -254,7 +271,7 @@ std::vector<uint8_t> TPNGWriter::FilteredRows() {
     }
     const uint8_t* alphaRow = fullChannel ? channel.ScanLine(y) : nullptr;
     const auto alphaOf = [&](int x) { return alphaRow ? alphaRow[x] : AlphaAt(x, y); };
-    uint8_t* c = cur.data();
+    uint8_t* c = cur_.data();
     switch (source_) {
       case PNGRowSource::RGB:
         for (int x = 0; x < width; ++x, src += 3, c += 3) {
@@ -289,16 +306,15 @@ std::vector<uint8_t> TPNGWriter::FilteredRows() {
     }
     dest[0] = 4;  // Paeth
     switch (size.PixelStep) {
-      case 2: PaethFilter<2>(cur.data(), prev.data(), dest + 1, rowBytes); break;
-      case 3: PaethFilter<3>(cur.data(), prev.data(), dest + 1, rowBytes); break;
-      default: PaethFilter<4>(cur.data(), prev.data(), dest + 1, rowBytes); break;
+      case 2: PaethFilter<2>(cur_.data(), prev_.data(), dest + 1, rowBytes); break;
+      case 3: PaethFilter<3>(cur_.data(), prev_.data(), dest + 1, rowBytes); break;
+      default: PaethFilter<4>(cur_.data(), prev_.data(), dest + 1, rowBytes); break;
     }
-    cur.swap(prev);
+    cur_.swap(prev_);
   }
-  return out;
 }
 
-void TPNGWriter::Write(TStream& stream) {
+void TPNGWriter::Write(TStream& stream, uint64_t wholeDeflateLimit) {
   std::vector<uint8_t> out(png::kSignature, png::kSignature + sizeof png::kSignature);
   std::vector<uint8_t> header;
   png::PutU32BE(header, uint32_t(pixels_->Width()));
@@ -309,19 +325,39 @@ void TPNGWriter::Write(TStream& stream) {
   WriteMetadata(out);
   out.insert(out.end(), img_.Carried.Other.begin(), img_.Carried.Other.end());
   WriteAncillary(out);
-  // Everything that can fail before the image data is made has failed by now.
-  const TDeflated compressed = [&] {
-    const std::vector<uint8_t> rows = FilteredRows();
-    return DeflateZlibBlock(rows, kDeflateLevel);
-  }();
-  stream.WriteBuffer(out.data(), int64_t(out.size()));
-  const std::span<const uint8_t> data = compressed.span();
-  for (size_t at = 0; at < data.size();) {
-    const size_t n = std::min(png::kMaxIDATChunk, data.size() - at);
-    out.clear();
-    png::WriteChunk(out, "IDAT", data.subspan(at, n));
+  const int height = pixels_->Height();
+  const size_t lineBytes = RowBytes() + 1;  // with the filter byte
+  std::vector<uint8_t> chunk;
+  const auto writeIDAT = [&](std::span<const uint8_t> data) {
+    chunk.clear();
+    png::WriteChunk(chunk, "IDAT", data);
+    stream.WriteBuffer(chunk.data(), int64_t(chunk.size()));
+  };
+  if (uint64_t(height) * lineBytes <= wholeDeflateLimit) {
+    // Everything that can fail before the image data is made has failed by now.
+    const TDeflated compressed = [&] {
+      std::vector<uint8_t> rows;
+      ReserveLarge(rows, size_t(height) * lineBytes);
+      rows.resize(size_t(height) * lineBytes);
+      FilterRows(0, height, rows.data());
+      return DeflateZlibBlock(rows, kDeflateLevel);
+    }();
     stream.WriteBuffer(out.data(), int64_t(out.size()));
-    at += n;
+    const std::span<const uint8_t> data = compressed.span();
+    for (size_t at = 0; at < data.size(); at += png::kMaxIDATChunk)
+      writeIDAT(data.subspan(at, std::min(png::kMaxIDATChunk, data.size() - at)));
+  } else {
+    // Each IDAT chunk goes out as its 512,000 bytes are made; the last holds the rest.
+    TDeflater deflater(kDeflateLevel, png::kMaxIDATChunk, writeIDAT);
+    const int bandRows = int(std::clamp<size_t>(kBandBytes / lineBytes, 1, size_t(height)));
+    std::vector<uint8_t> band(size_t(bandRows) * lineBytes);
+    stream.WriteBuffer(out.data(), int64_t(out.size()));
+    for (int y = 0; y < height; y += bandRows) {
+      const int rows = std::min(bandRows, height - y);
+      FilterRows(y, rows, band.data());
+      deflater.Write(std::span<const uint8_t>(band.data(), size_t(rows) * lineBytes));
+    }
+    deflater.Finish();
   }
   out.clear();
   png::WriteChunk(out, "IEND", {});
@@ -332,6 +368,12 @@ void TvlPNGImage::SaveToStream(TStream& stream) const {
   TPNGWriter writer(*this);
   writer.ChooseLayout();
   writer.Write(stream);
+}
+
+void SavePNGToStream(const TvlPNGImage& image, TStream& stream, uint64_t wholeDeflateLimit) {
+  TPNGWriter writer(image);
+  writer.ChooseLayout();
+  writer.Write(stream, wholeDeflateLimit);
 }
 
 void TvlPNGImage::SaveToStream(TStream& stream) {

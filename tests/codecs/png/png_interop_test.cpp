@@ -1,11 +1,13 @@
 // ImageMagick and pngcheck against the PNG codec: the fifteen layouts ImageMagick writes read
 // with the pixels and alpha that ImageMagick reads from them, every PNG we write passes
-// pngcheck and reads back in ImageMagick as we meant it, and a file Pillow or ImageMagick wrote
-// keeps every value exiftool lists through a rewrite.
+// pngcheck and reads back in ImageMagick as we meant it, its image data compressed whole or in
+// pieces, and a file Pillow or ImageMagick wrote keeps every value exiftool lists through a
+// rewrite.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <functional>
+#include <random>
 
 #include "codecs/png/png_image.h"
 #include "imageprocs/palettes.h"
@@ -236,6 +238,53 @@ TEST(InteropPng, ChunksOtherSoftwareWroteAreCarriedByARewrite) {
     EXPECT_EQ(std::count(types.begin(), types.end(), "sRGB"), keep ? 0 : 1) << keep;
     vltest::WriteBytes(dir.file("out.png"), s.Bytes());
     EXPECT_EQ(vltest::Run("pngcheck " + vltest::Quote(dir.file("out.png"))).status, 0);
+  }
+}
+
+TEST(InteropPng, ImageDataCompressedPiecewisePassesPngcheckAndReadsPixelForPixel) {
+  REQUIRE_TOOL("pngcheck");
+  REQUIRE_TOOL("convert");
+  vltest::TempDir dir;
+  // Noise over several bands of filtered rows and several IDAT chunks, in each kind of scanline.
+  std::mt19937 random(7);
+  const auto noisy = [&](int w, int h, TPixelFormat format) {
+    TBitmap b(w, h, format);
+    for (int y = 0; y < h; ++y)
+      for (size_t i = 0; i < b.RowPixelBytes(); ++i) b.ScanLine(y)[i] = uint8_t(random());
+    return b;
+  };
+  TBitmap grey = noisy(700, 500, pf8bit);
+  grey.SetColorTable(GreyPalette());
+  const struct {
+    const char* name;
+    TBitmap bitmap;
+    bool alpha;
+  } cases[] = {
+      {"rgb", noisy(760, 560, pf24bit), false},
+      {"rgba", noisy(600, 450, pf24bit), true},
+      {"grey alpha", grey, true},
+      {"palette 8", noisy(1000, 700, pf8bit), false},
+      {"palette 4", noisy(999, 601, pf4bit), false},
+      {"palette 1", noisy(2003, 900, pf1bit), false},
+  };
+  for (const auto& c : cases) {
+    TvlPNGImage png;
+    png.Assign(c.bitmap);
+    if (c.alpha) vltest::GiveAlpha(png);
+    TMemoryStream out;
+    SavePNGToStream(png, out, 0);  // every image above the limit
+    const std::string file = dir.file("pieces.png");
+    vltest::WriteBytes(file, out.Bytes());
+    const auto check = vltest::Run("pngcheck -q " + vltest::Quote(file));
+    EXPECT_EQ(check.status, 0) << c.name << ": " << check.output;
+    std::vector<uint8_t> expected;
+    for (int y = 0; y < c.bitmap.Height(); ++y)
+      for (int x = 0; x < c.bitmap.Width(); ++x) {
+        const TColor colour = c.bitmap.PixelColor(x, y);
+        const uint8_t a = c.alpha ? png.Alpha().AlphaChannel().ScanLine(y)[x] : uint8_t(255);
+        expected.insert(expected.end(), {GetRValue(colour), GetGValue(colour), GetBValue(colour), a});
+      }
+    EXPECT_TRUE(MagickRgba(file) == expected) << c.name;
   }
 }
 

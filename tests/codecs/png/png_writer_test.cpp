@@ -344,5 +344,70 @@ TEST(PngWriter, LargeImageDataIsCutIntoChunksOf512000Bytes) {
   EXPECT_GT(idat[2].data.size(), 0u);
 }
 
+TEST(PngWriter, ImageDataAboveTheWholeLimitIsZlibsDeflateCutAsItComes) {
+  // Noise, so that the data fills several chunks and every filter row sees other bytes; each
+  // image spans several bands of filtered rows (about 256 KB each).
+  std::mt19937 random(11);
+  const auto noisy = [&](int w, int h, TPixelFormat format) {
+    TBitmap b(w, h, format);
+    for (int y = 0; y < h; ++y)
+      for (size_t i = 0; i < b.RowPixelBytes(); ++i) b.ScanLine(y)[i] = uint8_t(random());
+    return b;
+  };
+  TBitmap grey = noisy(900, 700, pf8bit);
+  grey.SetColorTable(GreyPalette());
+  const struct {
+    const char* name;
+    TBitmap bitmap;
+    bool alpha;
+    size_t filtered;  // height x (scanline + filter byte)
+  } cases[] = {
+      {"rgb", noisy(760, 560, pf24bit), false, 560 * (760 * 3 + 1)},
+      {"rgba", noisy(500, 400, pf24bit), true, 400 * (500 * 4 + 1)},
+      {"grey alpha", grey, true, 700 * (900 * 2 + 1)},
+      {"palette 8", noisy(1000, 900, pf8bit), false, 900 * (1000 + 1)},
+      {"palette 1", noisy(4001, 600, pf1bit), false, 600 * (501 + 1)},
+  };
+  for (const auto& c : cases) {
+    TvlPNGImage png;
+    png.Assign(c.bitmap);
+    if (c.alpha) vltest::GiveAlpha(png);
+    const auto save = [&](uint64_t limit) {
+      TMemoryStream out;
+      SavePNGToStream(png, out, limit);
+      return out.Bytes();
+    };
+    // Up to the limit the data is compressed whole, as every file below it always was.
+    const std::vector<uint8_t> whole = save(c.filtered);
+    EXPECT_EQ(whole, Write(png)) << c.name;
+    const std::vector<uint8_t> pieces = save(c.filtered - 1);
+    EXPECT_NE(pieces, whole) << c.name;
+    // Every chunk but the image data is the same, and so are the scanlines.
+    const auto withoutData = [](const std::vector<uint8_t>& file) {
+      std::vector<std::string> chunks;
+      for (const auto& chunk : PngChunks(file))
+        if (chunk.type != "IDAT") chunks.push_back(chunk.type + std::string(chunk.data.begin(), chunk.data.end()));
+      return chunks;
+    };
+    EXPECT_EQ(withoutData(pieces), withoutData(whole)) << c.name;
+    const std::vector<uint8_t> scanlines = vltest::PngScanlines(whole, c.filtered);
+    ASSERT_EQ(scanlines.size(), c.filtered) << c.name;
+    EXPECT_EQ(vltest::PngScanlines(pieces, c.filtered), scanlines) << c.name;
+    // The data is zlib's at its default level, in chunks of 512,000 bytes and one with the rest.
+    const auto idat = ChunksOfType(PngChunks(pieces), "IDAT");
+    ASSERT_FALSE(idat.empty()) << c.name;
+    std::vector<uint8_t> joined;
+    for (size_t i = 0; i < idat.size(); ++i) {
+      if (i + 1 < idat.size()) {
+        EXPECT_EQ(idat[i].data.size(), 512000u) << c.name << " chunk " << i;
+      }
+      joined.insert(joined.end(), idat[i].data.begin(), idat[i].data.end());
+    }
+    EXPECT_GT(idat.back().data.size(), 0u) << c.name;
+    EXPECT_LE(idat.back().data.size(), 512000u) << c.name;
+    EXPECT_EQ(joined, vltest::Zlib(scanlines, Z_DEFAULT_COMPRESSION)) << c.name;
+  }
+}
+
 }  // namespace
 }  // namespace vl
