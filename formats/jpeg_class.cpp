@@ -13,7 +13,7 @@ TBitmap TakeJpegBitmap(TBuildJpeg& jpeg) {
   return image;
 }
 
-void SetJpegImage(TBuildJpeg& jpeg, const TBitmap& image) { jpeg.Assign(image); }
+void SetJpegImage(TBuildJpeg& jpeg, const TBitmap& image) { jpeg.AssignBorrowed(image); }
 
 int32_t JpegXDPI(const TBuildJpeg& jpeg) { return jpeg.XDPI(); }
 

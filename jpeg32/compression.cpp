@@ -1,5 +1,6 @@
-// Compression: the object's bitmap into new JPEG bytes, grey images through a grey bitmap of our
-// own making.
+// Compression: the object's bitmap (or the one it borrows) into new JPEG bytes, grey images
+// through a grey bitmap of our own making.
+#include <memory>
 #include <vector>
 
 #include "jpeg32/codec_binding.h"
@@ -74,7 +75,19 @@ TBitmap GreyOf(const TBitmap& image) {
 }  // namespace
 
 void TvlJpeg::MakeGreyBitmap() {
-  // The object's bitmap keeps its resolution; its pixels become the grey ones.
+  // The object's bitmap keeps its resolution; its pixels become the grey ones. A borrowed bitmap
+  // stays as it is: the grey pixels become the object's own, with its resolution.
+  if (FBorrowed) {
+    auto grey = std::make_unique<TBMPImage>();
+    static_cast<TBitmap&>(*grey) = GreyOf(*FBorrowed);
+    if (const auto* bmp = dynamic_cast<const TBMPImage*>(FBorrowed)) {
+      grey->SetXPelsPerMeter(bmp->XPelsPerMeter());
+      grey->SetYPelsPerMeter(bmp->YPelsPerMeter());
+    }
+    FBitmap = std::move(grey);
+    FBorrowed = nullptr;
+    return;
+  }
   static_cast<TBitmap&>(*FBitmap) = GreyOf(*FBitmap);
 }
 
@@ -94,12 +107,12 @@ void TvlJpeg::CompressNow() {
   }
   FImage->FData = std::make_shared<TMemoryStream>();
   FImage->FGrayscale = false;
-  if (!FBitmap || FBitmap->Empty()) return;
-  FImage->FWidth = FBitmap->Width();
-  FImage->FHeight = FBitmap->Height();
+  if (!Pixels() || Pixels()->Empty()) return;
+  FImage->FWidth = Pixels()->Width();
+  FImage->FHeight = Pixels()->Height();
   if (FGrayScale) MakeGreyBitmap();
   FImage->FGrayscale = FGrayScale;
-  if (!Encode(ctx, *FBitmap)) {
+  if (!Encode(ctx, *Pixels())) {
     // What was compressed so far is thrown away.
     FImage->FGrayscale = false;
     return;
@@ -109,11 +122,11 @@ void TvlJpeg::CompressNow() {
 
 std::span<const uint8_t> TvlJpeg::DataFor(std::vector<uint8_t>& scratch, std::unique_ptr<TBMPImage>& grey) const {
   const std::span<const uint8_t> held = HeldData();
-  if (!held.empty() || !FBitmap || FBitmap->Empty()) return held;
-  const TBitmap* pixels = FBitmap.get();
+  const TBitmap* pixels = Pixels();
+  if (!held.empty() || !pixels || pixels->Empty()) return held;
   if (FGrayScale) {
     grey = std::make_unique<TBMPImage>();
-    static_cast<TBitmap&>(*grey) = GreyOf(*FBitmap);
+    static_cast<TBitmap&>(*grey) = GreyOf(*pixels);
     pixels = grey.get();
   }
   TJpegContext ctx;

@@ -181,7 +181,7 @@ struct TvlJpeg::DecodeRun {
 };
 
 void TvlJpeg::DecodeToBitmap() {
-  if (FBitmap) return;
+  if (Pixels()) return;
   if (!FImage->HasData()) {
     FBitmap = std::make_unique<TBMPImage>();
     return;
@@ -202,7 +202,7 @@ void TvlJpeg::DecodeToBitmap() {
 }
 
 const TBitmap& TvlJpeg::PixelsFor(std::unique_ptr<TBMPImage>& scratch) const {
-  if (FBitmap) return *FBitmap;
+  if (const TBitmap* pixels = Pixels()) return *pixels;
   if (!FImage->HasData()) {
     scratch = std::make_unique<TBMPImage>();
   } else {

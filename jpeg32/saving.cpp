@@ -82,7 +82,7 @@ void TvlJpeg::SaveToStream(TStream& stream) {
   // The thumbnail comes from the bitmap as compression left it (grey after a grey compression).
   WriteSaved(stream, HeldData(), [this]() -> const TBitmap& {
     DecodeToBitmap();
-    return *FBitmap;
+    return *Pixels();
   });
 }
 

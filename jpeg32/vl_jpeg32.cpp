@@ -60,9 +60,21 @@ void TvlJpeg::ReportProgress(TProgressStage stage, uint8_t percent, bool redrawN
   if (OnProgress) OnProgress(*this, stage, percent, redrawNow, rect);
 }
 
-void TvlJpeg::ReleaseBitmap() { FBitmap.reset(); }
+void TvlJpeg::ReleaseBitmap() {
+  FBitmap.reset();
+  FBorrowed = nullptr;
+}
 
-void TvlJpeg::RecreateBitmap() { FBitmap = std::make_unique<TBMPImage>(); }
+void TvlJpeg::RecreateBitmap() {
+  FBitmap = std::make_unique<TBMPImage>();
+  FBorrowed = nullptr;
+}
+
+void TvlJpeg::OwnBitmap() {
+  if (!FBorrowed) return;
+  FBitmap = CopyOf(*FBorrowed);
+  FBorrowed = nullptr;
+}
 
 void TvlJpeg::RecreateImageData() { FImage = std::make_shared<TJPEGExtraData>(); }
 
@@ -131,9 +143,10 @@ void TvlJpeg::Assign(const TGraphic& source) {
   if (const auto* jpeg = dynamic_cast<const TvlJpeg*>(&source)) {
     // Copies first: the source may be this object's sharer, and nothing changes when one fails.
     std::unique_ptr<TBMPImage> bitmap;
-    if (jpeg->FBitmap) bitmap = CopyOf(*jpeg->FBitmap);
+    if (const TBitmap* pixels = jpeg->Pixels()) bitmap = CopyOf(*pixels);
     FImage = jpeg->FImage;
     FBitmap = std::move(bitmap);
+    FBorrowed = nullptr;
     // The density of the pixels taken, when they carry one; the shared image is copied first, so
     // the source keeps its own.
     if (FBitmap && FBitmap->XPelsPerMeter() != 0 && FBitmap->YPelsPerMeter() != 0) {
@@ -152,11 +165,21 @@ void TvlJpeg::Assign(const TGraphic& source) {
     std::unique_ptr<TBMPImage> copy = CopyOf(*bitmap);
     RecreateImageData();
     FBitmap = std::move(copy);
+    FBorrowed = nullptr;
     FImage->FXDPI = DensityOf(FBitmap->XPelsPerMeter());
     FImage->FYDPI = DensityOf(FBitmap->YPelsPerMeter());
     return;
   }
   TGraphic::Assign(source);
+}
+
+void TvlJpeg::AssignBorrowed(const TBitmap& bitmap) {
+  RecreateImageData();
+  FBitmap.reset();
+  FBorrowed = &bitmap;
+  const auto* bmp = dynamic_cast<const TBMPImage*>(&bitmap);
+  FImage->FXDPI = bmp ? DensityOf(bmp->XPelsPerMeter()) : 0;
+  FImage->FYDPI = bmp ? DensityOf(bmp->YPelsPerMeter()) : 0;
 }
 
 void TvlJpeg::AssignTo(TGraphic& dest) {
@@ -168,11 +191,12 @@ void TvlJpeg::AssignTo(TGraphic& dest) {
   DecodeToBitmap();
   if (FImage->HasData()) {
     // The decoded image is handed over; the object keeps no pixels and decodes again if asked.
+    OwnBitmap();
     std::unique_ptr<TBMPImage> decoded = std::move(FBitmap);
     static_cast<TBitmap&>(*bitmap) = std::move(static_cast<TBitmap&>(*decoded));
   } else {
     // An assigned bitmap is the image itself: the destination gets a copy.
-    bitmap->TBitmap::Assign(*FBitmap);
+    bitmap->TBitmap::Assign(*Pixels());
   }
   GiveDensity(*bitmap);
 }
@@ -213,7 +237,7 @@ bool TvlJpeg::SameGraphic(const TGraphic& other) const {
 }
 
 const std::vector<TRGBQuad>* TvlJpeg::CurrentPalette() const {
-  if (FBitmap) return FBitmap->PaletteSize() > 0 ? &FBitmap->Palette() : nullptr;
+  if (const TBitmap* pixels = Pixels()) return pixels->PaletteSize() > 0 ? &pixels->Palette() : nullptr;
   if (FTempPal) return FTempPal.get();
   if (FPixelFormat == jf8Bit) return nullptr;
   if (kScreenBitsPerPixel <= 8) {
@@ -227,12 +251,13 @@ const std::vector<TRGBQuad>* TvlJpeg::CurrentPalette() const {
 void TvlJpeg::ReplacePalette(std::vector<TRGBQuad> palette) {
   if (FTempPal && *FTempPal == palette) return;
   bool dropped = false;
-  if (FBitmap && FBitmap->Palette() != palette) {
+  if (Pixels() && Pixels()->Palette() != palette) {
     if (FImage->HasData()) {
       ReleaseBitmap();
       dropped = true;
     } else {
       // Pixels of their own keep their look in the new colours.
+      OwnBitmap();
       FBitmap->ReplacePalette(palette);
     }
   }
@@ -243,16 +268,16 @@ void TvlJpeg::ReplacePalette(std::vector<TRGBQuad> palette) {
   }
 }
 
-bool TvlJpeg::IsEmptyGraphic() const { return !FImage->HasData() && (!FBitmap || FBitmap->Empty()); }
+bool TvlJpeg::IsEmptyGraphic() const { return !FImage->HasData() && (!Pixels() || Pixels()->Empty()); }
 
 int TvlJpeg::ReportWidth() const {
-  if (FBitmap) return FBitmap->Width();
+  if (const TBitmap* pixels = Pixels()) return pixels->Width();
   if (FScale == jsFullSize) return FImage->FWidth;
   return CalcScaledDimensions().width;
 }
 
 int TvlJpeg::ReportHeight() const {
-  if (FBitmap) return FBitmap->Height();
+  if (const TBitmap* pixels = Pixels()) return pixels->Height();
   if (FScale == jsFullSize) return FImage->FHeight;
   return CalcScaledDimensions().height;
 }
@@ -262,6 +287,7 @@ void TvlJpeg::AcceptWidth(int) { throw EInvalidGraphicOperation(WideString(msg::
 void TvlJpeg::AcceptHeight(int) { throw EInvalidGraphicOperation(WideString(msg::kCannotChangeSize)); }
 
 void TvlJpeg::LoadFromClipboardFormat(uint16_t format, intptr_t data, intptr_t palette) {
+  OwnBitmap();
   if (!FBitmap) RecreateBitmap();
   FBitmap->LoadFromClipboardFormat(format, data, palette);
 }

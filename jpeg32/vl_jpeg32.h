@@ -147,6 +147,12 @@ class TvlJpeg : public TGraphic {
   // copy of the pixels with a new compressed image (a TBMPImage gives its resolution as the
   // density). Anything else raises the conversion error.
   void Assign(const TGraphic& source) override;
+  // The bitmap as the image to compress, read where it is rather than copied, with a new
+  // compressed image (a TBMPImage gives its resolution as the density), as Assign does with a
+  // copy. The caller keeps it alive and unchanged for as long as this object holds it (until the
+  // object is freed, given another image, or reads one); a change of the object's pixels (a grey
+  // compression, a new palette) or a hand-over takes a copy first.
+  void AssignBorrowed(const TBitmap& bitmap);
   // To a platform bitmap: the decoded image is handed over (a TBMPImage also gets the density as
   // its resolution), and this object keeps no pixels. Anything else raises the conversion error.
   void AssignTo(TGraphic& dest);
@@ -235,7 +241,13 @@ class TvlJpeg : public TGraphic {
 
   void SignalChange() const;
   void ReportProgress(TProgressStage stage, uint8_t percent, bool redrawNow, const TRect& rect) const;
-  // Drops the bitmap; RecreateBitmap gives an empty one in its place.
+  // The image's pixels: the bitmap borrowed, else the one held (decoded or assigned); none when
+  // neither is.
+  const TBitmap* Pixels() const { return FBorrowed ? FBorrowed : FBitmap.get(); }
+  // A borrowed bitmap becomes a copy of the object's own, before the object changes or hands over
+  // its pixels.
+  void OwnBitmap();
+  // Drops the bitmap (and any borrowed one); RecreateBitmap gives an empty one in its place.
   void ReleaseBitmap();
   void RecreateBitmap();
   // A new compressed image of its own, empty, in place of the shared one.
@@ -283,6 +295,7 @@ class TvlJpeg : public TGraphic {
 
   // The pixels: decoded on demand, or assigned.
   std::unique_ptr<TBMPImage> FBitmap;
+  const TBitmap* FBorrowed = nullptr;  // the caller's, in place of FBitmap (see AssignBorrowed)
   std::shared_ptr<TJPEGExtraData> FImage;
   std::unique_ptr<std::vector<TRGBQuad>> FTempPal;
   bool FSmoothing = true;

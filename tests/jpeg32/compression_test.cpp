@@ -1,9 +1,13 @@
 // Compressing a bitmap through the class's own binding to the codec: grey images made by the
-// class, empty images, progressive coding, the settings the codec gets, and an abort.
+// class, empty images, progressive coding, the settings the codec gets, an abort, and bitmaps
+// compressed where they are (borrowed) rather than copied.
 #include <gtest/gtest.h>
+
+#include <memory>
 
 #include "platform/core/exceptions.h"
 #include "tests/jpeg32/jpeg32_testing.h"
+#include "tests/platform/graphics/graphics_testing.h"
 
 using namespace vl;
 using namespace jpeg32test;
@@ -131,4 +135,66 @@ TEST(Jpeg32Compress, AbortThrowsTheOutputAway) {
   EXPECT_TRUE(sawRunning);
   ASSERT_NE(j.ImageData(), nullptr);
   EXPECT_EQ(j.ImageData()->Bytes().size(), 0u);
+}
+
+TEST(Jpeg32Compress, BorrowedBitmapIsCompressedWhereItIsAsACopyWouldBe) {
+  // The same file as from a copy of the pixels, and the borrowed bitmap as it was, for colour,
+  // grey output (whose grey pixels are the object's own) and an indexed bitmap coded at 24 bits.
+  TBMPImage colour;
+  colour.Assign(vltest::SmoothBitmap(40, 24));
+  colour.SetXPelsPerMeter(11811);  // 300 dots per inch
+  colour.SetYPelsPerMeter(2835);   // 72
+  TBitmap indexed(17, 9, pf8bit);
+  for (int y = 0; y < 9; ++y)
+    for (int x = 0; x < 17; ++x) indexed.SetPixelColor(x, y, x < 8 ? RGBColor(255, 0, 0) : RGBColor(0, 0, 255));
+  const struct {
+    const char* name;
+    const TBitmap& bitmap;
+    bool grey;
+    int xdpi;
+  } cases[] = {{"colour", colour, false, 300}, {"grey", colour, true, 300}, {"indexed", indexed, false, 0}};
+  for (const auto& c : cases) {
+    const TBitmap before = c.bitmap;
+    const auto setUp = [&](Jpeg32& j) {
+      j.SetGrayscale(c.grey);
+      j.Exif.SetValue(u"Artist", u"a");
+      j.KeepThumbnail = true;  // made from the pixels as compressed
+    };
+    Jpeg32 copied, borrowed;
+    setUp(copied);
+    copied.Assign(c.bitmap);
+    setUp(borrowed);
+    borrowed.AssignBorrowed(c.bitmap);
+    EXPECT_EQ(borrowed.XDPI(), c.xdpi) << c.name;
+    EXPECT_EQ(borrowed.Width(), c.bitmap.Width()) << c.name;
+    EXPECT_FALSE(borrowed.Empty()) << c.name;
+    EXPECT_EQ(Save(borrowed), Save(copied)) << c.name;
+    EXPECT_TRUE(vltest::SameBitmap(c.bitmap, before)) << c.name;
+    // Handed over, the image is a copy of the object's own: the borrowed bitmap stays.
+    const TBitmap handed = Decoded(borrowed);
+    EXPECT_TRUE(vltest::SameBitmap(handed, Decoded(copied))) << c.name;
+    EXPECT_TRUE(vltest::SameBitmap(c.bitmap, before)) << c.name;
+  }
+}
+
+TEST(Jpeg32Compress, CopiesOfABorrowingObjectOwnTheirPixels) {
+  auto source = std::make_unique<TBitmap>(vltest::SmoothBitmap(24, 16));
+  const TBitmap kept = *source;
+  Jpeg32 j, copy;
+  j.AssignBorrowed(*source);
+  copy.Assign(j);
+  // A new palette changes a copy of the pixels, never the borrowed ones.
+  TBitmap indexed(4, 4, pf8bit);
+  Jpeg32 k;
+  k.AssignBorrowed(indexed);
+  const TBitmap indexedBefore = indexed;
+  std::vector<TRGBQuad> palette(256, RGBQuad(9, 9, 9));
+  k.ReplacePalette(palette);
+  EXPECT_TRUE(vltest::SameBitmap(indexed, indexedBefore));
+  EXPECT_EQ(Decoded(k).Palette()[0], RGBQuad(9, 9, 9));
+  // A new image ends the borrowing: the object no longer reads the bitmap.
+  j.Assign(TBitmap(3, 3, pf24bit));
+  source.reset();
+  EXPECT_EQ(j.Width(), 3);
+  EXPECT_TRUE(vltest::SameBitmap(Decoded(copy), kept));
 }
