@@ -112,8 +112,12 @@ TEST_F(InteropImageOutput, FilesWrittenInPiecesShowEveryPixel) {
     ASSERT_EQ(call(u"WriteFile", {Variant::String(W(file))}).hr, com::S_OK);
     // Many of the writers' pieces (a black-and-white file holds fewer, and is read all the same);
     // the 24-bit TIFFs pass the layout's buffer of 1 MB.
-    if (c.format != pf1bit) ASSERT_GT(vltest::ReadBytes(file).size(), size_t(1) << 18);
-    if (std::string(c.ext) == "tif" && c.format == pf24bit) ASSERT_GT(vltest::ReadBytes(file).size(), size_t(1) << 20);
+    if (c.format != pf1bit) {
+      ASSERT_GT(vltest::ReadBytes(file).size(), size_t(1) << 18);
+    }
+    if (std::string(c.ext) == "tif" && c.format == pf24bit) {
+      ASSERT_GT(vltest::ReadBytes(file).size(), size_t(1) << 20);
+    }
 
     const auto r = vltest::Run("convert " + vltest::Quote(file) + "[0] -depth 8 rgb:-", false);
     ASSERT_EQ(r.status, 0) << r.output.substr(0, 300);
