@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "metadata/exif.h"
+#include "metadata/tiff_ifd.h"
 #include "platform/core/byte_reader.h"
 #include "platform/core/checked.h"
 #include "platform/core/strings.h"
@@ -24,8 +25,7 @@ enum class Container { JPEG, PNG, TIFF };
 
 struct Entry {
   TIFDDetailRecord detail;
-  uint16_t fieldType = 0;
-  uint8_t raw[4] = {0, 0, 0, 0};  // the value bytes of the entry, in file order
+  tiff::IfdEntry ifd;  // the entry as the directory holds it: field type and value field in file order
 };
 
 // The value type of a field type: the one the writer writes it as, UNDEFINED for the others.
@@ -49,37 +49,27 @@ uint64_t BytesPerUndefinedValue(uint16_t fieldType) { return std::max<uint64_t>(
 // one outside the block is.
 class Block {
  public:
-  Block(std::span<const uint8_t> data, bool bigEndian, uint64_t base)
-      : all_(data), big_(bigEndian), base_(base), budget_(data.size()) {}
+  Block(std::span<const uint8_t> data, bool bigEndian, uint64_t base) : walk_(data, bigEndian), base_(base) {}
 
-  uint64_t size() const { return all_.size(); }
+  uint64_t size() const { return walk_.size(); }
   uint64_t base() const { return base_; }
-  bool bigEndian() const { return big_; }
-  bool has(uint64_t pos, uint64_t n) const { return in_bounds(pos, n, all_.size()); }
+  bool bigEndian() const { return walk_.bigEndian(); }
+  bool has(uint64_t pos, uint64_t n) const { return walk_.has(pos, n); }
   // A reader over [pos, pos + n), or nullopt when that is not all inside the block.
-  std::optional<ByteReader> At(uint64_t pos, uint64_t n) const {
-    if (!has(pos, n)) return std::nullopt;
-    return all_.at(pos, n);
-  }
+  std::optional<ByteReader> At(uint64_t pos, uint64_t n) const { return walk_.At(pos, n); }
+  // True the first time the directory at pos is met.
+  bool Visit(uint64_t pos) { return walk_.Visit(pos); }
+  tiff::Ifd Open(uint64_t pos) const { return walk_.Open(pos); }
 
   // The n value bytes of an entry: in the entry when they fit into four bytes, else at
   // base + offset; nullopt when they lie outside the block or past the budget.
-  std::optional<ByteReader> Values(const Entry& e, uint64_t n) {
-    if (n <= 4) return ByteReader(e.raw, size_t(n));
-    return ValueAt(base_ + e.detail.Offset, n);
-  }
+  std::optional<ByteReader> Values(const Entry& e, uint64_t n) { return walk_.Values(e.ifd, n, base_, true); }
   // The n bytes of a value at pos, charged to the budget; nullopt as for Values.
-  std::optional<ByteReader> ValueAt(uint64_t pos, uint64_t n) {
-    if (n > budget_ || !has(pos, n)) return std::nullopt;
-    budget_ -= n;
-    return all_.at(pos, n);
-  }
+  std::optional<ByteReader> ValueAt(uint64_t pos, uint64_t n) { return walk_.Fetch(pos, n); }
 
  private:
-  ByteReader all_;
-  bool big_;
+  tiff::IfdWalker walk_;  // byte order, the directories met and the budget of value bytes
   uint64_t base_;
-  uint64_t budget_;  // value bytes that may still be read
 };
 
 struct Directory {
@@ -90,26 +80,22 @@ struct Directory {
 
 // The directory at pos; nullopt when its count is outside the block or 0.
 std::optional<Directory> ReadDirectory(const Block& b, uint64_t pos) {
-  std::optional<ByteReader> head = b.At(pos, 2);
-  if (!head) return std::nullopt;
-  const bool big = b.bigEndian();
-  const uint16_t count = head->u16(big);
-  if (count == 0) return std::nullopt;
+  if (!b.has(pos, 2)) return std::nullopt;
+  const tiff::Ifd ifd = b.Open(pos);
+  if (ifd.count() == 0) return std::nullopt;
   Directory d;
-  const uint64_t n = std::min<uint64_t>(count, (b.size() - pos - 2) / 12);
-  d.complete = n == count;
-  d.entries.resize(size_t(n));
-  ByteReader r = *b.At(pos + 2, 12 * n);
-  for (Entry& e : d.entries) {
-    e.detail.Tag = r.u16(big);
-    e.fieldType = r.u16(big);
-    e.detail.DataType = MapType(e.fieldType);
-    e.detail.Count = r.u32(big);
-    r.read(e.raw, 4);
-    e.detail.Offset = ByteReader(e.raw, 4).u32(big);
+  d.complete = ifd.complete();
+  d.entries.reserve(ifd.held());
+  for (const tiff::IfdEntry& x : ifd.HeldEntries()) {
+    Entry& e = d.entries.emplace_back();
+    e.ifd = x;
+    e.detail.Tag = x.tag;
+    e.detail.DataType = MapType(x.type);
+    e.detail.Count = x.count;
+    e.detail.Offset = x.offset;
   }
   if (!d.complete) return d;
-  if (std::optional<ByteReader> next = b.At(pos + 2 + 12 * uint64_t(count), 4)) d.next = next->u32(big);
+  if (b.has(ifd.NextField(), 4)) d.next = ifd.Next();
   return d;
 }
 
@@ -175,7 +161,7 @@ std::optional<WideString> ReadValue(Block& b, const Entry& e) {
       if (count <= 4) {
         std::vector<uint8_t> kept;
         for (uint64_t i = 0; i < count; ++i)
-          if (e.raw[i]) kept.push_back(e.raw[i]);
+          if (e.ifd.field[i]) kept.push_back(e.ifd.field[i]);
         return AsciiText(kept);
       }
       auto v = b.ValueAt(b.base() + e.detail.Offset, count - 1);
@@ -209,7 +195,7 @@ std::optional<WideString> ReadValue(Block& b, const Entry& e) {
       break;
     }
     case ifdUndefined: {
-      auto v = b.Values(e, count * BytesPerUndefinedValue(e.fieldType));
+      auto v = b.Values(e, count * BytesPerUndefinedValue(e.ifd.type));
       if (!v) return std::nullopt;
       std::vector<uint8_t> bytes(v->span().begin(), v->span().end());
       if (exif::IsCodedText(e.detail.Tag)) UnicodeTextToLittleEndian(bytes, big);
@@ -230,13 +216,13 @@ uint64_t FirstNumber(const WideString& value) {
 // order (the maker note's as the block has it). nullopt for what cannot be carried: a value outside the block, a field type of unknown
 // size, a tag that holds offsets into the block.
 std::optional<TExifRawEntry> ReadRaw(Block& b, const Entry& e, TExifDirectory dir) {
-  const uint32_t size = tiff::TypeSize(e.fieldType, true);
-  if (size == 0 || e.detail.Count == 0 || exif::HoldsOffsets(e.detail.Tag, e.fieldType)) return std::nullopt;
+  const uint32_t size = tiff::TypeSize(e.ifd.type, true);
+  if (size == 0 || e.detail.Count == 0 || exif::HoldsOffsets(e.detail.Tag, e.ifd.type)) return std::nullopt;
   const uint64_t n = uint64_t(e.detail.Count) * size;
   const std::optional<ByteReader> v = b.Values(e, n);
   if (!v) return std::nullopt;
-  TExifRawEntry raw{dir, e.detail.Tag, e.fieldType, e.detail.Count, {v->span().begin(), v->span().end()}};
-  if (b.bigEndian() && !exif::IsMakerNote(e.detail.Tag)) tiff::SwapElements(e.fieldType, raw.Value, true);
+  TExifRawEntry raw{dir, e.detail.Tag, e.ifd.type, e.detail.Count, {v->span().begin(), v->span().end()}};
+  if (b.bigEndian() && !exif::IsMakerNote(e.detail.Tag)) tiff::SwapElements(e.ifd.type, raw.Value, true);
   if (e.detail.Tag == tiff::kMakerNote && dir == TExifDirectory::Exif && n > 4) raw.Offset = e.detail.Offset;
   return raw;
 }
@@ -286,7 +272,7 @@ class Coverage {
   void AddDirectory(const Block& b, uint64_t pos, const Directory& d) {
     Add(pos, 2 + 12 * uint64_t(d.entries.size()) + (d.complete ? 4 : 0));
     for (const Entry& e : d.entries) {
-      const uint64_t n = uint64_t(e.detail.Count) * tiff::TypeSize(e.fieldType, true);
+      const uint64_t n = uint64_t(e.detail.Count) * tiff::TypeSize(e.ifd.type, true);
       if (n > 4) Add(b.base() + e.detail.Offset, n);
     }
   }
@@ -413,14 +399,12 @@ void TExif::ReadFromStream(TBEMemoryStream& inStream, bool& isExif, bool reading
   Block b(data, inStream.IsBigEndian, base);
   const size_t rawBefore = FRawEntries.size();
 
-  std::vector<uint64_t> visited;
   Pointers pointers;
   Coverage coverage;
   coverage.Add(base, 8);
   TExifDirectory kind = TExifDirectory::Primary;
   for (;;) {
-    const bool seen = std::find(visited.begin(), visited.end(), pos) != visited.end();
-    visited.push_back(pos);
+    const bool seen = !b.Visit(pos);
     std::optional<Directory> dir;
     if (!seen) dir = ReadDirectory(b, pos);
     if (dir) {

@@ -1,4 +1,5 @@
-// The walk from a TIFF header to a page's directory, shared by the page reader and the probe.
+// The walk from a TIFF header to a page's directory, shared by the page reader and the probe; the
+// directories themselves are read through the one walker of metadata/tiff_ifd.h.
 #pragma once
 
 #include <cstdint>
@@ -15,10 +16,6 @@ bool ReadTiffHeader(ByteReader& r, const char16_t* message);
 // The offset of page `page`'s directory (from 1; 1 or below give the first), following the chain
 // from the first directory. EInvalidGraphic "TIFF file error - cannot find requested page" when
 // the chain ends, loops back or breaks before it, and for pages past 65,535.
-uint64_t FindPage(ByteReader& r, bool bigEndian, uint64_t firstIfd, int32_t page);
-
-// The sum of the values of a StripByteCounts entry of type SHORT or LONG whose value field is at
-// `field`; values the data does not hold add nothing.
-uint64_t SumStripByteCounts(ByteReader& r, bool bigEndian, uint16_t type, uint32_t count, uint64_t field);
+uint64_t FindPage(const ByteReader& r, bool bigEndian, uint64_t firstIfd, int32_t page);
 
 }  // namespace vl::tiff

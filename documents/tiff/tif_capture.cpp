@@ -7,6 +7,7 @@
 #include "documents/tiff/tif_directory.h"
 #include "documents/tiff/tiff_messages.h"
 #include "documents/tiff/tiff_structures.h"
+#include "metadata/tiff_ifd.h"
 #include "platform/core/checked.h"
 #include "platform/core/exceptions.h"
 
@@ -33,20 +34,19 @@ uint16_t LengthsTag(uint16_t tag) {
 
 class Capture {
  public:
-  Capture(std::span<const uint8_t> file, bool bigEndian) : file_(file), r_(file), big_(bigEndian), budget_(file.size()) {}
+  Capture(std::span<const uint8_t> file, bool bigEndian) : file_(file), big_(bigEndian), walk_(file, bigEndian) {}
 
   TIFDirectory Directory(uint64_t ifd, int depth) {
-    visited_.insert(ifd);
-    r_.seek(ifd);
-    const uint16_t n = r_.u16(big_);
-    r_.need(uint64_t(n) * kEntrySize);
+    walk_.Visit(ifd);
+    const Ifd d = walk_.Open(ifd);
+    d.NeedAll();
     // The entries are bytes of the file like any value: sub-directories that start inside one
     // run of entries would otherwise read and copy it once for each of them.
-    Take(uint64_t(n) * kEntrySize);
+    Take(uint64_t(d.count()) * kEntrySize);
     TIFDirectory dir;
     dir.bigEndian = big_;
-    for (uint32_t k = 0; k < n; ++k)
-      if (auto e = ReadEntry(ifd + 2 + k * kEntrySize)) dir.entries.push_back(std::move(*e));
+    for (const IfdEntry& entry : d.Entries())
+      if (auto e = ReadEntry(entry)) dir.entries.push_back(std::move(*e));
     Resolve(dir, depth);
     return dir;
   }
@@ -55,7 +55,7 @@ class Capture {
   bool Children(TIFEntry& e, int depth) {
     if ((e.type != kLong && e.type != kIFD) || depth >= kMaxDepth) return false;
     for (uint32_t offset : Numbers(e)) {
-      if (!visited_.insert(offset).second) return false;
+      if (!walk_.Visit(offset)) return false;
       try {
         e.children.push_back(Directory(offset, depth + 1));
       } catch (const EReadError&) {
@@ -66,27 +66,24 @@ class Capture {
     return true;
   }
 
-  std::optional<TIFEntry> ReadEntry(uint64_t at) {
-    r_.seek(at);
+  std::optional<TIFEntry> ReadEntry(const IfdEntry& entry) {
     TIFEntry e;
-    e.tag = r_.u16(big_);
-    e.type = r_.u16(big_);
-    e.count = r_.u32(big_);
-    const uint64_t size = uint64_t(e.count) * TypeSize(e.type);
+    e.tag = entry.tag;
+    e.type = entry.type;
+    e.count = entry.count;
+    const uint64_t size = entry.ValueSize();
     if (TypeSize(e.type) == 0) return std::nullopt;
-    uint64_t pos = at + 8;
+    const std::optional<ByteReader> v = walk_.Values(entry, size);
+    if (!v) return std::nullopt;
     if (size > 4) {
-      pos = r_.u32(big_);
-      if (!in_bounds(pos, size, file_.size())) return std::nullopt;
       Take(size);
-      if (e.tag == kMakerNote) e.fixedAt = uint32_t(pos);
+      if (e.tag == kMakerNote) e.fixedAt = entry.offset;
     }
-    const auto v = file_.subspan(size_t(pos), size_t(size));
-    e.values.assign(v.begin(), v.end());
+    e.values.assign(v->span().begin(), v->span().end());
     return e;
   }
 
-  uint64_t Taken() const { return file_.size() - budget_; }
+  uint64_t Taken() const { return walk_.Charged(); }
 
  private:
   // Roles of the entries that hold offsets, and what cannot be carried.
@@ -168,7 +165,7 @@ class Capture {
     std::vector<uint32_t> out;
     if (e.type != kShort && e.type != kLong && e.type != kIFD) return out;
     ByteReader v(e.values);
-    while (!v.eof()) out.push_back(e.type == kShort ? v.u16(big_) : v.u32(big_));
+    while (!v.eof()) out.push_back(walk_.Number(v, e.type));
     return out;
   }
 
@@ -178,16 +175,11 @@ class Capture {
   }
 
   // Values and blocks together claim at most the file: a small file never costs much.
-  void Take(uint64_t n) {
-    enforce<EInvalidGraphic>(n <= budget_, tiffmsg::kSourceCorrupt);
-    budget_ -= n;
-  }
+  void Take(uint64_t n) { enforce<EInvalidGraphic>(walk_.Charge(n), tiffmsg::kSourceCorrupt); }
 
   std::span<const uint8_t> file_;
-  ByteReader r_;
   bool big_;
-  uint64_t budget_;
-  std::unordered_set<uint64_t> visited_;
+  IfdWalker walk_;
 };
 
 }  // namespace

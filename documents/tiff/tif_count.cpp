@@ -1,11 +1,10 @@
 // The page count and the page probe: questions about a TIFF file answered from its directories
 // without reading the page.
-#include <unordered_set>
-
 #include "documents/tiff/ifd_walk.h"
 #include "documents/tiff/tif_image.h"
 #include "documents/tiff/tiff_messages.h"
 #include "documents/tiff/tiff_structures.h"
+#include "metadata/tiff_ifd.h"
 #include "platform/core/byte_reader.h"
 #include "platform/core/checked.h"
 #include "platform/core/exceptions.h"
@@ -25,30 +24,22 @@ int32_t TIFImageCountFromBytes(std::span<const uint8_t> data) {
   uint64_t sum = 0;
   // Directories of a sound file do not overlap, so together their entries fit in the data; a
   // chain that reads more entries than that is damaged and ends there.
-  uint64_t entryBytes = 0;
-  std::unordered_set<uint64_t> visited;
-  while (ifd != 0 && visited.insert(ifd).second) {
+  IfdWalker walk(r, bigEndian);
+  while (ifd != 0 && walk.Visit(ifd)) {
     uint64_t next = 0;
     bool badType = false;
     try {
-      r.seek(ifd);
-      const uint16_t n = r.u16(bigEndian);
-      entryBytes += uint64_t(n) * kEntrySize;
-      if (entryBytes > data.size()) break;
-      for (uint32_t i = 0; i < n; ++i) {
-        const uint64_t at = ifd + 2 + i * kEntrySize;
-        r.seek(at);
-        if (r.u16(bigEndian) != kStripByteCounts) continue;
-        const uint16_t type = r.u16(bigEndian);
-        const uint32_t count = r.u32(bigEndian);
-        if (type != kShort && type != kLong)
+      const Ifd dir = walk.Open(ifd);
+      if (!walk.Charge(dir.count() * kEntrySize)) break;
+      for (const IfdEntry& e : dir.Entries()) {
+        if (e.tag != kStripByteCounts) continue;
+        if (e.type != kShort && e.type != kLong)
           badType = true;
         else
-          sum += SumStripByteCounts(r, bigEndian, type, count, at + 8);
+          walk.ForEachNumber(e, [&](uint32_t n) { sum += n; });
         break;
       }
-      r.seek(ifd + 2 + uint64_t(n) * kEntrySize);
-      next = r.u32(bigEndian);
+      next = dir.Next();
     } catch (const EReadError&) {
       next = 0;
     }
@@ -68,14 +59,12 @@ std::vector<uint64_t> TIFPageOffsets(std::span<const uint8_t> data, int32_t page
   ByteReader r(data);
   const bool bigEndian = ReadTiffHeader(r, tiffmsg::kDataNotTiff);
   std::vector<uint64_t> offsets;
-  std::unordered_set<uint64_t> visited;
+  IfdWalker walk(r, bigEndian);
   uint64_t ifd = r.u32(bigEndian);
   try {
-    while (ifd != 0 && int32_t(offsets.size()) < pages && visited.insert(ifd).second) {
+    while (ifd != 0 && int32_t(offsets.size()) < pages && walk.Visit(ifd)) {
       offsets.push_back(ifd);
-      r.seek(ifd);
-      r.skip(r.u16(bigEndian) * kEntrySize);
-      ifd = r.u32(bigEndian);
+      ifd = walk.Open(ifd).Next();
     }
   } catch (const EReadError&) {
   }
@@ -117,25 +106,23 @@ void GetTIFInfo(uint32_t& width, uint32_t& height, double& xRes, double& yRes, u
   const bool bigEndian = ReadTiffHeader(r, tiffmsg::kDataNotTiff);
   uint64_t ifd = r.u32(bigEndian);
   ifd = FindPage(r, bigEndian, ifd, page);
-  r.seek(ifd);
-  const uint16_t n = r.u16(bigEndian);
-  for (uint32_t i = 0; i < n; ++i) {
-    const uint64_t at = ifd + 2 + i * kEntrySize;
-    r.seek(at);
-    const uint16_t tag = r.u16(bigEndian), type = r.u16(bigEndian);
-    const uint32_t count = r.u32(bigEndian);
+  const IfdWalker walk(r, bigEndian);
+  const Ifd dir = walk.Open(ifd);
+  for (const IfdEntry& e : dir.Entries()) {
     auto single = [&](const char16_t* message) {
-      enforce<EInvalidGraphic>((type == kShort || type == kLong) && count == 1, message);
-      return type == kShort ? uint32_t(r.u16(bigEndian)) : r.u32(bigEndian);
+      enforce<EInvalidGraphic>((e.type == kShort || e.type == kLong) && e.count == 1, message);
+      ByteReader field = Ifd::Field(e);
+      return walk.Number(field, e.type);
     };
     auto rational = [&](const char16_t* message) {
-      enforce<EInvalidGraphic>(type == kRational && count == 1, message);
-      r.seek(r.u32(bigEndian));
-      const uint32_t numerator = r.u32(bigEndian), denominator = r.u32(bigEndian);
+      enforce<EInvalidGraphic>(e.type == kRational && e.count == 1, message);
+      ByteReader value = walk.data();
+      value.seek(Ifd::Field(e).u32(bigEndian));
+      const uint32_t numerator = value.u32(bigEndian), denominator = value.u32(bigEndian);
       enforce<EInvalidGraphic>(denominator != 0, message);
       return double(numerator) / double(denominator);
     };
-    switch (tag) {
+    switch (e.tag) {
       case kImageWidth:
         width = single(tiffmsg::kImageWidth);
         break;
@@ -148,10 +135,11 @@ void GetTIFInfo(uint32_t& width, uint32_t& height, double& xRes, double& yRes, u
       case kYResolution:
         yRes = rational(tiffmsg::kYResolution);
         break;
-      case kResolutionUnit:
-        enforce<EInvalidGraphic>(type == kShort && count == 1, tiffmsg::kResolutionUnit);
-        resolutionUnit = r.u16(bigEndian);
+      case kResolutionUnit: {
+        enforce<EInvalidGraphic>(e.type == kShort && e.count == 1, tiffmsg::kResolutionUnit);
+        resolutionUnit = Ifd::Field(e).u16(bigEndian);
         break;
+      }
       default:
         break;
     }

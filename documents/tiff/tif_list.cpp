@@ -1,13 +1,13 @@
 // Multi-page files: the page list written as one chain of directories, and a page inserted into
 // an existing file by appending it and re-linking the chain.
 #include <optional>
-#include <unordered_set>
 
 #include "documents/tiff/ifd_walk.h"
 #include "documents/tiff/tif_directory.h"
 #include "documents/tiff/tif_image.h"
 #include "documents/tiff/tiff_messages.h"
 #include "documents/tiff/tiff_structures.h"
+#include "metadata/tiff_ifd.h"
 #include "platform/core/exceptions.h"
 #include "platform/core/files.h"
 #include "platform/core/strings.h"
@@ -38,32 +38,25 @@ struct ChainLink {
 // to the file's size or more, or directories whose entries together claim more than the file
 // (those of a sound file do not overlap; the bound keeps a small file from costing much).
 ChainLink WalkForInsertion(ByteReader& r, bool bigEndian, uint64_t size, int32_t page) {
-  uint64_t field = 4, offset = r.u32(bigEndian), sum = 0, entryBytes = 0;
+  uint64_t field = 4, offset = r.u32(bigEndian), sum = 0;
   std::optional<ChainLink> link;
-  std::unordered_set<uint64_t> visited;
+  IfdWalker walk(r, bigEndian);
   try {
     for (int64_t i = 0;; ++i) {
       if (!link && page > 0 && i == int64_t(page) - 1) link = ChainLink{field, offset};
       if (offset == 0) break;
-      enforce<EInvalidGraphic>(offset < size && visited.insert(offset).second, tiffmsg::kSourceCorrupt);
-      r.seek(offset);
-      const uint16_t n = r.u16(bigEndian);
-      entryBytes += uint64_t(n) * kEntrySize;
-      enforce<EInvalidGraphic>(entryBytes <= size, tiffmsg::kSourceCorrupt);
-      for (uint32_t k = 0; k < n; ++k) {
-        const uint64_t at = offset + 2 + k * kEntrySize;
-        r.seek(at);
-        if (r.u16(bigEndian) != kStripByteCounts) continue;
-        const uint16_t type = r.u16(bigEndian);
-        const uint32_t count = r.u32(bigEndian);
-        enforce<EInvalidGraphic>(type == kShort || type == kLong, tiffmsg::kSourceCorrupt);
-        sum += SumStripByteCounts(r, bigEndian, type, count, at + 8);
+      enforce<EInvalidGraphic>(offset < size && walk.Visit(offset), tiffmsg::kSourceCorrupt);
+      const Ifd dir = walk.Open(offset);
+      enforce<EInvalidGraphic>(walk.Charge(dir.count() * kEntrySize), tiffmsg::kSourceCorrupt);
+      for (const IfdEntry& e : dir.Entries()) {
+        if (e.tag != kStripByteCounts) continue;
+        enforce<EInvalidGraphic>(e.type == kShort || e.type == kLong, tiffmsg::kSourceCorrupt);
+        walk.ForEachNumber(e, [&](uint32_t n) { sum += n; });
         break;
       }
       enforce<EInvalidGraphic>(sum < size, tiffmsg::kSourceCorrupt);
-      field = offset + 2 + uint64_t(n) * kEntrySize;
-      r.seek(field);
-      offset = r.u32(bigEndian);
+      field = dir.NextField();
+      offset = dir.Next();
     }
   } catch (const EReadError&) {
     throw EInvalidGraphic(tiffmsg::kSourceCorrupt);
