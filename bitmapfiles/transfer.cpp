@@ -33,19 +33,11 @@ bool UploadFormat(net::TFileType ft, TGraphicsFormat& format) {
 void TnvBitmapFile::LoadFromURL(const WideString& url, const WideString& userName, const WideString& password,
                                 int32_t readImageNum, const WideString& httpUserAgent, bool jpegHigherSpeed,
                                 int32_t httpTimeout, bool xmpPriority) {
-  TMemoryStream response;
-  WideString contentType;
-  int32_t status = 0;
-  bool fetched = false;
+  net::TFetched fetched = net::FetchAddress(url, {userName, password, httpUserAgent, httpTimeout, true});
+  if (fetched.Foreign) fetched.Rethrow();
+  enforce<EInvalidGraphic>(fetched.Ok, msg::kNvLoadFromURLFailed);
   try {
-    fetched = net::FetchURL(url, userName, password, httpUserAgent, response, contentType, status, httpTimeout, false,
-                            net::kMethodGet, nullptr, true);
-  } catch (const Exception&) {
-    fetched = false;
-  }
-  enforce<EInvalidGraphic>(fetched, msg::kNvLoadFromURLFailed);
-  try {
-    TnvFileRoads::DecodeInto(*this, response, {readImageNum, jpegHigherSpeed, xmpPriority, false});
+    TnvFileRoads::DecodeInto(*this, fetched.Body, {readImageNum, jpegHigherSpeed, xmpPriority, false});
   } catch (const EInvalidFormat&) {
     throw EInvalidFormat(formatmsg::kUnsupportedImageType);
   } catch (const EInvalidGraphic&) {

@@ -33,16 +33,11 @@ int32_t CountImages(TMemoryStream& data) {
 int32_t TManage::ImageCount(const WideString& fileName) {
   TMemoryStream data;
   if (IsWebAddress(fileName)) {
-    WideString contentType;
-    int32_t status = 0;
-    bool fetched = false;
-    try {
-      fetched = net::FetchURL(Trim(fileName), FURLUsername, FURLPassword, FHTTPUserAgent, data, contentType, status,
-                              FHTTPTimeout, false, net::kMethodGet, nullptr, FHTTPUnescapeURL);
-    } catch (const Exception&) {
-      fetched = false;
-    }
-    enforce<EInvalidGraphic>(fetched, tiffmsg::kCannotAccessURL);
+    net::TFetched fetched =
+        net::FetchAddress(Trim(fileName), {FURLUsername, FURLPassword, FHTTPUserAgent, FHTTPTimeout, FHTTPUnescapeURL});
+    if (fetched.Foreign) fetched.Rethrow();
+    enforce<EInvalidGraphic>(fetched.Ok, tiffmsg::kCannotAccessURL);
+    data = std::move(fetched.Body);
   } else {
     RequireExistingFile<EVelmoraError>(fileName, fileName);
     data = TMemoryStream(ReadFileBytes(fileName));

@@ -43,35 +43,23 @@ WideString TypeNameOf(const WideString& address, const WideString& contentType) 
 
 void TManage::ReadURL(const WideString& url) {
   const WideString address = Trim(url);
-  TMemoryStream body;
-  WideString contentType;
-  int32_t status = 0;
-  bool fetched = false;
-  WideString failure;
-  try {
-    fetched = net::FetchURL(address, FURLUsername, FURLPassword, FHTTPUserAgent, body, contentType, status, FHTTPTimeout,
-                            false, net::kMethodGet, nullptr, FHTTPUnescapeURL, &failure);
-  } catch (const Exception& e) {
-    fetched = false;
-    failure = e.Message();
-  } catch (...) {
-    fetched = false;
-  }
-  if (!fetched) {
-    FHTTPReturnCode = status;
+  net::TFetched fetched =
+      net::FetchAddress(address, {FURLUsername, FURLPassword, FHTTPUserAgent, FHTTPTimeout, FHTTPUnescapeURL});
+  if (!fetched.Ok) {
+    FHTTPReturnCode = fetched.Status;
     // An answer's own text when one came; without one, why none came (a refused connection, an
     // unknown host, a certificate that proves nothing ...), which the message alone cannot tell.
-    if (status != 0) {
-      body.SetPosition(0);
-      FHTTPReturnText = ReadTextFromStream(body);
+    if (fetched.Status != 0) {
+      fetched.Body.SetPosition(0);
+      FHTTPReturnText = ReadTextFromStream(fetched.Body);
     } else {
-      FHTTPReturnText = failure;
+      FHTTPReturnText = fetched.Failure;
     }
     throw EInvalidGraphic(msg::kReadURLFailed);
   }
-  const WideString typeName = FIgnoreInputFileType ? WideString() : TypeNameOf(address, contentType);
-  body.SetPosition(0);
-  ReadImageStream(body, typeName);
+  const WideString typeName = FIgnoreInputFileType ? WideString() : TypeNameOf(address, fetched.ContentType);
+  fetched.Body.SetPosition(0);
+  ReadImageStream(fetched.Body, typeName);
 }
 
 }  // namespace vl::server

@@ -194,15 +194,12 @@ void TvlGIFImage::MergeFrame(int x, int y, int index, const TGIFFrame& frame, bo
 }
 
 std::vector<uint8_t> TvlGIFImage::FetchForLoad(const WideString& url) const {
-  TMemoryStream response;
-  WideString contentType;
-  int32_t status = 0;
+  net::TFetched fetched = net::FetchAddress(url, {URLUsername, URLPassword, HTTPUserAgent, HTTPTimeout, false});
   // Errors of the fetch itself (an address of no known scheme, a line break in the user agent)
   // pass through; an answer other than a whole 200 response is no image.
-  const bool fetched = net::FetchURL(url, URLUsername, URLPassword, HTTPUserAgent, response, contentType, status,
-                                     HTTPTimeout, false, net::kMethodGet, nullptr, false);
-  enforce<EInvalidGraphic>(fetched, msg::kGifRemoteURLFailure);
-  return std::move(response.Bytes());
+  fetched.Rethrow();
+  enforce<EInvalidGraphic>(fetched.Ok, msg::kGifRemoteURLFailure);
+  return std::move(fetched.Body.Bytes());
 }
 
 void TvlGIFImage::LoadFromURL(const WideString& url) {

@@ -80,18 +80,10 @@ int32_t TIFImageCountFromStream(TBEMemoryStream& stream) {
 int32_t TIFImageCount(const WideString& source, const WideString& userName, const WideString& password,
                       const WideString& userAgent, int32_t timeoutSeconds) {
   if (LowerCase(std::u16string_view(source).substr(0, 7)) == u"http://") {
-    TMemoryStream data;
-    WideString contentType;
-    int32_t status = 0;
-    bool fetched = false;
-    try {
-      fetched = net::FetchURL(source, userName, password, userAgent, data, contentType, status, timeoutSeconds, false,
-                              net::kMethodGet, nullptr, false);
-    } catch (const Exception&) {
-      fetched = false;
-    }
-    enforce<EInvalidGraphic>(fetched, tiffmsg::kCannotAccessURL);
-    return TIFImageCountFromBytes(data.Span());
+    const net::TFetched fetched = net::FetchAddress(source, {userName, password, userAgent, timeoutSeconds, false});
+    if (fetched.Foreign) fetched.Rethrow();
+    enforce<EInvalidGraphic>(fetched.Ok, tiffmsg::kCannotAccessURL);
+    return TIFImageCountFromBytes(fetched.Body.Span());
   }
   const std::vector<uint8_t> data = ReadFileBytes(source);
   return TIFImageCountFromBytes(data);

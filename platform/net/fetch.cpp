@@ -2,6 +2,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/core/exceptions.h"
 #include "platform/core/strings.h"
 #include "platform/net/webprocs.h"
 
@@ -67,6 +68,23 @@ bool FetchURL(const WideString& URL, const WideString& UserName, const WideStrin
   StatusCode = r.Status;
   if (Failure && !r.Complete) *Failure = Utf8ToWide(r.Error);
   return r.Complete && r.Status == 200;
+}
+
+TFetched FetchAddress(const WideString& URL, const TFetchRequest& Request) {
+  TFetched f;
+  try {
+    f.Ok = FetchURL(URL, Request.UserName, Request.Password, Request.UserAgent, f.Body, f.ContentType, f.Status,
+                    Request.TimeoutSeconds, false, kMethodGet, nullptr, Request.Unescape, &f.Failure);
+  } catch (const Exception& e) {
+    f.Ok = false;
+    f.Failure = e.Message();
+    f.Error = std::current_exception();
+  } catch (...) {
+    f.Ok = false;
+    f.Error = std::current_exception();
+    f.Foreign = true;
+  }
+  return f;
 }
 
 }  // namespace vl::net

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <exception>
 
 #include "platform/core/streams.h"
 #include "platform/core/string_list.h"
@@ -35,6 +36,40 @@ inline constexpr int32_t kMethodPostForm = 1;
 bool FetchURL(const WideString& URL, const WideString& UserName, const WideString& Password, const WideString& UserAgent,
               TMemoryStream& Response, WideString& ContentType, int32_t& StatusCode, int32_t TimeoutSeconds, bool NoDialog,
               int32_t Method, const TStringList* Fields, bool Unescape, WideString* Failure = nullptr);
+
+// Who asks for an address, for FetchAddress: the credentials, the user agent and the time-out of
+// FetchURL, and whether the address is unescaped when it is split.
+struct TFetchRequest {
+  WideString UserName;
+  WideString Password;
+  WideString UserAgent;
+  int32_t TimeoutSeconds = 0;
+  bool Unescape = false;
+};
+
+// What FetchAddress brought back.
+struct TFetched {
+  bool Ok = false;  // FetchURL's answer: status 200 and the whole body
+  TMemoryStream Body;
+  WideString ContentType;
+  int32_t Status = 0;
+  // Why no whole answer came, for the caller who reports it: FetchURL's Failure, or the text of
+  // the error it raised.
+  WideString Failure;
+  // The error FetchURL raised, if it raised one; Foreign when it is none of the system's own (out
+  // of memory, say), which the members never turned into their own message.
+  std::exception_ptr Error;
+  bool Foreign = false;
+
+  void Rethrow() const {
+    if (Error) std::rethrow_exception(Error);
+  }
+};
+
+// A GET of `URL` by FetchURL (no dialog, no form) that raises nothing: every read of an image
+// from an address goes through here, so that the cause of a failure is kept in one way for
+// whoever reports it, and each caller decides what a failure means to it.
+TFetched FetchAddress(const WideString& URL, const TFetchRequest& Request);
 
 // The kind of an uploaded file, which gives its part's content type.
 enum TFileType : int32_t {
