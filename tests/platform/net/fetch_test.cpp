@@ -96,6 +96,48 @@ TEST_F(Fetch, TheSchemeInAnyCaseAndAnAddressWithoutOne) {
   EXPECT_EQ(web().Requests().size(), 3u);
 }
 
+// The one fetch the image reads go through: FetchURL's answer with its cause kept, never an error.
+TEST_F(Fetch, FetchAddressKeepsTheAnswerAndTheCause) {
+  web().Serve("A b.bin", {4, 5, 6}, "image/gif");
+  const TFetched ok = FetchAddress(W(web().url("http", "/files/%41%20b.bin")), {u"", u"", u"", 10, true});
+  EXPECT_TRUE(ok.Ok);
+  EXPECT_EQ(ok.Status, 200);
+  EXPECT_EQ(ok.Body.Bytes(), (std::vector<uint8_t>{4, 5, 6}));
+  EXPECT_EQ(ok.ContentType, u"image/gif");
+  EXPECT_TRUE(ok.Failure.empty());
+  EXPECT_FALSE(ok.Error);
+
+  const TFetched agent = FetchAddress(W(web().url("http", "/headers")), {u"", u"", u"Velmora-Test/2.0", 10, false});
+  EXPECT_NE(vltest::TextOf(agent.Body.Bytes()).find("User-Agent: Velmora-Test/2.0\n"), std::string::npos);
+
+  const TFetched missing = FetchAddress(W(web().url("http", "/status/404")), {});
+  EXPECT_FALSE(missing.Ok);
+  EXPECT_EQ(missing.Status, 404);
+  EXPECT_EQ(vltest::TextOf(missing.Body.Bytes()), "<html><body>status 404 page</body></html>");
+  EXPECT_FALSE(missing.Error);
+
+  const TFetched ftp = FetchAddress(u"ftp://127.0.0.1/a.bin", {});
+  EXPECT_FALSE(ftp.Ok);
+  EXPECT_EQ(ftp.Status, 0);
+  EXPECT_EQ(ftp.Failure, msg::kNoHttpAddress);
+  EXPECT_FALSE(ftp.Error);
+
+  // An error FetchURL raises is kept with its text, for a caller that passes it on.
+  web().ForgetRequests();
+  const TFetched broken = FetchAddress(W(web().url("http", "/headers")), {u"", u"", u"a\r\nX-Evil: 1", 10, false});
+  EXPECT_FALSE(broken.Ok);
+  ASSERT_TRUE(broken.Error);
+  EXPECT_FALSE(broken.Foreign);
+  EXPECT_FALSE(broken.Failure.empty());
+  try {
+    broken.Rethrow();
+    ADD_FAILURE() << "no error passed on";
+  } catch (const ENetError& e) {
+    EXPECT_EQ(e.Message(), broken.Failure);
+  }
+  EXPECT_TRUE(web().Requests().empty());
+}
+
 TEST_F(Fetch, CertificatesThatDoNotProveTheServerFail) {
   web().Serve("a.bin", {1}, "image/png");
   for (const char* listener : {"wronghost", "expired", "unknownca"}) {
