@@ -1,9 +1,8 @@
 // Saving with the metadata segments and the density, the metadata rewrite of existing JPEGs, and
 // the files beside an image.
-#include <cstring>
-
 #include "jpeg32/jpeg32_messages.h"
 #include "jpeg32/vl_jpeg32.h"
+#include "metadata/jpeg/metadata_assembly.h"
 #include "metadata/jpeg/metadata_segments.h"
 #include "metadata/jpeg/side_files.h"
 #include "platform/core/exceptions.h"
@@ -17,64 +16,38 @@ using jpeg::Bytes;
 
 namespace {
 
-// The chunks are counted as size div 65,519 + 1 in one byte, so a profile of a whole number of
-// chunks ends with an empty one, and one of 255 whole chunks (16,707,345 bytes) or more is not
-// written at all.
-bool ProfileWritable32(const TICCProfile& profile, std::span<const uint8_t> data) {
-  const int64_t size = profile.Size();
-  return size >= 1 && size < jpeg::kMaxICCProfileSize && jpeg::ProfileFits(profile, jpeg::FrameComponents(data));
-}
-
-void AppendICCChunks32(Bytes& out, const TICCProfile& profile) {
-  const std::span<const uint8_t> data = profile.ICCStream.Span();
-  const size_t count = data.size() / jpeg::kMaxICCChunkData + 1;
-  for (size_t i = 0; i < count; ++i) {
-    uint8_t head[14];
-    std::memcpy(head, "ICC_PROFILE\0", 12);
-    head[12] = uint8_t(i + 1);
-    head[13] = uint8_t(count);
-    const size_t from = i * jpeg::kMaxICCChunkData;
-    const size_t length = i + 1 < count ? size_t(jpeg::kMaxICCChunkData) : data.size() % jpeg::kMaxICCChunkData;
-    jpeg::AppendSegment(out, jpeg::kAPP2, head, data.subspan(from, length));
-  }
-}
+// Each segment is made in its turn and goes in front of those made before it, so the file holds
+// them in the opposite order: EXIF, XMP, the ICC chunks, IPTC. The chunks are counted as size div
+// 65,519 + 1 in one byte, so a profile of a whole number of chunks ends with an empty one, and
+// one of 255 whole chunks (16,707,345 bytes) or more is not written at all.
+constexpr jpeg::MetadataLayout kSaveLayout{{jpeg::Record::IPTC, jpeg::Record::ICC, jpeg::Record::XMP, jpeg::Record::Exif},
+                                           jpeg::MetadataLayout::Placement::InFront,
+                                           jpeg::ICCChunking::CountPlusOne};
 
 }  // namespace
 
 std::vector<uint8_t> TvlJpeg::WithMetaData(std::span<const uint8_t> data,
                                            const std::function<const TBitmap&()>& thumbnailPixels) const {
-  const bool writeICC = KeepICCProfile && ProfileWritable32(ICCProfile, data);
-  // The held bytes are the codec's (or a file's): the segments of the records take the place of
-  // any record segments they have, the carried list that of any carried segments, and they go
-  // after the JFIF APP0 wherever it stands.
-  const jpeg::RewritePlan plan = jpeg::PlanMetadataRewrite(data, writeICC, true);
-  if (plan.failure != jpeg::RewritePlan::Failure::None) return Bytes(data.begin(), data.end());
-
-  // Each segment is made in its turn and goes in front of those made before it, so the file
-  // holds them in the opposite order: EXIF, XMP, the ICC chunks, IPTC; the carried segments follow
-  // them. Failures of the IPTC, ICC
-  // and XMP writers and of the thumbnail reach the caller.
-  Bytes iptc, icc, xmp, exif;
-  jpeg::AppendIPTCSegments(iptc, FileInfo, FImage->FXDPI, FImage->FYDPI);
-  if (writeICC) AppendICCChunks32(icc, ICCProfile);
-  // A packet too large for one segment is left out.
-  if (XMP.HasPacketContent() && KeepXMP) jpeg::AppendXMPSegment(xmp, XMP);
   // The records are the object's: the EXIF segment is built from a copy.
+  TExif exif;
+  exif.Assign(Exif);
+  jpeg::AlignExifResolution(exif, FImage->FXDPI, FImage->FYDPI);
   TEXIFThumbnail thumbnail;
   bool hasThumbnail = HasThumbnail;
-  if (KeepThumbnail) hasThumbnail = jpeg::MakeExifThumbnail(thumbnailPixels(), thumbnail);
-  if (Exif.HasEntries()) {
-    TExif record;
-    record.Assign(Exif);
-    jpeg::AlignExifResolution(record, FImage->FXDPI, FImage->FYDPI);
-    // An EXIF block that cannot be built, or is too large for one segment, is left out.
-    jpeg::AppendExifSegment(exif, record, thumbnail, hasThumbnail);
-  }
-  Bytes added;
-  added.reserve(exif.size() + xmp.size() + icc.size() + iptc.size() + CarriedSegments.size());
-  for (const Bytes* segments : {&exif, &xmp, &icc, &iptc}) added.insert(added.end(), segments->begin(), segments->end());
-  added.insert(added.end(), CarriedSegments.begin(), CarriedSegments.end());
-  return jpeg::AssembleRewrite(data, plan, added);
+  // The held bytes are the codec's (or a file's): the segments of the records take the place of
+  // any record segments they have, the carried list that of any carried segments, and they go
+  // after the JFIF APP0 wherever it stands. An EXIF block that cannot be built, or an XMP packet
+  // too large for one segment, is left out; failures of the IPTC, ICC and XMP writers and of the
+  // thumbnail reach the caller.
+  jpeg::WrittenRecords records = Written(FileInfo, exif, XMP, thumbnail, hasThumbnail);
+  records.carried = &CarriedSegments;
+  records.xdpi = FImage->FXDPI;
+  records.ydpi = FImage->FYDPI;
+  // Made after the other records' segments, right before the EXIF one.
+  if (KeepThumbnail) records.makeThumbnail = [&] { hasThumbnail = jpeg::MakeExifThumbnail(thumbnailPixels(), thumbnail); };
+  jpeg::MetadataRewrite rewrite = jpeg::AssembleMetadata(data, records, kSaveLayout);
+  if (rewrite.plan.failure != jpeg::RewritePlan::Failure::None) return Bytes(data.begin(), data.end());
+  return std::move(rewrite.bytes);
 }
 
 void TvlJpeg::SaveToStream(TStream& stream) {
@@ -108,42 +81,31 @@ void TvlJpeg::OverwriteMetaDataStream(TMemoryStream& jpgStream, const TFileInfo&
                                       const TXMP& xmp) {
   const std::span<const uint8_t> source = jpgStream.Span();
   if (KeepThumbnail) HasThumbnail = jpeg::ReadExifThumbnail(source, FEXIFThumbnail);
-  // The profile chunks of the source stay where they are; no others are added.
-  const jpeg::RewritePlan plan = jpeg::PlanMetadataRewrite(source, false);
+  bool hasThumbnail = HasThumbnail;
+  // The profile chunks of the source stay where they are; no others are added. A record that
+  // cannot be written (an EXIF block the writer cannot build, an XMP packet too large for one
+  // segment) fails the rewrite, and the data stays as it was.
+  jpeg::WrittenRecords records = Written(fileInfo, exif, xmp, FEXIFThumbnail, hasThumbnail);
+  records.profile = nullptr;
+  records.onFailure = [](jpeg::Record) { throw EJPEG(WideString(msg::kErrorWritingFile)); };
+  jpeg::MetadataRewrite rewrite = jpeg::AssembleMetadata(source, records, jpeg::kAppendedLayout);
   using Failure = jpeg::RewritePlan::Failure;
+  const jpeg::RewritePlan& plan = rewrite.plan;
   if (plan.failure == Failure::DamagedSegment && plan.damagedMarker != jpeg::kAPP1 && plan.damagedMarker != jpeg::kAPP13)
     throw EReadError(WideString(vl::msg::kStreamRead));  // a segment to be copied is cut short
   enforce<EInvalidGraphic>(plan.failure == Failure::None, msg::kError);
-
-  Bytes added;
-  jpeg::AppendIPTCSegments(added, fileInfo);
-  if (exif.HasEntries()) {
-    bool hasThumbnail = HasThumbnail;
-    const jpeg::ExifOutcome outcome = jpeg::AppendExifSegment(added, exif, FEXIFThumbnail, hasThumbnail);
-    enforce<EJPEG>(outcome != jpeg::ExifOutcome::Failed, msg::kErrorWritingFile);
-  }
-  if (xmp.HasPacketContent() && KeepXMP) jpeg::AppendXMPSegment(added, xmp);
-  Bytes result = jpeg::AssembleRewrite(source, plan, added);
-  jpgStream.Bytes() = std::move(result);
+  jpgStream.Bytes() = std::move(rewrite.bytes);
   jpgStream.SetPosition(0);
 }
 
 void TvlJpeg::OverwriteMetaData(const WideString& fileName, const TFileInfo& fileInfo, TExif& exif,
                                 const TXMP& xmp) {
-  TMemoryStream stream(ReadFileBytes(fileName));
-  OverwriteMetaDataStream(stream, fileInfo, exif, xmp);
-  WriteFileAtomic(fileName, stream.Span());
+  jpeg::RewriteFile(fileName, [&](TMemoryStream& stream) { OverwriteMetaDataStream(stream, fileInfo, exif, xmp); });
 }
-
-void TvlJpeg::DeleteTrailingDataStream(TMemoryStream& jpgStream) { jpeg::CutTrailingData(jpgStream); }
-
-void TvlJpeg::DeleteTrailingData(const WideString& fileName) { jpeg::CutTrailingData(fileName); }
 
 void TvlJpeg::LoadMetaDataFromFile(const WideString& fileName) {
   RequireExistingFile<EJPEG>(fileName, fileName);
   jpeg::LoadSideFile(fileName, FileInfo, XMP);
 }
-
-void TvlJpeg::SaveMetaDataToFile(const WideString& fileName) const { jpeg::SaveSideFile(fileName, FileInfo, XMP); }
 
 }  // namespace vl::jpeg32

@@ -108,8 +108,4 @@ void TvlJpeg::ReadMetaDataMarkers() {
   if (XMP.HasValues() && XMPPriority) CopyXMPToFileInfo();
 }
 
-void TvlJpeg::CopyXMPToFileInfo() { vl::CopyXMPToFileInfo(XMP, FileInfo); }
-
-void TvlJpeg::CopyFileInfoToXMP() { vl::CopyFileInfoToXMP(FileInfo, XMP); }
-
 }  // namespace vl::jpeg32

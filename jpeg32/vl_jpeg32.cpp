@@ -153,12 +153,7 @@ void TvlJpeg::Assign(const TGraphic& source) {
       SetXDPI(DensityOf(FBitmap->XPelsPerMeter()));
       SetYDPI(DensityOf(FBitmap->YPelsPerMeter()));
     }
-    Exif.Assign(jpeg->Exif);
-    FileInfo.Assign(jpeg->FileInfo);
-    ICCProfile.Assign(jpeg->ICCProfile);
-    KeepThumbnail = jpeg->KeepThumbnail;
-    XMP.Assign(jpeg->XMP);
-    CarriedSegments = jpeg->CarriedSegments;
+    AssignRecords(*jpeg);
     return;
   }
   if (const auto* bitmap = dynamic_cast<const TBitmap*>(&source)) {

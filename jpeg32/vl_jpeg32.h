@@ -23,6 +23,7 @@
 #include "metadata/exif_thumbnail.h"
 #include "metadata/icc_profile.h"
 #include "metadata/iptc/file_info.h"
+#include "metadata/jpeg/jpeg_records.h"
 #include "metadata/rmeta.h"
 #include "metadata/xmp/xmp_record.h"
 #include "platform/core/streams.h"
@@ -60,32 +61,14 @@ struct TJPEGExtraData {
   bool HasData() const { return FData && !FData->Bytes().empty(); }
 };
 
-class TvlJpeg : public TGraphic {
+class TvlJpeg : public TGraphic, public jpeg::TJpegRecords {
  public:
   TvlJpeg();
   ~TvlJpeg() override;
-  TvlJpeg(const TvlJpeg&) = delete;
-  TvlJpeg& operator=(const TvlJpeg&) = delete;
 
   const char* ClassName() const override { return "TvlJpeg"; }
 
-  // The records. Reading fills them; saving writes them.
-  TFileInfo FileInfo;
-  TExif Exif;
-  TICCProfile ICCProfile;
-  TXMP XMP;
-  // The segments no record holds (a camera's FlashPix or maker segments, comments): read with
-  // the image and saved after the records' segments.
-  jpeg::CarriedSegments CarriedSegments;
-  const TRMETA& RMETA() const { return FRMETA; }
-  TEXIFThumbnail& EXIFThumbnail() { return FEXIFThumbnail; }
-
-  // Switches, set before reading or writing.
-  bool KeepICCProfile = false;  // read the APP2 profile chunks, and write them
-  bool KeepXMP = true;          // write the XMP packet
-  bool KeepThumbnail = false;   // give a saved file a new EXIF thumbnail; keep the old one in a rewrite
-  bool HasThumbnail = false;    // an EXIF thumbnail is present
-  bool XMPPriority = true;      // after a read, XMP values replace the IPTC values they mirror
+  // The records and their switches are those of TJpegRecords.
 
   // Settings of decoding and compression.
   // Read: the setting, or else whether the image held is grey. Write: the setting alone; a
@@ -203,24 +186,14 @@ class TvlJpeg : public TGraphic {
   // SOI), everything else stays byte for byte; no ICC chunks are added. An EXIF thumbnail of the
   // source is kept when KeepThumbnail. The EXIF record given loses the lines it cannot write.
   // EInvalidGraphic kError (or EReadError) for data that ends before its frame or first scan,
-  // EJPEG kErrorWritingFile when the EXIF block cannot be built; the data is then unchanged. The
-  // file is replaced through a temporary file.
+  // EJPEG kErrorWritingFile when the EXIF block cannot be built or the XMP packet is too large for
+  // one segment; the data is then unchanged. The file is replaced through a temporary file.
   void OverwriteMetaData(const WideString& fileName, const TFileInfo& fileInfo, TExif& exif, const TXMP& xmp);
   void OverwriteMetaDataStream(TMemoryStream& jpgStream, const TFileInfo& fileInfo, TExif& exif, const TXMP& xmp);
 
-  // Cut whatever follows the end of the image, as the 64-bit class does.
-  static void DeleteTrailingData(const WideString& fileName);
-  static void DeleteTrailingDataStream(TMemoryStream& jpgStream);
-
-  // Side files: ".xmp" (any case) holds an XMP packet, any other name the FFO stream of the IPTC
-  // record; loading copies the values into the other record. EJPEG kFileNotFound + name for a
+  // Loads a side file (TJpegRecords saves one) into the records: EJPEG kFileNotFound + name for a
   // missing file.
   void LoadMetaDataFromFile(const WideString& fileName);
-  void SaveMetaDataToFile(const WideString& fileName) const;
-
-  // The IPTC Core values both records hold, copied one way or the other.
-  void CopyXMPToFileInfo();
-  void CopyFileInfoToXMP();
 
  protected:
   bool IsEmptyGraphic() const override;
@@ -309,8 +282,6 @@ class TvlJpeg : public TGraphic {
   TJPEGColorSpace FColorSpace = jcsRGB;
   int32_t FApproxCompression = 0;
   double FApproxCompressionError = 0;
-  TEXIFThumbnail FEXIFThumbnail;
-  TRMETA FRMETA;
   bool FPaletteModified = false;
 };
 

@@ -3,9 +3,9 @@
 
 #include "codecs/jpeg/vl_jpeg.h"
 #include "metadata/jpeg/jpeg_messages.h"
-#include "metadata/jpeg/metadata_segments.h"
+#include "metadata/jpeg/metadata_assembly.h"
+#include "metadata/jpeg/side_files.h"
 #include "platform/core/exceptions.h"
-#include "platform/core/files.h"
 
 namespace vl {
 
@@ -14,24 +14,24 @@ using Bytes = std::vector<uint8_t>;
 std::vector<uint8_t> TvlJpeg::WriteMetaData(std::span<const uint8_t> source, const TFileInfo& fileInfo, TExif& exif,
                                             const TXMP& xmp, bool saving, TEXIFThumbnail& thumbnail,
                                             bool& hasThumbnail) const {
-  if (KeepThumbnail) {
-    TBitmap scratch;
-    hasThumbnail = saving ? jpeg::MakeExifThumbnail(PixelsFor(scratch), thumbnail) : jpeg::ReadExifThumbnail(source, thumbnail);
+  // An EXIF block that cannot be built, or an XMP packet too large for one segment, is left out;
+  // the other segments are written.
+  jpeg::WrittenRecords records = Written(fileInfo, exif, xmp, thumbnail, hasThumbnail);
+  if (saving) {
+    records.carried = &CarriedSegments;
+    // Saving writes the density too; a rewrite in place keeps the file's.
+    records.xdpi = XDPI;
+    records.ydpi = YDPI;
+    if (KeepThumbnail) {
+      records.makeThumbnail = [&] {
+        TBitmap scratch;
+        hasThumbnail = jpeg::MakeExifThumbnail(PixelsFor(scratch), thumbnail);
+      };
+    }
   }
-  const bool writeICC = KeepICCProfile && jpeg::ProfileWritable(ICCProfile, source);
-  const jpeg::RewritePlan plan = jpeg::PlanMetadataRewrite(source, writeICC, saving);
-  enforce<EInvalidGraphic>(plan.failure == jpeg::RewritePlan::Failure::None, jpegmsg::kError);
-
-  Bytes added;
-  // Saving writes the density too; a rewrite in place keeps the file's.
-  jpeg::AppendIPTCSegments(added, fileInfo, saving ? XDPI : 0, saving ? YDPI : 0);
-  // An EXIF block that cannot be built, or is too large for one segment, is left out.
-  if (exif.HasEntries()) jpeg::AppendExifSegment(added, exif, thumbnail, hasThumbnail);
-  if (xmp.HasPacketContent() && KeepXMP) jpeg::AppendXMPSegment(added, xmp);
-  // One set of chunks, in place of the source's, whether or not the source has an APP0.
-  if (writeICC) jpeg::AppendICCChunks(added, ICCProfile);
-  if (saving) added.insert(added.end(), CarriedSegments.begin(), CarriedSegments.end());
-  return jpeg::AssembleRewrite(source, plan, added);
+  jpeg::MetadataRewrite rewrite = jpeg::AssembleMetadata(source, records, jpeg::kAppendedLayout);
+  enforce<EInvalidGraphic>(rewrite.plan.failure == jpeg::RewritePlan::Failure::None, jpegmsg::kError);
+  return std::move(rewrite.bytes);
 }
 
 void TvlJpeg::SaveToStream(TStream& stream) {
@@ -69,6 +69,7 @@ void TvlJpeg::SaveToStream(TStream& stream) const {
 
 void TvlJpeg::OverwriteMetaDataStream(TMemoryStream& jpgStream, const TFileInfo& fileInfo, TExif& exif,
                                       const TXMP& xmp) {
+  if (KeepThumbnail) HasThumbnail = jpeg::ReadExifThumbnail(jpgStream.Span(), FEXIFThumbnail);
   Bytes result = WriteMetaData(jpgStream.Span(), fileInfo, exif, xmp, false, FEXIFThumbnail, HasThumbnail);
   jpgStream.Bytes() = std::move(result);
   jpgStream.SetPosition(0);
@@ -76,9 +77,7 @@ void TvlJpeg::OverwriteMetaDataStream(TMemoryStream& jpgStream, const TFileInfo&
 
 void TvlJpeg::OverwriteMetaData(const WideString& fileName, const TFileInfo& fileInfo, TExif& exif,
                                 const TXMP& xmp) {
-  TMemoryStream stream(ReadFileBytes(fileName));
-  OverwriteMetaDataStream(stream, fileInfo, exif, xmp);
-  WriteFileAtomic(fileName, stream.Span());
+  jpeg::RewriteFile(fileName, [&](TMemoryStream& stream) { OverwriteMetaDataStream(stream, fileInfo, exif, xmp); });
 }
 
 }  // namespace vl

@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "imageprocs/bmpimage.h"
-#include "metadata/iptc/xmp_mirror.h"
 #include "metadata/jpeg/jpeg_messages.h"
 #include "metadata/jpeg/side_files.h"
 #include "platform/core/exceptions.h"
@@ -31,12 +30,7 @@ void TvlJpeg::Assign(const TGraphic& source) {
     TJPEGImage::Assign(source);
     XDPI = jpeg->XDPI;
     YDPI = jpeg->YDPI;
-    Exif.Assign(jpeg->Exif);
-    FileInfo.Assign(jpeg->FileInfo);
-    ICCProfile.Assign(jpeg->ICCProfile);
-    XMP.Assign(jpeg->XMP);
-    CarriedSegments = jpeg->CarriedSegments;
-    KeepThumbnail = jpeg->KeepThumbnail;
+    AssignRecords(*jpeg);
     return;
   }
   TJPEGImage::Assign(source);
@@ -61,19 +55,9 @@ void TvlJpeg::AssignTo(TGraphic& dest) const {
   }
 }
 
-void TvlJpeg::CopyXMPToFileInfo() { vl::CopyXMPToFileInfo(XMP, FileInfo); }
-
-void TvlJpeg::CopyFileInfoToXMP() { vl::CopyFileInfoToXMP(FileInfo, XMP); }
-
 void TvlJpeg::LoadMetaDataFromFile(const WideString& fileName) {
   RequireExistingFile<EvlJPEGError>(fileName, fileName);
   jpeg::LoadSideFile(fileName, FileInfo, XMP);
 }
-
-void TvlJpeg::SaveMetaDataToFile(const WideString& fileName) const { jpeg::SaveSideFile(fileName, FileInfo, XMP); }
-
-void TvlJpeg::DeleteTrailingDataStream(TMemoryStream& jpgStream) { jpeg::CutTrailingData(jpgStream); }
-
-void TvlJpeg::DeleteTrailingData(const WideString& fileName) { jpeg::CutTrailingData(fileName); }
 
 }  // namespace vl

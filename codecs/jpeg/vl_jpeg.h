@@ -17,6 +17,7 @@
 #include "metadata/exif_thumbnail.h"
 #include "metadata/icc_profile.h"
 #include "metadata/iptc/file_info.h"
+#include "metadata/jpeg/jpeg_records.h"
 #include "metadata/jpeg/metadata_segments.h"
 #include "metadata/rmeta.h"
 #include "metadata/xmp/xmp_record.h"
@@ -31,32 +32,14 @@ using jpeg::kMaxICCChunkData;
 using jpeg::kMaxICCProfileSize;
 using jpeg::kXMPIdentifierSize;
 
-class TvlJpeg : public TJPEGImage {
+class TvlJpeg : public TJPEGImage, public jpeg::TJpegRecords {
  public:
   TvlJpeg();
   ~TvlJpeg() override;
-  TvlJpeg(const TvlJpeg&) = delete;
-  TvlJpeg& operator=(const TvlJpeg&) = delete;
 
   const char* ClassName() const override { return "TvlJpeg"; }
 
-  // The records. Reading fills them; writing writes them.
-  TFileInfo FileInfo;
-  TExif Exif;
-  TICCProfile ICCProfile;
-  TXMP XMP;
-  // The segments no record holds (a camera's FlashPix or maker segments, comments): read with
-  // the image and saved after the records' segments.
-  jpeg::CarriedSegments CarriedSegments;
-  const TRMETA& RMETA() const { return FRMETA; }
-  TEXIFThumbnail& EXIFThumbnail() { return FEXIFThumbnail; }
-
-  // Settings, set before reading or writing.
-  bool KeepICCProfile = false;  // read the APP2 profile chunks, and write them
-  bool KeepXMP = true;          // write the XMP packet
-  bool KeepThumbnail = false;   // write an EXIF thumbnail
-  bool HasThumbnail = false;    // an EXIF thumbnail is to be written (set by the writer)
-  bool XMPPriority = true;      // after reading, XMP values overwrite the IPTC record
+  // The records and their switches are those of TJpegRecords.
   // Density in dots per inch; 0 = none.
   uint16_t XDPI = 0;
   uint16_t YDPI = 0;
@@ -104,23 +87,10 @@ class TvlJpeg : public TJPEGImage {
   void OverwriteMetaData(const WideString& fileName, const TFileInfo& fileInfo, TExif& exif, const TXMP& xmp);
   void OverwriteMetaDataStream(TMemoryStream& jpgStream, const TFileInfo& fileInfo, TExif& exif, const TXMP& xmp);
 
-  // Cut whatever follows the end of the image, unless that would remove more than a fifth of the
-  // data. The stream is read from its position and left at position 0; the file is written back
-  // (through a temporary file) also when nothing was cut.
-  static void DeleteTrailingData(const WideString& fileName);
-  static void DeleteTrailingDataStream(TMemoryStream& jpgStream);
-
-  // Side files: a name whose extension is ".xmp" (any case) holds an XMP packet, any other the
-  // FFO stream of the IPTC record. Loading copies the values into the other record.
-  // EvlJPEGError kFileNotFound + name for a missing file, kInvalidXMPFile for an ".xmp" file
-  // without a packet and "Invalid File Info." for a damaged FFO stream; the records are then
-  // unchanged.
+  // Loads a side file (TJpegRecords saves one) into the records: EvlJPEGError kFileNotFound + name
+  // for a missing file, kInvalidXMPFile for an ".xmp" file without a packet and "Invalid File
+  // Info." for a damaged FFO stream; the records are then unchanged.
   void LoadMetaDataFromFile(const WideString& fileName);
-  void SaveMetaDataToFile(const WideString& fileName) const;
-
-  // The IPTC Core values both records hold, copied one way or the other.
-  void CopyXMPToFileInfo();
-  void CopyFileInfoToXMP();
 
  private:
   // The rewritten file: source's segments without its record segments (and its ICC chunks when
@@ -131,8 +101,6 @@ class TvlJpeg : public TJPEGImage {
   // The XMP packet of an APP1 payload into the XMP record; false when the payload is no XMP.
   bool ReadXMPSegment(std::span<const uint8_t> payload);
 
-  TRMETA FRMETA;
-  TEXIFThumbnail FEXIFThumbnail;
   TJPEGColourSpace FColourSpace = jcsUNKNOWN;
   int FApproxCompression = 0;
   double FApproxCompressionError = 0;

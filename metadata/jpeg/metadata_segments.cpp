@@ -117,14 +117,16 @@ int FrameComponents(std::span<const uint8_t> data) {
   return 0;
 }
 
-bool ProfileWritable(const TICCProfile& profile, std::span<const uint8_t> data) {
+bool ProfileWritable(const TICCProfile& profile, std::span<const uint8_t> data, ICCChunking chunking) {
   const int64_t size = profile.Size();
-  return size >= 1 && size <= kMaxICCProfileSize && ProfileFits(profile, FrameComponents(data));
+  const bool fitsTheCount = chunking == ICCChunking::RoundedUp ? size <= kMaxICCProfileSize : size < kMaxICCProfileSize;
+  return size >= 1 && fitsTheCount && ProfileFits(profile, FrameComponents(data));
 }
 
-void AppendICCChunks(Bytes& out, const TICCProfile& profile) {
+void AppendICCChunks(Bytes& out, const TICCProfile& profile, ICCChunking chunking) {
   const std::span<const uint8_t> data = profile.ICCStream.Span();
-  const size_t count = (data.size() + kMaxICCChunkData - 1) / kMaxICCChunkData;
+  const size_t count = chunking == ICCChunking::RoundedUp ? (data.size() + kMaxICCChunkData - 1) / kMaxICCChunkData
+                                                          : data.size() / kMaxICCChunkData + 1;
   for (size_t i = 0; i < count; ++i) {
     uint8_t head[14];
     std::memcpy(head, "ICC_PROFILE\0", 12);

@@ -68,11 +68,20 @@ bool IsICCChunk(std::span<const uint8_t> payload);
 bool ProfileFits(const TICCProfile& profile, int components);
 // The components the frame header names; 0 without a frame before the first scan.
 int FrameComponents(std::span<const uint8_t> data);
-// True when the profile can be written (1 byte to kMaxICCProfileSize) and fits the image the data
-// codes.
-bool ProfileWritable(const TICCProfile& profile, std::span<const uint8_t> data);
-// The profile as APP2 chunks of at most 65,519 bytes, numbered 1 to N of N.
-void AppendICCChunks(Bytes& out, const TICCProfile& profile);
+// How a profile is cut into APP2 chunks of at most 65,519 bytes, numbered 1 to N of N.
+enum class ICCChunking : uint8_t {
+  // N is the size divided by 65,519, rounded up: profiles of 1 byte to kMaxICCProfileSize.
+  RoundedUp,
+  // N is the size div 65,519 + 1, counted in one byte: a profile of a whole number of chunks ends
+  // with an empty one, and one of 255 whole chunks (kMaxICCProfileSize) or more is not written.
+  CountPlusOne,
+};
+// True when the profile can be written (at least 1 byte, and not too large for the chunking) and
+// fits the image the data codes.
+bool ProfileWritable(const TICCProfile& profile, std::span<const uint8_t> data,
+                     ICCChunking chunking = ICCChunking::RoundedUp);
+// The profile as APP2 chunks.
+void AppendICCChunks(Bytes& out, const TICCProfile& profile, ICCChunking chunking = ICCChunking::RoundedUp);
 
 // The density in dots per inch the EXIF resolution tag (XResolution or YResolution) gives with the
 // record's ResolutionUnit; nullopt when the value is missing or unreadable, or the unit says the

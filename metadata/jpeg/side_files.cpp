@@ -40,4 +40,10 @@ void SaveSideFile(const WideString& fileName, const TFileInfo& fileInfo, const T
   stream.SaveToFile(fileName);
 }
 
+void RewriteFile(const WideString& fileName, const std::function<void(TMemoryStream&)>& rewrite) {
+  TMemoryStream stream(ReadFileBytes(fileName));
+  rewrite(stream);
+  WriteFileAtomic(fileName, stream.Span());
+}
+
 }  // namespace vl::jpeg

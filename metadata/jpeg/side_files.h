@@ -2,6 +2,8 @@
 // records, and cutting the data that follows an image.
 #pragma once
 
+#include <functional>
+
 #include "metadata/iptc/file_info.h"
 #include "metadata/xmp/xmp_record.h"
 #include "platform/core/streams.h"
@@ -24,5 +26,9 @@ void SaveSideFile(const WideString& fileName, const TFileInfo& fileInfo, const T
 // (through a temporary file) also when nothing was cut.
 void CutTrailingData(TMemoryStream& jpgStream);
 void CutTrailingData(const WideString& fileName);
+
+// Reads the whole file, lets `rewrite` change its bytes, and puts the result in the file's place
+// through a temporary file; when `rewrite` raises, the file stays as it was.
+void RewriteFile(const WideString& fileName, const std::function<void(TMemoryStream&)>& rewrite);
 
 }  // namespace vl::jpeg

@@ -1,0 +1,60 @@
+#include "metadata/jpeg/metadata_assembly.h"
+
+#include <cstddef>
+
+namespace vl::jpeg {
+namespace {
+
+void Failed(const WrittenRecords& records, Record record) {
+  if (records.onFailure) records.onFailure(record);
+}
+
+// The segments of one record, appended to `out`.
+void Make(Record record, Bytes& out, WrittenRecords& r, bool writeICC, ICCChunking chunking) {
+  switch (record) {
+    case Record::IPTC:
+      AppendIPTCSegments(out, r.fileInfo, r.xdpi, r.ydpi);
+      break;
+    case Record::ICC:
+      if (writeICC) AppendICCChunks(out, *r.profile, chunking);
+      break;
+    case Record::XMP:
+      if (r.xmp && r.xmp->HasPacketContent() && !AppendXMPSegment(out, *r.xmp)) Failed(r, Record::XMP);
+      break;
+    case Record::Exif:
+      if (r.makeThumbnail) r.makeThumbnail();
+      // A block that is empty, or too large for one segment even without its values, is no
+      // failure: nothing is left to write.
+      if (r.exif.HasEntries() && AppendExifSegment(out, r.exif, r.thumbnail, r.hasThumbnail) == ExifOutcome::Failed)
+        Failed(r, Record::Exif);
+      break;
+  }
+}
+
+}  // namespace
+
+MetadataRewrite AssembleMetadata(std::span<const uint8_t> source, WrittenRecords& records,
+                                 const MetadataLayout& layout) {
+  MetadataRewrite result;
+  // One set of chunks, in place of the source's, whether or not the source has an APP0.
+  const bool writeICC = records.profile && ProfileWritable(*records.profile, source, layout.chunking);
+  result.plan = PlanMetadataRewrite(source, writeICC, records.carried != nullptr);
+  if (result.plan.failure != RewritePlan::Failure::None) return result;
+
+  std::array<Bytes, 4> made;
+  for (size_t i = 0; i < made.size(); ++i) Make(layout.made[i], made[i], records, writeICC, layout.chunking);
+  Bytes added;
+  size_t total = records.carried ? records.carried->size() : 0;
+  for (const Bytes& segments : made) total += segments.size();
+  added.reserve(total);
+  const bool inFront = layout.placement == MetadataLayout::Placement::InFront;
+  for (size_t i = 0; i < made.size(); ++i) {
+    const Bytes& segments = made[inFront ? made.size() - 1 - i : i];
+    added.insert(added.end(), segments.begin(), segments.end());
+  }
+  if (records.carried) added.insert(added.end(), records.carried->begin(), records.carried->end());
+  result.bytes = AssembleRewrite(source, result.plan, added);
+  return result;
+}
+
+}  // namespace vl::jpeg
