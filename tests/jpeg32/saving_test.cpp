@@ -378,6 +378,31 @@ TEST(Jpeg32Rewrite, DataThatEndsBeforeItsFrameIsRefusedAndKept) {
   }
 }
 
+// A record the rewrite cannot write fails it, as an EXIF block that cannot be built does: an XMP
+// packet too large for one segment is not dropped without a word, and the data stays as it was.
+TEST(Jpeg32Rewrite, APacketTooLargeForOneSegmentFailsTheRewrite) {
+  const Bytes source = jpegtest::Replacing(jpegtest::Encoded(16, 8), {jpegtest::App0(1, 72, 72), jpegtest::XmpSegment("<old/>")});
+  Jpeg32 j;
+  TFileInfo f;
+  f.HasFileInfo = true;
+  f.Headline = u"headline";
+  TExif e;
+  e.SetValue(u"Artist", u"Ann");
+  TXMP x;
+  x.IPTCDescription = WideString(70000, u'x');
+  TMemoryStream s(source);
+  try {
+    j.OverwriteMetaDataStream(s, f, e, x);
+    FAIL() << "no error";
+  } catch (const EJPEG& err) {
+    EXPECT_EQ(err.Message(), msg32::kErrorWritingFile);
+  }
+  EXPECT_EQ(s.Bytes(), source);
+  // Without the packet (KeepXMP off) the same records are written.
+  j.KeepXMP = false;
+  EXPECT_EQ(jpegtest::MarkerList(Overwritten(j, source, f, e, x)).substr(0, 11), "D8 E0 ED E1");
+}
+
 TEST(Jpeg32Rewrite, KeepsTheThumbnailOfTheSourceWhenAsked) {
   Jpeg32 maker;
   maker.Assign(vltest::SmoothBitmap(200, 100));

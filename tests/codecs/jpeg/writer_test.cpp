@@ -434,6 +434,26 @@ TEST(VlJpegWrite, ExtendedXmpFollowsItsPacket) {
 // Metadata between the frame and the first scan is read as the file's own, so a rewrite replaces
 // it there too; left in place it would be read again beside the new record, and the keyword
 // list would grow by its keywords with every rewrite.
+// The packet cannot go into one segment: the rewrite writes the other records and leaves the old
+// packet out too, as it does an EXIF block it cannot build.
+TEST(VlJpegWrite, OverwriteLeavesOutAPacketTooLargeForOneSegment) {
+  const Bytes source = Replacing(Encoded(), {App0(1, 72, 72), XmpSegment("<old/>")});
+  TvlJpeg j;
+  TFileInfo f;
+  f.HasFileInfo = true;
+  f.Headline = u"headline";
+  TExif e;
+  e.SetValue(u"Artist", u"Ann");
+  TXMP x;
+  x.IPTCDescription = WideString(70000, u'x');
+  const Bytes out = Overwritten(j, source, f, e, x);
+  EXPECT_EQ(MarkerList(out), "D8 E0 ED E1 DB DB C0 C4 C4 C4 C4 DA");
+  TvlJpeg back;
+  back.LoadFromBytes(out);
+  EXPECT_EQ(back.Exif.ValueOf(u"Artist"), u"Ann");
+  EXPECT_EQ(back.XMP.IPTCDescription, u"");
+}
+
 TEST(VlJpegWrite, OverwriteReplacesMetadataThatFollowsTheFrame) {
   TFileInfo old;
   old.HasFileInfo = true;
