@@ -383,16 +383,10 @@ TEST(Jpeg32Rewrite, DataThatEndsBeforeItsFrameIsRefusedAndKept) {
 TEST(Jpeg32Rewrite, APacketTooLargeForOneSegmentFailsTheRewrite) {
   const Bytes source = jpegtest::Replacing(jpegtest::Encoded(16, 8), {jpegtest::App0(1, 72, 72), jpegtest::XmpSegment("<old/>")});
   Jpeg32 j;
-  TFileInfo f;
-  f.HasFileInfo = true;
-  f.Headline = u"headline";
-  TExif e;
-  e.SetValue(u"Artist", u"Ann");
-  TXMP x;
-  x.IPTCDescription = WideString(70000, u'x');
+  jpegtest::OversizedXmpRecords r;
   TMemoryStream s(source);
   try {
-    j.OverwriteMetaDataStream(s, f, e, x);
+    j.OverwriteMetaDataStream(s, r.f, r.e, r.x);
     FAIL() << "no error";
   } catch (const EJPEG& err) {
     EXPECT_EQ(err.Message(), msg32::kErrorWritingFile);
@@ -400,7 +394,7 @@ TEST(Jpeg32Rewrite, APacketTooLargeForOneSegmentFailsTheRewrite) {
   EXPECT_EQ(s.Bytes(), source);
   // Without the packet (KeepXMP off) the same records are written.
   j.KeepXMP = false;
-  EXPECT_EQ(jpegtest::MarkerList(Overwritten(j, source, f, e, x)).substr(0, 11), "D8 E0 ED E1");
+  EXPECT_EQ(jpegtest::MarkerList(Overwritten(j, source, r.f, r.e, r.x)).substr(0, 11), "D8 E0 ED E1");
 }
 
 TEST(Jpeg32Rewrite, KeepsTheThumbnailOfTheSourceWhenAsked) {

@@ -152,6 +152,20 @@ inline std::string MarkerList(const Bytes& b) {
   return s;
 }
 
+// Records for a metadata rewrite whose XMP packet is too large for one segment, beside an IPTC
+// headline and an EXIF artist that fit.
+struct OversizedXmpRecords {
+  vl::TFileInfo f;
+  vl::TExif e;
+  vl::TXMP x;
+  OversizedXmpRecords() {
+    f.HasFileInfo = true;
+    f.Headline = u"headline";
+    e.SetValue(u"Artist", u"Ann");
+    x.IPTCDescription = vl::WideString(70000, u'x');
+  }
+};
+
 // Finds the EXIF thumbnail of a JPEG the way a metadata rewrite with KeepThumbnail does, into
 // `reader` (its EXIFThumbnail); true when the file has one. Returns the rewritten bytes in
 // `rewritten` when asked.

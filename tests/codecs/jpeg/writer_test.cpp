@@ -439,14 +439,8 @@ TEST(VlJpegWrite, ExtendedXmpFollowsItsPacket) {
 TEST(VlJpegWrite, OverwriteLeavesOutAPacketTooLargeForOneSegment) {
   const Bytes source = Replacing(Encoded(), {App0(1, 72, 72), XmpSegment("<old/>")});
   TvlJpeg j;
-  TFileInfo f;
-  f.HasFileInfo = true;
-  f.Headline = u"headline";
-  TExif e;
-  e.SetValue(u"Artist", u"Ann");
-  TXMP x;
-  x.IPTCDescription = WideString(70000, u'x');
-  const Bytes out = Overwritten(j, source, f, e, x);
+  OversizedXmpRecords r;
+  const Bytes out = Overwritten(j, source, r.f, r.e, r.x);
   EXPECT_EQ(MarkerList(out), "D8 E0 ED E1 DB DB C0 C4 C4 C4 C4 DA");
   TvlJpeg back;
   back.LoadFromBytes(out);
