@@ -121,8 +121,9 @@ bool ReadApplicationExtension(ByteReader& in, uint16_t& loopCount) {
   return found;
 }
 
-// Steps 2 to 4 of every read: signature and screen descriptor; returns the global table's size
-// field, or -1 without one. The table itself is left to the caller.
+// The start of every read: checks the signature (GIF87a or GIF89a), reads the logical screen
+// descriptor and checks that the global colour table it announces fits the file. Returns the
+// table's size field, or -1 without one; the table itself is left to the caller.
 struct ScreenHeader {
   int globalSizeField = -1;
   int colourResolution = 0;
