@@ -250,7 +250,6 @@ class TnvBitmap : public TBMPImage {
   // Ends the old selection and makes the mask the new one with its clipped corners.
   void SetSelection(TSelectionType type, std::vector<uint8_t> mask, int x1, int y1, int x2, int y2);
   // The settings a rotated copy carries back into this image.
-  void CopyStateTo(TnvBitmap& dest, TColor bgColor) const;
   void QuarterTurn(double angle);
   void RotateAnyAngle(double angle, TColor bgColor, bool resample);
   TBitmap ToTwoColours(TColorFormat format, TConvertOption option, uint8_t monoAvg) const;

@@ -26,26 +26,8 @@ TCanvas& TvlGIFImage::PrepareCanvas(int index) {
   return canvas;
 }
 
-void TvlGIFImage::DrawArc(int x1, int y1, int x2, int y2, int x3, int y3, int x4, int y4, int index) {
-  PrepareCanvas(index).Arc(x1, y1, x2, y2, x3, y3, x4, y4);
-}
-
-void TvlGIFImage::DrawChord(int x1, int y1, int x2, int y2, int x3, int y3, int x4, int y4, int index) {
-  PrepareCanvas(index).Chord(x1, y1, x2, y2, x3, y3, x4, y4);
-}
-
-void TvlGIFImage::DrawPie(int x1, int y1, int x2, int y2, int x3, int y3, int x4, int y4, int index) {
-  PrepareCanvas(index).Pie(x1, y1, x2, y2, x3, y3, x4, y4);
-}
-
-void TvlGIFImage::DrawEllipse(int x1, int y1, int x2, int y2, int index) { PrepareCanvas(index).Ellipse(x1, y1, x2, y2); }
-
 void TvlGIFImage::DrawRectangle(int x1, int y1, int x2, int y2, int index) {
   PrepareCanvas(index).Rectangle(x1, y1, x2, y2);
-}
-
-void TvlGIFImage::DrawRoundRect(int x1, int y1, int x2, int y2, int x3, int y3, int index) {
-  PrepareCanvas(index).RoundRect(x1, y1, x2, y2, x3, y3);
 }
 
 void TvlGIFImage::DrawLine(int x1, int y1, int x2, int y2, int index) {

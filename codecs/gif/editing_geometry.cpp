@@ -60,25 +60,6 @@ void TvlGIFImage::ResizeFrame(int x, int y, int index) {
   ResizeOneFrame(index, int(w), int(h), fx, fy);
 }
 
-void TvlGIFImage::ResizeAll(int x, int y) {
-  const uint16_t screenW = ScreenWidth();
-  const uint16_t screenH = ScreenHeight();
-  if ((x == 0 && y == 0) || x < 0 || y < 0 || screenW == 0 || screenH == 0) return;
-  double fx = double(x) / screenW;
-  double fy = double(y) / screenH;
-  if (x == 0) fx = fy;
-  if (y == 0) fy = fx;
-  for (int i = 0; i < Count(); ++i) {
-    const TGIFFrame& frame = Frame(i);
-    const int64_t w = Round(frame.FrameWidth() * fx);
-    const int64_t h = Round(frame.FrameHeight() * fy);
-    if (frame.FrameWidth() == 0 || frame.FrameHeight() == 0 || w < 1 || h < 1 || w > 65535 || h > 65535) continue;
-    ResizeOneFrame(i, int(w), int(h), fx, fy);
-  }
-  FScreenWidth = Position(screenW * fx);
-  FScreenHeight = Position(screenH * fy);
-}
-
 void TvlGIFImage::ScaleFrame(int factor, int index) {
   CheckFrameIndex(index);
   TGIFFrame& frame = Frame(index);

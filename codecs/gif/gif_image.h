@@ -281,7 +281,6 @@ class TvlGIFImage : public TGraphic {
   void SaveToStream(TStream& stream) const override;
   // Frame `index` as a GIF file of its own ("Frame index out of range.", "Frame is empty.").
   void SaveFrameToStream(TStream& stream, int index) const;
-  void SaveFrameToFile(const WideString& fileName, int index) const;
 
   // ---- Colour tables (colour_tables.cpp) -------------------------------------------------------
   // EInvalidGraphic "Index out of range." for a frame index outside the frames.
@@ -330,11 +329,9 @@ class TvlGIFImage : public TGraphic {
 
   // Geometry. A frame is scaled by its own size, and its position by the same factors (rounded):
   // ScaleFrame(50) of a frame 20 wide at left 10 gives one 10 wide at left 5. ResizeFrame takes
-  // its factors from the frame's extent (left + width by top + height), ResizeAll from the screen,
-  // a 0 keeping the aspect; a frame whose new side would be 0 stays as it is. Resampling with
+  // its factors from the frame's extent (left + width by top + height), a 0 keeping the aspect; a frame whose new side would be 0 stays as it is. Resampling with
   // ApplySmoothing (at 24 bits, filter FilterType when it is not 0).
   void ResizeFrame(int x, int y, int index);
-  void ResizeAll(int x, int y);
   void ScaleFrame(int factor, int index);
   void ScaleAll(int factor);
   // The frame cut or extended to the inclusive corners (in either order), new area ExtraColour.
@@ -359,12 +356,7 @@ class TvlGIFImage : public TGraphic {
                   TMergePaletteOptions paletteOption, bool reverse);
   // Drawing on a frame's canvas with PenColour, PenThickness, PenStyle, BrushColour and
   // BrushStyle (editing_draw.cpp); shapes follow the canvas's rules (platform/graphics/canvas.h).
-  void DrawArc(int x1, int y1, int x2, int y2, int x3, int y3, int x4, int y4, int index);
-  void DrawChord(int x1, int y1, int x2, int y2, int x3, int y3, int x4, int y4, int index);
-  void DrawPie(int x1, int y1, int x2, int y2, int x3, int y3, int x4, int y4, int index);
-  void DrawEllipse(int x1, int y1, int x2, int y2, int index);
   void DrawRectangle(int x1, int y1, int x2, int y2, int index);
-  void DrawRoundRect(int x1, int y1, int x2, int y2, int x3, int y3, int index);
   void DrawLine(int x1, int y1, int x2, int y2, int index);
   // Flood fill from (x, y): up to pixels of the border colour, or over the colour found there.
   void FillToBorder(int x, int y, TColor colour, int index);

@@ -183,11 +183,4 @@ void TvlGIFImage::SaveFrameToStream(TStream& stream, int index) const {
   stream.WriteBuffer(out.data(), int64_t(out.size()));
 }
 
-void TvlGIFImage::SaveFrameToFile(const WideString& fileName, int index) const {
-  enforce<EInvalidGraphic>(index >= 0 && index < Count(), msg::kGifFrameIndexOutOfRange);
-  TMemoryStream encoded;
-  SaveFrameToStream(encoded, index);
-  encoded.SaveToFile(fileName);
-}
-
 }  // namespace vl

@@ -49,6 +49,5 @@ void TvlJpeg::ReadSegments(std::span<const uint8_t> data) {
   FColourSpace = ColourSpaceOf(walk.frameComponents >= 0 ? walk.frameComponents : walk.scanComponents);
 }
 
-bool TvlJpeg::ReadXMPSegment(std::span<const uint8_t> payload) { return jpeg::ReadXMPPayload(payload, XMP); }
 
 }  // namespace vl

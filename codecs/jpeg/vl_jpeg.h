@@ -99,7 +99,6 @@ class TvlJpeg : public TJPEGImage, public jpeg::TJpegRecords {
   std::vector<uint8_t> WriteMetaData(std::span<const uint8_t> source, const TFileInfo& fileInfo, TExif& exif,
                                      const TXMP& xmp, bool saving, TEXIFThumbnail& thumbnail, bool& hasThumbnail) const;
   // The XMP packet of an APP1 payload into the XMP record; false when the payload is no XMP.
-  bool ReadXMPSegment(std::span<const uint8_t> payload);
 
   TJPEGColourSpace FColourSpace = jcsUNKNOWN;
   int FApproxCompression = 0;

@@ -141,9 +141,7 @@ TDateTime Now() {
   return d + tm;
 }
 
-TDateTime UnixToDateTime(int64_t seconds) { return 25569.0 + double(seconds) / 86400.0; }
 
-int64_t DateTimeToUnix(TDateTime value) { return int64_t(std::llround((value - 25569.0) * 86400.0)); }
 
 namespace {
 constexpr double kUnixEpochDays = 25569.0;  // 1970-01-01

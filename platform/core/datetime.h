@@ -32,8 +32,6 @@ int DayOfWeek(TDateTime value);
 // Current local time.
 TDateTime Now();
 // Seconds since 1970-01-01 UTC <-> date-time (no zone applied).
-TDateTime UnixToDateTime(int64_t seconds);
-int64_t DateTimeToUnix(TDateTime value);
 // Milliseconds since 1970-01-01 UTC (no zone applied), as JavaScript's Date counts them, and
 // back. The milliseconds are rounded to the nearest: a Date drops a fraction of a millisecond,
 // so 05:06:07 held a hair below the second would come back as 05:06:06.999. A negative date's
