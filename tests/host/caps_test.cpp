@@ -28,7 +28,7 @@ void PutBE(Bytes& b, uint64_t v, int bytes) {
   for (int i = bytes - 1; i >= 0; --i) b.push_back(uint8_t(v >> (8 * i)));
 }
 
-// Bit by bit, as the PNG specification's sample code computes it.
+// Bit by bit: the CRC-32 (polynomial 0xEDB88320) that closes every PNG chunk.
 uint32_t CapsCrc32(const Bytes& bytes, size_t from) {
   uint32_t c = 0xFFFFFFFF;
   for (size_t i = from; i < bytes.size(); ++i) {
