@@ -25,6 +25,8 @@ TEST(Jpeg32Hostile, EachFileGivesItsOwnError) {
       {"padding-after-eoi.jpg", 2048, 2048, msg::kJpegDataTooShort, msg::kJpegDataTooShort},
       {"comments-between-scans.jpg", 2048, 2048, msg::kJpegDataTooShort, msg::kJpegDataTooShort},
       {"501-scans.jpg", 16, 16, msg::kJpegTooManyScans, msg::kJpegTooManyScans},
+      {"dc-data-for-half-the-image.jpg", 2048, 1024, u"", u""},
+      {"dc-data-for-less-than-half.jpg", 2048, 1024, msg::kJpegDataTooShort, msg::kJpegDataTooShort},
       // Shown scan by scan, an output pass over all 32,768 blocks after each of its 48 scans
       // would cost four times what its data carries: the display shows none of them and decodes
       // the last pass alone, to the same pixels.

@@ -100,20 +100,27 @@ ScanWalk WalkScans(std::span<const uint8_t> data, const jpeg_decompress_struct& 
   return walk;
 }
 
-// The most pixels scan data of this many bits can reach, for the claims check: at one bit for
-// each block of the image (what a DC difference takes at the least), a frame of B blocks and P
-// pixels reaches at most bits x P / B pixels.
 uint64_t FrameBlocks(const jpeg_decompress_struct& c) {
   uint64_t blocks = 0;
   for (int ci = 0; ci < c.num_components; ++ci) blocks += ComponentBlocks(c.comp_info[ci]);
   return blocks;
 }
 
+// The bits of scan data a block of the image is counted at, for the claims check. A block takes
+// two bits at the least in a sequential Huffman scan (a DC difference and an end of block) and one
+// in a progressive DC scan, and flat pages as the tools write them take two to three (cjpeg
+// -optimize, -progressive). Counting one bit would let 100 KB of scans claim 100 million grey
+// pixels, which a progressive decode turns into a zeroed coefficient buffer of 200 MB and an image
+// of 100 MB, more than a second of work; at three bits such a file holds at most a third of that.
+constexpr uint64_t kBitsPerBlock = 3;
+
+// The most pixels scan data of this many bits can reach: a frame of B blocks and P pixels reaches
+// at most bits x P / (3 B) pixels.
 uint64_t ReachablePixels(const jpeg_decompress_struct& c, uint64_t bits) {
-  const uint64_t blocks = FrameBlocks(c);
+  const uint64_t units = FrameBlocks(c) * kBitsPerBlock;
   const uint64_t pixels = uint64_t(c.image_width) * uint64_t(c.image_height);
-  if (blocks == 0 || bits >= blocks) return pixels;
-  return pixels / blocks * bits + pixels % blocks * bits / blocks;
+  if (units == 0 || bits >= units) return pixels;
+  return pixels / units * bits + pixels % units * bits / units;
 }
 
 }  // namespace

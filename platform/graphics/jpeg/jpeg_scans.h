@@ -20,9 +20,9 @@ inline constexpr int kMaxScans = 500;
 // coded bytes of the scans count as their data: neither the tables and comments between scans nor
 // anything after the end of the image makes the data look larger than it is.
 //  - More than kMaxScans scans: EJPEG "JPEG image has too many scans".
-//  - An image of more than 2^20 pixels whose scan data cannot reach half of it at one bit for each
-//    8 x 8 block (the claims check of limits.h, ClaimFitsData): EJPEG "JPEG data is too short for
-//    the image size".
+//  - An image of more than 2^20 pixels whose scan data cannot reach half of it at three bits for
+//    each 8 x 8 block (the claims check of limits.h, ClaimFitsData): EJPEG "JPEG data is too short
+//    for the image size".
 //  - Scans whose work stands out of all proportion to their data, the same EJPEG. A scan passes
 //    over every block it covers, but an AC scan can be almost nothing but end-of-band runs (two
 //    bytes for 32,767 blocks, or an arithmetic decision of a hundredth of a bit a block). The

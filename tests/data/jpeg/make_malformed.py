@@ -170,6 +170,12 @@ def main():
     write(HERE, "scan-work-at-the-bound.jpg", progressive(2048, 1024, scans - 1, dc_bits=3))
     write(HERE, "scan-work-past-the-bound.jpg", progressive(2048, 1024, scans, dc_bits=3))
 
+    # 2048 x 1024 grey pixels (32,768 blocks) with nothing but a DC scan whose code is three bits:
+    # for half the blocks (6,144 bytes), data for half the image at three bits a block; for 16 blocks
+    # fewer (6,138 bytes), data for less than half of it.
+    write(HERE, "dc-data-for-half-the-image.jpg", progressive(2048, 1024, 0, dc_bits=3, dc_blocks=16384))
+    write(HERE, "dc-data-for-less-than-half.jpg", progressive(2048, 1024, 0, dc_bits=3, dc_blocks=16368))
+
     # A seed for the JPEG fuzz targets: colour scans of end-of-band runs, interleaved and not.
     for corpus in CORPORA:
         write(corpus, "many-scans.jpg", progressive(48, 32, 30, colour=True))
@@ -189,22 +195,36 @@ def main():
         write(large, "eob-runs-4096.jpg", progressive(4096, 4096, 498, dc_blocks=262144 // 2))
         write(large, "eob-refinements-4096.jpg", progressive(4096, 4096, 498, refine=True, dc_blocks=262144 // 2))
         write(large, "eob-runs-colour-4096.jpg", progressive(4096, 4096, 498, colour=True, dc_blocks=393216 // 2))
-        # The costliest files the bound lets through at about 100 KB: 10000 x 10000 grey pixels
-        # with a DC code of one bit for each block of the half the image needs, and as many AC
-        # scans as the bound allows; 4096 x 4096 with a code for every block and refinements.
-        for name, args in (("bound-10000.jpg", dict(width=10000, height=10000, dc_blocks=800000)),
-                           ("bound-refinements-4096.jpg", dict(width=4096, height=4096, refine=True, dc_bits=3))):
+        # The costliest files the bounds let through at about 100 KB, with as many AC scans as the
+        # work bound allows: 5840 x 5840 grey pixels with a DC code of three bits for each block of
+        # the half the image needs; the same in colour at 4:2:0, 7000 x 3264; 4096 x 4096 with a
+        # code for every block and refinements. And what one bit a block let through before:
+        # 10000 x 10000 grey pixels with a one-bit code for half the blocks, now refused.
+        for name, args in (("bound-5840.jpg", dict(width=5840, height=5840, dc_bits=3, dc_blocks=730 * 730 // 2)),
+                           ("bound-colour-7000x3264.jpg",
+                            dict(width=7000, height=3264, colour=True, dc_bits=3,
+                                 dc_blocks=(875 * 408 + 2 * 438 * 204) // 2)),
+                           ("bound-refinements-4096.jpg", dict(width=4096, height=4096, refine=True, dc_bits=3)),
+                           ("bound-10000.jpg", dict(width=10000, height=10000, dc_blocks=800000))):
             scans = 1
-            while True:
-                data = progressive(ac_scans=scans, **args)
-                blocks = -(-args["width"] // 8) * -(-args["height"] // 8)
-                refined = scans - 1 if args.get("refine") else 0
-                work = blocks * 16 * (scans + 1) + blocks * 63 * refined
-                if work > max((1 << 20) * 16, scan_data_bytes(data) * 8 * 256):
-                    break
+            while scan_work(scans + 1, **args) <= max((1 << 20) * 16,
+                                                       scan_data_bytes(progressive(ac_scans=scans + 1, **args)) * 8 * 256):
                 scans += 1
-            write(large, name, progressive(ac_scans=scans - 1, **args))
+            write(large, name, progressive(ac_scans=scans, **args))
 
+
+def scan_work(ac_scans, width, height, colour=False, refine=False, **_):
+    """The work of the scans in sixteenths of a pass over a block, as the decoders count it: the DC
+    scan over every block, each AC scan over its component's blocks, a refinement a sixteenth more
+    for each of the band's 63 coefficients."""
+    sampling = [(2, 2), (1, 1), (1, 1)] if colour else [(1, 1)]
+    hmax, vmax = max(h for h, v in sampling), max(v for h, v in sampling)
+    comp_blocks = [blocks_of(width, h, hmax) * blocks_of(height, v, vmax) for h, v in sampling]
+    work = sum(comp_blocks) * 16
+    for i in range(ac_scans):
+        blocks = comp_blocks[i % len(sampling)]
+        work += blocks * 16 + (blocks * 63 if refine and i >= len(sampling) else 0)
+    return work
 
 if __name__ == "__main__":
     main()

@@ -54,6 +54,10 @@ TEST(JpegHostile, EachFileGivesItsOwnError) {
       // 2048 x 1024 grey pixels (32,768 blocks) with a 3-bit DC code (98,304 bits) and AC scans of
       // end-of-band runs (3 or 4 bytes each): 48 scans are 1,572,864 passes over a block, within 16
       // for each of their 99,808 bits; 49 scans are 1,605,632, past 16 for each of their 99,840.
+      // A DC scan of 3-bit codes for half of the 32,768 blocks of 2048 x 1024 pixels is data
+      // for half the image at three bits a block, and reads; for 16 blocks fewer it is not.
+      {"dc-data-for-half-the-image.jpg", 2048, 1024, u""},
+      {"dc-data-for-less-than-half.jpg", 2048, 1024, msg::kJpegDataTooShort},
       {"scan-work-at-the-bound.jpg", 2048, 1024, u""},
       {"scan-work-past-the-bound.jpg", 2048, 1024, msg::kJpegDataTooShort},
   };

@@ -5,6 +5,7 @@
 
 #include "platform/core/strings.h"
 #include "platform/graphics/bitmap.h"
+#include "platform/graphics/graphics_messages.h"
 #include "platform/graphics/jpeg/jpeg_image.h"
 #include "tests/platform/graphics/graphics_testing.h"
 #include "tests/platform/graphics/jpeg_testing.h"
@@ -148,6 +149,49 @@ TEST(InteropJpeg, ProgressiveFilesOfTheToolsReadAsDjpegReadsThem) {
     const TBitmap theirs = vltest::ToolPixels("djpeg -pnm " + vltest::Quote(f.path));
     EXPECT_GT(uint64_t(theirs.Width()) * uint64_t(theirs.Height()), uint64_t(1) << 20);
     EXPECT_TRUE(vltest::NearBitmap(ours.Bitmap(), theirs, 0));
+  }
+}
+
+// Flat white pages of 2048 x 2048 pixels as the tools code them take the fewest bits a block:
+// about two with optimised Huffman tables, baseline or progressive, and three with cjpeg's
+// progressive grey. Each reads as djpeg reads it. Arithmetic coding takes far less (a
+// progressive colour page about one bit a block, a sequential one a hundredth): those claim more
+// pixels than their data may, at three bits a block, and are refused before anything is decoded.
+TEST(InteropJpeg, FlatPagesOfTheToolsReadAsDjpegReadsThemOrAreRefusedWhole) {
+  REQUIRE_TOOL("convert");
+  REQUIRE_TOOL("cjpeg");
+  REQUIRE_TOOL("djpeg");
+  vltest::TempDir dir;
+  const std::string colour = vltest::Quote(dir.file("page.ppm")), grey = vltest::Quote(dir.file("page.pgm"));
+  ASSERT_EQ(vltest::Run("convert -size 2048x2048 xc:white " + colour).status, 0);
+  ASSERT_EQ(vltest::Run("convert -size 2048x2048 xc:white -colorspace gray " + grey).status, 0);
+  const struct {
+    const char* options;
+    const std::string* source;
+    bool reads;
+  } cases[] = {
+      {"-optimize", &colour, true},
+      {"-optimize", &grey, true},
+      {"-progressive", &colour, true},
+      {"-progressive", &grey, true},
+      {"-progressive -arithmetic", &grey, true},
+      {"-progressive -arithmetic", &colour, false},
+      {"-arithmetic", &colour, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.options) + (c.source == &grey ? " grey" : " colour"));
+    const std::string out = dir.file("out.jpg");
+    ASSERT_EQ(vltest::Run(std::string("cjpeg ") + c.options + " -outfile " + vltest::Quote(out) + " " + *c.source).status, 0);
+    TJPEGImage ours = OurRead(out);
+    EXPECT_EQ(ours.Width(), 2048);
+    try {
+      const TBitmap& pixels = ours.Bitmap();
+      EXPECT_TRUE(c.reads);
+      EXPECT_TRUE(vltest::NearBitmap(pixels, vltest::ToolPixels("djpeg -pnm " + vltest::Quote(out)), 0));
+    } catch (const EJPEG& e) {
+      EXPECT_FALSE(c.reads);
+      EXPECT_EQ(e.Message(), msg::kJpegDataTooShort);
+    }
   }
 }
 

@@ -345,7 +345,7 @@ Bytes WithFrameSize(Bytes bytes, uint16_t width, uint16_t height) {
 }
 
 // Small files whose frame claims 16384 x 16384 pixels (decoded, 805 MB and two seconds): their
-// scan data, at one bit for each 8 x 8 block at least, cannot reach half of that.
+// scan data, at three bits for each 8 x 8 block, cannot reach half of that.
 TEST(JpegImage, SmallFilesThatClaimAHugeImageAreRefusedBeforeDecoding) {
   const TBitmap picture = vltest::SmoothBitmap(64, 64);
   const struct {
@@ -370,8 +370,8 @@ TEST(JpegImage, SmallFilesThatClaimAHugeImageAreRefusedBeforeDecoding) {
   }
 }
 
-// A grey frame of 2048 x 1024 pixels has 32,768 blocks of 64 pixels; at one bit a block, it
-// needs 2,048 bytes of scan data to reach half of them (1,048,576 pixels). Up to 2^20 pixels a
+// A grey frame of 2048 x 1024 pixels has 32,768 blocks of 64 pixels; at three bits a block, it
+// needs 6,144 bytes of scan data to reach half of them (1,048,576 pixels). Up to 2^20 pixels a
 // frame is decoded whatever its data.
 TEST(JpegImage, ScanDataMustBeAbleToReachHalfOfALargeImage) {
   const Bytes grey = Encode(vltest::SmoothBitmap(8, 8), 90, true);
@@ -383,7 +383,7 @@ TEST(JpegImage, ScanDataMustBeAbleToReachHalfOfALargeImage) {
     size_t scanBytes;  // everything after the scan header
     bool decoded;
   } cases[] = {
-      {2048, 1024, 2047, false}, {2048, 1024, 2048, true}, {1024, 1024, 1, true}, {1025, 1024, 1, false},
+      {2048, 1024, 6143, false}, {2048, 1024, 6144, true}, {2048, 1024, 2048, false}, {1024, 1024, 1, true}, {1025, 1024, 1, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.width << " x " << c.height << ", " << c.scanBytes << " bytes");
