@@ -9,6 +9,10 @@
 // data early) may add up to kUnbackedPixels per file. Past a cap the read fails with the text of
 // a refusal for the caps, past the pixels its data can give with "Invalid file.", before the
 // frame is allocated.
+//
+// The four reads share one walk over the blocks (gif::WalkBlocks), each with a visitor that says
+// what it does with an extension and with an image, and one reading of an image block: its
+// descriptor, local table, size check, data and claim against the data.
 #include <algorithm>
 #include <cstring>
 
@@ -149,14 +153,108 @@ ScreenHeader ReadHeader(ByteReader& in) {
 // The depth a colour resolution (or table size field) of 0..7 gives.
 constexpr TGIFColourDepth DepthOfField(int d) { return d == 0 ? gcd1bit : d <= 3 ? gcd4bit : gcd8bit; }
 
+// The blocks after the screen descriptor and its global table, in order, each handed to the
+// visitor once: visitor.Extension(label, in) after an extension's label reads or skips the rest
+// of it; visitor.Image(in) after an image's introducer reads or skips the image, and answers
+// false to end the walk. The walk ends at the trailer or at the end of the data, and quietly
+// where the data ends inside a block: what the visitor took before stands. Any other byte
+// between blocks is passed over. Each block is read once, so a walk costs the length of the data
+// whatever the blocks claim.
+template <class Visitor>
+void WalkBlocks(ByteReader& in, Visitor& visitor) {
+  try {
+    while (!in.eof()) {
+      const uint8_t introducer = in.u8();
+      if (introducer == kTrailer) return;
+      if (introducer == kExtensionIntroducer) {
+        visitor.Extension(in.u8(), in);
+      } else if (introducer == kImageIntroducer) {
+        if (!visitor.Image(in)) return;
+      }
+    }
+  } catch (const ByteReader::EndOfData&) {
+  }
+}
+
+// The fields of an image descriptor, after the image's introducer.
+struct ImageDescriptor {
+  uint16_t left = 0, top = 0;
+  int width = 0, height = 0;
+  bool interlaced = false;
+  bool hasTable = false;
+  int tableField = 0;  // the size field of the packed byte, also without a local table
+};
+
+ImageDescriptor ReadImageDescriptor(ByteReader& in) {
+  ImageDescriptor d;
+  d.left = in.u16le();
+  d.top = in.u16le();
+  d.width = in.u16le();
+  d.height = in.u16le();
+  const uint8_t packed = in.u8();
+  d.interlaced = packed & kInterlaceFlag;
+  d.hasTable = packed & kLocalTableFlag;
+  d.tableField = packed & 7;
+  return d;
+}
+
+// The local colour table the descriptor announces, into table (skipped without one); a table
+// longer than the data left fails "Invalid file.".
+void ReadLocalTable(ByteReader& in, const ImageDescriptor& d, TColourMap* table) {
+  if (!d.hasTable) return;
+  CheckTableFits(in, d.tableField);
+  if (table) {
+    ReadColourTable(in, d.tableField, *table);
+  } else {
+    in.skip(TableBytes(d.tableField));
+  }
+}
+
+// The image's size against the caps, before anything of that size exists.
+void CheckImageSize(const ImageDescriptor& d) {
+  enforce<EInvalidGraphic>(ImageSizeAllowed(d.width, d.height), msg::kImageTooLarge);
+}
+
+// Pixels for the image, of format pf, their palette the first entries of the table it draws
+// from (size field sizeField); no data yet.
+PendingPixels NewPixels(const ImageDescriptor& d, TPixelFormat pf, const TColourMap& table, int sizeField) {
+  PendingPixels pixels;
+  pixels.width = d.width;
+  pixels.height = d.height;
+  pixels.format = pf;
+  pixels.interlaced = d.interlaced;
+  pixels.palette.resize(size_t(PaletteSizeOf(pf)));
+  const int entries = std::min(SizeFieldEntries(sizeField), PaletteSizeOf(pf));
+  for (int i = 0; i < entries; ++i) pixels.palette[size_t(i)] = ColorToQuad(table[size_t(i)]);
+  return pixels;
+}
+
+// The image data: the minimum code size (into codeSize as the file gives it, and then into the
+// pixels once it is within 2..11, else "Invalid file.") and the sub-blocks joined, as far as the
+// data goes.
+void ReadImageData(ByteReader& in, uint8_t& codeSize, PendingPixels& pixels) {
+  codeSize = in.u8();
+  pixels.codeSize = codeSize;
+  enforce<EInvalidGraphic>(codeSize >= kMinLZWCodeSize && codeSize <= kMaxLZWCodeSize, msg::kGifInvalidFile);
+  JoinSubBlocks(in, pixels.data);
+}
+
+// The pixels an image claims beyond what its data can decode to, added to `unbacked` (what the
+// file has used so far), which must stay within kUnbackedPixels ("Invalid file.").
+void ChargeUnbacked(const PendingPixels& pixels, uint64_t& unbacked) {
+  const uint64_t claimed = uint64_t(pixels.width) * uint64_t(pixels.height);
+  const uint64_t backed = MaxDecodedIndices(pixels.data.size(), pixels.codeSize);
+  if (claimed > backed) unbacked += claimed - backed;
+  enforce<EInvalidGraphic>(unbacked <= kUnbackedPixels, msg::kGifInvalidFile);
+}
+
 }  // namespace gif
 
 // The whole-file read, with the state it keeps between blocks.
 struct GIFReader {
-  GIFReader(TvlGIFImage& image, ByteReader& in) : image(image), in(in) {}
+  explicit GIFReader(TvlGIFImage& image) : image(image) {}
 
   TvlGIFImage& image;
-  ByteReader& in;
   int depthField = 0;  // D: only grows while a file is read
   gif::GraphicControl pending;
   uint64_t decodedBytes = 0;
@@ -164,23 +262,20 @@ struct GIFReader {
   uint64_t unbackedPixels = 0;
 
   // An image block after its introducer; false when too little is left to hold one.
-  bool ReadImage() {
+  bool Image(ByteReader& in) {
     if (in.remaining() < gif::kImageDescriptorSize) return false;
     auto owned = std::make_unique<TGIFFrame>();
     TGIFFrame& frame = *owned;
     image.FGIFImageList->Add(std::move(owned));
     pending.ApplyTo(frame);
     pending = gif::GraphicControl{};
-    frame.ImageLeft = in.u16le();
-    frame.ImageTop = in.u16le();
-    const int width = in.u16le();
-    const int height = in.u16le();
-    const uint8_t packed = in.u8();
-    frame.Interlaced = packed & gif::kInterlaceFlag;
-    frame.LCTSize = packed & 7;
-    if (packed & gif::kLocalTableFlag) {
-      gif::CheckTableFits(in, frame.LCTSize);
-      gif::ReadColourTable(in, frame.LCTSize, frame.LocalColourTable);
+    const gif::ImageDescriptor d = gif::ReadImageDescriptor(in);
+    frame.ImageLeft = d.left;
+    frame.ImageTop = d.top;
+    frame.Interlaced = d.interlaced;
+    frame.LCTSize = uint8_t(d.tableField);
+    if (d.hasTable) {
+      gif::ReadLocalTable(in, d, &frame.LocalColourTable);
       frame.HasLCT = true;
       depthField = std::max<int>(depthField, frame.LCTSize);
     }
@@ -190,8 +285,8 @@ struct GIFReader {
     const TPixelFormat pf = PixelFormatOf(depth);
 
     // Sizes are checked before anything of the frame's size exists.
-    enforce<EInvalidGraphic>(ImageSizeAllowed(width, height), msg::kImageTooLarge);
-    decodedBytes += uint64_t(RowStride(width, pf)) * uint64_t(height);
+    gif::CheckImageSize(d);
+    decodedBytes += uint64_t(RowStride(d.width, pf)) * uint64_t(d.height);
     enforce<EInvalidGraphic>(decodedBytes <= MaxDecodedBytes(), msg::kImageTooLarge);
     // A frame's own objects cost about 2 KB (its local table, the palette its pixels will take)
     // whatever its size, and a frame can take 13 bytes of file: the frames of a file together are
@@ -199,55 +294,22 @@ struct GIFReader {
     frameBytes += sizeof(TGIFFrame) + sizeof(gif::PendingPixels) + uint64_t(PaletteSizeOf(pf)) * sizeof(TRGBQuad);
     enforce<EInvalidGraphic>(frameBytes <= MaxDecodedBytes(), msg::kImageTooLarge);
 
-    auto pixels = std::make_unique<gif::PendingPixels>();
-    pixels->width = width;
-    pixels->height = height;
-    pixels->format = pf;
-    pixels->interlaced = frame.Interlaced;
-    pixels->palette.resize(size_t(PaletteSizeOf(pf)));
-    const TColourMap& table = image.FrameTable(frame);
-    const int entries = std::min(SizeFieldEntries(image.FrameTableSizeField(frame)), PaletteSizeOf(pf));
-    for (int i = 0; i < entries; ++i) pixels->palette[size_t(i)] = ColorToQuad(table[size_t(i)]);
-    if (!in.eof()) {
-      frame.CodeSize = in.u8();
-      pixels->codeSize = frame.CodeSize;
-      enforce<EInvalidGraphic>(frame.CodeSize >= gif::kMinLZWCodeSize && frame.CodeSize <= gif::kMaxLZWCodeSize,
-                               msg::kGifInvalidFile);
-      gif::JoinSubBlocks(in, pixels->data);
-    }
-    const uint64_t claimed = uint64_t(width) * uint64_t(height);
-    const uint64_t backed = gif::MaxDecodedIndices(pixels->data.size(), pixels->codeSize);
-    if (claimed > backed) unbackedPixels += claimed - backed;
-    enforce<EInvalidGraphic>(unbackedPixels <= gif::kUnbackedPixels, msg::kGifInvalidFile);
+    auto pixels = std::make_unique<gif::PendingPixels>(
+        gif::NewPixels(d, pf, image.FrameTable(frame), image.FrameTableSizeField(frame)));
+    // A file that ends after the descriptor gives a frame without data.
+    if (!in.eof()) gif::ReadImageData(in, frame.CodeSize, *pixels);
+    gif::ChargeUnbacked(*pixels, unbackedPixels);
     frame.FPending = std::move(pixels);
     return true;
   }
 
-  void ReadExtension() {
-    const uint8_t label = in.u8();
+  void Extension(uint8_t label, ByteReader& in) {
     if (label == gif::kGraphicControlLabel) {
       pending.Read(in);
     } else if (label == gif::kApplicationLabel) {
       if (gif::ReadApplicationExtension(in, image.LoopCount)) image.HideLoopCount = false;
     } else {
       gif::SkipSubBlocks(in);
-    }
-  }
-
-  void ReadBlocks() {
-    try {
-      while (!in.eof()) {
-        const uint8_t introducer = in.u8();
-        if (introducer == gif::kTrailer) return;
-        if (introducer == gif::kExtensionIntroducer) {
-          ReadExtension();
-        } else if (introducer == gif::kImageIntroducer) {
-          if (!ReadImage()) return;
-        }
-        // Any other byte is passed over.
-      }
-    } catch (const ByteReader::EndOfData&) {
-      // The data ends inside a block: what was read before stands.
     }
   }
 };
@@ -262,7 +324,7 @@ void TvlGIFImage::LoadFromStream(TStream& stream) {
     const gif::ScreenHeader header = gif::ReadHeader(in);
     // A file without a loop extension plays once, and is written back so.
     HideLoopCount = true;
-    GIFReader reader(*this, in);
+    GIFReader reader(*this);
     reader.depthField = header.colourResolution;
     FHasGCT = header.globalSizeField >= 0;
     if (FHasGCT) {
@@ -271,7 +333,7 @@ void TvlGIFImage::LoadFromStream(TStream& stream) {
       gif::ReadColourTable(in, FGCTSize, FGlobalColourTable);
     }
     BackgroundColour = header.background;
-    reader.ReadBlocks();
+    gif::WalkBlocks(in, reader);
   } catch (...) {
     bytes.finish(in.pos());
     throw;
@@ -281,29 +343,30 @@ void TvlGIFImage::LoadFromStream(TStream& stream) {
 
 namespace {
 
-// The block walk of the two probes: calls onImage at each image descriptor (after its
-// introducer) until it answers false.
+// The walk of the two probes: a graphic control extension is passed over as the 6 bytes after
+// its label, an application extension read for the loop count (and refused as the reader refuses
+// it), any other skipped; each image goes to onImage.
 template <class OnImage>
-void WalkBlocks(ByteReader& in, uint16_t& loopCount, OnImage onImage) {
-  try {
-    while (!in.eof()) {
-      const uint8_t introducer = in.u8();
-      if (introducer == gif::kTrailer) return;
-      if (introducer == gif::kExtensionIntroducer) {
-        const uint8_t label = in.u8();
-        if (label == gif::kGraphicControlLabel) {
-          in.skipUpTo(6);
-        } else if (label == gif::kApplicationLabel) {
-          gif::ReadApplicationExtension(in, loopCount);
-        } else {
-          gif::SkipSubBlocks(in);
-        }
-      } else if (introducer == gif::kImageIntroducer) {
-        if (!onImage()) return;
-      }
+struct ProbeVisitor {
+  uint16_t& loopCount;
+  OnImage onImage;
+
+  void Extension(uint8_t label, ByteReader& in) {
+    if (label == gif::kGraphicControlLabel) {
+      in.skipUpTo(6);
+    } else if (label == gif::kApplicationLabel) {
+      gif::ReadApplicationExtension(in, loopCount);
+    } else {
+      gif::SkipSubBlocks(in);
     }
-  } catch (const ByteReader::EndOfData&) {
   }
+  bool Image(ByteReader& in) { return onImage(in); }
+};
+
+template <class OnImage>
+void ProbeBlocks(ByteReader& in, uint16_t& loopCount, OnImage onImage) {
+  ProbeVisitor<OnImage> visitor{loopCount, std::move(onImage)};
+  gif::WalkBlocks(in, visitor);
 }
 
 gif::ScreenHeader ReadHeaderSkippingTable(ByteReader& in) {
@@ -319,17 +382,12 @@ int TvlGIFImage::ImageCountFromStream(TStream& stream) {
   ByteReader in = ByteReader::Quiet(bytes.span());
   int count = 0;
   ReadHeaderSkippingTable(in);
-  WalkBlocks(in, LoopCount, [&] {
-    if (in.remaining() < gif::kImageDescriptorSize) return false;
+  ProbeBlocks(in, LoopCount, [&](ByteReader& block) {
+    if (block.remaining() < gif::kImageDescriptorSize) return false;
     ++count;
-    in.skip(8);
-    const uint8_t packed = in.u8();
-    if (packed & gif::kLocalTableFlag) {
-      gif::CheckTableFits(in, packed & 7);
-      in.skip(gif::TableBytes(packed & 7));
-    }
-    in.skipUpTo(1);  // minimum code size
-    gif::SkipSubBlocks(in);
+    gif::ReadLocalTable(block, gif::ReadImageDescriptor(block), nullptr);
+    block.skipUpTo(1);  // minimum code size
+    gif::SkipSubBlocks(block);
     return true;
   });
   bytes.finish(in.pos());
@@ -347,10 +405,11 @@ void TvlGIFImage::GetDimensionsFromStream(TStream& stream, uint16_t& width, uint
   StreamBytes bytes(stream);
   ByteReader in = ByteReader::Quiet(bytes.span());
   ReadHeaderSkippingTable(in);
-  WalkBlocks(in, LoopCount, [&] {
-    in.skipUpTo(4);
-    const uint16_t w = in.u16le();
-    height = in.u16le();
+  // Only the size is wanted: the descriptor's packed byte may be missing.
+  ProbeBlocks(in, LoopCount, [&](ByteReader& block) {
+    block.skipUpTo(4);
+    const uint16_t w = block.u16le();
+    height = block.u16le();
     width = w;
     return false;
   });
@@ -375,60 +434,51 @@ struct FrameRead {
   GraphicControl control;
 };
 
-// Reads the blocks after the screen descriptor up to the first image, which is decoded with the
-// table given (a local table replaces it) into pixels of the depth the colour resolution and the
-// tables give.
-void ReadFirstImage(ByteReader& in, int depthField, int sizeField, TColourMap& table, FrameRead& out) {
-  try {
-    while (!in.eof()) {
-      const uint8_t introducer = in.u8();
-      if (introducer == kTrailer) return;
-      if (introducer == kExtensionIntroducer) {
-        if (in.u8() == kGraphicControlLabel) {
-          out.control.Read(in);
-          out.haveControl = true;
-        } else {
-          SkipSubBlocks(in);
-        }
-        continue;
-      }
-      if (introducer != kImageIntroducer) continue;
-      const uint16_t left = in.u16le();
-      const uint16_t top = in.u16le();
-      const int width = in.u16le();
-      const int height = in.u16le();
-      const uint8_t packed = in.u8();
-      if (packed & kLocalTableFlag) {
-        sizeField = packed & 7;
-        CheckTableFits(in, sizeField);
-        ReadColourTable(in, sizeField, table);
-        // The pixels must hold every index of the table they draw from.
-        depthField = std::max(depthField, sizeField);
-      }
-      enforce<EInvalidGraphic>(ImageSizeAllowed(width, height), msg::kImageTooLarge);
-      PendingPixels pixels;
-      pixels.width = width;
-      pixels.height = height;
-      pixels.format = PixelFormatOf(DepthOfField(depthField));
-      pixels.interlaced = packed & kInterlaceFlag;
-      pixels.palette.resize(size_t(PaletteSizeOf(pixels.format)));
-      const int entries = std::min(SizeFieldEntries(sizeField), PaletteSizeOf(pixels.format));
-      for (int i = 0; i < entries; ++i) pixels.palette[size_t(i)] = ColorToQuad(table[size_t(i)]);
-      pixels.codeSize = in.u8();
-      enforce<EInvalidGraphic>(pixels.codeSize >= kMinLZWCodeSize && pixels.codeSize <= kMaxLZWCodeSize,
-                               msg::kGifInvalidFile);
-      JoinSubBlocks(in, pixels.data);
-      const uint64_t backed = MaxDecodedIndices(pixels.data.size(), pixels.codeSize);
-      enforce<EInvalidGraphic>(uint64_t(width) * uint64_t(height) <= backed + kUnbackedPixels, msg::kGifInvalidFile);
-      out.pixels = DecodePending(pixels);
-      out.left = left;
-      out.top = top;
-      out.interlaced = pixels.interlaced;
-      out.found = true;
-      return;
+// The walk up to the first image, which is decoded with the table given (a local table replaces
+// it) into pixels of the depth the colour resolution and the tables give. Graphic control
+// extensions are read (the last one before the image stands), any other extension skipped.
+struct FirstImageVisitor {
+  int depthField;
+  int sizeField;
+  TColourMap& table;
+  FrameRead& out;
+
+  void Extension(uint8_t label, ByteReader& in) {
+    if (label == kGraphicControlLabel) {
+      out.control.Read(in);
+      out.haveControl = true;
+    } else {
+      SkipSubBlocks(in);
     }
-  } catch (const ByteReader::EndOfData&) {
   }
+
+  bool Image(ByteReader& in) {
+    const ImageDescriptor d = ReadImageDescriptor(in);
+    if (d.hasTable) {
+      sizeField = d.tableField;
+      ReadLocalTable(in, d, &table);
+      // The pixels must hold every index of the table they draw from.
+      depthField = std::max(depthField, sizeField);
+    }
+    CheckImageSize(d);
+    PendingPixels pixels = NewPixels(d, PixelFormatOf(DepthOfField(depthField)), table, sizeField);
+    // Data that ends before the minimum code size leaves no image.
+    uint8_t codeSize = 0;
+    ReadImageData(in, codeSize, pixels);
+    uint64_t unbacked = 0;
+    ChargeUnbacked(pixels, unbacked);
+    out.pixels = DecodePending(pixels);
+    out.left = d.left;
+    out.top = d.top;
+    out.interlaced = d.interlaced;
+    out.found = true;
+    return false;
+  }
+};
+
+void ReadFirstImage(ByteReader& in, int depthField, int sizeField, TColourMap& table, FrameRead& out) {
+  FirstImageVisitor visitor{depthField, sizeField, table, out};
+  WalkBlocks(in, visitor);
 }
 
 }  // namespace gif

@@ -302,6 +302,79 @@ TEST(GifReader, LoadFrameReadsTheFirstImageIntoAFrame) {
   EXPECT_EQ(ErrorOf([&] { gif.LoadFrameFromStream(s2, 1); }), msg::kGifFrameIndexOutOfRange);
 }
 
+TEST(GifReader, EachReadTakesOddBlocksItsOwnWay) {
+  // The whole read, the count, the size probe and the frame read on one file each. The size
+  // probe needs only the 8 bytes of position and size; the count passes over code size and data
+  // unchecked; the frame read skips every application extension and reads no image whose data
+  // ends before its minimum code size.
+  const struct {
+    const char* name;
+    std::vector<uint8_t> bytes;
+    const char16_t* loadError;
+    int frames;
+    const char16_t* probeError;  // of the count and the size probe alike
+    int count;
+    uint16_t width, height;
+    const char16_t* frameError;
+    int frameWidth;  // of the frame read into, 0 when it stays empty
+  } cases[] = {
+      {"application block of 10 bytes first",
+       [] {
+         GifBytes g;
+         g.Screen(2, 2, 1, kFour, 1).Extension(0xFF, {std::vector<uint8_t>(10, 'A')});
+         return TwoByTwo(g).Trailer().bytes();
+       }(),
+       msg::kGifUndefinedAppExtension, 0, msg::kGifUndefinedAppExtension, 0, 0, 0, u"", 2},
+      {"8 bytes after the introducer", GifBytes().Screen(2, 2, 1, kFour, 1).Byte(0x2C).U16(0).U16(0).U16(7).U16(5).bytes(),
+       u"", 0, u"", 0, 7, 5, u"", 0},
+      {"data ends before the code size",
+       GifBytes().Screen(2, 2, 1, kFour, 1).Byte(0x2C).U16(0).U16(0).U16(3).U16(2).Byte(0).bytes(), u"", 1, u"", 1, 3, 2, u"", 0},
+      {"code size 12", GifBytes().Screen(2, 2, 1, kFour, 1).Image(0, 0, 2, 2, 12, {0, 0, 0}).Trailer().bytes(),
+       msg::kGifInvalidFile, 1, u"", 1, 2, 2, msg::kGifInvalidFile, 0},
+      {"bytes between blocks",
+       [] {
+         GifBytes g;
+         g.Screen(2, 2, 1, kFour, 1).Byte(0).Byte(0x99);
+         return TwoByTwo(g).Byte(0x2D).Trailer().bytes();
+       }(),
+       u"", 1, u"", 1, 2, 2, u"", 2},
+  };
+  for (const auto& c : cases) {
+    TvlGIFImage gif;
+    EXPECT_EQ(ErrorOf([&] { vltest::LoadGif(gif, c.bytes); }), c.loadError) << c.name;
+    EXPECT_EQ(gif.Count(), c.frames) << c.name;
+    TvlGIFImage probe;
+    int count = -1;
+    EXPECT_EQ(ErrorOf([&] {
+                TMemoryStream s(c.bytes);
+                count = probe.ImageCountFromStream(s);
+              }),
+              c.probeError)
+        << c.name;
+    if (c.probeError[0] == 0) {
+      EXPECT_EQ(count, c.count) << c.name;
+    }
+    uint16_t w = 1, h = 1;
+    EXPECT_EQ(ErrorOf([&] {
+                TMemoryStream s(c.bytes);
+                probe.GetDimensionsFromStream(s, w, h);
+              }),
+              c.probeError)
+        << c.name;
+    EXPECT_EQ(w, c.width) << c.name;
+    EXPECT_EQ(h, c.height) << c.name;
+    TvlGIFImage target;
+    target.AddFrame(nullptr);
+    EXPECT_EQ(ErrorOf([&] {
+                TMemoryStream s(c.bytes);
+                target.LoadFrameFromStream(s, 0);
+              }),
+              c.frameError)
+        << c.name;
+    EXPECT_EQ(target.GIFImageList().GetImage(0).FrameWidth(), c.frameWidth) << c.name;
+  }
+}
+
 // Hostile files: each fails with its exact error or loads within bounds, and fast.
 TEST(GifReaderHostile, ClaimsBeyondTheCapsOrTheData) {
   const struct {
