@@ -202,17 +202,30 @@ std::vector<uint8_t> TvlGIFImage::FetchForLoad(const WideString& url) const {
   return std::move(fetched.Body.Bytes());
 }
 
+void TvlGIFImage::CopyReadValues(const TvlGIFImage& from) {
+  FHasGCT = from.FHasGCT;
+  FGlobalColourTable = from.FGlobalColourTable;
+  FGCTSize = from.FGCTSize;
+  FGIFColourDepth = from.FGIFColourDepth;
+  BackgroundColour = from.BackgroundColour;
+  LoopCount = from.LoopCount;
+  HideLoopCount = from.HideLoopCount;
+}
+
 void TvlGIFImage::LoadFromURL(const WideString& url) {
   TMemoryStream data(FetchForLoad(url));
-  // Read once aside first: data that is no GIF leaves this image as it was.
+  // Read aside, from the values this image holds (a file without a global table or a loop
+  // extension leaves them as they are), and taken only when the read succeeds: data that is no
+  // GIF leaves this image as it was.
+  TvlGIFImage trial;
+  trial.CopyReadValues(*this);
   try {
-    TvlGIFImage trial;
     trial.LoadFromStream(data);
   } catch (const Exception&) {
     throw EInvalidGraphic(msg::kGifRemoteURLFailure);
   }
-  data.SetPosition(0);
-  LoadFromStream(data);
+  CopyReadValues(trial);
+  FGIFImageList = std::move(trial.FGIFImageList);
 }
 
 void TvlGIFImage::LoadFrameFromURL(const WideString& url, int index) {

@@ -401,6 +401,9 @@ class TvlGIFImage : public TGraphic {
   void ResizeOneFrame(int index, int newWidth, int newHeight, double fx, double fy);
   void RotateOneFrame(int index, float angle);
   std::vector<uint8_t> FetchForLoad(const WideString& url) const;
+  // The values a read sets, or leaves as they are where the file does not set them: the global
+  // table, its size and whether there is one, the depth, the background and the loop settings.
+  void CopyReadValues(const TvlGIFImage& from);
   // The frame's canvas with the drawing settings, the pen and brush colours put into its table.
   TCanvas& PrepareCanvas(int index);
   // The font text is drawn with.

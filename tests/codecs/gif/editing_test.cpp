@@ -258,5 +258,36 @@ TEST_F(GifEditingURL, LoadsAGifFromAnAddressAndRefusesAPage) {
   EXPECT_EQ(gif.Count(), 2);
 }
 
+TEST_F(GifEditingURL, ValuesTheFileDoesNotSetStayAndAFailureChangesNothing) {
+  // One 2 x 1 frame with a local table, no global table and no loop extension: as a read from a
+  // stream, the image keeps its global table and loop count and plays once.
+  vltest::GifBytes file;
+  file.Screen(2, 1, 1).Image(0, 0, 2, 1, 2, vltest::LiteralData({1, 0}, 2), {0x000000, 0xFF0000}, 0).Trailer();
+  web().Serve("plain.gif", file.bytes(), "image/gif");
+  web().Serve("page.html", vltest::BytesOf("<html>no</html>"), "text/html");
+  TvlGIFImage gif;
+  gif.AddFrame(nullptr);
+  gif.AddFrame(nullptr);
+  gif.SetHasGCT(true);
+  gif.SetGCTEntry(1, 0x00FF00);
+  gif.LoopCount = 5;
+  gif.HideLoopCount = false;
+  gif.BackgroundColour = 3;
+  EXPECT_EQ(Raised([&] { gif.LoadFromURL(W(web().url("http", "/files/page.html"))); }), msg::kGifRemoteURLFailure);
+  EXPECT_EQ(gif.Count(), 2);
+  EXPECT_TRUE(gif.HasGCT());
+  EXPECT_EQ(gif.LoopCount, 5);
+  EXPECT_FALSE(gif.HideLoopCount);
+  EXPECT_EQ(gif.BackgroundColour, 3);
+  gif.LoadFromURL(W(web().url("http", "/files/plain.gif")));
+  ASSERT_EQ(gif.Count(), 1);
+  EXPECT_EQ(Colours(gif.GIFImageList().GetImage(0).Bitmap()), (std::vector<TColor>{RGBColor(255, 0, 0), clBlack}));
+  EXPECT_FALSE(gif.HasGCT());
+  EXPECT_EQ(gif.GetGCTEntry(1), TColor(0x00FF00));
+  EXPECT_EQ(gif.LoopCount, 5);
+  EXPECT_TRUE(gif.HideLoopCount);
+  EXPECT_EQ(gif.BackgroundColour, 0);
+}
+
 }  // namespace
 }  // namespace vl
