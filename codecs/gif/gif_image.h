@@ -89,7 +89,6 @@ class TGIFFrame : public TGraphic {
   // a disposal other than dmUnspecified.
   TGIFVersion GIFVersion() const;
   uint16_t NumLCTEntries() const { return HasLCT ? uint16_t(2u << LCTSize) : 0; }
-  TColor GetLCTEntry(uint8_t index) const { return LocalColourTable[index]; }
   // Stores the entry; with a local table the bitmap's palette follows (pixel indices kept).
   void SetLCTEntry(uint8_t index, TColor value);
 
@@ -207,7 +206,6 @@ class TvlGIFImage : public TGraphic {
   uint16_t ScreenWidth() const;
   uint16_t ScreenHeight() const;
   void SetScreenWidth(uint16_t value) { FScreenWidth = value; }
-  void SetScreenHeight(uint16_t value) { FScreenHeight = value; }
 
   // 87a without frames or when no frame needs a graphic control extension, else 89a.
   TGIFVersion GIFVersion() const;
@@ -259,14 +257,11 @@ class TvlGIFImage : public TGraphic {
   void LoadFromStream(TStream& stream) override;
   // The number of images, without decoding; sets LoopCount when the file has a loop extension.
   int ImageCountFromStream(TStream& stream);
-  int ImageCountFromFile(const WideString& fileName);
   // The size of the first image (not of the logical screen); 0 x 0 without images.
   void GetDimensionsFromStream(TStream& stream, uint16_t& width, uint16_t& height);
-  void GetDimensionsFromFile(const WideString& fileName, uint16_t& width, uint16_t& height);
   // The first image of a GIF into frame `index`, brought to this image's depth.
   // EInvalidGraphic "Frame index out of range." outside the frames.
   void LoadFrameFromStream(TStream& stream, int index);
-  void LoadFrameFromFile(const WideString& fileName, int index);
 
   // ---- Writing (writer.cpp) --------------------------------------------------------------------
   // Writes every frame of non-zero size; without a global table the first frame without a local

@@ -56,11 +56,6 @@ class TGIFOutput {
 
   TGIFOutput() = default;
 
-  // Initial code width (3, 5 or 9 for 1-, 4- and 8-bit pixels); the minimum code size written is
-  // one less.
-  uint8_t CodeSize() const { return FCodeSize; }
-  uint16_t ClearCode() const { return FClear; }
-  uint16_t EndCode() const { return FEnd; }
   bool UseLZW = true;
 
   // Hands to `put`: the minimum code size byte, the data in sub-blocks of at most 254 bytes and
@@ -75,6 +70,8 @@ class TGIFOutput {
   void EncodeUncompressed(gif::IndexRows& rows, gif::BitPacker& packer);
 
   THashTable NewHashTable;
+  // Initial code width (3, 5 or 9 for 1-, 4- and 8-bit pixels); the minimum code size written is
+  // one less.
   uint8_t FCodeSize = 0;
   uint16_t FClear = 0;
   uint16_t FEnd = 0;

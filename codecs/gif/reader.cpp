@@ -394,11 +394,6 @@ int TvlGIFImage::ImageCountFromStream(TStream& stream) {
   return count;
 }
 
-int TvlGIFImage::ImageCountFromFile(const WideString& fileName) {
-  TFileStream file(fileName, fmOpenRead | fmShareDenyWrite);
-  return ImageCountFromStream(file);
-}
-
 void TvlGIFImage::GetDimensionsFromStream(TStream& stream, uint16_t& width, uint16_t& height) {
   width = 0;
   height = 0;
@@ -414,11 +409,6 @@ void TvlGIFImage::GetDimensionsFromStream(TStream& stream, uint16_t& width, uint
     return false;
   });
   bytes.finish(in.pos());
-}
-
-void TvlGIFImage::GetDimensionsFromFile(const WideString& fileName, uint16_t& width, uint16_t& height) {
-  TFileStream file(fileName, fmOpenRead | fmShareDenyWrite);
-  GetDimensionsFromStream(file, width, height);
 }
 
 namespace gif {
@@ -526,12 +516,6 @@ void TvlGIFImage::LoadFrameFromStream(TStream& stream, int index) {
   }
   if (read.haveControl) read.control.ApplyTo(frame);
   bytes.finish(in.pos());
-}
-
-void TvlGIFImage::LoadFrameFromFile(const WideString& fileName, int index) {
-  enforce<EInvalidGraphic>(index >= 0 && index < Count(), msg::kGifFrameIndexOutOfRange);
-  TFileStream file(fileName, fmOpenRead | fmShareDenyWrite);
-  LoadFrameFromStream(file, index);
 }
 
 }  // namespace vl
