@@ -26,16 +26,6 @@ TCanvas& TvlGIFImage::PrepareCanvas(int index) {
   return canvas;
 }
 
-void TvlGIFImage::DrawRectangle(int x1, int y1, int x2, int y2, int index) {
-  PrepareCanvas(index).Rectangle(x1, y1, x2, y2);
-}
-
-void TvlGIFImage::DrawLine(int x1, int y1, int x2, int y2, int index) {
-  TCanvas& canvas = PrepareCanvas(index);
-  canvas.MoveTo(x1, y1);
-  canvas.LineTo(x2, y2);
-}
-
 void TvlGIFImage::FillToBorder(int x, int y, TColor colour, int index) {
   PrepareCanvas(index).FloodFill(x, y, colour, fsBorder);
 }

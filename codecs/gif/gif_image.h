@@ -351,8 +351,6 @@ class TvlGIFImage : public TGraphic {
                   TMergePaletteOptions paletteOption, bool reverse);
   // Drawing on a frame's canvas with PenColour, PenThickness, PenStyle, BrushColour and
   // BrushStyle (editing_draw.cpp); shapes follow the canvas's rules (platform/graphics/canvas.h).
-  void DrawRectangle(int x1, int y1, int x2, int y2, int index);
-  void DrawLine(int x1, int y1, int x2, int y2, int index);
   // Flood fill from (x, y): up to pixels of the border colour, or over the colour found there.
   void FillToBorder(int x, int y, TColor colour, int index);
   void FloodFill(int x, int y, int index);

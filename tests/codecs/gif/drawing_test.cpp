@@ -22,35 +22,10 @@ void AddWhiteFrame(TvlGIFImage& gif) {
 
 TColor At(TvlGIFImage& gif, int x, int y) { return gif.GetPixel(x, y, 0); }
 
-TEST(GifDrawing, ALineLeavesOutItsEndAndItsColourTakesAFreeEntry) {
-  TvlGIFImage gif;
-  AddWhiteFrame(gif);
-  gif.PenColour = 0x0000FF;  // red, not in the table yet
-  gif.DrawLine(1, 1, 5, 1, 0);
-  for (int x = 0; x < 8; ++x) EXPECT_EQ(At(gif, x, 1), x >= 1 && x < 5 ? TColor(0x0000FF) : TColor(0xFFFFFF)) << x;
-  // The lowest index no pixel uses: black's, which no pixel shows.
-  EXPECT_EQ(gif.ColourIndex(0x0000FF, 0), 1);
-}
-
-TEST(GifDrawing, RectanglesFillWithTheBrushAndOutlineWithThePen) {
-  TvlGIFImage gif;
-  AddWhiteFrame(gif);
-  gif.PenColour = 0x000000;
-  gif.BrushColour = 0x00FF00;
-  gif.BrushStyle = bsSolid;
-  gif.DrawRectangle(1, 0, 5, 4, 0);  // [1, 5) x [0, 4)
-  EXPECT_EQ(At(gif, 0, 1), TColor(0xFFFFFF));
-  EXPECT_EQ(At(gif, 1, 1), TColor(0x000000));
-  EXPECT_EQ(At(gif, 2, 1), TColor(0x00FF00));
-  EXPECT_EQ(At(gif, 4, 1), TColor(0x000000));
-  EXPECT_EQ(At(gif, 5, 1), TColor(0xFFFFFF));
-}
-
 TEST(GifDrawing, FloodFillsOverAColourOrUpToABorder) {
   TvlGIFImage gif;
   AddWhiteFrame(gif);
-  gif.PenColour = 0x000000;
-  gif.DrawLine(3, 0, 3, 4, 0);  // a black wall at column 3
+  for (int y = 0; y < 4; ++y) gif.SetPixel(3, y, 0, 0x000000);  // a black wall at column 3
   gif.BrushColour = 0xFF0000;
   gif.BrushStyle = bsSolid;
   gif.FloodFill(0, 0, 0);
@@ -98,7 +73,7 @@ TEST(GifDrawing, TextIsDrawnInThePenColourAndMeasured) {
   EXPECT_GT(gif.TextWidth(u"Hi"), gif.TextWidth(u"H"));
   EXPECT_GT(gif.TextWidth(u"H"), 0);
   EXPECT_GT(gif.TextHeight(u"H\nH"), gif.TextHeight(u"H"));
-  for (auto call : {+[](TvlGIFImage& g) { g.DrawText(0, 0, 1, u"x"); }, +[](TvlGIFImage& g) { g.DrawLine(0, 0, 1, 1, -1); },
+  for (auto call : {+[](TvlGIFImage& g) { g.DrawText(0, 0, 1, u"x"); }, +[](TvlGIFImage& g) { g.FloodFill(0, 0, -1); },
                     +[](TvlGIFImage& g) { g.DrawPolygon(3); }}) {
     try {
       call(gif);
