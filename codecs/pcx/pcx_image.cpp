@@ -135,10 +135,7 @@ void TPCXImage::LoadFromStream(TStream& stream) {
   // results.
   read.PaletteSize = PaletteSize;
   read.ColourMap = ColourMap;
-  read.FReadWidth = FReadWidth;
-  read.FReadHeight = FReadHeight;
-  read.FReadXDPI = FReadXDPI;
-  read.FReadYDPI = FReadYDPI;
+  read.FRead = FRead;
   read.Decode(memory.Span());
   *this = std::move(read);
 }
@@ -341,10 +338,10 @@ void TPCXImage::GetDimensionsFromStream(TStream& stream) {
   enforce<EInvalidGraphic>(size_t(memory.Size()) > kPcxHeaderSize, msg::kPcxInvalid);
   ByteReader r(memory.Span().subspan(4, 12));
   const uint16_t xmin = r.u16le(), ymin = r.u16le(), xmax = r.u16le(), ymax = r.u16le();
-  FReadWidth = uint16_t(xmax - xmin + 1);
-  FReadHeight = uint16_t(ymax - ymin + 1);
-  FReadXDPI = r.u16le();
-  FReadYDPI = r.u16le();
+  FRead.Width = uint16_t(xmax - xmin + 1);
+  FRead.Height = uint16_t(ymax - ymin + 1);
+  FRead.XDPI = r.u16le();
+  FRead.YDPI = r.u16le();
 }
 
 void TPCXImage::GetDimensionsFromFile(const WideString& fileName) {

@@ -14,6 +14,14 @@
 
 namespace vl {
 
+// Size and resolution from the header, as GetDimensionsFromStream found them.
+struct TPCXDimensions {
+  uint16_t Width = 0;
+  uint16_t Height = 0;
+  uint16_t XDPI = 0;
+  uint16_t YDPI = 0;
+};
+
 class TPCXImage : public TBitmapGraphic<TBMPImage> {
  public:
   TPCXImage() = default;
@@ -62,10 +70,10 @@ class TPCXImage : public TBitmapGraphic<TBMPImage> {
   // Size and resolution from the header only.
   void GetDimensionsFromStream(TStream& stream);
   void GetDimensionsFromFile(const WideString& fileName);
-  uint16_t ReadWidth() const { return FReadWidth; }
-  uint16_t ReadHeight() const { return FReadHeight; }
-  uint16_t ReadXDPI() const { return FReadXDPI; }
-  uint16_t ReadYDPI() const { return FReadYDPI; }
+  uint16_t ReadWidth() const { return FRead.Width; }
+  uint16_t ReadHeight() const { return FRead.Height; }
+  uint16_t ReadXDPI() const { return FRead.XDPI; }
+  uint16_t ReadYDPI() const { return FRead.YDPI; }
 
 
  private:
@@ -74,7 +82,7 @@ class TPCXImage : public TBitmapGraphic<TBMPImage> {
   const TBitmap& Pixels() const { return FBorrowed ? *FBorrowed : FBitmap; }
 
   const TBitmap* FBorrowed = nullptr;  // the bitmap of AssignBorrowed
-  uint16_t FReadWidth = 0, FReadHeight = 0, FReadXDPI = 0, FReadYDPI = 0;
+  TPCXDimensions FRead;  // the probe's results, which a read keeps
 };
 
 // Appends the run-length code of n equal bytes v (n >= 1): a count byte 192 + k (k at most 63)

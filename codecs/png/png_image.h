@@ -88,7 +88,23 @@ struct TPNGCarriedChunks {
   }
 };
 
-class TvlPNGImage : public TBitmapGraphic<TBitmap> {
+// What the caller sets on the image, kept by a read whole: a setting added here reaches every
+// read without another line.
+struct TPNGSettings {
+  bool KeepXMP = false;  // the writer writes the XMP record (when it has values)
+  // The profile of the iCCP chunk is read only while this is set, and written only then.
+  bool KeepICCProfile = false;
+};
+
+// Size and resolution from IHDR and pHYs, as GetDimensionsFromStream found them.
+struct TPNGDimensions {
+  uint32_t Width = 0;
+  uint32_t Height = 0;
+  uint32_t XPixelsPerMetre = 0;
+  uint32_t YPixelsPerMetre = 0;
+};
+
+class TvlPNGImage : public TBitmapGraphic<TBitmap>, public TPNGSettings {
  public:
   TvlPNGImage();
   ~TvlPNGImage() override;
@@ -96,6 +112,10 @@ class TvlPNGImage : public TBitmapGraphic<TBitmap> {
   TvlPNGImage& operator=(const TvlPNGImage&) = delete;
 
   const char* ClassName() const override { return "TvlPNGImage"; }
+
+  // The settings as one value; each of them is also a field of the image (png.KeepXMP).
+  TPNGSettings& Settings() { return *this; }
+  const TPNGSettings& Settings() const { return *this; }
 
   // From a bitmap: its pixels (format, palette), and the image information reset (no
   // background, white background colour, no resolution, empty companion). From another PNG
@@ -149,10 +169,10 @@ class TvlPNGImage : public TBitmapGraphic<TBitmap> {
   // grey copy; False does nothing.
   void SetGreyscale(bool value);
 
-  uint32_t ReadWidth() const { return FReadWidth; }
-  uint32_t ReadHeight() const { return FReadHeight; }
-  uint32_t ReadXPixelsPerMetre() const { return FReadXPixelsPerMetre; }
-  uint32_t ReadYPixelsPerMetre() const { return FReadYPixelsPerMetre; }
+  uint32_t ReadWidth() const { return FRead.Width; }
+  uint32_t ReadHeight() const { return FRead.Height; }
+  uint32_t ReadXPixelsPerMetre() const { return FRead.XPixelsPerMetre; }
+  uint32_t ReadYPixelsPerMetre() const { return FRead.YPixelsPerMetre; }
 
   WideString TextTitle, TextAuthor, TextDescription, TextCopyright;
   TDateTime TextCreationTime = 0;
@@ -169,11 +189,9 @@ class TvlPNGImage : public TBitmapGraphic<TBitmap> {
 
   TExif Exif;
   TXMP XMP;
-  bool KeepXMP = false;  // the writer writes the XMP record (when it has values)
   // The profile of the iCCP chunk: read only while KeepICCProfile is set, and written only then,
   // when its colour space is the one the file's colour type needs (grey or RGB).
   TICCProfile ICCProfile;
-  bool KeepICCProfile = false;
   // What the reader found beside the fields, and the writer writes again (a read replaces it).
   // The colour chunks go out before the palette (sRGB not beside an iCCP chunk), the others after
   // the text fields.
@@ -224,10 +242,7 @@ class TvlPNGImage : public TBitmapGraphic<TBitmap> {
   uint8_t FFilterMethod = 0;
   uint8_t FInterlaceMethod = 0;
   TPNGColour FPNGColour = pc1BitBW;
-  uint32_t FReadWidth = 0;
-  uint32_t FReadHeight = 0;
-  uint32_t FReadXPixelsPerMetre = 0;
-  uint32_t FReadYPixelsPerMetre = 0;
+  TPNGDimensions FRead;  // the probe's results, which a read keeps
 };
 
 // The file SaveToStream writes, with the size of filtered image data above which it is compressed

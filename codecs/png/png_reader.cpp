@@ -596,14 +596,10 @@ void TPNGReader::PlaceRow(const uint8_t* row, uint32_t y, const Pass& pass, uint
 void TvlPNGImage::LoadFromStream(TStream& stream) {
   const StreamBytes bytes(stream);
   TvlPNGImage read;
-  // What a read does not set stays as it was: the writer's setting, the probe's results, and the
-  // records of a file without EXIF or XMP.
-  read.KeepXMP = KeepXMP;
-  read.KeepICCProfile = KeepICCProfile;
-  read.FReadWidth = FReadWidth;
-  read.FReadHeight = FReadHeight;
-  read.FReadXPixelsPerMetre = FReadXPixelsPerMetre;
-  read.FReadYPixelsPerMetre = FReadYPixelsPerMetre;
+  read.Settings() = Settings();
+  // What a read does not set stays as it was: the probe's results, and the records of a file
+  // without EXIF or XMP.
+  read.FRead = FRead;
   read.Exif = Exif;
   read.XMP = XMP;
   TPNGReader(read).Load(bytes.span());
@@ -611,7 +607,7 @@ void TvlPNGImage::LoadFromStream(TStream& stream) {
 }
 
 void TvlPNGImage::GetDimensionsFromStream(TStream& stream) {
-  FReadWidth = FReadHeight = FReadXPixelsPerMetre = FReadYPixelsPerMetre = 0;
+  FRead = {};
   const StreamBytes bytes(stream);
   const std::span<const uint8_t> data = bytes.span();
   png::CheckSignature(data);
@@ -623,14 +619,14 @@ void TvlPNGImage::GetDimensionsFromStream(TStream& stream) {
     if (chunk.Kind == ctIHDR) {
       enforce<EInvalidGraphic>(chunk.Data.size() >= 8, msg::kPngInvalid);
       ByteReader r(chunk.Data);
-      FReadWidth = r.u32be();
-      FReadHeight = r.u32be();
+      FRead.Width = r.u32be();
+      FRead.Height = r.u32be();
     } else if (chunk.Kind == ctpHYs && chunk.Data.size() == 9) {
       ByteReader r(chunk.Data);
       const uint32_t x = r.u32be(), y = r.u32be();
       const bool metres = r.u8() == 1;
-      FReadXPixelsPerMetre = metres ? x : 0;
-      FReadYPixelsPerMetre = metres ? y : 0;
+      FRead.XPixelsPerMetre = metres ? x : 0;
+      FRead.YPixelsPerMetre = metres ? y : 0;
     } else if (chunk.Kind == ctIEND) {
       return;
     }

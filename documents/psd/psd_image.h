@@ -38,10 +38,21 @@ enum TPSDMode : uint16_t {
 // The longest side a PSD file of version 1 has.
 inline constexpr uint32_t kMaxPSDSide = 30000;
 
-class TPSDImage : public TBitmapGraphic<TBMPImage> {
+// What the caller sets on the image, kept by a read whole: a setting added here reaches every
+// read without another line.
+struct TPSDSettings {
+  bool XMPPriority = true;  // after a read, the XMP record's IPTC Core values go into FileInfo
+  bool KeepXMP = true;      // the writer writes the XMP record
+};
+
+class TPSDImage : public TBitmapGraphic<TBMPImage>, public TPSDSettings {
  public:
   TPSDImage() = default;
   const char* ClassName() const override { return "TPSDImage"; }
+
+  // The settings as one value; each of them is also a field of the image (psd.XMPPriority).
+  TPSDSettings& Settings() { return *this; }
+  const TPSDSettings& Settings() const { return *this; }
 
   // The header of the last file read (the image's size is also the bitmap's). These hide the
   // graphic's size accessors, as the file's own names; the bitmap reports the decoded size.
@@ -59,8 +70,6 @@ class TPSDImage : public TBitmapGraphic<TBMPImage> {
   int32_t XDPI = 0;  // dots per inch, 0 when unknown
   int32_t YDPI = 0;
   bool WasCMYK = false;
-  bool XMPPriority = true;  // after a read, the XMP record's IPTC Core values go into FileInfo
-  bool KeepXMP = true;      // the writer writes the XMP record
 
   // From a bitmap: a copy of its pixels and palette. No source or an empty one: an empty bitmap.
   // Any other class: nothing.

@@ -234,10 +234,9 @@ TPSDImage::Layout TPSDImage::ReadUpToResources(std::span<const uint8_t> file) {
 
 void TPSDImage::LoadFromBytes(std::span<const uint8_t> file) {
   TPSDImage read;
-  // The reader's settings, and what a file may leave as it was: the colour table of a file that
-  // is not indexed. The records are emptied by the read itself.
-  read.XMPPriority = XMPPriority;
-  read.KeepXMP = KeepXMP;
+  read.Settings() = Settings();
+  // What a file may leave as it was: the colour table of a file that is not indexed. The records
+  // are emptied by the read itself.
   read.IndexedColors = IndexedColors;
   read.FileInfo = FileInfo;
   read.XMP = XMP;
