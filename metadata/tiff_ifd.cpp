@@ -14,6 +14,10 @@ void Ifd::NeedAll() const {
   if (!complete()) data_.fail();
 }
 
+void Ifd::NeedField(const IfdEntry& e) const {
+  if (e.fieldBytes < 4) data_.fail();
+}
+
 IfdEntry Ifd::Entry(uint32_t i) const {
   IfdEntry e;
   e.at = at_ + 2 + uint64_t(i) * kEntrySize;

@@ -44,6 +44,9 @@ class Ifd {
   bool complete() const { return held_ == count_; }
   // Raises the reader's EReadError unless every entry lies inside the data.
   void NeedAll() const;
+  // Raises the reader's EReadError unless the data holds the entry's whole value field: for a
+  // reader that takes each entry in turn and refuses the first one the data cuts short.
+  void NeedField(const IfdEntry& e) const;
 
   // Entry i: its tag, type and count must lie inside the data; its value field is what the
   // data holds of it (a reader of that field meets the end where the data ends).

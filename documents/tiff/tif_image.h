@@ -29,6 +29,7 @@
 namespace vl {
 
 namespace tiff {
+class IfdWalker;
 struct TIFDirectory;
 struct TIFEntry;
 class TIFFOutput;
@@ -46,7 +47,20 @@ inline constexpr uint8_t kPDFStripFlateRGB = 1;
 inline constexpr uint8_t kPDFStripFlateGrey1 = 2;
 inline constexpr uint8_t kPDFStripGroup4 = 4;
 
-class TTIFImage : public TGraphic {
+// What the caller sets on a page before a read, kept by the read whole: a setting added here
+// reaches every read without another line.
+struct TTIFSettings {
+  int32_t ImageNumber = 1;  // page to read, from 1
+  // The page keeps every entry of its directory, with the sub-directories and data blocks they
+  // point at, so that it can be written into another file whole.
+  bool KeepDirectory = false;
+  bool UseLZW = true;  // LZW strips are decoded only while true
+  bool KeepICCProfile = false;
+  bool XMPPriority = true;  // after a read, XMP values overwrite the IPTC record
+  bool KeepXMP = true;      // the writer writes the XMP packet
+};
+
+class TTIFImage : public TGraphic, public TTIFSettings {
  public:
   TTIFImage();
   ~TTIFImage() override;
@@ -109,9 +123,9 @@ class TTIFImage : public TGraphic {
   // of a big-endian file, else little-endian.
   void SaveToStream(TStream& stream) const override;
 
-  // Set before a read: the page keeps every entry of its directory, with the sub-directories
-  // and data blocks they point at, so that it can be written into another file whole.
-  bool KeepDirectory = false;
+  // The settings as one value; each of them is also a field of the page (page.ImageNumber).
+  TTIFSettings& Settings() { return *this; }
+  const TTIFSettings& Settings() const { return *this; }
   // True for a page read with KeepDirectory from a big-endian file: it is written in that order
   // where it decides, so that none of its data needs turning round.
   bool IsBigEndianCopy() const;
@@ -122,12 +136,7 @@ class TTIFImage : public TGraphic {
   int32_t XDPI = 0;  // resolution in dots per inch, 0 when unknown
   int32_t YDPI = 0;
   uint16_t Compression = 1;  // of the kept strips
-  int32_t ImageNumber = 1;   // page to read, from 1
   bool WasCMYK = false;      // the page read was Separated
-  bool UseLZW = true;        // LZW strips are decoded only while true
-  bool KeepICCProfile = false;
-  bool XMPPriority = true;   // after a read, XMP values overwrite the IPTC record
-  bool KeepXMP = true;       // the writer writes the XMP packet
   TTIFOrigFormat OrigFormat() const { return FOrigFormat; }
   TFileInfo FileInfo;
   TExif Exif;
@@ -176,9 +185,9 @@ class TTIFImage : public TGraphic {
   // The reader's steps (tif_reader.cpp).
   struct Tags;
   void ResetPage();
-  void ReadDirectory(ByteReader& r, bool bigEndian, uint64_t ifd, Tags& tags);
+  void ReadDirectory(const tiff::IfdWalker& walk, uint64_t ifd, Tags& tags);
   void ApplyDefaults(Tags& tags);
-  void GatherStrips(ByteReader& r, bool bigEndian, const Tags& tags);
+  void GatherStrips(const tiff::IfdWalker& walk, const Tags& tags);
   void ReadMetadata(TBEMemoryStream& file, bool bigEndian, uint64_t ifd, const Tags& tags);
   // A page is read into a new object, which replaces this one's page only when the whole read
   // succeeded.

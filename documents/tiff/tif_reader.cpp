@@ -1,12 +1,14 @@
 // Reading one page of a TIFF file into the page model: header, directory chain, tags, defaults,
 // the strips as they are, and the page's metadata.
 #include <cmath>
+#include <optional>
 
 #include "documents/tiff/ifd_walk.h"
 #include "documents/tiff/tif_directory.h"
 #include "documents/tiff/tif_image.h"
 #include "documents/tiff/tiff_messages.h"
 #include "documents/tiff/tiff_structures.h"
+#include "metadata/tiff_ifd.h"
 #include "metadata/iptc/app14_segment.h"
 #include "metadata/iptc/xmp_mirror.h"
 #include "platform/core/byte_reader.h"
@@ -35,54 +37,38 @@ struct TTIFImage::Tags {
 
 namespace {
 
-// One directory entry, with the position of its 4-byte value field.
-struct Entry {
-  uint16_t tag;
-  uint16_t type;
-  uint32_t count;
-  uint64_t field;
-};
-
-// Where the values of an entry are: in its value field when they fit four bytes, else at the
-// offset the field holds.
-uint64_t ValuePos(ByteReader& r, bool bigEndian, const Entry& e) {
-  if (uint64_t(e.count) * TypeSize(e.type) <= 4) return e.field;
-  r.seek(e.field);
-  return r.u32(bigEndian);
-}
-
 // A SHORT or LONG with count 1 from the value field.
-uint32_t SingleValue(ByteReader& r, bool bigEndian, const Entry& e, const char16_t* message) {
+uint32_t SingleValue(const IfdWalker& walk, const IfdEntry& e, const char16_t* message) {
   enforce<EInvalidGraphic>((e.type == kShort || e.type == kLong) && e.count == 1, message);
-  r.seek(e.field);
-  return e.type == kShort ? r.u16(bigEndian) : r.u32(bigEndian);
+  ByteReader field = Ifd::Field(e);
+  return walk.Number(field, e.type);
 }
 
-uint16_t SingleShort(ByteReader& r, bool bigEndian, const Entry& e, const char16_t* message) {
+uint16_t SingleShort(const IfdWalker& walk, const IfdEntry& e, const char16_t* message) {
   enforce<EInvalidGraphic>(e.type == kShort && e.count == 1, message);
-  r.seek(e.field);
-  return r.u16(bigEndian);
+  return Ifd::Field(e).u16(walk.bigEndian());
 }
 
 // A RATIONAL with count 1: numerator / denominator. A zero denominator is refused.
-double Rational(ByteReader& r, bool bigEndian, const Entry& e, const char16_t* message) {
+double Rational(const IfdWalker& walk, const IfdEntry& e, const char16_t* message) {
   enforce<EInvalidGraphic>(e.type == kRational && e.count == 1, message);
-  r.seek(e.field);
-  r.seek(r.u32(bigEndian));
-  const uint32_t numerator = r.u32(bigEndian);
-  const uint32_t denominator = r.u32(bigEndian);
+  ByteReader value = walk.data();
+  value.seek(e.offset);
+  const uint32_t numerator = value.u32(walk.bigEndian());
+  const uint32_t denominator = value.u32(walk.bigEndian());
   enforce<EInvalidGraphic>(denominator != 0, message);
   return double(numerator) / double(denominator);
 }
+
+// Where the values of an entry are: in its value field when they fit four bytes, else at the
+// offset the field holds.
+uint64_t ValuePos(const IfdWalker& walk, const IfdEntry& e) { return walk.ValuePos(e, e.ValueSize()); }
 
 // Dots per inch from a resolution: + 0.5 truncated, 0 when it does not fit.
 int32_t ToDPI(double dpi) {
   const double v = std::trunc(dpi + 0.5);
   return v >= 0 && v <= 2147483647.0 ? int32_t(v) : 0;
 }
-
-// n values of a SHORT or LONG array.
-uint32_t ArrayValue(ByteReader& r, bool bigEndian, uint16_t type) { return type == kShort ? r.u16(bigEndian) : r.u32(bigEndian); }
 
 // Copies count bytes from pos of the file; a block past the end fails with the stream's error.
 std::span<const uint8_t> Block(std::span<const uint8_t> file, uint64_t pos, uint64_t count) {
@@ -144,14 +130,9 @@ void TTIFImage::LoadDirectory(TBEMemoryStream& file, uint64_t ifd) { LoadPage(fi
 
 void TTIFImage::LoadPage(TBEMemoryStream& whole, std::optional<uint64_t> directory) {
   TTIFImage read;
-  // The settings of the read; the records, which the read empties; and the page class, which a
-  // page of a class the reader does not name keeps.
-  read.ImageNumber = ImageNumber;
-  read.KeepDirectory = KeepDirectory;
-  read.UseLZW = UseLZW;
-  read.KeepICCProfile = KeepICCProfile;
-  read.XMPPriority = XMPPriority;
-  read.KeepXMP = KeepXMP;
+  read.Settings() = Settings();
+  // The records, which the read empties; and the page class, which a page of a class the reader
+  // does not name keeps.
   read.FileInfo = FileInfo;
   read.Exif = Exif;
   read.XMP = XMP;
@@ -170,33 +151,27 @@ void TTIFImage::ReadPage(TBEMemoryStream& whole, std::optional<uint64_t> directo
   ifd = directory ? *directory : FindPage(r, bigEndian, ifd, ImageNumber);
 
   Tags tags;
-  ReadDirectory(r, bigEndian, ifd, tags);
+  const IfdWalker walk(r, bigEndian);
+  ReadDirectory(walk, ifd, tags);
   ApplyDefaults(tags);
-  GatherStrips(r, bigEndian, tags);
+  GatherStrips(walk, tags);
   if (KeepDirectory) FDirectory = std::make_unique<TIFDirectory>(CaptureDirectory(whole.Span(), bigEndian, ifd));
   SetPageClass();
   ReadMetadata(whole, bigEndian, ifd, tags);
 }
 
-void TTIFImage::ReadDirectory(ByteReader& r, bool bigEndian, uint64_t ifd, Tags& t) {
-  r.seek(ifd);
-  const uint16_t count = r.u16(bigEndian);
-  for (uint32_t i = 0; i < count; ++i) {
-    const uint64_t at = ifd + 2 + i * kEntrySize;
-    r.seek(at);
-    Entry e;
-    e.tag = r.u16(bigEndian);
-    e.type = r.u16(bigEndian);
-    e.count = r.u32(bigEndian);
-    e.field = at + 8;
-    r.need(4);
+void TTIFImage::ReadDirectory(const IfdWalker& walk, uint64_t ifd, Tags& t) {
+  const Ifd dir = walk.Open(ifd);
+  for (const IfdEntry& e : dir.Entries()) {
+    // The entries are taken in turn, each whole: the first one the file cuts short fails the read.
+    dir.NeedField(e);
     switch (e.tag) {
       case kImageWidth:
-        ImageWidth = SingleValue(r, bigEndian, e, tiffmsg::kImageWidth);
+        ImageWidth = SingleValue(walk, e, tiffmsg::kImageWidth);
         t.width = true;
         break;
       case kImageLength:
-        ImageLength = SingleValue(r, bigEndian, e, tiffmsg::kImageLength);
+        ImageLength = SingleValue(walk, e, tiffmsg::kImageLength);
         t.length = true;
         break;
       case kBitsPerSample: {
@@ -205,36 +180,37 @@ void TTIFImage::ReadDirectory(ByteReader& r, bool bigEndian, uint64_t ifd, Tags&
         enforce<EInvalidGraphic>(e.count <= 65535, tiffmsg::kBitsPerSample);
         BitsPerSampleCount = e.count;
         BitsPerSample.assign(size_t(e.count) + 1, 0);
-        r.seek(ValuePos(r, bigEndian, e));
-        for (uint32_t k = 1; k <= e.count; ++k) BitsPerSample[k] = r.u16(bigEndian);
+        ByteReader values = walk.data();
+        values.seek(ValuePos(walk, e));
+        for (uint32_t k = 1; k <= e.count; ++k) BitsPerSample[k] = values.u16(walk.bigEndian());
         t.bitsPerSample = true;
         break;
       }
       case kCompression:
-        Compression = SingleShort(r, bigEndian, e, tiffmsg::kCompression);
+        Compression = SingleShort(walk, e, tiffmsg::kCompression);
         t.compression = true;
         break;
       case kPhotometric:
-        PhotoInterp = SingleShort(r, bigEndian, e, tiffmsg::kPhotometric);
+        PhotoInterp = SingleShort(walk, e, tiffmsg::kPhotometric);
         t.photometric = true;
         break;
       case kFillOrder:
-        FillOrder = SingleShort(r, bigEndian, e, tiffmsg::kFillOrder);
+        FillOrder = SingleShort(walk, e, tiffmsg::kFillOrder);
         t.fillOrder = FillOrder == 1 || FillOrder == 2;
         break;
       case kStripOffsets:
         enforce<EInvalidGraphic>(e.type == kShort || e.type == kLong, tiffmsg::kStripOffsets);
         t.stripOffsetsType = e.type;
         t.stripOffsetsCount = e.count;
-        t.stripOffsetsPos = ValuePos(r, bigEndian, e);
+        t.stripOffsetsPos = ValuePos(walk, e);
         t.stripOffsets = true;
         break;
       case kSamplesPerPixel:
-        SamplesPerPixel = SingleShort(r, bigEndian, e, tiffmsg::kSamplesPerPixel);
+        SamplesPerPixel = SingleShort(walk, e, tiffmsg::kSamplesPerPixel);
         t.samplesPerPixel = true;
         break;
       case kRowsPerStrip:
-        RowsPerStrip = SingleValue(r, bigEndian, e, tiffmsg::kRowsPerStrip);
+        RowsPerStrip = SingleValue(walk, e, tiffmsg::kRowsPerStrip);
         enforce<EInvalidGraphic>(RowsPerStrip != 0, tiffmsg::kRowsPerStrip);
         t.rowsPerStrip = true;
         break;
@@ -242,88 +218,87 @@ void TTIFImage::ReadDirectory(ByteReader& r, bool bigEndian, uint64_t ifd, Tags&
         enforce<EInvalidGraphic>(e.type == kShort || e.type == kLong, tiffmsg::kStripByteCounts);
         t.stripByteCountsType = e.type;
         t.stripByteCountsCount = e.count;
-        t.stripByteCountsPos = ValuePos(r, bigEndian, e);
+        t.stripByteCountsPos = ValuePos(walk, e);
         t.stripByteCounts = true;
         break;
       case kXResolution:
-        XResolution = Rational(r, bigEndian, e, tiffmsg::kXResolution);
+        XResolution = Rational(walk, e, tiffmsg::kXResolution);
         break;
       case kYResolution:
-        YResolution = Rational(r, bigEndian, e, tiffmsg::kYResolution);
+        YResolution = Rational(walk, e, tiffmsg::kYResolution);
         break;
       case kPlanarConfiguration:
-        PlanarConfiguration = SingleShort(r, bigEndian, e, tiffmsg::kPlanarConfiguration);
+        PlanarConfiguration = SingleShort(walk, e, tiffmsg::kPlanarConfiguration);
         break;
       case kT4Options:
-        T4Options = SingleValue(r, bigEndian, e, tiffmsg::kT4Options);
+        T4Options = SingleValue(walk, e, tiffmsg::kT4Options);
         break;
       case kResolutionUnit:
-        ResolutionUnit = SingleShort(r, bigEndian, e, tiffmsg::kResolutionUnit);
+        ResolutionUnit = SingleShort(walk, e, tiffmsg::kResolutionUnit);
         t.resolutionUnit = true;
         break;
       case kPredictor:
-        Predictor = SingleShort(r, bigEndian, e, tiffmsg::kPredictor);
+        Predictor = SingleShort(walk, e, tiffmsg::kPredictor);
         t.predictor = true;
         break;
       case kColorMap:
         enforce<EInvalidGraphic>(e.type == kShort, tiffmsg::kColorMap);
         ColorMapCount = e.count;
-        t.colorMapPos = ValuePos(r, bigEndian, e);
+        t.colorMapPos = ValuePos(walk, e);
         t.colorMap = true;
         break;
       case kSampleFormat:
         // One value a sample; a page with any sample that is not an unsigned integer is not
-        // decoded as if it were. A tag of another type is left unread.
+        // decoded as if it were. A tag of another type, or whose values are not all in the file,
+        // is left unread.
         if (e.type == kShort) {
-          const uint64_t at = ValuePos(r, bigEndian, e);
-          if (!in_bounds(at, uint64_t(e.count) * 2, r.span().size())) break;
-          r.seek(at);
-          for (uint32_t k = 0; k < e.count && SampleFormat == 1; ++k) SampleFormat = r.u16(bigEndian);
+          std::optional<ByteReader> values = walk.At(ValuePos(walk, e), uint64_t(e.count) * 2);
+          if (!values) break;
+          for (uint32_t k = 0; k < e.count && SampleFormat == 1; ++k) SampleFormat = values->u16(walk.bigEndian());
         }
         break;
       case kExtraSamples:
         // Only the first extra sample can be the pixel's alpha. A tag of another type, or whose
         // values are not in the file, is left unread.
         if (e.type == kShort && e.count >= 1) {
-          const uint64_t at = ValuePos(r, bigEndian, e);
-          if (!in_bounds(at, 2, r.span().size())) break;
-          r.seek(at);
-          ExtraSample = r.u16(bigEndian);
+          std::optional<ByteReader> first = walk.At(ValuePos(walk, e), 2);
+          if (!first) break;
+          ExtraSample = first->u16(walk.bigEndian());
         }
         break;
       case kInkSet:
-        InkSet = SingleShort(r, bigEndian, e, tiffmsg::kInkSet);
+        InkSet = SingleShort(walk, e, tiffmsg::kInkSet);
         t.inkSet = true;
         break;
       case kNumberOfInks:
-        NumberOfInks = SingleShort(r, bigEndian, e, tiffmsg::kNumberOfInks);
+        NumberOfInks = SingleShort(walk, e, tiffmsg::kNumberOfInks);
         t.numberOfInks = true;
         break;
       case kXMP:
         enforce<EInvalidGraphic>(e.type == kByte, tiffmsg::kXMP);
         t.xmpCount = e.count;
-        t.xmpPos = ValuePos(r, bigEndian, e);
+        t.xmpPos = ValuePos(walk, e);
         HasXMPData = true;
         break;
       case kIPTC:
         // Other types are not an error: the block is left unread.
         if ((e.type == kShort || e.type == kLong) && e.count > 1) {
-          t.fileInfoCount = uint64_t(e.count) * TypeSize(e.type);
-          t.fileInfoPos = ValuePos(r, bigEndian, e);
+          t.fileInfoCount = e.ValueSize();
+          t.fileInfoPos = ValuePos(walk, e);
           HasFileInfo = true;
         }
         break;
       case kPhotoshop:
         if (e.type == kByte && e.count > 1) {
           t.psFileInfoCount = e.count;
-          t.psFileInfoPos = ValuePos(r, bigEndian, e);
+          t.psFileInfoPos = ValuePos(walk, e);
           HasPSFileInfo = true;
         }
         break;
       case kICCProfile:
         if (e.type == kUndefined) {
           t.iccCount = e.count;
-          t.iccPos = ValuePos(r, bigEndian, e);
+          t.iccPos = ValuePos(walk, e);
           HasICCProfile = true;
         }
         break;
@@ -370,10 +345,11 @@ void TTIFImage::ApplyDefaults(Tags& t) {
   ReverseBits = FillOrder != 1;
 }
 
-void TTIFImage::GatherStrips(ByteReader& r, bool bigEndian, const Tags& t) {
+void TTIFImage::GatherStrips(const IfdWalker& walk, const Tags& t) {
+  ByteReader r = walk.data();
   const std::span<const uint8_t> file = r.span();
   ImageData.Clear();
-  ImageData.IsBigEndian = bigEndian;
+  ImageData.IsBigEndian = walk.bigEndian();
   // Planes stored one after the other have strips of their own, plane after plane; all of them
   // are kept when the entries name them all, so that a copy of the page loses none.
   const uint64_t planes = PlanarConfiguration == 2 ? SamplesPerPixel : 1;
@@ -394,9 +370,9 @@ void TTIFImage::GatherStrips(ByteReader& r, bool bigEndian, const Tags& t) {
   uint64_t total = colorMap.size();
   for (uint32_t i = 0; i < kept; ++i) {
     r.seek(t.stripOffsetsPos + uint64_t(i) * TypeSize(t.stripOffsetsType));
-    offsets[i] = ArrayValue(r, bigEndian, t.stripOffsetsType);
+    offsets[i] = walk.Number(r, t.stripOffsetsType);
     r.seek(t.stripByteCountsPos + uint64_t(i) * TypeSize(t.stripByteCountsType));
-    uint64_t count = ArrayValue(r, bigEndian, t.stripByteCountsType);
+    uint64_t count = walk.Number(r, t.stripByteCountsType);
     if (count > 0 && offsets[i] > file.size()) throw EReadError(msg::kStreamRead);
     if (count > file.size() - std::min<uint64_t>(offsets[i], file.size())) count = file.size() - offsets[i];
     ImageDataStripSize[i + 1] = int64_t(count);
