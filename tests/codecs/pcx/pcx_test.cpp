@@ -213,5 +213,23 @@ TEST(Pcx, TheProbeReadsTheHeaderOnly) {
   EXPECT_EQ(pcx.ReadXDPI(), 200);
 }
 
+TEST(Pcx, AReadKeepsTheProbesResults) {
+  // The probe finds 100 x 50 at 200 dpi; the file read afterwards is 2 x 1 at 150 dpi.
+  std::vector<uint8_t> probed = PcxHeader(5, 1, 8, 10, 109, 49, 3, 100, 200);
+  probed.push_back(0);
+  std::vector<uint8_t> file = PcxHeader(5, 1, 8, 0, 1, 0, 1, 2, 150);
+  file.insert(file.end(), {1, 2, 12});
+  for (int i = 0; i < 256; ++i) file.insert(file.end(), {uint8_t(i), 0, 0});
+  TPCXImage pcx;
+  TMemoryStream in(probed);
+  pcx.GetDimensionsFromStream(in);
+  ASSERT_EQ(vltest::LoadMessage(pcx, file), u"");
+  EXPECT_EQ(pcx.XDPI(), 150);
+  EXPECT_EQ(pcx.ReadWidth(), 100);
+  EXPECT_EQ(pcx.ReadHeight(), 50);
+  EXPECT_EQ(pcx.ReadXDPI(), 200);
+  EXPECT_EQ(pcx.ReadYDPI(), 200);
+}
+
 }  // namespace
 }  // namespace vl

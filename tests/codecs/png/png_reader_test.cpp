@@ -430,5 +430,24 @@ TEST(PngReader, TheProbeReadsSizeAndResolutionOnly) {
   }
 }
 
+TEST(PngReader, AReadKeepsTheSettingsAndTheProbesResults) {
+  TvlPNGImage png;
+  png.KeepXMP = true;
+  png.KeepICCProfile = true;
+  // The probe finds 4 x 2 at 2835 and 3780 pixels per metre; the file read afterwards is 1 x 1
+  // without pHYs.
+  TMemoryStream probed(SimplePng(4, 2, 8, 0, kGreyRows, {{"pHYs", {0, 0, 0x0B, 0x13, 0, 0, 0x0E, 0xC4, 1}}}));
+  png.GetDimensionsFromStream(probed);
+  ASSERT_EQ(vltest::LoadMessage(png, SimplePng(1, 1, 8, 0, {0, 9})), u"");
+  EXPECT_EQ(png.Bitmap().Width(), 1);
+  EXPECT_EQ(png.XDPI(), 0);
+  EXPECT_TRUE(png.KeepXMP);
+  EXPECT_TRUE(png.KeepICCProfile);
+  EXPECT_EQ(png.ReadWidth(), 4u);
+  EXPECT_EQ(png.ReadHeight(), 2u);
+  EXPECT_EQ(png.ReadXPixelsPerMetre(), 2835u);
+  EXPECT_EQ(png.ReadYPixelsPerMetre(), 3780u);
+}
+
 }  // namespace
 }  // namespace vl

@@ -467,3 +467,13 @@ TEST(PsdProbe, SizeAndResolutionWithoutDecoding) {
     }
   }
 }
+
+TEST(PsdReader, AReadKeepsTheSettings) {
+  TPSDImage psd;
+  psd.XMPPriority = false;
+  psd.KeepXMP = false;
+  ASSERT_EQ(PsdLoadMessage(vltest::BuildPsd(Grey(2, 1)), &psd), u"");
+  EXPECT_EQ(psd.Bitmap().Width(), 2);
+  EXPECT_FALSE(psd.XMPPriority);
+  EXPECT_FALSE(psd.KeepXMP);
+}

@@ -353,3 +353,33 @@ TEST(TiffReader, MetadataTags) {
   })}));
   EXPECT_EQ(both.FileInfo.Headline, u"Other");
 }
+
+TEST(TiffReader, TheSettingsSetBeforeAReadAreTheReadsOwn) {
+  // Page 2 is a big-endian 4 x 1 grey page under LZW; every setting differs from its default.
+  const TiffBytes file = File({GreyPage(), {BasicFields(4, 1, {8}, 5, 1), {TiffBytes{0x80, 0, 0}}}}, true);
+  TTIFImage tif;
+  tif.ImageNumber = 2;
+  tif.KeepDirectory = true;
+  tif.UseLZW = false;
+  tif.KeepICCProfile = true;
+  tif.XMPPriority = false;
+  tif.KeepXMP = false;
+  tif.LoadFromBytes(file);
+  EXPECT_EQ(tif.ImageWidth, 4u);
+  EXPECT_EQ(tif.ImageLength, 1u);
+  // A page kept whole from a big-endian file is written in that order.
+  EXPECT_TRUE(tif.IsBigEndianCopy());
+  // LZW strips are decoded only while UseLZW is set.
+  try {
+    tif.Decode();
+    ADD_FAILURE() << "decoded";
+  } catch (const Exception& e) {
+    EXPECT_EQ(e.Message(), tiffmsg::kNoLZW);
+  }
+  EXPECT_EQ(tif.ImageNumber, 2);
+  EXPECT_TRUE(tif.KeepDirectory);
+  EXPECT_FALSE(tif.UseLZW);
+  EXPECT_TRUE(tif.KeepICCProfile);
+  EXPECT_FALSE(tif.XMPPriority);
+  EXPECT_FALSE(tif.KeepXMP);
+}
