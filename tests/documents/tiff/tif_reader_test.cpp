@@ -383,3 +383,19 @@ TEST(TiffReader, TheSettingsSetBeforeAReadAreTheReadsOwn) {
   EXPECT_FALSE(tif.XMPPriority);
   EXPECT_FALSE(tif.KeepXMP);
 }
+
+TEST(TiffReader, AnEntryTheFileCutsShortFailsTheRead) {
+  // The directory stands last, its entries sorted: a tag no reader knows comes last, before the
+  // 4-byte next-directory field. Every entry the count claims must be whole, a tag the reader
+  // does not take included.
+  const TiffBytes file = File({GreyPage([](auto& f) { f.push_back(Short(65000, {1})); })});
+  EXPECT_EQ(ReadError(file), u"");
+  const struct {
+    const char* name;
+    size_t cut;
+  } cases[] = {{"value field two bytes short", 4 + 2}, {"type and count missing", 4 + 10}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(ReadError(TiffBytes(file.begin(), file.end() - ptrdiff_t(c.cut))), msg::kStreamRead);
+  }
+}
