@@ -2,6 +2,8 @@
 // bitmap's, and a bitmap assigned from the codec takes a copy of it.
 #pragma once
 
+#include <utility>
+
 #include "platform/graphics/bitmap.h"
 
 namespace vl {
@@ -22,6 +24,17 @@ class TBitmapGraphic : public TGraphic {
   }
 
  protected:
+  // The image's own copy of a bitmap source (a TBitmap or a descendant), pixels and palette;
+  // false, with nothing changed, for a source of any other class.
+  bool CopyFromBitmap(const TGraphic& source) {
+    const auto* bitmap = dynamic_cast<const TBitmap*>(&source);
+    if (!bitmap) return false;
+    B copy;
+    copy.TBitmap::Assign(*bitmap);
+    FBitmap = std::move(copy);
+    return true;
+  }
+
   bool IsEmptyGraphic() const override { return FBitmap.Height() == 0; }
   int ReportWidth() const override { return FBitmap.Width(); }
   int ReportHeight() const override { return FBitmap.Height(); }

@@ -78,13 +78,7 @@ void TPCXImage::SetXDPI(int32_t value) { FBitmap.SetXPelsPerMeter(uint32_t(Round
 void TPCXImage::SetYDPI(int32_t value) { FBitmap.SetYPelsPerMeter(uint32_t(Round(value * kInchesPerMetre))); }
 
 void TPCXImage::Assign(const TGraphic& source) {
-  if (&source == this) return;
-  if (const auto* bitmap = dynamic_cast<const TBitmap*>(&source)) {
-    TBMPImage copy;
-    copy.TBitmap::Assign(*bitmap);
-    FBitmap = std::move(copy);
-    FBorrowed = nullptr;
-  }
+  if (&source != this && CopyFromBitmap(source)) FBorrowed = nullptr;
 }
 
 void TPCXImage::AssignBorrowed(const TBitmap& bitmap) {

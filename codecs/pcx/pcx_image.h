@@ -16,10 +16,7 @@ namespace vl {
 
 // Size and resolution from the header, as GetDimensionsFromStream found them.
 struct TPCXDimensions {
-  uint16_t Width = 0;
-  uint16_t Height = 0;
-  uint16_t XDPI = 0;
-  uint16_t YDPI = 0;
+  uint16_t Width = 0, Height = 0, XDPI = 0, YDPI = 0;
 };
 
 class TPCXImage : public TBitmapGraphic<TBMPImage> {

@@ -98,10 +98,7 @@ struct TPNGSettings {
 
 // Size and resolution from IHDR and pHYs, as GetDimensionsFromStream found them.
 struct TPNGDimensions {
-  uint32_t Width = 0;
-  uint32_t Height = 0;
-  uint32_t XPixelsPerMetre = 0;
-  uint32_t YPixelsPerMetre = 0;
+  uint32_t Width = 0, Height = 0, XPixelsPerMetre = 0, YPixelsPerMetre = 0;
 };
 
 class TvlPNGImage : public TBitmapGraphic<TBitmap>, public TPNGSettings {

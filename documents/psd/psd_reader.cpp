@@ -354,13 +354,7 @@ void TPSDImage::LoadMetaDataFromFile(const WideString& fileName) {
 }
 
 void TPSDImage::Assign(const TGraphic& source) {
-  if (&source == this) return;
-  if (const auto* bitmap = dynamic_cast<const TBitmap*>(&source)) {
-    TBMPImage copy;
-    copy.TBitmap::Assign(*bitmap);
-    FBitmap = std::move(copy);
-    FBorrowed = nullptr;
-  }
+  if (&source != this && CopyFromBitmap(source)) FBorrowed = nullptr;
 }
 
 void GetPSDInfoFromBytes(uint32_t& width, uint32_t& height, int32_t& xdpi, int32_t& ydpi,
