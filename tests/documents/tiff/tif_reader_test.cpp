@@ -370,12 +370,13 @@ TEST(TiffReader, TheSettingsSetBeforeAReadAreTheReadsOwn) {
   // A page kept whole from a big-endian file is written in that order.
   EXPECT_TRUE(tif.IsBigEndianCopy());
   // LZW strips are decoded only while UseLZW is set.
+  std::u16string decodeError = u"decoded";
   try {
     tif.Decode();
-    ADD_FAILURE() << "decoded";
   } catch (const Exception& e) {
-    EXPECT_EQ(e.Message(), tiffmsg::kNoLZW);
+    decodeError = e.Message();
   }
+  EXPECT_EQ(decodeError, tiffmsg::kNoLZW);
   EXPECT_EQ(tif.ImageNumber, 2);
   EXPECT_TRUE(tif.KeepDirectory);
   EXPECT_FALSE(tif.UseLZW);
