@@ -1,7 +1,7 @@
 // The document formats' rows of the general-purpose bitmap's roads: PSD read and written, a
 // one-page PDF written, and this image inserted as a page into a PDF file.
 #include "bitmapfiles/nv_file_roads.h"
-#include "documents/pdf/nv_pdf.h"
+#include "documents/pdf/pdf_writer.h"
 #include "documents/psd/psd_image.h"
 #include "platform/core/strings.h"
 

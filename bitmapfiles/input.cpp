@@ -14,10 +14,10 @@
 #include "codecs/png/png_image.h"
 #include "codecs/wbmp/wbmp_image.h"
 #include "documents/tiff/tif_image.h"
-#include "formats/png_format.h"
+#include "formats/format_png.h"
 #include "platform/core/exceptions.h"
+#include "platform/core/existing_files.h"
 #include "platform/core/files.h"
-#include "platform/core/vl_utils.h"
 
 namespace vl {
 

@@ -11,9 +11,9 @@
 #include "documents/tiff/tif_image.h"
 #include "formats/format_messages.h"
 #include "platform/core/exceptions.h"
+#include "platform/core/existing_files.h"
 #include "platform/core/files.h"
 #include "platform/core/strings.h"
-#include "platform/core/vl_utils.h"
 
 namespace vl {
 

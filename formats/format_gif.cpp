@@ -1,7 +1,7 @@
 // GIF: frame N into a plain bitmap as a viewer shows it, the probe of the first image descriptor,
 // and the frame count.
+#include "formats/format_gif.h"
 #include "formats/format_steps.h"
-#include "formats/gif_format.h"
 #include "imageprocs/alpha.h"
 
 namespace vl {

@@ -1,7 +1,7 @@
 // JPEG, through the JPEG class of this build: the reader into a plain bitmap, and the probe of
 // the frame header and the densities.
+#include "formats/format_jpeg_class.h"
 #include "formats/format_steps.h"
-#include "formats/jpeg_class.h"
 
 namespace vl {
 

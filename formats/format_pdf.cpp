@@ -2,10 +2,10 @@
 // Embedded JPEG images and JPEG pages go through the JPEG class of this build.
 #include "documents/pdf/pdf_images.h"
 #include "documents/pdf/pdf_messages.h"
+#include "formats/format_jpeg_class.h"
 #include "formats/format_messages.h"
+#include "formats/format_pdf.h"
 #include "formats/format_steps.h"
-#include "formats/jpeg_class.h"
-#include "formats/pdf_format.h"
 #include "platform/core/exceptions.h"
 
 namespace vl {

@@ -1,8 +1,8 @@
 // PNG: the reader into a plain bitmap with its transparency and background, and the probe of the
 // IHDR and pHYs chunks.
 #include "codecs/png/png_image.h"
+#include "formats/format_png.h"
 #include "formats/format_steps.h"
-#include "formats/png_format.h"
 
 namespace vl {
 

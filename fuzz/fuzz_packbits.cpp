@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "imageprocs/nv_utils.h"
+#include "imageprocs/packbits.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 4) return 0;

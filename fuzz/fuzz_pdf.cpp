@@ -8,9 +8,9 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "documents/pdf/nv_pdf.h"
 #include "documents/pdf/pdf_images.h"
 #include "documents/pdf/pdf_read.h"
+#include "documents/pdf/pdf_writer.h"
 #include "fuzz/fuzz_caps.h"
 #include "platform/core/exceptions.h"
 #include "platform/core/files.h"

@@ -8,7 +8,7 @@
 
 #include <cstdint>
 
-#include "imageprocs/vl_classes.h"
+#include "imageprocs/text_justification.h"
 #include "platform/core/streams.h"
 #include "platform/core/types.h"
 #include "platform/graphics/bitmap.h"

@@ -6,9 +6,9 @@
 #include <span>
 #include <vector>
 
+#include "imageprocs/hash_tables.h"
 #include "imageprocs/pixel_vector.h"
 #include "imageprocs/quantize.h"
-#include "imageprocs/vl_classes.h"
 #include "platform/core/numbers.h"
 #include "platform/graphics/palette.h"
 #include "platform/graphics/stretch.h"

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "imageprocs/alpha.h"
-#include "imageprocs/vl_classes.h"
+#include "imageprocs/text_justification.h"
 #include "platform/graphics/bitmap.h"
 
 namespace vl {

@@ -6,8 +6,8 @@
 #include "metadata/jpeg/metadata_segments.h"
 #include "metadata/jpeg/side_files.h"
 #include "platform/core/exceptions.h"
+#include "platform/core/existing_files.h"
 #include "platform/core/files.h"
-#include "platform/core/vl_utils.h"
 #include "platform/graphics/jpeg/jpeg_segments.h"
 
 namespace vl::jpeg32 {

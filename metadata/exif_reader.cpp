@@ -15,7 +15,7 @@
 #include "platform/core/byte_reader.h"
 #include "platform/core/checked.h"
 #include "platform/core/strings.h"
-#include "platform/core/vl_utils.h"
+#include "platform/core/text_streams.h"
 
 namespace vl {
 

@@ -2,7 +2,7 @@
 // it carries), and the encoder, which writes the collected animation in place of the image while
 // there is one.
 #include "codecs/gif/gif_image.h"
-#include "formats/gif_format.h"
+#include "formats/format_gif.h"
 #include "platform/core/exceptions.h"
 #include "server/format_codecs.h"
 #include "server/manage.h"

@@ -1,9 +1,9 @@
 // JPEG on the object's roads, through the JPEG class of this build: the common reader's branch
 // with the JPEG settings and records it carries, the encoder with the object's output settings
 // and copies of its records, and ReadMetaData's branch.
-#include "formats/jpeg_class.h"
+#include "formats/format_jpeg_class.h"
 #include "server/format_codecs.h"
-#include "server/jpeg_metadata.h"
+#include "server/format_jpeg_metadata.h"
 #include "server/manage.h"
 
 namespace vl::server {

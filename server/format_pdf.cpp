@@ -1,10 +1,10 @@
 // PDF on the object's roads: the common reader's branch decodes the embedded image the image
 // number names; the encoder writes the collected document, or a one-page document of the current
 // image with the document texts; and the PDF members: AddToPDF, ClearPDF and PDFData.
-#include "documents/pdf/nv_pdf.h"
+#include "documents/pdf/pdf_writer.h"
 #include "documents/tiff/group4_encoder.h"
 #include "formats/format_messages.h"
-#include "formats/pdf_format.h"
+#include "formats/format_pdf.h"
 #include "platform/core/exceptions.h"
 #include "platform/core/numbers.h"
 #include "server/format_codecs.h"

@@ -2,11 +2,11 @@
 // resolution, records, ICC profile, texts and other chunks it carries, the encoder with the
 // object's transparency settings and copies of its records, and ReadMetaData's branch; PNGData.
 #include "codecs/png/png_image.h"
-#include "formats/png_format.h"
+#include "formats/format_png.h"
 #include "server/dispids.h"
 #include "server/format_codecs.h"
+#include "server/format_png_text.h"
 #include "server/manage.h"
-#include "server/png_text.h"
 
 namespace vl::server {
 

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "documents/pdf/nv_pdf.h"
+#include "documents/pdf/pdf_writer.h"
 #include "documents/tiff/tif_image.h"
 #include "imageprocs/transparent_keys.h"
 #include "platform/com/safearray.h"

@@ -13,7 +13,7 @@
 
 #include "codecs/gif/gif_image.h"
 #include "codecs/png/png_image.h"
-#include "formats/gif_format.h"
+#include "formats/format_gif.h"
 #include "imageprocs/alpha.h"
 #include "imageprocs/merge.h"
 #include "metadata/exif.h"

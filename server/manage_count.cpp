@@ -4,9 +4,9 @@
 // ReadWidth, ReadHeight, ReadXDPI and ReadYDPI settings.
 #include "documents/tiff/tiff_messages.h"
 #include "platform/core/exceptions.h"
+#include "platform/core/existing_files.h"
 #include "platform/core/files.h"
 #include "platform/core/strings.h"
-#include "platform/core/vl_utils.h"
 #include "platform/net/webprocs.h"
 #include "server/image_loader.h"
 #include "server/manage.h"

@@ -5,9 +5,9 @@
 #include "platform/com/bstr.h"
 #include "platform/com/errors.h"
 #include "platform/core/exceptions.h"
+#include "platform/core/existing_files.h"
 #include "platform/core/files.h"
 #include "platform/core/strings.h"
-#include "platform/core/vl_utils.h"
 #include "server/file_list.h"
 #include "server/manage.h"
 

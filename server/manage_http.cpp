@@ -5,7 +5,7 @@
 #include "platform/core/exceptions.h"
 #include "platform/core/files.h"
 #include "platform/core/strings.h"
-#include "platform/core/vl_utils.h"
+#include "platform/core/text_streams.h"
 #include "platform/net/webprocs.h"
 #include "server/manage.h"
 #include "server/messages.h"

@@ -3,9 +3,9 @@
 #include <limits>
 
 #include "platform/core/exceptions.h"
+#include "platform/core/existing_files.h"
 #include "platform/core/files.h"
 #include "platform/core/strings.h"
-#include "platform/core/vl_utils.h"
 #include "server/manage.h"
 #include "server/messages.h"
 

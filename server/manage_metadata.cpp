@@ -5,12 +5,12 @@
 
 #include "formats/format_messages.h"
 #include "platform/core/exceptions.h"
+#include "platform/core/existing_files.h"
 #include "platform/core/files.h"
-#include "platform/core/vl_utils.h"
-#include "server/jpeg_metadata.h"
+#include "server/format_jpeg_metadata.h"
+#include "server/format_png_text.h"
 #include "server/manage.h"
 #include "server/messages.h"
-#include "server/png_text.h"
 
 namespace vl::server {
 

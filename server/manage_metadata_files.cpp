@@ -3,11 +3,11 @@
 // a JPEG image.
 #include "formats/format_messages.h"
 #include "platform/core/exceptions.h"
+#include "platform/core/existing_files.h"
 #include "platform/core/files.h"
 #include "platform/core/strings.h"
-#include "platform/core/vl_utils.h"
 #include "server/format_codecs.h"
-#include "server/jpeg_metadata.h"
+#include "server/format_jpeg_metadata.h"
 #include "server/manage.h"
 #include "server/messages.h"
 

@@ -2,9 +2,9 @@
 #include "documents/tiff/group4_encoder.h"
 #include "documents/tiff/tif_image.h"
 #include "documents/tiff/tiff_structures.h"
+#include "platform/core/existing_files.h"
 #include "platform/core/files.h"
 #include "platform/core/strings.h"
-#include "platform/core/vl_utils.h"
 #include "server/format_codecs.h"
 #include "server/manage.h"
 

@@ -6,8 +6,8 @@
 #include "platform/com/errors.h"
 #include "platform/core/base64.h"
 #include "platform/core/exceptions.h"
+#include "platform/core/files.h"
 #include "platform/core/strings.h"
-#include "platform/core/vl_utils.h"
 #include "server/manage.h"
 #include "server/messages.h"
 

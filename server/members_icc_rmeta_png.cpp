@@ -1,9 +1,9 @@
 // The ICC profile kept beside the image and the switch that reads and writes it, the RMETA entries
 // of the last JPEG read, and the PNG text fields.
 #include "server/dispids.h"
+#include "server/format_png_text.h"
 #include "server/manage.h"
 #include "server/metadata_lists.h"
-#include "server/png_text.h"
 
 namespace vl::server {
 

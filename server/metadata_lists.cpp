@@ -2,7 +2,6 @@
 
 #include <stdexcept>
 
-#include "imageprocs/vl_classes.h"
 #include "platform/core/exceptions.h"
 #include "platform/core/strings.h"
 #include "server/messages.h"

@@ -7,7 +7,7 @@
 #include "codecs/gif/gif_image.h"
 #include "codecs/messages.h"
 #include "imageprocs/colour_depth.h"
-#include "imageprocs/vl_classes.h"
+#include "imageprocs/hash_tables.h"
 #include "platform/core/exceptions.h"
 
 namespace vl {

@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-#include "codecs/gif/gif_format.h"
+#include "codecs/gif/gif_structures.h"
 #include "codecs/messages.h"
 #include "imageprocs/colour_depth.h"
 #include "platform/core/exceptions.h"

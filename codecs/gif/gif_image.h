@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "imageprocs/palettes.h"
-#include "imageprocs/vl_classes.h"
+#include "imageprocs/text_justification.h"
 #include "platform/core/streams.h"
 #include "platform/core/types.h"
 #include "platform/graphics/bitmap.h"

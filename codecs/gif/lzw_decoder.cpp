@@ -3,8 +3,8 @@
 #include <bit>
 #include <cstring>
 
-#include "codecs/gif/gif_format.h"
 #include "codecs/gif/gif_lzw.h"
+#include "codecs/gif/gif_structures.h"
 #include "codecs/messages.h"
 #include "platform/core/exceptions.h"
 

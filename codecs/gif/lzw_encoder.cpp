@@ -2,8 +2,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "codecs/gif/gif_format.h"
 #include "codecs/gif/gif_lzw.h"
+#include "codecs/gif/gif_structures.h"
 #include "codecs/messages.h"
 #include "platform/core/exceptions.h"
 

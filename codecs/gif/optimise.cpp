@@ -16,8 +16,8 @@
 #include <cstring>
 #include <utility>
 
-#include "codecs/gif/gif_format.h"
 #include "codecs/gif/gif_image.h"
+#include "codecs/gif/gif_structures.h"
 #include "codecs/messages.h"
 #include "imageprocs/colour_depth.h"
 #include "imageprocs/quantize.h"

@@ -16,9 +16,9 @@
 #include <algorithm>
 #include <cstring>
 
-#include "codecs/gif/gif_format.h"
 #include "codecs/gif/gif_image.h"
 #include "codecs/gif/gif_lzw.h"
+#include "codecs/gif/gif_structures.h"
 #include "codecs/messages.h"
 #include "imageprocs/colour_depth.h"
 #include "platform/core/byte_reader.h"

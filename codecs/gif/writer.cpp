@@ -4,9 +4,9 @@
 #include <cstring>
 #include <utility>
 
-#include "codecs/gif/gif_format.h"
 #include "codecs/gif/gif_image.h"
 #include "codecs/gif/gif_lzw.h"
+#include "codecs/gif/gif_structures.h"
 #include "codecs/messages.h"
 #include "platform/core/exceptions.h"
 

@@ -6,10 +6,10 @@
 #include "metadata/jpeg/jpeg_messages.h"
 #include "metadata/jpeg/side_files.h"
 #include "platform/core/exceptions.h"
+#include "platform/core/existing_files.h"
 #include "platform/core/files.h"
 #include "platform/core/numbers.h"
 #include "platform/core/strings.h"
-#include "platform/core/vl_utils.h"
 
 namespace vl {
 namespace {

@@ -10,8 +10,8 @@
 #include "imageprocs/palettes.h"
 #include "platform/core/datetime.h"
 #include "platform/core/numbers.h"
+#include "platform/core/rfc1123_dates.h"
 #include "platform/core/strings.h"
-#include "platform/core/vl_utils.h"
 
 namespace vl {
 

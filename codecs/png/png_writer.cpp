@@ -12,7 +12,7 @@
 #include "codecs/png/png_image.h"
 #include "imageprocs/palettes.h"
 #include "platform/core/memory.h"
-#include "platform/core/vl_utils.h"
+#include "platform/core/rfc1123_dates.h"
 
 namespace vl {
 

@@ -6,13 +6,13 @@
 #include <map>
 #include <set>
 
-#include "documents/pdf/nv_pdf.h"
 #include "documents/pdf/pdf_messages.h"
 #include "documents/pdf/pdf_objects.h"
 #include "documents/pdf/pdf_syntax.h"
+#include "documents/pdf/pdf_writer.h"
 #include "platform/core/exceptions.h"
+#include "platform/core/existing_files.h"
 #include "platform/core/files.h"
-#include "platform/core/vl_utils.h"
 
 namespace vl {
 

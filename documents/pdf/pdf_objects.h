@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "documents/pdf/nv_pdf.h"
+#include "documents/pdf/pdf_writer.h"
 
 namespace vl {
 

@@ -15,8 +15,8 @@
 #include <span>
 #include <vector>
 
-#include "documents/pdf/nv_pdf.h"
 #include "documents/pdf/pdf_syntax.h"
+#include "documents/pdf/pdf_writer.h"
 #include "platform/core/streams.h"
 #include "platform/core/types.h"
 

@@ -3,9 +3,9 @@
 #include <ctime>
 
 #include "codecs/jpeg/vl_jpeg.h"
-#include "documents/pdf/nv_pdf.h"
 #include "documents/pdf/pdf_messages.h"
 #include "documents/pdf/pdf_objects.h"
+#include "documents/pdf/pdf_writer.h"
 #include "documents/tiff/group4_encoder.h"
 #include "platform/core/exceptions.h"
 #include "platform/core/files.h"

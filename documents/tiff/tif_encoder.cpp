@@ -7,7 +7,7 @@
 #include "documents/tiff/tif_directory.h"
 #include "documents/tiff/tif_image.h"
 #include "documents/tiff/tiff_structures.h"
-#include "imageprocs/nv_utils.h"
+#include "imageprocs/packbits.h"
 
 namespace vl {
 

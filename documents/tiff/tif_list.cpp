@@ -9,9 +9,9 @@
 #include "documents/tiff/tiff_structures.h"
 #include "metadata/tiff_ifd.h"
 #include "platform/core/exceptions.h"
+#include "platform/core/existing_files.h"
 #include "platform/core/files.h"
 #include "platform/core/strings.h"
-#include "platform/core/vl_utils.h"
 
 namespace vl {
 

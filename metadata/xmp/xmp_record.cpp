@@ -5,8 +5,8 @@
 #include "metadata/xmp/xmp_messages.h"
 #include "metadata/xmp/xmp_properties.h"
 #include "platform/core/exceptions.h"
+#include "platform/core/existing_files.h"
 #include "platform/core/files.h"
-#include "platform/core/vl_utils.h"
 
 namespace vl {
 

@@ -375,4 +375,9 @@ WideString ExtractFileExt(std::u16string_view path) {
   return {};
 }
 
+WideString StripLeadingDot(const WideString& text) {
+  if (text.size() >= 2 && text[0] == u'.') return text.substr(1);
+  return text;
+}
+
 }  // namespace vl

@@ -123,5 +123,8 @@ bool IsPathDelimiter(char16_t c);
 WideString ExtractFileName(std::u16string_view path);
 // From the last "." of the name part on, dot included; empty when the name part has no dot.
 WideString ExtractFileExt(std::u16string_view path);
+// A file extension as a type name: text without its leading "." when it has two or more
+// characters and begins with "."; otherwise the text unchanged.
+WideString StripLeadingDot(const WideString& text);
 
 }  // namespace vl

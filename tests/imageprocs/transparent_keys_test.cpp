@@ -12,7 +12,7 @@ using vltest::PaletteColours;
 
 namespace {
 
-const TColor kBlack = 0, kBlue = RGBColor(0, 0, 255), kRed = RGBColor(255, 0, 0);
+const TColor kBlack = 0, kBlue = RGBColor(0, 0, 255), kPureRed = RGBColor(255, 0, 0);
 
 TTransparentArray AlphaOf(std::vector<uint8_t> first) {
   TTransparentArray alpha;
@@ -22,7 +22,7 @@ TTransparentArray AlphaOf(std::vector<uint8_t> first) {
 }
 
 TEST(TransparentKeys, PaletteAlphaIsFlattenedEntryByEntryAsAChannelIs) {
-  TBitmap image = vltest::Indexed(pf8bit, {RGBColor(200, 30, 40), kRed, kBlue}, {{0, 1, 2, 0}});
+  TBitmap image = vltest::Indexed(pf8bit, {RGBColor(200, 30, 40), kPureRed, kBlue}, {{0, 1, 2, 0}});
   FlattenPaletteAlpha(image, AlphaOf({128, 0, 255}), RGBColor(0x33, 0x66, 0x99));
   // 128/255 of the colour and 127/255 of the background, rounded (125.79, 65.86, 96.28); alpha 0
   // is the background, 255 the colour.
@@ -31,19 +31,19 @@ TEST(TransparentKeys, PaletteAlphaIsFlattenedEntryByEntryAsAChannelIs) {
   EXPECT_EQ(palette[1], RGBColor(0x33, 0x66, 0x99));
   EXPECT_EQ(palette[2], kBlue);
   EXPECT_EQ(Indexes(image), (std::vector<int>{0, 1, 2, 0}));
-  TBitmap wide = vltest::Bitmap24({{kRed}});
+  TBitmap wide = vltest::Bitmap24({{kPureRed}});
   FlattenPaletteAlpha(wide, AlphaOf({0}), kBlack);  // no palette: nothing
-  EXPECT_EQ(wide.PixelColor(0, 0), kRed);
+  EXPECT_EQ(wide.PixelColor(0, 0), kPureRed);
 }
 
 TEST(TransparentKeys, TheFullyClearEntriesBecomeOneTransparentIndex) {
   // Entries 1 and 3 fully clear, 0 half: the pixels of 3 join those of 1, the first one used.
-  TBitmap image = vltest::Indexed(pf4bit, {kRed, kBlue, kRed, kBlack}, {{0, 3, 1, 2, 3}});
+  TBitmap image = vltest::Indexed(pf4bit, {kPureRed, kBlue, kPureRed, kBlack}, {{0, 3, 1, 2, 3}});
   EXPECT_EQ(FlattenPaletteAlphaKeepingClear(image, AlphaOf({128, 0, 255, 0}), kBlack), 1);
   EXPECT_EQ(Indexes(image), (std::vector<int>{0, 1, 1, 2, 1}));
   EXPECT_EQ(PaletteColours(image)[1], kBlack);
   // Entry 1 unused: the transparent one is 3.
-  TBitmap other = vltest::Indexed(pf8bit, {kRed, kBlue, kRed, kBlack}, {{0, 3, 2}});
+  TBitmap other = vltest::Indexed(pf8bit, {kPureRed, kBlue, kPureRed, kBlack}, {{0, 3, 2}});
   EXPECT_EQ(FlattenPaletteAlphaKeepingClear(other, AlphaOf({255, 0, 255, 0}), kBlack), 3);
   EXPECT_EQ(Indexes(other), (std::vector<int>{0, 3, 2}));
   // Nothing fully clear.
@@ -67,29 +67,29 @@ TEST(TransparentKeys, AnEntryThatRepeatsAColourTakesTheNearestFreeOne) {
 
 TEST(TransparentKeys, MarkedPixelsGetAnEntryNoOtherPixelTakes) {
   // Red everywhere; the channel marks the first and the last pixel.
-  TBitmap image = vltest::Bitmap24({{kRed, kRed, kBlue, kRed}});
+  TBitmap image = vltest::Bitmap24({{kPureRed, kPureRed, kBlue, kPureRed}});
   TBitmap channel = GreyChannel(4, 1, 255);
   channel.ScanLine(0)[0] = 0;
   channel.ScanLine(0)[3] = 0;
   TBitmap reduced;
-  const int index = ReduceKeepingChannel(image, channel, reduced, kRed);
+  const int index = ReduceKeepingChannel(image, channel, reduced, kPureRed);
   ASSERT_GE(index, 0);
   ASSERT_EQ(reduced.PixelFormat(), pf8bit);
   const std::vector<int> indexes = Indexes(reduced);
   EXPECT_EQ(indexes[0], index);
   EXPECT_EQ(indexes[3], index);
   EXPECT_NE(indexes[1], index);
-  EXPECT_EQ(reduced.PixelColor(1, 0), kRed);
+  EXPECT_EQ(reduced.PixelColor(1, 0), kPureRed);
   EXPECT_EQ(reduced.PixelColor(2, 0), kBlue);
   EXPECT_EQ(reduced.PixelColor(0, 0), RGBColor(254, 0, 0));  // the free colour nearest to red
   // Nothing marked: a plain reduction.
-  EXPECT_EQ(ReduceKeepingChannel(image, GreyChannel(4, 1, 255), reduced, kRed), -1);
-  EXPECT_EQ(reduced.PixelColor(0, 0), kRed);
+  EXPECT_EQ(ReduceKeepingChannel(image, GreyChannel(4, 1, 255), reduced, kPureRed), -1);
+  EXPECT_EQ(reduced.PixelColor(0, 0), kPureRed);
   // The painting alone.
   TBitmap painted(image);
   EXPECT_EQ(PaintMarkedFree(painted, channel, kBlue), RGBColor(0, 0, 254));
   EXPECT_EQ(painted.PixelColor(3, 0), RGBColor(0, 0, 254));
-  EXPECT_EQ(painted.PixelColor(1, 0), kRed);
+  EXPECT_EQ(painted.PixelColor(1, 0), kPureRed);
 }
 
 }  // namespace

@@ -3,7 +3,7 @@
 // addresses, none of which touches the object's image.
 #include <gtest/gtest.h>
 
-#include "documents/pdf/nv_pdf.h"
+#include "documents/pdf/pdf_writer.h"
 #include "documents/tiff/tiff_messages.h"
 #include "server/messages.h"
 #include "tests/documents/pdf/pdf_testing.h"

@@ -2,9 +2,11 @@
 // collected document, the kind of page each image makes, and reading the images of a PDF.
 #include <gtest/gtest.h>
 
-#include "documents/pdf/nv_pdf.h"
+#include <cstring>
+
 #include "documents/pdf/pdf_messages.h"
 #include "documents/pdf/pdf_read.h"
+#include "documents/pdf/pdf_writer.h"
 #include "formats/format_messages.h"
 #include "platform/com/safearray.h"
 #include "server/messages.h"

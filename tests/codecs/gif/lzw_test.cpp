@@ -5,8 +5,8 @@
 #include <random>
 #include <set>
 
-#include "codecs/gif/gif_format.h"
 #include "codecs/gif/gif_lzw.h"
+#include "codecs/gif/gif_structures.h"
 #include "codecs/messages.h"
 #include "tests/codecs/gif/gif_testing.h"
 

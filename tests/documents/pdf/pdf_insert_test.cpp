@@ -5,9 +5,9 @@
 #include <algorithm>
 #include <filesystem>
 
-#include "documents/pdf/nv_pdf.h"
 #include "documents/pdf/pdf_messages.h"
 #include "documents/pdf/pdf_read.h"
+#include "documents/pdf/pdf_writer.h"
 #include "platform/core/exceptions.h"
 #include "platform/core/strings.h"
 #include "tests/documents/pdf/pdf_testing.h"

@@ -7,9 +7,9 @@
 #include <algorithm>
 
 #include "codecs/deflate.h"
-#include "documents/pdf/nv_pdf.h"
 #include "documents/pdf/pdf_images.h"
 #include "documents/pdf/pdf_read.h"
+#include "documents/pdf/pdf_writer.h"
 #include "platform/core/strings.h"
 #include "tests/documents/documents_testing.h"
 #include "tests/documents/pdf/pdf_testing.h"

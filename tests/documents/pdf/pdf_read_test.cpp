@@ -4,11 +4,11 @@
 
 #include <string>
 
-#include "documents/pdf/nv_pdf.h"
 #include "documents/pdf/pdf_images.h"
 #include "documents/pdf/pdf_messages.h"
 #include "documents/pdf/pdf_read.h"
 #include "documents/pdf/pdf_syntax.h"
+#include "documents/pdf/pdf_writer.h"
 #include "platform/core/exceptions.h"
 #include "tests/documents/documents_testing.h"
 #include "tests/documents/pdf/pdf_testing.h"

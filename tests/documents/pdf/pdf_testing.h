@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "documents/pdf/nv_pdf.h"
+#include "documents/pdf/pdf_writer.h"
 #include "imageprocs/bmpimage.h"
 #include "platform/core/strings.h"
 #include "tests/support/testing.h"

@@ -6,8 +6,8 @@
 #include <ctime>
 #include <string>
 
-#include "documents/pdf/nv_pdf.h"
 #include "documents/pdf/pdf_messages.h"
+#include "documents/pdf/pdf_writer.h"
 #include "platform/core/exceptions.h"
 #include "tests/documents/pdf/pdf_testing.h"
 

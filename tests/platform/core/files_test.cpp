@@ -36,6 +36,13 @@ TEST(FilePaths, NameAndExtensionAfterAnyDelimiter) {
   }
 }
 
+TEST(FilePaths, StripLeadingDot) {
+  EXPECT_EQ(StripLeadingDot(u".png"), u"png");
+  EXPECT_EQ(StripLeadingDot(u"."), u".");
+  EXPECT_EQ(StripLeadingDot(u"png"), u"png");
+  EXPECT_EQ(StripLeadingDot(u""), u"");
+}
+
 TEST(Files, AppendCreatesThenAddsAndReportsTheSystemsError) {
   vltest::TempDir dir;
   const WideString path = W(dir.file("log.txt"));

@@ -1,4 +1,4 @@
-#include "formats/jpeg_class.h"
+#include "formats/format_jpeg_class.h"
 
 #include "formats/format_messages.h"
 #include "platform/core/exceptions.h"

@@ -1,7 +1,7 @@
-#include "server/jpeg_metadata.h"
+#include "server/format_jpeg_metadata.h"
 
+#include "formats/format_jpeg_class.h"
 #include "platform/core/files.h"
-#include "formats/jpeg_class.h"
 
 namespace vl::server {
 

@@ -1,4 +1,4 @@
-#include "imageprocs/vl_classes.h"
+#include "imageprocs/hash_tables.h"
 
 #include <cmath>
 

@@ -1,8 +1,7 @@
-#include "platform/core/vl_utils.h"
+#include "platform/core/text_streams.h"
 
 #include <gtest/gtest.h>
 
-#include "platform/core/datetime.h"
 #include "platform/core/exceptions.h"
 #include "platform/core/strings.h"
 #include "tests/support/testing.h"
@@ -10,23 +9,7 @@
 using namespace vl;
 using Bytes = std::vector<uint8_t>;
 
-TEST(VlUtils, IsExistingFile) {
-  vltest::TempDir dir;
-  vltest::WriteBytes(dir.file("a.txt"), {1});
-  EXPECT_TRUE(IsExistingFile(W(dir.file("a.txt"))));
-  EXPECT_FALSE(IsExistingFile(W(dir.file("b.txt"))));
-  EXPECT_FALSE(IsExistingFile(W(dir.path().string())));
-  EXPECT_FALSE(IsExistingFile(u""));
-}
-
-TEST(VlUtils, StripLeadingDot) {
-  EXPECT_EQ(StripLeadingDot(u".png"), u"png");
-  EXPECT_EQ(StripLeadingDot(u"."), u".");
-  EXPECT_EQ(StripLeadingDot(u"png"), u"png");
-  EXPECT_EQ(StripLeadingDot(u""), u"");
-}
-
-TEST(VlUtils, WriteAndReadText) {
+TEST(TextStreams, WriteAndReadText) {
   TMemoryStream m;
   m.WriteByte('x');
   WriteTextToStream(m, u"h\u00e9llo \u20ac");
@@ -48,7 +31,7 @@ TEST(VlUtils, WriteAndReadText) {
   }
 }
 
-TEST(VlUtils, ReadUTF8OrAnsiText) {
+TEST(TextStreams, ReadUTF8OrAnsiText) {
   struct Case { const char* what; Bytes in; int64_t count; WideString want; };
   const Case cases[] = {
       {"utf-8", {0xC3, 0xA9}, 2, u"\u00e9"},
@@ -70,7 +53,7 @@ TEST(VlUtils, ReadUTF8OrAnsiText) {
   EXPECT_EQ(s.Position(), 1);
 }
 
-TEST(VlUtils, ReadAnsiTextAKeepsEveryByte) {
+TEST(TextStreams, ReadAnsiTextAKeepsEveryByte) {
   Bytes all(256);
   for (int i = 0; i < 256; ++i) all[size_t(i)] = uint8_t(i);
   TMemoryStream s(all);
@@ -78,24 +61,4 @@ TEST(VlUtils, ReadAnsiTextAKeepsEveryByte) {
   EXPECT_EQ(Bytes(text.begin(), text.end()), all);
   TMemoryStream shortStream(Bytes{1});
   EXPECT_THROW(ReadAnsiTextA(shortStream, 2), EReadError);
-}
-
-TEST(VlUtils, RFC1123) {
-  const TDateTime moment = ComposeDateTime(EncodeDate(1994, 11, 6), EncodeTime(8, 49, 37, 0));
-  EXPECT_DOUBLE_EQ(RFC1123ToDateTime(u"Sun, 06 Nov 1994 08:49:37 GMT"), moment);
-  EXPECT_EQ(DateTimeToRFC1123(moment), u"Sun, 06 Nov 1994 08:49:37");
-  EXPECT_EQ(DateTimeToRFC1123(0), u"Sat, 30 Dec 1899 00:00:00");
-  EXPECT_EQ(DateTimeToRFC1123(2), u"Mon, 01 Jan 1900 00:00:00");
-  EXPECT_EQ(DateTimeToRFC1123(-1.5), u"Fri, 29 Dec 1899 12:00:00");
-  EXPECT_EQ(DateTimeToRFC1123(1e300), u"");
-
-  for (const char16_t* bad : {u"Sun, 06 nov 1994 08:49:37 GMT", u"Sun, 31 Feb 1994 08:49:37",
-                              u"Sun, 06 Nov 1994 24:49:37", u"Sun, xx Nov 1994 08:49:37", u"Sun, 06 Nov",
-                              u""})
-    EXPECT_EQ(RFC1123ToDateTime(bad), 0) << U8(bad);
-
-  for (TDateTime v : {moment, 0.0, 45351.573, -1000.25, 2958465.5}) {
-    const TDateTime back = RFC1123ToDateTime(DateTimeToRFC1123(v));
-    EXPECT_NEAR(back, v, 1.0 / 86400) << v;
-  }
 }

@@ -1,13 +1,11 @@
-// Small types the image library shares: the justification of drawn text, and two
-// integer-to-integer hash tables (colour to palette index maps, colour counting).
+// Two integer-to-integer hash tables the image library shares (colour to palette index maps,
+// colour counting).
 #pragma once
 
 #include <cstdint>
 #include <vector>
 
 namespace vl {
-
-enum TTextJustification { tjLeft, tjCentre, tjRight };
 
 namespace msg {
 inline constexpr const char16_t* kHashTableFull = u"Hash table full.";
