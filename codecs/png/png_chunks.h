@@ -52,8 +52,6 @@ class ChunkWalker {
  public:
   explicit ChunkWalker(std::span<const uint8_t> afterSignature);
   bool Next(Chunk& chunk);
-  // Bytes from the start of the walk to the end of the last chunk read.
-  size_t Consumed() const { return reader_.pos(); }
 
  private:
   ByteReader reader_;

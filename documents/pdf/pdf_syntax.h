@@ -25,9 +25,7 @@ class PdfLines {
   void SetLimit(uint64_t limit) { limit_ = limit < data_.size() ? limit : data_.size(); }
   // The next line; empty at the end.
   std::string_view Read();
-  // Where the last line's text ended (before its line end).
-  uint64_t LineEnd() const { return lineEnd_; }
-  // The offset just after the one end-of-line that follows LineEnd(): CR LF, LF or CR.
+  // The offset just after the one end-of-line that follows the last line's text: CR LF, LF or CR.
   uint64_t AfterOneLineEnd() const;
 
  private:

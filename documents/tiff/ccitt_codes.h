@@ -19,9 +19,6 @@ struct RunCode {
 std::span<const RunCode> WhiteCodes();
 std::span<const RunCode> BlackCodes();
 
-// Longest code of each colour.
-inline constexpr int kMaxWhiteBits = 12;
-inline constexpr int kMaxBlackBits = 13;
 // The longest run one make-up code stands for.
 inline constexpr int kMaxMakeUpRun = 2560;
 

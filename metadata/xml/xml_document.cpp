@@ -234,11 +234,6 @@ WideString TXmlVerySimple::HeaderAttr(const WideString& name) const {
   return header ? header->GetAttr(name) : WideString();
 }
 
-void TXmlVerySimple::SetHeaderAttr(const WideString& name, const WideString& value) {
-  if (!Header()) CreateHeader();
-  Header()->SetAttribute(name, value);
-}
-
 WideString TXmlVerySimple::Escape(const WideString& text) { return XmlEscapeText(text); }
 
 WideString TXmlVerySimple::Unescape(const WideString& text) {

@@ -216,15 +216,9 @@ class TXmlVerySimple {
   TXmlNode* SetDocumentElement(std::unique_ptr<TXmlNode> node);  // appended at top level
 
   WideString Encoding() const { return HeaderAttr(u"encoding"); }
-  void SetEncoding(const WideString& value) { SetHeaderAttr(u"encoding", value); }
   WideString Version() const { return HeaderAttr(u"version"); }
-  void SetVersion(const WideString& value) { SetHeaderAttr(u"version", value); }
   WideString StandAlone() const { return HeaderAttr(u"standalone"); }
-  void SetStandAlone(const WideString& value) { SetHeaderAttr(u"standalone", value); }
   bool PreserveWhitespace() const { return Options.Has(doPreserveWhiteSpace); }
-  void SetPreserveWhitespace(bool value) {
-    value ? Options.Include(doPreserveWhiteSpace) : Options.Exclude(doPreserveWhiteSpace);
-  }
 
   // The document in its output encoding (see SaveToStream).
   std::vector<uint8_t> SaveToBytes();
@@ -243,7 +237,6 @@ class TXmlVerySimple {
 
  private:
   WideString HeaderAttr(const WideString& name) const;
-  void SetHeaderAttr(const WideString& name, const WideString& value);
   void CreateHeader();
   WideString Serialise();
   void WriteNode(const TXmlNode& node, const WideString& indent, WideString& out);

@@ -30,20 +30,11 @@ class XmlElement {
   bool Is(std::string_view name) const { return IsElement() && name == node_.name(); }
   bool HasChildNodes() const { return bool(node_.first_child()); }
 
-  // Every child node in order, elements and text alike.
-  template <class F>
-  void ForEachChild(F&& f) const {
-    for (pugi::xml_node c = node_.first_child(); c; c = c.next_sibling()) f(XmlElement(c));
-  }
+  // Every child element in order.
   template <class F>
   void ForEachChildElement(F&& f) const {
     for (pugi::xml_node c = node_.first_child(); c; c = c.next_sibling())
       if (c.type() == pugi::node_element) f(XmlElement(c));
-  }
-  template <class F>
-  void ForEachChildNamed(std::string_view name, F&& f) const {
-    for (pugi::xml_node c = node_.first_child(); c; c = c.next_sibling())
-      if (c.type() == pugi::node_element && name == c.name()) f(XmlElement(c));
   }
   // Every attribute in order, with its qualified name and its value as UTF-8.
   template <class F>

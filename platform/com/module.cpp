@@ -13,8 +13,6 @@ void ObjectCreated() { ++gObjects; }
 void ObjectDestroyed() { --gObjects; }
 void Lock() { ++gLocks; }
 void Unlock() { --gLocks; }
-long ObjectCount() { return gObjects; }
-long LockCount() { return gLocks; }
 bool CanUnload() { return gObjects == 0 && gLocks == 0; }
 
 }  // namespace vl::com::module

@@ -8,8 +8,6 @@ void ObjectCreated();
 void ObjectDestroyed();
 void Lock();
 void Unlock();
-long ObjectCount();
-long LockCount();
 bool CanUnload();
 
 }  // namespace vl::com::module

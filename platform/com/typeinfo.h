@@ -30,8 +30,6 @@ enum class ValueType : uint8_t {
   Unknown,
 };
 
-// The variant type a value of this type travels as.
-VARTYPE VarTypeOf(ValueType type);
 // Its name as a type library writes it ("long", "BSTR", "VARIANT_BOOL" ...).
 const char* ValueTypeName(ValueType type);
 

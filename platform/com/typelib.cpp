@@ -110,27 +110,6 @@ bool FindMemberDesc(ITypeInfo* info, DISPID dispid, MemberDesc& desc) {
   return false;
 }
 
-VARTYPE VarTypeOf(ValueType type) {
-  switch (type) {
-    case ValueType::Void: return VT_EMPTY;
-    case ValueType::Int16: return VT_I2;
-    case ValueType::Int32: return VT_I4;
-    case ValueType::Int64: return VT_I8;
-    case ValueType::UInt8: return VT_UI1;
-    case ValueType::UInt32: return VT_UI4;
-    case ValueType::Float: return VT_R4;
-    case ValueType::Double: return VT_R8;
-    case ValueType::Bool: return VT_BOOL;
-    case ValueType::LongBool: return VT_I4;
-    case ValueType::String: return VT_BSTR;
-    case ValueType::Date: return VT_DATE;
-    case ValueType::Variant: return VT_VARIANT;
-    case ValueType::Dispatch: return VT_DISPATCH;
-    case ValueType::Unknown: return VT_UNKNOWN;
-  }
-  return VT_EMPTY;
-}
-
 const char* ValueTypeName(ValueType type) {
   switch (type) {
     case ValueType::Void: return "void";

@@ -43,7 +43,6 @@ class TypeLibrary final : public ITypeLib {
   TypeLibrary& operator=(const TypeLibrary&) = delete;
   ~TypeLibrary();
 
-  const LibraryDef& Definition() const { return lib_; }
   // The type with this identifier (not referenced for the caller), or nullptr.
   ITypeInfo* Find(const Guid& guid) const;
 

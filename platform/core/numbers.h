@@ -9,7 +9,6 @@ namespace vl {
 
 inline int64_t Round(double x) { return int64_t(std::nearbyint(x)); }
 inline int64_t Trunc(double x) { return int64_t(std::trunc(x)); }
-inline double Frac(double x) { return x - std::trunc(x); }
 
 // Pixels per metre <-> dots per inch (1 inch = 0.0254 metre).
 inline constexpr double kInchesPerMetre = 39.37007874;

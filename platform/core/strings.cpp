@@ -182,13 +182,6 @@ WideString LowerCase(std::u16string_view s) {
   return out;
 }
 
-std::string UpperCaseA(std::string_view s) {
-  std::string out(s);
-  for (auto& c : out)
-    if (c >= 'a' && c <= 'z') c = char(c - 32);
-  return out;
-}
-
 std::string LowerCaseA(std::string_view s) {
   std::string out(s);
   for (auto& c : out)

@@ -30,7 +30,6 @@ int WideCharToAnsi(char16_t c);
 // ASCII-only case changes (the system compares type names and tags this way).
 WideString UpperCase(std::u16string_view s);
 WideString LowerCase(std::u16string_view s);
-std::string UpperCaseA(std::string_view s);
 std::string LowerCaseA(std::string_view s);
 bool SameText(std::u16string_view a, std::u16string_view b);
 WideString Trim(std::u16string_view s);

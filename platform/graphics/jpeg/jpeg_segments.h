@@ -10,7 +10,6 @@
 
 namespace vl::jpeg {
 
-inline constexpr uint8_t kSOF0 = 0xC0;
 inline constexpr uint8_t kSOI = 0xD8;
 inline constexpr uint8_t kEOI = 0xD9;
 inline constexpr uint8_t kSOS = 0xDA;
