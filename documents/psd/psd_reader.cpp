@@ -18,7 +18,6 @@ namespace vl {
 namespace {
 
 constexpr size_t kHeaderSize = 26;
-constexpr size_t kColourTableSize = 768;
 
 // A 16- or 32-bit big-endian field of which only the bytes the file holds count; the missing
 // ones are zero (a file may end before its layer section or its image data).

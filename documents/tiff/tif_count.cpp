@@ -60,12 +60,13 @@ std::vector<uint64_t> TIFPageOffsets(std::span<const uint8_t> data, int32_t page
   const bool bigEndian = ReadTiffHeader(r, tiffmsg::kDataNotTiff);
   std::vector<uint64_t> offsets;
   IfdWalker walk(r, bigEndian);
-  uint64_t ifd = r.u32(bigEndian);
+  const uint64_t first = r.u32(bigEndian);
+  if (pages <= 0) return offsets;
   try {
-    while (ifd != 0 && int32_t(offsets.size()) < pages && walk.Visit(ifd)) {
-      offsets.push_back(ifd);
-      ifd = walk.Open(ifd).Next();
-    }
+    walk.Follow(first, [&](uint64_t at) -> uint64_t {
+      offsets.push_back(at);
+      return int32_t(offsets.size()) < pages ? walk.Open(at).Next() : 0;
+    });
   } catch (const EReadError&) {
   }
   return offsets;
