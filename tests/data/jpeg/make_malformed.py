@@ -136,9 +136,25 @@ def scan_data_bytes(data):
     return total
 
 
-def within_bound(blocks, scans, data):
-    passes_in_16ths = blocks * 16 * scans
-    return passes_in_16ths <= max((1 << 20) * 16, scan_data_bytes(data) * 8 * 16 * 16)
+def scan_work(ac_scans, width, height, colour=False, refine=False, **_):
+    """The work of the scans in sixteenths of a pass over a block, as the decoders count it: the DC
+    scan over every block, each AC scan over its component's blocks, a refinement a sixteenth more
+    for each of the band's 63 coefficients."""
+    sampling = [(2, 2), (1, 1), (1, 1)] if colour else [(1, 1)]
+    hmax, vmax = max(h for h, v in sampling), max(v for h, v in sampling)
+    comp_blocks = [blocks_of(width, h, hmax) * blocks_of(height, v, vmax) for h, v in sampling]
+    work = sum(comp_blocks) * 16
+    for i in range(ac_scans):
+        blocks = comp_blocks[i % len(sampling)]
+        work += blocks * 16 + (blocks * 63 if refine and i >= len(sampling) else 0)
+    return work
+
+
+def within_bound(ac_scans, **args):
+    """Whether the file progressive(ac_scans=ac_scans, **args) makes is within the work bound: its
+    scans may do 2^20 passes, or 16 for each bit of their entropy-coded data if more."""
+    data = progressive(ac_scans=ac_scans, **args)
+    return scan_work(ac_scans, **args) <= max((1 << 20) * 16, scan_data_bytes(data) * 8 * 16 * 16)
 
 
 def write(folder, name, data):
@@ -165,7 +181,7 @@ def main():
     # 2048 x 1024 grey pixels (32,768 blocks) with a 3-bit DC code: the most scans within the
     # bound, and one more.
     scans = 1
-    while within_bound(32768, scans + 1, progressive(2048, 1024, scans, dc_bits=3)):
+    while within_bound(scans, width=2048, height=1024, dc_bits=3):
         scans += 1
     write(HERE, "scan-work-at-the-bound.jpg", progressive(2048, 1024, scans - 1, dc_bits=3))
     write(HERE, "scan-work-past-the-bound.jpg", progressive(2048, 1024, scans, dc_bits=3))
@@ -207,24 +223,10 @@ def main():
                            ("bound-refinements-4096.jpg", dict(width=4096, height=4096, refine=True, dc_bits=3)),
                            ("bound-10000.jpg", dict(width=10000, height=10000, dc_blocks=800000))):
             scans = 1
-            while scan_work(scans + 1, **args) <= max((1 << 20) * 16,
-                                                       scan_data_bytes(progressive(ac_scans=scans + 1, **args)) * 8 * 256):
+            while within_bound(scans + 1, **args):
                 scans += 1
             write(large, name, progressive(ac_scans=scans, **args))
 
-
-def scan_work(ac_scans, width, height, colour=False, refine=False, **_):
-    """The work of the scans in sixteenths of a pass over a block, as the decoders count it: the DC
-    scan over every block, each AC scan over its component's blocks, a refinement a sixteenth more
-    for each of the band's 63 coefficients."""
-    sampling = [(2, 2), (1, 1), (1, 1)] if colour else [(1, 1)]
-    hmax, vmax = max(h for h, v in sampling), max(v for h, v in sampling)
-    comp_blocks = [blocks_of(width, h, hmax) * blocks_of(height, v, vmax) for h, v in sampling]
-    work = sum(comp_blocks) * 16
-    for i in range(ac_scans):
-        blocks = comp_blocks[i % len(sampling)]
-        work += blocks * 16 + (blocks * 63 if refine and i >= len(sampling) else 0)
-    return work
 
 if __name__ == "__main__":
     main()
