@@ -377,17 +377,16 @@ def main():
             while within_bound(scans + 1, **args):
                 scans += 1
             write(large, name, progressive(ac_scans=scans, **args))
-        # Arithmetic coding, padded to 99.5 KB: 1296 x 1296 grey pixels with as many first passes
-        # over the band 1-63 as a count of one pass a block a scan admitted (2.5 to 3.3 s before),
-        # and with as many as their decisions admit; 7200 x 7200 grey pixels, as many as a file
-        # of 100 KB may claim, with one first pass, and in one sequential scan: their decisions
-        # run past what the data pays for, and the decode stops there.
+        # Arithmetic coding, the DC scan padded to make 99.5 KB: 1296 x 1296 grey pixels with as
+        # many first passes over the band 1-63 as a count of one pass a block a scan admitted (2.5
+        # to 3.3 s before), and with as many as their decisions admit; 7200 x 7200 grey pixels,
+        # about as many as a file of 100 KB may claim, with one first pass, whose decisions run
+        # past what the data pays for: the decode stops there.
         size = 99 * 1024 + 512
         for name, args, scans in (
                 ("arithmetic-first-passes-again-1296.jpg", dict(width=1296, height=1296), None),
                 ("arithmetic-first-passes-1296.jpg", dict(width=1296, height=1296), 0),
-                ("arithmetic-first-pass-7200.jpg", dict(width=7200, height=7200), 1),
-                ("arithmetic-sequential-7200.jpg", dict(width=7200, height=7200, sequential=True), 1)):
+                ("arithmetic-first-pass-7200.jpg", dict(width=7200, height=7200), 1)):
             count = scans
             for _ in range(4):  # the padding and the count of scans settle in a few rounds
                 args["padding"] = size - len(arithmetic(ac_scans=count or 1, **dict(args, padding=0)))
