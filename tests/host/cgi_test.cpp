@@ -3,23 +3,32 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <memory>
 
 #include "tests/host/cgi_server.h"
 
 namespace {
 
-using vltest::HostFixture;
-
-TEST(InteropCgi, ScriptAnswersThroughAWebServer) {
-  REQUIRE_TOOL("curl");
-  const std::string lighttpd = vltest::FindLighttpd();
-  REQUIRE_PROGRAM(lighttpd, "lighttpd");
-  HostFixture fx;
-  ASSERT_EQ(fx.Register().status, 0);
+// The site is the folder www of the fixture's folder; the deliverable is registered.
+class InteropCgi : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    REQUIRE_TOOL("curl");
+    const std::string lighttpd = vltest::FindLighttpd();
+    REQUIRE_PROGRAM(lighttpd, "lighttpd");
+    ASSERT_EQ(fx.Register().status, 0);
+    std::filesystem::create_directories(www);
+    server = std::make_unique<vltest::CgiServer>(fx, lighttpd, www);
+    ASSERT_TRUE(server->listening());
+  }
+  vltest::HostFixture fx;
   const std::string www = fx.dir().file("www");
+  std::unique_ptr<vltest::CgiServer> server;
+};
+
+TEST_F(InteropCgi, ScriptAnswersThroughAWebServer) {
   std::filesystem::create_directories(www + "/sub");
-  vltest::CgiServer web(fx, lighttpd, www);
-  ASSERT_TRUE(web.listening());
+  const vltest::CgiServer& web = *server;
   const std::string page = "Response.ContentType = 'text/plain';\n"
                            "Response.AddHeader('X-Velmora', 'yes');\n"
                            "var m = Server.CreateObject('" + vltest::ProgId() + "');\n"
@@ -71,15 +80,8 @@ TEST(InteropCgi, ScriptAnswersThroughAWebServer) {
 // The common page: buffering off, the type and a header set, the image streamed. And a page that
 // fails before its body starts: "500 Internal Server Error" for the visitor, and for the server's
 // log one line that says where.
-TEST(InteropCgi, AnUnbufferedPageSendsItsHeadersWithTheBody) {
-  REQUIRE_TOOL("curl");
+TEST_F(InteropCgi, AnUnbufferedPageSendsItsHeadersWithTheBody) {
   REQUIRE_TOOL("compare");
-  const std::string lighttpd = vltest::FindLighttpd();
-  REQUIRE_PROGRAM(lighttpd, "lighttpd");
-  HostFixture fx;
-  ASSERT_EQ(fx.Register().status, 0);
-  const std::string www = fx.dir().file("www");
-  std::filesystem::create_directories(www);
   vltest::WriteSampleBmp(www + "/in.bmp");
   const std::string create = "var m = Server.CreateObject('" + vltest::ProgId() + "');\n";
   vltest::WriteBytes(www + "/stream.js", vltest::BytesOf(create +
@@ -92,8 +94,7 @@ TEST(InteropCgi, AnUnbufferedPageSendsItsHeadersWithTheBody) {
                                                          "Response.Buffer = false;\n"
                                                          "Response.ContentType = 'image/png';\n"
                                                          "m.ReadFile(Server.MapPath('missing.png'));\n"));
-  vltest::CgiServer web(fx, lighttpd, www);
-  ASSERT_TRUE(web.listening());
+  const vltest::CgiServer& web = *server;
 
   const std::string fetched = fx.dir().file("fetched.png"), headers = fx.dir().file("headers.txt");
   const auto got = vltest::Run("curl -s -D " + vltest::Quote(headers) + " -o " + vltest::Quote(fetched) + " " +

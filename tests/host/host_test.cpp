@@ -5,18 +5,11 @@
 #include "platform/core/streams.h"
 #include "platform/core/strings.h"
 #include "platform/graphics/bitmap.h"
-#include "tests/host/host_fixture.h"
+#include "tests/host/registered_host_test.h"
 
 namespace {
 
-using vltest::HostFixture;
-
-class Host : public ::testing::Test {
- protected:
-  void SetUp() override { ASSERT_EQ(fx.Register().status, 0); }
-  std::string Create() const { return "var m = Server.CreateObject('" + vltest::ProgId() + "');\n"; }
-  HostFixture fx;
-};
+using Host = vltest::RegisteredHostTest;
 
 TEST_F(Host, ScriptReadsTheDefaultsOfANewObject) {
   const auto r = fx.Script(Create() +

@@ -3,21 +3,14 @@
 // GATEWAY_INTERFACE set writes the CGI response to its standard output.
 #include <gtest/gtest.h>
 
-#include "tests/host/host_fixture.h"
+#include "tests/host/registered_host_test.h"
 
 namespace {
-
-using vltest::HostFixture;
 
 constexpr const char* kCgi = "GATEWAY_INTERFACE=CGI/1.1";
 constexpr const char* kRefused = "The HTTP headers are already written to the client browser.";
 
-class HostResponseHeaders : public ::testing::Test {
- protected:
-  void SetUp() override { ASSERT_EQ(fx.Register().status, 0); }
-  std::string Create() const { return "var m = Server.CreateObject('" + vltest::ProgId() + "');\n"; }
-  HostFixture fx;
-};
+using HostResponseHeaders = vltest::RegisteredHostTest;
 
 // "Status: ...\r\nContent-Type: ...\r\n" and further lines, then the blank line.
 std::string CgiHead(const std::string& status, const std::string& type, const std::string& more = "") {

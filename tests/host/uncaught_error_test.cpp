@@ -4,20 +4,15 @@
 
 #include <algorithm>
 
-#include "tests/host/host_fixture.h"
+#include "tests/host/registered_host_test.h"
 
 namespace {
 
-using vltest::HostFixture;
-
-class HostUncaught : public ::testing::Test {
+class HostUncaught : public vltest::RegisteredHostTest {
  protected:
-  void SetUp() override { ASSERT_EQ(fx.Register().status, 0); }
-  std::string Create() const { return "var m = Server.CreateObject('" + vltest::ProgId() + "');\n"; }
   // The script as the host names it: the fixture writes it as script.js into its folder.
   std::string Script() const { return fx.dir().file("script.js"); }
-  std::string Manage() const { return vltest::ProgId(); }
-  HostFixture fx;
+  static std::string Manage() { return vltest::ProgId(); }
 };
 
 TEST_F(HostUncaught, NamesTheScriptTheLineTheMemberAndTheTextOnce) {
@@ -30,9 +25,8 @@ TEST_F(HostUncaught, NamesTheScriptTheLineTheMemberAndTheTextOnce) {
        "3: " + Manage() + ".ReadFile: File not found: missing.jpg"},
       {"a property put", Create() + "m.TransparentArray(0, 256);\n",
        "2: " + Manage() + ".TransparentArray: Value must be in the range 0..255"},
-      // A JPEG of an empty image is empty.
-      {"a property get", Create() + "var bytes = m.JPGData;\n",
-       "2: " + Manage() + ".JPGData: Cannot save - JPG image is empty."},
+      {"a property get", Create() + "var handle = m.AlphaHDC;\n",
+       "2: " + Manage() + ".AlphaHDC: No image loaded in the component."},
       {"inside a function, called from further down",
        Create() + "function load(name) {\n  m.ReadFile(name);\n}\nload('a.bmp');\n",
        "3: " + Manage() + ".ReadFile: File not found: a.bmp"},
