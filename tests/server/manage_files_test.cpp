@@ -87,7 +87,7 @@ TEST_F(FileMembers, AppendToFileWritesAnsiLinesAndReportsFailures) {
   const vltest::CallResult r =
       call(u"AppendToFile", {Variant::String(W(dir.file("no/log.txt"))), Variant::String(u"x")});
   EXPECT_EQ(r.hr, com::DISP_E_EXCEPTION);
-  EXPECT_EQ(r.description, u"No such file or directory");
+  EXPECT_EQ(r.description, u"Cannot create file \"" + W(dir.file("no/log.txt")) + u"\". No such file or directory");
 }
 
 TEST_F(FileMembers, DecodeUTF8ReadsTheAnsiBytesOfItsText) {
@@ -133,7 +133,8 @@ TEST_F(FileMembers, EveryMemberThatTakesAPathRefusesAnEmbeddedNul) {
   EXPECT_EQ(call(u"ReadFile", {text(cut)}).description, u"File not found: a.txt" + WideString(1, u'\0') + u".jpg");
   ASSERT_EQ(call(u"ReadVariant", {Variant::Bytes(vltest::SampleBmp(), 1)}).hr, com::S_OK);
   EXPECT_EQ(call(u"WriteFile", {text(cut)}).description, u"Cannot create file \"" + cut + u"\". Invalid argument");
-  EXPECT_EQ(call(u"AppendToFile", {text(cut), text(u"line")}).description, u"Invalid argument");
+  EXPECT_EQ(call(u"AppendToFile", {text(cut), text(u"line")}).description,
+            u"Cannot create file \"" + cut + u"\". Invalid argument");
   EXPECT_EQ(call(u"Copy", {text(cut), text(other)}).hr, com::S_OK);
   EXPECT_EQ(call(u"Copy", {text(W(a)), text(other + WideString(1, u'\0'))}).hr, com::S_OK);
   EXPECT_EQ(call(u"Rename", {text(cut), text(other)}).hr, com::S_OK);
