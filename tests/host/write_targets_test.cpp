@@ -1,7 +1,7 @@
 // Where a script's output lands, as a user meets it through velmora-host: a FIFO or standard
 // output receives the bytes, a link to a device is written through and never replaced, a full
 // disk and a refused file are named in the error, a writable file in a folder the account may not
-// write in is rewritten in place.
+// write in is rewritten in place, and AppendToFile writes UTF-8.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -207,6 +207,18 @@ TEST(HostWriteTargets, AWritableFileInAFolderTheAccountMayNotWriteInIsRewrittenI
   for (const auto& e : fs::directory_iterator(ro)) names.push_back(e.path().filename().string());
   std::sort(names.begin(), names.end());
   EXPECT_EQ(names, (std::vector<std::string>{"locked.txt", "out.bmp"}));
+}
+
+TEST(HostWriteTargets, AppendToFileWritesUtf8) {
+  vltest::HostFixture fx;
+  ASSERT_EQ(fx.Register().status, 0);
+  const vltest::ProgramRun run = fx.Script(CreateManage() +
+                                           "m.AppendToFile('log.txt', 'caf\u00e9 \u20ac \u4e16\u754c');\n"
+                                           "m.AppendToFile('log.txt', 'second');\n");
+  ASSERT_EQ(run.status, 0) << run.err;
+  // U+00E9 C3 A9, U+20AC E2 82 AC, U+4E16 E4 B8 96, U+754C E7 95 8C.
+  EXPECT_EQ(vltest::TextOf(vltest::ReadBytes(fx.dir().file("log.txt"))),
+            "caf\xC3\xA9 \xE2\x82\xAC \xE4\xB8\x96\xE7\x95\x8C\r\nsecond\r\n");
 }
 
 }  // namespace

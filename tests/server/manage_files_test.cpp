@@ -78,12 +78,16 @@ TEST_F(FileMembers, CopyRenameDeleteReportNothingWhenRefused) {
   EXPECT_TRUE(DirectoryExists(W(dir.file("sub"))));
 }
 
-TEST_F(FileMembers, AppendToFileWritesAnsiLinesAndReportsFailures) {
+// UTF-8, the system's code page here: no character is lost.
+TEST_F(FileMembers, AppendToFileWritesUtf8LinesAndReportsFailuresWithTheFile) {
   vltest::TempDir dir;
   const std::string log = dir.file("log.txt");
   EXPECT_EQ(call(u"AppendToFile", {Variant::String(W(log)), Variant::String(u"caf\u00e9")}).hr, com::S_OK);
-  EXPECT_EQ(call(u"AppendToFile", {Variant::String(W(log)), Variant::String(u"\u20ac \u4e2d")}).hr, com::S_OK);
-  EXPECT_EQ(Content(log), "caf\xe9\r\n\x80 ?\r\n");
+  EXPECT_EQ(call(u"AppendToFile", {Variant::String(W(log)), Variant::String(u"\u20ac \u4e16\u754c \U0001F600")}).hr,
+            com::S_OK);
+  EXPECT_EQ(call(u"AppendToFile", {Variant::String(W(log)), Variant::String(u"")}).hr, com::S_OK);
+  // U+00E9 C3 A9; U+20AC E2 82 AC; U+4E16 E4 B8 96; U+754C E7 95 8C; U+1F600 F0 9F 98 80.
+  EXPECT_EQ(Content(log), "caf\xc3\xa9\r\n\xe2\x82\xac \xe4\xb8\x96\xe7\x95\x8c \xf0\x9f\x98\x80\r\n\r\n");
   const vltest::CallResult r =
       call(u"AppendToFile", {Variant::String(W(dir.file("no/log.txt"))), Variant::String(u"x")});
   EXPECT_EQ(r.hr, com::DISP_E_EXCEPTION);
