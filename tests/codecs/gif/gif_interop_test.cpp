@@ -13,16 +13,23 @@
 namespace vl {
 namespace {
 
-// The frames' colours as the RGB bytes ImageMagick writes, frame after frame.
-std::string ExpectedRgb(const TvlGIFImage& gif) {
+// The colours of bitmaps as the RGB bytes ImageMagick writes, one after the other.
+std::string RgbOf(const std::vector<const TBitmap*>& bitmaps) {
   std::string rgb;
-  for (int i = 0; i < gif.Count(); ++i)
-    for (TColor c : vltest::Colours(gif.GIFImageList().GetImage(i).Bitmap())) {
+  for (const TBitmap* b : bitmaps)
+    for (TColor c : vltest::Colours(*b)) {
       rgb.push_back(char(GetRValue(c)));
       rgb.push_back(char(GetGValue(c)));
       rgb.push_back(char(GetBValue(c)));
     }
   return rgb;
+}
+
+// The frames' colours, frame after frame.
+std::string ExpectedRgb(const TvlGIFImage& gif) {
+  std::vector<const TBitmap*> frames;
+  for (int i = 0; i < gif.Count(); ++i) frames.push_back(&gif.GIFImageList().GetImage(i).Bitmap());
+  return RgbOf(frames);
 }
 
 TEST(InteropGifLzw, ImageMagickDecodesRandomFramesExactly) {
@@ -53,18 +60,6 @@ TEST(InteropGifLzw, ImageMagickDecodesRandomFramesExactly) {
           << "file " << file << ", frame " << p / 3 / size_t(width * height) << ", pixel " << p / 3 % size_t(width * height);
   }
   EXPECT_GE(frames, 900);
-}
-
-// The colours of bitmaps as RGB bytes, one after the other.
-std::string RgbOf(const std::vector<const TBitmap*>& bitmaps) {
-  std::string rgb;
-  for (const TBitmap* b : bitmaps)
-    for (TColor c : vltest::Colours(*b)) {
-      rgb.push_back(char(GetRValue(c)));
-      rgb.push_back(char(GetGValue(c)));
-      rgb.push_back(char(GetBValue(c)));
-    }
-  return rgb;
 }
 
 TEST(InteropGifLzw, InterlacedAndOddWidthFramesDecodeAsImageMagickDecodesThem) {
