@@ -380,7 +380,7 @@ PictureColours ListColours(std::span<const uint32_t> canvas) {
 // Feeds the canvas to the quantiser in the order it takes pixels (bottom row first), through a
 // band of 24-bit rows: no 24-bit copy of the whole picture is needed.
 void Quantise(TColorQuantizer& quantizer, std::span<const uint32_t> canvas, int width, int height) {
-  const int bandRows = std::max(1, std::min(height, int((uint64_t(1) << 20) / uint64_t(std::max(width, 1)))));
+  const int bandRows = std::max(1, std::min(height, int((uint64_t(1) << 16) / uint64_t(std::max(width, 1)))));
   TBitmap band(width, bandRows, pf24bit);
   for (int bottom = height; bottom > 0; bottom -= bandRows) {
     const int rows = std::min(bandRows, bottom);
