@@ -6,6 +6,7 @@
 #include <cmath>
 #include <vector>
 
+#include "imageprocs/two_level.h"
 #include "imageprocs/colour_adjust.h"
 #include "imageprocs/colour_depth.h"
 #include "imageprocs/convolution.h"
@@ -129,15 +130,18 @@ void TManage::GrayScale() {
 void TManage::ConvertToBW() {
   FlattenAlpha();
   ColoursComputed();
-  TnvBitmap copy;
-  copy.Assign(*bmpMemory);
-  if (FColourDepth == 1) {
-    copy.SetPixelFormat(pf4bit);
-    // Classified anew, so the conversion below sees sixteen colours and not a stale label.
-    copy.InitColorFormat();
+  if (bmpMemory->PixelFormat() == pf1bit && FColourDepth != 1) {
+    // Two colours already: the general-purpose bitmap puts them in order (a small image).
+    TnvBitmap copy;
+    copy.Assign(*bmpMemory);
+    copy.Convert(cfMonoBW, coMonoSpec, 127);
+    ReplaceImage(std::move(copy));
+  } else {
+    // Made from the image a row at a time, without a copy of it (a large image is written as
+    // Group 4 TIFF through here). At one bit the colours first go through the sixteen standard
+    // ones, as a change to 4 bits takes them.
+    ReplaceImage(BlackAndWhiteAt(*bmpMemory, 127, FColourDepth == 1));
   }
-  copy.Convert(cfMonoBW, coMonoSpec, 127);
-  ReplaceImage(std::move(copy));
   FColourDepth = 1;
 }
 
