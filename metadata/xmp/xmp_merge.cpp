@@ -134,8 +134,8 @@ class PacketEditor {
 
   // rdf:RDF inside the meta element, or descriptions straight inside it. New descriptions go at
   // the start of the first meta element's first rdf:RDF (or of an rdf:RDF that stands alone);
-  // into the meta element itself, in an rdf:RDF of their own, when it has none (readers
-  // take no description outside one).
+  // into the meta element itself, in an rdf:RDF of their own, when it has none (readers take no
+  // description outside one).
   void Meta(const XmlElement& meta) {
     const bool first = insertAt_ == kNowhere;
     if (first) NoteInsertion(meta);
