@@ -60,6 +60,13 @@ std::vector<std::string> RewriteWith(std::vector<std::string> lines,
   return lines;
 }
 
+// The lines of the XMP groups alone.
+std::vector<std::string> XmpLines(const std::vector<std::string>& lines) {
+  std::vector<std::string> xmp;
+  std::copy_if(lines.begin(), lines.end(), std::back_inserter(xmp), [](auto& l) { return l.rfind("[XMP", 0) == 0; });
+  return xmp;
+}
+
 std::string RewriteTag(const std::vector<std::string>& lines, const std::string& tag) {
   for (const std::string& l : lines)
     if (l.rfind(tag + " : ", 0) == 0) return l.substr(tag.size() + 3);
@@ -283,8 +290,7 @@ TEST_F(InteropIptcXmpRewrite, APacketWithoutTheMetaElementIsReadAndKept) {
       "  <photoshop:Credit>Agency</photoshop:Credit>\n"
       " </rdf:Description>\n</rdf:RDF>\n<?xpacket end='w'?>");
   const std::vector<std::string> before = RewriteListing(source);
-  std::vector<std::string> xmpBefore;
-  std::copy_if(before.begin(), before.end(), std::back_inserter(xmpBefore), [](auto& l) { return l.rfind("[XMP", 0) == 0; });
+  const std::vector<std::string> xmpBefore = XmpLines(before);
   ASSERT_EQ(xmpBefore.size(), 9u);
 
   RewriteOk(call(u"ReadFile", {Variant::String(W(source))}));
@@ -316,9 +322,7 @@ TEST_F(InteropIptcXmpRewrite, APacketWithoutTheMetaElementIsReadAndKept) {
     const std::string out = dir_.file(name);
     RewriteOk(call(u"WriteFile", {Variant::String(W(out))}));
     const std::vector<std::string> after = RewriteListing(out);
-    std::vector<std::string> xmpAfter;
-    std::copy_if(after.begin(), after.end(), std::back_inserter(xmpAfter), [](auto& l) { return l.rfind("[XMP", 0) == 0; });
-    EXPECT_EQ(xmpAfter, xmpBefore) << name;
+    EXPECT_EQ(XmpLines(after), xmpBefore) << name;
   }
 }
 
@@ -407,10 +411,7 @@ TEST_F(InteropIptcXmpRewrite, XmpValuesCopiedIntoIptcKeepToTheDatasetLimits) {
     const std::vector<std::string> after = RewriteListing(out, road.newCoding);
     for (const auto& [tag, value] : iptc) EXPECT_EQ(RewriteTag(after, tag), value) << tag;
     // The XMP packet is the one read.
-    std::vector<std::string> xmpBefore, xmpAfter;
-    std::copy_if(before.begin(), before.end(), std::back_inserter(xmpBefore), [](auto& l) { return l.rfind("[XMP", 0) == 0; });
-    std::copy_if(after.begin(), after.end(), std::back_inserter(xmpAfter), [](auto& l) { return l.rfind("[XMP", 0) == 0; });
-    EXPECT_EQ(xmpAfter, xmpBefore);
+    EXPECT_EQ(XmpLines(after), XmpLines(before));
     for (const std::string& w : metatest::ValidationWarnings(out))
       EXPECT_EQ(w.find("too long"), std::string::npos) << w;  // "IPTC By-line too long (46 bytes; ...)"
   }
