@@ -156,9 +156,12 @@ class TManage : public asp::TASPMTSObject {
   // frames, not of the object's next animation: FImagePlaysOnce while the current image is one
   // of its frames (a read sets it, any other image ends it), FGIFMemoryPlaysOnce once such a
   // frame is collected, so that the animation is written back playing once too. ClearGIF ends
-  // it, and so does a put of GIFHideLoopCount: the script's own setting decides from then on.
+  // it. A put of GIFLoopCount or GIFHideLoopCount, made before the frames are collected or
+  // after, is the script's own choice (FGIFLoopChosen): from then on the two settings alone
+  // decide, and no frame collected makes the animation play once.
   bool FImagePlaysOnce = false;
   bool FGIFMemoryPlaysOnce = false;
+  bool FGIFLoopChosen = false;
   // The last GIF read, with the pictures of its frames made so far: reading the same bytes again
   // for another frame goes on from there. A read of any other data drops it.
   std::unique_ptr<TGifReading> FGifReading;
@@ -302,6 +305,14 @@ class TManage : public asp::TASPMTSObject {
   }
   void SetGIFHideLoopCount(bool hide) {
     FGIFHideLoopCount = hide;
+    ChooseGIFLoop();
+  }
+  void SetGIFLoopCount(int32_t count) {
+    FGIFLoopCount = count;
+    ChooseGIFLoop();
+  }
+  void ChooseGIFLoop() {
+    FGIFLoopChosen = true;
     FGIFMemoryPlaysOnce = false;
   }
   void GIFOptimize();

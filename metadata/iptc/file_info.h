@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <span>
+#include <utility>
 #include <vector>
 
 #include "metadata/iptc/app14_segment.h"
@@ -50,6 +51,12 @@ class TFileInfo {
   // Whether the texts are written as UTF-8 (with dataset 1:90 saying so) rather than one byte
   // per character: when the file read coded them so, or a text holds a character beyond Latin-1.
   bool WritesUTF8() const { return IPTCResource().IsUTF8(); }
+
+  // Notes that the field (or list) now holds a value the XMP record gave it: XMP sets no length
+  // where IIM does, so the record keeps the whole value for the scripts, and a write cuts its
+  // dataset (each item's, for a list) to the IIM length while the field still holds that value.
+  void NoteXMPValue(WideString TFileInfo::*field);
+  void NoteXMPValue(TStringList TFileInfo::*list);
 
   // The FFO stream. Loading replaces the record only when the whole stream reads; a stream of
   // fewer than 9 bytes or one that ends inside the URL or a dataset fails with EvlJPEGError
@@ -133,11 +140,22 @@ class TFileInfo {
     bool operator==(const ReadDatasets&) const { return true; }
   };
   ReadDatasets FieldDatasets;
+  // The values NoteXMPValue noted, by field. Records compare by their values alone.
+  struct XMPValues {
+    std::vector<std::pair<WideString TFileInfo::*, WideString>> texts;
+    std::vector<std::pair<TStringList TFileInfo::*, TStringList>> lists;
+    bool operator==(const XMPValues&) const { return true; }
+  };
+  XMPValues FromXMP;
   WideString CodedCharacterSet;
   std::vector<TBIMSegment> ResourcesBefore;
   std::vector<TBIMSegment> ResourcesAfter;
 
  private:
+  // The IIM length the dataset of a text field, or each item of a list, is written cut to: that
+  // of its dataset while the field holds the value NoteXMPValue noted, else 0 (written whole).
+  uint16_t XMPValueLimit(uint8_t number) const;
+  uint16_t XMPListLimit(TStringList TFileInfo::*list) const;
   TApp14Segment BuildResources(bool withFields, std::span<const uint16_t> writtenApart, uint32_t iptcAlignment) const;
 };
 
