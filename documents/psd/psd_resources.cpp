@@ -5,6 +5,7 @@
 #include "metadata/iptc/resource_blocks.h"
 #include "metadata/jpeg/metadata_segments.h"
 #include "platform/core/byte_reader.h"
+#include "platform/core/exceptions.h"
 
 namespace vl {
 
@@ -64,7 +65,14 @@ void WriteExifResource(TStream& out, const TExif& exif, int32_t xdpi, int32_t yd
   jpeg::AlignExifResolution(written, uint16_t(resolution ? xdpi : 0), uint16_t(resolution ? ydpi : 0));
   written.VerifyExifData();
   TMemoryStream block;
-  if (written.GetOutput(block, true) > 0) WriteResourceBlock(out, kExifResource, u"", block.Span());
+  try {
+    if (written.GetOutput(block, true) <= 0) return;
+  } catch (const Exception&) {
+    // A block the writer cannot build is left out, as a JPEG leaves its EXIF segment out; the
+    // rest of the file is written.
+    return;
+  }
+  WriteResourceBlock(out, kExifResource, u"", block.Span());
 }
 
 void WriteICCResource(TStream& out, const TICCProfile& profile) {

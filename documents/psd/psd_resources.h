@@ -25,7 +25,7 @@ void ReadXMPResources(std::span<const uint8_t> resources, TXMP& xmp);
 void WriteXMPResource(TStream& out, const TXMP& xmp);
 // The EXIF record as an EXIF block (a TIFF header and its directories) whose resolution, when it
 // has one, says the resolution written (none when xdpi or ydpi is 0); nothing when the record
-// writes no block.
+// writes no block or the EXIF writer cannot build it.
 void WriteExifResource(TStream& out, const TExif& exif, int32_t xdpi, int32_t ydpi);
 // The profile's bytes as they are.
 void WriteICCResource(TStream& out, const TICCProfile& profile);
