@@ -97,6 +97,10 @@ class TManage : public asp::TASPMTSObject {
   // The segments of the JPEG read that no record holds (a camera's FlashPix or maker segments,
   // comments): written again after the records' segments when a JPEG is saved.
   jpeg::CarriedSegments FCarriedSegments;
+  // The fingerprint of the image as the file read gave it, when that file held pictures of its
+  // pixels (Photoshop thumbnails among the carried resources, FlashPix among the carried
+  // segments). See DropStalePreviews.
+  std::optional<uint64_t> FPreviewedImage;
   bool FUseLZW = false;
   bool FWasCMYK = false;
   TOleEnum FCompressionType = 0;
@@ -563,8 +567,9 @@ class TManage : public asp::TASPMTSObject {
   void SetFFOUrgency(int32_t value);
   void SetFFOMarked(bool value);
   void SetFFOMarkedDefined(bool value);
-  // Empties the IPTC record (the XMP record is not touched).
-  void FFO_Clear() { FFileInfo->Clear(); }
+  // Empties the IPTC record (the XMP record, and the other Photoshop resources the file read held,
+  // are not touched).
+  void FFO_Clear() { FFileInfo->ClearRecord(); }
   // The IPTC record (and the XMP record when KeepXMP) written to a side file, or both records
   // replaced from one: a name ending ".xmp" holds an XMP packet, any other the FFO stream.
   void FFO_Save(const WideString& fileName);
@@ -591,6 +596,21 @@ class TManage : public asp::TASPMTSObject {
   // them.
   bool HasPNGText() const;
   void ClearPNGText();
+
+  // ---- Pictures of the pixels -----------------------------------------------------------------
+  // A file may hold small pictures of its own pixels (Photoshop thumbnails, a camera's FlashPix
+  // preview). Nothing here can make them anew, so they are written again only while they still
+  // show the image: the image written must be the one read, pixel for pixel (size, depth,
+  // palette and every pixel, compared by fingerprint), whatever member changed it. Any edit of
+  // the pixels, and any conversion a write makes for good (alpha flattened, Group 4's black and
+  // white), drops them for good; settings and metadata do not. After ReadMetaData, whose records
+  // come from a file whose pixels the object does not hold, no encoder writes any. A metadata
+  // rewrite never writes the records' (see jpeg::WrittenRecords::carried).
+  // After a read: remembers what the file's pictures show, when it has any.
+  void NotePreviews();
+  // Before an encoder takes copies of the records: drops the pictures once they no longer show
+  // the image.
+  void DropStalePreviews();
 };
 
 }  // namespace vl::server

@@ -160,6 +160,7 @@ void TManage::NewImage(int32_t width, int32_t height, const WideString& colour) 
   FXMP->Clear();
   FICCProfile->Clear();
   FCarriedSegments.clear();
+  FPreviewedImage.reset();
   FPNGChunks.Clear();
   FCompressionType = ctNone;
   FProgressiveJpeg = false;

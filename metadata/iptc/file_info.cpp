@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "metadata/iptc/md5.h"
+#include "metadata/iptc/record_resources.h"
 #include "metadata/value_conversions.h"
 #include "platform/core/datetime.h"
 #include "platform/core/exceptions.h"
@@ -234,8 +235,9 @@ void TFileInfo::ReadFromAPP14(const TApp14Segment& app14) {
     const TBIMSegment& r = app14.GetBIMSegment(i);
     const uint16_t id = r.Id();
     if (!IsFileInfoResource(id)) {
-      // The XMP record holds the packet; every other resource is carried as it is.
-      if (id != kXMPResource) (fileInfoSeen ? ResourcesAfter : ResourcesBefore).push_back(r);
+      // The XMP, EXIF and ICC records hold the packet, the EXIF block and the profile; every
+      // other resource is carried as it is.
+      if (id != kXMPResource && !RestatesARecord(id)) (fileInfoSeen ? ResourcesAfter : ResourcesBefore).push_back(r);
       continue;
     }
     fileInfoSeen = true;
@@ -292,6 +294,25 @@ uint16_t TFileInfo::XMPListLimit(TStringList TFileInfo::*list) const {
   for (const auto& [noted, items] : FromXMP.lists)
     if (noted == list) return this->*list == items ? IIMLimit(list) : 0;
   return 0;
+}
+
+void TFileInfo::ClearRecord() {
+  std::vector<TBIMSegment> before = std::move(ResourcesBefore), after = std::move(ResourcesAfter);
+  Clear();
+  ResourcesBefore = std::move(before);
+  ResourcesAfter = std::move(after);
+}
+
+bool TFileInfo::HasPreviews() const {
+  const auto preview = [](const TBIMSegment& r) { return IsPreviewResource(r.Id()); };
+  return std::any_of(ResourcesBefore.begin(), ResourcesBefore.end(), preview) ||
+         std::any_of(ResourcesAfter.begin(), ResourcesAfter.end(), preview);
+}
+
+void TFileInfo::DropPreviews() {
+  const auto preview = [](const TBIMSegment& r) { return IsPreviewResource(r.Id()); };
+  std::erase_if(ResourcesBefore, preview);
+  std::erase_if(ResourcesAfter, preview);
 }
 
 TBIMSegment TFileInfo::IPTCResource() const {

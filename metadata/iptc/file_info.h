@@ -21,6 +21,9 @@ class TFileInfo {
  public:
   // Makes the record equal to a new one.
   void Clear() { *this = TFileInfo(); }
+  // Empties the IPTC record alone: the Photoshop resources carried beside it stay (they belong to
+  // the image, not to its IPTC datasets); the digest of the IPTC data goes with that data.
+  void ClearRecord();
   // Copies every field and both lists.
   void Assign(const TFileInfo& source) {
     if (this != &source) *this = source;
@@ -29,7 +32,8 @@ class TFileInfo {
   // Fills fields from the IPTC resources and keeps what the fields do not hold (other datasets,
   // other resources) to be written back; does not clear the record or set HasFileInfo (both are
   // the caller's, see TApp14Segment::HasFileInfoResources). A first IPTC-NAA resource without
-  // datasets ends the reading of fields.
+  // datasets ends the reading of fields. The XMP packet, the EXIF block and the ICC profile are
+  // not kept: their records hold them (see record_resources.h).
   void ReadFromAPP14(const TApp14Segment& app14);
   // A new resource list ("Photoshop 3.0") built from the fields: IPTC-NAA "Caption" always, then
   // "Image URL" when ImageURL is set and "Copyright Flag" when CopyrightFlag is true, with the
@@ -76,6 +80,11 @@ class TFileInfo {
   // CustomField1 .. CustomField20 by their number (1-based); EListError outside 1..20.
   WideString& CustomField(int n);
   const WideString& CustomField(int n) const { return const_cast<TFileInfo*>(this)->CustomField(n); }
+
+  // The thumbnails among the carried resources: pictures of the pixels of the file read, which a
+  // writer may give again only while the image is that file's, pixel for pixel.
+  bool HasPreviews() const;
+  void DropPreviews();
 
   bool operator==(const TFileInfo&) const = default;
 
