@@ -71,7 +71,12 @@ checklayers:
 # "fuzz"), and the clang build of the fuzz targets.
 check: checklayers check64 check32 checksan checkfuzz
 
-demo: build64
+# The demo runs the host, the registration program and the 64-bit library: it builds those, and
+# none of the tests, fuzz targets and benchmarks that build64 adds.
+DEMO_TARGETS := velmora-host velmora-regsvr Velmora64
+demo: deps
+	@$(CONFIGURE) -B $(B64) >/dev/null
+	cmake --build $(B64) -j$(JOBS) --target $(DEMO_TARGETS)
 	@./scripts/demo.sh $(B64)
 
 # The pages of examples/web under lighttpd on 127.0.0.1:$(PORT) until Ctrl-C.

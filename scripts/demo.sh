@@ -22,31 +22,28 @@ serve_examples() {
   done
 }
 
-if [ -x "$build/host/velmora-host" ] && ls examples/*.js >/dev/null 2>&1; then
-  export VELMORA_REGISTRY="$PWD/out/registry"
-  host=$(cd "$build/host" && pwd)/velmora-host
-  "$build/host/velmora-regsvr" "$build/server/libVelmora64.so"
-  server_pid=
-  trap '[ -n "$server_pid" ] && kill "$server_pid" 2>/dev/null || true' EXIT
-  base=
-  for script in examples/*.js; do
-    echo "== $script"
-    args=()
-    case "$script" in
-      *read-url*)
-        [ -n "$base" ] || serve_examples
-        args=("$base")
-        ;;
-    esac
-    # Each script finds its samples beside itself (Server.MapPath) and writes into the working
-    # folder: out/.
-    (cd out && "$host" "../$script" "${args[@]}")
-  done
-elif [ -x "$build/examples/velmora-demo" ]; then
-  "$build/examples/velmora-demo" examples/sample.bmp out
-else
-  echo "demo: nothing to run yet in $build" >&2
+if [ ! -x "$build/host/velmora-host" ]; then
+  echo "demo: $build/host/velmora-host is not built (make demo builds it)" >&2
   exit 1
 fi
+export VELMORA_REGISTRY="$PWD/out/registry"
+host=$(cd "$build/host" && pwd)/velmora-host
+"$build/host/velmora-regsvr" "$build/server/libVelmora64.so"
+server_pid=
+trap '[ -n "$server_pid" ] && kill "$server_pid" 2>/dev/null || true' EXIT
+base=
+for script in examples/*.js; do
+  echo "== $script"
+  args=()
+  case "$script" in
+    *read-url*)
+      [ -n "$base" ] || serve_examples
+      args=("$base")
+      ;;
+  esac
+  # Each script finds its samples beside itself (Server.MapPath) and writes into the working
+  # folder: out/.
+  (cd out && "$host" "../$script" "${args[@]}")
+done
 echo "demo: output in out/"
 ls -l out

@@ -1,5 +1,6 @@
 // The caption page: an image of the folder images/ beside this script with a line of text drawn
-// along its foot, sent as PNG without the metadata of the photo (caption.js?image=NAME&text=TEXT).
+// along its foot, sent upright as PNG without the metadata of the photo
+// (caption.js?image=NAME&text=TEXT).
 // Served by velmora-host as a CGI program under a web server: `make serve`.
 var maxLength = 100;
 var margin = 8;
@@ -24,6 +25,22 @@ function fingerprint(bytes) {
   return ("0000000" + h.toString(16)).slice(-8) + "-" + bytes.length.toString(16);
 }
 
+// A camera stores a photo as its sensor saw it, and says in the EXIF tag Orientation how to show
+// it (a phone held upright: Orientation 6). The PNG carries no such tag, so the pixels are turned
+// upright instead (Rotate turns counter-clockwise, FlipX mirrors top to bottom, FlipY left to
+// right), before the caption is drawn along the foot the viewer sees.
+function turnUpright(m) {
+  switch (m.ExifValueByName("Orientation")) {
+    case "2": m.FlipY(); break;
+    case "3": m.Rotate(180); break;
+    case "4": m.FlipX(); break;
+    case "5": m.Rotate(270); m.FlipY(); break;
+    case "6": m.Rotate(270); break;
+    case "7": m.Rotate(90); m.FlipY(); break;
+    case "8": m.Rotate(90); break;
+  }
+}
+
 var refuse = function (status, message) {
   Response.Status = status;
   Response.ContentType = "text/plain";
@@ -38,6 +55,7 @@ if (image === "" || !listed) {
   // colour profile is kept.
   m.KeepICCProfile = true;
   m.ReadFile(folder + "/" + image);
+  turnUpright(m);
   m.ClearMetadata();
   // White letters on a black band, left-aligned, a margin above the foot of the image.
   m.TextFont = "DejaVu Sans";

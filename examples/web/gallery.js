@@ -1,7 +1,7 @@
 // The gallery: a page of thumbnails of the images in the folder images/ beside this script. The
 // page lists the folder with FileList; each thumbnail is made on request by this same script
-// (gallery.js?image=NAME): the image is read, fitted into 120 x 120 pixels and sent as JPEG,
-// without the metadata of the photo. A thumbnail links to the caption page (caption.js), which
+// (gallery.js?image=NAME): the image is read, turned upright, fitted into 120 x 120 pixels and
+// sent as JPEG, without the metadata of the photo. A thumbnail links to the caption page (caption.js), which
 // shows the image with its name on it.
 // Served by velmora-host as a CGI program under a web server: `make serve`.
 var box = 120;
@@ -28,6 +28,22 @@ function fingerprint(bytes) {
   return ("0000000" + h.toString(16)).slice(-8) + "-" + bytes.length.toString(16);
 }
 
+// A camera stores a photo as its sensor saw it, and says in the EXIF tag Orientation how to show
+// it: a phone held upright stores its photo sideways with Orientation 6, which every browser
+// turns. An image written without the tag carries the turn in its pixels instead (Rotate turns
+// counter-clockwise, FlipX mirrors top to bottom, FlipY left to right).
+function turnUpright(m) {
+  switch (m.ExifValueByName("Orientation")) {
+    case "2": m.FlipY(); break;
+    case "3": m.Rotate(180); break;
+    case "4": m.FlipX(); break;
+    case "5": m.Rotate(270); m.FlipY(); break;
+    case "6": m.Rotate(270); break;
+    case "7": m.Rotate(90); m.FlipY(); break;
+    case "8": m.Rotate(90); break;
+  }
+}
+
 var image = Request.QueryString("image");
 if (image !== "") {
   // Only a name the folder lists is read: the address cannot lead the script to another file.
@@ -38,12 +54,14 @@ if (image !== "") {
   } else {
     // The records a photo carries travel into every image written from it, and a public page
     // would tell where each photo was taken (GPS) and with which camera (its serial number).
-    // They are emptied; the colour profile, which says how the colours are meant, is read and
-    // kept.
+    // They are emptied once the picture stands upright; the colour profile, which says how the
+    // colours are meant, is read and kept. The box is square, so the picture is turned once it
+    // is small: the same thumbnail for a fraction of the memory.
     m.KeepICCProfile = true;
     m.ReadFile(folder + "/" + image);
-    m.ClearMetadata();
     m.ResizeFit(box, box);
+    turnUpright(m);
+    m.ClearMetadata();
     m.JpegQuality = 85;
     var thumbnail = m.JPGData;
     // The same file gives the same thumbnail: a browser keeps it for a day instead of asking for

@@ -80,9 +80,11 @@ class ServeRun {
   // What it has printed.
   std::string Terminal() const { return vltest::TextOf(vltest::ReadBytes(terminal_)); }
   // Waits until it says it serves, or has ended; a bound only catches a server that never comes.
+  // The last of the lines it prints once the server answers is awaited, so that all of them are
+  // there.
   bool Serving() {
     for (int i = 0; i < 1200 && pid_ > 0; ++i) {
-      if (Terminal().find("Ctrl-C stops the server") != std::string::npos) return true;
+      if (Terminal().find("Errors of the scripts go to") != std::string::npos) return true;
       if (::waitpid(pid_, nullptr, WNOHANG) == pid_) {
         ended_ = true;
         return false;

@@ -13,27 +13,14 @@
 #include "platform/graphics/bitmap.h"
 #include "tests/codecs/jpeg/jpeg_fixture.h"
 #include "tests/host/cgi_server.h"
+#include "tests/host/example_site.h"
 #include "tests/support/font_fixtures.h"
 
 namespace {
 
+using vltest::Fetch;
+using vltest::Fetched;
 using vltest::HostFixture;
-
-const std::string kSite = std::string(VELMORA_SOURCE_DIR) + "/examples/web";
-
-// The site as `make serve` serves it, in a folder of the test's own: the pages of examples/web,
-// for the object of this build's library, and in images/ the samples named, not whatever a user
-// has put into examples/web/images.
-std::string CopySite(const HostFixture& fx, const std::vector<std::string>& samples) {
-  const std::string www = fx.dir().file("www");
-  std::filesystem::create_directories(www + "/images");
-  for (const char* page : {"gallery.js", "caption.js"})
-    vltest::WriteBytes(www + "/" + page, vltest::BytesOf(vltest::ExampleScript(std::string("web/") + page)));
-  std::filesystem::copy_file(kSite + "/index.html", www + "/index.html");
-  for (const std::string& sample : samples)
-    vltest::WriteBytes(www + "/images/" + sample, vltest::ExampleBytes(sample));
-  return www;
-}
 
 // The FNV-1a hash of bytes (32 bits), in eight hexadecimal digits, and their length in
 // hexadecimal, after a hyphen: the tag the pages give what they send.
@@ -64,32 +51,6 @@ vltest::CommandResult DumpDom(const HostFixture& fx, const std::string& browser,
   return {r.status, vltest::TextOf(vltest::ReadBytes(dom))};
 }
 
-// The status, the content type, the body and the header lines of a GET.
-struct Fetched {
-  std::string status;
-  std::string type;
-  std::string body;
-  std::string headers;
-  // The value of a header ("" when absent).
-  std::string header(const std::string& name) const {
-    const std::string key = "\r\n" + name + ": ";
-    const size_t at = headers.find(key);
-    if (at == std::string::npos) return "";
-    const size_t start = at + key.size();
-    return headers.substr(start, headers.find("\r\n", start) - start);
-  }
-};
-
-Fetched Fetch(const HostFixture& fx, const std::string& url) {
-  const std::string body = fx.dir().file("fetched"), headers = fx.dir().file("fetched-headers");
-  const auto r = vltest::Run("curl -s --noproxy '*' --max-time 30 -o " + vltest::Quote(body) + " -D " +
-                                 vltest::Quote(headers) + " -w '%{http_code} %{content_type}' " + vltest::Quote(url),
-                             false);
-  const size_t blank = r.output.find(' ');
-  return {r.output.substr(0, blank), blank == std::string::npos ? "" : r.output.substr(blank + 1),
-          vltest::TextOf(vltest::ReadBytes(body)), vltest::TextOf(vltest::ReadBytes(headers))};
-}
-
 // Every image of the gallery's folder arrives in the browser as a thumbnail fitted into 120 x 120
 // pixels: the longer side (relative to the box) becomes 120 and the other one follows with its
 // aspect ratio, truncated; an image within the box keeps its size.
@@ -109,13 +70,12 @@ TEST(BrowserWebExample, GalleryShowsEveryImageAsAThumbnailOfItsFittedSize) {
   };
   std::vector<std::string> samples;
   for (const auto& [name, size] : expected) samples.push_back(name);
-  vltest::CgiServer web(fx, lighttpd, CopySite(fx, samples));
+  vltest::CgiServer web(fx, lighttpd, vltest::CopyExampleSite(fx, samples));
   ASSERT_TRUE(web.listening());
 
   const auto dom = DumpDom(fx, browser, web.url("/gallery.js"));
   ASSERT_EQ(dom.status, 0) << vltest::TextOf(vltest::ReadBytes(fx.dir().file("browser.log")));
   // Each figure's caption names its image and, once the page has loaded, the size the browser
-  // decoded ("not available" for a thumbnail that did not arrive as an image).
   // decoded ("not available" for a thumbnail that did not arrive as an image); the thumbnail leads
   // to the caption page with the name as the text.
   const std::regex figure(R"re(<figure><a href="caption\.js\?image=([^"&]*)&amp;text=([^"&]*)">)re"
@@ -158,7 +118,7 @@ TEST(InteropWebExample, GalleryThumbnailsTellNeitherWhereNorWithWhichCamera) {
   REQUIRE_PROGRAM(lighttpd, "lighttpd");
   HostFixture fx;
   ASSERT_EQ(fx.Register().status, 0);
-  const std::string www = CopySite(fx, {});
+  const std::string www = vltest::CopyExampleSite(fx, {});
   const std::string profile = fx.dir().file("profile.icc");
   vltest::WriteBytes(profile, jpegtest::IccProfile(600));
   const std::string tags = "exiftool -a -G1 -s -n ";
@@ -210,7 +170,7 @@ TEST(InteropWebExample, CaptionPageDrawsTheTextOnTheImageAndSendsPng) {
   REQUIRE_PROGRAM(lighttpd, "lighttpd");
   HostFixture fx;
   ASSERT_EQ(fx.Register().status, 0);
-  const std::string www = CopySite(fx, {"sample.bmp"});
+  const std::string www = vltest::CopyExampleSite(fx, {"sample.bmp"});
   const std::string bmp = www + "/images/sample.bmp";
   vltest::CgiServer web(fx, lighttpd, www);
   ASSERT_TRUE(web.listening());
