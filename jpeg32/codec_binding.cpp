@@ -57,9 +57,13 @@ void JpegResetErrorMgr(j_common_ptr cinfo) {
 void JpegProgressMonitor(j_common_ptr cinfo) {
   TJpegContext& ctx = ContextOf(cinfo);
   // The walk before the decode has counted the scans already; this holds should the codec meet a
-  // scan the walk did not.
-  if (cinfo->is_decompressor && reinterpret_cast<j_decompress_ptr>(cinfo)->input_scan_number > vl::kMaxScans)
-    StopWith(ctx, vl::msg::kJpegTooManyScans);
+  // scan the walk did not. Arithmetic-coded scans are metered from the first call on, which comes
+  // before the codec decodes any scan data through a monitored call.
+  if (cinfo->is_decompressor) {
+    const auto d = reinterpret_cast<j_decompress_ptr>(cinfo);
+    if (d->input_scan_number > vl::kMaxScans) StopWith(ctx, vl::msg::kJpegTooManyScans);
+    MeterArithmeticScans(d);
+  }
   if (!ctx.instance) return;
   const uint32_t now = TJpegCodecAccess::Now(*ctx.instance);
   if (!ctx.clockStarted) {
@@ -93,6 +97,9 @@ void JpegProgressMonitor(j_common_ptr cinfo) {
 }
 
 [[noreturn]] void OutputOutOfMemory(j_compress_ptr cinfo) { StopWith(ContextOf(cinfo), vl::msg::kOutOfMemory); }
+[[noreturn]] void Overspent(j_decompress_ptr cinfo) {
+  StopWith(ContextOf(reinterpret_cast<j_common_ptr>(cinfo)), vl::msg::kJpegDataTooShort);
+}
 
 bool Guarded(TJpegContext& ctx, void (*step)(TJpegContext&, void*), void* arg) {
   if (setjmp(ctx.err.jump) != 0) return false;
@@ -104,7 +111,6 @@ bool Guarded(TJpegContext& ctx, void (*step)(TJpegContext&, void*), void* arg) {
 
 TJpegContext::TJpegContext() {
   std::memset(&d, 0, std::max(sizeof d, sizeof c));
-  std::memset(&progress, 0, sizeof progress);
   jpeg_std_error(&err.pub);
   err.pub.error_exit = JpegErrorExit;
   err.pub.emit_message = JpegIgnoreLevelMessage;
@@ -142,8 +148,9 @@ void TJpegContext::CreateDecompress(const TvlJpeg* progressTo) {
     jpeg_create_decompress(&ctx.d);
     ctx.d.mem->max_memory_to_use = long(std::min<uint64_t>(MaxDecodedBytes(), uint64_t(LONG_MAX)));
   });
-  progress.progress_monitor = JpegProgressMonitor;
-  d.progress = &progress;
+  HookDecoder(&d, hooks);
+  hooks.progress.progress_monitor = JpegProgressMonitor;
+  hooks.overspent = Overspent;
 }
 
 void TJpegContext::CreateCompress(const TvlJpeg* progressTo, std::vector<uint8_t>& out) {
@@ -152,8 +159,8 @@ void TJpegContext::CreateCompress(const TvlJpeg* progressTo, std::vector<uint8_t
     ctx.created = true;
     jpeg_create_compress(&ctx.c);
   });
-  progress.progress_monitor = JpegProgressMonitor;
-  c.progress = &progress;
+  hooks.progress.progress_monitor = JpegProgressMonitor;
+  c.progress = &hooks.progress;
   AttachVectorDestination(c, destination, out, OutputOutOfMemory);
 }
 

@@ -18,6 +18,7 @@
 #include <jpeglib.h>
 
 #include "platform/graphics/jpeg/jpeg_destination.h"
+#include "platform/graphics/jpeg/jpeg_decode_hooks.h"
 
 namespace vl::jpeg32 {
 
@@ -32,7 +33,8 @@ struct TJpegErrorManager {
 
 struct TJpegContext {
   TJpegErrorManager err;
-  jpeg_progress_mgr progress;
+  // The progress manager; a decode's also meters arithmetic-coded scans and holds the coefficients.
+  TJpegDecodeHooks hooks;
   const TvlJpeg* instance = nullptr;  // the object whose progress handler hears of the work
   // The progress monitor's memory: when it last reported, and what.
   uint32_t lastTick = 0;

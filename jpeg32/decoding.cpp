@@ -101,8 +101,10 @@ bool InputComplete(TJpegContext& ctx) {
   return complete;
 }
 
-// The scans not shown, read into the coefficients without an output pass.
+// The scans not shown, read into the coefficients without an output pass (and without the
+// progress monitor, so the meter is put in place here).
 void ConsumeRestOfInput(TJpegContext& ctx, void*) {
+  MeterArithmeticScans(&ctx.d);
   while (!jpeg_input_complete(&ctx.d))
     if (jpeg_consume_input(&ctx.d) == JPEG_SUSPENDED) break;
 }
@@ -237,7 +239,9 @@ void TvlJpeg::Decode(DecodeRun& run) const {
   // A small file claiming a large image, or many passes over it, decodes only when its data can
   // carry them. Showing a scan passes over the whole output: the display shows as many scans as
   // the data pays for, then takes the rest of the input at once for the last pass.
-  uint64_t shows = CheckScansAgainstData(HeldData(), d);
+  const TScanAllowance allowance = CheckScansAgainstData(HeldData(), d);
+  ctx.hooks.workLeft = allowance.work;
+  uint64_t shows = allowance.outputPasses;
 
   run.bitmap = std::make_unique<TBMPImage>(width, height, pf);
   TBMPImage& bitmap = *run.bitmap;

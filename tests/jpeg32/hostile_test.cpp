@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "platform/graphics/graphics_messages.h"
 #include "tests/jpeg32/jpeg32_testing.h"
@@ -14,32 +15,39 @@ using namespace jpeg32test;
 
 TEST(Jpeg32Hostile, EachFileGivesItsOwnError) {
   struct Case {
-    const char* file;
+    std::string file;
     int width, height;
     const char16_t* message;         // "" when the file decodes
     const char16_t* displayMessage;  // the same with ProgressiveDisplay
-  } cases[] = {
+  };
+  std::vector<Case> cases = {
       {"eob-runs-in-498-scans.jpg", 2048, 2048, msg::kJpegDataTooShort, msg::kJpegDataTooShort},
       {"eob-refinements-in-498-scans.jpg", 2048, 2048, msg::kJpegDataTooShort, msg::kJpegDataTooShort},
       {"eob-runs-in-colour-scans.jpg", 1024, 1024, msg::kJpegDataTooShort, msg::kJpegDataTooShort},
       {"padding-after-eoi.jpg", 2048, 2048, msg::kJpegDataTooShort, msg::kJpegDataTooShort},
       {"comments-between-scans.jpg", 2048, 2048, msg::kJpegDataTooShort, msg::kJpegDataTooShort},
       {"501-scans.jpg", 16, 16, msg::kJpegTooManyScans, msg::kJpegTooManyScans},
-      {"dc-data-for-half-the-image.jpg", 2048, 1024, u"", u""},
-      {"dc-data-for-less-than-half.jpg", 2048, 1024, msg::kJpegDataTooShort, msg::kJpegDataTooShort},
-      // Shown scan by scan, an output pass over all 32,768 blocks after each of its 48 scans
-      // would cost four times what its data carries: the display shows none of them and decodes
-      // the last pass alone, to the same pixels.
-      {"scan-work-at-the-bound.jpg", 2048, 1024, u"", u""},
-      {"scan-work-past-the-bound.jpg", 2048, 1024, msg::kJpegDataTooShort, msg::kJpegDataTooShort},
+      {"dc-codes-for-every-block.jpg", 2048, 1024, u"", u""},
+      {"dc-codes-for-16-blocks-fewer.jpg", 2048, 1024, msg::kJpegDataTooShort, msg::kJpegDataTooShort},
+      {"arithmetic-first-passes-again.jpg", 1296, 1296, msg::kJpegDataTooShort, msg::kJpegDataTooShort},
   };
+  // The most scans the work admits read, shown scan by scan or not, and one more is refused
+  // either way. Shown scan by scan, an output pass over all 32,768 blocks of scan-work after each
+  // of its 48 scans would cost four times what its data carries: the display shows none of them
+  // and decodes the last pass alone, to the same pixels. The decisions of arithmetic-coded scans
+  // are counted as they decode, the same whether the image is shown or not.
+  for (const vltest::BoundPair& pair : vltest::kBoundPairs) {
+    cases.push_back({std::string(pair.name) + "-at-the-bound.jpg", pair.width, pair.height, u"", u""});
+    cases.push_back({std::string(pair.name) + "-past-the-bound.jpg", pair.width, pair.height, msg::kJpegDataTooShort,
+                     msg::kJpegDataTooShort});
+  }
   for (const Case& c : cases) {
     TBitmap plain;  // decoded without the display
     for (const bool display : {false, true}) {
       SCOPED_TRACE(testing::Message() << c.file << (display ? ", shown scan by scan" : ""));
       Jpeg32 j;
       j.SetProgressiveDisplay(display);
-      Read(j, vltest::ReadBytes(vltest::DataPath(std::string("jpeg/malformed/") + c.file)));
+      Read(j, vltest::ReadBytes(vltest::DataPath("jpeg/malformed/" + c.file)));
       // The size and the scaled size need no pixels.
       EXPECT_EQ(j.Width(), c.width);
       EXPECT_EQ(j.Height(), c.height);

@@ -215,6 +215,25 @@ TEST(InteropJpeg32, ProgressiveFilesOfTheToolsDecodeAsDjpegDecodesThem) {
   }
 }
 
+// Pages at a bit a block or a little more decode as djpeg decodes them with the class's settings,
+// shown scan by scan or not.
+TEST(InteropJpeg32, PagesOfABitABlockDecodeAsDjpegDecodesThem) {
+  REQUIRE_TOOL("convert");
+  REQUIRE_TOOL("cjpeg");
+  REQUIRE_TOOL("djpeg");
+  vltest::TempDir dir;
+  for (const vltest::PageJpeg& page : vltest::PageJpegs(dir)) {
+    const std::string options = std::string("-dct float") + (page.grey ? " -colors 236" : "");
+    for (const bool display : {false, true}) {
+      SCOPED_TRACE(page.name + (display ? ", shown scan by scan" : ""));
+      Jpeg32 j;
+      j.SetProgressiveDisplay(display);
+      Read(j, vltest::ReadBytes(page.path));
+      EXPECT_TRUE(vltest::SameAsDjpeg(Decoded(j), page.path, options, dir));
+    }
+  }
+}
+
 // The camera photographs made progressive by the tools decode as djpeg decodes them with the
 // class's settings, shown scan by scan or not.
 TEST(InteropJpeg32, ProgressiveCameraPhotosDecodeAsDjpegDecodesThem) {

@@ -7,6 +7,7 @@
 #include <functional>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "codecs/jpeg/vl_jpeg.h"
@@ -18,6 +19,7 @@
 #include "server/messages.h"
 #include "server/typelib.h"
 #include "tests/codecs/jpeg/jpeg_fixture.h"
+#include "tests/documents/pdf/pdf_testing.h"
 #include "tests/platform/graphics/jpeg_testing.h"
 #include "tests/server/manage_fixture.h"
 #include "tests/support/testing.h"
@@ -135,6 +137,53 @@ TEST_F(JpegRoads, ScansOutOfProportionToTheirDataFailOnlyTheRead) {
             com::S_OK);
   EXPECT_EQ(vltest::Text(get(u"Width").value), u"2048");
   EXPECT_EQ(vltest::Text(get(u"Height").value), u"1024");
+}
+
+// Arithmetic-coded scans whose decisions cost more than their data pays for are refused on every
+// road a JPEG comes by, a byte array with or without its type, a file and an image inside a PDF,
+// in either library, and the object reads the next image; the most scans the data pays for read.
+TEST_F(JpegRoads, ArithmeticScansPastTheirDataFailEveryRoad) {
+  vltest::TempDir dir;
+  const struct {
+    const char* file;
+    int side;
+    const char16_t* error;  // nullptr: read
+  } cases[] = {
+      {"arithmetic-first-passes-again.jpg", 1296, vl::msg::kJpegDataTooShort},
+      {"arithmetic-point-transform-past-the-bound.jpg", 512, vl::msg::kJpegDataTooShort},
+      {"arithmetic-corrections-past-the-bound.jpg", 512, vl::msg::kJpegDataTooShort},
+      {"arithmetic-first-passes-at-the-bound.jpg", 512, nullptr},
+  };
+  for (const auto& c : cases) {
+    const Bytes jpeg = vltest::ReadBytes(vltest::DataPath(std::string("jpeg/malformed/") + c.file));
+    const std::string path = dir.file(c.file);
+    vltest::WriteBytes(path, jpeg);
+    vltest::PdfText pdf;
+    pdf.Object(1, "<< /Type /Catalog >>");
+    pdf.Image(2,
+              "/Width " + std::to_string(c.side) + " /Height " + std::to_string(c.side) +
+                  " /ColorSpace /DeviceGray /BitsPerComponent 8 /Filter /DCTDecode",
+              std::string(jpeg.begin(), jpeg.end()));
+    pdf.Close();
+    const std::pair<const char*, std::function<vltest::CallResult()>> roads[] = {
+        {"ReadVariant", [&] { return call(u"ReadVariant", {Variant::Bytes(jpeg)}); }},
+        {"ReadData", [&] { return call(u"ReadData", {Variant::String(u"jpg"), Variant::Bytes(jpeg)}); }},
+        {"ReadFile", [&] { return call(u"ReadFile", {Variant::String(W(path))}); }},
+        {"PDF", [&] { return call(u"ReadVariant", {Variant::Bytes(pdf.Bytes())}); }},
+    };
+    for (const auto& [road, read] : roads) {
+      SCOPED_TRACE(std::string(c.file) + " by " + road);
+      const vltest::CallResult r = read();
+      if (c.error) {
+        EXPECT_EQ(r.description, c.error);
+        EXPECT_EQ(vltest::Text(get(u"Width").value), u"0");
+      } else {
+        ASSERT_EQ(r.hr, com::S_OK) << U8(r.description);
+        EXPECT_EQ(vltest::Text(get(u"Width").value), W(std::to_string(c.side)));
+      }
+      ASSERT_EQ(call(u"ReadVariant", {Variant::Bytes(jpegtest::Encoded())}).hr, com::S_OK);
+    }
+  }
 }
 
 TEST_F(JpegRoads, WriteTakesTheOutputSettingsAndCopiesOfTheRecords) {

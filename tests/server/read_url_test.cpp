@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/core/strings.h"
+#include "platform/graphics/graphics_messages.h"
 #include "platform/net/webprocs.h"
 #include "server/messages.h"
 #include "tests/server/manage_fixture.h"
@@ -71,6 +72,19 @@ TEST_F(ReadURLMember, TheAddressExtensionWinsAndParametersMatchNoContentType) {
     // A response of 200 leaves the return code and text alone.
     EXPECT_EQ(vltest::Text(get(u"HTTPReturnCode").value), u"0");
   }
+}
+
+// A JPEG whose arithmetic-coded scans cost more than their data pays for is refused as from any
+// other road; the most such scans the data pays for read.
+TEST_F(ReadURLMember, ArithmeticScansPastTheirDataAreRefused) {
+  const auto fixture = [](const char* name) { return vltest::ReadBytes(vltest::DataPath(std::string("jpeg/malformed/") + name)); };
+  web().Serve("again.jpg", fixture("arithmetic-first-passes-again.jpg"), "image/jpeg");
+  web().Serve("bound.jpg", fixture("arithmetic-first-passes-at-the-bound.jpg"), "image/jpeg");
+  const auto again = call(u"ReadURL", {Variant::String(W(web().url("http", "/files/again.jpg")))});
+  EXPECT_EQ(again.description, vl::msg::kJpegDataTooShort);
+  EXPECT_EQ(vltest::Text(get(u"Width").value), u"0");
+  ASSERT_EQ(call(u"ReadURL", {Variant::String(W(web().url("http", "/files/bound.jpg")))}).hr, com::S_OK);
+  EXPECT_EQ(vltest::Text(get(u"Width").value), u"512");
 }
 
 TEST_F(ReadURLMember, AFailedRequestSetsTheReturnCodeAndTextAndKeepsTheImage) {

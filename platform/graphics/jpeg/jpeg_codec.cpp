@@ -19,6 +19,7 @@
 #include "platform/graphics/graphics_messages.h"
 #include "platform/graphics/jpeg/jpeg_destination.h"
 #include "platform/graphics/jpeg/jpeg_scans.h"
+#include "platform/graphics/jpeg/jpeg_decode_hooks.h"
 
 namespace vl {
 namespace {
@@ -49,15 +50,23 @@ void CountWarning(j_common_ptr cinfo, int level) {
 }
 void DropOutput(j_common_ptr) {}
 
-// More scans than a decode takes stop the decoder. The walk before the decode has counted them
-// already; this holds should the decoder meet a scan the walk did not.
-void WatchScans(j_common_ptr cinfo) {
-  if (!cinfo->is_decompressor) return;
-  if (reinterpret_cast<j_decompress_ptr>(cinfo)->input_scan_number <= kMaxScans) return;
+[[noreturn]] void StopWith(j_common_ptr cinfo, const char16_t* message) {
   auto* trap = reinterpret_cast<ErrorTrap*>(cinfo->err);
-  trap->ownMessage = msg::kJpegTooManyScans;
+  trap->ownMessage = message;
   std::longjmp(trap->jump, 1);
 }
+
+// More scans than a decode takes stop the decoder. The walk before the decode has counted them
+// already; this holds should the decoder meet a scan the walk did not. Arithmetic-coded scans are
+// metered from the first call on, which comes before any scan data is read.
+void WatchScans(j_common_ptr cinfo) {
+  if (!cinfo->is_decompressor) return;
+  const auto d = reinterpret_cast<j_decompress_ptr>(cinfo);
+  if (d->input_scan_number > kMaxScans) StopWith(cinfo, msg::kJpegTooManyScans);
+  MeterArithmeticScans(d);
+}
+
+[[noreturn]] void Overspent(j_decompress_ptr cinfo) { StopWith(reinterpret_cast<j_common_ptr>(cinfo), msg::kJpegDataTooShort); }
 
 void SetUpTrap(ErrorTrap& trap) {
   jpeg_std_error(&trap.mgr);
@@ -112,7 +121,7 @@ void DestroyCompress(jpeg_compress_struct* cinfo) { jpeg_destroy_compress(cinfo)
 // ---- decoding ----
 
 struct Decompressor : Coder<Decompressor, jpeg_decompress_struct, DestroyDecompress> {
-  jpeg_progress_mgr progress;
+  TJpegDecodeHooks hooks;
   const uint8_t* data = nullptr;
   size_t size = 0;
   // The memory source's refill, which is called only once the data is used up.
@@ -130,6 +139,13 @@ struct Decompressor : Coder<Decompressor, jpeg_decompress_struct, DestroyDecompr
   int rowsRead = 0;
 
   explicit Decompressor(std::span<const uint8_t> bytes) : data(bytes.data()), size(bytes.size()) {}
+  // The library's object goes before the hooks it calls on its way out.
+  ~Decompressor() {
+    if (created) jpeg_destroy_decompress(&cinfo);
+    created = false;
+  }
+  Decompressor(const Decompressor&) = delete;
+  Decompressor& operator=(const Decompressor&) = delete;
 
   // Reads the headers up to the first scan.
   static void OpenStep(void* arg) {
@@ -137,8 +153,9 @@ struct Decompressor : Coder<Decompressor, jpeg_decompress_struct, DestroyDecompr
     d.created = true;
     jpeg_create_decompress(&d.cinfo);
     d.cinfo.mem->max_memory_to_use = long(std::min<uint64_t>(MaxDecodedBytes(), uint64_t(LONG_MAX)));
-    d.progress.progress_monitor = WatchScans;
-    d.cinfo.progress = &d.progress;
+    HookDecoder(&d.cinfo, d.hooks);
+    d.hooks.progress.progress_monitor = WatchScans;
+    d.hooks.overspent = Overspent;
     jpeg_mem_src(&d.cinfo, d.data, static_cast<unsigned long>(d.size));
     d.cinfo.client_data = &d;
     d.refill = d.cinfo.src->fill_input_buffer;
@@ -217,11 +234,7 @@ struct Decompressor : Coder<Decompressor, jpeg_decompress_struct, DestroyDecompr
 
 // ---- encoding ----
 
-[[noreturn]] void OutputOutOfMemory(j_compress_ptr cinfo) {
-  auto* trap = reinterpret_cast<ErrorTrap*>(cinfo->err);
-  trap->ownMessage = msg::kOutOfMemory;
-  std::longjmp(trap->jump, 1);
-}
+[[noreturn]] void OutputOutOfMemory(j_compress_ptr cinfo) { StopWith(reinterpret_cast<j_common_ptr>(cinfo), msg::kOutOfMemory); }
 
 struct Compressor : Coder<Compressor, jpeg_compress_struct, DestroyCompress> {
   TJpegVectorDestination destination;
@@ -319,7 +332,7 @@ TBitmap DecodeJPEG(std::span<const uint8_t> data, const TJPEGDecodeOptions& opti
   const TPixelFormat pf = grey || quantize ? pf8bit : pf24bit;
   const bool fits = ImageSizeAllowed(width, height) && RowStride(width, pf) * uint64_t(height) <= MaxDecodedBytes();
   enforce<EJPEG>(fits, msg::kJpegTooLarge);
-  CheckScansAgainstData(data, c);
+  d.hooks.workLeft = CheckScansAgainstData(data, c).work;
 
   if (cmyk) {
     c.out_color_space = JCS_CMYK;

@@ -45,7 +45,8 @@ TJPEGHeader ReadJPEGHeader(std::span<const uint8_t> data);
 // (the rest grey), as viewers show it; once the data of a single-scan image has ended, the rows
 // after it are filled with that grey instead of being decoded. EJPEG for data that cannot be
 // decoded at all, for a size beyond the caps, and for scans that claim more than their data can
-// carry (both checked before anything is allocated; see CheckScansAgainstData).
+// carry (checked before anything is allocated, see CheckScansAgainstData; the coefficients of
+// arithmetic-coded scans as they decode, see jpeg_decode_hooks.h).
 TBitmap DecodeJPEG(std::span<const uint8_t> data, const TJPEGDecodeOptions& options);
 
 // A complete JPEG file: SOI, the 18-byte JFIF APP0 (density unit 0, 1 x 1), tables, frame,

@@ -17,27 +17,24 @@
 namespace vl {
 namespace {
 
-// Work is counted in sixteenths of a pass of a scan over one block. What libjpeg-turbo 2.1 spends
-// on a block of a scan is about the same whatever the scan and its coding (a DC difference, an
-// end-of-band run, an arithmetic decision: 110 to 180 instructions); a scan that refines AC
-// coefficients also looks at every coefficient of its band in each block, at about 7 instructions
-// each (590 a block for the whole band); an output pass (inverse DCT, upsampling, colour
-// conversion) takes about 550 a block.
-constexpr uint64_t kPass = 16;
-constexpr uint64_t kOutputPass = 4 * kPass;
+// A scan that refines AC coefficients with Huffman codes also looks at every coefficient of its
+// band in each block, at about 7 instructions each (590 a block for the whole band); an output
+// pass (inverse DCT, upsampling, colour conversion) takes about 550 a block.
+constexpr uint64_t kOutputPass = 4 * kBlockPass;
 // Work any data may ask for: 2^20 passes, a few hundredths of a second.
-constexpr uint64_t kFreeWork = (uint64_t(1) << 20) * kPass;
+constexpr uint64_t kFreeWork = (uint64_t(1) << 20) * kBlockPass;
 // Work a bit of scan data may ask for beyond that: 16 passes over a block, so that the scans of
-// 100 KB cost at most about 13 million passes, a fraction of a second.
-constexpr uint64_t kWorkPerBit = 16 * kPass;
+// 100 KB cost at most about 13 million passes, a tenth of a second.
+constexpr uint64_t kWorkPerBit = 16 * kBlockPass;
 
 uint64_t ComponentBlocks(const jpeg_component_info& comp) {
   return uint64_t(comp.width_in_blocks) * uint64_t(comp.height_in_blocks);
 }
 
+// An arithmetic-coded scan's coefficients are counted as it decodes (jpeg_decode_hooks.h).
 uint64_t ScanWork(const jpeg_decompress_struct& c, uint64_t blocks, int Ss, int Se, int Ah) {
-  const bool refinesAC = c.progressive_mode && Ah != 0 && Ss != 0 && Se >= Ss;
-  return blocks * (kPass + (refinesAC ? uint64_t(Se - Ss + 1) : 0));
+  const bool refinesAC = c.progressive_mode && !c.arith_code && Ah != 0 && Ss != 0 && Se >= Ss;
+  return blocks * (kBlockPass + (refinesAC ? uint64_t(Se - Ss + 1) : 0));
 }
 
 struct ScanWalk {
@@ -106,35 +103,32 @@ uint64_t FrameBlocks(const jpeg_decompress_struct& c) {
   return blocks;
 }
 
-// The bits of scan data a block of the image is counted at, for the claims check. A block takes
-// two bits at the least in a sequential Huffman scan (a DC difference and an end of block) and one
-// in a progressive DC scan, and flat pages as the tools write them take two to three (cjpeg
-// -optimize, -progressive). Counting one bit would let 100 KB of scans claim 100 million grey
-// pixels, which a progressive decode turns into a zeroed coefficient buffer of 200 MB and an image
-// of 100 MB, more than a second of work; at three bits such a file holds at most a third of that.
-constexpr uint64_t kBitsPerBlock = 3;
-
-// The most pixels scan data of this many bits can reach: a frame of B blocks and P pixels reaches
-// at most bits x P / (3 B) pixels.
-uint64_t ReachablePixels(const jpeg_decompress_struct& c, uint64_t bits) {
-  const uint64_t units = FrameBlocks(c) * kBitsPerBlock;
+// Whether scan data of this many bits can hold the whole image. A Huffman scan codes each block of
+// the components it covers in a bit at the least (a DC code), so the scans of a whole image hold
+// at least a bit for every block of every component; a blank page whose encoder optimised its
+// tables (cjpeg -optimize, with one DC scan when progressive) takes just that. An image of more
+// than kSmallImagePixels needs that much: no file that decodes whole is refused, and 100 KB of
+// scans claim at most 819,200 blocks, 52 million grey pixels or 35 million in colour at 4:2:0,
+// whose progressive decode takes a coefficient buffer of 128 bytes a block beside the image.
+bool DataCoversFrame(const jpeg_decompress_struct& c, uint64_t bits) {
   const uint64_t pixels = uint64_t(c.image_width) * uint64_t(c.image_height);
-  if (units == 0 || bits >= units) return pixels;
-  return pixels / units * bits + pixels % units * bits / units;
+  return pixels <= kSmallImagePixels || bits >= FrameBlocks(c);
 }
 
 }  // namespace
 
-uint64_t CheckScansAgainstData(std::span<const uint8_t> data, const jpeg_decompress_struct& c) {
+TScanAllowance CheckScansAgainstData(std::span<const uint8_t> data, const jpeg_decompress_struct& c) {
   const ScanWalk walk = WalkScans(data, c);
   enforce<EJPEG>(walk.scans <= kMaxScans, msg::kJpegTooManyScans);
   const uint64_t bits = walk.dataBytes * 8;
-  const uint64_t pixels = uint64_t(c.image_width) * uint64_t(c.image_height);
-  enforce<EJPEG>(ClaimFitsData(pixels, ReachablePixels(c, bits)), msg::kJpegDataTooShort);
+  enforce<EJPEG>(DataCoversFrame(c, bits), msg::kJpegDataTooShort);
   const uint64_t allowed = std::max(kFreeWork, bits * kWorkPerBit);
   enforce<EJPEG>(walk.work <= allowed, msg::kJpegDataTooShort);
   const uint64_t frameBlocks = FrameBlocks(c);
-  return frameBlocks == 0 ? 0 : (allowed - walk.work) / (frameBlocks * kOutputPass);
+  TScanAllowance left;
+  left.work = allowed - walk.work;
+  left.outputPasses = frameBlocks == 0 ? 0 : left.work / (frameBlocks * kOutputPass);
+  return left;
 }
 
 }  // namespace vl

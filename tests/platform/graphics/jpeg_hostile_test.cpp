@@ -1,7 +1,8 @@
 // The hostile files of tests/data/jpeg/malformed/ (made by make_malformed.py): progressive scans
-// that pass over far more blocks than their data could code, data that is no scan data, and more
-// scans than a decode takes. Each gives its exact error, in every configuration, before anything
-// is allocated for the image; its header still reads.
+// that pass over far more blocks than their data could code, arithmetic-coded scans that decide
+// every coefficient of a band in every block from a few bytes, data that is no scan data, and
+// more scans than a decode takes. Each gives its exact error, in every configuration; its header
+// still reads.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -11,6 +12,7 @@
 #include "platform/graphics/graphics_messages.h"
 #include "platform/graphics/jpeg/jpeg_codec.h"
 #include "platform/graphics/jpeg/jpeg_image.h"
+#include "tests/platform/graphics/jpeg_testing.h"
 #include "tests/support/testing.h"
 
 using namespace vl;
@@ -36,10 +38,11 @@ std::u16string DecodeMessage(const std::vector<uint8_t>& file, TBitmap* decoded 
 
 TEST(JpegHostile, EachFileGivesItsOwnError) {
   struct Case {
-    const char* file;
+    std::string file;
     int width, height;
     const char16_t* message;  // "" when the file decodes
-  } cases[] = {
+  };
+  std::vector<Case> cases = {
       // 498 AC scans of end-of-band runs over 65,536 blocks, and the same as refinements of the
       // band: 32.7 million passes over a block for 97,408 bits of data (before, 0.3 and 1.3 s).
       {"eob-runs-in-498-scans.jpg", 2048, 2048, msg::kJpegDataTooShort},
@@ -47,20 +50,23 @@ TEST(JpegHostile, EachFileGivesItsOwnError) {
       // 4:2:0 colour: an interleaved DC scan, then the three components in turn.
       {"eob-runs-in-colour-scans.jpg", 1024, 1024, msg::kJpegDataTooShort},
       // Codes for 8,192 of 65,536 blocks, with 8 KB after the end of the image or in comments
-      // between the scans, which are no scan data: a quarter of the half the image needs.
+      // between the scans, which are no scan data: an eighth of the bit a block the image needs.
       {"padding-after-eoi.jpg", 2048, 2048, msg::kJpegDataTooShort},
       {"comments-between-scans.jpg", 2048, 2048, msg::kJpegDataTooShort},
       {"501-scans.jpg", 16, 16, msg::kJpegTooManyScans},
-      // 2048 x 1024 grey pixels (32,768 blocks) with a 3-bit DC code (98,304 bits) and AC scans of
-      // end-of-band runs (3 or 4 bytes each): 48 scans are 1,572,864 passes over a block, within 16
-      // for each of their 99,808 bits; 49 scans are 1,605,632, past 16 for each of their 99,840.
-      // A DC scan of 3-bit codes for half of the 32,768 blocks of 2048 x 1024 pixels is data
-      // for half the image at three bits a block, and reads; for 16 blocks fewer it is not.
-      {"dc-data-for-half-the-image.jpg", 2048, 1024, u""},
-      {"dc-data-for-less-than-half.jpg", 2048, 1024, msg::kJpegDataTooShort},
-      {"scan-work-at-the-bound.jpg", 2048, 1024, u""},
-      {"scan-work-past-the-bound.jpg", 2048, 1024, msg::kJpegDataTooShort},
+      // A DC scan of one-bit codes, the least a Huffman code takes: for all 32,768 blocks of 2048
+      // x 1024 pixels (4,096 bytes) the image reads; for 16 blocks fewer it is not whole.
+      {"dc-codes-for-every-block.jpg", 2048, 1024, u""},
+      {"dc-codes-for-16-blocks-fewer.jpg", 2048, 1024, msg::kJpegDataTooShort},
+      // 1296 x 1296 pixels with data for a bit a block and 38 arithmetic-coded first passes over
+      // the band 1-63, which a count of one pass a block a scan let through (0.3 s): refused in
+      // the first.
+      {"arithmetic-first-passes-again.jpg", 1296, 1296, msg::kJpegDataTooShort},
   };
+  for (const vltest::BoundPair& pair : vltest::kBoundPairs) {
+    cases.push_back({std::string(pair.name) + "-at-the-bound.jpg", pair.width, pair.height, u""});
+    cases.push_back({std::string(pair.name) + "-past-the-bound.jpg", pair.width, pair.height, msg::kJpegDataTooShort});
+  }
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file);
     const std::vector<uint8_t> file = HostileJpeg(c.file);

@@ -153,10 +153,10 @@ TEST(InteropJpeg, ProgressiveFilesOfTheToolsReadAsDjpegReadsThem) {
 }
 
 // Flat white pages of 2048 x 2048 pixels as the tools code them take the fewest bits a block:
-// about two with optimised Huffman tables, baseline or progressive, and three with cjpeg's
-// progressive grey. Each reads as djpeg reads it. Arithmetic coding takes far less (a
-// progressive colour page about one bit a block, a sequential one a hundredth): those claim more
-// pixels than their data may, at three bits a block, and are refused before anything is decoded.
+// about two with optimised Huffman tables, baseline or progressive, three with cjpeg's
+// progressive grey, and one with progressive arithmetic coding in colour. Each reads as djpeg
+// reads it. Sequential arithmetic coding takes a hundredth of a bit a block: less than a bit for
+// every block of a whole image, which is refused before anything is decoded.
 TEST(InteropJpeg, FlatPagesOfTheToolsReadAsDjpegReadsThemOrAreRefusedWhole) {
   REQUIRE_TOOL("convert");
   REQUIRE_TOOL("cjpeg");
@@ -175,8 +175,9 @@ TEST(InteropJpeg, FlatPagesOfTheToolsReadAsDjpegReadsThemOrAreRefusedWhole) {
       {"-progressive", &colour, true},
       {"-progressive", &grey, true},
       {"-progressive -arithmetic", &grey, true},
-      {"-progressive -arithmetic", &colour, false},
+      {"-progressive -arithmetic", &colour, true},
       {"-arithmetic", &colour, false},
+      {"-arithmetic", &grey, false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.options) + (c.source == &grey ? " grey" : " colour"));
@@ -192,6 +193,22 @@ TEST(InteropJpeg, FlatPagesOfTheToolsReadAsDjpegReadsThemOrAreRefusedWhole) {
       EXPECT_FALSE(c.reads);
       EXPECT_EQ(e.Message(), msg::kJpegDataTooShort);
     }
+  }
+}
+
+// Pages at a bit a block or a little more read exactly as djpeg reads them: each holds less than
+// one and a half bits a block, the data a file of more than 2^20 pixels once had to carry.
+TEST(InteropJpeg, PagesOfABitABlockReadAsDjpegReadsThem) {
+  REQUIRE_TOOL("convert");
+  REQUIRE_TOOL("cjpeg");
+  REQUIRE_TOOL("djpeg");
+  vltest::TempDir dir;
+  for (const vltest::PageJpeg& page : vltest::PageJpegs(dir)) {
+    SCOPED_TRACE(page.name);
+    const uint64_t bytes = vltest::ReadBytes(page.path).size();
+    EXPECT_LT(bytes * 8 * 2, page.blocks * 3);
+    TJPEGImage ours = OurRead(page.path);
+    EXPECT_TRUE(vltest::SameAsDjpeg(ours.Bitmap(), page.path, "", dir));
   }
 }
 

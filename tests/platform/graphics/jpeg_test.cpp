@@ -345,7 +345,7 @@ Bytes WithFrameSize(Bytes bytes, uint16_t width, uint16_t height) {
 }
 
 // Small files whose frame claims 16384 x 16384 pixels (decoded, 805 MB and two seconds): their
-// scan data, at three bits for each 8 x 8 block, cannot reach half of that.
+// scan data cannot hold a bit for each 8 x 8 block of that.
 TEST(JpegImage, SmallFilesThatClaimAHugeImageAreRefusedBeforeDecoding) {
   const TBitmap picture = vltest::SmoothBitmap(64, 64);
   const struct {
@@ -370,24 +370,30 @@ TEST(JpegImage, SmallFilesThatClaimAHugeImageAreRefusedBeforeDecoding) {
   }
 }
 
-// A grey frame of 2048 x 1024 pixels has 32,768 blocks of 64 pixels; at three bits a block, it
-// needs 6,144 bytes of scan data to reach half of them (1,048,576 pixels). Up to 2^20 pixels a
-// frame is decoded whatever its data.
-TEST(JpegImage, ScanDataMustBeAbleToReachHalfOfALargeImage) {
+// A grey frame of 2048 x 1024 pixels has 32,768 blocks of 64 pixels, and needs 4,096 bytes of
+// scan data, a bit a block; in colour at 4:2:0 it has 16,384 blocks more (two 1024 x 512 planes),
+// 6,144 bytes. Up to 2^20 pixels a frame is decoded whatever its data.
+TEST(JpegImage, ScanDataMustHoldABitForEveryBlockOfALargeImage) {
   const Bytes grey = Encode(vltest::SmoothBitmap(8, 8), 90, true);
-  const size_t sos = FindMarker(grey, 0xDA);
-  ASSERT_NE(sos, std::string::npos);
-  const size_t scan = sos + 2 + ((grey[sos + 2] << 8) | grey[sos + 3]);
+  const Bytes colour = Encode(vltest::SmoothBitmap(16, 16), 90);
   struct Case {
+    const Bytes* file;
     uint16_t width, height;
     size_t scanBytes;  // everything after the scan header
     bool decoded;
   } cases[] = {
-      {2048, 1024, 6143, false}, {2048, 1024, 6144, true}, {2048, 1024, 2048, false}, {1024, 1024, 1, true}, {1025, 1024, 1, false},
+      {&grey, 2048, 1024, 4095, false},   {&grey, 2048, 1024, 4096, true},  {&grey, 2048, 1024, 2048, false},
+      {&grey, 1024, 1024, 1, true},       {&grey, 1025, 1024, 1, false},    {&colour, 2048, 1024, 6143, false},
+      {&colour, 2048, 1024, 6144, true},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << c.width << " x " << c.height << ", " << c.scanBytes << " bytes");
-    Bytes bytes = WithFrameSize(Bytes(grey.begin(), grey.begin() + ptrdiff_t(scan)), c.width, c.height);
+    SCOPED_TRACE(testing::Message() << (c.file == &grey ? "grey " : "colour ") << c.width << " x " << c.height << ", "
+                                    << c.scanBytes << " bytes");
+    const Bytes& file = *c.file;
+    const size_t sos = FindMarker(file, 0xDA);
+    ASSERT_NE(sos, std::string::npos);
+    const size_t scan = sos + 2 + ((file[sos + 2] << 8) | file[sos + 3]);
+    Bytes bytes = WithFrameSize(Bytes(file.begin(), file.begin() + ptrdiff_t(scan)), c.width, c.height);
     bytes.resize(scan + c.scanBytes, 0);
     TJPEGImage j = Load(bytes);
     try {

@@ -4,10 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -136,6 +139,49 @@ inline vl::TBitmap ToolPixels(const std::string& command) {
   return ParsePnm(r.output);
 }
 
+// Whether a bitmap of 8 (with a palette) or 24 bits a pixel holds exactly the pixels djpeg writes
+// for the file with these options; compared row by row with djpeg's output, for images of tens of
+// millions of pixels.
+inline ::testing::AssertionResult SameAsDjpeg(const vl::TBitmap& ours, const std::string& jpeg, const std::string& options,
+                                              const TempDir& dir) {
+  const std::string out = dir.file("djpeg.pnm");
+  if (Run("djpeg " + options + " -pnm -outfile " + Quote(out) + " " + Quote(jpeg)).status != 0)
+    return ::testing::AssertionFailure() << "djpeg failed";
+  std::ifstream file(out, std::ios::binary | std::ios::ate);
+  std::vector<uint8_t> pnm(size_t(std::max<std::streamoff>(file.tellg(), 0)));
+  file.seekg(0);
+  file.read(reinterpret_cast<char*>(pnm.data()), std::streamsize(pnm.size()));
+  std::istringstream in(std::string(pnm.begin(), pnm.begin() + ptrdiff_t(std::min<size_t>(pnm.size(), 64))));
+  std::string magic;
+  int width = 0, height = 0, maxValue = 0;
+  in >> magic >> width >> height >> maxValue;
+  const int channels = magic == "P6" ? 3 : 1;
+  const size_t at = size_t(in.tellg()) + 1;
+  if ((magic != "P5" && magic != "P6") || maxValue != 255 || pnm.size() < at + size_t(width) * size_t(height) * channels)
+    return ::testing::AssertionFailure() << "no PNM from djpeg";
+  if (ours.Width() != width || ours.Height() != height)
+    return ::testing::AssertionFailure() << "size " << ours.Width() << "x" << ours.Height() << " vs " << width << "x" << height;
+  if (ours.PixelFormat() != vl::pf8bit && ours.PixelFormat() != vl::pf24bit)
+    return ::testing::AssertionFailure() << "neither 8 nor 24 bits a pixel";
+  const uint8_t* theirs = pnm.data() + at;
+  for (int y = 0; y < height; ++y) {
+    const uint8_t* row = ours.ScanLine(y);
+    for (int x = 0; x < width; ++x, theirs += channels) {
+      uint8_t rgb[3];
+      if (ours.PixelFormat() == vl::pf24bit) {
+        rgb[0] = row[x * 3 + 2], rgb[1] = row[x * 3 + 1], rgb[2] = row[x * 3];
+      } else {
+        const vl::TRGBQuad q = ours.Palette().at(row[x]);
+        rgb[0] = q.Red, rgb[1] = q.Green, rgb[2] = q.Blue;
+      }
+      for (int k = 0; k < 3; ++k)
+        if (rgb[k] != theirs[channels == 3 ? k : 0])
+          return ::testing::AssertionFailure() << "pixel (" << x << ", " << y << ") differs";
+    }
+  }
+  return ::testing::AssertionSuccess();
+}
+
 // Progressive JPEG files as the tools write them: a picture with the detail of a photograph (a
 // plasma fractal, 1536 x 1024, more than 2^20 pixels) made progressive by cjpeg (in colour, in
 // grey, with a restart marker in every row of blocks), by ImageMagick, by jpegtran with a script
@@ -186,6 +232,89 @@ inline std::vector<ToolJpeg> ProgressiveToolJpegs(const TempDir& dir) {
       "jpegtran -arithmetic -progressive -outfile " + Quote(files[6].path) + " " + baseline,
   };
   for (const std::string& command : commands) EXPECT_EQ(Run(command).status, 0) << command;
+  return files;
+}
+
+// The pairs of hostile files of tests/data/jpeg/malformed/ (make_malformed.py, which counts the
+// work of their scans by the decoders' rule, written out on its own) named <name>-at-the-bound.jpg,
+// the most scans that work admits, which decode, and <name>-past-the-bound.jpg, one scan more,
+// refused with "JPEG data is too short for the image size".
+struct BoundPair {
+  const char* name;
+  int width, height;
+};
+inline constexpr BoundPair kBoundPairs[] = {
+    // 2048 x 1024 grey pixels (32,768 blocks) with a 3-bit DC code (98,304 bits) and AC scans of
+    // end-of-band runs (3 or 4 bytes each): 48 scans are 1,572,864 passes over a block, within 16
+    // for each of their 99,808 bits; 49 scans are 1,605,632, past 16 for each of their 99,840.
+    {"scan-work", 2048, 1024},
+    // Arithmetic-coded scans of 512 x 512 pixels (4,096 blocks a component), a few bytes each,
+    // counted at a pass a block and 3/4 of a pass for each decision the block took at the most,
+    // within 2^20 passes (1,048,576). First passes that send +1 at position 63 of the band 1-63
+    // take 69 decisions a block (63 positions, 5 for the coefficient, the end of the band): a DC
+    // scan and 4 of them are 871,424 passes, 5 are 1,087,488. With a point transform, whose
+    // coefficients the decoder may not store whole (a sent one counts 33); refinements again and
+    // again; sequential scans of a colour image's components in turn; DC scans sent again (33 a
+    // block); colour at 4:2:0.
+    {"arithmetic-first-passes", 512, 512},
+    {"arithmetic-point-transform", 512, 512},
+    {"arithmetic-corrections", 512, 512},
+    {"arithmetic-sequential-scans", 512, 512},
+    {"arithmetic-dc-again", 512, 512},
+    {"arithmetic-colour", 512, 512},
+};
+
+// Pages coded as encoders that optimise their scans code them, close to one bit for each 8 x 8
+// block of every component, the least Huffman coding takes: an A4 page at 300 dpi (2480 x 3508)
+// by cjpeg -optimize with a script of one DC scan and no DC refinement, blank in colour (4:2:0)
+// and in grey, and in colour with three black bars where lines of text would stand; and an A4
+// page at 600 dpi (4960 x 7016) with the same bars by cjpeg -progressive -arithmetic. Needs
+// convert and cjpeg.
+struct PageJpeg {
+  std::string name;
+  std::string path;
+  uint64_t blocks;  // of every component
+  bool grey;
+};
+
+inline std::vector<PageJpeg> PageJpegs(const TempDir& dir) {
+  const std::string colourScript = dir.file("colour-scans.txt"), greyScript = dir.file("grey-scans.txt");
+  const std::string colourScans = "0,1,2: 0-0, 0, 0 ;\n0: 1-63, 0, 0 ;\n1: 1-63, 0, 0 ;\n2: 1-63, 0, 0 ;\n";
+  const std::string greyScans = "0: 0-0, 0, 0 ;\n0: 1-63, 0, 0 ;\n";
+  WriteBytes(colourScript, BytesOf(colourScans));
+  WriteBytes(greyScript, BytesOf(greyScans));
+  // Three bars of a text's lines, at 300 dpi, scaled for 600.
+  const auto bars = [](int scale) {
+    std::string draw;
+    for (const auto& [x1, y1, x2] : {std::array{300, 400, 2180}, std::array{300, 500, 2180}, std::array{300, 600, 1600}})
+      draw += " -draw 'rectangle " + std::to_string(x1 * scale) + "," + std::to_string(y1 * scale) + " " +
+              std::to_string(x2 * scale) + "," + std::to_string((y1 + 30) * scale) + "'";
+    return " -fill black" + draw;
+  };
+  const uint64_t a4Colour = 310 * 439 + 2 * 155 * 220, a4Grey = 310 * 439, a4At600 = 620 * 877 + 2 * 310 * 439;
+  const struct {
+    const char* name;
+    std::string picture;  // convert's arguments
+    std::string extension;
+    std::string cjpeg;
+    uint64_t blocks;
+  } pages[] = {
+      {"blank A4 page", "-size 2480x3508 xc:white", "ppm", "-optimize -scans " + Quote(colourScript), a4Colour},
+      {"blank grey A4 page", "-size 2480x3508 xc:white -colorspace gray", "pgm", "-optimize -scans " + Quote(greyScript),
+       a4Grey},
+      {"A4 page with three bars", "-size 2480x3508 xc:white" + bars(1), "ppm", "-optimize -scans " + Quote(colourScript),
+       a4Colour},
+      {"arithmetic A4 page at 600 dpi with three bars", "-size 4960x7016 xc:white" + bars(2), "ppm",
+       "-progressive -arithmetic", a4At600},
+  };
+  std::vector<PageJpeg> files;
+  for (const auto& page : pages) {
+    const std::string picture = dir.file("page." + page.extension);
+    PageJpeg f{page.name, dir.file("page-" + std::to_string(files.size()) + ".jpg"), page.blocks, page.extension == "pgm"};
+    EXPECT_EQ(Run("convert " + page.picture + " " + Quote(picture)).status, 0) << page.name;
+    EXPECT_EQ(Run("cjpeg " + page.cjpeg + " -outfile " + Quote(f.path) + " " + Quote(picture)).status, 0) << page.name;
+    files.push_back(std::move(f));
+  }
   return files;
 }
 
