@@ -1,5 +1,7 @@
 #include "tests/support/testing.h"
 
+#include "tests/support/resident_exiftool.h"
+
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -70,6 +72,7 @@ void WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes) {
 }
 
 CommandResult Run(const std::string& command, bool mergeStderr) {
+  if (auto resident = RunByResidentExifTool(command, mergeStderr)) return *resident;
   CommandResult r;
   const std::string full = command + (mergeStderr ? " 2>&1" : "");
   FILE* p = ::popen(full.c_str(), "r");
