@@ -19,18 +19,18 @@ using namespace tiff;
 int32_t TIFImageCountFromBytes(std::span<const uint8_t> data) {
   ByteReader r(data);
   const bool bigEndian = ReadTiffHeader(r, tiffmsg::kDataNotTiff);
-  uint64_t ifd = r.u32(bigEndian);
+  const uint64_t first = r.u32(bigEndian);
   int32_t pages = 0;
   uint64_t sum = 0;
   // Directories of a sound file do not overlap, so together their entries fit in the data; a
   // chain that reads more entries than that is damaged and ends there.
   IfdWalker walk(r, bigEndian);
-  while (ifd != 0 && walk.Visit(ifd)) {
+  walk.Follow(first, [&](uint64_t ifd) -> uint64_t {
     uint64_t next = 0;
     bool badType = false;
     try {
       const Ifd dir = walk.Open(ifd);
-      if (!walk.Charge(dir.count() * kEntrySize)) break;
+      if (!walk.Charge(dir.count() * kEntrySize)) return 0;
       for (const IfdEntry& e : dir.Entries()) {
         if (e.tag != kStripByteCounts) continue;
         if (e.type != kShort && e.type != kLong)
@@ -48,10 +48,10 @@ int32_t TIFImageCountFromBytes(std::span<const uint8_t> data) {
     if (next != 0 && (badType || sum >= data.size())) {
       // The walk stops with a page pending: the last page counted is taken back.
       --pages;
-      break;
+      return 0;
     }
-    ifd = next;
-  }
+    return next;
+  });
   return pages;
 }
 
