@@ -161,4 +161,43 @@ class IfdWalker {
   std::unordered_set<uint64_t> visited_;
 };
 
+// A number of `width` bytes (1, 2 or 4) at `to`, in the byte order given.
+inline void PutNumber(uint8_t* to, uint32_t v, unsigned width, bool bigEndian) {
+  for (unsigned i = 0; i < width; ++i) to[i] = uint8_t(v >> (8 * (bigEndian ? width - 1 - i : i)));
+}
+
+// The first word boundary at or after `at`: every value, array and block an offset points at
+// starts on one, as TIFF asks (readers such as exiftool's validation warn of an odd offset).
+constexpr uint64_t WordAligned(uint64_t at) { return at + (at & 1); }
+
+// A directory as written, in one byte order: the entry count, an entry of kEntrySize bytes for
+// each tag in the order they are added, and the next-directory field. Values of four bytes or
+// fewer stand in their entry's value field (from its first byte on, the rest zero); longer ones
+// stand elsewhere, where the writer of the file places them, and the field holds their offset.
+class IfdWriter {
+ public:
+  IfdWriter(bool bigEndian, size_t entries);
+
+  // Bytes of a directory of n entries, its count and next-directory field included.
+  static constexpr uint64_t Size(uint64_t entries) { return NextAt(entries) + 4; }
+  // Where entry i's value field and the next-directory field stand from the directory's start.
+  static constexpr uint64_t FieldAt(uint64_t entry) { return 2 + kEntrySize * entry + 8; }
+  static constexpr uint64_t NextAt(uint64_t entries) { return 2 + kEntrySize * entries; }
+
+  // Adds the next entry: its values, in the directory's byte order, go into its field when they
+  // fit there; else the field holds `offset` (0 for values placed later, whose offset is filled in).
+  void Add(uint16_t tag, uint16_t type, uint32_t count, std::span<const uint8_t> values, uint32_t offset = 0);
+  // The directory, the next-directory field 0.
+  const std::vector<uint8_t>& bytes() const { return bytes_; }
+
+  // One entry on its own, for entries that continue a directory written elsewhere.
+  static std::vector<uint8_t> Entry(bool bigEndian, uint16_t tag, uint16_t type, uint32_t count,
+                                    std::span<const uint8_t> values, uint32_t offset = 0);
+
+ private:
+  bool big_;
+  size_t added_ = 0;
+  std::vector<uint8_t> bytes_;
+};
+
 }  // namespace vl::tiff
