@@ -162,8 +162,6 @@ uint64_t DataSize(const std::vector<Tag>& tags, const Tag* placedNote = nullptr)
   return n;
 }
 
-uint64_t DirectorySize(size_t entries) { return tiff::IfdWriter::Size(entries); }
-
 // A directory at `at` with the pointer entries among its tags in ascending code order (readers
 // may insist on the order); values that do not fit go to data, which moves past them, except the
 // placed maker note, which the caller puts at its offset. No next directory: IFD0's is patched
@@ -225,24 +223,24 @@ SubLayout LayOutSubDirectories(const Plan& plan, uint64_t at, const Tag* placedN
   SubLayout l;
   if (ExifEntries(plan) > 0) {
     l.exifAt = at;
-    at += DirectorySize(ExifEntries(plan));
+    at += tiff::DirectorySize(ExifEntries(plan));
   }
   if (!plan.gps.empty()) {
     l.gpsAt = at;
-    at += DirectorySize(plan.gps.size());
+    at += tiff::DirectorySize(plan.gps.size());
   }
   if (!plan.interop.empty()) {
     l.interopAt = at;
-    at += DirectorySize(plan.interop.size());
+    at += tiff::DirectorySize(plan.interop.size());
   }
   l.end = at + DataSize(plan.exif, placedNote) + DataSize(plan.gps) + DataSize(plan.interop);
   return l;
 }
 
 void WriteSubDirectories(Canvas& out, const Plan& plan, const SubLayout& l, const Tag* placedNote) {
-  uint64_t data = l.interopAt ? l.interopAt + DirectorySize(plan.interop.size())
-                  : l.gpsAt   ? l.gpsAt + DirectorySize(plan.gps.size())
-                              : l.exifAt + DirectorySize(ExifEntries(plan));
+  uint64_t data = l.interopAt ? l.interopAt + tiff::DirectorySize(plan.interop.size())
+                  : l.gpsAt   ? l.gpsAt + tiff::DirectorySize(plan.gps.size())
+                              : l.exifAt + tiff::DirectorySize(ExifEntries(plan));
   if (ExifEntries(plan) > 0) Directory(out, l.exifAt, plan.exif, ExifPointers(plan, l), data, placedNote);
   if (!plan.gps.empty()) Directory(out, l.gpsAt, plan.gps, {}, data);
   if (!plan.interop.empty()) Directory(out, l.interopAt, plan.interop, {}, data);
@@ -308,10 +306,10 @@ void ThumbnailDirectory(Canvas& out, uint64_t at, const TEXIFThumbnail& thumbnai
   for (const TExifRawEntry& e : thumbnail.RawEntries)
     if (seen.Insert(e.Tag)) tags.push_back(RawTag(e));
   SortByCode(tags);
-  const uint64_t imageAt = at + DirectorySize(tags.size()) + DataSize(tags);
+  const uint64_t imageAt = at + tiff::DirectorySize(tags.size()) + DataSize(tags);
   for (Tag& t : tags)
     if (t.code == tiff::kJPEGInterchangeFormat) t.value = LongValue(uint32_t(imageAt));
-  uint64_t data = at + DirectorySize(tags.size());
+  uint64_t data = at + tiff::DirectorySize(tags.size());
   Directory(out, at, tags, {}, data);
   out.Put(imageAt, image);
 }
@@ -326,10 +324,10 @@ std::vector<uint8_t> WriteBlock(const Plan& plan, bool bigEndian, const TEXIFThu
   tiff::PutNumber(head + 2, 42, 2, bigEndian);
   out.Put(0, head);
   const size_t ifd0Entries = plan.ifd0.size() + size_t(ExifEntries(plan) > 0) + size_t(!plan.gps.empty());
-  const uint64_t ifd0Size = DirectorySize(ifd0Entries) + DataSize(plan.ifd0);
+  const uint64_t ifd0Size = tiff::DirectorySize(ifd0Entries) + DataSize(plan.ifd0);
   const Placement p =
       Place(plan, 8, [&](const Tag* note) { return ifd0Size + LayOutSubDirectories(plan, 0, note).end; });
-  uint64_t data = p.mainAt + DirectorySize(ifd0Entries);
+  uint64_t data = p.mainAt + tiff::DirectorySize(ifd0Entries);
   const SubLayout l = LayOutSubDirectories(plan, p.mainAt + ifd0Size, p.note);
   out.Put32(4, p.mainAt);
   Directory(out, p.mainAt, plan.ifd0, PagePointers(plan, l), data);
@@ -337,7 +335,7 @@ std::vector<uint8_t> WriteBlock(const Plan& plan, bool bigEndian, const TEXIFThu
   PutMakerNote(out, plan, p);
   if (thumbnail) {
     const uint64_t at = tiff::WordAligned(std::max(out.End(), p.end));
-    out.Put32(p.mainAt + tiff::IfdWriter::NextAt(ifd0Entries), at);
+    out.Put32(p.mainAt + tiff::NextAt(ifd0Entries), at);
     ThumbnailDirectory(out, at, *thumbnail);
   }
   return std::move(out.bytes);

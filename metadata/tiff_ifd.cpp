@@ -21,7 +21,7 @@ void Ifd::NeedField(const IfdEntry& e) const {
 
 IfdEntry Ifd::Entry(uint32_t i) const {
   IfdEntry e;
-  e.at = at_ + 2 + uint64_t(i) * kEntrySize;
+  e.at = at_ + EntryAt(i);
   ByteReader r = data_;
   r.seek(e.at);
   e.tag = r.u16(big_);
@@ -91,13 +91,13 @@ void PutEntry(uint8_t* to, bool big, uint16_t tag, uint16_t type, uint32_t count
 
 }  // namespace
 
-IfdWriter::IfdWriter(bool bigEndian, size_t entries) : big_(bigEndian), bytes_(size_t(Size(entries)), 0) {
+IfdWriter::IfdWriter(bool bigEndian, size_t entries) : big_(bigEndian), bytes_(size_t(DirectorySize(entries)), 0) {
   PutNumber(bytes_.data(), uint32_t(entries), 2, big_);
 }
 
 void IfdWriter::Add(uint16_t tag, uint16_t type, uint32_t count, std::span<const uint8_t> values, uint32_t offset) {
-  assert(NextAt(added_ + 1) + 4 <= bytes_.size());
-  PutEntry(bytes_.data() + FieldAt(added_) - 8, big_, tag, type, count, values, offset);
+  assert(DirectorySize(added_ + 1) <= bytes_.size());
+  PutEntry(bytes_.data() + EntryAt(added_), big_, tag, type, count, values, offset);
   ++added_;
 }
 

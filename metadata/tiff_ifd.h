@@ -31,6 +31,14 @@ struct IfdEntry {
   uint64_t ValueSize(bool bigTiff = false) const { return uint64_t(count) * TypeSize(type, bigTiff); }
 };
 
+// Where the parts of a directory stand from its start: the 2-byte entry count, an entry of
+// kEntrySize bytes for each (tag, type, count and a 4-byte value field), then the 4-byte
+// next-directory offset.
+constexpr uint64_t EntryAt(uint64_t entry) { return 2 + kEntrySize * entry; }
+constexpr uint64_t FieldAt(uint64_t entry) { return EntryAt(entry) + 8; }
+constexpr uint64_t NextAt(uint64_t entries) { return EntryAt(entries); }
+constexpr uint64_t DirectorySize(uint64_t entries) { return NextAt(entries) + 4; }
+
 // A directory: its entry count, then its entries read one by one. Reading the count, an entry or
 // the next-directory offset where the data does not hold it raises the reader's EReadError.
 class Ifd {
@@ -54,7 +62,7 @@ class Ifd {
   // A reader over the part of the value field the data holds.
   static ByteReader Field(const IfdEntry& e) { return ByteReader(e.field, e.fieldBytes); }
   // Where the next-directory offset stands, right after the last entry.
-  uint64_t NextField() const { return at_ + 2 + kEntrySize * count_; }
+  uint64_t NextField() const { return at_ + NextAt(count_); }
   uint32_t Next() const;
 
   // The entries in order, from first to `end`; dereferencing one the data does not hold raises.
@@ -177,12 +185,6 @@ constexpr uint64_t WordAligned(uint64_t at) { return at + (at & 1); }
 class IfdWriter {
  public:
   IfdWriter(bool bigEndian, size_t entries);
-
-  // Bytes of a directory of n entries, its count and next-directory field included.
-  static constexpr uint64_t Size(uint64_t entries) { return NextAt(entries) + 4; }
-  // Where entry i's value field and the next-directory field stand from the directory's start.
-  static constexpr uint64_t FieldAt(uint64_t entry) { return 2 + kEntrySize * entry + 8; }
-  static constexpr uint64_t NextAt(uint64_t entries) { return 2 + kEntrySize * entries; }
 
   // Adds the next entry: its values, in the directory's byte order, go into its field when they
   // fit there; else the field holds `offset` (0 for values placed later, whose offset is filled in).

@@ -46,7 +46,7 @@ class Layout {
   // offset of its next-directory field.
   uint64_t Place(const TIFDirectory& d, bool page, uint32_t& start) {
     Align();
-    Room(IfdWriter::Size(d.entries.size()));
+    Room(DirectorySize(d.entries.size()));
     start = uint32_t(Pos());
     std::vector<size_t> order(d.entries.size());
     std::iota(order.begin(), order.end(), size_t(0));
@@ -61,11 +61,11 @@ class Layout {
       uint16_t type = e.type;
       values[i] = Values(d, e, page, type);
       dir.Add(e.tag, type, Count(e, page), values[i]);
-      field[i] = start + IfdWriter::FieldAt(k);
+      field[i] = start + FieldAt(k);
       if (page && e.role == EntryRole::StripCounts) countsField = field[i];
     }
     out_.Put(dir.bytes());
-    const uint64_t next = start + IfdWriter::NextAt(order.size());
+    const uint64_t next = start + NextAt(order.size());
     Room(d.trailer.size());
     out_.Put(d.trailer);
 

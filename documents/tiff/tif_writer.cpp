@@ -120,7 +120,7 @@ std::vector<uint32_t> RationalList(const WideString& text) {
 // directory's next-directory field, in the byte order of the file; the pointer entries join the
 // directory's own.
 void AddExifDirectories(TIFDirectory& dir, const TExif& exif, uint64_t start, bool bigEndian) {
-  TExifPageDirectories sub = exif.PageDirectories(start + IfdWriter::NextAt(dir.entries.size()), bigEndian);
+  TExifPageDirectories sub = exif.PageDirectories(start + NextAt(dir.entries.size()), bigEndian);
   for (const auto& [tag, offset] : sub.Pointers) dir.entries.push_back(Longs(tag, {offset}));
   dir.trailer = std::move(sub.Bytes);
 }

@@ -223,15 +223,16 @@ TEST(TiffIfdWriter, DirectoryInEitherByteOrder) {
 }
 
 TEST(TiffIfdWriter, SizesFieldsAndWordBoundaries) {
-  using vl::tiff::IfdWriter;
+  using namespace vl::tiff;
   // 2-byte count, 12 bytes an entry, 4-byte next field.
-  EXPECT_EQ(IfdWriter::Size(0), 6u);
-  EXPECT_EQ(IfdWriter::Size(5), 66u);
-  EXPECT_EQ(IfdWriter::FieldAt(0), 10u);
-  EXPECT_EQ(IfdWriter::FieldAt(2), 34u);
-  EXPECT_EQ(IfdWriter::NextAt(5), 62u);
+  EXPECT_EQ(DirectorySize(0), 6u);
+  EXPECT_EQ(DirectorySize(5), 66u);
+  EXPECT_EQ(EntryAt(1), 14u);
+  EXPECT_EQ(FieldAt(0), 10u);
+  EXPECT_EQ(FieldAt(2), 34u);
+  EXPECT_EQ(NextAt(5), 62u);
   EXPECT_EQ(IfdWriter(false, 0).bytes(), (std::vector<uint8_t>{0, 0, 0, 0, 0, 0}));
-  EXPECT_EQ(vl::tiff::WordAligned(0), 0u);
-  EXPECT_EQ(vl::tiff::WordAligned(7), 8u);
-  EXPECT_EQ(vl::tiff::WordAligned(8), 8u);
+  EXPECT_EQ(WordAligned(0), 0u);
+  EXPECT_EQ(WordAligned(7), 8u);
+  EXPECT_EQ(WordAligned(8), 8u);
 }
