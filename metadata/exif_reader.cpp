@@ -270,7 +270,8 @@ class Coverage {
     if (n > 0) spans_.push_back({pos, pos + n});
   }
   void AddDirectory(const Block& b, uint64_t pos, const Directory& d) {
-    Add(pos, 2 + 12 * uint64_t(d.entries.size()) + (d.complete ? 4 : 0));
+    const uint64_t entries = d.entries.size();
+    Add(pos, d.complete ? tiff::DirectorySize(entries) : tiff::NextAt(entries));
     for (const Entry& e : d.entries) {
       const uint64_t n = uint64_t(e.detail.Count) * tiff::TypeSize(e.ifd.type, true);
       if (n > 4) Add(b.base() + e.detail.Offset, n);

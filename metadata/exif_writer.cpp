@@ -13,6 +13,7 @@
 #include "metadata/exif.h"
 #include "metadata/exif_messages.h"
 #include "metadata/exif_values.h"
+#include "metadata/tiff_ifd.h"
 #include "platform/core/exceptions.h"
 #include "platform/core/strings.h"
 
@@ -127,22 +128,19 @@ class Canvas {
     if (bytes.size() < from + b.size()) bytes.resize(from + b.size());
     std::copy(b.begin(), b.end(), bytes.begin() + ptrdiff_t(from));
   }
-  void Put16(uint64_t at, uint32_t v) {
-    Put(at, big_ ? std::vector<uint8_t>{uint8_t(v >> 8), uint8_t(v)} : std::vector<uint8_t>{uint8_t(v), uint8_t(v >> 8)});
-  }
   void Put32(uint64_t at, uint64_t v) {
-    Put16(at + (big_ ? 2 : 0), uint32_t(v) & 0xFFFF);
-    Put16(at + (big_ ? 0 : 2), uint32_t(v) >> 16);
+    uint8_t b[4];
+    tiff::PutNumber(b, uint32_t(v), 4, big_);
+    Put(at, b);
   }
   // A value of a tag, its elements in the block's byte order (the maker note's bytes as read).
-  void PutValue(uint64_t at, const Tag& t) {
+  std::vector<uint8_t> Ordered(const Tag& t) const {
     const exif::EncodedValue& v = t.value;
-    if (!big_ || t.asRead) return Put(at, v.bytes);
-    const uint16_t code = t.code;
     std::vector<uint8_t> b(v.bytes);
+    if (!big_ || t.asRead) return b;
     tiff::SwapElements(v.fieldType, b, true);
-    if (exif::IsCodedText(code) && exif::IsUnicodeText(b)) exif::SwapUnicodeText(b);
-    Put(at, b);
+    if (exif::IsCodedText(t.code) && exif::IsUnicodeText(b)) exif::SwapUnicodeText(b);
+    return b;
   }
   uint64_t End() const { return origin_ + bytes.size(); }
   bool BigEndian() const { return big_; }
@@ -154,10 +152,8 @@ class Canvas {
   bool big_;
 };
 
-// Values that do not fit an entry start on a word boundary, as TIFF asks (readers such as
-// exiftool's validation warn of an odd offset): each is padded to an even size.
-uint64_t PaddedSize(const exif::EncodedValue& v) { return (uint64_t(v.bytes.size()) + 1) & ~uint64_t(1); }
-uint64_t Even(uint64_t at) { return (at + 1) & ~uint64_t(1); }
+// Values that do not fit an entry start on a word boundary: each is padded to an even size.
+uint64_t PaddedSize(const exif::EncodedValue& v) { return tiff::WordAligned(v.bytes.size()); }
 
 uint64_t DataSize(const std::vector<Tag>& tags, const Tag* placedNote = nullptr) {
   uint64_t n = 0;
@@ -166,41 +162,33 @@ uint64_t DataSize(const std::vector<Tag>& tags, const Tag* placedNote = nullptr)
   return n;
 }
 
-uint64_t DirectorySize(size_t entries) { return 2 + 12 * uint64_t(entries) + 4; }
-
-void PutEntryHead(Canvas& out, uint64_t at, uint16_t code, const exif::EncodedValue& v) {
-  out.Put16(at, code);
-  out.Put16(at + 2, v.fieldType);
-  out.Put32(at + 4, v.count);
-}
-
 // A directory at `at` with the pointer entries among its tags in ascending code order (readers
 // may insist on the order); values that do not fit go to data, which moves past them, except the
-// placed maker note, which the caller puts at its offset.
+// placed maker note, which the caller puts at its offset. No next directory: IFD0's is patched
+// when IFD1 follows.
 void Directory(Canvas& out, uint64_t at, const std::vector<Tag>& tags, const std::vector<Tag>& pointers, uint64_t& data,
                const Tag* placedNote = nullptr) {
   std::vector<const Tag*> all;
   for (const Tag& t : tags) all.push_back(&t);
   for (const Tag& t : pointers) all.push_back(&t);
   std::stable_sort(all.begin(), all.end(), [](const Tag* a, const Tag* b) { return a->code < b->code; });
-  out.Put16(at, uint32_t(all.size()));
-  uint64_t entry = at + 2;
+  tiff::IfdWriter dir(out.BigEndian(), all.size());
   for (const Tag* t : all) {
     const exif::EncodedValue& v = t->value;
-    PutEntryHead(out, entry, t->code, v);
-    if (v.bytes.size() <= 4) {
-      out.Put(entry + 8, std::vector<uint8_t>(4, 0));
-      out.PutValue(entry + 8, *t);
+    const std::vector<uint8_t> value = out.Ordered(*t);
+    uint64_t offset = 0;
+    if (value.size() <= 4) {
+      // in the entry's own field
     } else if (t == placedNote) {
-      out.Put32(entry + 8, uint64_t(t->home));
+      offset = uint64_t(t->home);
     } else {
-      out.Put32(entry + 8, data);
-      out.PutValue(data, *t);
+      offset = data;
+      out.Put(data, value);
       data += PaddedSize(v);
     }
-    entry += 12;
+    dir.Add(t->code, v.fieldType, v.count, value, uint32_t(offset));
   }
-  out.Put32(entry, 0);  // no next directory; IFD0's is patched when IFD1 follows
+  out.Put(at, dir.bytes());
 }
 
 // Where the sub-directories stand, in the order Exif, GPS, Interop.
@@ -235,24 +223,24 @@ SubLayout LayOutSubDirectories(const Plan& plan, uint64_t at, const Tag* placedN
   SubLayout l;
   if (ExifEntries(plan) > 0) {
     l.exifAt = at;
-    at += DirectorySize(ExifEntries(plan));
+    at += tiff::DirectorySize(ExifEntries(plan));
   }
   if (!plan.gps.empty()) {
     l.gpsAt = at;
-    at += DirectorySize(plan.gps.size());
+    at += tiff::DirectorySize(plan.gps.size());
   }
   if (!plan.interop.empty()) {
     l.interopAt = at;
-    at += DirectorySize(plan.interop.size());
+    at += tiff::DirectorySize(plan.interop.size());
   }
   l.end = at + DataSize(plan.exif, placedNote) + DataSize(plan.gps) + DataSize(plan.interop);
   return l;
 }
 
 void WriteSubDirectories(Canvas& out, const Plan& plan, const SubLayout& l, const Tag* placedNote) {
-  uint64_t data = l.interopAt ? l.interopAt + DirectorySize(plan.interop.size())
-                  : l.gpsAt   ? l.gpsAt + DirectorySize(plan.gps.size())
-                              : l.exifAt + DirectorySize(ExifEntries(plan));
+  uint64_t data = l.interopAt ? l.interopAt + tiff::DirectorySize(plan.interop.size())
+                  : l.gpsAt   ? l.gpsAt + tiff::DirectorySize(plan.gps.size())
+                              : l.exifAt + tiff::DirectorySize(ExifEntries(plan));
   if (ExifEntries(plan) > 0) Directory(out, l.exifAt, plan.exif, ExifPointers(plan, l), data, placedNote);
   if (!plan.gps.empty()) Directory(out, l.gpsAt, plan.gps, {}, data);
   if (!plan.interop.empty()) Directory(out, l.interopAt, plan.interop, {}, data);
@@ -286,7 +274,7 @@ Placement Place(const Plan& plan, uint64_t mainStart, MainSize mainSize) {
   }
   const uint64_t size = mainSize(note);
   if (low >= mainStart + size && low - (mainStart + size) <= kMaxMakerNotePad) return {note, mainStart, high};
-  if (low >= mainStart && low - mainStart <= kMaxMakerNotePad) return {note, Even(high), Even(high) + size};
+  if (low >= mainStart && low - mainStart <= kMaxMakerNotePad) return {note, tiff::WordAligned(high), tiff::WordAligned(high) + size};
   return {nullptr, mainStart, mainStart + mainSize(nullptr)};
 }
 
@@ -318,10 +306,10 @@ void ThumbnailDirectory(Canvas& out, uint64_t at, const TEXIFThumbnail& thumbnai
   for (const TExifRawEntry& e : thumbnail.RawEntries)
     if (seen.Insert(e.Tag)) tags.push_back(RawTag(e));
   SortByCode(tags);
-  const uint64_t imageAt = at + DirectorySize(tags.size()) + DataSize(tags);
+  const uint64_t imageAt = at + tiff::DirectorySize(tags.size()) + DataSize(tags);
   for (Tag& t : tags)
     if (t.code == tiff::kJPEGInterchangeFormat) t.value = LongValue(uint32_t(imageAt));
-  uint64_t data = at + DirectorySize(tags.size());
+  uint64_t data = at + tiff::DirectorySize(tags.size());
   Directory(out, at, tags, {}, data);
   out.Put(imageAt, image);
 }
@@ -331,21 +319,23 @@ void ThumbnailDirectory(Canvas& out, uint64_t at, const TEXIFThumbnail& thumbnai
 // thumbnail.
 std::vector<uint8_t> WriteBlock(const Plan& plan, bool bigEndian, const TEXIFThumbnail* thumbnail) {
   Canvas out(0, bigEndian);
-  out.Put(0, bigEndian ? std::vector<uint8_t>{'M', 'M'} : std::vector<uint8_t>{'I', 'I'});
-  out.Put16(2, 42);
+  const uint8_t order = bigEndian ? 'M' : 'I';
+  uint8_t head[4] = {order, order};
+  tiff::PutNumber(head + 2, 42, 2, bigEndian);
+  out.Put(0, head);
   const size_t ifd0Entries = plan.ifd0.size() + size_t(ExifEntries(plan) > 0) + size_t(!plan.gps.empty());
-  const uint64_t ifd0Size = DirectorySize(ifd0Entries) + DataSize(plan.ifd0);
+  const uint64_t ifd0Size = tiff::DirectorySize(ifd0Entries) + DataSize(plan.ifd0);
   const Placement p =
       Place(plan, 8, [&](const Tag* note) { return ifd0Size + LayOutSubDirectories(plan, 0, note).end; });
-  uint64_t data = p.mainAt + DirectorySize(ifd0Entries);
+  uint64_t data = p.mainAt + tiff::DirectorySize(ifd0Entries);
   const SubLayout l = LayOutSubDirectories(plan, p.mainAt + ifd0Size, p.note);
   out.Put32(4, p.mainAt);
   Directory(out, p.mainAt, plan.ifd0, PagePointers(plan, l), data);
   WriteSubDirectories(out, plan, l, p.note);
   PutMakerNote(out, plan, p);
   if (thumbnail) {
-    const uint64_t at = Even(std::max(out.End(), p.end));
-    out.Put32(p.mainAt + 2 + 12 * ifd0Entries, at);
+    const uint64_t at = tiff::WordAligned(std::max(out.End(), p.end));
+    out.Put32(p.mainAt + tiff::NextAt(ifd0Entries), at);
     ThumbnailDirectory(out, at, *thumbnail);
   }
   return std::move(out.bytes);
@@ -355,7 +345,7 @@ std::vector<uint8_t> WriteBlock(const Plan& plan, bool bigEndian, const TEXIFThu
 // after them, then its next-directory field; the sub-directories and their values follow that.
 TExifPageDirectories WritePageForm(const Plan& plan, uint64_t entriesEnd, bool bigEndian) {
   const uint64_t pointers = uint64_t(ExifEntries(plan) > 0) + uint64_t(!plan.gps.empty());
-  const uint64_t mainStart = entriesEnd + 12 * pointers + 4;
+  const uint64_t mainStart = entriesEnd + tiff::kEntrySize * pointers + 4;
   const Placement p = Place(plan, mainStart, [&](const Tag* note) { return LayOutSubDirectories(plan, 0, note).end; });
   const SubLayout l = LayOutSubDirectories(plan, p.mainAt, p.note);
   Canvas out(mainStart, bigEndian);
@@ -377,7 +367,7 @@ bool LeaveOutLargest(Plan& plan, uint64_t excess) {
   std::vector<Candidate> candidates;
   for (int d = 0; d < 4; ++d)
     for (const Tag& t : *dirs[d])
-      if (t.value.bytes.size() > 4) candidates.push_back({PaddedSize(t.value) + 12, d, t.code});
+      if (t.value.bytes.size() > 4) candidates.push_back({PaddedSize(t.value) + tiff::kEntrySize, d, t.code});
   if (candidates.empty()) return false;
   std::stable_sort(candidates.begin(), candidates.end(), [](const Candidate& a, const Candidate& b) { return a.size > b.size; });
   CodeSet gone[4];
@@ -424,12 +414,7 @@ int64_t TExif::GetOutput(TMemoryStream& aStream, bool writingTIFF, bool writingP
     if (startPos < 0) throw EExifError(msg::kExifData);
     const TExifPageDirectories page = WritePageForm(plan, uint64_t(startPos), false);
     const int64_t at = aStream.Position();
-    for (const auto& [tag, offset] : page.Pointers) {
-      aStream.WriteU16LE(tag);
-      aStream.WriteU16LE(tiff::kLong);
-      aStream.WriteU32LE(1);
-      aStream.WriteU32LE(offset);
-    }
+    for (const auto& [tag, offset] : page.Pointers) aStream.WriteBytes(tiff::IfdWriter::Entry(false, tag, tiff::kLong, 1, LongValue(offset).bytes));
     nNewTIFFTags = uint8_t(page.Pointers.size());
     nextPos = aStream.Position();
     aStream.WriteU32LE(0);

@@ -1,6 +1,7 @@
 #include "metadata/tiff_ifd.h"
 
 #include <algorithm>
+#include <cassert>
 
 namespace vl::tiff {
 
@@ -20,7 +21,7 @@ void Ifd::NeedField(const IfdEntry& e) const {
 
 IfdEntry Ifd::Entry(uint32_t i) const {
   IfdEntry e;
-  e.at = at_ + 2 + uint64_t(i) * kEntrySize;
+  e.at = at_ + EntryAt(i);
   ByteReader r = data_;
   r.seek(e.at);
   e.tag = r.u16(big_);
@@ -73,6 +74,38 @@ std::vector<uint32_t> IfdWalker::Numbers(const IfdEntry& e) const {
   std::vector<uint32_t> out;
   ForEachNumber(e, [&](uint32_t v) { out.push_back(v); });
   return out;
+}
+
+namespace {
+
+void PutEntry(uint8_t* to, bool big, uint16_t tag, uint16_t type, uint32_t count, std::span<const uint8_t> values,
+              uint32_t offset) {
+  PutNumber(to, tag, 2, big);
+  PutNumber(to + 2, type, 2, big);
+  PutNumber(to + 4, count, 4, big);
+  if (values.size() <= 4)
+    std::copy(values.begin(), values.end(), to + 8);
+  else
+    PutNumber(to + 8, offset, 4, big);
+}
+
+}  // namespace
+
+IfdWriter::IfdWriter(bool bigEndian, size_t entries) : big_(bigEndian), bytes_(size_t(DirectorySize(entries)), 0) {
+  PutNumber(bytes_.data(), uint32_t(entries), 2, big_);
+}
+
+void IfdWriter::Add(uint16_t tag, uint16_t type, uint32_t count, std::span<const uint8_t> values, uint32_t offset) {
+  assert(DirectorySize(added_ + 1) <= bytes_.size());
+  PutEntry(bytes_.data() + EntryAt(added_), big_, tag, type, count, values, offset);
+  ++added_;
+}
+
+std::vector<uint8_t> IfdWriter::Entry(bool bigEndian, uint16_t tag, uint16_t type, uint32_t count,
+                                      std::span<const uint8_t> values, uint32_t offset) {
+  std::vector<uint8_t> e(kEntrySize, 0);
+  PutEntry(e.data(), bigEndian, tag, type, count, values, offset);
+  return e;
 }
 
 }  // namespace vl::tiff

@@ -31,6 +31,14 @@ struct IfdEntry {
   uint64_t ValueSize(bool bigTiff = false) const { return uint64_t(count) * TypeSize(type, bigTiff); }
 };
 
+// Where the parts of a directory stand from its start: the 2-byte entry count, an entry of
+// kEntrySize bytes for each (tag, type, count and a 4-byte value field), then the 4-byte
+// next-directory offset.
+constexpr uint64_t EntryAt(uint64_t entry) { return 2 + kEntrySize * entry; }
+constexpr uint64_t FieldAt(uint64_t entry) { return EntryAt(entry) + 8; }
+constexpr uint64_t NextAt(uint64_t entries) { return EntryAt(entries); }
+constexpr uint64_t DirectorySize(uint64_t entries) { return NextAt(entries) + 4; }
+
 // A directory: its entry count, then its entries read one by one. Reading the count, an entry or
 // the next-directory offset where the data does not hold it raises the reader's EReadError.
 class Ifd {
@@ -54,7 +62,7 @@ class Ifd {
   // A reader over the part of the value field the data holds.
   static ByteReader Field(const IfdEntry& e) { return ByteReader(e.field, e.fieldBytes); }
   // Where the next-directory offset stands, right after the last entry.
-  uint64_t NextField() const { return at_ + 2 + kEntrySize * count_; }
+  uint64_t NextField() const { return at_ + NextAt(count_); }
   uint32_t Next() const;
 
   // The entries in order, from first to `end`; dereferencing one the data does not hold raises.
@@ -159,6 +167,39 @@ class IfdWalker {
   bool big_;
   uint64_t budget_;
   std::unordered_set<uint64_t> visited_;
+};
+
+// A number of `width` bytes (1, 2 or 4) at `to`, in the byte order given.
+inline void PutNumber(uint8_t* to, uint32_t v, unsigned width, bool bigEndian) {
+  for (unsigned i = 0; i < width; ++i) to[i] = uint8_t(v >> (8 * (bigEndian ? width - 1 - i : i)));
+}
+
+// The first word boundary at or after `at`: every value, array and block an offset points at
+// starts on one, as TIFF asks (readers such as exiftool's validation warn of an odd offset).
+constexpr uint64_t WordAligned(uint64_t at) { return at + (at & 1); }
+
+// A directory as written, in one byte order: the entry count, an entry of kEntrySize bytes for
+// each tag in the order they are added, and the next-directory field. Values of four bytes or
+// fewer stand in their entry's value field (from its first byte on, the rest zero); longer ones
+// stand elsewhere, where the writer of the file places them, and the field holds their offset.
+class IfdWriter {
+ public:
+  IfdWriter(bool bigEndian, size_t entries);
+
+  // Adds the next entry: its values, in the directory's byte order, go into its field when they
+  // fit there; else the field holds `offset` (0 for values placed later, whose offset is filled in).
+  void Add(uint16_t tag, uint16_t type, uint32_t count, std::span<const uint8_t> values, uint32_t offset = 0);
+  // The directory, the next-directory field 0.
+  const std::vector<uint8_t>& bytes() const { return bytes_; }
+
+  // One entry on its own, for entries that continue a directory written elsewhere.
+  static std::vector<uint8_t> Entry(bool bigEndian, uint16_t tag, uint16_t type, uint32_t count,
+                                    std::span<const uint8_t> values, uint32_t offset = 0);
+
+ private:
+  bool big_;
+  size_t added_ = 0;
+  std::vector<uint8_t> bytes_;
 };
 
 }  // namespace vl::tiff

@@ -21,17 +21,19 @@ uint64_t FindPage(const ByteReader& r, bool bigEndian, uint64_t firstIfd, int32_
   enforce<EInvalidGraphic>(uint32_t(page) <= kMaxPages, tiffmsg::kPageNotFound);
   // Each directory is passed once: a chain that loops back never reaches the page.
   IfdWalker walk(r, bigEndian);
-  walk.Visit(firstIfd);
-  uint64_t ifd = firstIfd;
+  int32_t p = 0;
+  uint64_t found = 0;
   try {
-    for (int32_t p = 1; p < page; ++p) {
-      ifd = walk.Open(ifd).Next();
-      enforce<EInvalidGraphic>(ifd != 0 && walk.Visit(ifd), tiffmsg::kPageNotFound);
-    }
+    walk.Follow(firstIfd, [&](uint64_t at) -> uint64_t {
+      if (++p < page) return walk.Open(at).Next();
+      found = at;
+      return 0;
+    });
   } catch (const Exception&) {
     throw EInvalidGraphic(tiffmsg::kPageNotFound);
   }
-  return ifd;
+  enforce<EInvalidGraphic>(found != 0, tiffmsg::kPageNotFound);
+  return found;
 }
 
 }  // namespace vl::tiff

@@ -36,8 +36,13 @@ class Capture {
  public:
   Capture(std::span<const uint8_t> file, bool bigEndian) : file_(file), big_(bigEndian), walk_(file, bigEndian) {}
 
-  TIFDirectory Directory(uint64_t ifd, int depth) {
+  // The page's directory; sub-directories that lead back to it are not read again.
+  TIFDirectory Page(uint64_t ifd) {
     walk_.Visit(ifd);
+    return Directory(ifd, 0);
+  }
+
+  TIFDirectory Directory(uint64_t ifd, int depth) {
     const Ifd d = walk_.Open(ifd);
     d.NeedAll();
     // The entries are bytes of the file like any value: sub-directories that start inside one
@@ -55,12 +60,19 @@ class Capture {
   bool Children(TIFEntry& e, int depth) {
     if ((e.type != kLong && e.type != kIFD) || depth >= kMaxDepth) return false;
     for (uint32_t offset : Numbers(e)) {
-      if (!walk_.Visit(offset)) return false;
+      // Each pointer leads to one directory: the chain behind it is not the page's to copy. A
+      // directory met before, or none (offset 0), cannot be carried.
+      bool read = false;
       try {
-        e.children.push_back(Directory(offset, depth + 1));
+        walk_.Follow(offset, [&](uint64_t at) -> uint64_t {
+          e.children.push_back(Directory(at, depth + 1));
+          read = true;
+          return 0;
+        });
       } catch (const EReadError&) {
         return false;
       }
+      if (!read) return false;
     }
     e.role = EntryRole::Directories;
     return true;
@@ -186,7 +198,7 @@ class Capture {
 
 TIFDirectory CaptureDirectory(std::span<const uint8_t> file, bool bigEndian, uint64_t ifd) {
   Capture c(file, bigEndian);
-  TIFDirectory dir = c.Directory(ifd, 0);
+  TIFDirectory dir = c.Page(ifd);
   dir.captured = c.Taken();
   return dir;
 }

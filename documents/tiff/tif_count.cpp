@@ -1,6 +1,7 @@
 // The page count and the page probe: questions about a TIFF file answered from its directories
 // without reading the page.
 #include "documents/tiff/ifd_walk.h"
+#include "documents/tiff/page_tags.h"
 #include "documents/tiff/tif_image.h"
 #include "documents/tiff/tiff_messages.h"
 #include "documents/tiff/tiff_structures.h"
@@ -19,18 +20,18 @@ using namespace tiff;
 int32_t TIFImageCountFromBytes(std::span<const uint8_t> data) {
   ByteReader r(data);
   const bool bigEndian = ReadTiffHeader(r, tiffmsg::kDataNotTiff);
-  uint64_t ifd = r.u32(bigEndian);
+  const uint64_t first = r.u32(bigEndian);
   int32_t pages = 0;
   uint64_t sum = 0;
   // Directories of a sound file do not overlap, so together their entries fit in the data; a
   // chain that reads more entries than that is damaged and ends there.
   IfdWalker walk(r, bigEndian);
-  while (ifd != 0 && walk.Visit(ifd)) {
+  walk.Follow(first, [&](uint64_t ifd) -> uint64_t {
     uint64_t next = 0;
     bool badType = false;
     try {
       const Ifd dir = walk.Open(ifd);
-      if (!walk.Charge(dir.count() * kEntrySize)) break;
+      if (!walk.Charge(dir.count() * kEntrySize)) return 0;
       for (const IfdEntry& e : dir.Entries()) {
         if (e.tag != kStripByteCounts) continue;
         if (e.type != kShort && e.type != kLong)
@@ -48,10 +49,10 @@ int32_t TIFImageCountFromBytes(std::span<const uint8_t> data) {
     if (next != 0 && (badType || sum >= data.size())) {
       // The walk stops with a page pending: the last page counted is taken back.
       --pages;
-      break;
+      return 0;
     }
-    ifd = next;
-  }
+    return next;
+  });
   return pages;
 }
 
@@ -101,40 +102,16 @@ void GetTIFInfo(uint32_t& width, uint32_t& height, double& xRes, double& yRes, u
   ifd = FindPage(r, bigEndian, ifd, page);
   const IfdWalker walk(r, bigEndian);
   const Ifd dir = walk.Open(ifd);
+  // The page reader's own rows: each tag is checked and read as the page read checks and reads it.
   for (const IfdEntry& e : dir.Entries()) {
-    auto single = [&](const char16_t* message) {
-      enforce<EInvalidGraphic>((e.type == kShort || e.type == kLong) && e.count == 1, message);
-      ByteReader field = Ifd::Field(e);
-      return walk.Number(field, e.type);
-    };
-    auto rational = [&](const char16_t* message) {
-      enforce<EInvalidGraphic>(e.type == kRational && e.count == 1, message);
-      ByteReader value = walk.data();
-      value.seek(Ifd::Field(e).u32(bigEndian));
-      const uint32_t numerator = value.u32(bigEndian), denominator = value.u32(bigEndian);
-      enforce<EInvalidGraphic>(denominator != 0, message);
-      return double(numerator) / double(denominator);
-    };
+    const PageTag* row = FindPageTag(e.tag);
     switch (e.tag) {
-      case kImageWidth:
-        width = single(tiffmsg::kImageWidth);
-        break;
-      case kImageLength:
-        height = single(tiffmsg::kImageLength);
-        break;
-      case kXResolution:
-        xRes = rational(tiffmsg::kXResolution);
-        break;
-      case kYResolution:
-        yRes = rational(tiffmsg::kYResolution);
-        break;
-      case kResolutionUnit: {
-        enforce<EInvalidGraphic>(e.type == kShort && e.count == 1, tiffmsg::kResolutionUnit);
-        resolutionUnit = Ifd::Field(e).u16(bigEndian);
-        break;
-      }
-      default:
-        break;
+      case kImageWidth: width = OneNumber(walk, e, *row); break;
+      case kImageLength: height = OneNumber(walk, e, *row); break;
+      case kXResolution: xRes = OneRational(walk, e, *row); break;
+      case kYResolution: yRes = OneRational(walk, e, *row); break;
+      case kResolutionUnit: resolutionUnit = uint16_t(OneNumber(walk, e, *row)); break;
+      default: break;
     }
   }
 }

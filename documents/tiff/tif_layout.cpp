@@ -7,6 +7,7 @@
 #include "documents/tiff/tif_directory.h"
 #include "documents/tiff/tiff_messages.h"
 #include "documents/tiff/tiff_structures.h"
+#include "metadata/tiff_ifd.h"
 #include "platform/core/byte_reader.h"
 #include "platform/core/exceptions.h"
 
@@ -44,31 +45,27 @@ class Layout {
   // Places the directory at the next word boundary, which `start` receives; returns the file
   // offset of its next-directory field.
   uint64_t Place(const TIFDirectory& d, bool page, uint32_t& start) {
-    if (Pos() % 2) out_.PutByte(0);
-    Room(6 + kEntrySize * d.entries.size());
+    Align();
+    Room(DirectorySize(d.entries.size()));
     start = uint32_t(Pos());
     std::vector<size_t> order(d.entries.size());
     std::iota(order.begin(), order.end(), size_t(0));
     std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return d.entries[a].tag < d.entries[b].tag; });
-    Put16(uint16_t(order.size()));
+    IfdWriter dir(big_, order.size());
     std::vector<Bytes> values(d.entries.size());
     std::vector<uint64_t> field(d.entries.size());
     std::optional<uint64_t> countsField;
-    for (size_t i : order) {
+    for (size_t k = 0; k < order.size(); ++k) {
+      const size_t i = order[k];
       const TIFEntry& e = d.entries[i];
       uint16_t type = e.type;
       values[i] = Values(d, e, page, type);
-      Put16(e.tag);
-      Put16(type);
-      Put32(Count(e, page));
-      field[i] = Pos();
+      dir.Add(e.tag, type, Count(e, page), values[i]);
+      field[i] = start + FieldAt(k);
       if (page && e.role == EntryRole::StripCounts) countsField = field[i];
-      Bytes inline4 = values[i].size() <= 4 ? values[i] : Bytes();
-      inline4.resize(4, 0);
-      out_.Put(inline4);
     }
-    const uint64_t next = Pos();
-    Put32(0);
+    out_.Put(dir.bytes());
+    const uint64_t next = start + NextAt(order.size());
     Room(d.trailer.size());
     out_.Put(d.trailer);
 
@@ -94,22 +91,17 @@ class Layout {
   uint64_t Pos() const { return out_.Pos(); }
   // Offsets are 32 bits: nothing may be placed past 4 GB.
   void Room(uint64_t n) const { enforce<EInvalidGraphic>(Pos() + n <= 0xFFFFFFFFull, tiffmsg::kTooLarge); }
-  void Put16(uint16_t v) {
-    out_.PutByte(uint8_t(big_ ? v >> 8 : v));
-    out_.PutByte(uint8_t(big_ ? v : v >> 8));
-  }
   void Put32(uint32_t v) {
-    for (int i = 0; i < 4; ++i) out_.PutByte(uint8_t(v >> (8 * (big_ ? 3 - i : i))));
+    uint8_t b[4];
+    PutNumber(b, v, 4, big_);
+    out_.Put(b);
   }
   void Patch32(uint64_t at, uint32_t v) { out_.Patch32(at, v, big_); }
   void Pad(bool pad) {
-    if (pad && Pos() % 2) out_.PutByte(0);
+    if (pad) Align();
   }
-  // Every value, array and block an offset points at starts on a word boundary, as TIFF asks
-  // (readers such as exiftool's validation warn of an odd offset).
-  void Align() {
-    if (Pos() % 2) out_.PutByte(0);
-  }
+  // Every value, array and block an offset points at starts on a word boundary.
+  void Align() { out_.Zeros(size_t(WordAligned(Pos()) - Pos())); }
 
   uint32_t Count(const TIFEntry& e, bool page) const {
     switch (e.role) {
@@ -156,12 +148,9 @@ class Layout {
       if (length && *length > 0xFFFF) shorts = false;
     }
     type = shorts ? kShort : kLong;
-    const int w = shorts ? 2 : 4;
-    Bytes out;
-    for (size_t s = 0; s < n; ++s) {
-      const uint32_t length = uint32_t(strips_.Length(s).value_or(0));
-      for (int i = 0; i < w; ++i) out.push_back(uint8_t(length >> (8 * (big_ ? w - 1 - i : i))));
-    }
+    const unsigned w = shorts ? 2 : 4;
+    Bytes out(w * n);
+    for (size_t s = 0; s < n; ++s) PutNumber(out.data() + w * s, uint32_t(strips_.Length(s).value_or(0)), w, big_);
     return out;
   }
 
@@ -306,7 +295,7 @@ void TIFFOutput::Put(std::span<const uint8_t> bytes) {
 
 void TIFFOutput::Patch32(uint64_t at, uint32_t value, bool bigEndian) {
   Patch patch{at, {}};
-  for (int i = 0; i < 4; ++i) patch.bytes[i] = uint8_t(value >> (8 * (bigEndian ? 3 - i : i)));
+  PutNumber(patch.bytes, value, 4, bigEndian);
   if (at >= flushed_) {
     std::copy(patch.bytes, patch.bytes + 4, buffer_.begin() + ptrdiff_t(at - flushed_));
   } else {

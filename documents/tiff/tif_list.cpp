@@ -38,14 +38,16 @@ struct ChainLink {
 // to the file's size or more, or directories whose entries together claim more than the file
 // (those of a sound file do not overlap; the bound keeps a small file from costing much).
 ChainLink WalkForInsertion(ByteReader& r, bool bigEndian, uint64_t size, int32_t page) {
-  uint64_t field = 4, offset = r.u32(bigEndian), sum = 0;
+  uint64_t field = 4, sum = 0;
+  int64_t i = 0;
   std::optional<ChainLink> link;
   IfdWalker walk(r, bigEndian);
   try {
-    for (int64_t i = 0;; ++i) {
+    const uint64_t first = r.u32(bigEndian);
+    const uint64_t loop = walk.Follow(first, [&](uint64_t offset) -> uint64_t {
       if (!link && page > 0 && i == int64_t(page) - 1) link = ChainLink{field, offset};
-      if (offset == 0) break;
-      enforce<EInvalidGraphic>(offset < size && walk.Visit(offset), tiffmsg::kSourceCorrupt);
+      ++i;
+      enforce<EInvalidGraphic>(offset < size, tiffmsg::kSourceCorrupt);
       const Ifd dir = walk.Open(offset);
       enforce<EInvalidGraphic>(walk.Charge(dir.count() * kEntrySize), tiffmsg::kSourceCorrupt);
       for (const IfdEntry& e : dir.Entries()) {
@@ -56,8 +58,9 @@ ChainLink WalkForInsertion(ByteReader& r, bool bigEndian, uint64_t size, int32_t
       }
       enforce<EInvalidGraphic>(sum < size, tiffmsg::kSourceCorrupt);
       field = dir.NextField();
-      offset = dir.Next();
-    }
+      return dir.Next();
+    });
+    enforce<EInvalidGraphic>(loop == 0, tiffmsg::kSourceCorrupt);
   } catch (const EReadError&) {
     throw EInvalidGraphic(tiffmsg::kSourceCorrupt);
   }

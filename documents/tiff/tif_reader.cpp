@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "documents/tiff/ifd_walk.h"
+#include "documents/tiff/page_tags.h"
 #include "documents/tiff/tif_directory.h"
 #include "documents/tiff/tif_image.h"
 #include "documents/tiff/tiff_messages.h"
@@ -20,50 +21,10 @@ namespace vl {
 
 using namespace tiff;
 
-// Where the arrays of a directory are, and which tags it had.
-struct TTIFImage::Tags {
-  bool width = false, length = false, photometric = false, stripOffsets = false, stripByteCounts = false;
-  bool bitsPerSample = false, compression = false, samplesPerPixel = false, rowsPerStrip = false;
-  bool resolutionUnit = false, predictor = false, inkSet = false, numberOfInks = false, fillOrder = false;
-  bool colorMap = false;
-  uint16_t stripOffsetsType = 0, stripByteCountsType = 0;
-  uint32_t stripOffsetsCount = 0, stripByteCountsCount = 0;
-  uint64_t stripOffsetsPos = 0, stripByteCountsPos = 0;
-  uint64_t colorMapPos = 0;
-  uint64_t fileInfoPos = 0, fileInfoCount = 0;
-  uint64_t psFileInfoPos = 0, psFileInfoCount = 0;
-  uint64_t xmpPos = 0, xmpCount = 0;
-  uint64_t iccPos = 0, iccCount = 0;
-};
+// Which tags a directory had, and where the values stand that the page takes from their position.
+struct TTIFImage::Tags : PageTags {};
 
 namespace {
-
-// A SHORT or LONG with count 1 from the value field.
-uint32_t SingleValue(const IfdWalker& walk, const IfdEntry& e, const char16_t* message) {
-  enforce<EInvalidGraphic>((e.type == kShort || e.type == kLong) && e.count == 1, message);
-  ByteReader field = Ifd::Field(e);
-  return walk.Number(field, e.type);
-}
-
-uint16_t SingleShort(const IfdWalker& walk, const IfdEntry& e, const char16_t* message) {
-  enforce<EInvalidGraphic>(e.type == kShort && e.count == 1, message);
-  return Ifd::Field(e).u16(walk.bigEndian());
-}
-
-// A RATIONAL with count 1: numerator / denominator. A zero denominator is refused.
-double Rational(const IfdWalker& walk, const IfdEntry& e, const char16_t* message) {
-  enforce<EInvalidGraphic>(e.type == kRational && e.count == 1, message);
-  ByteReader value = walk.data();
-  value.seek(e.offset);
-  const uint32_t numerator = value.u32(walk.bigEndian());
-  const uint32_t denominator = value.u32(walk.bigEndian());
-  enforce<EInvalidGraphic>(denominator != 0, message);
-  return double(numerator) / double(denominator);
-}
-
-// Where the values of an entry are: in its value field when they fit four bytes, else at the
-// offset the field holds.
-uint64_t ValuePos(const IfdWalker& walk, const IfdEntry& e) { return walk.ValuePos(e, e.ValueSize()); }
 
 // Dots per inch from a resolution: + 0.5 truncated, 0 when it does not fit.
 int32_t ToDPI(double dpi) {
@@ -166,183 +127,46 @@ void TTIFImage::ReadDirectory(const IfdWalker& walk, uint64_t ifd, Tags& t) {
   for (const IfdEntry& e : dir.Entries()) {
     // The entries are taken in turn, each whole: the first one the file cuts short fails the read.
     dir.NeedField(e);
-    switch (e.tag) {
-      case kImageWidth:
-        ImageWidth = SingleValue(walk, e, tiffmsg::kImageWidth);
-        t.width = true;
-        break;
-      case kImageLength:
-        ImageLength = SingleValue(walk, e, tiffmsg::kImageLength);
-        t.length = true;
-        break;
-      case kBitsPerSample: {
-        enforce<EInvalidGraphic>(e.type == kShort && e.count >= 1, tiffmsg::kBitsPerSample);
-        // One value per sample; more samples than a pixel can have are not believed.
-        enforce<EInvalidGraphic>(e.count <= 65535, tiffmsg::kBitsPerSample);
-        BitsPerSampleCount = e.count;
-        BitsPerSample.assign(size_t(e.count) + 1, 0);
-        ByteReader values = walk.data();
-        values.seek(ValuePos(walk, e));
-        for (uint32_t k = 1; k <= e.count; ++k) BitsPerSample[k] = values.u16(walk.bigEndian());
-        t.bitsPerSample = true;
-        break;
-      }
-      case kCompression:
-        Compression = SingleShort(walk, e, tiffmsg::kCompression);
-        t.compression = true;
-        break;
-      case kPhotometric:
-        PhotoInterp = SingleShort(walk, e, tiffmsg::kPhotometric);
-        t.photometric = true;
-        break;
-      case kFillOrder:
-        FillOrder = SingleShort(walk, e, tiffmsg::kFillOrder);
-        t.fillOrder = FillOrder == 1 || FillOrder == 2;
-        break;
-      case kStripOffsets:
-        enforce<EInvalidGraphic>(e.type == kShort || e.type == kLong, tiffmsg::kStripOffsets);
-        t.stripOffsetsType = e.type;
-        t.stripOffsetsCount = e.count;
-        t.stripOffsetsPos = ValuePos(walk, e);
-        t.stripOffsets = true;
-        break;
-      case kSamplesPerPixel:
-        SamplesPerPixel = SingleShort(walk, e, tiffmsg::kSamplesPerPixel);
-        t.samplesPerPixel = true;
-        break;
-      case kRowsPerStrip:
-        RowsPerStrip = SingleValue(walk, e, tiffmsg::kRowsPerStrip);
-        enforce<EInvalidGraphic>(RowsPerStrip != 0, tiffmsg::kRowsPerStrip);
-        t.rowsPerStrip = true;
-        break;
-      case kStripByteCounts:
-        enforce<EInvalidGraphic>(e.type == kShort || e.type == kLong, tiffmsg::kStripByteCounts);
-        t.stripByteCountsType = e.type;
-        t.stripByteCountsCount = e.count;
-        t.stripByteCountsPos = ValuePos(walk, e);
-        t.stripByteCounts = true;
-        break;
-      case kXResolution:
-        XResolution = Rational(walk, e, tiffmsg::kXResolution);
-        break;
-      case kYResolution:
-        YResolution = Rational(walk, e, tiffmsg::kYResolution);
-        break;
-      case kPlanarConfiguration:
-        PlanarConfiguration = SingleShort(walk, e, tiffmsg::kPlanarConfiguration);
-        break;
-      case kT4Options:
-        T4Options = SingleValue(walk, e, tiffmsg::kT4Options);
-        break;
-      case kResolutionUnit:
-        ResolutionUnit = SingleShort(walk, e, tiffmsg::kResolutionUnit);
-        t.resolutionUnit = true;
-        break;
-      case kPredictor:
-        Predictor = SingleShort(walk, e, tiffmsg::kPredictor);
-        t.predictor = true;
-        break;
-      case kColorMap:
-        enforce<EInvalidGraphic>(e.type == kShort, tiffmsg::kColorMap);
-        ColorMapCount = e.count;
-        t.colorMapPos = ValuePos(walk, e);
-        t.colorMap = true;
-        break;
-      case kSampleFormat:
-        // One value a sample; a page with any sample that is not an unsigned integer is not
-        // decoded as if it were. A tag of another type, or whose values are not all in the file,
-        // is left unread.
-        if (e.type == kShort) {
-          std::optional<ByteReader> values = walk.At(ValuePos(walk, e), uint64_t(e.count) * 2);
-          if (!values) break;
-          for (uint32_t k = 0; k < e.count && SampleFormat == 1; ++k) SampleFormat = values->u16(walk.bigEndian());
-        }
-        break;
-      case kExtraSamples:
-        // Only the first extra sample can be the pixel's alpha. A tag of another type, or whose
-        // values are not in the file, is left unread.
-        if (e.type == kShort && e.count >= 1) {
-          std::optional<ByteReader> first = walk.At(ValuePos(walk, e), 2);
-          if (!first) break;
-          ExtraSample = first->u16(walk.bigEndian());
-        }
-        break;
-      case kInkSet:
-        InkSet = SingleShort(walk, e, tiffmsg::kInkSet);
-        t.inkSet = true;
-        break;
-      case kNumberOfInks:
-        NumberOfInks = SingleShort(walk, e, tiffmsg::kNumberOfInks);
-        t.numberOfInks = true;
-        break;
-      case kXMP:
-        enforce<EInvalidGraphic>(e.type == kByte, tiffmsg::kXMP);
-        t.xmpCount = e.count;
-        t.xmpPos = ValuePos(walk, e);
-        HasXMPData = true;
-        break;
-      case kIPTC:
-        // Other types are not an error: the block is left unread.
-        if ((e.type == kShort || e.type == kLong) && e.count > 1) {
-          t.fileInfoCount = e.ValueSize();
-          t.fileInfoPos = ValuePos(walk, e);
-          HasFileInfo = true;
-        }
-        break;
-      case kPhotoshop:
-        if (e.type == kByte && e.count > 1) {
-          t.psFileInfoCount = e.count;
-          t.psFileInfoPos = ValuePos(walk, e);
-          HasPSFileInfo = true;
-        }
-        break;
-      case kICCProfile:
-        if (e.type == kUndefined) {
-          t.iccCount = e.count;
-          t.iccPos = ValuePos(walk, e);
-          HasICCProfile = true;
-        }
-        break;
-      default:
-        break;
-    }
+    if (const PageTag* row = FindPageTag(e.tag)) TakePageTag(*this, t, walk, e, *row);
   }
 }
 
 void TTIFImage::ApplyDefaults(Tags& t) {
-  enforce<EInvalidGraphic>(t.width && t.length, tiffmsg::kMissingSize);
+  enforce<EInvalidGraphic>(t.Has(kImageWidth) && t.Has(kImageLength), tiffmsg::kMissingSize);
   enforce<EInvalidGraphic>(ImageWidth != 0, tiffmsg::kImageWidth);
   enforce<EInvalidGraphic>(ImageLength != 0, tiffmsg::kImageLength);
-  if (!t.photometric) {
-    enforce<EInvalidGraphic>(!t.bitsPerSample || BitsPerSample[1] == 1, tiffmsg::kMissingPhotometric);
+  if (!t.Has(kPhotometric)) {
+    enforce<EInvalidGraphic>(!t.Has(kBitsPerSample) || BitsPerSample[1] == 1, tiffmsg::kMissingPhotometric);
     PhotoInterp = kWhiteIsZero;
   }
-  enforce<EInvalidGraphic>(t.stripOffsets, tiffmsg::kMissingStripOffsets);
-  enforce<EInvalidGraphic>(t.stripByteCounts, tiffmsg::kMissingStripByteCounts);
-  if (!t.compression) Compression = kCompressionNone;
-  if (!t.bitsPerSample) {
+  enforce<EInvalidGraphic>(t.Has(kStripOffsets), tiffmsg::kMissingStripOffsets);
+  enforce<EInvalidGraphic>(t.Has(kStripByteCounts), tiffmsg::kMissingStripByteCounts);
+  if (!t.Has(kCompression)) Compression = kCompressionNone;
+  if (!t.Has(kBitsPerSample)) {
     BitsPerSample.assign(2, 0);
     BitsPerSample[1] = 1;
     BitsPerSampleCount = 1;
   }
-  if (!t.samplesPerPixel) SamplesPerPixel = 1;
-  if (!t.rowsPerStrip) RowsPerStrip = 0xFFFFFFFF;
+  if (!t.Has(kSamplesPerPixel)) SamplesPerPixel = 1;
+  if (!t.Has(kRowsPerStrip)) RowsPerStrip = 0xFFFFFFFF;
 
   FNStrips = RowsPerStrip < ImageLength ? uint32_t((uint64_t(ImageLength) + RowsPerStrip - 1) / RowsPerStrip) : 1;
   // Every strip needs an offset and a byte count of its own: values past an entry's end would
   // be whatever follows it in the file.
-  const bool countsDisagree = FNStrips != t.stripByteCountsCount && FNStrips == t.stripOffsetsCount;
-  enforce<EInvalidGraphic>(!countsDisagree && FNStrips <= t.stripOffsetsCount && FNStrips <= t.stripByteCountsCount &&
+  const uint32_t offsets = t.Values(kStripOffsets).count, counts = t.Values(kStripByteCounts).count;
+  const bool countsDisagree = FNStrips != counts && FNStrips == offsets;
+  enforce<EInvalidGraphic>(!countsDisagree && FNStrips <= offsets && FNStrips <= counts &&
                                FNStrips <= kMaxStrips,
                            tiffmsg::kStripCounts);
 
-  if (!t.resolutionUnit || ResolutionUnit == 0 || ResolutionUnit > 3) ResolutionUnit = 2;
-  if (!t.predictor) Predictor = 1;
+  if (!t.Has(kResolutionUnit) || ResolutionUnit == 0 || ResolutionUnit > 3) ResolutionUnit = 2;
+  if (!t.Has(kPredictor)) Predictor = 1;
   if (PhotoInterp == kSeparated) {
-    if (!t.inkSet) InkSet = 1;
-    if (!t.numberOfInks) NumberOfInks = 4;
+    if (!t.Has(kInkSet)) InkSet = 1;
+    if (!t.Has(kNumberOfInks)) NumberOfInks = 4;
   }
-  if (!t.fillOrder) FillOrder = 1;
+  // Bits are first the most significant (1) or the least (2); any other value counts as 1.
+  if (FillOrder != 1 && FillOrder != 2) FillOrder = 1;
   ReverseBits = FillOrder != 1;
 }
 
@@ -355,12 +179,13 @@ void TTIFImage::GatherStrips(const IfdWalker& walk, const Tags& t) {
   // are kept when the entries name them all, so that a copy of the page loses none.
   const uint64_t planes = PlanarConfiguration == 2 ? SamplesPerPixel : 1;
   const uint64_t all = uint64_t(FNStrips) * planes;
-  const uint32_t kept = planes > 1 && all <= t.stripOffsetsCount && all <= t.stripByteCountsCount ? uint32_t(all) : FNStrips;
+  const TagValues offsetsAt = t.Values(kStripOffsets), countsAt = t.Values(kStripByteCounts);
+  const uint32_t kept = planes > 1 && all <= offsetsAt.count && all <= countsAt.count ? uint32_t(all) : FNStrips;
   ImageDataStripSize.assign(size_t(kept) + 1, 0);
 
   std::span<const uint8_t> colorMap;
   if (PhotoInterp == kPalette) {
-    colorMap = Block(file, t.colorMapPos, uint64_t(ColorMapCount) * 2);
+    colorMap = Block(file, t.Values(kColorMap).pos, uint64_t(ColorMapCount) * 2);
     ImageDataStripSize[0] = int64_t(colorMap.size());
   }
 
@@ -370,10 +195,10 @@ void TTIFImage::GatherStrips(const IfdWalker& walk, const Tags& t) {
   std::vector<uint64_t> offsets(kept);
   uint64_t total = colorMap.size();
   for (uint32_t i = 0; i < kept; ++i) {
-    r.seek(t.stripOffsetsPos + uint64_t(i) * TypeSize(t.stripOffsetsType));
-    offsets[i] = walk.Number(r, t.stripOffsetsType);
-    r.seek(t.stripByteCountsPos + uint64_t(i) * TypeSize(t.stripByteCountsType));
-    uint64_t count = walk.Number(r, t.stripByteCountsType);
+    r.seek(offsetsAt.pos + uint64_t(i) * TypeSize(offsetsAt.type));
+    offsets[i] = walk.Number(r, offsetsAt.type);
+    r.seek(countsAt.pos + uint64_t(i) * TypeSize(countsAt.type));
+    uint64_t count = walk.Number(r, countsAt.type);
     if (count > 0 && offsets[i] > file.size()) throw EReadError(msg::kStreamRead);
     if (count > file.size() - std::min<uint64_t>(offsets[i], file.size())) count = file.size() - offsets[i];
     ImageDataStripSize[i + 1] = int64_t(count);
@@ -446,9 +271,9 @@ void TTIFImage::ReadMetadata(TBEMemoryStream& whole, bool bigEndian, uint64_t if
   // their own. A block past the end of the file fails the read; one that does not parse does not.
   TMemoryStream resources;
   if (HasPSFileInfo) {
-    resources.WriteBytes(Block(file, t.psFileInfoPos, t.psFileInfoCount));
+    resources.WriteBytes(Block(file, t.Values(kPhotoshop).pos, t.Values(kPhotoshop).Size()));
   } else if (HasFileInfo) {
-    const auto block = Block(file, t.fileInfoPos, t.fileInfoCount);
+    const auto block = Block(file, t.Values(kIPTC).pos, t.Values(kIPTC).Size());
     WriteResourceHead(resources, kIPTCResource, u"Caption");
     resources.WriteU32BE(uint32_t(block.size()));
     resources.WriteBytes(block);
@@ -472,13 +297,13 @@ void TTIFImage::ReadMetadata(TBEMemoryStream& whole, bool bigEndian, uint64_t if
   // resources fill in only what they left empty.
   if (found.exif) TakeExifResource(Exif, *found.exif);
 
-  if (HasXMPData) XMP.ReadXMPBytes(Block(file, t.xmpPos, t.xmpCount));
+  if (HasXMPData) XMP.ReadXMPBytes(Block(file, t.Values(kXMP).pos, t.Values(kXMP).Size()));
   // XMP values replace the IPTC values they mirror, only where the XMP has one: a packet with
   // a single value leaves the rest of the IPTC record as the file had it.
   if (XMPPriority && XMP.HasValues()) CopyXMPValuesToFileInfo(XMP, FileInfo);
 
   if (HasICCProfile && KeepICCProfile) {
-    const auto block = Block(file, t.iccPos, t.iccCount);
+    const auto block = Block(file, t.Values(kICCProfile).pos, t.Values(kICCProfile).Size());
     ICCProfile.ICCStream.Clear();
     ICCProfile.ICCStream.WriteBuffer(block.data(), int64_t(block.size()));
   }

@@ -9,6 +9,7 @@
 #include "documents/tiff/tiff_messages.h"
 #include "documents/tiff/tiff_structures.h"
 #include "metadata/iptc/app14_segment.h"
+#include "metadata/tiff_ifd.h"
 #include "platform/core/exceptions.h"
 #include "platform/core/strings.h"
 
@@ -119,7 +120,7 @@ std::vector<uint32_t> RationalList(const WideString& text) {
 // directory's next-directory field, in the byte order of the file; the pointer entries join the
 // directory's own.
 void AddExifDirectories(TIFDirectory& dir, const TExif& exif, uint64_t start, bool bigEndian) {
-  TExifPageDirectories sub = exif.PageDirectories(start + 2 + kEntrySize * dir.entries.size(), bigEndian);
+  TExifPageDirectories sub = exif.PageDirectories(start + NextAt(dir.entries.size()), bigEndian);
   for (const auto& [tag, offset] : sub.Pointers) dir.entries.push_back(Longs(tag, {offset}));
   dir.trailer = std::move(sub.Bytes);
 }

@@ -193,3 +193,46 @@ TEST(TiffIfd, NumbersThatRunPastTheData) {
 }
 
 }  // namespace
+
+// A directory written in either byte order against the same directory laid out by hand: the
+// count, the entries in the order added, values of four bytes or fewer in their field from its
+// first byte on (the rest zero), longer ones as the offset given, and a zero next field.
+TEST(TiffIfdWriter, DirectoryInEitherByteOrder) {
+  for (bool big : {false, true}) {
+    IfdBytes want{big, {}};
+    want.u16(3);
+    want.entry(256, 3, 1, big ? 300u << 16 : 300u);  // SHORT 300 in the field's first two bytes
+    want.entry(270, 2, 6, 0x1234);                    // ASCII of six bytes at 0x1234
+    want.entry(34665, 4, 1, 0xABCDEF01);              // LONG in the field
+    want.u32(0);
+
+    vl::tiff::IfdWriter dir(big, 3);
+    const uint8_t width[2] = {uint8_t(big ? 1 : 44), uint8_t(big ? 44 : 1)};
+    dir.Add(256, 3, 1, width, 999);  // fits: the offset given is not used
+    const uint8_t text[6] = {'a', 'b', 'c', 'd', 'e', 0};
+    dir.Add(270, 2, 6, text, 0x1234);
+    const uint8_t pointer[4] = {uint8_t(big ? 0xAB : 0x01), uint8_t(big ? 0xCD : 0xEF), uint8_t(big ? 0xEF : 0xCD),
+                                uint8_t(big ? 0x01 : 0xAB)};
+    dir.Add(34665, 4, 1, pointer);
+    EXPECT_EQ(dir.bytes(), want.b) << (big ? "MM" : "II");
+
+    // One entry alone is the same twelve bytes as inside the directory.
+    const std::vector<uint8_t> entry = vl::tiff::IfdWriter::Entry(big, 270, 2, 6, text, 0x1234);
+    EXPECT_EQ(entry, std::vector<uint8_t>(want.b.begin() + 14, want.b.begin() + 26));
+  }
+}
+
+TEST(TiffIfdWriter, SizesFieldsAndWordBoundaries) {
+  using namespace vl::tiff;
+  // 2-byte count, 12 bytes an entry, 4-byte next field.
+  EXPECT_EQ(DirectorySize(0), 6u);
+  EXPECT_EQ(DirectorySize(5), 66u);
+  EXPECT_EQ(EntryAt(1), 14u);
+  EXPECT_EQ(FieldAt(0), 10u);
+  EXPECT_EQ(FieldAt(2), 34u);
+  EXPECT_EQ(NextAt(5), 62u);
+  EXPECT_EQ(IfdWriter(false, 0).bytes(), (std::vector<uint8_t>{0, 0, 0, 0, 0, 0}));
+  EXPECT_EQ(WordAligned(0), 0u);
+  EXPECT_EQ(WordAligned(7), 8u);
+  EXPECT_EQ(WordAligned(8), 8u);
+}

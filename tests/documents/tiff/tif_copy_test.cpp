@@ -360,3 +360,21 @@ TEST(TiffCopy, APageEncodedAgainIsNoCopy) {
   EXPECT_FALSE(w.Dir(8).count(65000));
   EXPECT_EQ(w.U32(w.Dir(8).at(256).values), 3u);
 }
+
+// A pointer of 0 leads to no directory: the copy leaves it out, however large the file (the
+// file's start would otherwise be taken for a directory of some 19,000 entries).
+TEST(TiffCopy, APointerToNoDirectoryIsLeftOut) {
+  for (bool be : {false, true}) {
+    copytest::RawTiff t(be);
+    const uint32_t strip = t.Block({7, 8});
+    t.Block(vltest::TiffBytes(300000, 0x55));
+    const uint32_t page = t.Directory({t.Long(256, 2), t.Long(257, 1), t.Short(258, 8), t.Short(259, 1), t.Short(262, 1),
+                                       t.Long(273, strip), t.Short(277, 1), t.Long(279, 2), t.Long(34853, 0)});
+    t.First(page);
+    const Written w = copytest::CopyInto(t.bytes, be);
+    const auto dir = w.Dir(8);
+    EXPECT_EQ(dir.count(34853), 0u) << "big-endian " << be;
+    EXPECT_EQ(dir.size(), 8u);
+    EXPECT_EQ(w.Bytes(w.U32(dir.at(273).values), 2), (vltest::TiffBytes{7, 8}));
+  }
+}
