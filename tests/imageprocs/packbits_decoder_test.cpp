@@ -29,7 +29,7 @@ const DecoderCase kDecoderCases[] = {
     {"literal over three buffers", {0x02, 1, 2, 3}, 1, 3, {1, 2, 3}, true, false, 0},
     {"no-op headers are passed over", {0x80, 0x80, 0x00, 9, 0x80}, 2, 1, {9}, true, false, 1},
     {"a run reaching past the bytes wanted", {0xFD, 5}, 2, 2, {5, 5}, false, false, 0},
-    {"a literal reaching past the bytes wanted", {0x02, 1, 2, 3}, 2, 2, {1, 2}, false, false, 2},
+    {"a literal reaching past the bytes wanted", {0x02, 1, 2, 3}, 2, 2, {1, 2}, false, false, 1},
     {"code ending inside a literal", {0x02, 1, 2}, 4, 4, {1, 2}, true, true, 0},
     {"a run header without its byte", {0x00, 4, 0xFD}, 4, 4, {4}, true, true, 0},
     {"no code", {}, 4, 4, {}, true, true, 0},
