@@ -23,17 +23,17 @@ void AddPage(TnvPDF& pdf, const TnvBitmapFile& image, TJPEGQualityRange jpegQual
 void TnvFileRoads::DecodePSD(TnvBitmapFile& t, TMemoryStream& stream, const TnvBitmapFile& settings,
                              const Reading& how) {
   TPSDImage psd;
-  psd.XMPPriority = how.xmpPriority;
-  psd.KeepICCProfile = settings.KeepICCProfile();
+  Configure(psd, SettingsOf(settings, how));
   psd.LoadFromBytes(stream.Span());
   t.Assign(static_cast<const TBitmap&>(psd.Bitmap()));
-  t.FFileInfo.Assign(psd.FileInfo);
-  // The file's EXIF block and profile resources are the records' (see record_resources.h).
-  t.FExif.Assign(psd.Exif);
-  t.FICCProfile.Assign(psd.ICCProfile);
-  t.SetXDPI(psd.XDPI);
-  t.SetYDPI(psd.YDPI);
-  t.SetWasCMYK(psd.WasCMYK);
+  // The file's EXIF block and profile resources are the records' (see record_resources.h); this
+  // road leaves the XMP record and KeepXMP as a new bitmap has them.
+  ReadResult found = ResultOf(psd);
+  found.xmp = nullptr;
+  found.keepXMP.reset();
+  // The records first: the file's resolution then goes into its EXIF record's entries.
+  TakeRecords(t, found);
+  TakeResolution(t, found);
 }
 
 void TnvFileRoads::EncodePSD(TnvBitmapFile& image, TStream& out, const Writing&) {

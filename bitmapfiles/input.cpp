@@ -14,6 +14,7 @@
 #include "codecs/png/png_image.h"
 #include "codecs/wbmp/wbmp_image.h"
 #include "documents/tiff/tif_image.h"
+#include "formats/format_gif.h"
 #include "formats/format_png.h"
 #include "platform/core/exceptions.h"
 #include "platform/core/existing_files.h"
@@ -53,6 +54,28 @@ bool InPalette(const TBitmap& bitmap, TColor colour) {
 
 }  // namespace
 
+ReadSettings TnvFileRoads::SettingsOf(const TnvBitmapFile& settings, const Reading& how) {
+  return {.imageNumber = how.readImageNum,
+          .useLZW = settings.UseLZW(),
+          .keepICCProfile = settings.KeepICCProfile(),
+          .xmpPriority = how.xmpPriority,
+          .jpegHigherSpeed = how.jpegHigherSpeed};
+}
+
+void TnvFileRoads::TakeResolution(TnvBitmapFile& t, const ReadResult& found) {
+  t.SetXDPI(found.xdpi);
+  t.SetYDPI(found.ydpi);
+  if (found.wasCMYK) t.SetWasCMYK(*found.wasCMYK);
+}
+
+void TnvFileRoads::TakeRecords(TnvBitmapFile& t, const ReadResult& found) {
+  if (found.fileInfo) t.FFileInfo.Assign(*found.fileInfo);
+  if (found.exif) t.FExif.Assign(*found.exif);
+  if (found.xmp) t.FXMP.Assign(*found.xmp);
+  if (found.keepXMP) t.SetKeepXMP(*found.keepXMP);
+  if (found.iccProfile) t.FICCProfile.Assign(*found.iccProfile);
+}
+
 void TnvFileRoads::DecodeBMP(TnvBitmapFile& t, TMemoryStream& stream, const TnvBitmapFile&, const Reading&) {
   t.TBMPImage::LoadFromStream(stream);
 }
@@ -61,19 +84,20 @@ void TnvFileRoads::DecodeGIF(TnvBitmapFile& t, TMemoryStream& stream, const TnvB
                              const Reading& how) {
   // A GIF is read only while UseLZW is set; otherwise both roads say so rather than leave an
   // empty image.
-  enforce<EInvalidGraphic>(settings.UseLZW(), msg::kNvGifNotSupported);
+  enforce<EInvalidGraphic>(SettingsOf(settings, how).useLZW, msg::kNvGifNotSupported);
   TvlGIFImage gif;
   gif.LoadFromStream(stream);
   if (gif.Count() == 0) return;
   TGIFFrame& frame = gif.GIFImageList().GetImage(0);
   t.Assign(frame.Bitmap());
-  t.SetIsTransparent(frame.IsTransparent);
-  if (!frame.IsTransparent) {
+  const GifFindings found = FindingsOf(gif, frame);
+  t.SetIsTransparent(found.transparent);
+  if (!found.transparent) {
     if (how.fromFile) t.SetBGColorField(clWhite);
     return;
   }
-  const uint8_t index = frame.TransColour;
-  TColor colour = gif.GetTransTColour(0) & 0xFFFFFF;
+  const uint8_t index = found.transparentIndex;
+  TColor colour = found.transparentColour;
   if (!how.fromFile) {
     t.SetBGColorField(colour);
     return;
@@ -93,40 +117,27 @@ void TnvFileRoads::DecodeJPEG(TnvBitmapFile& t, TMemoryStream& stream, const Tnv
                               const Reading& how) {
   TvlJpeg jpeg;
   jpeg.SetPixelFormat(jf24Bit);
-  jpeg.KeepICCProfile = settings.KeepICCProfile();
-  jpeg.XMPPriority = how.xmpPriority;
-  jpeg.SetPerformance(how.jpegHigherSpeed ? jpBestSpeed : jpBestQuality);
+  Configure(jpeg, SettingsOf(settings, how));
   jpeg.LoadFromBytes(std::vector<uint8_t>(stream.Bytes()));
   t.Assign(jpeg.ReleaseBitmap());
-  t.SetXDPI(jpeg.XDPI);
-  t.SetYDPI(jpeg.YDPI);
-  t.SetWasCMYK(jpeg.WasCMYK());
-  t.FFileInfo.Assign(jpeg.FileInfo);
-  t.FExif.Assign(jpeg.Exif);
-  t.FXMP.Assign(jpeg.XMP);
-  t.SetKeepXMP(jpeg.KeepXMP);
-  t.SetProgressiveJPEG(jpeg.ProgressiveEncoding());
-  t.FICCProfile.Assign(jpeg.ICCProfile);
+  const ReadResult found = ResultOf(jpeg);
+  // The resolution first: the file's own EXIF entries then arrive as the file has them.
+  TakeResolution(t, found);
+  TakeRecords(t, found);
+  t.SetProgressiveJPEG(found.jpeg->progressive);
 }
 
 void TnvFileRoads::DecodeTIFF(TnvBitmapFile& t, TMemoryStream& stream, const TnvBitmapFile& settings,
                               const Reading& how) {
   TTIFImage page;
-  page.KeepICCProfile = settings.KeepICCProfile();
-  page.UseLZW = settings.UseLZW();
-  page.XMPPriority = how.xmpPriority;
-  page.ImageNumber = how.readImageNum;
+  Configure(page, SettingsOf(settings, how));
   page.LoadFromBytes(stream.Span());
   t.Assign(page.Decode());
-  t.FFileInfo.Assign(page.FileInfo);
-  t.FExif.Assign(page.Exif);
-  t.FXMP.Assign(page.XMP);
-  t.SetKeepXMP(page.KeepXMP);
-  t.SetXDPI(page.XDPI);
-  t.SetYDPI(page.YDPI);
-  t.SetWasCMYK(page.WasCMYK);
-  t.FICCProfile.Assign(page.ICCProfile);
-  t.SetCompression(page.Compression == 4 ? cmGroup4 : page.Compression == 32773 ? cmPackBits : cmNone);
+  const ReadResult found = ResultOf(page);
+  // The records first: the page's resolution then goes into its EXIF record's entries.
+  TakeRecords(t, found);
+  TakeResolution(t, found);
+  t.SetCompression(*found.compression == 4 ? cmGroup4 : *found.compression == 32773 ? cmPackBits : cmNone);
 }
 
 void TnvFileRoads::DecodePNG(TnvBitmapFile& t, TMemoryStream& stream, const TnvBitmapFile&, const Reading& how) {
@@ -144,8 +155,9 @@ void TnvFileRoads::DecodePNG(TnvBitmapFile& t, TMemoryStream& stream, const TnvB
   }
   t.SetBackgroundColor(png.BackgroundColour);
   t.SetHasBackground(png.HasBackground);
-  t.SetXDPI(png.XDPI());
-  t.SetYDPI(png.YDPI());
+  // Of a PNG this road takes the resolution alone, none of the records; so its reader is handed
+  // no settings either (a profile would be read for nothing).
+  TakeResolution(t, ResultOf(png));
 }
 
 void TnvFileRoads::DecodePCX(TnvBitmapFile& t, TMemoryStream& stream, const TnvBitmapFile&, const Reading&) {

@@ -102,22 +102,22 @@ void TnvBitmapFile::ReadMetaData(const WideString& fileName, int32_t readImageNu
   TFileInfo fileInfo;
   TExif exif;
   TXMP xmp;
+  const ReadSettings settings{.imageNumber = readImageNum, .xmpPriority = xmpPriority, .exifConvertUTF8 = FExif.ConvertUTF8};
   // What this object takes of either decoder: resolution, records and KeepXMP, not the pixels.
   auto take = [&](auto& decoder) {
-    decoder.Exif.ConvertUTF8 = FExif.ConvertUTF8;
-    decoder.XMPPriority = xmpPriority;
+    Configure(decoder, settings);
     decoder.LoadFromBytes(bytes);
-    xdpi = decoder.XDPI;
-    ydpi = decoder.YDPI;
-    fileInfo.Assign(decoder.FileInfo);
-    exif.Assign(decoder.Exif);
-    xmp.Assign(decoder.XMP);
-    keepXMP = decoder.KeepXMP;
+    const ReadResult found = ResultOf(decoder);
+    xdpi = found.xdpi;
+    ydpi = found.ydpi;
+    fileInfo.Assign(*found.fileInfo);
+    exif.Assign(*found.exif);
+    xmp.Assign(*found.xmp);
+    keepXMP = *found.keepXMP;
   };
   try {
     if (type == gfTIF) {
       TTIFImage page;
-      page.ImageNumber = readImageNum;
       take(page);
     } else if (type == gfJPG) {
       TvlJpeg jpeg;

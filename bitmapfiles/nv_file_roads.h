@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "bitmapfiles/nv_bitmap_file.h"
+#include "formats/reading.h"
 #include "platform/core/streams.h"
 
 namespace vl {
@@ -18,6 +19,14 @@ struct TnvFileRoads {
     bool xmpPriority;
     bool fromFile;
   };
+  // The settings every reader is handed: the page (TIFF), UseLZW and KeepICCProfile of
+  // `settings`, and the XMP priority and JPEG speed the read asks for.
+  static ReadSettings SettingsOf(const TnvBitmapFile& settings, const Reading& how);
+  // What a read found, taken in two parts whose order each format keeps: the resolution and
+  // WasCMYK (the resolution also rewrites the resolution entries of the EXIF record held), and the
+  // records with KeepXMP. A record the read did not give stays as the new bitmap has it.
+  static void TakeResolution(TnvBitmapFile& t, const ReadResult& found);
+  static void TakeRecords(TnvBitmapFile& t, const ReadResult& found);
   // The texts of a PDF document.
   struct PDFTexts {
     WideString title, subject, author, keywords;

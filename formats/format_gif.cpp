@@ -21,6 +21,16 @@ TColor TransparentColourOf(const TvlGIFImage& gif, const TGIFFrame& frame) {
   return (frame.HasLCT ? frame.LocalColourTable : gif.GlobalColourTable())[frame.TransColour] & 0xFFFFFF;
 }
 
+GifFindings FindingsOf(const TvlGIFImage& gif, const TGIFFrame& frame) {
+  return {.transparent = frame.IsTransparent,
+          .transparentIndex = frame.TransColour,
+          .transparentColour = TransparentColourOf(gif, frame),
+          .disposeMethod = frame.DisposeMethod,
+          .delay = frame.Delay,
+          .loopCount = gif.LoopCount,
+          .playsOnce = gif.HideLoopCount && gif.Count() > 1};
+}
+
 // Read once and let go: no later read asks for another frame of the same bytes, so nothing is
 // kept to compare with.
 void DecodeGif(TMemoryStream& stream, TBitmap& bitmap, int32_t imageNumber, TAlpha& alpha, TLoadedImage& result) {

@@ -41,4 +41,18 @@ std::unique_ptr<TGIFFrame> FrameToShow(TGifReading& reading, int32_t number) {
 // The colour of a frame's transparent index, from its own table or else the global one.
 TColor TransparentColourOf(const TvlGIFImage& gif, const TGIFFrame& frame);
 
+// What a GIF read found, as one value: of the frame read, its transparency and timing; of the
+// file, its looping.
+struct GifFindings {
+  bool transparent = false;
+  uint8_t transparentIndex = 0;
+  TColor transparentColour = 0;  // of that index (TransparentColourOf)
+  TDisposeMethod disposeMethod = dmNoDispose;
+  uint16_t delay = 0;
+  uint16_t loopCount = 0;  // of the loop extension; 0 without one
+  // A file of several frames without a loop extension: they play once.
+  bool playsOnce = false;
+};
+GifFindings FindingsOf(const TvlGIFImage& gif, const TGIFFrame& frame);
+
 }  // namespace vl

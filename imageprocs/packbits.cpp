@@ -38,29 +38,14 @@ class PacketSource {
 
 void UnPackBits(TStream& dest, TStream& source, uint32_t sourceCount, uint32_t destCount) {
   try {
-    PacketSource in(source);
-    uint64_t consumed = 0, written = 0;
+    TPackBitsDecoder<PacketSource> in{PacketSource(source)};
+    uint64_t written = 0;
     uint8_t packet[128];
-    for (;;) {
-      uint8_t n;
-      if (in.Take(&n, 1) == 0) return;
-      ++consumed;
-      if (n < 128) {
-        const size_t got = in.Take(packet, size_t(n) + 1);
-        consumed += got;
-        dest.WriteBuffer(packet, int64_t(got));
-        written += got;
-        if (got < size_t(n) + 1) return;  // the source ended inside the literal
-      } else if (n > 128) {
-        uint8_t value;
-        if (in.Take(&value, 1) == 0) return;
-        ++consumed;
-        const size_t count = 257 - size_t(n);
-        std::fill_n(packet, count, value);
-        dest.WriteBuffer(packet, int64_t(count));
-        written += count;
-      }
-      if (consumed >= sourceCount || written >= destCount) return;
+    size_t count = 0;
+    while (in.ReadPacket(packet, count)) {
+      if (count > 0) dest.WriteBuffer(packet, int64_t(count));
+      written += count;
+      if (in.Ended() || in.Consumed() >= sourceCount || written >= destCount) return;
     }
   } catch (const std::bad_alloc&) {
     throw Exception(WideString(msg::kUnPackBitsError));

@@ -11,6 +11,7 @@
 
 #include "formats/format_messages.h"
 #include "formats/image_formats.h"
+#include "formats/reading.h"
 #include "metadata/exif.h"
 #include "metadata/iptc/file_info.h"
 #include "metadata/xmp/xmp_record.h"
@@ -62,6 +63,15 @@ extern const FormatCodec kWbmpCodec;
 extern const FormatCodec kGifCodec;
 extern const FormatCodec kPsdCodec;
 extern const FormatCodec kPdfCodec;
+
+// The settings the object hands every reader: ReadImageNumber, KeepICCProfile, XMPPriority,
+// ExifConvertUTF8 and JpegHigherSpeed (UseLZW is a setting of the object's own that no reader
+// takes: LZW data is always decoded).
+ReadSettings ReadingSettings(const TManage& m);
+// Takes into the object what the common reader's read found: the resolution, the records the
+// format carries (the others stay as the reader left them, empty), WasCMYK, a TIFF's compression
+// and a JPEG's coding, and a JPEG's carried segments, which move out of the reader.
+void TakeReadResult(TManage& m, const ReadResult& found);
 
 // What ReadMetaData takes from a file into the object. A record left null is emptied; without a
 // resolution the object keeps its own.

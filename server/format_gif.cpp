@@ -27,18 +27,19 @@ void TakeTransparentIndex(TAlpha& alpha, TGIFFrame& frame, TColor colour) {
 
 void ReadGif(TManage& m, TMemoryStream& stream) {
   TGifReading& reading = GifReadingOf(m.FGifReading, stream);
-  const std::unique_ptr<TGIFFrame> frame = FrameToShow<EVelmoraError>(reading, m.FReadImageNumber);
-  m.FTransparent = frame->IsTransparent;
-  m.FGIFDisposeMethod = frame->DisposeMethod;
-  m.FGIFDelay = frame->Delay;
-  m.FGIFLoopCount = reading.image.LoopCount;
+  const std::unique_ptr<TGIFFrame> frame = FrameToShow<EVelmoraError>(reading, ReadingSettings(m).imageNumber);
+  const GifFindings found = FindingsOf(reading.image, *frame);
+  m.FTransparent = found.transparent;
+  m.FGIFDisposeMethod = found.disposeMethod;
+  m.FGIFDelay = found.delay;
+  m.FGIFLoopCount = found.loopCount;
   // A file of frames without a loop extension plays once: its frames keep that, and are written
   // back without one; the object's own setting stays as a read leaves it. (A single image says
   // nothing of looping.)
   m.FGIFHideLoopCount = false;
-  m.FImagePlaysOnce = reading.image.HideLoopCount && reading.image.Count() > 1;
-  if (frame->IsTransparent) {
-    m.FTransparentColour = TransparentColourOf(reading.image, *frame);
+  m.FImagePlaysOnce = found.playsOnce;
+  if (found.transparent) {
+    m.FTransparentColour = found.transparentColour;
     TakeTransparentIndex(*m.FAlpha, *frame, m.FTransparentColour);
   }
   m.ReplaceImage(std::move(frame->Bitmap()));

@@ -12,26 +12,11 @@ namespace {
 
 void ReadJpeg(TManage& m, TMemoryStream& stream) {
   TBuildJpeg jpeg;
-  jpeg.Exif.ConvertUTF8 = m.FExifConvertUTF8;
-  jpeg.KeepICCProfile = m.FKeepICCProfile;
-  jpeg.XMPPriority = m.FXMPPriority;
-  jpeg.SetPerformance(m.FJpegHigherSpeed ? jpBestSpeed : jpBestQuality);
+  Configure(jpeg, ReadingSettings(m));
   LoadJpegData(jpeg, stream, true);
   // Decoding happens here; its errors pass through as the codec gives them.
   *m.bmpMemory = TakeJpegBitmap(jpeg);
-  m.FJpegGrayScale = jpeg.Grayscale();
-  m.FDPI = JpegXDPI(jpeg);
-  m.FYDPI = JpegYDPI(jpeg);
-  m.FFileInfo->Assign(jpeg.FileInfo);
-  m.FExif->Assign(jpeg.Exif);
-  m.FXMP->Assign(jpeg.XMP);
-  m.FProgressiveJpeg = jpeg.ProgressiveEncoding();
-  m.FJpegApproxQuality = jpeg.ApproxCompression();
-  m.FJpegApproxQualityError = jpeg.ApproxCompressionError();
-  m.FWasCMYK = jpeg.WasCMYK();
-  m.FICCProfile->Assign(jpeg.ICCProfile);
-  m.FRMETA->Assign(jpeg.RMETA());
-  m.FCarriedSegments = std::move(jpeg.CarriedSegments);
+  TakeReadResult(m, ResultOf(jpeg));
 }
 
 void WriteJpeg(TManage& m, TStream& out, EncodeRoad) {

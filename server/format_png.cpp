@@ -14,8 +14,7 @@ namespace {
 
 void ReadPng(TManage& m, TMemoryStream& stream) {
   TvlPNGImage png;
-  png.Exif.ConvertUTF8 = m.FExifConvertUTF8;
-  png.KeepICCProfile = m.FKeepICCProfile;
+  Configure(png, ReadingSettings(m));
   png.LoadFromStream(stream);
   *m.bmpMemory = std::move(png.Bitmap());
   const TAlpha& alpha = png.Alpha();
@@ -30,11 +29,7 @@ void ReadPng(TManage& m, TMemoryStream& stream) {
   }
   m.FHasBackground = png.HasBackground;
   m.FBackgroundColour = png.BackgroundColour;
-  m.FDPI = png.XDPI();
-  m.FYDPI = png.YDPI();
-  m.FExif->Assign(png.Exif);
-  m.FXMP->Assign(png.XMP);
-  m.FICCProfile->Assign(png.ICCProfile);
+  TakeReadResult(m, ResultOf(png));
   m.FPNGChunks = std::move(png.Carried);
   TakePngTexts(m, png);
 }
@@ -76,7 +71,9 @@ void WritePng(TManage& m, TStream& out, EncodeRoad) {
 // the script as the reader gives them). A PNG carries no IPTC record.
 void ReadPngFileMetadata(TManage& m, TMemoryStream& stream) {
   TvlPNGImage png;
-  png.Exif.ConvertUTF8 = m.FExifConvertUTF8;
+  ReadSettings settings = ReadingSettings(m);
+  settings.keepICCProfile = false;
+  Configure(png, settings);
   png.LoadFromStream(stream);
   TakeFileMetadata(m, {nullptr, &png.Exif, &png.XMP, std::pair{png.XDPI(), png.YDPI()}, png.Bitmap().Width(),
                        png.Bitmap().Height()});

@@ -12,18 +12,10 @@ namespace {
 
 void ReadPsd(TManage& m, TMemoryStream& stream) {
   TPSDImage psd;
-  psd.XMPPriority = m.FXMPPriority;
-  psd.KeepICCProfile = m.FKeepICCProfile;
-  psd.Exif.ConvertUTF8 = m.FExifConvertUTF8;
+  Configure(psd, ReadingSettings(m));
   psd.LoadFromBytes(stream.Span());
   *m.bmpMemory = std::move(psd.Bitmap());
-  m.FFileInfo->Assign(psd.FileInfo);
-  m.FXMP->Assign(psd.XMP);
-  m.FExif->Assign(psd.Exif);
-  m.FICCProfile->Assign(psd.ICCProfile);
-  m.FDPI = psd.XDPI;
-  m.FYDPI = psd.YDPI;
-  m.FWasCMYK = psd.WasCMYK;
+  TakeReadResult(m, ResultOf(psd));
 }
 
 void WritePsd(TManage& m, TStream& out, EncodeRoad) {
@@ -49,8 +41,9 @@ void WritePsd(TManage& m, TStream& out, EncodeRoad) {
 // every record as it was.
 void ReadPsdFileMetadata(TManage& m, TMemoryStream& stream) {
   TPSDImage psd;
-  psd.XMPPriority = m.FXMPPriority;
-  psd.Exif.ConvertUTF8 = m.FExifConvertUTF8;
+  ReadSettings settings = ReadingSettings(m);
+  settings.keepICCProfile = false;
+  Configure(psd, settings);
   ReadingMetadata([&] { psd.LoadMetaDataFromBytes(stream.Span()); });
   TakeFileMetadata(m, {&psd.FileInfo, &psd.Exif, &psd.XMP, std::nullopt, psd.Width, psd.Height});
 }

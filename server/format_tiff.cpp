@@ -10,20 +10,10 @@ namespace {
 
 void ReadTiff(TManage& m, TMemoryStream& stream) {
   TTIFImage page;
-  page.ImageNumber = m.FReadImageNumber;
-  page.KeepICCProfile = m.FKeepICCProfile;
-  page.XMPPriority = m.FXMPPriority;
-  page.Exif.ConvertUTF8 = m.FExifConvertUTF8;
+  Configure(page, ReadingSettings(m));
   page.LoadFromBytes(stream.Span());
   *m.bmpMemory = page.Decode();
-  m.FDPI = page.XDPI;
-  m.FYDPI = page.YDPI;
-  m.FFileInfo->Assign(page.FileInfo);
-  m.FExif->Assign(page.Exif);
-  m.FXMP->Assign(page.XMP);
-  m.FCompressionType = CompressionTypeOfTiff(page.Compression);
-  m.FWasCMYK = page.WasCMYK;
-  m.FICCProfile->Assign(page.ICCProfile);
+  TakeReadResult(m, ResultOf(page));
 }
 
 // The collected pages when there are any, else the current image as one page with copies of the
@@ -41,9 +31,9 @@ void WriteTiff(TManage& m, TStream& out, EncodeRoad road) {
 // undecoded and its ICC profile unread.
 void ReadTiffFileMetadata(TManage& m, TMemoryStream& stream) {
   TTIFImage page;
-  page.ImageNumber = m.FReadImageNumber;
-  page.XMPPriority = m.FXMPPriority;
-  page.Exif.ConvertUTF8 = m.FExifConvertUTF8;
+  ReadSettings settings = ReadingSettings(m);
+  settings.keepICCProfile = false;
+  Configure(page, settings);
   ReadingMetadata([&] { page.LoadFromBytes(stream.Span()); });
   TakeFileMetadata(m, {&page.FileInfo, &page.Exif, &page.XMP, std::pair{page.XDPI, page.YDPI},
                        int32_t(page.ImageWidth), int32_t(page.ImageLength)});

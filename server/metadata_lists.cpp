@@ -3,7 +3,6 @@
 #include <stdexcept>
 
 #include "platform/core/exceptions.h"
-#include "platform/core/strings.h"
 #include "server/messages.h"
 #include "server/typelib.h"
 
@@ -27,7 +26,7 @@ void TextLists::Check(int32_t index, bool inserting, size_t lists) const {
     const int count = lists_[i].list->Count();
     if (index >= 0 && (index < count || (inserting && index == count))) continue;
     if (lists_[i].record == ListRecord::XMP && !kIs64BitBuild) throw EStringListError(vl::msg::kListIndexOutOfRange);
-    throw EStringListError(u"List index out of bounds (" + IntToStr(index) + u")");
+    RaiseListIndexError<EStringListError>(index);
   }
 }
 

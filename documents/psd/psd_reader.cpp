@@ -6,6 +6,7 @@
 #include "documents/psd/psd_image.h"
 #include "documents/psd/psd_messages.h"
 #include "documents/psd/psd_resources.h"
+#include "imageprocs/packbits.h"
 #include "metadata/iptc/app14_segment.h"
 #include "metadata/iptc/record_resources.h"
 #include "metadata/iptc/xmp_mirror.h"
@@ -120,28 +121,16 @@ class ChannelRows {
     }
   }
 
-  // One row's PackBits code: a header n below 128 is followed by n + 1 literal bytes, one above by
-  // a byte repeated 257 - n times, and 128 stands for nothing. The code must fill the row exactly
-  // and, with any no-op headers after it, be exactly the row's declared bytes.
+  // One row's PackBits code must fill the row exactly, ending where a packet ends, and, with any
+  // no-op headers after it, be exactly the row's declared bytes.
   void DecodePackBitsRow(uint64_t at, uint16_t count, uint8_t* out) const {
-    ByteReader r(file_.subspan(size_t(at), count), psdmsg::kCorrupt);
-    uint64_t filled = 0;
-    while (filled < rowBytes_) {
-      const uint8_t n = r.u8();
-      if (n < 128) {
-        enforce<EInvalidGraphic>(filled + n + 1 <= rowBytes_, psdmsg::kCorrupt);
-        r.read(out + filled, n + 1u);
-        filled += n + 1u;
-      } else if (n > 128) {
-        const uint64_t run = 257u - n;
-        enforce<EInvalidGraphic>(filled + run <= rowBytes_, psdmsg::kCorrupt);
-        std::memset(out + filled, r.u8(), size_t(run));
-        filled += run;
-      }
-    }
+    TPackBitsDecoder code{TPackBitsBytes{file_.subspan(size_t(at), count)}};
+    const size_t filled = code.Read(std::span<uint8_t>(out, size_t(rowBytes_)));
+    enforce<EInvalidGraphic>(filled == rowBytes_ && code.AtBoundary(), psdmsg::kCorrupt);
     // Writers may close a row with no-op headers (ImageMagick writes one after every row).
-    while (!r.eof() && r.peek() == 128) r.skip(1);
-    enforce<EInvalidGraphic>(r.eof(), psdmsg::kCorrupt);
+    const std::span<const uint8_t> rest = code.In().Rest();
+    enforce<EInvalidGraphic>(std::all_of(rest.begin(), rest.end(), [](uint8_t b) { return b == 128; }),
+                             psdmsg::kCorrupt);
   }
 
   std::span<const uint8_t> file_;

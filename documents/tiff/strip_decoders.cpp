@@ -10,6 +10,7 @@
 #include "documents/tiff/ccitt_decoder.h"
 #include "documents/tiff/tiff_messages.h"
 #include "documents/tiff/tiff_structures.h"
+#include "imageprocs/packbits.h"
 #include "platform/core/exceptions.h"
 
 namespace vl::tiff {
@@ -31,10 +32,12 @@ struct CodedBytes {
 
   uint8_t At(size_t at) const { return reverse ? ccitt::ReverseByte(data[at]) : data[at]; }
   size_t Left() const { return data.size() - pos; }
-  // The next n bytes (at most Left()).
-  void Take(uint8_t* out, size_t n) {
+  // The next n bytes, or as many as are left; returns how many.
+  size_t Take(uint8_t* out, size_t n) {
+    n = std::min(n, Left());
     for (size_t i = 0; i < n; ++i) out[i] = At(pos + i);
     pos += n;
+    return n;
   }
 };
 
@@ -202,57 +205,13 @@ class DeflateStrip final : public StripReader {
 // Data that ends inside a literal ends the strip there.
 class PackBitsStrip final : public StripReader {
  public:
-  PackBitsStrip(std::span<const uint8_t> data, bool reverseBits) : in_{data, reverseBits} {}
+  PackBitsStrip(std::span<const uint8_t> data, bool reverseBits) : code_(CodedBytes{data, reverseBits}) {}
 
-  size_t Read(std::span<uint8_t> out) override {
-    size_t written = 0;
-    while (written < out.size()) {
-      if (left_ == 0 && !NextPacket()) break;
-      const size_t n = std::min(left_, out.size() - written);
-      if (literal_) {
-        const size_t have = std::min(n, in_.Left());
-        in_.Take(out.data() + written, have);
-        written += have;
-        left_ -= have;
-        if (have < n) {
-          left_ = 0;
-          break;
-        }
-      } else {
-        std::memset(out.data() + written, value_, n);
-        written += n;
-        left_ -= n;
-      }
-    }
-    return written;
-  }
-  bool AtBoundary() const override { return left_ == 0; }
+  size_t Read(std::span<uint8_t> out) override { return code_.Read(out); }
+  bool AtBoundary() const override { return code_.AtBoundary(); }
 
  private:
-  // Reads a packet header (and a run's byte); header 128 is no packet.
-  bool NextPacket() {
-    while (in_.Left() > 0) {
-      const uint8_t n = in_.At(in_.pos++);
-      if (n < 128) {
-        literal_ = true;
-        left_ = size_t(n) + 1;
-        return true;
-      }
-      if (n > 128) {
-        if (in_.Left() == 0) return false;
-        literal_ = false;
-        value_ = in_.At(in_.pos++);
-        left_ = 257 - size_t(n);
-        return true;
-      }
-    }
-    return false;
-  }
-
-  CodedBytes in_;
-  size_t left_ = 0;
-  bool literal_ = false;
-  uint8_t value_ = 0;
+  TPackBitsDecoder<CodedBytes> code_;
 };
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "metadata/jpeg/segment_framing.h"
 #include "platform/core/byte_reader.h"
 #include "platform/core/exceptions.h"
 #include "platform/core/strings.h"
@@ -11,8 +12,6 @@ namespace vl {
 namespace {
 
 constexpr uint8_t kTagMarker = 0x1C;
-// The most a segment's 16-bit length (which counts itself) leaves for its payload.
-constexpr size_t kMaxSegmentPayload = 65535 - 2;
 
 void WriteText(TStream& out, std::u16string_view text) {
   std::vector<uint8_t> bytes(text.size());
@@ -317,23 +316,14 @@ void TApp14Segment::GetOutputPSD(TMemoryStream& out) const {
 void TApp14Segment::GetOutput(TMemoryStream& out) const {
   TMemoryStream blocks;
   GetOutputPSD(blocks);
-  const std::span<const uint8_t> data = blocks.Span();
   // The identification opens every segment; a name this long is no identification, and is cut
   // so that each segment keeps room for the resources.
   const size_t idLength = std::min(IDString.size(), kMaxResourceNameLength);
-  const size_t room = kMaxSegmentPayload - (idLength + 1);
-  size_t from = 0;
-  do {
-    const size_t n = std::min(room, data.size() - from);
-    const size_t length = 2 + idLength + 1 + n;
-    out.WriteByte(0xFF);
-    out.WriteByte(0xED);
-    out.WriteU16BE(uint16_t(length));
-    WriteText(out, std::u16string_view(IDString).substr(0, idLength));
-    out.WriteByte(0);
-    out.WriteBytes(data.subspan(from, n));
-    from += n;
-  } while (from < data.size());
+  std::vector<uint8_t> id(idLength + 1, 0);
+  for (size_t i = 0; i < idLength; ++i) id[i] = uint8_t(IDString[i]);
+  jpeg::Bytes segments;
+  jpeg::AppendPhotoshopSegments(segments, id, blocks.Span());
+  out.WriteBytes(segments);
   out.SetPosition(0);
 }
 

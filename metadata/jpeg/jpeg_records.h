@@ -16,7 +16,16 @@
 
 namespace vl::jpeg {
 
-class TJpegRecords {
+// What the caller sets on a JPEG image before a read or a write, in both JPEG classes: a setting
+// added here reaches every road without another line.
+struct TJPEGSettings {
+  bool KeepICCProfile = false;  // read the APP2 profile chunks, and write them
+  bool KeepXMP = true;          // write the XMP packet
+  bool KeepThumbnail = false;   // give a saved file a new EXIF thumbnail; keep the old one in a rewrite
+  bool XMPPriority = true;      // after a read, XMP values replace the IPTC values they mirror
+};
+
+class TJpegRecords : public TJPEGSettings {
  public:
   // The records. Reading fills them; saving writes them.
   TFileInfo FileInfo;
@@ -29,12 +38,11 @@ class TJpegRecords {
   const TRMETA& RMETA() const { return FRMETA; }
   TEXIFThumbnail& EXIFThumbnail() { return FEXIFThumbnail; }
 
-  // Switches, set before reading or writing.
-  bool KeepICCProfile = false;  // read the APP2 profile chunks, and write them
-  bool KeepXMP = true;          // write the XMP packet
-  bool KeepThumbnail = false;   // give a saved file a new EXIF thumbnail; keep the old one in a rewrite
-  bool HasThumbnail = false;    // an EXIF thumbnail is to be written (set by the writer)
-  bool XMPPriority = true;      // after a read, XMP values replace the IPTC values they mirror
+  // The switches, set before reading or writing, as one value; each is also a field of the
+  // class (jpeg.KeepXMP).
+  TJPEGSettings& Settings() { return *this; }
+  const TJPEGSettings& Settings() const { return *this; }
+  bool HasThumbnail = false;  // an EXIF thumbnail is to be written (set by the writer)
 
   // The IPTC Core values both records hold, copied one way or the other.
   void CopyXMPToFileInfo();

@@ -46,20 +46,6 @@ void ThumbnailSize(int width, int height, int& w, int& h) {
   }
 }
 
-}  // namespace
-
-void AppendSegment(Bytes& out, uint8_t marker, std::span<const uint8_t> head, std::span<const uint8_t> payload) {
-  const size_t length = head.size() + payload.size() + 2;
-  out.push_back(0xFF);
-  out.push_back(marker);
-  out.push_back(uint8_t(length >> 8));
-  out.push_back(uint8_t(length));
-  Append(out, head);
-  Append(out, payload);
-}
-
-namespace {
-
 // The resources with the thumbnails given in place of their own: where the first of these stood
 // (a record read from the file the thumbnails come from keeps its order), else at the end.
 TApp14Segment WithPreviews(const TApp14Segment& resources, const std::vector<TBIMSegment>& previews) {
@@ -92,13 +78,6 @@ void AppendIPTCSegments(Bytes& out, const TFileInfo& fileInfo, uint16_t xdpi, ui
   resources.GetOutput(app13);
   Append(out, app13.Span());
 }
-
-namespace {
-
-// The identification that opens an APP13 segment of Photoshop resources, with its zero byte.
-constexpr std::string_view kPhotoshopId{"Photoshop 3.0\0", 14};
-
-}  // namespace
 
 bool TPhotoshopSegments::Join(std::span<const uint8_t> payload) {
   if (payload.size() < kPhotoshopId.size() || std::memcmp(payload.data(), kPhotoshopId.data(), kPhotoshopId.size()) != 0)

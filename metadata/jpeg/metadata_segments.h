@@ -15,12 +15,11 @@
 #include "metadata/exif_thumbnail.h"
 #include "metadata/icc_profile.h"
 #include "metadata/iptc/file_info.h"
+#include "metadata/jpeg/segment_framing.h"
 #include "metadata/xmp/xmp_record.h"
 #include "platform/graphics/bitmap.h"
 
 namespace vl::jpeg {
-
-using Bytes = std::vector<uint8_t>;
 
 // The identifier that opens an XMP APP1 segment: the namespace and a zero byte.
 inline constexpr size_t kXMPIdentifierSize = 29;
@@ -30,10 +29,6 @@ inline constexpr int64_t kMaxICCProfileSize = 255 * kMaxICCChunkData;
 
 // Markers of the segments a file may carry besides the image: APP0 to APP15 and comments.
 inline constexpr uint8_t kCOM = 0xFE;
-
-// FF, the marker, the 16-bit length (head, payload and the length itself) and the bytes, which
-// the caller has checked to fit one segment.
-void AppendSegment(Bytes& out, uint8_t marker, std::span<const uint8_t> head, std::span<const uint8_t> payload);
 
 // The Photoshop resources of the IPTC record as APP13 segments (several when they do not fit
 // one): the IPTC datasets when HasFileInfo, and the other resources the file read held; nothing

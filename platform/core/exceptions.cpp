@@ -27,9 +27,7 @@ void RaiseFileCreateError(const WideString& name, int err) { throw EFCreateError
 
 void RaiseFileWriteError(const WideString& name, int err) { throw EWriteError(FileCreateErrorText(name, err)); }
 
-void RaiseListIndexError(long long index) {
-  throw EListError(u"List index out of bounds (" + IntToStr(index) + u")");
-}
+WideString ListIndexErrorText(long long index) { return u"List index out of bounds (" + IntToStr(index) + u")"; }
 
 void RaiseIntConvertError(const WideString& text) {
   throw EConvertError(u"'" + text + u"' is not a valid integer value");

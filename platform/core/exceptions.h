@@ -74,8 +74,13 @@ inline constexpr const char16_t* kInvalidTime = u"Invalid argument to time encod
 WideString FileCreateErrorText(const WideString& name, int err);
 // EWriteError with that text: a file whose bytes could not all be written (a full disk).
 [[noreturn]] void RaiseFileWriteError(const WideString& name, int err);
-// "List index out of bounds (n)".
-[[noreturn]] void RaiseListIndexError(long long index);
+// "List index out of bounds (n)": what every list says of an index outside it.
+WideString ListIndexErrorText(long long index);
+// That error, of the platform's lists (EListError) or of its string lists (EStringListError).
+template <class E = EListError>
+[[noreturn]] void RaiseListIndexError(long long index) {
+  throw E(ListIndexErrorText(index));
+}
 // "'text' is not a valid integer value" / "... floating point value".
 [[noreturn]] void RaiseIntConvertError(const WideString& text);
 [[noreturn]] void RaiseFloatConvertError(const WideString& text);

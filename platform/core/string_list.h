@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "platform/core/exceptions.h"
-#include "platform/core/strings.h"
 #include "platform/core/types.h"
 
 namespace vl {
@@ -65,9 +64,7 @@ class TStringList {
   void Check(int index) const {
     if (index < 0 || index >= Count()) Fail(index);
   }
-  [[noreturn]] static void Fail(int index) {
-    throw EStringListError(u"List index out of bounds (" + IntToStr(index) + u")");
-  }
+  [[noreturn]] static void Fail(int index) { RaiseListIndexError<EStringListError>(index); }
 
   std::vector<WideString> items_;
 };

@@ -5,6 +5,7 @@
 
 #include "metadata/xmp/xmp_record.h"
 #include "platform/core/datetime.h"
+#include "platform/core/strings.h"
 #include "tests/support/testing.h"
 
 using namespace vl;
