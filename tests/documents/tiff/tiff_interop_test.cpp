@@ -108,11 +108,15 @@ TEST(InteropTiffRead, ColoursMultipliedByTheirAlphaAreShownAsTheyWere) {
       Make("convert " + Quote(out) + " -alpha off " + Quote(dir.file("flat.tif")));
       const std::vector<uint8_t> magick = vltest::MagickRgb(dir.file("flat.tif"));
       EXPECT_EQ(vltest::Differences(ours, magick, 1), 0u);
-      if (c.eightBits) EXPECT_LT(vltest::Differences(ours, magick, 0), ours.size() / 100);
+      if (c.eightBits) {
+        EXPECT_LT(vltest::Differences(ours, magick, 0), ours.size() / 100);
+      }
       // libtiff's RGBA interface hands the products on as they are stored: they are far from it.
       Make("tiff2rgba -n " + Quote(out) + " " + Quote(dir.file("products.tif")));
       EXPECT_GT(vltest::MeanLevels(vltest::MagickRgb(dir.file("products.tif")), magick), 20.0);
-      if (std::string(c.file) == "a8.tif") EXPECT_EQ(vltest::Differences(ours, PillowRgbOfRgba(out), 1), 0u);
+      if (std::string(c.file) == "a8.tif") {
+        EXPECT_EQ(vltest::Differences(ours, PillowRgbOfRgba(out), 1), 0u);
+      }
     }
   }
 }
