@@ -10,8 +10,14 @@ BTSAN := build/tsan
 BFUZZCHECK := build/fuzz-check
 export CCACHE_BASEDIR := $(CURDIR)
 export CCACHE_NOHASHDIR := 1
+# The test programs include a precompiled header, which ccache caches only when told these two
+# kinds of difference do not matter here.
+export CCACHE_SLOPPINESS := pch_defines,time_macros
 
 CONFIGURE = cmake -S . -G Ninja -Wno-dev
+CONF64 = -B $(B64)
+CONF32 = -B $(B32) -DVELMORA_M32=ON
+CONFSAN = -B $(BSAN) -DVELMORA_SANITIZE=ON -DCMAKE_BUILD_TYPE=Sanitize
 
 .PHONY: all deps build64 build32 buildsan buildtsan check checklayers check64 check32 checksan checktsan checkfuzz demo serve fuzz bench clean
 
@@ -21,24 +27,31 @@ deps:
 	@./scripts/install-deps.sh
 
 build64: deps
-	@$(CONFIGURE) -B $(B64) >/dev/null
+	@$(CONFIGURE) $(CONF64) >/dev/null
 	cmake --build $(B64) -j$(JOBS)
 
 build32: deps
-	@$(CONFIGURE) -B $(B32) -DVELMORA_M32=ON >/dev/null
+	@$(CONFIGURE) $(CONF32) >/dev/null
 	cmake --build $(B32) -j$(JOBS)
 
 buildsan: deps
-	@$(CONFIGURE) -B $(BSAN) -DVELMORA_SANITIZE=ON -DCMAKE_BUILD_TYPE=Sanitize >/dev/null
+	@$(CONFIGURE) $(CONFSAN) >/dev/null
 	cmake --build $(BSAN) -j$(JOBS)
 
-check64: build64
+# Each check builds what its ctest runs (velmora_check), not the benchmarks that build64 adds.
+check64: deps
+	@$(CONFIGURE) $(CONF64) >/dev/null
+	cmake --build $(B64) -j$(JOBS) --target velmora_check
 	cd $(B64) && ctest --output-on-failure -j$(JOBS)
 
-check32: build32
+check32: deps
+	@$(CONFIGURE) $(CONF32) >/dev/null
+	cmake --build $(B32) -j$(JOBS) --target velmora_check
 	cd $(B32) && ctest --output-on-failure -j$(JOBS)
 
-checksan: buildsan
+checksan: deps
+	@$(CONFIGURE) $(CONFSAN) >/dev/null
+	cmake --build $(BSAN) -j$(JOBS) --target velmora_check
 	cd $(BSAN) && ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 	  LSAN_OPTIONS=suppressions=$(CURDIR)/tests/lsan.supp \
 	  ctest --output-on-failure -j$(JOBS)
