@@ -20,12 +20,17 @@ void AddPage(TnvPDF& pdf, const TnvBitmapFile& image, TJPEGQualityRange jpegQual
 
 }  // namespace
 
-void TnvFileRoads::DecodePSD(TnvBitmapFile& t, TMemoryStream& stream, const TnvBitmapFile&, const Reading& how) {
+void TnvFileRoads::DecodePSD(TnvBitmapFile& t, TMemoryStream& stream, const TnvBitmapFile& settings,
+                             const Reading& how) {
   TPSDImage psd;
   psd.XMPPriority = how.xmpPriority;
+  psd.KeepICCProfile = settings.KeepICCProfile();
   psd.LoadFromBytes(stream.Span());
   t.Assign(static_cast<const TBitmap&>(psd.Bitmap()));
   t.FFileInfo.Assign(psd.FileInfo);
+  // The file's EXIF block and profile resources are the records' (see record_resources.h).
+  t.FExif.Assign(psd.Exif);
+  t.FICCProfile.Assign(psd.ICCProfile);
   t.SetXDPI(psd.XDPI);
   t.SetYDPI(psd.YDPI);
   t.SetWasCMYK(psd.WasCMYK);
@@ -35,6 +40,9 @@ void TnvFileRoads::EncodePSD(TnvBitmapFile& image, TStream& out, const Writing&)
   TPSDImage psd;
   psd.AssignBorrowed(image);
   psd.FileInfo.Assign(image.FFileInfo);
+  psd.Exif.Assign(image.FExif);
+  psd.ICCProfile.Assign(image.FICCProfile);
+  psd.KeepICCProfile = image.KeepICCProfile();
   psd.XDPI = image.XDPI();
   psd.YDPI = image.YDPI();
   psd.SaveToStream(out);

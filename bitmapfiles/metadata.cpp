@@ -134,6 +134,8 @@ void TnvBitmapFile::ReadMetaData(const WideString& fileName, int32_t readImageNu
   SetXDPI(xdpi);
   SetYDPI(ydpi);
   FFileInfo.Assign(fileInfo);
+  // The file's thumbnails show its pixels, not this image.
+  FFileInfo.DropPreviews();
   FExif.Assign(exif);
   FXMP.Assign(xmp);
   SetKeepXMP(keepXMP);

@@ -155,7 +155,9 @@ void HostResponse::DoWrite(const WideString& text) {
 
 void HostResponse::DoPutBuffer(bool buffered) {
   buffer_ = buffered;
-  if (!buffer_) DoFlush();
+  // What the page wrote so far goes out now. The headers wait for the body's first byte, so that a
+  // page may turn buffering off and then set its type and status.
+  if (!buffer_ && !body_.empty()) DoFlush();
 }
 
 void HostResponse::DoPutContentType(const WideString& type) {
@@ -174,7 +176,7 @@ void HostResponse::DoPutStatus(const WideString& status) {
 
 void HostResponse::Append(const uint8_t* data, size_t size) {
   body_.append(reinterpret_cast<const char*>(data), size);
-  if (!buffer_) DoFlush();
+  if (!buffer_ && !body_.empty()) DoFlush();
 }
 
 void HostResponse::Emit(const std::string& bytes) {
@@ -191,15 +193,18 @@ void HostResponse::Emit(const std::string& bytes) {
 }
 
 void HostResponse::DoFlush() {
+  const bool headersNow = !headersSent_;
+  // From here on the headers are fixed, wherever the output goes: a page tried from a shell
+  // meets the same refusals as under a web server.
+  headersSent_ = true;
   // A run into a file writes it whole at the end.
   if (!settings_.cgi && !settings_.outFile.empty()) return;
   std::string out;
-  if (settings_.cgi && !headersSent_) {
+  if (settings_.cgi && headersNow) {
     out = "Status: " + U8(status_) + "\r\nContent-Type: " + U8(contentType_) + "\r\n";
     for (const auto& [name, value] : headers_) out += name + ": " + value + "\r\n";
     out += "\r\n";
   }
-  headersSent_ = true;
   out += body_;
   body_.clear();
   Emit(out);

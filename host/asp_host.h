@@ -20,6 +20,9 @@ struct OutputSettings {
   std::string outFile;      // from a shell: the body goes to this file when set, else to stdout
 };
 
+// The response of the run. The status and headers go out with the first byte of the body that
+// leaves (at once when Buffer is false, else at Flush or at the end of the run), or at a Flush;
+// after that, setting them fails with the text ASP pages know.
 class HostResponse final : public com::TAutoDualObject<asp::IResponse> {
  public:
   static HostResponse* Create(OutputSettings settings);

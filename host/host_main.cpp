@@ -6,7 +6,8 @@
 // has succeeded), and Server.MapPath maps against the script's folder. Run as a CGI program
 // (GATEWAY_INTERFACE set) it writes a CGI response and maps against DOCUMENT_ROOT; Request reads
 // the query string of the address (QUERY_STRING) in either case. An error the script does not
-// catch ends it with the error text on standard error and exit status 1.
+// catch ends it with exit status 1 and one line on standard error: the script, the line, the
+// member that failed and the error text.
 #include <signal.h>
 
 #include <cstdio>
@@ -19,6 +20,7 @@
 #include "duktape.h"
 #include "host/asp_host.h"
 #include "host/js_bridge.h"
+#include "host/script_error.h"
 #include "platform/core/exceptions.h"
 #include "platform/core/files.h"
 #include "platform/core/strings.h"
@@ -86,8 +88,8 @@ struct Outcome {
   std::string message;
 };
 
-// Reads the error value on the stack top.
-Outcome Failed(duk_context* ctx) {
+// Reads the value thrown out of the script, on the stack top.
+Outcome Failed(duk_context* ctx, const std::string& script, bool compiling) {
   Outcome o;
   if (duk_is_object(ctx, -1) && duk_has_prop_string(ctx, -1, kQuitKey)) {
     duk_get_prop_string(ctx, -1, kQuitKey);
@@ -97,23 +99,7 @@ Outcome Failed(duk_context* ctx) {
   }
   o.failed = true;
   o.exitCode = 1;
-  if (duk_is_error(ctx, -1) && duk_has_prop_string(ctx, -1, "description")) {
-    // A member's failure: its own error text.
-    duk_get_prop_string(ctx, -1, "description");
-    duk_safe_to_string(ctx, -1);
-    o.message = host::GetUtf8(ctx, -1);
-    duk_pop(ctx);
-    return o;
-  }
-  duk_dup(ctx, -1);  // the conversion replaces the value it converts
-  duk_safe_to_string(ctx, -1);
-  o.message = host::GetUtf8(ctx, -1);
-  duk_pop(ctx);
-  if (duk_is_object(ctx, -1)) {
-    duk_get_prop_string(ctx, -1, "lineNumber");
-    if (duk_is_number(ctx, -1)) o.message += " (line " + std::to_string(duk_get_int(ctx, -1)) + ")";
-    duk_pop(ctx);
-  }
+  o.message = host::DescribeUncaught(ctx, -1, script, compiling);
   return o;
 }
 
@@ -122,6 +108,7 @@ Outcome RunScript(const std::string& script, const std::string& source, const st
   duk_context* ctx = duk_create_heap(nullptr, nullptr, nullptr, nullptr, Fatal);
   if (!ctx) return {true, 1, "cannot create the script engine"};
   host::InstallComBridge(ctx);
+  host::InstallThrowRecorder(ctx);
   host::PushComObject(ctx, response->AsDispatch());
   duk_put_global_string(ctx, "Response");
   host::PushComObject(ctx, server->AsDispatch());
@@ -133,7 +120,10 @@ Outcome RunScript(const std::string& script, const std::string& source, const st
   Outcome outcome;
   duk_push_lstring(ctx, source.data(), source.size());
   duk_push_string(ctx, script.c_str());
-  if (duk_pcompile(ctx, 0) != 0 || duk_pcall(ctx, 0) != 0) outcome = Failed(ctx);
+  if (duk_pcompile(ctx, 0) != 0)
+    outcome = Failed(ctx, script, true);
+  else if (duk_pcall(ctx, 0) != 0)
+    outcome = Failed(ctx, script, false);
   duk_pop(ctx);
   // Collects every object the script still holds, releasing them.
   duk_destroy_heap(ctx);

@@ -20,6 +20,7 @@ constexpr const char* kObjectKey = DUK_HIDDEN_SYMBOL("velmoraObject");
 constexpr const char* kTargetKey = DUK_HIDDEN_SYMBOL("velmoraTarget");
 constexpr const char* kDispidKey = DUK_HIDDEN_SYMBOL("velmoraDispid");
 constexpr const char* kNameKey = DUK_HIDDEN_SYMBOL("velmoraName");
+constexpr const char* kMemberKey = DUK_HIDDEN_SYMBOL("velmoraMember");
 constexpr const char* kHandlerKey = "velmoraHandler";
 
 // What went wrong in a call. Native functions build it, push it as an Error object and only then
@@ -27,16 +28,23 @@ constexpr const char* kHandlerKey = "velmoraHandler";
 // destructors.
 struct Failure {
   std::string message;
+  // The member the text comes from ("Velmora64.Manage.ReadFile"), where the text does not say.
+  std::string member;
   HRESULT number = 0;
   bool typeError = false;
 };
 
 // Pushes the Error object for a failure; returns false so callers can `return Fail(...)`.
 bool PushFailure(duk_context* ctx, const Failure& f) {
+  // Made without a file and line of ours, so that the error's fileName and lineNumber are those
+  // of the script's call.
+  duk_push_error_object_raw(ctx, f.typeError ? DUK_ERR_TYPE_ERROR : DUK_ERR_ERROR, nullptr, 0, "");
   // The texts in the heap's own form, as every other string the script sees.
-  duk_push_error_object(ctx, f.typeError ? DUK_ERR_TYPE_ERROR : DUK_ERR_ERROR, "");
   PushWide(ctx, Utf8ToWide(f.message));
   duk_put_prop_string(ctx, -2, "message");
+  // Marks the error as a call's failure, with the member where the text does not name it.
+  PushWide(ctx, Utf8ToWide(f.member));
+  duk_put_prop_string(ctx, -2, kMemberKey);
   if (!f.typeError) {
     duk_push_number(ctx, f.number);
     duk_put_prop_string(ctx, -2, "number");
@@ -141,25 +149,36 @@ std::optional<Variant> ToVariant(duk_context* ctx, duk_idx_t index, Failure& fai
 
 // ---- Calls --------------------------------------------------------------------------------
 
-// The text of a failed call. The thread's error object is taken whatever the result: a failure
-// that came with its exception information leaves the same text there, and a later failure that
-// comes without (a type mismatch, say) must not report it as its own.
-std::string DescribeFailure(HRESULT hr, EXCEPINFO& excep, const std::u16string& member, uint32_t argErr,
-                            size_t argCount, bool put, bool readOnly) {
+// The text of a failed call, and the member it comes from when the object gave the text (the
+// texts made here name the member themselves). The thread's error object is taken whatever the
+// result: a failure that came with its exception information leaves the same text there, and a
+// later failure that comes without (a type mismatch, say) must not report it as its own.
+void DescribeFailure(HRESULT hr, EXCEPINFO& excep, const std::u16string& member, uint32_t argErr, size_t argCount,
+                     bool put, bool readOnly, Failure& failure) {
   std::u16string text = TakeErrorDescription();
   if (hr == DISP_E_EXCEPTION) {
     if (excep.deferredFillIn) excep.deferredFillIn(&excep);
     text = BstrView(excep.description);
     if (text.empty()) text = ResultText(excep.scode);
-    return U8(text);
+    const std::u16string_view source = BstrView(excep.source);
+    failure.message = U8(text);
+    failure.member = U8(source.empty() ? member : WideString(source) + u"." + member);
+    return;
   }
-  if (!text.empty()) return U8(text);
-  if (readOnly) return "Property is read-only: " + U8(member);
+  if (!text.empty()) {
+    failure.message = U8(text);
+    failure.member = U8(member);
+    return;
+  }
+  if (readOnly) {
+    failure.message = "Property is read-only: " + U8(member);
+    return;
+  }
   text = ResultText(hr) + u": " + member;
   // argErr counts from the last argument, and a put's value stands first.
   if ((hr == DISP_E_TYPEMISMATCH || hr == DISP_E_OVERFLOW || hr == DISP_E_PARAMNOTOPTIONAL) && argErr < argCount)
     text += put && argErr == 0 ? std::u16string(u" (the value)") : u" (argument " + IntToStr(int64_t(argCount - argErr)) + u")";
-  return U8(text);
+  failure.message = U8(text);
 }
 
 std::optional<MemberDesc> Describe(IDispatch* object, DISPID id);
@@ -179,7 +198,10 @@ bool Call(duk_context* ctx, IDispatch* object, DISPID id, const std::u16string& 
   args.reserve(size_t(count));
   for (duk_idx_t i = first + count - 1; i >= first; --i) {  // last argument first
     auto v = ToVariant(ctx, i, failure);
-    if (!v) return false;
+    if (!v) {
+      failure.member = U8(name);
+      return false;
+    }
     args.push_back(std::move(*v));
   }
   std::vector<VARIANT> raw;
@@ -194,7 +216,9 @@ bool Call(duk_context* ctx, IDispatch* object, DISPID id, const std::u16string& 
   const HRESULT hr = object->Invoke(id, kNullGuid, 0, flags, &params, result.out(), &excep, &argErr);
   if (Failed(hr)) {
     const bool readOnly = put && hr == DISP_E_MEMBERNOTFOUND && IsReadOnly(object, id);
-    failure.message = DescribeFailure(hr, excep, name, argErr, raw.size(), put, readOnly);
+    // The member as the object declares it, whatever case the script wrote it in.
+    const auto desc = Describe(object, id);
+    DescribeFailure(hr, excep, desc ? std::u16string(desc->name) : name, argErr, raw.size(), put, readOnly, failure);
     failure.number = ResultOf(hr, excep);
     ClearExcepInfo(excep);
     return false;
@@ -248,6 +272,7 @@ bool MemberFunctionBody(duk_context* ctx) {
   Failure failure;
   if (!object) {
     failure.message = "The automation object is gone";
+    failure.member = U8(name);
     return PushFailure(ctx, failure);
   }
   uint16_t flags = DISPATCH_METHOD | DISPATCH_PROPERTYGET;
@@ -399,6 +424,13 @@ void PushWide(duk_context* ctx, std::u16string_view text) {
 }
 
 std::string GetUtf8(duk_context* ctx, duk_idx_t index) { return WideToUtf8(GetWide(ctx, index)); }
+
+void PushFailedMember(duk_context* ctx, duk_idx_t index) {
+  if (duk_is_object(ctx, index))
+    duk_get_prop_string(ctx, index, kMemberKey);
+  else
+    duk_push_undefined(ctx);
+}
 
 std::u16string GetWide(duk_context* ctx, duk_idx_t index) {
   duk_size_t size = 0;

@@ -4,7 +4,7 @@
 // get; called with one argument more than the get takes, it is the put). Values convert both
 // ways: numbers, Booleans, strings, dates, byte arrays (Uint8Array), objects. A failing member
 // throws an Error whose message is the member's error text, with `number` (the result) and
-// `description` as JScript gives them.
+// `description` as JScript gives them, and whose fileName and lineNumber are those of the call.
 #pragma once
 
 #include <string>
@@ -24,5 +24,9 @@ std::u16string GetWide(duk_context* ctx, duk_idx_t index);
 // The string at the index as UTF-8, for writing out: the heap keeps a character beyond the Basic
 // Multilingual Plane as two surrogates of three bytes each, which are joined into its four bytes.
 std::string GetUtf8(duk_context* ctx, duk_idx_t index);
+// For the Error of a failed call at the index, pushes the member that failed
+// ("Velmora64.Manage.ReadFile"), or an empty text when the error's text names the member itself;
+// for any other value, undefined.
+void PushFailedMember(duk_context* ctx, duk_idx_t index);
 
 }  // namespace vl::host

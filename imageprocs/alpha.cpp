@@ -163,8 +163,7 @@ bool HoldsIndexChannel(const TAlpha& alpha, const TBitmap& image) {
 
 const TBitmap* KeyChannelOf(const TAlpha& alpha, const TBitmap& image) {
   const TTransparencyType kind = alpha.TransparencyType();
-  if ((kind == ttAlpha && KeyChannelFits(alpha, image)) ||
-      (HoldsIndexChannel(alpha, image) && !IsIndexed(image.PixelFormat())))
+  if ((kind == ttAlpha && KeyChannelFits(alpha, image)) || HoldsIndexChannel(alpha, image))
     return &alpha.AlphaChannel();
   return nullptr;
 }
@@ -182,7 +181,10 @@ TBitmap IndexChannel(const TBitmap& indexed, uint8_t index) {
 }
 
 void KeepIndexAsChannel(TAlpha& alpha, const TBitmap& indexed) {
-  if (alpha.TransparencyType() != ttGIF || !alpha.IndexDecides() || !IsIndexed(indexed.PixelFormat())) return;
+  // A channel held already is what decides, whatever index its pixels have.
+  if (alpha.TransparencyType() != ttGIF || !alpha.IndexDecides() || HoldsIndexChannel(alpha, indexed) ||
+      !IsIndexed(indexed.PixelFormat()))
+    return;
   alpha.AlphaChannel() = IndexChannel(indexed, alpha.TransparentIndex());
   alpha.SetKeyChannel(true);
 }

@@ -149,7 +149,8 @@ int TransparentIndexOf(const TAlpha& alpha, const TBitmap& bitmap, TColor colour
 
 // The channel that marks an image's transparent pixels one by one where the transparency is one
 // index or colour that the pixels alone no longer tell (KeyChannel, the image's size): an image
-// that left its palette with its file's index, or a 16-bit transparent colour. Null otherwise.
+// that left its palette with its file's index (and may have come back to one that has no index
+// to spare for them), or a 16-bit transparent colour. Null otherwise.
 const TBitmap* KeyChannelOf(const TAlpha& alpha, const TBitmap& image);
 
 // True when the companion holds the pixels of its file's index as a key channel of the image's
@@ -161,7 +162,8 @@ TBitmap IndexChannel(const TBitmap& indexed, uint8_t index);
 
 // Before an indexed image with the index of its file leaves its palette (for 24 bits): the
 // pixels of that index become the companion's key channel, so they stay the transparent ones
-// whatever colours the palette gives them. Nothing for any other image or companion.
+// whatever colours the palette gives them. Nothing for any other image or companion, nor when
+// a key channel is held already.
 void KeepIndexAsChannel(TAlpha& alpha, const TBitmap& indexed);
 
 // The index a file named stops deciding (the script chose a transparency of its own): a key

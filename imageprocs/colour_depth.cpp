@@ -204,15 +204,17 @@ void ReduceColours(const TBitmap& source, TBitmap& dest, TPixelFormat pixelForma
   dest = DrawnWithPalette(source, pixelFormat, std::span<const TRGBQuad>(table.data(), size_t(maxColors)));
 }
 
-int ReduceColoursKeeping(const TBitmap& source, TBitmap& dest, TColor kept) {
+int ReduceColoursKeeping(const TBitmap& source, TBitmap& dest, TColor kept, TPixelFormat pixelFormat) {
   const TPixelFormat from = source.PixelFormat();
-  if (from != pf24bit && from != pf32bit) {
-    ReduceColours(source, dest, pf8bit);
+  const int bits = BitsPerPixel(pixelFormat);
+  if ((from != pf24bit && from != pf32bit) || (bits != 1 && bits != 4 && bits != 8)) {
+    ReduceColours(source, dest, pixelFormat);
     return -1;
   }
   const TRGBQuad keptQuad = ColorToQuad(kept);
   const uint32_t keptColour = uint32_t(keptQuad.Red) << 16 | uint32_t(keptQuad.Green) << 8 | keptQuad.Blue;
-  TColorQuantizer quantizer(255, 8);
+  const int entries = PaletteSizeOf(pixelFormat);
+  TColorQuantizer quantizer(entries - 1, bits);
   quantizer.LeaveOut(keptColour);
   TBitmap rgb;
   if (from == pf32bit) {
@@ -222,7 +224,7 @@ int ReduceColoursKeeping(const TBitmap& source, TBitmap& dest, TColor kept) {
   }
   quantizer.ProcessImage(from == pf32bit ? rgb : source);
   if (quantizer.LeftOutPixels() == 0) {
-    ReduceColours(source, dest, pf8bit);
+    ReduceColours(source, dest, pixelFormat);
     return -1;
   }
   TRGBQuadArray table{};
@@ -230,9 +232,9 @@ int ReduceColoursKeeping(const TBitmap& source, TBitmap& dest, TColor kept) {
   const int count = quantizer.ColorCount();
   table[size_t(count)] = keptQuad;
   const int w = source.Width(), h = source.Height();
-  CheckBitmapSize(w, h, pf8bit);
-  TBitmapBuilder result(w, h, pf8bit);
-  result.Palette().assign(table.begin(), table.end());
+  CheckBitmapSize(w, h, pixelFormat);
+  TBitmapBuilder result(w, h, pixelFormat);
+  result.Palette().assign(table.begin(), table.begin() + entries);
   MapColours(source, result.Bitmap(), size_t(count), {keptColour, uint8_t(count)});
   dest = result.Take();
   return count;

@@ -252,15 +252,21 @@ void CompositeRowThroughMask(TBitmap& image, int64_t left, int64_t row, int widt
   if (row < 0 || row >= image.Height()) return;
   const int64_t c0 = std::max<int64_t>(0, -left), c1 = std::min<int64_t>(width, image.Width() - left);
   uint8_t* out = image.ScanLine(int(row));
+  // The drawing covers a pixel as far as the mask is dark there.
+  const TPaintRecord* record = image.Canvas().PaintRecord();
+  if (record && !record->MarksFor(image)) record = nullptr;
   for (int64_t c = c0; c < c1; ++c) {
     const size_t i = size_t(c) * 3, o = size_t(left + c) * 3;
     if (IsWhitePixel(mask + i)) {
       std::memcpy(out + o, background + i, 3);
-    } else if (transPercent == 0) {
+      continue;
+    }
+    if (transPercent == 0) {
       std::memcpy(out + o, drawn + i, 3);
     } else {
       for (int k = 0; k < 3; ++k) out[o + k] = FadeChannel(background[i + k], drawn[i + k], transPercent);
     }
+    if (record) record->Mark(int(left + c), int(row), uint8_t(255 - (mask[i] + mask[i + 1] + mask[i + 2]) / 3));
   }
 }
 

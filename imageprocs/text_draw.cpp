@@ -242,6 +242,9 @@ void DrawMultiLineText(TBitmap& bitmap, std::u16string_view text, int x, int y, 
   if (transPercent > 0 && bitmap.PixelFormat() == pf24bit) {
     copy.emplace(bitmap);
     TakeTextSettings(copy->Canvas(), canvas);
+    // The copy has the bitmap's size: what the text paints on it is painted on the bitmap, also
+    // where its colour leaves a pixel as it was.
+    copy->Canvas().SetPaintRecord(canvas.PaintRecord());
   }
   DrawLines(copy ? copy->Canvas() : canvas, layout, x, y, justification);
   if (copy) FadeChangedPixels(bitmap, *copy, transPercent);
@@ -267,6 +270,7 @@ void DrawWrappedText(TBitmap& bitmap, std::u16string_view text, bool, const TRec
   if (transPercent > 0 && bitmap.PixelFormat() == pf24bit) {
     TBitmap copy(bitmap);
     TakeTextSettings(copy.Canvas(), bitmap.Canvas());
+    copy.Canvas().SetPaintRecord(bitmap.Canvas().PaintRecord());
     DrawText(copy.Canvas(), text, rect, format);
     FadeChangedPixels(bitmap, copy, transPercent);
     return;

@@ -133,15 +133,68 @@ std::optional<TColor> PaintMarkedFree(TBitmap& image, const TBitmap& channel, TC
   return free;
 }
 
-int ReduceKeepingChannel(const TBitmap& image, const TBitmap& channel, TBitmap& dest, TColor near) {
+int ReduceKeepingChannel(const TBitmap& image, const TBitmap& channel, TBitmap& dest, TColor near,
+                         TPixelFormat pixelFormat) {
   TBitmap work(image);
   if (work.PixelFormat() != pf24bit) work.SetPixelFormat(pf24bit);
   const std::optional<TColor> free = PaintMarkedFree(work, channel, near);
   if (!free) {
-    ReduceColours(work, dest, pf8bit);
+    ReduceColours(work, dest, pixelFormat);
     return -1;
   }
-  return ReduceColoursKeeping(work, dest, *free);
+  return ReduceColoursKeeping(work, dest, *free, pixelFormat);
+}
+
+int PlaceMarkedOnOwnIndex(TBitmap& indexed, const TBitmap& channel) {
+  const TPixelFormat pf = indexed.PixelFormat();
+  if (!IsIndexed(pf) || channel.PixelFormat() != pf8bit || channel.Width() != indexed.Width() ||
+      channel.Height() != indexed.Height())
+    return -1;
+  const std::vector<TRGBQuad>& palette = indexed.Palette();
+  std::array<bool, 256> takenByOthers{};
+  std::array<bool, 256> marked{};
+  int first = -1;
+  for (int y = 0; y < indexed.Height(); ++y) {
+    const uint8_t* row = indexed.ScanLine(y);
+    const uint8_t* a = channel.ScanLine(y);
+    for (int x = 0; x < indexed.Width(); ++x) {
+      const int index = GetPixelIndex(row, x, pf);
+      if (a[x] != 0) {
+        takenByOthers[size_t(index)] = true;
+      } else {
+        marked[size_t(index)] = true;
+        if (first < 0) first = index;
+      }
+    }
+  }
+  const int entries = int(palette.size());
+  const int markedCount = int(std::count(marked.begin(), marked.end(), true));
+  if (markedCount == 1 && !takenByOthers[size_t(first)]) return first;
+  int chosen = -1;
+  int64_t best = INT64_MAX;
+  for (int i = 0; i < entries; ++i) {
+    if (takenByOthers[size_t(i)]) continue;
+    if (first < 0) {
+      chosen = i;
+      break;
+    }
+    const TRGBQuad& p = palette[size_t(i)];
+    const TRGBQuad& q = palette[size_t(first)];
+    const int64_t d = int64_t(p.Red - q.Red) * (p.Red - q.Red) + int64_t(p.Green - q.Green) * (p.Green - q.Green) +
+                      int64_t(p.Blue - q.Blue) * (p.Blue - q.Blue);
+    if (d < best) {
+      best = d;
+      chosen = i;
+    }
+  }
+  if (chosen < 0 || first < 0) return chosen;
+  for (int y = 0; y < indexed.Height(); ++y) {
+    uint8_t* row = indexed.ScanLine(y);
+    const uint8_t* a = channel.ScanLine(y);
+    for (int x = 0; x < indexed.Width(); ++x)
+      if (a[x] == 0) SetPixelIndex(row, x, pf, uint8_t(chosen));
+  }
+  return chosen;
 }
 
 }  // namespace vl

@@ -33,11 +33,21 @@ std::optional<TColor> MakeEntryUnique(TBitmap& indexed, int index);
 // no colour is free, or the image is not 24 bits or not the channel's size.
 std::optional<TColor> PaintMarkedFree(TBitmap& image, const TBitmap& channel, TColor near);
 
-// Reduces a 24-bit image to 8 bits for GIF, the pixels that the channel (of the image's size)
-// marks 0 on an entry of their own that no other pixel takes: it holds the free colour nearest
-// to `near` (one that no other pixel shows). Answers that entry's index. When the channel marks
-// no pixel, or no colour is free, dest is what ReduceColours to 8 bits makes of the image and the
-// answer is -1.
-int ReduceKeepingChannel(const TBitmap& image, const TBitmap& channel, TBitmap& dest, TColor near);
+// Reduces an image to 8 bits (or 4 or 1) for GIF, the pixels that the channel (of the image's
+// size) marks 0 on an entry of their own that no other pixel takes: it holds the free colour
+// nearest to `near` (one that no other pixel shows), and the other pixels share the other 255
+// entries (15, 1) as ReduceColoursKeeping shares them. Answers that entry's index. When the
+// channel marks no pixel, or no colour is free, dest is what ReduceColours to the format makes of
+// the image and the answer is -1.
+int ReduceKeepingChannel(const TBitmap& image, const TBitmap& channel, TBitmap& dest, TColor near,
+                         TPixelFormat pixelFormat = pf8bit);
+
+// Puts the pixels of an indexed bitmap that the channel (of its size) marks 0 on one index that
+// no other pixel takes, the palette as it is: the index they share, when they share one that no
+// other pixel takes; else, of the entries no other pixel takes, the one nearest in colour to the
+// first marked pixel (the first on a tie), or the lowest when no pixel is marked. Answers that
+// index. Nothing changes and the answer is -1 when the other pixels take every entry, or the
+// bitmap is not indexed or not the channel's size.
+int PlaceMarkedOnOwnIndex(TBitmap& indexed, const TBitmap& channel);
 
 }  // namespace vl

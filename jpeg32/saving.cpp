@@ -2,6 +2,7 @@
 // the files beside an image.
 #include "jpeg32/jpeg32_messages.h"
 #include "jpeg32/vl_jpeg32.h"
+#include "metadata/jpeg/jpeg_messages.h"
 #include "metadata/jpeg/metadata_assembly.h"
 #include "metadata/jpeg/metadata_segments.h"
 #include "metadata/jpeg/side_files.h"
@@ -68,12 +69,12 @@ void TvlJpeg::SaveToStream(TStream& stream) const {
 
 void TvlJpeg::WriteSaved(TStream& stream, std::span<const uint8_t> data,
                          const std::function<const TBitmap&()>& thumbnailPixels) const {
-  // An image without pixels has no bytes, and nothing is written that was never made.
-  if (!data.empty()) {
-    Bytes bytes = WithMetaData(data, thumbnailPixels);
-    jpeg::PatchJFIFDensity(bytes, FImage->FXDPI, FImage->FYDPI);
-    stream.WriteBytes(bytes);
-  }
+  // An image without pixels has no bytes: it is refused, as the other JPEG class refuses it, and
+  // nothing is written that was never made.
+  enforce<EInvalidGraphic>(!data.empty(), jpegmsg::kCannotSaveEmpty);
+  Bytes bytes = WithMetaData(data, thumbnailPixels);
+  jpeg::PatchJFIFDensity(bytes, FImage->FXDPI, FImage->FYDPI);
+  stream.WriteBytes(bytes);
   stream.SetPosition(0);
 }
 

@@ -169,9 +169,10 @@ class TvlJpeg : public TGraphic, public jpeg::TJpegRecords {
   // The same on bytes the object takes over.
   void LoadFromBytes(std::vector<uint8_t> bytes);
   // Compresses when needed (keeping the bytes) and writes the JPEG with its metadata segments and
-  // density at the stream's position, then leaves the stream at position 0. Nothing is written
-  // for an image without pixels. An EXIF block that cannot be built is left out; errors of the
-  // other records and of the thumbnail reach the caller, with nothing written.
+  // density at the stream's position, then leaves the stream at position 0. An image without
+  // pixels raises EInvalidGraphic "Cannot save - JPG image is empty.", with nothing written. An
+  // EXIF block that cannot be built is left out; errors of the other records and of the
+  // thumbnail reach the caller, with nothing written.
   void SaveToStream(TStream& stream);
   // The same file, written through the graphic base, whose JPEG cannot change: bytes compressed,
   // and pixels decoded, for the write are not kept.

@@ -1,5 +1,7 @@
 #include "metadata/icc_profile.h"
 
+#include <string_view>
+
 namespace vl {
 
 void TICCProfile::Assign(const TICCProfile& source) {
@@ -15,6 +17,14 @@ void TICCProfile::CopyFrom(const TMemoryStream& stream) {
   const std::vector<uint8_t> bytes = stream.Bytes();
   ICCStream.Clear();
   ICCStream.WriteBytes(bytes);
+}
+
+bool ProfileFits(const TICCProfile& profile, int components) {
+  const std::span<const uint8_t> p = profile.ICCStream.Span();
+  if (p.size() < 20) return false;
+  const std::string_view space(reinterpret_cast<const char*>(p.data() + 16), 4);
+  return (space == "GRAY" && components == 1) || (space == "RGB " && components == 3) ||
+         (space == "CMYK" && components == 4);
 }
 
 }  // namespace vl

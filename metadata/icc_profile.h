@@ -24,4 +24,8 @@ class TICCProfile {
   void CopyFrom(const TMemoryStream& stream);
 };
 
+// A profile describes the colours of one colour space (its header's data colour space): it goes
+// only with an image of that many components (1 grey, 3 RGB, 4 CMYK).
+bool ProfileFits(const TICCProfile& profile, int components);
+
 }  // namespace vl

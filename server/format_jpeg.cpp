@@ -35,6 +35,7 @@ void ReadJpeg(TManage& m, TMemoryStream& stream) {
 }
 
 void WriteJpeg(TManage& m, TStream& out, EncodeRoad) {
+  m.DropStalePreviews();
   TBuildJpeg jpeg;
   jpeg.SetGrayscale(m.FJpegGrayScale);
   // The current image outlives the encoder and does not change meanwhile.

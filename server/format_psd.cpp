@@ -1,6 +1,6 @@
-// PSD on the object's roads: the common reader's branch with the records, resolution and colour
-// space the file carries, the encoder with copies of the object's records and its resolution,
-// ReadMetaData's branch and PSDData.
+// PSD on the object's roads: the common reader's branch with the records (the ICC profile under
+// KeepICCProfile), resolution and colour space the file carries, the encoder with copies of the
+// object's records and its resolution, ReadMetaData's branch and PSDData.
 #include "documents/psd/psd_image.h"
 #include "server/dispids.h"
 #include "server/format_codecs.h"
@@ -13,20 +13,28 @@ namespace {
 void ReadPsd(TManage& m, TMemoryStream& stream) {
   TPSDImage psd;
   psd.XMPPriority = m.FXMPPriority;
+  psd.KeepICCProfile = m.FKeepICCProfile;
+  psd.Exif.ConvertUTF8 = m.FExifConvertUTF8;
   psd.LoadFromBytes(stream.Span());
   *m.bmpMemory = std::move(psd.Bitmap());
   m.FFileInfo->Assign(psd.FileInfo);
   m.FXMP->Assign(psd.XMP);
+  m.FExif->Assign(psd.Exif);
+  m.FICCProfile->Assign(psd.ICCProfile);
   m.FDPI = psd.XDPI;
   m.FYDPI = psd.YDPI;
   m.FWasCMYK = psd.WasCMYK;
 }
 
 void WritePsd(TManage& m, TStream& out, EncodeRoad) {
+  m.DropStalePreviews();
   TPSDImage psd;
   // The encoder reads the current image where it is, without a copy.
   psd.AssignBorrowed(*m.bmpMemory);
   psd.FileInfo.Assign(*m.FFileInfo);
+  psd.Exif.Assign(*m.FExif);
+  psd.ICCProfile.Assign(*m.FICCProfile);
+  psd.KeepICCProfile = m.FKeepICCProfile;
   if (m.FKeepXMP) {
     psd.KeepXMP = true;
     psd.XMP.Assign(*m.FXMP);
@@ -36,14 +44,15 @@ void WritePsd(TManage& m, TStream& out, EncodeRoad) {
   psd.SaveToStream(out);
 }
 
-// ReadMetaData: the IPTC and XMP records and the header's size; nothing after the image
-// resources is read, and the object keeps its resolution. A file that fails leaves every record
-// as it was.
+// ReadMetaData: the IPTC, EXIF and XMP records and the header's size; nothing after the image
+// resources is read, and the object keeps its resolution and profile. A file that fails leaves
+// every record as it was.
 void ReadPsdFileMetadata(TManage& m, TMemoryStream& stream) {
   TPSDImage psd;
   psd.XMPPriority = m.FXMPPriority;
+  psd.Exif.ConvertUTF8 = m.FExifConvertUTF8;
   ReadingMetadata([&] { psd.LoadMetaDataFromBytes(stream.Span()); });
-  TakeFileMetadata(m, {&psd.FileInfo, nullptr, &psd.XMP, std::nullopt, psd.Width, psd.Height});
+  TakeFileMetadata(m, {&psd.FileInfo, &psd.Exif, &psd.XMP, std::nullopt, psd.Width, psd.Height});
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <type_traits>
@@ -27,6 +28,7 @@
 #include "platform/core/streams.h"
 #include "platform/core/types.h"
 #include "platform/graphics/bitmap.h"
+#include "platform/graphics/paint.h"
 #include "server/format_codecs.h"
 #include "server/typelib.h"
 
@@ -97,6 +99,10 @@ class TManage : public asp::TASPMTSObject {
   // The segments of the JPEG read that no record holds (a camera's FlashPix or maker segments,
   // comments): written again after the records' segments when a JPEG is saved.
   jpeg::CarriedSegments FCarriedSegments;
+  // The fingerprint of the image as the file read gave it, when that file held pictures of its
+  // pixels (Photoshop thumbnails among the carried resources, FlashPix among the carried
+  // segments). See DropStalePreviews.
+  std::optional<uint64_t> FPreviewedImage;
   bool FUseLZW = false;
   bool FWasCMYK = false;
   TOleEnum FCompressionType = 0;
@@ -156,9 +162,12 @@ class TManage : public asp::TASPMTSObject {
   // frames, not of the object's next animation: FImagePlaysOnce while the current image is one
   // of its frames (a read sets it, any other image ends it), FGIFMemoryPlaysOnce once such a
   // frame is collected, so that the animation is written back playing once too. ClearGIF ends
-  // it, and so does a put of GIFHideLoopCount: the script's own setting decides from then on.
+  // it. A put of GIFLoopCount or GIFHideLoopCount, made before the frames are collected or
+  // after, is the script's own choice (FGIFLoopChosen): from then on the two settings alone
+  // decide, and no frame collected makes the animation play once.
   bool FImagePlaysOnce = false;
   bool FGIFMemoryPlaysOnce = false;
+  bool FGIFLoopChosen = false;
   // The last GIF read, with the pictures of its frames made so far: reading the same bytes again
   // for another frame goes on from there. A read of any other data drops it.
   std::unique_ptr<TGifReading> FGifReading;
@@ -213,6 +222,36 @@ class TManage : public asp::TASPMTSObject {
   // Before the image leaves its palette for good (for 24 bits): the pixels of the index its file
   // named stay the transparent ones (see KeepIndexAsChannel).
   void KeepTransparentIndex() { KeepIndexAsChannel(*FAlpha, *bmpMemory); }
+  // The index its file named, while that index decides which pixels of the indexed image are
+  // transparent (and still holds the transparent colour); -1 otherwise, a channel kept beside the
+  // pixels included.
+  int DecidingIndex() const;
+  // Runs an edit of the image's colours (or its palette or depth, not its size) so that the
+  // pixels the file's index made transparent stay the transparent ones, whatever colours and
+  // indexes the edit gives them: they go back onto an index no other pixel takes, or, when the
+  // image has none to spare or no palette, stay marked in a channel beside the pixels.
+  void KeepingTransparentPixels(const std::function<void()>& edit);
+  // The pixels a channel of the image's size marks 0 become the transparent ones, as the
+  // edits above leave them.
+  void TakeTransparentPixels(TBitmap channel);
+  // The index of the indexed image that decides from now on, with the colour its entry holds.
+  void NameTransparentIndex(int index);
+  // While alive, what the current image's canvas paints is opaque where it paints: an alpha
+  // channel kept (KeepAlpha) or the file's index kept as a channel opens there, and on an indexed
+  // image whose file's index decides, no colour is laid with that index. Made once the alpha is
+  // flattened (unless kept); a drawing that leaves the palette (smoothed shapes and text) keeps
+  // the index as a channel first.
+  class PaintScope {
+   public:
+    explicit PaintScope(TManage& m);
+    ~PaintScope();
+    PaintScope(const PaintScope&) = delete;
+    PaintScope& operator=(const PaintScope&) = delete;
+
+   private:
+    TCanvas& canvas_;
+    TPaintRecord record_;
+  };
   // TransparentColor and BGColor: a colour the script gives decides from then on, not the index
   // the image was read with.
   void SetTransparentColour(const WideString& text);
@@ -302,6 +341,14 @@ class TManage : public asp::TASPMTSObject {
   }
   void SetGIFHideLoopCount(bool hide) {
     FGIFHideLoopCount = hide;
+    ChooseGIFLoop();
+  }
+  void SetGIFLoopCount(int32_t count) {
+    FGIFLoopCount = count;
+    ChooseGIFLoop();
+  }
+  void ChooseGIFLoop() {
+    FGIFLoopChosen = true;
     FGIFMemoryPlaysOnce = false;
   }
   void GIFOptimize();
@@ -525,7 +572,9 @@ class TManage : public asp::TASPMTSObject {
   // has it; nothing when no entry is free. A drawing that sets up two colours before it draws
   // (pen and brush, text and its background) passes the first as `taken`: an entry holding it is
   // spoken for though no pixel uses it yet, so the second colour does not overwrite it.
-  void EnsurePaletteColour(TColor colour, std::optional<TColor> taken = std::nullopt);
+  // A drawing passes the index it keeps out of its colours (DecidingIndex) as `reserved`: that
+  // entry neither counts as holding the colour nor takes it.
+  void EnsurePaletteColour(TColor colour, std::optional<TColor> taken = std::nullopt, int reserved = -1);
 
   // ---- Files, folders and utilities ---------------------------------------------------------
   // Paths are used as given; "/" and "\" both separate folders.
@@ -552,8 +601,9 @@ class TManage : public asp::TASPMTSObject {
   void SetFFOUrgency(int32_t value);
   void SetFFOMarked(bool value);
   void SetFFOMarkedDefined(bool value);
-  // Empties the IPTC record (the XMP record is not touched).
-  void FFO_Clear() { FFileInfo->Clear(); }
+  // Empties the IPTC record (the XMP record, and the other Photoshop resources the file read held,
+  // are not touched).
+  void FFO_Clear() { FFileInfo->ClearRecord(); }
   // The IPTC record (and the XMP record when KeepXMP) written to a side file, or both records
   // replaced from one: a name ending ".xmp" holds an XMP packet, any other the FFO stream.
   void FFO_Save(const WideString& fileName);
@@ -580,6 +630,21 @@ class TManage : public asp::TASPMTSObject {
   // them.
   bool HasPNGText() const;
   void ClearPNGText();
+
+  // ---- Pictures of the pixels -----------------------------------------------------------------
+  // A file may hold small pictures of its own pixels (Photoshop thumbnails, a camera's FlashPix
+  // preview). Nothing here can make them anew, so they are written again only while they still
+  // show the image: the image written must be the one read, pixel for pixel (size, depth,
+  // palette and every pixel, compared by fingerprint), whatever member changed it. Any edit of
+  // the pixels, and any conversion a write makes for good (alpha flattened, Group 4's black and
+  // white), drops them for good; settings and metadata do not. After ReadMetaData, whose records
+  // come from a file whose pixels the object does not hold, no encoder writes any. A metadata
+  // rewrite never writes the records' (see jpeg::WrittenRecords::carried).
+  // After a read: remembers what the file's pictures show, when it has any.
+  void NotePreviews();
+  // Before an encoder takes copies of the records: drops the pictures once they no longer show
+  // the image.
+  void DropStalePreviews();
 };
 
 }  // namespace vl::server

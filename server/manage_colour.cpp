@@ -4,6 +4,7 @@
 // nothing.
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <vector>
 
 #include "imageprocs/colour_adjust.h"
@@ -11,6 +12,7 @@
 #include "imageprocs/convolution.h"
 #include "imageprocs/nv_bitmap.h"
 #include "imageprocs/transparent_keys.h"
+#include "imageprocs/two_level.h"
 #include "platform/core/exceptions.h"
 #include "server/manage.h"
 #include "server/messages.h"
@@ -27,8 +29,10 @@ int FilterAmount(int32_t value) { return std::clamp<int32_t>(value, 1, 10); }
 void AdjustImage(TManage& m, int32_t amount, bool red, bool green, bool blue, TAdjustMethod method) {
   m.FlattenAlphaUnlessKept();
   m.ColoursComputed();
-  AdjustColours(*m.bmpMemory, amount, red, green, blue, method, m.SelectionX1, m.SelectionY1, m.SelectionX2,
-                m.SelectionY2, m.HasSelection);
+  m.KeepingTransparentPixels([&] {
+    AdjustColours(*m.bmpMemory, amount, red, green, blue, method, m.SelectionX1, m.SelectionY1, m.SelectionX2,
+                  m.SelectionY2, m.HasSelection);
+  });
 }
 
 // Sharpen and blur work on 24 bits per pixel.
@@ -84,10 +88,15 @@ void TManage::SetColorDepth(int32_t value) {
   if (target < current) {
     // Fewer colours: each pixel takes the nearest of a new palette.
     ColoursComputed();
-    if (const TBitmap* key = KeyChannelOf(*FAlpha, *bmpMemory)) {
-      // The pixels of the index the image was read with take an entry of their own again, which
-      // then decides; in fewer colours than 256 the transparent colour decides.
-      const int index = target == 8 ? ReduceKeepingChannel(*bmpMemory, *key, work, FTransparentColour) : -1;
+    // The pixels of the index the image was read with (or of its channel) take an entry of their
+    // own, which then decides, and the other pixels share the other entries.
+    std::optional<TBitmap> marked;
+    if (const TBitmap* key = KeyChannelOf(*FAlpha, *bmpMemory))
+      marked = *key;
+    else if (const int index = DecidingIndex(); index >= 0)
+      marked = IndexChannel(*bmpMemory, uint8_t(index));
+    if (marked) {
+      const int index = ReduceKeepingChannel(*bmpMemory, *marked, work, FTransparentColour, format);
       if (index >= 0) {
         FAlpha->AlphaChannel() = GreyChannel(0, 0, 255);
         FAlpha->SetKeyChannel(false);
@@ -100,28 +109,33 @@ void TManage::SetColorDepth(int32_t value) {
         FJpegGrayScale = false;
         return;
       }
-      StopIndexDeciding(*FAlpha);
     }
-    // Two colours are chosen from sixteen.
-    if (target == 1 && bmpMemory->PixelFormat() != pf4bit) {
-      ReduceColours(*bmpMemory, work, pf4bit);
+    KeepingTransparentPixels([&] {
+      // Two colours are chosen from sixteen.
+      if (target == 1 && bmpMemory->PixelFormat() != pf4bit) {
+        ReduceColours(*bmpMemory, work, pf4bit);
+        ReplaceImage(std::move(work));
+      }
+      ReduceColours(*bmpMemory, work, format);
       ReplaceImage(std::move(work));
-    }
-    ReduceColours(*bmpMemory, work, format);
-    ReplaceImage(std::move(work));
+    });
   } else if (target > current) {
     if (format == pf24bit) KeepTransparentIndex();
-    ConvertKeepPalette(*bmpMemory, work, format);
-    ReplaceImage(std::move(work));
+    KeepingTransparentPixels([&] {
+      ConvertKeepPalette(*bmpMemory, work, format);
+      ReplaceImage(std::move(work));
+    });
   }
   FJpegGrayScale = false;
 }
 
 void TManage::GrayScale() {
   ColoursComputed();
-  TBitmap work;
-  ConvertToGreyscale(*bmpMemory, work);
-  ReplaceImage(std::move(work));
+  KeepingTransparentPixels([&] {
+    TBitmap work;
+    ConvertToGreyscale(*bmpMemory, work);
+    ReplaceImage(std::move(work));
+  });
   FJpegGrayScale = true;
   UpdateColourDepth();
 }
@@ -129,15 +143,20 @@ void TManage::GrayScale() {
 void TManage::ConvertToBW() {
   FlattenAlpha();
   ColoursComputed();
-  TnvBitmap copy;
-  copy.Assign(*bmpMemory);
-  if (FColourDepth == 1) {
-    copy.SetPixelFormat(pf4bit);
-    // Classified anew, so the conversion below sees sixteen colours and not a stale label.
-    copy.InitColorFormat();
-  }
-  copy.Convert(cfMonoBW, coMonoSpec, 127);
-  ReplaceImage(std::move(copy));
+  KeepingTransparentPixels([&] {
+    if (bmpMemory->PixelFormat() == pf1bit && FColourDepth != 1) {
+      // Two colours already: the general-purpose bitmap puts them in order (a small image).
+      TnvBitmap copy;
+      copy.Assign(*bmpMemory);
+      copy.Convert(cfMonoBW, coMonoSpec, 127);
+      ReplaceImage(std::move(copy));
+    } else {
+      // Made from the image a row at a time, without a copy of it (a large image is written as
+      // Group 4 TIFF through here). At one bit the colours first go through the sixteen standard
+      // ones, as a change to 4 bits takes them.
+      ReplaceImage(BlackAndWhiteAt(*bmpMemory, 127, FColourDepth == 1));
+    }
+  });
   FColourDepth = 1;
 }
 
@@ -157,13 +176,17 @@ void TManage::BlurBy(int32_t value) { Convolve(*this, false, FilterAmount(value)
 void TManage::Invert() {
   FlattenAlphaUnlessKept();
   ColoursComputed();
-  InvertBitmap(*bmpMemory, SelectionX1, SelectionY1, SelectionX2, SelectionY2, HasSelection);
+  KeepingTransparentPixels(
+      [&] { InvertBitmap(*bmpMemory, SelectionX1, SelectionY1, SelectionX2, SelectionY2, HasSelection); });
 }
 
 void TManage::HLSAdjust(float hue, float lightness, float saturation) {
   FlattenAlphaUnlessKept();
   ColoursComputed();
-  AdjustHLS(*bmpMemory, hue, lightness, saturation, SelectionX1, SelectionY1, SelectionX2, SelectionY2, HasSelection);
+  KeepingTransparentPixels([&] {
+    AdjustHLS(*bmpMemory, hue, lightness, saturation, SelectionX1, SelectionY1, SelectionX2, SelectionY2,
+              HasSelection);
+  });
 }
 
 WideString TManage::HLSToRGB(float hue, float lightness, float saturation) const {
@@ -194,12 +217,14 @@ void TManage::CombineColors(const WideString& color, int32_t deltaRed, int32_t d
   }
   auto delta = [](int32_t d) { return uint8_t(std::clamp<int32_t>(d, 0, 255)); };
   ColoursComputed();
-  CombineColours(*bmpMemory, *colour, delta(deltaRed), delta(deltaGreen), delta(deltaBlue));
+  KeepingTransparentPixels(
+      [&] { CombineColours(*bmpMemory, *colour, delta(deltaRed), delta(deltaGreen), delta(deltaBlue)); });
 }
 
 void TManage::ColorReplace(const WideString& oldColor, const WideString& newColor) {
   ColoursComputed();
-  ReplaceColour(*bmpMemory, TColor(StrToOLEColor(oldColor)), TColor(StrToOLEColor(newColor)));
+  KeepingTransparentPixels(
+      [&] { ReplaceColour(*bmpMemory, TColor(StrToOLEColor(oldColor)), TColor(StrToOLEColor(newColor))); });
 }
 
 void TManage::SetSelection(int32_t x1, int32_t y1, int32_t x2, int32_t y2) {

@@ -40,9 +40,13 @@ void DrawShape(TManage& m, bool brush, Smooth smooth, Plain plain) {
   m.ApplyPen();
   if (brush) m.ApplyBrush();
   if (m.FAntialias) {
+    // Smoothing works at 24 bits: the pixels of the file's index go on as a channel.
+    m.KeepTransparentIndex();
+    const TManage::PaintScope painting(m);
     smooth(*m.bmpMemory, uint8_t(m.FFilterType));
     m.UpdateColourDepth();
   } else {
+    const TManage::PaintScope painting(m);
     plain(m.bmpMemory->Canvas());
   }
 }
@@ -50,7 +54,7 @@ void DrawShape(TManage& m, bool brush, Smooth smooth, Plain plain) {
 }  // namespace
 
 void TManage::ApplyPen() {
-  EnsurePaletteColour(FPenColour);
+  EnsurePaletteColour(FPenColour, std::nullopt, DecidingIndex());
   TPen& pen = bmpMemory->Canvas().Pen();
   pen.Color = FPenColour;
   pen.Width = FPenThickness;
@@ -59,7 +63,7 @@ void TManage::ApplyPen() {
 
 void TManage::ApplyBrush() {
   // The pen, set up first, keeps its entry.
-  EnsurePaletteColour(FBrushColour, FPenColour);
+  EnsurePaletteColour(FBrushColour, FPenColour, DecidingIndex());
   TBrush& brush = bmpMemory->Canvas().Brush();
   if (bmpBrush->Width() > 0) {
     // A pattern brush: the pattern replaces colour and style, which go back to white and solid.
@@ -84,7 +88,8 @@ void TManage::SetPixel(int32_t x, int32_t y, const WideString& colour) {
     FlattenAlphaUnlessKept();
     const std::optional<TColor> c = StringToColour(colour);
     enforce<EInvalidGraphic>(c.has_value(), msg::kInvalidColour);
-    EnsurePaletteColour(*c);
+    EnsurePaletteColour(*c, std::nullopt, DecidingIndex());
+    const PaintScope painting(*this);
     bmpMemory->Canvas().SetPixel(x, y, *c);
   } catch (const std::exception&) {
     throw EInvalidGraphic(msg::kInvalidColour);
@@ -137,7 +142,8 @@ int32_t TManage::GetPalHandle() {
 void TManage::SetPalHandle(int32_t handle) {
   try {
     const std::unique_ptr<TPaletteObject> palette = TakePalette(handle);
-    bmpMemory->ReplacePalette(palette->Entries);
+    // The pixels take the nearest entries; those the file's index made transparent stay so.
+    KeepingTransparentPixels([&] { bmpMemory->ReplacePalette(palette->Entries); });
   } catch (const std::exception&) {
   }
 }
@@ -160,6 +166,7 @@ void TManage::NewImage(int32_t width, int32_t height, const WideString& colour) 
   FXMP->Clear();
   FICCProfile->Clear();
   FCarriedSegments.clear();
+  FPreviewedImage.reset();
   FPNGChunks.Clear();
   FCompressionType = ctNone;
   FProgressiveJpeg = false;
@@ -240,6 +247,7 @@ void TManage::CircleCR(int32_t x, int32_t y, int32_t r) {
 void TManage::FloodFill(int32_t x, int32_t y) {
   FlattenAlphaUnlessKept();
   ApplyBrush();
+  const PaintScope painting(*this);
   TCanvas& c = bmpMemory->Canvas();
   c.FloodFill(x, y, c.Pixel(x, y), fsSurface);
 }
@@ -250,6 +258,7 @@ void TManage::FillToBorder(int32_t x, int32_t y, const WideString& colour) {
     ApplyBrush();
     const std::optional<TColor> border = StringToColour(colour);
     enforce<EInvalidGraphic>(border.has_value(), msg::kInvalidColour);
+    const PaintScope painting(*this);
     bmpMemory->Canvas().FloodFill(x, y, *border, fsBorder);
   } catch (const std::exception&) {
     throw EInvalidGraphic(msg::kInvalidColour);

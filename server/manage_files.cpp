@@ -42,8 +42,10 @@ WideString TManage::GetParentDir(const WideString& path) const {
   return path;
 }
 
+// The system's code page is the locale's, UTF-8 in practice: a line keeps every character, where
+// a single-byte code page would turn most of them into "?".
 void TManage::AppendToFile(const WideString& fileName, const WideString& newLine) {
-  const std::string line = WideToAnsi(newLine) + "\r\n";
+  const std::string line = WideToUtf8(newLine) + "\r\n";
   vl::AppendToFile(fileName, std::span(reinterpret_cast<const uint8_t*>(line.data()), line.size()));
 }
 

@@ -46,16 +46,6 @@ int32_t ToInt32(int64_t value) {
   return int32_t(value);
 }
 
-// The transparent index of an indexed image read with it, while BGColor (one field with
-// TransparentColor) is its colour: the area a crop or a turn adds is transparent as the rest of
-// the background, not the pixels of another entry of that colour. -1 otherwise.
-int TransparentBackgroundIndex(const TManage& m) {
-  const TAlpha& alpha = *m.FAlpha;
-  if (!m.FTransparent || alpha.TransparencyType() != ttGIF || !alpha.IndexDecides()) return -1;
-  const int index = TransparentIndexOf(alpha, *m.bmpMemory, m.FTransparentColour);
-  return index == alpha.TransparentIndex() ? index : -1;
-}
-
 // The resizing road of Scale and Resize; a side of 0 or less leaves the image as it is.
 void ResizeImage(TManage& m, int64_t newWidth, int64_t newHeight) {
   if (newWidth <= 0 || newHeight <= 0) return;
@@ -125,7 +115,10 @@ void TManage::Crop(int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
   CheckBitmapSize(right - left, bottom - top, pf);
   EnsurePaletteColour(FTransparentColour);
   const bool keyed = HoldsIndexChannel(*FAlpha, *bmpMemory);
-  const int backIndex = TransparentBackgroundIndex(*this);
+  // The transparent index of an indexed image read with it, while BGColor (one field with
+  // TransparentColor) is its colour: the area added is transparent as the rest of the
+  // background, not the pixels of another entry of that colour.
+  const int backIndex = DecidingIndex();
   const int width = int(right - left), height = int(bottom - top);
   const bool inside = left >= 0 && top >= 0 && right <= bmpMemory->Width() && bottom <= bmpMemory->Height();
   if (inside && width > 0 && height > 0 && BitsPerPixel(pf) >= 8) {
@@ -165,7 +158,7 @@ void TManage::Rotate(float angle) {
   const bool keyed = HoldsIndexChannel(*FAlpha, *bmpMemory);
   // The corners take the transparent index: given a colour of its own for the turn, it is the
   // one entry of the background colour.
-  const int backIndex = TransparentBackgroundIndex(*this);
+  const int backIndex = DecidingIndex();
   std::optional<TBitmap> source;
   TColor background = FTransparentColour;
   if (backIndex >= 0) {

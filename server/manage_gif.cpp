@@ -1,5 +1,7 @@
 // The GIF animation members: frames collected one by one, optimised and discarded; and what a GIF
 // made of the current image holds, which GifData and AddToGIF share.
+#include <algorithm>
+
 #include "imageprocs/colour_depth.h"
 #include "imageprocs/merge.h"
 #include "imageprocs/transparent_keys.h"
@@ -8,6 +10,21 @@
 #include "server/messages.h"
 
 namespace vl::server {
+
+namespace {
+
+// Whether a channel of the image's size makes any pixel fully clear.
+bool MakesAnyClear(const TBitmap& channel, const TBitmap& image) {
+  if (channel.PixelFormat() != pf8bit || channel.Width() != image.Width() || channel.Height() != image.Height())
+    return false;
+  for (int y = 0; y < channel.Height(); ++y) {
+    const uint8_t* a = channel.ScanLine(y);
+    if (std::find(a, a + channel.Width(), uint8_t(0)) != a + channel.Width()) return true;
+  }
+  return false;
+}
+
+}  // namespace
 
 TManage::GifFrameSource TManage::GifFrameOf() const {
   GifFrameSource source;
@@ -21,13 +38,17 @@ TManage::GifFrameSource TManage::GifFrameOf() const {
     return source;
   }
   if (kind == ttAlpha) {
-    // GifData flattens the channel for good before it gets here; a frame shows the same.
+    // The channel flattened as GifData flattens it for good once the frame is made.
     source.changed.emplace(*bmpMemory);
     CombineAlphaWithBackground(*source.changed, *FAlpha, FBackgroundColour);
   }
-  if (const TBitmap* key = KeyChannelOf(*FAlpha, *bmpMemory)) {
-    // The pixels of a file's index or 16-bit colour, one by one: no colour of the 24-bit
-    // pixels tells them. They keep the colour they showed (the background under a channel).
+  const TBitmap* key = KeyChannelOf(*FAlpha, *bmpMemory);
+  // Except that what the channel makes fully clear stays transparent, as with palette alpha.
+  if (!key && kind == ttAlpha && MakesAnyClear(FAlpha->AlphaChannel(), *bmpMemory)) key = &FAlpha->AlphaChannel();
+  if (key) {
+    // The pixels of a file's index or 16-bit colour, or fully clear, one by one: no colour of
+    // the 24-bit pixels tells them. They keep the colour they showed (the background under a
+    // channel).
     const TBitmap& image = source.changed ? *source.changed : *bmpMemory;
     TBitmap reduced;
     source.transIndex = ReduceKeepingChannel(image, *key, reduced, kind == ttAlpha ? FBackgroundColour : FTransparentColour);
@@ -74,7 +95,7 @@ void TManage::AddToGIF(int32_t frame) {
   added.Delay = uint16_t(FGIFDelay);
   if (FGIFDisposeMethod >= 0 && FGIFDisposeMethod <= 3) added.DisposeMethod = TDisposeMethod(FGIFDisposeMethod);
   SetGifTransparency(added, source);
-  if (FImagePlaysOnce) FGIFMemoryPlaysOnce = true;
+  if (FImagePlaysOnce && !FGIFLoopChosen) FGIFMemoryPlaysOnce = true;
 }
 
 void TManage::GIFOptimize() {

@@ -25,6 +25,7 @@ void EmptyImageAndRecords(TManage& m) {
   m.FICCProfile->Clear();
   m.FRMETA->Clear();
   m.FCarriedSegments.clear();
+  m.FPreviewedImage.reset();
   m.FPNGChunks.Clear();
   m.FJpegApproxQuality = 0;
   m.FJpegApproxQualityError = 0;
@@ -55,6 +56,7 @@ void ReadImage(TManage& m, TMemoryStream& stream, const WideString* typeName) {
     codec.Read(m, stream);
     m.FXDPIAsRead = m.FDPI;
     m.UpdateColourDepth();
+    m.NotePreviews();
   } catch (...) {
     EmptyImageAndRecords(m);
     throw;

@@ -48,7 +48,9 @@ SecondImage TakeFromHandle(TManage::BitmapHandle handle) {
 // that index stay out of a merge, not those of another entry of the same colour: in the copy
 // merged, the index takes a colour of its own, which the merge then leaves out.
 std::optional<TColor> GiveIndexItsOwnColour(const TAlpha& alpha, TBitmap& copy) {
-  if (alpha.TransparencyType() != ttGIF || !alpha.IndexDecides() || !IsIndexed(copy.PixelFormat())) return std::nullopt;
+  if (alpha.TransparencyType() != ttGIF || !alpha.IndexDecides() || HoldsIndexChannel(alpha, copy) ||
+      !IsIndexed(copy.PixelFormat()))
+    return std::nullopt;
   return MakeEntryUnique(copy, alpha.TransparentIndex());
 }
 
@@ -105,8 +107,12 @@ void MergeOntoBackground(TManage& m, SecondImage& back, bool fromHandle, int x, 
   if (m.FTransparent && ownKind == ttGIF) {
     copy.emplace(*m.bmpMemory);
     std::optional<TColor> own = GiveIndexItsOwnColour(*m.FAlpha, *copy);
-    if (const TBitmap* key = KeyChannelOf(*m.FAlpha, *m.bmpMemory); key && !own)
+    if (const TBitmap* key = KeyChannelOf(*m.FAlpha, *m.bmpMemory); key && !own) {
+      // A channel beside an indexed image (one with no index to spare) marks the pixels of
+      // colours others share: they are painted in a colour of their own at 24 bits.
+      if (IsIndexed(copy->PixelFormat())) copy->SetPixelFormat(pf24bit);
       own = PaintMarkedFree(*copy, *key, m.FTransparentColour);
+    }
     if (own)
       transparentColour = *own;
     else

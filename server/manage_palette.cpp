@@ -30,9 +30,9 @@ void CheckRow(const TBitmap& image, int32_t row) {
   enforce<EInvalidGraphic>(row >= 0 && row < image.Height(), msg::kIndexOutOfRangeDot);
 }
 
-// The lowest palette index of an image of `depth` bits (1, 4 or 8) that no pixel uses and that
-// does not hold the colour `taken`; -1 when there is none.
-int32_t FreePaletteEntry(const TBitmap& image, int32_t depth, std::optional<TColor> taken) {
+// The lowest palette index of an image of `depth` bits (1, 4 or 8) that no pixel uses, that does
+// not hold the colour `taken` and that is not `reserved`; -1 when there is none.
+int32_t FreePaletteEntry(const TBitmap& image, int32_t depth, std::optional<TColor> taken, int reserved = -1) {
   const TPixelFormat pf = image.PixelFormat();
   if ((depth != 1 && depth != 4 && depth != 8) || !IsIndexed(pf)) return -1;
   std::array<bool, 256> used{};
@@ -43,7 +43,8 @@ int32_t FreePaletteEntry(const TBitmap& image, int32_t depth, std::optional<TCol
   TColourMap map{};
   if (taken) GetColourMap(image, map);
   for (int32_t i = 0; i < (1 << depth); ++i)
-    if (!used[size_t(i)] && !(taken && (map[size_t(i)] & 0xFFFFFF) == (*taken & 0xFFFFFF))) return i;
+    if (!used[size_t(i)] && i != reserved && !(taken && (map[size_t(i)] & 0xFFFFFF) == (*taken & 0xFFFFFF)))
+      return i;
   return -1;
 }
 
@@ -65,8 +66,11 @@ void TManage::SetPaletteEntry(int32_t index, const WideString& colour) {
   TColourMap map{};
   GetColourMap(*bmpMemory, map);
   map[size_t(index)] = TColor(StrToOLEColor(colour));
-  // A table of 2 to the power ColorDepth entries, every pixel keeping its index.
+  // A table of 2 to the power ColorDepth entries, every pixel keeping its index: the index a
+  // file named stays the transparent one in its new colour.
+  const bool named = index == DecidingIndex();
   SetColourMap(*bmpMemory, map, FColourDepth - 1);
+  if (named) NameTransparentIndex(index);
 }
 
 int32_t TManage::GetPaletteSize() const {
@@ -106,6 +110,12 @@ void TManage::SetPixelArray(int32_t row, const Variant& value) {
   FlattenAlphaUnlessKept();
   const size_t count = std::min(RowBytes(*bmpMemory), size_t(bytes.Size()));
   if (count) std::memcpy(bmpMemory->ScanLine(row), bytes.Bytes().data(), count);
+  // The pixels whose bytes were written are painted (a pixel of which one bit or byte was).
+  const PaintScope painting(*this);
+  if (const TPaintRecord* record = bmpMemory->Canvas().PaintRecord(); record && record->MarksFor(*bmpMemory)) {
+    const uint64_t bits = uint64_t(BitsPerPixel(bmpMemory->PixelFormat()));
+    record->MarkRun(row, 0, int(std::min<uint64_t>((uint64_t(count) * 8 + bits - 1) / bits, INT32_MAX)));
+  }
 }
 
 int32_t TManage::GetBytesPerRow() const {
@@ -113,11 +123,20 @@ int32_t TManage::GetBytesPerRow() const {
   return int32_t(RowBytes(*bmpMemory));
 }
 
-void TManage::EnsurePaletteColour(TColor colour, std::optional<TColor> taken) {
+void TManage::EnsurePaletteColour(TColor colour, std::optional<TColor> taken, int reserved) {
   if (FColourDepth > 8) return;
   const WideString text = OLEColorToStr(colour);
-  if (ColorIndex(text) != -1) return;
-  const int32_t unused = FreePaletteEntry(*bmpMemory, FColourDepth, taken);
+  int32_t held = ColorIndex(text);
+  if (held != -1 && held == reserved) {
+    // The reserved entry does not count: a later one may hold the colour too.
+    const auto& palette = bmpMemory->Palette();
+    const size_t count = std::min(size_t(1) << FColourDepth, palette.size());
+    held = -1;
+    for (size_t i = size_t(reserved) + 1; i < count && held == -1; ++i)
+      if (QuadToColor(palette[i]) == (colour & 0xFFFFFF)) held = int32_t(i);
+  }
+  if (held != -1) return;
+  const int32_t unused = FreePaletteEntry(*bmpMemory, FColourDepth, taken, reserved);
   if (unused != -1) SetPaletteEntry(unused, text);
 }
 

@@ -41,11 +41,12 @@ class SavedBrush {
 // style given, the font with its colour.
 void PrepareTextCanvas(TManage& m, const TLogFont& font, TBrushStyle background) {
   TCanvas& canvas = m.bmpMemory->Canvas();
-  m.EnsurePaletteColour(m.FTextBG);
+  const int reserved = m.DecidingIndex();
+  m.EnsurePaletteColour(m.FTextBG, std::nullopt, reserved);
   canvas.Brush().Pattern.reset();
   canvas.Brush().Color = m.FTextBG;
   canvas.Brush().Style = background;
-  m.EnsurePaletteColour(m.FTextColour, m.FTextBG);
+  m.EnsurePaletteColour(m.FTextColour, m.FTextBG, reserved);
   canvas.Font().Record = font;
   canvas.Font().Color = m.FTextColour;
 }
@@ -73,6 +74,9 @@ void TManage::Text(int32_t x, int32_t y, const WideString& textOut) {
   const uint8_t quality = FAntialias && !FBlurText ? 4 : 0;
   PrepareTextCanvas(*this, TextLogFont(int64_t(FTextAngle) * 10, quality), FTextOpaque ? bsSolid : bsClear);
   const uint8_t trans = uint8_t(std::clamp(FTextTransPercent, 0, 100));
+  // Smoothed text works at 24 bits: the pixels of the file's index go on as a channel.
+  if (FBlurText && !FTextWrap) KeepTransparentIndex();
+  const PaintScope painting(*this);
   if (FTextWrap) {
     // A width of 0 wraps at the image's right edge; a height of 0 leaves the lines unclipped.
     const int64_t right = FTextRectX == 0 ? int64_t(bmpMemory->Width()) : int64_t(x) + FTextRectX;
@@ -139,6 +143,7 @@ void TManage::ArcText(int32_t x, int32_t y, int32_t r, int32_t angle, const Wide
 void TManage::DrawArcGlyph(const WideString& glyph, int32_t x, int32_t y, int32_t angle) {
   SavedBrush saved(bmpMemory->Canvas().Brush());
   PrepareTextCanvas(*this, TextLogFont(int64_t(angle) * 10, FAntialias ? 4 : 0), bsClear);
+  const PaintScope painting(*this);
   MultiLineTextOutTrans(*bmpMemory, glyph, x, y, tjLeft, uint8_t(std::clamp(FTextTransPercent, 0, 100)));
 }
 

@@ -22,6 +22,7 @@ std::unique_ptr<TTIFImage> TManage::EncodeTIFPage(bool records, bool borrow) {
   page->XDPI = FDPI;
   page->YDPI = WrittenYDPI();
   if (records) {
+    DropStalePreviews();
     page->FileInfo.Assign(*FFileInfo);
     page->Exif.Assign(*FExif);
     if (FKeepXMP) {

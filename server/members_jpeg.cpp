@@ -1,6 +1,5 @@
 // The JPEG members that are more than a stored setting: the encoded bytes and the greyscale
 // switch, which also turns the current image grey.
-#include "imageprocs/colour_depth.h"
 #include "server/dispids.h"
 #include "server/manage.h"
 
@@ -14,12 +13,7 @@ Variant JpegData(TManage& m) { return m.FormatData(gfJPG); }
 
 void TManage::SetJpegGrayScale(bool value) {
   FJpegGrayScale = value;
-  if (!value) return;
-  ColoursComputed();
-  TBitmap grey;
-  ConvertToGreyscale(*bmpMemory, grey);
-  *bmpMemory = std::move(grey);
-  UpdateColourDepth();
+  if (value) GrayScale();
 }
 
 void RegisterJpegMembers(ManageTable& t) {

@@ -53,7 +53,9 @@ void RegisterSettingsMembers(ManageTable& t) {
   // GIF animation and PDF document settings
   t.Field(u"GIFDisposeMethod", 0x15C, &TManage::FGIFDisposeMethod);
   t.Field(u"GIFDelay", 0x15D, &TManage::FGIFDelay);
-  t.Field(u"GIFLoopCount", 0x15E, &TManage::FGIFLoopCount);
+  t.Property(
+      u"GIFLoopCount", 0x15E, [](TManage& m) { return m.FGIFLoopCount; },
+      [](TManage& m, int32_t count) { m.SetGIFLoopCount(count); });
   t.Property(
       u"GIFHideLoopCount", 0x15F, [](TManage& m) { return m.FGIFHideLoopCount; },
       [](TManage& m, bool hide) { m.SetGIFHideLoopCount(hide); });

@@ -295,7 +295,8 @@ class TvlGIFImage : public TGraphic {
 
   // ---- Frame optimisation (optimise.cpp) -------------------------------------------------------
   // Every frame becomes the full picture a viewer shows at it, at (0, 0). EInvalidGraphic
-  // "Invalid file." when the pictures would exceed the caps.
+  // msg::kImageTooLarge when the composing canvas and the pictures together would exceed the
+  // caps.
   void UnOptimise();
   // Full pictures to the areas that change, with unchanged pixels transparent where an unused
   // index allows.
@@ -425,9 +426,10 @@ class TvlGIFImage : public TGraphic {
 
 class GIFComposer;
 
-// The full pictures of an image's frames, made one after the other as UnOptimise makes them but
-// leaving the image as it is: reading frame after frame of one animation composes each frame
-// once.
+// The full pictures of an image's frames, made as UnOptimise makes them but leaving the image as
+// it is. A picture costs its composing canvas (4 bytes a pixel of the screen) and itself; a
+// canvas of up to 32 MB is kept for the next picture, so that reading frame after frame of a
+// small animation composes each frame once.
 class TGIFPictureReader {
  public:
   explicit TGIFPictureReader(const TvlGIFImage& image);
@@ -436,21 +438,21 @@ class TGIFPictureReader {
   TGIFPictureReader& operator=(const TGIFPictureReader&) = delete;
 
   // Frame `index` (0 <= index < Count()) as UnOptimise makes it: a frame at (0, 0) with the
-  // screen's size, its table and its transparency. EInvalidGraphic "Invalid file." when the
-  // screen exceeds the caps, or when it is larger than 2^20 pixels and the frames together
-  // hold fewer than half its pixels (the screen is the box around the frames, which a file
-  // could otherwise make large at no cost).
+  // screen's size, its table and its transparency. EInvalidGraphic msg::kImageTooLarge when the
+  // screen exceeds the caps or the canvas and the picture together exceed the decoded-bytes cap;
+  // "Invalid file." when the screen is larger than 2^20 pixels and the frames together hold fewer
+  // than half its pixels (the screen is the box around the frames, which a file could otherwise
+  // make large at no cost).
   std::unique_ptr<TGIFFrame> Picture(int index);
 
  private:
-  // Checks the screen against the frames and starts composing from frame 0.
+  // Checks the screen against the frames and the caps, and makes the canvas.
   void Begin();
 
   const TvlGIFImage& image_;
   TPixelFormat deepest_ = pf8bit;
   bool shareGlobal_ = false;
   std::unique_ptr<GIFComposer> composer_;
-  int composed_ = -1;  // the last frame composed
 };
 
 // The table a new empty frame gets from the current table t.

@@ -55,11 +55,62 @@ inline constexpr int kMaxLZWCodeSize = 11;
 // can give are held to what it can give (see the reader).
 uint64_t MaxDecodedIndices(uint64_t bytes, int codeSize);
 
-// Decodes LZW data into at most `count` indices at `out`; returns how many were written. Stops
-// at the end of the data, after `count` indices, or at a first code after a clear code that
-// names no table entry (damaged data: what was decoded so far stays). codeSize must be
-// kMinLZWCodeSize..kMaxLZWCodeSize.
+// LZW data decoded a piece at a time: each Read goes on where the one before stopped, so a frame
+// can be decoded row by row into wherever its rows go, without the whole frame's indices at once.
+// codeSize must be kMinLZWCodeSize..kMaxLZWCodeSize.
+class LZWDecoder {
+ public:
+  LZWDecoder(std::span<const uint8_t> data, int codeSize);
+  // Writes up to `count` more indices at `out`; returns how many. Fewer than asked only where the
+  // data ends or where a first code after a clear code names no table entry (damaged data: what
+  // was decoded so far stays); every later Read then gives none.
+  size_t Read(uint8_t* out, size_t count);
+
+ private:
+  // The last `length` bytes of string(code), or their first `count` bytes when fewer fit, written
+  // at out; returns how many were written.
+  size_t WriteTail(int code, size_t length, uint8_t* out, size_t count) const;
+
+  // The string table: each entry is an earlier entry (its prefix) and one more byte; the first
+  // byte and the length of its string are kept so that a string is written back to front
+  // straight into the output.
+  uint16_t prefix_[kMaxCodes];
+  uint8_t last_[kMaxCodes];
+  uint8_t first_[kMaxCodes];
+  uint16_t length_[kMaxCodes];
+  std::span<const uint8_t> data_;
+  int codeSize_;
+  int next_;
+  int width_;
+  bool firstCode_ = true;
+  bool stopped_ = false;
+  int previous_ = 0;
+  uint64_t bits_ = 0;
+  int bitCount_ = 0;
+  size_t in_ = 0;
+  // The end of a string a Read could not write whole, for the next one.
+  int tailCode_ = 0;
+  size_t tailLength_ = 0;
+};
+
+// Decodes LZW data into at most `count` indices at `out`; returns how many were written (as one
+// Read of an LZWDecoder).
 size_t DecodeLZW(std::span<const uint8_t> data, int codeSize, uint8_t* out, size_t count);
+
+// The rows of a frame's image data in stored order, `width` indices each (those the data does not
+// reach 0): rows decoded one at a time, so that no buffer of the whole frame's indices is needed.
+class DecodedRows {
+ public:
+  DecodedRows(std::span<const uint8_t> data, int codeSize, int width);
+  // The next row; valid until the next call.
+  const uint8_t* Next();
+  // The next row written at out (width bytes).
+  void NextInto(uint8_t* out);
+
+ private:
+  LZWDecoder decoder_;
+  std::vector<uint8_t> row_;
+};
 
 // Display row of the s-th stored row of an interlaced image of `height` rows: rows 0, 8, 16 ...,
 // then 4, 12 ..., then 2, 6 ..., then 1, 3, 5 ...

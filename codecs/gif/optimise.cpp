@@ -13,7 +13,9 @@
 // their own background), so the next frame always draws it.
 #include <algorithm>
 #include <array>
-#include <cstring>
+#include <memory>
+#include <new>
+#include <span>
 #include <utility>
 
 #include "codecs/gif/gif_image.h"
@@ -23,6 +25,7 @@
 #include "imageprocs/quantize.h"
 #include "platform/core/exceptions.h"
 #include "platform/core/limits.h"
+#include "platform/core/memory.h"
 
 namespace vl {
 
@@ -37,16 +40,29 @@ constexpr TPixelFormat FormatHolding(int count) { return count <= 2 ? pf1bit : c
 
 constexpr TPixelFormat Deeper(TPixelFormat a, TPixelFormat b) { return BitsPerPixel(a) >= BitsPerPixel(b) ? a : b; }
 
-// The colours of a bitmap's palette as canvas values, 256 of them.
-std::array<uint32_t, 256> PaletteColours(const TBitmap& bitmap) {
+// The colours of a palette as canvas values, 256 of them.
+std::array<uint32_t, 256> PaletteColours(const std::vector<TRGBQuad>& palette) {
   std::array<uint32_t, 256> colours{};
-  for (size_t i = 0; i < bitmap.Palette().size(); ++i) colours[i] = QuadToColor(bitmap.Palette()[i]);
+  for (size_t i = 0; i < palette.size(); ++i) colours[i] = QuadToColor(palette[i]);
   return colours;
+}
+std::array<uint32_t, 256> PaletteColours(const TBitmap& bitmap) { return PaletteColours(bitmap.Palette()); }
+
+// Draws `width` pixels of a frame's row onto a canvas row, each the colour of the palette index
+// indexAt(x) gives, passing over the frame's transparent pixels.
+template <class IndexAt>
+void DrawRow(uint32_t* out, int width, const TGIFFrame& frame, const std::array<uint32_t, 256>& colours,
+             IndexAt indexAt) {
+  for (int x = 0; x < width; ++x) {
+    const int index = indexAt(x);
+    if (frame.IsTransparent && index == frame.TransColour) continue;
+    out[x] = colours[size_t(index)];
+  }
 }
 
 // Draws a frame's pixels onto a canvas of width x height colours at the frame's place, passing
 // over its transparent pixels; returns the width and height of the area it covers.
-std::pair<int, int> DrawOnto(std::vector<uint32_t>& canvas, int width, int height, const TGIFFrame& frame,
+std::pair<int, int> DrawOnto(std::span<uint32_t> canvas, int width, int height, const TGIFFrame& frame,
                              const TBitmap& bitmap) {
   const auto colours = PaletteColours(bitmap);
   const TPixelFormat pf = bitmap.PixelFormat();
@@ -55,10 +71,10 @@ std::pair<int, int> DrawOnto(std::vector<uint32_t>& canvas, int width, int heigh
   for (int y = 0; y < h; ++y) {
     const uint8_t* row = bitmap.ScanLine(y);
     uint32_t* out = canvas.data() + size_t(frame.ImageTop + y) * size_t(width) + frame.ImageLeft;
-    for (int x = 0; x < w; ++x) {
-      const int index = pf == pf8bit ? row[x] : GetPixelIndex(row, x, pf);
-      if (frame.IsTransparent && index == frame.TransColour) continue;
-      out[x] = colours[size_t(index)];
+    if (pf == pf8bit) {
+      DrawRow(out, w, frame, colours, [row](int x) { return row[x]; });
+    } else {
+      DrawRow(out, w, frame, colours, [row, pf](int x) { return GetPixelIndex(row, x, pf); });
     }
   }
   return {w, h};
@@ -69,8 +85,19 @@ class ColourList {
  public:
   ColourList() { slots_.fill(kFree); }
   // The colour's index, added when new; -1 when 256 colours are already listed.
-  int IndexOf(uint32_t colour) {
-    if (colour == lastColour_) return lastIndex_;
+  int IndexOf(uint32_t colour) { return colour == lastColour_ ? lastIndex_ : Look(colour); }
+  const std::vector<uint32_t>& colours() const { return colours_; }
+  int find(uint32_t colour) const {
+    for (size_t i = 0; i < colours_.size(); ++i)
+      if (colours_[i] == colour) return int(i);
+    return -1;
+  }
+
+ private:
+  static constexpr uint64_t kFree = ~uint64_t(0);
+  // A colour other than the last one asked for: neighbours repeat a colour, so most pixels of a
+  // picture are answered above without a look at the table.
+  int Look(uint32_t colour) {
     size_t h = (colour * 2654435761u) >> 22;  // 10 bits
     for (;;) {
       const uint64_t slot = slots_[h];
@@ -84,15 +111,6 @@ class ColourList {
     slots_[h] = (uint64_t(index) << 32) | colour;
     return Remember(colour, index);
   }
-  const std::vector<uint32_t>& colours() const { return colours_; }
-  int find(uint32_t colour) const {
-    for (size_t i = 0; i < colours_.size(); ++i)
-      if (colours_[i] == colour) return int(i);
-    return -1;
-  }
-
- private:
-  static constexpr uint64_t kFree = ~uint64_t(0);
   int Remember(uint32_t colour, int index) {
     lastColour_ = colour;
     lastIndex_ = index;
@@ -104,20 +122,22 @@ class ColourList {
   int lastIndex_ = 0;
 };
 
-// Indices (one a pixel, width x height) packed into a bitmap of the format with the palette.
-TBitmap PackedBitmap(const std::vector<uint8_t>& indices, int width, int height, TPixelFormat pf,
-                     const std::vector<TRGBQuad>& palette) {
+// The picture on a canvas of width x height values as a bitmap of the format with the palette,
+// each pixel the index indexOf(value) gives: made row by row straight from the canvas.
+template <class IndexOf>
+TBitmap PaintedPicture(std::span<const uint32_t> canvas, int width, int height, TPixelFormat pf,
+                       const std::vector<TRGBQuad>& palette, IndexOf indexOf) {
   CheckBitmapSize(width, height, pf);
   TBitmapBuilder builder(width, height, pf);
   builder.Clear();
   std::copy(palette.begin(), palette.begin() + std::min(palette.size(), builder.Palette().size()), builder.Palette().begin());
   for (int y = 0; y < height; ++y) {
-    const uint8_t* in = indices.data() + size_t(y) * size_t(width);
+    const uint32_t* in = canvas.data() + size_t(y) * size_t(width);
     uint8_t* out = builder.Row(y);
     if (pf == pf8bit) {
-      std::memcpy(out, in, size_t(width));
+      for (int x = 0; x < width; ++x) out[x] = indexOf(in[x]);
     } else {
-      for (int x = 0; x < width; ++x) SetPixelIndex(out, x, pf, in[x]);
+      for (int x = 0; x < width; ++x) SetPixelIndex(out, x, pf, indexOf(in[x]));
     }
   }
   return builder.Take();
@@ -164,27 +184,49 @@ struct Box {
 
 }  // namespace
 
-// Builds the pictures of an animation one frame after the other, as a viewer would. A canvas
-// pixel is a colour, marked when it shows a transparent frame's background (the area it
-// clears, and its own transparent pixels) rather than a colour drawn.
+// Builds the pictures of an animation as a viewer would. A canvas pixel is a colour, marked when
+// it shows a transparent frame's background (the area it clears, and its own transparent pixels)
+// rather than a colour drawn.
 //
-// A frame that restores the previous picture or the background changes the canvas only inside
-// its own rectangle, so only that rectangle is kept for the next frame to restore: composing
-// costs the screen once and then each frame's own area, however many frames there are.
+// The canvas and the pictures taken from it are the whole cost: frames still held as their
+// file's data are decoded a row at a time straight onto the canvas, and the frames before the
+// one shown only make what the next frame draws on: a frame that restores the previous picture
+// leaves nothing, one that restores the background only clears its rectangle. Only when the
+// frame shown restores the previous picture is its rectangle kept as it was before, so that the
+// next frame can go on from there, and only while that is small: otherwise the next frame is
+// composed from the start again.
 class GIFComposer {
  public:
   static constexpr uint32_t kCleared = 0x01000000;
+  // The most the rectangle kept for a frame that restores the previous picture may take.
+  static constexpr uint64_t kKeptRectangleBytes = uint64_t(16) << 20;
 
-  explicit GIFComposer(const TvlGIFImage& image)
-      : image_(image), width_(image.ScreenWidth()), height_(image.ScreenHeight()) {
+  // `alsoNeeded`: the bytes the caller holds beside the canvas while it composes (the pictures it
+  // takes), which the canvas joins against the decoded-bytes cap. With `inOrder` the frames are
+  // shown one after the other and each may change once it is shown (UnOptimise makes it its
+  // picture), so the way on from a frame that restores the previous picture is always kept, and
+  // counted against the cap from the start.
+  GIFComposer(const TvlGIFImage& image, uint64_t alsoNeeded, bool inOrder = false)
+      : image_(image), width_(image.ScreenWidth()), height_(image.ScreenHeight()), inOrder_(inOrder) {
     enforce<EInvalidGraphic>(ImageSizeAllowed(width_, height_), msg::kImageTooLarge);
     const uint64_t pixels = uint64_t(width_) * uint64_t(height_);
-    enforce<EInvalidGraphic>(pixels * sizeof(uint32_t) <= MaxDecodedBytes(), msg::kImageTooLarge);
-    canvas_.resize(size_t(pixels));
+    committed_ = pixels * sizeof(uint32_t) + alsoNeeded;
+    if (inOrder) {
+      uint64_t largest = 0;
+      for (int i = 0; i < image.Count(); ++i)
+        if (image.Frame(i).DisposeMethod == dmRestorePrevious) largest = std::max(largest, RectBytes(Clipped(image.Frame(i))));
+      committed_ += largest;
+    }
+    enforce<EInvalidGraphic>(committed_ <= MaxDecodedBytes(), msg::kImageTooLarge);
+    // Filled whole by the first Show; a large block is faulted in by huge pages.
+    block_.reset(AllocateLargeBlock(std::max<size_t>(size_t(pixels) * sizeof(uint32_t), 1)));
+    if (!block_) throw std::bad_alloc();
+    canvas_ = std::span<uint32_t>(reinterpret_cast<uint32_t*>(block_.get()), size_t(pixels));
   }
   int width() const { return width_; }
   int height() const { return height_; }
-  const std::vector<uint32_t>& canvas() const { return canvas_; }
+  std::span<const uint32_t> canvas() const { return canvas_; }
+  uint64_t canvasBytes() const { return uint64_t(canvas_.size()) * sizeof(uint32_t); }
 
   // The colour a frame clears to: its transparent colour (marked), else the global
   // background, else black.
@@ -194,22 +236,36 @@ class GIFComposer {
     return 0;
   }
 
-  // Frame i's picture into the canvas; frames go in order from 0. Frame 0 covers a canvas of
-  // its own background, so its transparent pixels show its transparent colour. What a frame
-  // disposes to is its rectangle as it was before the frame, cleared to the frame's background
-  // when it restores the background: before frame 0 that is the empty screen, which is what a
-  // viewer shows where a first frame restores the previous picture.
-  void Compose(int i) {
-    const TGIFFrame& frame = image_.Frame(i);
-    if (i == 0) {
-      std::fill(canvas_.begin(), canvas_.end(), Background(0));
+  // The canvas shows frame t's picture: from the picture it shows, when that is an earlier
+  // frame's and what it disposes to is known, else from the start. Frame 0 covers a canvas of its
+  // own background, so its transparent pixels show its transparent colour. What a frame disposes
+  // to is the picture before it, with its rectangle cleared to its background when it restores
+  // the background: before frame 0 that is the empty screen, which is what a viewer shows where a
+  // first frame restores the previous picture.
+  void Show(int t) {
+    int from = 0;
+    if (shown_ >= 0 && shown_ < t && Dispose()) {
+      from = shown_ + 1;
     } else {
-      const TDisposeMethod before = image_.Frame(i - 1).DisposeMethod;
-      if (before == dmRestoreBackground || before == dmRestorePrevious) Restore();
+      std::fill(canvas_.begin(), canvas_.end(), Background(0));
     }
-    if (frame.DisposeMethod == dmRestoreBackground || frame.DisposeMethod == dmRestorePrevious) Save(frame);
+    shown_ = -1;  // until frame t is drawn
+    for (int i = from; i < t; ++i) {
+      const TGIFFrame& frame = image_.Frame(i);
+      if (frame.DisposeMethod == dmRestoreBackground) {
+        Fill(Clipped(frame), Background(i));
+      } else if (frame.DisposeMethod != dmRestorePrevious) {
+        Draw(frame);
+      }
+    }
+    // What frame t disposes to, taken before anything may change it.
+    const TGIFFrame& frame = image_.Frame(t);
+    shownDisposal_ = frame.DisposeMethod;
+    shownRect_ = Clipped(frame);
+    shownBackground_ = Background(t);
+    Keep();
     Draw(frame);
-    if (frame.DisposeMethod == dmRestoreBackground) std::fill(saved_.begin(), saved_.end(), Background(i));
+    shown_ = t;
   }
 
  private:
@@ -219,125 +275,170 @@ class GIFComposer {
   };
   Rect Clipped(const TGIFFrame& frame) const {
     Rect r{std::min<int>(frame.ImageLeft, width_), std::min<int>(frame.ImageTop, height_), 0, 0};
-    r.width = std::min(frame.FrameWidth(), width_ - r.left);
-    r.height = std::min(frame.FrameHeight(), height_ - r.top);
+    r.width = std::max(0, std::min(frame.FrameWidth(), width_ - r.left));
+    r.height = std::max(0, std::min(frame.FrameHeight(), height_ - r.top));
     return r;
   }
+  static uint64_t RectBytes(const Rect& r) { return uint64_t(r.width) * uint64_t(r.height) * sizeof(uint32_t); }
   uint32_t* Row(const Rect& r, int y) { return canvas_.data() + size_t(r.top + y) * size_t(width_) + size_t(r.left); }
 
-  void Save(const TGIFFrame& frame) {
-    savedRect_ = Clipped(frame);
-    saved_.resize(size_t(savedRect_.width) * size_t(savedRect_.height));
-    for (int y = 0; y < savedRect_.height; ++y)
-      std::copy_n(Row(savedRect_, y), savedRect_.width, saved_.begin() + ptrdiff_t(size_t(y) * size_t(savedRect_.width)));
+  void Fill(const Rect& r, uint32_t value) {
+    for (int y = 0; y < r.height; ++y) std::fill_n(Row(r, y), r.width, value);
   }
-  void Restore() {
-    for (int y = 0; y < savedRect_.height; ++y)
-      std::copy_n(saved_.begin() + ptrdiff_t(size_t(y) * size_t(savedRect_.width)), savedRect_.width, Row(savedRect_, y));
+
+  // The frame shown disposed of; false when what it disposes to is not known.
+  bool Dispose() {
+    if (shownDisposal_ == dmRestoreBackground) {
+      Fill(shownRect_, shownBackground_);
+    } else if (shownDisposal_ == dmRestorePrevious) {
+      if (!kept_) return false;
+      for (int y = 0; y < shownRect_.height; ++y)
+        std::copy_n(kept_->begin() + ptrdiff_t(size_t(y) * size_t(shownRect_.width)), shownRect_.width, Row(shownRect_, y));
+    }
+    return true;
   }
+
+  // Before the frame shown is drawn, when it restores the previous picture: its rectangle as it
+  // is, when that is small and fits the cap beside the canvas and the pictures (always in order).
+  void Keep() {
+    kept_.reset();
+    if (shownDisposal_ != dmRestorePrevious) return;
+    const uint64_t bytes = RectBytes(shownRect_);
+    if (!inOrder_ && (bytes > kKeptRectangleBytes || committed_ + bytes > MaxDecodedBytes())) return;
+    kept_ = std::make_unique<std::vector<uint32_t>>(size_t(shownRect_.width) * size_t(shownRect_.height));
+    for (int y = 0; y < shownRect_.height; ++y)
+      std::copy_n(Row(shownRect_, y), shownRect_.width, kept_->begin() + ptrdiff_t(size_t(y) * size_t(shownRect_.width)));
+  }
+
+  // A frame onto the canvas; one still held as its file's data is decoded a row at a time into
+  // its place.
   void Draw(const TGIFFrame& frame) {
-    TBitmap scratch;
-    DrawOnto(canvas_, width_, height_, frame, frame.PixelsFor(scratch));
+    if (!frame.FPending) {
+      TBitmap none;
+      DrawOnto(canvas_, width_, height_, frame, frame.PixelsFor(none));
+      return;
+    }
+    const gif::PendingPixels& pending = *frame.FPending;
+    const Rect r = Clipped(frame);
+    if (r.width == 0 || r.height == 0) return;
+    const auto colours = PaletteColours(pending.palette);
+    // Indices keep the bits the frame's pixel format holds, as in its bitmap.
+    const int mask = PaletteSizeOf(pending.format) - 1;
+    gif::DecodedRows rows(pending.data, pending.codeSize, pending.width);
+    for (int s = 0; s < pending.height; ++s) {
+      const int y = pending.interlaced ? gif::InterlacedRow(s, pending.height) : s;
+      if (!pending.interlaced && y >= r.height) break;
+      const uint8_t* indices = rows.Next();
+      if (y < r.height) DrawRow(Row(r, y), r.width, frame, colours, [=](int x) { return indices[x] & mask; });
+    }
   }
 
   const TvlGIFImage& image_;
   int width_;
   int height_;
-  std::vector<uint32_t> canvas_;
-  // The rectangle the last frame that disposes of itself leaves to the next one.
-  Rect savedRect_;
-  std::vector<uint32_t> saved_;
+  bool inOrder_;
+  uint64_t committed_ = 0;  // the canvas and what the caller holds beside it
+  LargeBlock block_;
+  std::span<uint32_t> canvas_;
+  int shown_ = -1;  // the frame whose picture the canvas shows
+  // Its disposal, rectangle and background, as they were when it was drawn.
+  TDisposeMethod shownDisposal_ = dmNoDispose;
+  Rect shownRect_;
+  uint32_t shownBackground_ = 0;
+  // Its rectangle as it was before, when it restores the previous picture.
+  std::unique_ptr<std::vector<uint32_t>> kept_;
 };
 
 namespace {
 
-// A picture of more than 256 colours: the octree quantiser's 256 (255 and the transparent place
-// when the frame is transparent), each drawn pixel its nearest.
-void TakeQuantisedPicture(TGIFFrame& frame, const std::vector<uint32_t>& canvas, int width, int height,
-                          bool transparent, uint32_t transColour) {
-  TBitmap rgb(width, height, pf24bit);
-  for (int y = 0; y < height; ++y) {
-    uint8_t* row = rgb.ScanLine(y);
-    for (int x = 0; x < width; ++x) {
-      const uint32_t c = canvas[size_t(y) * size_t(width) + size_t(x)];
-      row[3 * x] = GetBValue(c);
-      row[3 * x + 1] = GetGValue(c);
-      row[3 * x + 2] = GetRValue(c);
+// The colours of a composed picture: the drawn colours in order of first appearance (up to 256),
+// and the first pixel that shows a transparent frame's cleared background. The walk stops at the
+// first colour past 256 (`listed` false), where a picture is quantised instead.
+struct PictureColours {
+  ColourList list;
+  bool listed = true;
+  bool anyCleared = false;
+  uint32_t firstCleared = 0;  // the colour of the first cleared pixel
+};
+
+PictureColours ListColours(std::span<const uint32_t> canvas) {
+  PictureColours c;
+  for (const uint32_t value : canvas) {
+    if (value & GIFComposer::kCleared) {
+      if (!c.anyCleared) c.firstCleared = value & 0xFFFFFF;
+      c.anyCleared = true;
+      continue;
+    }
+    if (c.list.IndexOf(value & 0xFFFFFF) < 0) {
+      c.listed = false;
+      break;
     }
   }
+  return c;
+}
+
+// Feeds the canvas to the quantiser in the order it takes pixels (bottom row first), through a
+// band of 24-bit rows: no 24-bit copy of the whole picture is needed.
+void Quantise(TColorQuantizer& quantizer, std::span<const uint32_t> canvas, int width, int height) {
+  const int bandRows = std::max(1, std::min(height, int((uint64_t(1) << 16) / uint64_t(std::max(width, 1)))));
+  TBitmap band(width, bandRows, pf24bit);
+  for (int bottom = height; bottom > 0; bottom -= bandRows) {
+    const int rows = std::min(bandRows, bottom);
+    if (rows != band.Height()) band = TBitmap(width, rows, pf24bit);
+    for (int r = 0; r < rows; ++r) {
+      const uint32_t* in = canvas.data() + size_t(bottom - rows + r) * size_t(width);
+      uint8_t* out = band.ScanLine(r);
+      for (int x = 0; x < width; ++x) {
+        out[3 * x] = GetBValue(in[x]);
+        out[3 * x + 1] = GetGValue(in[x]);
+        out[3 * x + 2] = GetRValue(in[x]);
+      }
+    }
+    quantizer.ProcessImage(band);
+  }
+}
+
+// A picture of more than 256 colours: the octree quantiser's 256 (255 and the transparent place
+// when the frame is transparent), each drawn pixel its nearest; what an 8-bit reduction of the
+// picture makes of it.
+void TakeQuantisedPicture(TGIFFrame& frame, std::span<const uint32_t> canvas, int width, int height,
+                          bool transparent, uint32_t transColour) {
+  TColorQuantizer quantizer(transparent ? 255 : 256, 8);
+  Quantise(quantizer, canvas, width, height);
+  TRGBQuadArray table{};
+  quantizer.GetColorTable(table);
+  const int drawn = transparent ? quantizer.ColorCount() : 256;
+  TColourMatcher matcher(std::span<const TRGBQuad>(table.data(), size_t(drawn)));
+  if (transparent) table[size_t(drawn)] = ColorToQuad(transColour);
+  const std::vector<TRGBQuad> palette(table.begin(), table.end());
   frame.HasLCT = true;
   frame.LCTSize = 7;
   frame.IsTransparent = transparent;
-  if (!transparent) {
-    TBitmap reduced;
-    ReduceColours(rgb, reduced, pf8bit);
-    frame.AssignNil();
-    frame.Bitmap() = std::move(reduced);
-    GetColourMap(frame.Bitmap(), frame.LocalColourTable);
-    return;
-  }
-  TColorQuantizer quantizer(255, 8);
-  quantizer.ProcessImage(rgb);
-  TRGBQuadArray table{};
-  quantizer.GetColorTable(table);
-  const int drawn = quantizer.ColorCount();
-  TColourMatcher matcher(std::span<const TRGBQuad>(table.data(), size_t(drawn)));
-  std::vector<uint8_t> indices(canvas.size());
-  for (size_t p = 0; p < canvas.size(); ++p)
-    indices[p] = canvas[p] & GIFComposer::kCleared ? uint8_t(drawn) : matcher.Nearest(canvas[p] & 0xFFFFFF);
-  table[size_t(drawn)] = ColorToQuad(transColour);
-  std::vector<TRGBQuad> palette(table.begin(), table.end());
-  frame.TransColour = uint8_t(drawn);
+  if (transparent) frame.TransColour = uint8_t(drawn);
   frame.AssignNil();
-  frame.Bitmap() = PackedBitmap(indices, width, height, pf8bit, palette);
+  frame.Bitmap() = PaintedPicture(canvas, width, height, pf8bit, palette, [&](uint32_t value) {
+    return transparent && (value & GIFComposer::kCleared) ? uint8_t(drawn) : matcher.Nearest(value & 0xFFFFFF);
+  });
   GetColourMap(frame.Bitmap(), frame.LocalColourTable);
-}
-
-// The pixels of a composed picture as places in a list of the drawn colours (in order of first
-// appearance, at most 256), with the pixels that show a transparent frame's cleared background
-// marked apart.
-struct PicturePlaces {
-  std::vector<uint8_t> indices;
-  std::vector<bool> cleared;
-  bool anyCleared = false;
-  uint32_t firstCleared = 0;  // the colour of the first cleared pixel
-  ColourList list;
-};
-
-// False when the picture has more than 256 drawn colours.
-bool ListPlaces(const std::vector<uint32_t>& canvas, PicturePlaces& places) {
-  places.indices.resize(canvas.size());
-  places.cleared.resize(canvas.size());
-  for (size_t p = 0; p < canvas.size(); ++p) {
-    if (canvas[p] & GIFComposer::kCleared) {
-      if (!places.anyCleared) places.firstCleared = canvas[p] & 0xFFFFFF;
-      places.anyCleared = true;
-      places.cleared[p] = true;
-      continue;
-    }
-    const int index = places.list.IndexOf(canvas[p] & 0xFFFFFF);
-    if (index < 0) return false;
-    places.indices[p] = uint8_t(index);
-  }
-  return true;
 }
 
 // The picture in the global table at `deepest`, when the table holds every drawn colour at
 // another place than the transparent index (a frame that was not transparent but shows cleared
 // background takes an index no drawn colour needs, one of the cleared colour first). False when
 // it cannot.
-bool TakeGlobalPicture(const TvlGIFImage& image, PicturePlaces& places, int width, int height, TPixelFormat deepest,
-                       bool transparent, int transIndex, uint32_t transColour, TGIFFrame& frame) {
+bool TakeGlobalPicture(const TvlGIFImage& image, PictureColours& colours, std::span<const uint32_t> canvas,
+                       int width, int height, TPixelFormat deepest, bool transparent, int transIndex,
+                       uint32_t transColour, TGIFFrame& frame) {
   const int entries = PaletteSizeOf(deepest);
   if (transparent && transIndex >= entries) return false;
   const TColourMap& global = image.GlobalColourTable();
-  const std::vector<uint32_t>& colours = places.list.colours();
+  const std::vector<uint32_t>& drawn = colours.list.colours();
   std::array<uint8_t, 256> toGlobal{};
   std::array<bool, 256> used{};
-  for (size_t k = 0; k < colours.size(); ++k) {
+  for (size_t k = 0; k < drawn.size(); ++k) {
     int g = -1;
     for (int e = 0; e < entries && g < 0; ++e)
-      if ((global[size_t(e)] & 0xFFFFFF) == colours[k] && e != transIndex) g = e;
+      if ((global[size_t(e)] & 0xFFFFFF) == drawn[k] && e != transIndex) g = e;
     if (g < 0) return false;
     toGlobal[k] = uint8_t(g);
     used[size_t(g)] = true;
@@ -349,42 +450,44 @@ bool TakeGlobalPicture(const TvlGIFImage& image, PicturePlaces& places, int widt
       if (!used[size_t(e)]) transIndex = e;
     if (transIndex < 0) return false;
   }
-  for (size_t p = 0; p < places.indices.size(); ++p)
-    places.indices[p] = places.cleared[p] ? uint8_t(std::max(transIndex, 0)) : toGlobal[places.indices[p]];
   std::vector<TRGBQuad> palette(static_cast<size_t>(entries));
   for (int e = 0; e < entries; ++e) palette[size_t(e)] = ColorToQuad(global[size_t(e)]);
   frame.HasLCT = false;
   frame.IsTransparent = transparent;
   if (transparent) frame.TransColour = uint8_t(transIndex);
   frame.AssignNil();
-  frame.Bitmap() = PackedBitmap(places.indices, width, height, deepest, palette);
+  const uint8_t cleared = uint8_t(std::max(transIndex, 0));
+  frame.Bitmap() = PaintedPicture(canvas, width, height, deepest, palette, [&](uint32_t value) {
+    return value & GIFComposer::kCleared ? cleared : toGlobal[size_t(colours.list.IndexOf(value & 0xFFFFFF))];
+  });
   return true;
 }
 
 // The picture with a table of its own: the drawn colours, then the transparent colour.
-void TakeOwnTablePicture(PicturePlaces& places, int width, int height, TPixelFormat deepest, bool transparent,
-                         uint32_t transColour, TGIFFrame& frame) {
-  const std::vector<uint32_t>& colours = places.list.colours();
-  const int count = int(colours.size());
+void TakeOwnTablePicture(PictureColours& colours, std::span<const uint32_t> canvas, int width, int height,
+                         TPixelFormat deepest, bool transparent, uint32_t transColour, TGIFFrame& frame) {
+  const std::vector<uint32_t>& drawn = colours.list.colours();
+  const int count = int(drawn.size());
   const TPixelFormat pf = Deeper(deepest, FormatHolding(count + (transparent ? 1 : 0)));
   std::vector<TRGBQuad> palette(size_t(PaletteSizeOf(pf)));
   frame.LocalColourTable.fill(0);
   for (int k = 0; k < count; ++k) {
-    palette[size_t(k)] = ColorToQuad(colours[size_t(k)]);
-    frame.LocalColourTable[size_t(k)] = colours[size_t(k)];
+    palette[size_t(k)] = ColorToQuad(drawn[size_t(k)]);
+    frame.LocalColourTable[size_t(k)] = drawn[size_t(k)];
   }
   if (transparent) {
     palette[size_t(count)] = ColorToQuad(transColour);
     frame.LocalColourTable[size_t(count)] = transColour;
     frame.TransColour = uint8_t(count);
-    for (size_t p = 0; p < places.indices.size(); ++p)
-      if (places.cleared[p]) places.indices[p] = uint8_t(count);
   }
   frame.IsTransparent = transparent;
   frame.HasLCT = true;
   frame.LCTSize = SizeFieldOf(DepthOf(pf));
   frame.AssignNil();
-  frame.Bitmap() = PackedBitmap(places.indices, width, height, pf, palette);
+  // A cleared pixel makes the picture transparent, so it always has the transparent place.
+  frame.Bitmap() = PaintedPicture(canvas, width, height, pf, palette, [&](uint32_t value) {
+    return value & GIFComposer::kCleared ? uint8_t(count) : uint8_t(colours.list.IndexOf(value & 0xFFFFFF));
+  });
 }
 
 // Frame i's composed picture into `target` (frame i itself, or a frame of its settings) at (0, 0),
@@ -392,26 +495,26 @@ void TakeOwnTablePicture(PicturePlaces& places, int width, int height, TPixelFor
 // transparent, as a viewer shows them, whether or not frame i is: they take the transparent
 // index, which no drawn pixel shares (a frame that was not transparent becomes so, in the colour
 // of the first such pixel). With shareGlobal (every frame drew from the global table when
-// composing began) a picture whose colours the table holds uses it.
+// composing began) a picture whose colours the table holds uses it. Beside the canvas, only the
+// picture itself is made: the canvas is read once for its colours and once for the pixels.
 void TakePicture(const TvlGIFImage& image, int i, const GIFComposer& composer, TPixelFormat deepest, bool shareGlobal,
                  TGIFFrame& target) {
   const TGIFFrame& source = image.GIFImageList().GetImage(i);
   const int width = composer.width();
   const int height = composer.height();
-  const std::vector<uint32_t>& canvas = composer.canvas();
+  std::span<const uint32_t> canvas = composer.canvas();
   target.ImageLeft = 0;
   target.ImageTop = 0;
-  PicturePlaces places;
-  const bool listed = ListPlaces(canvas, places);
-  const bool transparent = source.IsTransparent || places.anyCleared;
+  PictureColours colours = ListColours(canvas);
+  const bool transparent = source.IsTransparent || colours.anyCleared;
   const int transIndex = source.IsTransparent ? source.TransColour : -1;
-  const uint32_t transColour = source.IsTransparent ? image.GetTransTColour(i) & 0xFFFFFF : places.firstCleared;
-  if (!listed || (transparent && places.list.colours().size() == 256))
+  const uint32_t transColour = source.IsTransparent ? image.GetTransTColour(i) & 0xFFFFFF : colours.firstCleared;
+  if (!colours.listed || (transparent && colours.list.colours().size() == 256))
     return TakeQuantisedPicture(target, canvas, width, height, transparent, transColour);
   if (shareGlobal &&
-      TakeGlobalPicture(image, places, width, height, deepest, transparent, transIndex, transColour, target))
+      TakeGlobalPicture(image, colours, canvas, width, height, deepest, transparent, transIndex, transColour, target))
     return;
-  TakeOwnTablePicture(places, width, height, deepest, transparent, transColour, target);
+  TakeOwnTablePicture(colours, canvas, width, height, deepest, transparent, transColour, target);
 }
 
 // The deepest pixel format of the frames (of those not decoded yet, the one they will have).
@@ -424,17 +527,24 @@ TPixelFormat DeepestFormat(const TvlGIFImage& image, int count) {
   return deepest;
 }
 
+// The most a picture of the screen takes (8 bits a pixel).
+uint64_t PictureBytes(const TvlGIFImage& image) {
+  return uint64_t(RowStride(image.ScreenWidth(), pf8bit)) * uint64_t(image.ScreenHeight());
+}
+
+// A canvas larger than this is let go after a picture is taken from it, rather than kept with
+// the image for a later frame: reading frames one after the other composes them again then.
+constexpr uint64_t kKeptCanvasBytes = uint64_t(32) << 20;
+
 }  // namespace
 
 void TvlGIFImage::UnOptimise() {
   if (Count() < 2) return;
   const TPixelFormat deepest = DeepestFormat(*this, Count());
   const bool shareGlobal = FHasGCT && NoLCTs();
-  GIFComposer composer(*this);
-  const uint64_t pictureBytes = uint64_t(RowStride(composer.width(), pf8bit)) * uint64_t(composer.height());
-  enforce<EInvalidGraphic>(pictureBytes * uint64_t(Count()) <= MaxDecodedBytes(), msg::kImageTooLarge);
+  GIFComposer composer(*this, PictureBytes(*this) * uint64_t(Count()), true);
   for (int i = 0; i < Count(); ++i) {
-    composer.Compose(i);
+    composer.Show(i);
     TakePicture(*this, i, composer, deepest, shareGlobal, Frame(i));
   }
 }
@@ -457,18 +567,14 @@ void TGIFPictureReader::Begin() {
   deepest_ = DeepestFormat(image_, image_.Count());
   shareGlobal_ = image_.HasGCT() && image_.NoLCTs();
   composer_.reset();  // the old canvas goes before the new one is made
-  composer_ = std::make_unique<GIFComposer>(image_);
-  composed_ = -1;
+  composer_ = std::make_unique<GIFComposer>(image_, PictureBytes(image_));
 }
 
 std::unique_ptr<TGIFFrame> TGIFPictureReader::Picture(int index) {
   const TGIFFrame& source = image_.GIFImageList().GetImage(index);
-  if (!composer_ || index <= composed_) Begin();
+  if (!composer_) Begin();
   try {
-    while (composed_ < index) {
-      composer_->Compose(composed_ + 1);
-      ++composed_;
-    }
+    composer_->Show(index);
   } catch (...) {
     composer_.reset();  // a canvas composed part of the way shows nothing a viewer would
     throw;
@@ -483,6 +589,7 @@ std::unique_ptr<TGIFFrame> TGIFPictureReader::Picture(int index) {
   picture->CodeSize = source.CodeSize;
   picture->GIFColourDepth = source.GIFColourDepth;
   TakePicture(image_, index, *composer_, deepest_, shareGlobal_, *picture);
+  if (composer_->canvasBytes() > kKeptCanvasBytes) composer_.reset();
   return picture;
 }
 

@@ -1,8 +1,9 @@
 // TPSDImage, the Photoshop codec: reads the composite image of a PSD file (the merged image
 // after the layers, which are skipped) in bitmap, grayscale, duotone, indexed, RGB and CMYK mode
-// at 8 bits a channel (16 uncompressed, 1 in bitmap mode), raw or PackBits, with the IPTC, XMP
-// and resolution resources; writes one raw composite image without layers in bitmap, grayscale,
-// indexed or RGB mode with the same resources. All fields of the file are big-endian.
+// at 8 bits a channel (16 uncompressed, 1 in bitmap mode), raw or PackBits, with the IPTC, XMP,
+// EXIF, ICC profile and resolution resources; writes one raw composite image without layers in
+// bitmap, grayscale, indexed or RGB mode with the same resources. All fields of the file are
+// big-endian.
 //
 // Every claim of the header is checked before anything is sized: the sides against the format's
 // 30,000 and the caps of platform/core/limits.h, and the pixels against what the image data can
@@ -16,6 +17,8 @@
 
 #include "codecs/bitmap_graphic.h"
 #include "imageprocs/bmpimage.h"
+#include "metadata/exif.h"
+#include "metadata/icc_profile.h"
 #include "metadata/iptc/file_info.h"
 #include "metadata/xmp/xmp_record.h"
 #include "platform/core/streams.h"
@@ -41,8 +44,9 @@ inline constexpr uint32_t kMaxPSDSide = 30000;
 // What the caller sets on the image, kept by a read whole: a setting added here reaches every
 // read without another line.
 struct TPSDSettings {
-  bool XMPPriority = true;  // after a read, the XMP record's IPTC Core values go into FileInfo
-  bool KeepXMP = true;      // the writer writes the XMP record
+  bool XMPPriority = true;      // after a read, the XMP record's IPTC Core values go into FileInfo
+  bool KeepXMP = true;          // the writer writes the XMP record
+  bool KeepICCProfile = false;  // the ICC profile resource is read, and written, only then
 };
 
 class TPSDImage : public TBitmapGraphic<TBMPImage>, public TPSDSettings {
@@ -67,6 +71,11 @@ class TPSDImage : public TBitmapGraphic<TBMPImage>, public TPSDSettings {
 
   TFileInfo FileInfo;
   TXMP XMP;
+  // The EXIF block resource, read and written as the EXIF record (a read keeps ConvertUTF8).
+  TExif Exif;
+  // The profile resource (under KeepICCProfile); written only with a mode of its colour space:
+  // a grey profile with bitmap and grayscale, an RGB one with indexed and RGB.
+  TICCProfile ICCProfile;
   int32_t XDPI = 0;  // dots per inch, 0 when unknown
   int32_t YDPI = 0;
   bool WasCMYK = false;
@@ -89,9 +98,9 @@ class TPSDImage : public TBitmapGraphic<TBMPImage>, public TPSDSettings {
   // other, writing nothing.
   void SaveToStream(TStream& stream) const override;
 
-  // The header, the colour table and the IPTC and XMP resources alone, into records the caller
-  // has emptied; nothing after the image resources is read, and the bitmap, the resolution and
-  // WasCMYK are left alone.
+  // The header, the colour table and the IPTC, XMP, EXIF and ICC resources alone, into records
+  // the caller has emptied; nothing after the image resources is read, and the bitmap, the
+  // resolution and WasCMYK are left alone.
   void LoadMetaDataFromStream(TStream& stream);
   void LoadMetaDataFromBytes(std::span<const uint8_t> file);
   void LoadMetaDataFromFile(const WideString& fileName);

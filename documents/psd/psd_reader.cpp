@@ -7,6 +7,7 @@
 #include "documents/psd/psd_messages.h"
 #include "documents/psd/psd_resources.h"
 #include "metadata/iptc/app14_segment.h"
+#include "metadata/iptc/record_resources.h"
 #include "metadata/iptc/xmp_mirror.h"
 #include "platform/core/byte_reader.h"
 #include "platform/core/checked.h"
@@ -223,6 +224,10 @@ TPSDImage::Layout TPSDImage::ReadUpToResources(std::span<const uint8_t> file) {
   } catch (const Exception&) {
   }
   if (app14.HasFileInfoResources()) FileInfo.HasFileInfo = true;
+  // A PSD has no other place for its EXIF block and profile than these resources.
+  const TRecordResources found = FindRecordResources(app14);
+  if (found.exif) TakeExifResource(Exif, *found.exif);
+  if (found.icc && KeepICCProfile) TakeICCResource(ICCProfile, *found.icc);
   try {
     ReadXMPResources(layout.resources, XMP);
   } catch (const Exception&) {
@@ -235,10 +240,11 @@ void TPSDImage::LoadFromBytes(std::span<const uint8_t> file) {
   TPSDImage read;
   read.Settings() = Settings();
   // What a file may leave as it was: the colour table of a file that is not indexed. The records
-  // are emptied by the read itself.
+  // are emptied by the read itself (the EXIF record keeps its text switch).
   read.IndexedColors = IndexedColors;
   read.FileInfo = FileInfo;
   read.XMP = XMP;
+  read.Exif.ConvertUTF8 = Exif.ConvertUTF8;
   read.Decode(file);
   *this = std::move(read);
 }
@@ -247,6 +253,8 @@ void TPSDImage::Decode(std::span<const uint8_t> file) {
   ReadPSDHeader(file);
   FileInfo.Clear();
   XMP.Clear();
+  Exif.Clear();
+  ICCProfile.Clear();
   XDPI = YDPI = 0;
   const Layout layout = ReadUpToResources(file);
   ReadResolution(layout.resources, XDPI, YDPI);

@@ -3,7 +3,9 @@
 #include <vector>
 
 #include "metadata/iptc/resource_blocks.h"
+#include "metadata/jpeg/metadata_segments.h"
 #include "platform/core/byte_reader.h"
+#include "platform/core/exceptions.h"
 
 namespace vl {
 
@@ -54,6 +56,27 @@ void WriteXMPResource(TStream& out, const TXMP& xmp) {
   out.WriteU32BE(uint32_t(bytes.size()));
   out.WriteBytes(bytes);
   if (bytes.size() % 2 == 1) out.WriteByte(0);
+}
+
+void WriteExifResource(TStream& out, const TExif& exif, int32_t xdpi, int32_t ydpi) {
+  TExif written;
+  written.Assign(exif);
+  const bool resolution = xdpi >= 1 && xdpi <= 65535 && ydpi >= 1 && ydpi <= 65535;
+  jpeg::AlignExifResolution(written, uint16_t(resolution ? xdpi : 0), uint16_t(resolution ? ydpi : 0));
+  written.VerifyExifData();
+  TMemoryStream block;
+  try {
+    if (written.GetOutput(block, true) <= 0) return;
+  } catch (const Exception&) {
+    // A block the writer cannot build is left out, as a JPEG leaves its EXIF segment out; the
+    // rest of the file is written.
+    return;
+  }
+  WriteResourceBlock(out, kExifResource, u"", block.Span());
+}
+
+void WriteICCResource(TStream& out, const TICCProfile& profile) {
+  WriteResourceBlock(out, kICCResource, u"", profile.ICCStream.Span());
 }
 
 void WriteResolutionResource(TStream& out, int32_t xdpi, int32_t ydpi) {

@@ -103,6 +103,10 @@ void TPSDImage::SaveToStream(TStream& stream) const {
   // written from XDPI and YDPI below.
   constexpr uint16_t kWrittenApart[] = {kResolutionResource};
   FileInfo.PhotoshopResources(kWrittenApart).GetOutputPSD(blocks);
+  // A profile describes one colour space: the one of the samples written.
+  if (KeepICCProfile && ProfileFits(ICCProfile, mode == psdRGB || mode == psdIndexed ? 3 : 1))
+    WriteICCResource(blocks, ICCProfile);
+  if (Exif.HasEntries()) WriteExifResource(blocks, Exif, XDPI, YDPI);
   if (KeepXMP && XMP.HasPacketContent()) WriteXMPResource(blocks, XMP);
   const bool resolution = XDPI >= 1 && XDPI <= 65535 && YDPI >= 1 && YDPI <= 65535;
   head.WriteU32BE(uint32_t(blocks.Size()) + (resolution ? kResolutionBlockSize : 0));

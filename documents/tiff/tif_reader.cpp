@@ -9,6 +9,7 @@
 #include "documents/tiff/tiff_messages.h"
 #include "documents/tiff/tiff_structures.h"
 #include "metadata/iptc/app14_segment.h"
+#include "metadata/iptc/record_resources.h"
 #include "metadata/iptc/xmp_mirror.h"
 #include "metadata/tiff_ifd.h"
 #include "platform/core/byte_reader.h"
@@ -452,6 +453,7 @@ void TTIFImage::ReadMetadata(TBEMemoryStream& whole, bool bigEndian, uint64_t if
     resources.WriteU32BE(uint32_t(block.size()));
     resources.WriteBytes(block);
   }
+  TRecordResources found;
   if (HasPSFileInfo || HasFileInfo) {
     TApp14Segment segment;
     try {
@@ -464,7 +466,11 @@ void TTIFImage::ReadMetadata(TBEMemoryStream& whole, bool bigEndian, uint64_t if
     } catch (const Exception&) {
     }
     if (segment.HasFileInfoResources()) FileInfo.HasFileInfo = true;
+    found = FindRecordResources(segment);
   }
+  // The page's own directories and profile tag come first; the copies among the Photoshop
+  // resources fill in only what they left empty.
+  if (found.exif) TakeExifResource(Exif, *found.exif);
 
   if (HasXMPData) XMP.ReadXMPBytes(Block(file, t.xmpPos, t.xmpCount));
   // XMP values replace the IPTC values they mirror, only where the XMP has one: a packet with
@@ -476,6 +482,7 @@ void TTIFImage::ReadMetadata(TBEMemoryStream& whole, bool bigEndian, uint64_t if
     ICCProfile.ICCStream.Clear();
     ICCProfile.ICCStream.WriteBuffer(block.data(), int64_t(block.size()));
   }
+  if (found.icc && KeepICCProfile) TakeICCResource(ICCProfile, *found.icc);
 }
 
 }  // namespace vl

@@ -254,7 +254,8 @@ void TTIFImage::CollectRecordEntries(std::vector<TIFEntry>& entries) const {
     resources.GetOutputPSD(blocks);
     entries.push_back(Entry(kPhotoshop, kByte, blocks.Bytes(), true));
   }
-  if (ICCProfile.HasICCProfile() && KeepICCProfile)
+  // A profile describes one colour space: the one of the samples written (a palette's are RGB).
+  if (KeepICCProfile && ProfileFits(ICCProfile, Mode == pmRGB || Mode == pmPalette ? 3 : 1))
     entries.push_back(Entry(kICCProfile, kUndefined, ICCProfile.ICCStream.Bytes()));
 }
 

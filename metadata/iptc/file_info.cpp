@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "metadata/iptc/md5.h"
+#include "metadata/iptc/record_resources.h"
 #include "metadata/value_conversions.h"
 #include "platform/core/datetime.h"
 #include "platform/core/exceptions.h"
@@ -234,8 +235,9 @@ void TFileInfo::ReadFromAPP14(const TApp14Segment& app14) {
     const TBIMSegment& r = app14.GetBIMSegment(i);
     const uint16_t id = r.Id();
     if (!IsFileInfoResource(id)) {
-      // The XMP record holds the packet; every other resource is carried as it is.
-      if (id != kXMPResource) (fileInfoSeen ? ResourcesAfter : ResourcesBefore).push_back(r);
+      // The XMP, EXIF and ICC records hold the packet, the EXIF block and the profile; every
+      // other resource is carried as it is.
+      if (id != kXMPResource && !RestatesARecord(id)) (fileInfoSeen ? ResourcesAfter : ResourcesBefore).push_back(r);
       continue;
     }
     fileInfoSeen = true;
@@ -266,15 +268,66 @@ void TFileInfo::ReadFromAPP14(const TApp14Segment& app14) {
   }
 }
 
+void TFileInfo::NoteXMPValue(WideString TFileInfo::*field) {
+  auto& texts = FromXMP.texts;
+  std::erase_if(texts, [&](const auto& noted) { return noted.first == field; });
+  texts.emplace_back(field, this->*field);
+}
+
+void TFileInfo::NoteXMPValue(TStringList TFileInfo::*list) {
+  auto& lists = FromXMP.lists;
+  std::erase_if(lists, [&](const auto& noted) { return noted.first == list; });
+  lists.emplace_back(list, this->*list);
+}
+
+uint16_t TFileInfo::XMPValueLimit(uint8_t number) const {
+  for (const TextDataset& t : kTextDatasets)
+    if (t.number == number) {
+      for (const auto& [field, text] : FromXMP.texts)
+        if (field == t.field) return this->*field == text ? t.limit : 0;
+      return 0;
+    }
+  return 0;
+}
+
+uint16_t TFileInfo::XMPListLimit(TStringList TFileInfo::*list) const {
+  for (const auto& [noted, items] : FromXMP.lists)
+    if (noted == list) return this->*list == items ? IIMLimit(list) : 0;
+  return 0;
+}
+
+void TFileInfo::ClearRecord() {
+  std::vector<TBIMSegment> before = std::move(ResourcesBefore), after = std::move(ResourcesAfter);
+  Clear();
+  ResourcesBefore = std::move(before);
+  ResourcesAfter = std::move(after);
+}
+
+bool TFileInfo::HasPreviews() const {
+  const auto preview = [](const TBIMSegment& r) { return IsPreviewResource(r.Id()); };
+  return std::any_of(ResourcesBefore.begin(), ResourcesBefore.end(), preview) ||
+         std::any_of(ResourcesAfter.begin(), ResourcesAfter.end(), preview);
+}
+
+void TFileInfo::DropPreviews() {
+  const auto preview = [](const TBIMSegment& r) { return IsPreviewResource(r.Id()); };
+  std::erase_if(ResourcesBefore, preview);
+  std::erase_if(ResourcesAfter, preview);
+}
+
 TBIMSegment TFileInfo::IPTCResource() const {
   TBIMSegment iptc;
   iptc.SetId(kIPTCResource);
   iptc.IDString = u"Caption";
-  auto add = [&](uint8_t number, const WideString& text) {
+  // The datasets of values the XMP record gave their fields, with the IIM length each is cut to
+  // once the coding is known.
+  std::vector<std::pair<int, uint16_t>> cuts;
+  auto add = [&](uint8_t number, const WideString& text, uint16_t limit = 0) {
     if (text.empty()) return;
     TSegmentData& d = iptc.AddSegment();
     d.DataSetNumber = number;
     d.Text = text;
+    if (limit != 0) cuts.emplace_back(iptc.SegmentCount() - 1, limit);
   };
   // The envelope (and any record before the application record) comes first.
   for (const TSegmentData& d : OtherDatasets)
@@ -307,7 +360,7 @@ TBIMSegment TFileInfo::IPTCResource() const {
         return;
       }
     }
-    add(number, text);
+    add(number, text, XMPValueLimit(number));
   };
   for (const TextDataset& t : kTextDatasets) {
     if (!t.written) continue;
@@ -316,8 +369,9 @@ TBIMSegment TFileInfo::IPTCResource() const {
     addField(t.number);
   }
   for (const DateDataset& t : kDateDatasets) addField(t.number);
-  for (const WideString& k : Keywords) add(kKeywords, k);
-  for (const WideString& c : SupplementalCategories) add(kSupplementalCategory, c);
+  for (const WideString& k : Keywords) add(kKeywords, k, XMPListLimit(&TFileInfo::Keywords));
+  for (const WideString& c : SupplementalCategories)
+    add(kSupplementalCategory, c, XMPListLimit(&TFileInfo::SupplementalCategories));
   addField(kUrgency);
   for (auto d = OtherDatasets.begin(); d != OtherDatasets.end(); ++d)
     if (d->Record >= kApplicationRecord && d != version) iptc.AddSegment() = *d;
@@ -329,6 +383,11 @@ TBIMSegment TFileInfo::IPTCResource() const {
     iptc.CodedCharacterSet = kUTF8CharacterSet;
   else
     iptc.CodedCharacterSet = CodedCharacterSet;
+  // The limits count the bytes as written, which the coding of the whole values decides.
+  for (const auto& [index, limit] : cuts) {
+    TSegmentData& d = iptc.GetItem(index);
+    d.Text = CutToIIMLimit(d.Text, limit, iptc.IsUTF8());
+  }
   return iptc;
 }
 

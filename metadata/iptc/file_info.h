@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <span>
+#include <utility>
 #include <vector>
 
 #include "metadata/iptc/app14_segment.h"
@@ -20,6 +21,9 @@ class TFileInfo {
  public:
   // Makes the record equal to a new one.
   void Clear() { *this = TFileInfo(); }
+  // Empties the IPTC record alone: the Photoshop resources carried beside it stay (they belong to
+  // the image, not to its IPTC datasets); the digest of the IPTC data goes with that data.
+  void ClearRecord();
   // Copies every field and both lists.
   void Assign(const TFileInfo& source) {
     if (this != &source) *this = source;
@@ -28,7 +32,8 @@ class TFileInfo {
   // Fills fields from the IPTC resources and keeps what the fields do not hold (other datasets,
   // other resources) to be written back; does not clear the record or set HasFileInfo (both are
   // the caller's, see TApp14Segment::HasFileInfoResources). A first IPTC-NAA resource without
-  // datasets ends the reading of fields.
+  // datasets ends the reading of fields. The XMP packet, the EXIF block and the ICC profile are
+  // not kept: their records hold them (see record_resources.h).
   void ReadFromAPP14(const TApp14Segment& app14);
   // A new resource list ("Photoshop 3.0") built from the fields: IPTC-NAA "Caption" always, then
   // "Image URL" when ImageURL is set and "Copyright Flag" when CopyrightFlag is true, with the
@@ -51,6 +56,12 @@ class TFileInfo {
   // per character: when the file read coded them so, or a text holds a character beyond Latin-1.
   bool WritesUTF8() const { return IPTCResource().IsUTF8(); }
 
+  // Notes that the field (or list) now holds a value the XMP record gave it: XMP sets no length
+  // where IIM does, so the record keeps the whole value for the scripts, and a write cuts its
+  // dataset (each item's, for a list) to the IIM length while the field still holds that value.
+  void NoteXMPValue(WideString TFileInfo::*field);
+  void NoteXMPValue(TStringList TFileInfo::*list);
+
   // The FFO stream. Loading replaces the record only when the whole stream reads; a stream of
   // fewer than 9 bytes or one that ends inside the URL or a dataset fails with EvlJPEGError
   // "Invalid File Info." and leaves the record as it was.
@@ -69,6 +80,11 @@ class TFileInfo {
   // CustomField1 .. CustomField20 by their number (1-based); EListError outside 1..20.
   WideString& CustomField(int n);
   const WideString& CustomField(int n) const { return const_cast<TFileInfo*>(this)->CustomField(n); }
+
+  // The thumbnails among the carried resources: pictures of the pixels of the file read, which a
+  // writer may give again only while the image is that file's, pixel for pixel.
+  bool HasPreviews() const;
+  void DropPreviews();
 
   bool operator==(const TFileInfo&) const = default;
 
@@ -133,11 +149,22 @@ class TFileInfo {
     bool operator==(const ReadDatasets&) const { return true; }
   };
   ReadDatasets FieldDatasets;
+  // The values NoteXMPValue noted, by field. Records compare by their values alone.
+  struct XMPValues {
+    std::vector<std::pair<WideString TFileInfo::*, WideString>> texts;
+    std::vector<std::pair<TStringList TFileInfo::*, TStringList>> lists;
+    bool operator==(const XMPValues&) const { return true; }
+  };
+  XMPValues FromXMP;
   WideString CodedCharacterSet;
   std::vector<TBIMSegment> ResourcesBefore;
   std::vector<TBIMSegment> ResourcesAfter;
 
  private:
+  // The IIM length the dataset of a text field, or each item of a list, is written cut to: that
+  // of its dataset while the field holds the value NoteXMPValue noted, else 0 (written whole).
+  uint16_t XMPValueLimit(uint8_t number) const;
+  uint16_t XMPListLimit(TStringList TFileInfo::*list) const;
   TApp14Segment BuildResources(bool withFields, std::span<const uint16_t> writtenApart, uint32_t iptcAlignment) const;
 };
 

@@ -64,4 +64,11 @@ void WriteResourceHead(TStream& out, uint16_t id, std::u16string_view name) {
   if (nameLength % 2 == 0) out.WriteByte(0);
 }
 
+void WriteResourceBlock(TStream& out, uint16_t id, std::u16string_view name, std::span<const uint8_t> data) {
+  WriteResourceHead(out, id, name);
+  out.WriteU32BE(uint32_t(data.size()));
+  out.WriteBytes(data);
+  if (data.size() % 2 == 1) out.WriteByte(0);
+}
+
 }  // namespace vl

@@ -1,6 +1,6 @@
-// Photoshop image resource blocks, the container of the IPTC datasets, the XMP packet and the
-// resolution in a JPEG APP13 segment, a PSD file's image resources and a TIFF file's Photoshop
-// tag. A block is the four bytes "8BIM", a 16-bit id, a name (a length byte and the characters,
+// Photoshop image resource blocks, the container of the IPTC datasets, the XMP packet, the
+// resolution, the EXIF block, the ICC profile and the thumbnail in a JPEG APP13 segment, a PSD
+// file's image resources and a TIFF file's Photoshop tag. A block is the four bytes "8BIM", a 16-bit id, a name (a length byte and the characters,
 // padded to an even total), a 32-bit size and the data, padded to an even size. Every reader walks
 // the blocks with TResourceBlocks, every writer opens a block with WriteResourceHead.
 #pragma once
@@ -16,8 +16,12 @@ namespace vl {
 // Resource ids.
 inline constexpr uint16_t kResolutionResource = 0x03ED;    // ResolutionInfo
 inline constexpr uint16_t kIPTCResource = 0x0404;          // IPTC-NAA
+inline constexpr uint16_t kOldThumbnailResource = 0x0409;  // the thumbnail of Photoshop 4 (rows in BGR order)
 inline constexpr uint16_t kCopyrightFlagResource = 0x040A;
 inline constexpr uint16_t kURLResource = 0x040B;
+inline constexpr uint16_t kThumbnailResource = 0x040C;
+inline constexpr uint16_t kICCResource = 0x040F;
+inline constexpr uint16_t kExifResource = 0x0422;  // an EXIF block: a TIFF header and its directories
 inline constexpr uint16_t kXMPResource = 0x0424;
 inline constexpr uint16_t kIPTCDigestResource = 0x0425;
 
@@ -62,5 +66,7 @@ inline constexpr size_t kMaxResourceNameLength = 255;
 // kMaxResourceNameLength characters, each written as its low 8 bits, and padded). The size, the
 // data and its pad byte are the caller's to write.
 void WriteResourceHead(TStream& out, uint16_t id, std::u16string_view name);
+// A whole block: the head, the size, the data and its pad byte.
+void WriteResourceBlock(TStream& out, uint16_t id, std::u16string_view name, std::span<const uint8_t> data);
 
 }  // namespace vl

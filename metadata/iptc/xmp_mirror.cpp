@@ -90,19 +90,13 @@ void CopyXMPValuesToFileInfo(const TXMP& xmp, TFileInfo& fileInfo) {
   // IIM's urgency is one digit.
   if (xmp.IPTCUrgency != 0 && xmp.IPTCUrgency <= 9) fileInfo.Urgency = xmp.IPTCUrgency;
 
-  // XMP sets no length where IIM does: a copy cut to the dataset's limit keeps the IPTC block
-  // valid, and the whole value stays in the XMP packet. A value the IPTC block already held as it
-  // is stays as the file had it. The limits count the bytes as the record writes them, which is
-  // known once every value is in.
-  const bool utf8 = fileInfo.WritesUTF8();
+  // XMP sets no length where IIM does: the field keeps the whole value, which its dataset is cut
+  // to the IIM length when written. A value the IPTC block already held as it is stays as the
+  // file had it.
   for (const MirroredText& p : kMirroredTexts)
-    if (fileInfo.*p.iptc != before.*p.iptc)
-      fileInfo.*p.iptc = CutToIIMLimit(fileInfo.*p.iptc, IIMLimit(p.iptc), utf8);
+    if (fileInfo.*p.iptc != before.*p.iptc) fileInfo.NoteXMPValue(p.iptc);
   for (const MirroredList& p : kMirroredLists)
-    if (!(fileInfo.*p.iptc == before.*p.iptc)) {
-      TStringList& list = fileInfo.*p.iptc;
-      for (int i = 0; i < list.Count(); ++i) list.Put(i, CutToIIMLimit(list[i], IIMLimit(p.iptc), utf8));
-    }
+    if (!(fileInfo.*p.iptc == before.*p.iptc)) fileInfo.NoteXMPValue(p.iptc);
 }
 
 void CopyFileInfoValuesToXMP(const TFileInfo& fileInfo, TXMP& xmp) {

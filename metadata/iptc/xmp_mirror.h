@@ -21,8 +21,9 @@ void StoreIPTCDate(TFileInfo& fileInfo, TXMP& xmp, TDateTime TFileInfo::*field, 
 
 // Each non-empty mirrored XMP text and list over the IPTC field it mirrors (the country name
 // included), and the date created and the urgency when set: a value the source lacks never
-// wipes the target's. The IPTC copies are cut to what their datasets may hold (a text to its
-// dataset's IIM length, an urgency above 9 not copied); the XMP record keeps the whole value.
+// wipes the target's. The IPTC fields take the whole values (their datasets are cut to the IIM
+// lengths only as they are written); an urgency above 9, which no IIM dataset holds, is not
+// copied.
 void CopyXMPValuesToFileInfo(const TXMP& xmp, TFileInfo& fileInfo);
 // Each non-empty mirrored IPTC text and list over its XMP property (not the country name), and
 // the date created and the urgency when set. The marked state is left to the caller.

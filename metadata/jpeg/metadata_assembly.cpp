@@ -1,6 +1,8 @@
 #include "metadata/jpeg/metadata_assembly.h"
 
 #include <cstddef>
+#include <optional>
+#include <vector>
 
 namespace vl::jpeg {
 namespace {
@@ -10,10 +12,11 @@ void Failed(const WrittenRecords& records, Record record) {
 }
 
 // The segments of one record, appended to `out`.
-void Make(Record record, Bytes& out, WrittenRecords& r, bool writeICC, ICCChunking chunking) {
+void Make(Record record, Bytes& out, WrittenRecords& r, bool writeICC, ICCChunking chunking,
+          const std::vector<TBIMSegment>* previews) {
   switch (record) {
     case Record::IPTC:
-      AppendIPTCSegments(out, r.fileInfo, r.xdpi, r.ydpi);
+      AppendIPTCSegments(out, r.fileInfo, r.xdpi, r.ydpi, previews);
       break;
     case Record::ICC:
       if (writeICC) AppendICCChunks(out, *r.profile, chunking);
@@ -41,8 +44,15 @@ MetadataRewrite AssembleMetadata(std::span<const uint8_t> source, WrittenRecords
   result.plan = PlanMetadataRewrite(source, writeICC, records.carried != nullptr);
   if (result.plan.failure != RewritePlan::Failure::None) return result;
 
+  // A rewrite leaves the file its own pictures of its pixels, which it does not change, and never
+  // gives it those of the records, which show whatever file they were read from. (A save writes
+  // the records' with the carried segments: whoever hands them over has checked that they still
+  // show the image.)
+  std::optional<std::vector<TBIMSegment>> sourcePreviews;
+  if (!records.carried) sourcePreviews = PhotoshopPreviews(source);
   std::array<Bytes, 4> made;
-  for (size_t i = 0; i < made.size(); ++i) Make(layout.made[i], made[i], records, writeICC, layout.chunking);
+  for (size_t i = 0; i < made.size(); ++i)
+    Make(layout.made[i], made[i], records, writeICC, layout.chunking, sourcePreviews ? &*sourcePreviews : nullptr);
   Bytes added;
   size_t total = records.carried ? records.carried->size() : 0;
   for (const Bytes& segments : made) total += segments.size();

@@ -48,8 +48,9 @@ struct WrittenRecords {
   // The profile, when it is to be written (KeepICCProfile): its chunks then take the place of the
   // source's, if it can be written and fits the image. None: the source's chunks stay.
   const TICCProfile* profile = nullptr;
-  // A save: these segments follow the records' in place of the source's own. None: the source's
-  // stay where they stand.
+  // A save: these segments follow the records' in place of the source's own, and the record's
+  // thumbnail resources are written. None, a rewrite: the source's stay where they stand, and so
+  // do its thumbnail resources, in place of the record's.
   const CarriedSegments* carried = nullptr;
   // The density a carried ResolutionInfo resource is made to say (0: left as it is).
   uint16_t xdpi = 0, ydpi = 0;

@@ -6,6 +6,7 @@
 
 #include "metadata/be_memory_stream.h"
 #include "metadata/iptc/app14_segment.h"
+#include "metadata/iptc/record_resources.h"
 #include "metadata/value_conversions.h"
 #include "metadata/xmp/xmp_packet.h"
 #include "platform/core/exceptions.h"
@@ -57,13 +58,79 @@ void AppendSegment(Bytes& out, uint8_t marker, std::span<const uint8_t> head, st
   Append(out, payload);
 }
 
-void AppendIPTCSegments(Bytes& out, const TFileInfo& fileInfo, uint16_t xdpi, uint16_t ydpi) {
+namespace {
+
+// The resources with the thumbnails given in place of their own: where the first of these stood
+// (a record read from the file the thumbnails come from keeps its order), else at the end.
+TApp14Segment WithPreviews(const TApp14Segment& resources, const std::vector<TBIMSegment>& previews) {
+  TApp14Segment out;
+  out.IDString = resources.IDString;
+  bool placed = false;
+  for (int i = 0; i < resources.BIMCount(); ++i) {
+    const TBIMSegment& r = resources.GetBIMSegment(i);
+    if (!IsPreviewResource(r.Id())) {
+      out.AddBIMSegment() = r;
+    } else if (!placed) {
+      for (const TBIMSegment& preview : previews) out.AddBIMSegment() = preview;
+      placed = true;
+    }
+  }
+  if (!placed)
+    for (const TBIMSegment& preview : previews) out.AddBIMSegment() = preview;
+  return out;
+}
+
+}  // namespace
+
+void AppendIPTCSegments(Bytes& out, const TFileInfo& fileInfo, uint16_t xdpi, uint16_t ydpi,
+                        const std::vector<TBIMSegment>* previews) {
   TApp14Segment resources = fileInfo.PhotoshopResources();
+  if (previews) resources = WithPreviews(resources, *previews);
   if (resources.BIMCount() == 0) return;
   resources.MatchResolution(xdpi, ydpi);
   TMemoryStream app13;
   resources.GetOutput(app13);
   Append(out, app13.Span());
+}
+
+namespace {
+
+// The identification that opens an APP13 segment of Photoshop resources, with its zero byte.
+constexpr std::string_view kPhotoshopId{"Photoshop 3.0\0", 14};
+
+}  // namespace
+
+bool TPhotoshopSegments::Join(std::span<const uint8_t> payload) {
+  if (payload.size() < kPhotoshopId.size() || std::memcmp(payload.data(), kPhotoshopId.data(), kPhotoshopId.size()) != 0)
+    return false;
+  // A segment that goes on with the resources of the one before drops its identification.
+  joined_.insert(joined_.end(), payload.begin() + ptrdiff_t(joined_.empty() ? 0 : kPhotoshopId.size()), payload.end());
+  return true;
+}
+
+std::vector<TBIMSegment> PhotoshopPreviews(std::span<const uint8_t> data) {
+  std::vector<TBIMSegment> previews;
+  TPhotoshopSegments joined;
+  const auto read = [&] {
+    if (joined.Empty()) return;
+    TApp14Segment resources;
+    try {
+      resources.ReadSegment(joined.Take());
+    } catch (const Exception&) {
+      // The resources read before the damage are still looked at.
+    }
+    for (int i = 0; i < resources.BIMCount(); ++i)
+      if (IsPreviewResource(resources.GetBIMSegment(i).Id())) previews.push_back(resources.GetBIMSegment(i));
+  };
+  size_t pos = 0;
+  Segment s;
+  while (NextSegment(data, pos, s) == Step::Segment && s.marker != kSOS) {
+    pos = s.end;
+    if (s.marker == kAPP13 && joined.Join(s.Payload(data))) continue;
+    read();
+  }
+  read();
+  return previews;
 }
 
 bool AppendXMPSegment(Bytes& out, const TXMP& xmp) {
@@ -97,14 +164,6 @@ ExifOutcome AppendExifSegment(Bytes& out, TExif& exif, TEXIFThumbnail& thumbnail
 
 bool IsICCChunk(std::span<const uint8_t> payload) {
   return payload.size() >= 14 && std::memcmp(payload.data(), "ICC_PROFILE\0", 12) == 0;
-}
-
-bool ProfileFits(const TICCProfile& profile, int components) {
-  const std::span<const uint8_t> p = profile.ICCStream.Span();
-  if (p.size() < 20) return false;
-  const std::string_view space(reinterpret_cast<const char*>(p.data() + 16), 4);
-  return (space == "GRAY" && components == 1) || (space == "RGB " && components == 3) ||
-         (space == "CMYK" && components == 4);
 }
 
 int FrameComponents(std::span<const uint8_t> data) {
@@ -286,6 +345,32 @@ bool IsCarriedSegment(uint8_t marker, std::span<const uint8_t> payload) {
     default:
       return true;
   }
+}
+
+bool IsPreviewSegment(uint8_t marker, std::span<const uint8_t> payload) {
+  return marker == kAPP2 && StartsWith(payload, {"FPXR\0", 5});
+}
+
+bool HasPreviewSegments(const CarriedSegments& carried) {
+  size_t pos = 0;
+  Segment s;
+  while (NextSegment(carried, pos, s) == Step::Segment) {
+    if (IsPreviewSegment(s.marker, s.Payload(carried))) return true;
+    pos = s.end;
+  }
+  return false;
+}
+
+void DropPreviewSegments(CarriedSegments& carried) {
+  CarriedSegments kept;
+  size_t pos = 0;
+  Segment s;
+  while (NextSegment(carried, pos, s) == Step::Segment) {
+    if (!IsPreviewSegment(s.marker, s.Payload(carried)))
+      kept.insert(kept.end(), carried.begin() + ptrdiff_t(s.markerPos), carried.begin() + ptrdiff_t(s.end));
+    pos = s.end;
+  }
+  carried = std::move(kept);
 }
 
 RewritePlan PlanMetadataRewrite(std::span<const uint8_t> source, bool dropICCChunks, bool dropCarried) {

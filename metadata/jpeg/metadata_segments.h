@@ -38,8 +38,30 @@ void AppendSegment(Bytes& out, uint8_t marker, std::span<const uint8_t> head, st
 // The Photoshop resources of the IPTC record as APP13 segments (several when they do not fit
 // one): the IPTC datasets when HasFileInfo, and the other resources the file read held; nothing
 // when there are none. A carried ResolutionInfo is made to say the density written (0: the
-// file's density is not changed).
-void AppendIPTCSegments(Bytes& out, const TFileInfo& fileInfo, uint16_t xdpi = 0, uint16_t ydpi = 0);
+// file's density is not changed). With `previews`, these take the place of the record's
+// thumbnails: where the first of them stood, else after the other resources.
+void AppendIPTCSegments(Bytes& out, const TFileInfo& fileInfo, uint16_t xdpi = 0, uint16_t ydpi = 0,
+                        const std::vector<TBIMSegment>* previews = nullptr);
+
+// Photoshop resources too long for one segment come in consecutive APP13 segments, each opening
+// with the identification "Photoshop 3.0" and its zero byte; their payloads are joined into one
+// before they are read.
+class TPhotoshopSegments {
+ public:
+  // Joins an APP13 payload that opens with the identification; false, and nothing joined, for
+  // any other.
+  bool Join(std::span<const uint8_t> payload);
+  bool Empty() const { return joined_.empty(); }
+  // The payload joined so far (the identification, then the resources), left empty for the next.
+  std::vector<uint8_t> Take() { return std::move(joined_); }
+
+ private:
+  std::vector<uint8_t> joined_;
+};
+
+// The thumbnails among the Photoshop resources of the segments before the first scan: the
+// pictures a JPEG holds of its own pixels, which a metadata rewrite leaves to it.
+std::vector<TBIMSegment> PhotoshopPreviews(std::span<const uint8_t> data);
 
 // The XMP packet as an APP1 segment, followed by the segments of the extended XMP read with it
 // while the record holds what they hold unchanged; false, and nothing appended, for a packet too
@@ -63,9 +85,6 @@ ExifOutcome AppendExifSegment(Bytes& out, TExif& exif, TEXIFThumbnail& thumbnail
 
 // "ICC_PROFILE" and its zero byte, sequence number and count, at least.
 bool IsICCChunk(std::span<const uint8_t> payload);
-// A profile describes the colours of one colour space (its header's data colour space): it goes
-// only with an image of that many components (1 grey, 3 RGB, 4 CMYK).
-bool ProfileFits(const TICCProfile& profile, int components);
 // The components the frame header names; 0 without a frame before the first scan.
 int FrameComponents(std::span<const uint8_t> data);
 // How a profile is cut into APP2 chunks of at most 65,519 bytes, numbered 1 to N of N.
@@ -117,6 +136,11 @@ bool IsRecordSegment(uint8_t marker, std::span<const uint8_t> payload);
 // setting of the coding).
 using CarriedSegments = Bytes;
 bool IsCarriedSegment(uint8_t marker, std::span<const uint8_t> payload);
+// The carried segments that hold a picture of the pixels: FlashPix (APP2 "FPXR"), whose streams
+// hold a camera's screen-sized preview. They are one set, kept or dropped together.
+bool IsPreviewSegment(uint8_t marker, std::span<const uint8_t> payload);
+bool HasPreviewSegments(const CarriedSegments& carried);
+void DropPreviewSegments(CarriedSegments& carried);
 
 // The segments of a JPEG that a metadata rewrite keeps: everything before the first scan but its
 // record segments (its ICC chunks too when new ones take their place, and the carried segments

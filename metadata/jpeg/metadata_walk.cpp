@@ -8,6 +8,7 @@
 
 #include "metadata/be_memory_stream.h"
 #include "metadata/iptc/app14_segment.h"
+#include "metadata/iptc/record_resources.h"
 #include "metadata/jpeg/metadata_segments.h"
 #include "metadata/xmp/xmp_packet.h"
 #include "platform/core/byte_reader.h"
@@ -28,10 +29,6 @@ constexpr std::array<uint8_t, 64> kChrominance = {
     17, 18, 18, 24, 21, 24, 47, 26, 26, 47, 99, 66, 56, 66, 99, 99, 99, 99, 99, 99, 99, 99,
     99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99,
     99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99};
-
-// The identification that opens an APP13 segment of Photoshop resources, with its zero byte.
-constexpr char kPhotoshopId[] = "Photoshop 3.0";
-constexpr size_t kPhotoshopIdSize = sizeof kPhotoshopId;
 
 uint16_t ClampDensity(double value) { return uint16_t(std::clamp<int64_t>(Round(value), 0, 65535)); }
 
@@ -61,19 +58,16 @@ class Walk {
   double sumOfSquares_ = 0;
   bool allOnes_ = true;
   std::vector<Segment> extendedXMP_;  // the segments of extended XMP, in file order
+  TRecordResources resources_;  // the EXIF block and the profile of the Photoshop resources
 };
 
 WalkResult Walk::Run(std::span<const uint8_t> data) {
   size_t pos = 0;
   Segment s;
   bool scanReached = false;
-  // Photoshop resources too long for one segment come in consecutive APP13 segments, each opening
-  // with the identification; they are joined into one block before it is parsed.
-  std::vector<uint8_t> resources;
+  TPhotoshopSegments resources;
   const auto flushResources = [&] {
-    if (resources.empty()) return;
-    ReadApp13(resources);
-    resources.clear();
+    if (!resources.Empty()) ReadApp13(resources.Take());
   };
   // The walk ends at the first scan, at the end of the data, and at a segment whose length does
   // not fit the data (nothing after it can be trusted to be a marker).
@@ -82,12 +76,7 @@ WalkResult Walk::Run(std::span<const uint8_t> data) {
     const auto payload = s.Payload(data);
     if (r_.carried && IsCarriedSegment(s.marker, payload))
       r_.carried->insert(r_.carried->end(), data.begin() + ptrdiff_t(s.markerPos), data.begin() + ptrdiff_t(s.end));
-    const bool photoshop = s.marker == kAPP13 && payload.size() >= kPhotoshopIdSize &&
-                           std::memcmp(payload.data(), kPhotoshopId, kPhotoshopIdSize) == 0;
-    if (photoshop) {
-      resources.insert(resources.end(), payload.begin() + (resources.empty() ? 0 : kPhotoshopIdSize), payload.end());
-      continue;
-    }
+    if (s.marker == kAPP13 && resources.Join(payload)) continue;
     flushResources();
     switch (s.marker) {
       case kAPP0:
@@ -125,6 +114,10 @@ WalkResult Walk::Run(std::span<const uint8_t> data) {
   }
   flushResources();
   KeepExtendedXMP(data);
+  // The APP1 and APP2 segments are the file's own EXIF and profile; the Photoshop resources'
+  // copies fill in only what they left empty.
+  if (resources_.exif) TakeExifResource(r_.exif, *resources_.exif);
+  if (resources_.icc && r_.keepICCProfile) TakeICCResource(r_.iccProfile, *resources_.icc);
   // The EXIF resolution fills what the JFIF header left 0 once every segment is read, so the
   // result does not depend on which of the two comes first (phones write EXIF before JFIF).
   if (sawExif_) DensityFromExif();
@@ -191,6 +184,9 @@ void Walk::ReadApp13(std::span<const uint8_t> payload) {
   } catch (const Exception&) {
   }
   if (segment.HasFileInfoResources()) r_.fileInfo.HasFileInfo = true;
+  TRecordResources found = FindRecordResources(segment);
+  if (!resources_.exif) resources_.exif = std::move(found.exif);
+  if (!resources_.icc) resources_.icc = std::move(found.icc);
 }
 
 void Walk::KeepExtendedXMP(std::span<const uint8_t> data) {

@@ -1,8 +1,9 @@
 // The walk over a JPEG's segments that fills the metadata records, shared by the JPEG classes of
 // both libraries: IPTC from APP13 (consecutive Photoshop segments joined), EXIF with its
 // thumbnail from APP1 (its resolution filling a density still 0) or else XMP, the ICC profile from
-// the APP2 chunks, RMETA from APP5, and the quality estimate from the DQT tables. Metadata that
-// does not parse is skipped: the walk never raises.
+// the APP2 chunks, RMETA from APP5, and the quality estimate from the DQT tables. An EXIF block or
+// a profile among the Photoshop resources fills what the APP1 and APP2 segments left empty (see
+// record_resources.h). Metadata that does not parse is skipped: the walk never raises.
 #pragma once
 
 #include <cstdint>

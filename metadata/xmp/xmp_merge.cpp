@@ -81,7 +81,7 @@ class PacketEditor {
     if (rootBegin_ == kNowhere) return false;
     rootEnd_ = XmlElementEnd(text_, rootBegin_);
     if (rootEnd_ == kNowhere) return false;
-    Visit(root);
+    Visit(root, true);
     return !failed_ && insertAt_ != kNowhere;
   }
 
@@ -122,20 +122,20 @@ class PacketEditor {
   }
 
  private:
-  // Finds the XMP meta elements, as the reader does.
-  void Visit(const XmlElement& e) {
+  // Finds the XMP meta elements (or an outermost rdf:RDF), as the reader does.
+  void Visit(const XmlElement& e, bool outermost = false) {
     Scope::Guard g(scope_, e);
     std::string_view local;
-    if (scope_.Resolve(e.Name(), local) == Ns::Meta && (local == "xmpmeta" || local == "xapmeta")) {
-      Meta(e);
-      return;
-    }
+    const PacketRoot root = PacketRootOf(scope_.Resolve(e.Name(), local), local, outermost);
+    if (root == PacketRoot::Meta) return Meta(e);
+    if (root == PacketRoot::Rdf) return Rdf(e, insertAt_ == kNowhere);
     e.ForEachChildElement([&](const XmlElement& c) { Visit(c); });
   }
 
   // rdf:RDF inside the meta element, or descriptions straight inside it. New descriptions go at
-  // the start of the first meta element's first rdf:RDF; into the meta element itself, in an
-  // rdf:RDF of their own, when it has none (readers take no description outside one).
+  // the start of the first meta element's first rdf:RDF (or of an rdf:RDF that stands alone);
+  // into the meta element itself, in an rdf:RDF of their own, when it has none (readers take no
+  // description outside one).
   void Meta(const XmlElement& meta) {
     const bool first = insertAt_ == kNowhere;
     if (first) NoteInsertion(meta);
@@ -145,14 +145,20 @@ class PacketEditor {
       std::string_view local;
       if (scope_.Resolve(c.Name(), local) != Ns::Rdf) return;
       if (local == "RDF") {
-        if (first && !rdfSeen) NoteInsertion(c);
+        Rdf(c, first && !rdfSeen);
         rdfSeen = true;
-        c.ForEachChildElement([&](const XmlElement& d) { Description(d); });
       } else if (local == "Description") {
         Description(c);
       }
     });
     if (first && !rdfSeen) newRdf_ = true;
+  }
+
+  // The descriptions of an rdf:RDF, whose declarations are in scope; new ones go first in it when
+  // it is where they go.
+  void Rdf(const XmlElement& rdf, bool insertHere) {
+    if (insertHere) NoteInsertion(rdf);
+    rdf.ForEachChildElement([&](const XmlElement& d) { Description(d); });
   }
 
   void NoteInsertion(const XmlElement& container) {

@@ -38,14 +38,17 @@ class Reader {
  public:
   explicit Reader(Node& out) : out_(out) {}
 
-  // Finds the XMP meta elements and reads the descriptions inside them.
-  void Visit(const XmlElement& e) {
+  // Finds the XMP meta elements (or an outermost rdf:RDF) and reads the descriptions inside.
+  void Visit(const XmlElement& e, bool outermost = false) {
     Scope::Guard g(scope_, e);
     std::string_view local;
-    const Ns ns = ElementName(e, local);
-    if (ns == Ns::Meta && (local == "xmpmeta" || local == "xapmeta")) {
+    const PacketRoot root = PacketRootOf(ElementName(e, local), local, outermost);
+    if (root != PacketRoot::None) {
       found_ = true;
-      Meta(e);
+      if (root == PacketRoot::Meta)
+        Meta(e);
+      else
+        Rdf(e);
       return;
     }
     e.ForEachChildElement([&](const XmlElement& c) { Visit(c); });
@@ -71,11 +74,16 @@ class Reader {
       if (ChildName(c, local) != Ns::Rdf) return;
       if (local == "RDF") {
         Scope::Guard g(scope_, c);
-        c.ForEachChildElement([&](const XmlElement& d) { Description(d, out_); });
+        Rdf(c);
       } else if (local == "Description") {
         Description(c, out_);
       }
     });
+  }
+
+  // The descriptions of an rdf:RDF, whose declarations are in scope.
+  void Rdf(const XmlElement& rdf) {
+    rdf.ForEachChildElement([&](const XmlElement& d) { Description(d, out_); });
   }
 
   // The properties of a node element (a description), or of a property element that holds a
@@ -184,7 +192,7 @@ bool ParsePacket(std::span<const uint8_t> bytes, Node& properties, std::vector<u
   XmlReadDocument doc;
   if (!doc.Parse(bytes)) return false;
   Reader reader(properties);
-  reader.Visit(doc.DocumentElement());
+  reader.Visit(doc.DocumentElement(), true);
   if (!reader.Found()) return false;
   if (utf8) *utf8 = doc.WasUtf8() ? std::vector<uint8_t>(bytes.begin(), bytes.end()) : doc.SaveUtf8();
   return true;

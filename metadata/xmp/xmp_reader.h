@@ -46,9 +46,10 @@ struct Field {
 };
 
 // The properties of every description of the packet, in document order, as the fields of one
-// structure. False when the bytes are no well-formed XML or hold no XMP meta element with its
-// namespace; the descriptions are then not read. utf8, when given, receives the packet's text in
-// UTF-8 (the bytes themselves when they are UTF-8 already).
+// structure. False when the bytes are no well-formed XML or hold neither an XMP meta element with
+// its namespace nor an rdf:RDF as their outermost element; the descriptions are then not read.
+// utf8, when given, receives the packet's text in UTF-8 (the bytes themselves when they are UTF-8
+// already).
 bool ParsePacket(std::span<const uint8_t> bytes, Node& properties, std::vector<uint8_t>* utf8 = nullptr);
 
 }  // namespace vl::xmp

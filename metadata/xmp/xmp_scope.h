@@ -28,6 +28,16 @@ inline bool IsRdfContainer(Ns ns, std::string_view local) {
   return ns == Ns::Rdf && (local == "Bag" || local == "Seq" || local == "Alt");
 }
 
+// Where a packet's descriptions stand: in the XMP meta element (x:xmpmeta, or the older
+// x:xapmeta) wherever the walk meets it, or in an rdf:RDF that is the packet's outermost element,
+// as XMP lets it stand without the meta element.
+enum class PacketRoot : uint8_t { None, Meta, Rdf };
+inline PacketRoot PacketRootOf(Ns ns, std::string_view local, bool outermost) {
+  if (ns == Ns::Meta && (local == "xmpmeta" || local == "xapmeta")) return PacketRoot::Meta;
+  if (outermost && ns == Ns::Rdf && local == "RDF") return PacketRoot::Rdf;
+  return PacketRoot::None;
+}
+
 // The namespace declarations in scope while the tree is walked: each prefix maps to the stack of
 // its bindings, innermost last, so a lookup costs the same however many declarations there are.
 class Scope {

@@ -1,7 +1,9 @@
 #include "platform/com/activation.h"
 
 #include <dlfcn.h>
+#include <sys/stat.h>
 
+#include <cstdlib>
 #include <map>
 #include <mutex>
 
@@ -26,6 +28,17 @@ F Entry(void* handle, const char* name) {
 
 void SetDetail(std::string* detail, std::string text) {
   if (detail) *detail = std::move(text);
+}
+
+// Why a ProgID was not found: the registry that was read (a new shell, or a scheduled job, may
+// read another than the one the library was registered in) and how a library gets into one.
+std::string NotRegisteredDetail(const std::string& path) {
+  const char* named = std::getenv("VELMORA_REGISTRY");
+  const std::string which = named && *named ? ", named by VELMORA_REGISTRY," : ", read when VELMORA_REGISTRY is not set,";
+  struct stat st;
+  const bool exists = ::stat(path.c_str(), &st) == 0;
+  return "the registry " + path + which + (exists ? " holds no such class" : " does not exist") +
+         "; a library is registered with \"velmora-regsvr <library>\", run with the same VELMORA_REGISTRY";
 }
 
 }  // namespace
@@ -62,12 +75,15 @@ HRESULT LoadServerLibrary(const std::string& path, ServerLibrary& library, std::
 HRESULT ClsidFromProgId(std::u16string_view progId, Guid& clsid, std::string* detail) {
   if (progId.empty() || progId.find(u'\\') != std::u16string_view::npos) return CO_E_CLASSSTRING;
   try {
-    const RegistryData reg = RegistryFile().Read();
+    const RegistryFile file;
+    const RegistryData reg = file.Read();
     const WideString key = WideString(kClassesRoot) + u"\\" + WideString(progId) + u"\\Clsid";
     const auto text = reg.GetValue(key);
-    if (!text) return CO_E_CLASSSTRING;
-    const auto guid = ParseGuid(std::u16string_view(*text));
-    if (!guid) return CO_E_CLASSSTRING;
+    const auto guid = text ? ParseGuid(std::u16string_view(*text)) : std::nullopt;
+    if (!guid) {
+      SetDetail(detail, NotRegisteredDetail(file.path()));
+      return CO_E_CLASSSTRING;
+    }
     clsid = *guid;
     return S_OK;
   } catch (const Exception& e) {

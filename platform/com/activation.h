@@ -28,8 +28,9 @@ struct ServerLibrary {
 // CO_E_ERRORINDLL when it lacks an entry point; `detail` then says why.
 HRESULT LoadServerLibrary(const std::string& path, ServerLibrary& library, std::string* detail = nullptr);
 
-// CO_E_CLASSSTRING when the ProgID is not registered; REGDB_E_READREGDB when the registry cannot
-// be read, and `detail` then names the file and the reason.
+// CO_E_CLASSSTRING when the ProgID is not registered, and `detail` then names the registry read
+// and how a library is registered; REGDB_E_READREGDB when the registry cannot be read, and
+// `detail` then names the file and the reason.
 HRESULT ClsidFromProgId(std::u16string_view progId, Guid& clsid, std::string* detail = nullptr);
 // REGDB_E_CLASSNOTREG when the class has no registered library; the library must be named by an
 // absolute path.

@@ -19,11 +19,13 @@ void RaiseFileOpenError(const WideString& name, int err) {
   throw EFOpenError(u"Cannot open file \"" + name + u"\". " + ReasonText(err));
 }
 
-void RaiseFileCreateError(const WideString& name, int err) {
-  throw EFCreateError(u"Cannot create file \"" + name + u"\". " + ReasonText(err));
+WideString FileCreateErrorText(const WideString& name, int err) {
+  return u"Cannot create file \"" + name + u"\". " + ReasonText(err);
 }
 
-void RaiseInOutError(int err) { throw EInOutError(ReasonText(err)); }
+void RaiseFileCreateError(const WideString& name, int err) { throw EFCreateError(FileCreateErrorText(name, err)); }
+
+void RaiseFileWriteError(const WideString& name, int err) { throw EWriteError(FileCreateErrorText(name, err)); }
 
 void RaiseListIndexError(long long index) {
   throw EListError(u"List index out of bounds (" + IntToStr(index) + u")");

@@ -69,8 +69,11 @@ inline constexpr const char16_t* kInvalidTime = u"Invalid argument to time encod
 // "Cannot open file "name". reason" / "Cannot create file "name". reason".
 [[noreturn]] void RaiseFileOpenError(const WideString& name, int err);
 [[noreturn]] void RaiseFileCreateError(const WideString& name, int err);
-// EInOutError with the system's text for the error.
-[[noreturn]] void RaiseInOutError(int err);
+// The text of a file that could not be created or written: "Cannot create file "name". reason",
+// so that every failure to write says which file it was and why.
+WideString FileCreateErrorText(const WideString& name, int err);
+// EWriteError with that text: a file whose bytes could not all be written (a full disk).
+[[noreturn]] void RaiseFileWriteError(const WideString& name, int err);
 // "List index out of bounds (n)".
 [[noreturn]] void RaiseListIndexError(long long index);
 // "'text' is not a valid integer value" / "... floating point value".

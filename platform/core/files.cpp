@@ -3,15 +3,19 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <linux/magic.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 #include <signal.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
+#include <cstdlib>
 #include <random>
 #include <string_view>
 #include <utility>
@@ -145,14 +149,26 @@ std::string TempNameFor(const std::string& target) {
   return target + kTempMark + FormatA("%x-%08x", unsigned(::getpid()), unsigned(rd()) ^ counter++);
 }
 
+// Whether a path lies in /proc, whose links (/proc/self/fd/1, which /dev/stdout names) stand for
+// an open file rather than for a path: their text may name no file at all ("pipe:[1234]").
+bool InProcFileSystem(const std::string& path) {
+  struct statfs fs;
+  return ::statfs(FolderOf(path).c_str(), &fs) == 0 && fs.f_type == PROC_SUPER_MAGIC;
+}
+
 // The file a path names once the symbolic links at its end are followed: a rewrite replaces that
 // file, so the link keeps pointing at it (renaming over the link would make it a plain file and
-// leave its target as it was). A link that names nothing yet names the file to create. ELOOP for
-// a chain of links longer than the system itself follows.
-bool FollowSymbolicLinks(std::string& path) {
+// leave its target as it was). A link that names nothing yet names the file to create. A link of
+// /proc is not followed: openFile tells that the path stands for an open file. ELOOP for a chain
+// of links longer than the system itself follows.
+bool FollowSymbolicLinks(std::string& path, bool& openFile) {
   for (int hops = 0; hops <= 40; ++hops) {
     struct stat64 st;
     if (::lstat64(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return true;
+    if (InProcFileSystem(path)) {
+      openFile = true;
+      return true;
+    }
     std::string link(size_t(PATH_MAX), '\0');
     const ssize_t n = ::readlink(path.c_str(), link.data(), link.size());
     if (n <= 0 || size_t(n) >= link.size()) return true;
@@ -161,6 +177,29 @@ bool FollowSymbolicLinks(std::string& path) {
   }
   errno = ELOOP;
   return false;
+}
+
+// File systems without unnamed files answer an O_TMPFILE open with one of these.
+bool NoUnnamedFiles(int err) { return err == EOPNOTSUPP || err == EISDIR || err == EINVAL; }
+
+FileDescriptor OpenSpillFileIn(const std::string& folder) {
+  FileDescriptor fd(::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600));
+  if (fd.valid() || !NoUnnamedFiles(errno)) return fd;
+  std::string name = folder + "/velmora-XXXXXX";
+  fd = FileDescriptor(::mkostemp(name.data(), O_CLOEXEC));
+  if (fd.valid()) ::unlink(name.c_str());
+  return fd;
+}
+
+// An unnamed file of the system's temporary folder, readable and writable: $TMPDIR, or /tmp
+// when that names no folder it can be made in.
+FileDescriptor OpenSpillFile() {
+  const char* tmp = ::getenv("TMPDIR");
+  if (tmp && tmp[0] == '/') {
+    FileDescriptor fd = OpenSpillFileIn(tmp);
+    if (fd.valid()) return fd;
+  }
+  return OpenSpillFileIn("/tmp");
 }
 
 void RemoveStaleTemporariesOf(const std::string& target) {
@@ -190,37 +229,76 @@ void TAtomicFileWriter::RemoveStaleTemporaries(const WideString& path) {
 
 TAtomicFileWriter::TAtomicFileWriter(const WideString& path) : path_(path), target_(PathToNative(path)) {
   if (target_.empty()) RaiseFileCreateError(path, RefusedPathError(path));
-  if (!FollowSymbolicLinks(target_)) RaiseFileCreateError(path, errno);
+  const std::string named = target_;
+  struct stat64 st;
+  const bool exists = ::stat64(named.c_str(), &st) == 0;
+  if (exists && S_ISDIR(st.st_mode)) RaiseFileCreateError(path, EISDIR);
+  bool openFile = false;
+  if (!FollowSymbolicLinks(target_, openFile)) RaiseFileCreateError(path, errno);
+  // Renaming over a FIFO or a device would put a plain file in its place (a system's device
+  // node, run as root), and over /dev/stdout would miss the pipe it stands for.
+  if (exists && (!S_ISREG(st.st_mode) || openFile)) {
+    if (!OpenAsItIs(named)) RaiseFileCreateError(path, errno);
+    return;
+  }
   // A writer killed while its file had a name left that name behind: between the link and the
   // rename that replace an existing target, or at any time where the file system has no unnamed
   // files. Looking costs a pass over the folder, so a write that creates a new file beside
   // unnamed ones does not look; the next write that replaces it does.
-  struct stat64 st;
-  const bool replaces = ::stat64(target_.c_str(), &st) == 0;
-  if (replaces) RemoveStaleTemporariesOf(target_);
+  if (exists) RemoveStaleTemporariesOf(target_);
+  const int err = OpenTemporary(exists);
+  if (err == 0) return;
+  // A folder the account may not write in (as a web server's account often meets) keeps no file
+  // the account may write from being rewritten.
+  if (exists && OpenAsItIs(named)) return;
+  RaiseFileCreateError(path, err);
+}
+
+// 0, or the system's error for the folder.
+int TAtomicFileWriter::OpenTemporary(bool replaces) {
   fd_ = FileDescriptor(::open(FolderOf(target_).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0644));
-  if (fd_.valid()) return;
-  // File systems without unnamed files answer one of these; any other error is the folder's.
-  if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) RaiseFileCreateError(path, errno);
+  if (fd_.valid()) return 0;
+  if (!NoUnnamedFiles(errno)) return errno;
   if (!replaces) RemoveStaleTemporariesOf(target_);
   temp_ = TempNameFor(target_);
   fd_ = FileDescriptor(::open(temp_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644));
-  if (!fd_.valid()) RaiseFileCreateError(path, errno);
+  if (fd_.valid()) return 0;
+  const int err = errno;
+  temp_.clear();
+  return err;
+}
+
+// The target is opened now, so that a name that cannot be written fails before anything is
+// encoded; the pieces wait in a file of the temporary folder, so that a failure before Commit
+// writes none of them (and Seek works on a pipe). False with the system's error in errno.
+bool TAtomicFileWriter::OpenAsItIs(const std::string& name) {
+  FileDescriptor target(::open(name.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC));
+  if (!target.valid()) return false;
+  FileDescriptor spill = OpenSpillFile();
+  if (!spill.valid()) return false;
+  struct stat64 st;
+  inPlace_ = ::fstat64(target.get(), &st) == 0 && S_ISREG(st.st_mode);
+  asItIs_ = std::move(target);
+  fd_ = std::move(spill);
+  return true;
 }
 
 TAtomicFileWriter::~TAtomicFileWriter() { Abandon(); }
 
 void TAtomicFileWriter::Abandon() noexcept {
   fd_.Reset();
+  asItIs_.Reset();
   if (!temp_.empty()) ::unlink(temp_.c_str());
   temp_.clear();
 }
 
+void TAtomicFileWriter::Fail(int err) {
+  Abandon();
+  RaiseFileWriteError(path_, err);
+}
+
 void TAtomicFileWriter::WriteThrough(const uint8_t* data, size_t count) {
-  if (WriteFully(fd_.get(), data, count) != 0) {
-    Abandon();
-    throw EWriteError(msg::kStreamWrite);
-  }
+  if (const int err = WriteFully(fd_.get(), data, count); err != 0) Fail(err);
 }
 
 void TAtomicFileWriter::Flush() {
@@ -243,19 +321,13 @@ void TAtomicFileWriter::Write(std::span<const uint8_t> bytes) {
 void TAtomicFileWriter::Seek(uint64_t offset) {
   enforce<EWriteError>(fd_.valid(), msg::kStreamWrite);
   Flush();
-  if (::lseek(fd_.get(), off_t(offset), SEEK_SET) < 0) {
-    Abandon();
-    throw EWriteError(msg::kStreamWrite);
-  }
+  if (::lseek(fd_.get(), off_t(offset), SEEK_SET) < 0) Fail(errno);
 }
 
 void TAtomicFileWriter::Truncate(uint64_t size) {
   enforce<EWriteError>(fd_.valid(), msg::kStreamWrite);
   Flush();
-  if (::ftruncate(fd_.get(), off_t(size)) != 0) {
-    Abandon();
-    throw EWriteError(msg::kStreamWrite);
-  }
+  if (::ftruncate(fd_.get(), off_t(size)) != 0) Fail(errno);
 }
 
 // Gives the unnamed file a name beside the target. Linking the descriptor itself needs a
@@ -276,9 +348,38 @@ void TAtomicFileWriter::LinkIntoPlace() {
   RaiseFileCreateError(path_, err);
 }
 
+// Writes what the temporary file holds into the target opened as it is. A regular file is given
+// its room first, so that a full disk fails before any of its bytes changes, and is cut to its
+// new length after.
+void TAtomicFileWriter::CopyIntoTarget() {
+  struct stat64 st;
+  if (::fstat64(fd_.get(), &st) != 0) Fail(errno);
+  const uint64_t size = uint64_t(st.st_size);
+  if (inPlace_ && size > 0 && ::fallocate(asItIs_.get(), FALLOC_FL_KEEP_SIZE, 0, off_t(size)) != 0 &&
+      (errno == ENOSPC || errno == EDQUOT || errno == EFBIG))
+    Fail(errno);
+  buffer_.resize(kWriteBufferBytes);
+  for (uint64_t at = 0; at < size;) {
+    const size_t count = size_t(std::min<uint64_t>(size - at, buffer_.size()));
+    const ssize_t n = ::pread(fd_.get(), buffer_.data(), count, off_t(at));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) Fail(n < 0 ? errno : EIO);
+    if (const int err = WriteFully(asItIs_.get(), buffer_.data(), size_t(n)); err != 0) Fail(err);
+    at += uint64_t(n);
+  }
+  buffer_.clear();
+  if (inPlace_ && ::ftruncate(asItIs_.get(), off_t(size)) != 0) Fail(errno);
+  if (const int err = asItIs_.Close(); err != 0) Fail(err);
+  fd_.Reset();
+}
+
 void TAtomicFileWriter::Commit() {
   enforce<EWriteError>(fd_.valid(), msg::kStreamWrite);
   Flush();
+  if (asItIs_.valid()) {
+    CopyIntoTarget();
+    return;
+  }
   // Keep the permissions of a file we replace.
   struct stat64 st;
   if (::stat64(target_.c_str(), &st) == 0) ::fchmod(fd_.get(), st.st_mode & 07777);
@@ -288,19 +389,15 @@ void TAtomicFileWriter::Commit() {
     const std::string procPath = FormatA("/proc/self/fd/%d", fd_.get());
     if (::linkat(fd_.get(), "", AT_FDCWD, target_.c_str(), AT_EMPTY_PATH) == 0 ||
         ::linkat(AT_FDCWD, procPath.c_str(), AT_FDCWD, target_.c_str(), AT_SYMLINK_FOLLOW) == 0) {
-      const int err = fd_.Close();
-      if (err != 0) {
+      if (const int err = fd_.Close(); err != 0) {
         ::unlink(target_.c_str());
-        throw EWriteError(msg::kStreamWrite);
+        RaiseFileWriteError(path_, err);
       }
       return;
     }
     LinkIntoPlace();
   }
-  if (fd_.Close() != 0) {
-    Abandon();
-    throw EWriteError(msg::kStreamWrite);
-  }
+  if (const int err = fd_.Close(); err != 0) Fail(err);
   if (::rename(temp_.c_str(), target_.c_str()) != 0) {
     const int err = errno;
     Abandon();
@@ -311,11 +408,11 @@ void TAtomicFileWriter::Commit() {
 
 void AppendToFile(const WideString& path, std::span<const uint8_t> bytes) {
   FileDescriptor fd = OpenFile(path, O_WRONLY | O_APPEND | O_CREAT, 0644);
-  if (!fd.valid()) RaiseInOutError(errno);
+  if (!fd.valid()) throw EInOutError(FileCreateErrorText(path, errno));
   int err = WriteFully(fd.get(), bytes.data(), bytes.size());
   const int closeErr = fd.Close();
   if (err == 0) err = closeErr;
-  if (err != 0) RaiseInOutError(err);
+  if (err != 0) throw EInOutError(FileCreateErrorText(path, err));
 }
 
 bool RenameNoReplace(const WideString& from, const WideString& to) {

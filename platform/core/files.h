@@ -63,9 +63,19 @@ void WriteFileAtomic(const WideString& path, std::span<const uint8_t> bytes);
 // "<target>.vltmp-<process>-<random>", between the link and the rename that replaces an existing
 // target, and all along where the file system has no unnamed files; a writer that replaces a
 // file, and every writer where there are no unnamed files, first removes the named temporaries
-// of its own target whose process is gone (a process killed in between leaves one). A writer
-// destroyed before Commit, a failed write included, leaves the target as it was. Errors as
-// WriteFileAtomic.
+// of its own target whose process is gone (a process killed in between leaves one).
+//
+// Only a regular file, or a name that names nothing yet, is replaced. Any other name that exists
+// (a FIFO, a device, /dev/stdout and the other /proc links that stand for an open file) is opened
+// as it is and written by Commit, never renamed over; so is a regular file that may be written
+// in a folder that refuses the temporary file (written in place: a process killed while Commit
+// writes it leaves it part written, but a full disk is found before any byte of it changes).
+// Until Commit the pieces of such a target wait in an unnamed file of the system's temporary
+// folder ($TMPDIR, else /tmp).
+//
+// A writer destroyed before Commit, a failed write included, leaves the target as it was. A
+// target that cannot be created or opened raises EFCreateError, bytes that cannot be written
+// EWriteError, both as "Cannot create file "name". reason".
 class TAtomicFileWriter {
  public:
   // Removes the named temporary files of writers of this target whose process is gone; a
@@ -86,20 +96,26 @@ class TAtomicFileWriter {
   void Commit();
 
  private:
+  int OpenTemporary(bool replaces);
+  bool OpenAsItIs(const std::string& name);
   void Flush();
   void WriteThrough(const uint8_t* data, size_t count);
+  [[noreturn]] void Fail(int err);
   void Abandon() noexcept;
   void LinkIntoPlace();
+  void CopyIntoTarget();
 
   WideString path_;
   std::string target_;
   std::string temp_;  // the temporary file's name; empty while it has none
   FileDescriptor fd_;
+  FileDescriptor asItIs_;  // the target opened as it is, written by Commit; invalid when replaced
+  bool inPlace_ = false;   // asItIs_ is a regular file, cut to its new length once written
   std::vector<uint8_t> buffer_;
 };
 
-// Adds the bytes at the end of the file, which is created when missing; EInOutError with the
-// system's text when it cannot be opened or written.
+// Adds the bytes at the end of the file, which is created when missing; EInOutError, "Cannot
+// create file "name". reason", when it cannot be opened or written.
 void AppendToFile(const WideString& path, std::span<const uint8_t> bytes);
 // Moves a file or folder to a new name (another folder on the same volume included). An
 // existing target is never replaced. False when the system refuses.

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "platform/graphics/bitmap.h"
+#include "platform/graphics/paint.h"
 
 namespace vl {
 
@@ -12,7 +13,10 @@ int TCanvas::SurfaceHeight() const { return rowBand_.Height < 0 ? bitmap_->Heigh
 
 TColor TCanvas::Pixel(int x, int y) const { return bitmap_->PixelColor(x, y); }
 
-void TCanvas::SetPixel(int x, int y, TColor colour) { bitmap_->SetPixelColor(x, y, colour); }
+void TCanvas::SetPixel(int x, int y, TColor colour) {
+  if (!paintRecord_) return bitmap_->SetPixelColor(x, y, colour);
+  TPainter(*bitmap_, colour, {}, paintRecord_).Put(x, y);
+}
 
 void TCanvas::FillRect(const TRect& rect, TColor colour) {
   TBitmap& b = *bitmap_;

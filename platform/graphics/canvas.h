@@ -28,6 +28,7 @@
 namespace vl {
 
 class TBitmap;
+struct TPaintRecord;
 
 struct TPoint {
   int32_t X = 0;
@@ -59,6 +60,11 @@ class TCanvas {
   void SetRowBand(int top, int surfaceHeight) { rowBand_ = {top, surfaceHeight}; }
   // The rows of the whole surface.
   int SurfaceHeight() const;
+
+  // While a record is set, every pixel that lines, shapes, fills, text and SetPixel lay colour on
+  // is recorded in it (see TPaintRecord); the caller keeps it alive and takes it back.
+  const TPaintRecord* PaintRecord() const { return paintRecord_; }
+  void SetPaintRecord(const TPaintRecord* record) { paintRecord_ = record; }
 
   // The flags text output passes on (kept for the text layer; none changes drawing here).
   uint32_t TextFlags = 0;
@@ -117,6 +123,7 @@ class TCanvas {
   TFont font_;
   TPoint penPos_;
   TRowBand rowBand_;
+  const TPaintRecord* paintRecord_ = nullptr;
 };
 
 }  // namespace vl

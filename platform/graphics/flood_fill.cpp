@@ -40,7 +40,7 @@ void TCanvas::FloodFill(int x, int y, TColor colour, TFillStyle style) {
   TBitmap& b = *bitmap_;
   const int w = b.Width(), h = b.Height();
   if (x < 0 || y < 0 || x >= w || y >= h) return;
-  TPainter fill(b, brush_);
+  TPainter fill(b, brush_, {}, paintRecord_);
   if (!fill.Paints()) return;
   if (style == fsBorder && IsIndexed(b.PixelFormat())) {
     // The border as the palette shows it: the colour a pixel drawn in it would have.

@@ -33,15 +33,17 @@ const uint8_t* HatchPattern(TBrushStyle style) {
   }
 }
 
-TPainter::TPainter(TBitmap& bitmap, TColor colour, const TRowBand& band)
-    : bitmap_(bitmap), pf_(bitmap.PixelFormat()), width_(bitmap.Width()), height_(bitmap.Height()),
-      mode_(Mode::Solid), value_(Encode(colour)), colour_(colour) {
+TPainter::TPainter(TBitmap& bitmap, TColor colour, const TRowBand& band, const TPaintRecord* record)
+    : bitmap_(bitmap), record_(record), marks_(record && record->MarksFor(bitmap) ? record : nullptr),
+      pf_(bitmap.PixelFormat()), width_(bitmap.Width()), height_(bitmap.Height()), mode_(Mode::Solid),
+      value_(Encode(colour)), colour_(colour) {
   PlaceBand(band);
 }
 
-TPainter::TPainter(TBitmap& bitmap, const TBrush& brush, const TRowBand& band)
-    : bitmap_(bitmap), pf_(bitmap.PixelFormat()), width_(bitmap.Width()), height_(bitmap.Height()),
-      value_(Encode(brush.Color)), colour_(brush.Color) {
+TPainter::TPainter(TBitmap& bitmap, const TBrush& brush, const TRowBand& band, const TPaintRecord* record)
+    : bitmap_(bitmap), record_(record), marks_(record && record->MarksFor(bitmap) ? record : nullptr),
+      pf_(bitmap.PixelFormat()), width_(bitmap.Width()), height_(bitmap.Height()), value_(Encode(brush.Color)),
+      colour_(brush.Color) {
   PlaceBand(band);
   if (brush.Pattern) {
     const TBitmap& p = *brush.Pattern;
@@ -54,8 +56,12 @@ TPainter::TPainter(TBitmap& bitmap, const TBrush& brush, const TRowBand& band)
     for (int y = 0; y < tileHeight_; ++y)
       for (int x = 0; x < tileWidth_; ++x) {
         const TColor c = p.PixelColor(x, y);
-        tile_[size_t(y) * size_t(tileWidth_) + size_t(x)] =
-            matcher ? matcher->Nearest(c) : uint32_t(GetBValue(c)) | uint32_t(GetGValue(c)) << 8 | uint32_t(GetRValue(c)) << 16;
+        uint32_t value = uint32_t(GetBValue(c)) | uint32_t(GetGValue(c)) << 8 | uint32_t(GetRValue(c)) << 16;
+        if (matcher) {
+          value = matcher->Nearest(c);
+          if (record_ && int(value) == record_->ReservedIndex) value = uint32_t(record_->IndexOf(bitmap.Palette(), c));
+        }
+        tile_[size_t(y) * size_t(tileWidth_) + size_t(x)] = value;
       }
     mode_ = Mode::Tile;
     return;
@@ -93,8 +99,36 @@ void FillPixels24(uint8_t* out, size_t count, uint32_t bgr) {
   std::memcpy(out, run, size_t(end - out));
 }
 
+bool TPaintRecord::MarksFor(const TBitmap& bitmap) const {
+  return Channel && Channel->PixelFormat() == pf8bit && Channel->Width() == bitmap.Width() &&
+         Channel->Height() == bitmap.Height();
+}
+
+void TPaintRecord::MarkRun(int y, int x0, int x1) const {
+  if (!Channel || y < 0 || y >= Channel->Height()) return;
+  x0 = std::max(x0, 0);
+  x1 = std::min(x1, Channel->Width());
+  if (x0 < x1) std::memset(Channel->ScanLine(y) + x0, 255, size_t(x1 - x0));
+}
+
+void TPaintRecord::Mark(int x, int y, uint8_t coverage) const {
+  if (!Channel || x < 0 || y < 0 || x >= Channel->Width() || y >= Channel->Height()) return;
+  uint8_t& a = Channel->ScanLine(y)[x];
+  if (Graded)
+    a = std::max(a, coverage);
+  else if (coverage >= 128)
+    a = 255;
+}
+
+int TPaintRecord::IndexOf(std::span<const TRGBQuad> palette, TColor colour) const {
+  return ReservedIndex >= 0 ? NearestColourIndexExcept(palette, colour, ReservedIndex)
+                            : NearestColourIndex(palette, colour);
+}
+
 uint32_t TPainter::Encode(TColor colour) const {
-  if (IsIndexed(pf_)) return uint32_t(std::max(0, NearestColourIndex(bitmap_.Palette(), colour)));
+  if (IsIndexed(pf_))
+    return uint32_t(std::max(0, record_ ? record_->IndexOf(bitmap_.Palette(), colour)
+                                        : NearestColourIndex(bitmap_.Palette(), colour)));
   return uint32_t(GetBValue(colour)) | uint32_t(GetGValue(colour)) << 8 | uint32_t(GetRValue(colour)) << 16;
 }
 
@@ -120,6 +154,7 @@ void TPainter::Span(int64_t y, int64_t x0, int64_t x1) {
   const int to = int(std::min<int64_t>(x1, clip_.Right));
   if (from >= to) return;
   uint8_t* row = Row(y);
+  const int bitmapRow = int(y - top_);
   switch (mode_) {
     case Mode::Solid:
       if (pf_ == pf8bit) {
@@ -129,12 +164,17 @@ void TPainter::Span(int64_t y, int64_t x0, int64_t x1) {
       } else {
         for (int x = from; x < to; ++x) Store(row, x, value_);
       }
+      if (marks_) marks_->MarkRun(bitmapRow, from, to);
       break;
     case Mode::Hatch: {
+      // Only the hatch's lines are painted; between them the pixels stay what they were.
       const uint8_t bits = hatch_[y & 7];
       if (!bits) break;
       for (int x = from; x < to; ++x)
-        if (bits & (0x80 >> (x & 7))) Store(row, x, value_);
+        if (bits & (0x80 >> (x & 7))) {
+          Store(row, x, value_);
+          if (marks_) marks_->MarkRun(bitmapRow, x, x + 1);
+        }
       break;
     }
     case Mode::Tile: {
@@ -144,6 +184,7 @@ void TPainter::Span(int64_t y, int64_t x0, int64_t x1) {
         Store(row, x, tileRow[tx]);
         if (++tx == tileWidth_) tx = 0;
       }
+      if (marks_) marks_->MarkRun(bitmapRow, from, to);
       break;
     }
     case Mode::None:
@@ -165,6 +206,7 @@ void TPainter::Blend(int64_t x, int64_t y, uint8_t coverage) {
     const int delta = (target[c] - old) * coverage;
     p[c] = uint8_t(old + (delta >= 0 ? (delta + 127) / 255 : -((-delta + 127) / 255)));
   }
+  if (marks_) marks_->Mark(int(x), int(y - top_), coverage);
 }
 
 }  // namespace vl

@@ -31,15 +31,12 @@ constexpr std::array<TRGBQuad, 256> kHalftone = MakeHalftone();
 
 inline int Sq(int v) { return v * v; }
 
-}  // namespace
-
-const std::array<TRGBQuad, 16>& StandardPalette16() { return kStandard16; }
-const std::array<TRGBQuad, 256>& HalftonePalette() { return kHalftone; }
-
-int NearestColourIndex(std::span<const TRGBQuad> palette, uint8_t red, uint8_t green, uint8_t blue) {
+// The nearest entry other than `except` (first on a tie); -1 when there is none.
+int NearestExcept(std::span<const TRGBQuad> palette, int red, int green, int blue, int except) {
   int best = -1;
   int bestDistance = 0x7FFFFFFF;
   for (size_t i = 0; i < palette.size(); ++i) {
+    if (int(i) == except) continue;
     const TRGBQuad& q = palette[i];
     const int d = Sq(q.Red - red) + Sq(q.Green - green) + Sq(q.Blue - blue);
     if (d < bestDistance) {
@@ -49,6 +46,19 @@ int NearestColourIndex(std::span<const TRGBQuad> palette, uint8_t red, uint8_t g
     }
   }
   return best;
+}
+
+}  // namespace
+
+const std::array<TRGBQuad, 16>& StandardPalette16() { return kStandard16; }
+const std::array<TRGBQuad, 256>& HalftonePalette() { return kHalftone; }
+
+int NearestColourIndex(std::span<const TRGBQuad> palette, uint8_t red, uint8_t green, uint8_t blue) {
+  return NearestExcept(palette, red, green, blue, -1);
+}
+
+int NearestColourIndexExcept(std::span<const TRGBQuad> palette, TColor colour, int except) {
+  return NearestExcept(palette, GetRValue(colour), GetGValue(colour), GetBValue(colour), except);
 }
 
 TColourMatcher::TColourMatcher(std::span<const TRGBQuad> palette)

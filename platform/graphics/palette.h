@@ -48,6 +48,9 @@ int NearestColourIndex(std::span<const TRGBQuad> palette, uint8_t red, uint8_t g
 inline int NearestColourIndex(std::span<const TRGBQuad> palette, TColor colour) {
   return NearestColourIndex(palette, GetRValue(colour), GetGValue(colour), GetBValue(colour));
 }
+// The same without entry `except` (the nearest of the others); any entry for an index outside
+// the palette.
+int NearestColourIndexExcept(std::span<const TRGBQuad> palette, TColor colour, int except);
 
 // Nearest-colour lookups in bulk: the same answers as NearestColourIndex, fast enough for every
 // pixel of a large image. Candidate entries are worked out once per 8 x 8 x 8 block of colours,

@@ -105,17 +105,17 @@ class ShapeDrawer {
  public:
   explicit ShapeDrawer(TCanvas& canvas)
       : bitmap_(canvas.Bitmap()), pen_(canvas.Pen()), brush_(canvas.Brush()), band_(canvas.RowBand()),
-        style_(pen_.Style) {}
+        record_(canvas.PaintRecord()), style_(pen_.Style) {}
 
   bool HasPen() const { return pen_.Style != psClear && !bitmap_.Empty(); }
   bool Wide() const { return pen_.Width > 1; }
 
-  TPainter PenPainter() { return TPainter(bitmap_, pen_.Color, band_); }
-  TPainter FillPainter() { return TPainter(bitmap_, brush_, band_); }
+  TPainter PenPainter() { return TPainter(bitmap_, pen_.Color, band_, record_); }
+  TPainter FillPainter() { return TPainter(bitmap_, brush_, band_, record_); }
   // Where the left-out pixels of a broken line go: the brush colour behind a solid brush.
   std::optional<TPainter> GapPainter() {
     if (Wide() || style_.Solid() || !OpaqueBackground(brush_)) return std::nullopt;
-    return TPainter(bitmap_, brush_.Color, band_);
+    return TPainter(bitmap_, brush_.Color, band_, record_);
   }
 
   // One-pixel lines through the points (closing the figure when asked), or wide strokes.
@@ -216,6 +216,7 @@ class ShapeDrawer {
   const TPen& pen_;
   const TBrush& brush_;
   TRowBand band_;
+  const TPaintRecord* record_;
   TLineStyle style_;
 };
 
@@ -315,7 +316,7 @@ void TCanvas::Pie(int x1, int y1, int x2, int y2, int x3, int y3, int x4, int y4
 
 void TCanvas::Polygon(std::span<const TPoint> points) {
   if (points.empty()) return;
-  TPainter fill(*bitmap_, brush_, rowBand_);
+  TPainter fill(*bitmap_, brush_, rowBand_, paintRecord_);
   if (fill.Paints() && points.size() >= 3) {
     std::vector<TPointF> corners;
     corners.reserve(points.size());

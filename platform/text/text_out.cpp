@@ -260,11 +260,11 @@ void DrawLine(TCanvas& canvas, int x, int y, std::u16string_view text, const TRe
   const double width = double(line.Width());
 
   if (OpaqueBackground(canvas.Brush())) {
-    TPainter back(bitmap, canvas.Brush().Color, band);
+    TPainter back(bitmap, canvas.Brush().Color, band, canvas.PaintRecord());
     back.SetClip(area);
     frame.Fill(back, 0, width, 0, face.Height());
   }
-  TPainter ink(bitmap, font.Color, band);
+  TPainter ink(bitmap, font.Color, band, canvas.PaintRecord());
   ink.SetClip(area);
   const FT_Matrix turn{FT_Fixed(Round(frame.c * 65536)), FT_Fixed(Round(-frame.s * 65536)),
                        FT_Fixed(Round(frame.s * 65536)), FT_Fixed(Round(frame.c * 65536))};

@@ -5,6 +5,7 @@
 #include "bitmapfiles/nv_bitmap_file.h"
 #include "bitmapfiles/nv_file_messages.h"
 #include "tests/bitmapfiles/nv_file_testing.h"
+#include "tests/codecs/jpeg/jpeg_fixture.h"
 
 namespace vl {
 namespace {
@@ -52,11 +53,36 @@ TEST_F(NvFileInput, APsdFileIsRead) {
   source.SetXDPI(300);
   source.SetYDPI(300);
   source.SetFFO_Caption(u"psd");
+  ASSERT_TRUE(source.Exif().SetValue(u"GPSLatitudeRef", u"S"));
   TnvBitmapFile b;
   b.LoadAnyFile(W(Write("a.psd", source.WriteBinary(gfPSD, false, 90))), 1, false, true);
   EXPECT_EQ(vltest::RGBOf(b), vltest::RGBOf(source));
   EXPECT_EQ(b.XDPI(), 300);
   EXPECT_EQ(b.FFO_Caption(), u"psd");
+  // The EXIF record goes into the file's EXIF block resource and comes back from it.
+  EXPECT_EQ(b.Exif().ValueOf(u"GPSLatitudeRef"), u"S");
+}
+
+// A Photoshop thumbnail shows the file's pixels, which this bitmap's edits change without telling:
+// none is kept, by a read or by ReadMetaData; the other resources are.
+TEST_F(NvFileInput, ThumbnailsOfTheFileAreNotKept) {
+  TnvBitmapFile source;
+  vltest::FillPicture(source, 4, 3);
+  const std::vector<uint8_t> jpeg = source.WriteBinary(gfJPG, false, 90);
+  std::vector<uint8_t> withThumbnail = {0xFF, 0xD8};
+  const std::vector<uint8_t> app13 = jpegtest::PhotoshopSegment(
+      {vltest::Resource(0x040C, "", {1, 2, 3}), vltest::Resource(0x0421, "", {4, 5})});
+  withThumbnail.insert(withThumbnail.end(), app13.begin(), app13.end());
+  withThumbnail.insert(withThumbnail.end(), jpeg.begin() + 2, jpeg.end());
+  const std::string path = Write("thumbnail.jpg", withThumbnail);
+  TnvBitmapFile read, metadata;
+  read.LoadAnyFile(W(path), 1, false, true);
+  metadata.ReadMetaData(W(path), 1, true);
+  for (const TnvBitmapFile* b : {&read, &metadata}) {
+    EXPECT_FALSE(b->FileInfo().HasPreviews());
+    ASSERT_EQ(b->FileInfo().ResourcesBefore.size(), 1u);
+    EXPECT_EQ(b->FileInfo().ResourcesBefore[0].Id(), 0x0421);
+  }
 }
 
 TEST_F(NvFileInput, AFirstByteOfNoReadableTypeIsRefusedAndTheImageStays) {

@@ -51,7 +51,8 @@ inline std::string FindProgram(std::initializer_list<const char*> paths) {
   return {};
 }
 
-// Started by the constructor, stopped with the object; the registry is the fixture's.
+// Started by the constructor, stopped with the object; the registry is the fixture's. What the
+// scripts write to standard error goes to breakage.log in the fixture's folder.
 class CgiServer {
  public:
   CgiServer(const HostFixture& fx, const std::string& lighttpd, const std::string& documentRoot) {
@@ -69,7 +70,8 @@ class CgiServer {
       const std::string conf = "server.document-root = \"" + documentRoot + "\"\n" +
                                "server.bind = \"127.0.0.1\"\nserver.port = " + std::to_string(port_) + "\n" +
                                "server.modules = (\"mod_cgi\")\n" + "cgi.assign = (\".js\" => \"" + wrapper + "\")\n" +
-                               "server.errorlog = \"" + dir.file("error.log") + "\"\n";
+                               "server.errorlog = \"" + dir.file("error.log") + "\"\n" +
+                               "server.breakagelog = \"" + dir.file("breakage.log") + "\"\n";
       WriteBytes(confPath, BytesOf(conf));
       pid_ = ::fork();
       if (pid_ == 0) {

@@ -3,23 +3,32 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <memory>
 
 #include "tests/host/cgi_server.h"
 
 namespace {
 
-using vltest::HostFixture;
-
-TEST(InteropCgi, ScriptAnswersThroughAWebServer) {
-  REQUIRE_TOOL("curl");
-  const std::string lighttpd = vltest::FindLighttpd();
-  REQUIRE_PROGRAM(lighttpd, "lighttpd");
-  HostFixture fx;
-  ASSERT_EQ(fx.Register().status, 0);
+// The site is the folder www of the fixture's folder; the deliverable is registered.
+class InteropCgi : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    REQUIRE_TOOL("curl");
+    const std::string lighttpd = vltest::FindLighttpd();
+    REQUIRE_PROGRAM(lighttpd, "lighttpd");
+    ASSERT_EQ(fx.Register().status, 0);
+    std::filesystem::create_directories(www);
+    server = std::make_unique<vltest::CgiServer>(fx, lighttpd, www);
+    ASSERT_TRUE(server->listening());
+  }
+  vltest::HostFixture fx;
   const std::string www = fx.dir().file("www");
+  std::unique_ptr<vltest::CgiServer> server;
+};
+
+TEST_F(InteropCgi, ScriptAnswersThroughAWebServer) {
   std::filesystem::create_directories(www + "/sub");
-  vltest::CgiServer web(fx, lighttpd, www);
-  ASSERT_TRUE(web.listening());
+  const vltest::CgiServer& web = *server;
   const std::string page = "Response.ContentType = 'text/plain';\n"
                            "Response.AddHeader('X-Velmora', 'yes');\n"
                            "var m = Server.CreateObject('" + vltest::ProgId() + "');\n"
@@ -66,6 +75,48 @@ TEST(InteropCgi, ScriptAnswersThroughAWebServer) {
   const auto bad = vltest::Run("curl -s -i " + vltest::Quote(web.url("/fail.js")), false);
   EXPECT_EQ(bad.output.rfind("HTTP/1.1 500 Internal Server Error\r\n", 0), 0u) << bad.output;
   EXPECT_EQ(bad.output.find("Index out of range"), std::string::npos);
+}
+
+// The common page: buffering off, the type and a header set, the image streamed. And a page that
+// fails before its body starts: "500 Internal Server Error" for the visitor, and for the server's
+// log one line that says where.
+TEST_F(InteropCgi, AnUnbufferedPageSendsItsHeadersWithTheBody) {
+  REQUIRE_TOOL("compare");
+  vltest::WriteSampleBmp(www + "/in.bmp");
+  const std::string create = "var m = Server.CreateObject('" + vltest::ProgId() + "');\n";
+  vltest::WriteBytes(www + "/stream.js", vltest::BytesOf(create +
+                                                         "m.ReadFile(Server.MapPath('in.bmp'));\n"
+                                                         "Response.Buffer = false;\n"
+                                                         "Response.ContentType = 'image/png';\n"
+                                                         "Response.AddHeader('Cache-Control', 'no-store');\n"
+                                                         "m.StreamToBrowser('png');\n"));
+  vltest::WriteBytes(www + "/broken.js", vltest::BytesOf(create +
+                                                         "Response.Buffer = false;\n"
+                                                         "Response.ContentType = 'image/png';\n"
+                                                         "m.ReadFile(Server.MapPath('missing.png'));\n"));
+  const vltest::CgiServer& web = *server;
+
+  const std::string fetched = fx.dir().file("fetched.png"), headers = fx.dir().file("headers.txt");
+  const auto got = vltest::Run("curl -s -D " + vltest::Quote(headers) + " -o " + vltest::Quote(fetched) + " " +
+                                   vltest::Quote(web.url("/stream.js")),
+                               false);
+  ASSERT_EQ(got.status, 0);
+  const std::string head = vltest::TextOf(vltest::ReadBytes(headers));
+  EXPECT_EQ(head.rfind("HTTP/1.1 200 OK\r\n", 0), 0u) << head;
+  EXPECT_NE(head.find("\r\nContent-Type: image/png\r\n"), std::string::npos) << head;
+  EXPECT_NE(head.find("\r\nCache-Control: no-store\r\n"), std::string::npos) << head;
+  EXPECT_NE(head.find("\r\nContent-Length: " + std::to_string(vltest::ReadBytes(fetched).size()) + "\r\n"),
+            std::string::npos)
+      << head;
+  // ImageMagick reads the body as a PNG of the page's picture.
+  const auto identified = vltest::Run("identify " + vltest::Quote(fetched));
+  EXPECT_NE(identified.output.find(" PNG 3x2 "), std::string::npos) << identified.output;
+  EXPECT_EQ(vltest::PeakChannelDifference(fetched, www + "/in.bmp"), 0.0);
+
+  const auto bad = vltest::Run("curl -s -i " + vltest::Quote(web.url("/broken.js")), false);
+  EXPECT_EQ(bad.output.rfind("HTTP/1.1 500 Internal Server Error\r\n", 0), 0u) << bad.output;
+  EXPECT_EQ(vltest::TextOf(vltest::ReadBytes(fx.dir().file("breakage.log"))),
+            www + "/broken.js:4: " + vltest::ProgId() + ".ReadFile: File not found: missing.png\n");
 }
 
 }  // namespace

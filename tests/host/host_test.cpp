@@ -5,18 +5,11 @@
 #include "platform/core/streams.h"
 #include "platform/core/strings.h"
 #include "platform/graphics/bitmap.h"
-#include "tests/host/host_fixture.h"
+#include "tests/host/registered_host_test.h"
 
 namespace {
 
-using vltest::HostFixture;
-
-class Host : public ::testing::Test {
- protected:
-  void SetUp() override { ASSERT_EQ(fx.Register().status, 0); }
-  std::string Create() const { return "var m = Server.CreateObject('" + vltest::ProgId() + "');\n"; }
-  HostFixture fx;
-};
+using Host = vltest::RegisteredHostTest;
 
 TEST_F(Host, ScriptReadsTheDefaultsOfANewObject) {
   const auto r = fx.Script(Create() +
@@ -42,6 +35,8 @@ WScript.Echo(m.JpegQuality, m.PenColor, m.TransparentArray(4), typeof m.Transpar
 }
 
 TEST_F(Host, FailuresReachTheScriptAsItsErrorText) {
+  // An uncaught one ends the script with a line on standard error that says where.
+  const std::string at = fx.dir().file("script.js") + ":";
   struct Case {
     std::string script;
     int status;
@@ -51,14 +46,16 @@ TEST_F(Host, FailuresReachTheScriptAsItsErrorText) {
       {Create() + "try { m.TransparentArray(300); } catch (e) { WScript.Echo(e.message, '|', e.description, '|', e.number); }",
        0, "Index out of range | Index out of range | -2147418113\n", ""},
       {Create() + "m.TransparentArray(0, 256);\nWScript.Echo('not reached');", 1, "",
-       "Value must be in the range 0..255\n"},
+       at + "2: " + vltest::ProgId() + ".TransparentArray: Value must be in the range 0..255\n"},
       {"Server.CreateObject('No.Such.Class');", 1, "",
-       "Server.CreateObject failed for \"No.Such.Class\": Invalid class string\n"},
-      {Create() + "m.NoSuchThing = 1;", 1, "", "The object has no member NoSuchThing\n"},
-      {Create() + "m.Width = 1;", 1, "", "Property is read-only: Width\n"},
-      {Create() + "m.JpegQuality = 'abc';", 1, "", "Type mismatch: JpegQuality (the value)\n"},
-      {Create() + "m.TransparentArray('x');", 1, "", "Type mismatch: TransparentArray (argument 1)\n"},
-      {"WScript.Echo(1);\nundefinedName();", 1, "1\n", "ReferenceError: identifier 'undefinedName' undefined (line 2)\n"},
+       at + "1: Server.CreateObject failed for \"No.Such.Class\": Invalid class string (the registry " + fx.registry() +
+           ", named by VELMORA_REGISTRY, holds no such class; a library is registered with \"velmora-regsvr <library>\","
+           " run with the same VELMORA_REGISTRY)\n"},
+      {Create() + "m.NoSuchThing = 1;", 1, "", at + "2: The object has no member NoSuchThing\n"},
+      {Create() + "m.Width = 1;", 1, "", at + "2: Property is read-only: Width\n"},
+      {Create() + "m.JpegQuality = 'abc';", 1, "", at + "2: Type mismatch: JpegQuality (the value)\n"},
+      {Create() + "m.TransparentArray('x');", 1, "", at + "2: Type mismatch: TransparentArray (argument 1)\n"},
+      {"WScript.Echo(1);\nundefinedName();", 1, "1\n", at + "2: ReferenceError: identifier 'undefinedName' undefined\n"},
       {"WScript.Echo('a', 'b'); WScript.Quit(3); WScript.Echo('c');", 3, "a b\n", ""},
   };
   for (const Case& c : cases) {
@@ -171,7 +168,7 @@ TEST_F(Host, ResponseBodyGoesToStandardOutputOrTheOutFile) {
 
   const auto failed = fx.Script(script, "--out other.bin", "fail");
   EXPECT_EQ(failed.status, 1);
-  EXPECT_EQ(failed.err, "Error: stop (line 3)\n");
+  EXPECT_EQ(failed.err, fx.dir().file("script.js") + ":3: Error: stop\n");
   EXPECT_FALSE(std::filesystem::exists(fx.dir().file("other.bin")));
 }
 

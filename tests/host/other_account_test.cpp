@@ -77,8 +77,8 @@ TEST(HostOtherAccount, CreatesTheObjectFromARegistryItMayOnlyRead) {
       // Kept from other accounts: the message names the file and the reason.
       {"not readable", [](const std::string& r) { fs::permissions(r, fs::perms::owner_read | fs::perms::owner_write); },
        "",
-       "Server.CreateObject failed for \"" + vltest::ProgId() + "\": Could not read the registry (Cannot open file \"" +
-           registry + "\". Permission denied)\n"},
+       script + ":1: Server.CreateObject failed for \"" + vltest::ProgId() +
+           "\": Could not read the registry (Cannot open file \"" + registry + "\". Permission denied)\n"},
   };
   for (const auto& c : cases) {
     c.change(registry);
@@ -98,7 +98,7 @@ TEST(HostOtherAccount, ARegistryThatCannotBeReadIsNamedWithTheReason) {
   fs::create_directories(fx.registry());  // a folder where the file should be
   const vltest::ProgramRun run = fx.Script("Server.CreateObject('" + vltest::ProgId() + "');\n");
   EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(run.err, "Server.CreateObject failed for \"" + vltest::ProgId() +
+  EXPECT_EQ(run.err, fx.dir().file("script.js") + ":1: Server.CreateObject failed for \"" + vltest::ProgId() +
                          "\": Could not read the registry (Cannot open file \"" + fx.registry() +
                          "\". Is a directory)\n");
 }

@@ -310,7 +310,12 @@ TEST(Alpha, TheIndexAFileNamedBecomesAKeyChannelWhenTheImageLeavesItsPalette) {
   ASSERT_TRUE(a.KeyChannel());
   EXPECT_EQ(Rows(a), (std::vector<std::vector<int>>{{255, 0, 255}, {0, 0, 255}}));
   EXPECT_TRUE(HoldsIndexChannel(a, image));
-  EXPECT_EQ(KeyChannelOf(a, image), nullptr);  // still indexed: the index itself tells
+  // Once held, the channel decides, beside a palette too (an image may come back to one with no
+  // index to spare), and a second keep leaves it as it is: the pixels of index 2 no longer count.
+  EXPECT_EQ(KeyChannelOf(a, image), &a.AlphaChannel());
+  image.ScanLine(0)[0] = 2;
+  KeepIndexAsChannel(a, image);
+  EXPECT_EQ(Rows(a), (std::vector<std::vector<int>>{{255, 0, 255}, {0, 0, 255}}));
   image.SetPixelFormat(pf24bit);
   EXPECT_EQ(KeyChannelOf(a, image), &a.AlphaChannel());
   EXPECT_EQ(KeyChannelOf(a, vltest::Bitmap24({{black}})), nullptr);  // another size

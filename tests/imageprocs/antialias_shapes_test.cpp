@@ -5,9 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <functional>
 
 #include "platform/core/exceptions.h"
+#include "platform/graphics/paint.h"
 #include "tests/platform/text/text_testing.h"
 
 using namespace vl;
@@ -89,6 +91,33 @@ TEST(SmoothShapes, ALineBlendsItsEdges) {
       partial += p != clBlack && p != clWhite;
     }
   EXPECT_GT(partial, 30);
+}
+
+TEST(SmoothShapes, ARecordOfThePaintingOpensWhereTheShapeCoversWhateverItsColour) {
+  // White on white: no colour changes; the record takes the mask's coverage all the same.
+  for (const bool graded : {true, false}) {
+    SCOPED_TRACE(graded);
+    TBitmap b(40, 40);
+    TBitmap channel(40, 40, pf8bit);
+    std::memset(channel.Bits(), 0, channel.Stride() * 40);
+    const TPaintRecord record{&channel, graded};
+    b.Canvas().Pen().Color = clWhite;
+    b.Canvas().Brush().Color = clWhite;
+    b.Canvas().SetPaintRecord(&record);
+    AntialiasEllipse(8, 8, 32, 32, b, 1);
+    b.Canvas().SetPaintRecord(nullptr);
+    EXPECT_EQ(channel.ScanLine(20)[20], 255);
+    EXPECT_EQ(channel.ScanLine(2)[2], 0);
+    EXPECT_EQ(channel.ScanLine(20)[37], 0);
+    int partial = 0;
+    for (int y = 0; y < 40; ++y)
+      for (int x = 0; x < 40; ++x) partial += channel.ScanLine(y)[x] != 0 && channel.ScanLine(y)[x] != 255;
+    // The curved edge covers pixels in part; without grades each counts from half its cover.
+    if (graded)
+      EXPECT_GT(partial, 20);
+    else
+      EXPECT_EQ(partial, 0);
+  }
 }
 
 TEST(SmoothShapes, AClearBrushKeepsTheInsideOfAnEllipse) {

@@ -92,4 +92,65 @@ TEST(TransparentKeys, MarkedPixelsGetAnEntryNoOtherPixelTakes) {
   EXPECT_EQ(painted.PixelColor(1, 0), kPureRed);
 }
 
+// A channel of 0 where the pixel is marked, 255 elsewhere, one row.
+TBitmap MarkRow(std::vector<bool> marked) {
+  TBitmap channel = GreyChannel(int(marked.size()), 1, 255);
+  for (size_t x = 0; x < marked.size(); ++x)
+    if (marked[x]) channel.ScanLine(0)[x] = 0;
+  return channel;
+}
+
+TEST(TransparentKeys, MarkedPixelsGoOntoAnIndexNoOtherPixelTakes) {
+  const TColor kRed = kPureRed;
+  const struct {
+    const char* name;
+    TPixelFormat pf;
+    std::vector<TColor> palette;
+    std::vector<int> pixels;
+    std::vector<bool> marked;
+    int index;
+    std::vector<int> after;
+  } cases[] = {
+      {"theirs already", pf8bit, {kRed, kBlue, kBlack}, {2, 0, 1, 2}, {true, false, false, true}, 2, {2, 0, 1, 2}},
+      // Others take 0 and 1: of the free entries 2 holds red, the colour of the first marked.
+      {"shared with others", pf4bit, {kRed, kBlue, kRed, kBlack}, {0, 0, 1, 0}, {true, false, false, true}, 2,
+       {2, 0, 1, 2}},
+      // Two indexes marked: the free entry nearest to blue, the first marked pixel's colour.
+      {"on two indexes", pf4bit, {kRed, kBlue, RGBColor(0, 0, 200), kBlack}, {1, 0, 1, 3},
+       {true, false, false, true}, 2, {2, 0, 1, 2}},
+      {"none marked", pf8bit, {kRed, kBlue}, {1, 1, 0}, {false, false, false}, 2, {1, 1, 0}},
+      {"no index to spare", pf1bit, {kBlack, clWhite}, {0, 1, 1}, {false, true, false}, -1, {0, 1, 1}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TBitmap image = vltest::Indexed(c.pf, c.palette, {c.pixels});
+    EXPECT_EQ(PlaceMarkedOnOwnIndex(image, MarkRow(c.marked)), c.index);
+    EXPECT_EQ(Indexes(image), c.after);
+  }
+  // A channel of another size, or no palette: nothing.
+  TBitmap image = vltest::Indexed(pf8bit, {kRed}, {{0, 0}});
+  EXPECT_EQ(PlaceMarkedOnOwnIndex(image, MarkRow({true})), -1);
+  TBitmap wide = vltest::Bitmap24({{kRed}});
+  EXPECT_EQ(PlaceMarkedOnOwnIndex(wide, MarkRow({true})), -1);
+}
+
+TEST(TransparentKeys, MarkedPixelsKeepAnEntryAtFourAndOneBits) {
+  // Red, blue and green visible; the channel marks the second and the last pixel.
+  TBitmap image = vltest::Bitmap24({{kPureRed, kPureRed, kBlue, RGBColor(0, 255, 0), kPureRed}});
+  const TBitmap channel = MarkRow({false, true, false, false, true});
+  TBitmap reduced;
+  // Four bits: the three colours exact in the first entries (tree order), the marked pixels on
+  // the entry after them.
+  EXPECT_EQ(ReduceKeepingChannel(image, channel, reduced, kPureRed, pf4bit), 3);
+  ASSERT_EQ(reduced.PixelFormat(), pf4bit);
+  EXPECT_EQ(Indexes(reduced), (std::vector<int>{2, 3, 0, 1, 3}));
+  EXPECT_EQ(PaletteColours(reduced)[3], RGBColor(254, 0, 0));  // the free colour nearest to red
+  // One bit: the visible pixels share their average colour, ((255 + 0 + 0) / 3, 255 / 3,
+  // 255 / 3) rounded: (85, 85, 85); the marked ones the other entry.
+  EXPECT_EQ(ReduceKeepingChannel(image, channel, reduced, kPureRed, pf1bit), 1);
+  ASSERT_EQ(reduced.PixelFormat(), pf1bit);
+  EXPECT_EQ(Indexes(reduced), (std::vector<int>{0, 1, 0, 0, 1}));
+  EXPECT_EQ(PaletteColours(reduced)[0], RGBColor(85, 85, 85));
+}
+
 }  // namespace

@@ -4,7 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
+#include <utility>
 
+#include "metadata/jpeg/jpeg_messages.h"
 #include "platform/core/exceptions.h"
 #include "tests/jpeg32/jpeg32_testing.h"
 #include "tests/platform/graphics/graphics_testing.h"
@@ -61,11 +64,37 @@ TEST(Jpeg32Compress, EmptyBitmapGivesEmptyDataAndNoError) {
   EXPECT_NO_THROW(j.Compress());
   ASSERT_NE(j.ImageData(), nullptr);
   EXPECT_EQ(j.ImageData()->Bytes().size(), 0u);
-  // Saving writes nothing that was never made.
+}
+
+// Saving an image without pixels is refused with the other JPEG class's error, on both saves and
+// whichever side is 0, and writes nothing that was never made.
+TEST(Jpeg32Compress, EmptyBitmapCannotBeSaved) {
+  struct Case {
+    int width, height;
+    bool throughTheGraphicBase;
+  };
+  const Case cases[] = {{0, 10, false}, {10, 0, false}, {0, 0, false}, {0, 10, true}, {10, 0, true}, {0, 0, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height) + (c.throughTheGraphicBase ? " const" : ""));
+    Jpeg32 j;
+    j.Assign(TBitmap(c.width, c.height, pf24bit));
+    TMemoryStream s;
+    try {
+      if (c.throughTheGraphicBase)
+        std::as_const(j).SaveToStream(s);
+      else
+        j.SaveToStream(s);
+      ADD_FAILURE() << "no error";
+    } catch (const EInvalidGraphic& e) {
+      EXPECT_EQ(e.Message(), jpegmsg::kCannotSaveEmpty);
+    }
+    EXPECT_EQ(s.Size(), 0);
+  }
+  // Nor is an object that was never given an image.
+  Jpeg32 none;
   TMemoryStream s;
-  EXPECT_NO_THROW(j.SaveToStream(s));
+  EXPECT_THROW(none.SaveToStream(s), EInvalidGraphic);
   EXPECT_EQ(s.Size(), 0);
-  EXPECT_EQ(s.Position(), 0);
 }
 
 TEST(Jpeg32Compress, ProgressiveAndBaselineCoding) {

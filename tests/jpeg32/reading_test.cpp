@@ -200,6 +200,10 @@ TEST(Jpeg32Read, RecordsFromTheSegments) {
   EXPECT_EQ(k.XMP.IPTCCity, u"Oslo");
 }
 
+TEST(Jpeg32Read, PhotoshopExifAndProfileFillWhatTheirSegmentsLeftEmpty) {
+  jpegtest::ExpectPhotoshopRecordsRead<Jpeg32>([](Jpeg32& j, const Bytes& bytes) { Read(j, bytes); });
+}
+
 TEST(Jpeg32Read, EveryReadStartsFromEmptyRecords) {
   Jpeg32 j;
   j.KeepICCProfile = true;

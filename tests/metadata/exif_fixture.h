@@ -126,6 +126,15 @@ class Builder {
   bool big_;
 };
 
+// An EXIF block as a Photoshop resource holds it (no "Exif" head): a big-endian TIFF header, IFD0
+// with Make "Cam" and the GPS pointer, and a GPS directory with the latitude 33° 30' 0" S, which
+// a reader gives as the lines Make=Cam, GPSLatitudeRef=S and GPSLatitude=33/1,30/1,0/1.
+inline Bytes ResourceExifBlock() {
+  const Builder b(true);
+  return b.Tiff({{{{0x010F, 2, 4, Builder::Text("Cam")}, {0x8825, 4, 1, {}, 1}}},
+                 {{{0x0001, 2, 2, Builder::Text("S")}, {0x0002, 5, 3, b.Rationals({{33, 1}, {30, 1}, {0, 1}})}}}});
+}
+
 // A written block taken apart the plain way, for checking what a writer wrote: the entries of
 // IFD0, IFD1 and the Exif, GPS and Interop directories with their value bytes as they stand in the
 // block (in its byte order). `tiff` starts at the TIFF header.

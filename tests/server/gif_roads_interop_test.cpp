@@ -1,8 +1,8 @@
 // What ImageMagick, Pillow, pngcheck, giflib and gifsicle read from the GIF and PNG files the object writes
 // of GIFs: the transparent pixels of every frame (also of files whose table holds the transparent
 // colour twice, as ImageMagick writes them), a transparent colour kept exact through a reduction,
-// a first frame that restores the empty screen, the loop setting of a file written back, and the
-// loop of an animation made after a GIF was read.
+// a first frame that restores the empty screen, the loop setting of a file written back, the
+// loop of an animation made after a GIF was read, and the loop settings a script puts.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -142,17 +142,22 @@ std::string LoopLine(const std::string& gif) {
   return at == std::string::npos ? "" : info.output.substr(at, info.output.find('\n', at) - at);
 }
 
+// Three frames by ImageMagick looping for ever (loop0.gif), and gifsicle's copy without the loop
+// extension, which plays once (once.gif).
+void MakeLoopingAndOnce(const vltest::TempDir& dir) {
+  const std::string looping = dir.file("loop0.gif");
+  ASSERT_EQ(vltest::Run("convert -delay 20 -size 8x8 xc:red xc:lime xc:blue -loop 0 " + vltest::Quote(looping)).status, 0);
+  ASSERT_EQ(vltest::Run("gifsicle --no-loopcount " + vltest::Quote(looping) + " -o " + vltest::Quote(dir.file("once.gif"))).status, 0);
+}
+
 TEST_F(InteropGifRoads, ALoopSettingSurvivesARewrite) {
   REQUIRE_TOOL("convert");
   REQUIRE_TOOL("gifsicle");
   vltest::TempDir dir;
-  // Three frames by ImageMagick looping for ever or a number of times, and gifsicle's copy without
-  // the loop extension; read frame by frame, collected and written again, each says of its loop
-  // what its source said.
-  const std::string looping = dir.file("loop0.gif");
-  ASSERT_EQ(vltest::Run("convert -delay 20 -size 8x8 xc:red xc:lime xc:blue -loop 0 " + vltest::Quote(looping)).status, 0);
-  ASSERT_EQ(vltest::Run("convert " + vltest::Quote(looping) + " -loop 4 " + vltest::Quote(dir.file("loop4.gif"))).status, 0);
-  ASSERT_EQ(vltest::Run("gifsicle --no-loopcount " + vltest::Quote(looping) + " -o " + vltest::Quote(dir.file("once.gif"))).status, 0);
+  // The frames looping for ever or a number of times, and playing once; read frame by frame,
+  // collected and written again, each says of its loop what its source said.
+  MakeLoopingAndOnce(dir);
+  ASSERT_EQ(vltest::Run("convert " + vltest::Quote(dir.file("loop0.gif")) + " -loop 4 " + vltest::Quote(dir.file("loop4.gif"))).status, 0);
   const struct {
     const char* file;
     const char* says;
@@ -172,6 +177,59 @@ TEST_F(InteropGifRoads, ALoopSettingSurvivesARewrite) {
     ASSERT_EQ(call(u"ClearGIF").hr, com::S_OK);
     EXPECT_EQ(LoopLine(out), before);
     EXPECT_NE(vltest::Run("gifsicle --info " + vltest::Quote(out)).output.find("3 images"), std::string::npos);
+  }
+}
+
+// A put of GIFLoopCount or GIFHideLoopCount is the script's choice, made before the frames of a
+// GIF are collected or after: the animation written loops as the two settings say, whatever the
+// frames' own file said of looping. (Each read of a frame sets both settings as its file has
+// them; a put before the reads chooses, but their values are the reads'.)
+TEST_F(InteropGifRoads, APutOfEitherLoopSettingDecides) {
+  REQUIRE_TOOL("convert");
+  REQUIRE_TOOL("gifsicle");
+  vltest::TempDir dir;
+  MakeLoopingAndOnce(dir);
+  const std::string looping = dir.file("loop0.gif"), once = dir.file("once.gif");
+  ASSERT_EQ(LoopLine(once), "");
+  struct Put {
+    const char16_t* member;
+    Variant value;
+  };
+  const struct {
+    const char* name;
+    const std::string& source;
+    std::vector<Put> before, after;
+    const char* says;  // gifsicle's loop line of the animation written
+  } cases[] = {
+      {"nothing put: plays once as its frames did", once, {}, {}, ""},
+      {"both put before", once, {{u"GIFHideLoopCount", Variant::Bool(false)}, {u"GIFLoopCount", Variant::Int32(0)}}, {},
+       "  loop forever"},
+      {"the count put before", once, {{u"GIFLoopCount", Variant::Int32(0)}}, {}, "  loop forever"},
+      {"the switch put before", once, {{u"GIFHideLoopCount", Variant::Bool(false)}}, {}, "  loop forever"},
+      {"both put after", once, {}, {{u"GIFHideLoopCount", Variant::Bool(false)}, {u"GIFLoopCount", Variant::Int32(0)}},
+       "  loop forever"},
+      {"the count put after", once, {}, {{u"GIFLoopCount", Variant::Int32(3)}}, "  loop count 3"},
+      {"the switch put after", once, {}, {{u"GIFHideLoopCount", Variant::Bool(false)}}, "  loop forever"},
+      {"hidden after, of looping frames", looping, {}, {{u"GIFHideLoopCount", Variant::Bool(true)}}, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetUp();
+    for (const Put& p : c.before) put(p.member, p.value);
+    for (int n = 1; n <= 3; ++n) {
+      put(u"ReadImageNumber", Variant::Int32(n));
+      ASSERT_EQ(call(u"ReadFile", {Variant::String(W(c.source))}).hr, com::S_OK);
+      ASSERT_EQ(call(u"AddToGIF", {Variant::Int32(0)}).hr, com::S_OK);
+    }
+    for (const Put& p : c.after) put(p.member, p.value);
+    // Every road that writes the animation: WriteFile and GifData.
+    const std::string out = dir.file("written.gif"), data = dir.file("data.gif");
+    ASSERT_EQ(call(u"WriteFile", {Variant::String(W(out))}).hr, com::S_OK);
+    vltest::WriteBytes(data, vltest::ArrayBytes(get(u"GifData").value));
+    for (const std::string& written : {out, data}) {
+      EXPECT_EQ(LoopLine(written), c.says) << written;
+      EXPECT_NE(vltest::Run("gifsicle --info " + vltest::Quote(written)).output.find("3 images"), std::string::npos);
+    }
   }
 }
 

@@ -1,9 +1,10 @@
 // Files exiftool made with what a rewrite used to lose: repeated IPTC datasets, XMP language
 // alternatives whose default is not the first item (or missing), an XMP wrapper without rdf:RDF,
-// extended XMP, and XMP values longer than their IPTC datasets may be. Each goes through every road
-// that rewrites a JPEG's metadata (WriteFile, OverwriteMetaData in place, OverwriteMetaDataBin):
-// exiftool lists every tag as before but those the script changed, and warns of nothing new. The
-// 32-bit build runs the same tests through its own JPEG class.
+// an rdf:RDF without the wrapper, extended XMP, and XMP values longer than their IPTC datasets
+// may be. Each goes through every road that rewrites a JPEG's metadata (WriteFile,
+// OverwriteMetaData in place, OverwriteMetaDataBin): exiftool lists every tag as before but those
+// the script changed, and warns of nothing new. The 32-bit build runs the same tests through its
+// own JPEG class.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -57,6 +58,13 @@ std::vector<std::string> RewriteWith(std::vector<std::string> lines,
   }
   std::sort(lines.begin(), lines.end());
   return lines;
+}
+
+// The lines of the XMP groups alone.
+std::vector<std::string> XmpLines(const std::vector<std::string>& lines) {
+  std::vector<std::string> xmp;
+  std::copy_if(lines.begin(), lines.end(), std::back_inserter(xmp), [](auto& l) { return l.rfind("[XMP", 0) == 0; });
+  return xmp;
 }
 
 std::string RewriteTag(const std::vector<std::string>& lines, const std::string& tag) {
@@ -262,6 +270,62 @@ TEST_F(InteropIptcXmpRewrite, AWrapperWithoutRdfGetsAWellFormedPacket) {
   }
 }
 
+// XMP lets rdf:RDF stand without x:xmpmeta around it: exiftool reads the nine properties of such a
+// packet, and so do we; a rewrite keeps it, in place and by WriteFile, whatever the container.
+TEST_F(InteropIptcXmpRewrite, APacketWithoutTheMetaElementIsReadAndKept) {
+  REQUIRE_TOOL("exiftool");
+  REQUIRE_TOOL("convert");
+  const std::string source = WithPacket(
+      "bare-rdf.jpg",
+      "<?xpacket begin='\xEF\xBB\xBF' id='W5M0MpCehiHzreSzNTczkc9d'?>\n"
+      "<rdf:RDF xmlns:rdf='http://www.w3.org/1999/02/22-rdf-syntax-ns#'>\n"
+      " <rdf:Description rdf:about=''\n  xmlns:dc='http://purl.org/dc/elements/1.1/'\n"
+      "  xmlns:photoshop='http://ns.adobe.com/photoshop/1.0/'\n  xmlns:xmp='http://ns.adobe.com/xap/1.0/'\n"
+      "  xmlns:crs='http://ns.adobe.com/camera-raw-settings/1.0/'\n"
+      "  photoshop:City='Bergen' photoshop:Headline='Harbour' xmp:Rating='3' crs:WhiteBalance='Custom'>\n"
+      "  <dc:title><rdf:Alt><rdf:li xml:lang='x-default'>Quay</rdf:li></rdf:Alt></dc:title>\n"
+      "  <dc:description><rdf:Alt><rdf:li xml:lang='x-default'>Boats at dawn</rdf:li></rdf:Alt></dc:description>\n"
+      "  <dc:creator><rdf:Seq><rdf:li>Ann</rdf:li></rdf:Seq></dc:creator>\n"
+      "  <dc:subject><rdf:Bag><rdf:li>sea</rdf:li><rdf:li>boat</rdf:li></rdf:Bag></dc:subject>\n"
+      "  <photoshop:Credit>Agency</photoshop:Credit>\n"
+      " </rdf:Description>\n</rdf:RDF>\n<?xpacket end='w'?>");
+  const std::vector<std::string> before = RewriteListing(source);
+  const std::vector<std::string> xmpBefore = XmpLines(before);
+  ASSERT_EQ(xmpBefore.size(), 9u);
+
+  RewriteOk(call(u"ReadFile", {Variant::String(W(source))}));
+  const std::pair<const char16_t*, const char16_t*> read[] = {
+      {u"HasXMP", u"True"},        {u"FFO_City", u"Bergen"}, {u"FFO_Headline", u"Harbour"},
+      {u"FFO_ObjectName", u"Quay"}, {u"FFO_Caption", u"Boats at dawn"}, {u"FFO_Byline", u"Ann"},
+      {u"FFO_Credit", u"Agency"},  {u"FFO_KeywordsCount", u"2"}, {u"FFO_Rating", u"3"},
+  };
+  for (const auto& [member, value] : read) EXPECT_EQ(Text(member), value) << U8(member);
+
+  // Nothing changed: every road gives the packet back. A city: the packet keeps the rest, and the
+  // IPTC block is new, with the values XMPPriority gave the record.
+  ExpectEveryRoad(source, [] {}, {});
+  ExpectEveryRoad(source, [this] { put(u"FFO_City", Variant::String(u"Oslo")); },
+                  {{"[XMP-photoshop] City", "Oslo"},
+                   {"[IPTC] City", "Oslo"},
+                   {"[IPTC] Headline", "Harbour"},
+                   {"[IPTC] ObjectName", "Quay"},
+                   {"[IPTC] Caption-Abstract", "Boats at dawn"},
+                   {"[IPTC] By-line", "Ann"},
+                   {"[IPTC] Credit", "Agency"},
+                   {"[IPTC] Keywords", "sea, boat"},
+                   {"[IPTC] ApplicationRecordVersion", "2"}});
+
+  // The other containers that carry XMP keep it too.
+  SetUp();
+  RewriteOk(call(u"ReadFile", {Variant::String(W(source))}));
+  for (const char* name : {"bare.png", "bare.tif", "bare.psd"}) {
+    const std::string out = dir_.file(name);
+    RewriteOk(call(u"WriteFile", {Variant::String(W(out))}));
+    const std::vector<std::string> after = RewriteListing(out);
+    EXPECT_EQ(XmpLines(after), xmpBefore) << name;
+  }
+}
+
 TEST_F(InteropIptcXmpRewrite, ExtendedXmpIsCarriedWhileWhatItHoldsIsUnchanged) {
   REQUIRE_TOOL("exiftool");
   REQUIRE_TOOL("convert");
@@ -305,7 +369,8 @@ TEST_F(InteropIptcXmpRewrite, ExtendedXmpIsCarriedWhileWhatItHoldsIsUnchanged) {
 }
 
 // XMP sets no length where IIM does: values copied into IPTC datasets (XMPPriority) are cut to
-// what the datasets may hold, counted in bytes as written; the XMP packet keeps them whole.
+// what the datasets may hold, counted in bytes as written; the XMP packet, and the members that
+// read the fields, keep them whole.
 TEST_F(InteropIptcXmpRewrite, XmpValuesCopiedIntoIptcKeepToTheDatasetLimits) {
   REQUIRE_TOOL("exiftool");
   REQUIRE_TOOL("convert");
@@ -338,16 +403,17 @@ TEST_F(InteropIptcXmpRewrite, XmpValuesCopiedIntoIptcKeepToTheDatasetLimits) {
   for (const RewriteRoad& road : kRewriteRoads) {
     SCOPED_TRACE(road.name);
     SetUp();
-    const std::string out = road.write(*this, dir_, source, [] {});
+    const std::string out = road.write(*this, dir_, source, [this, &otr, &state] {
+      EXPECT_EQ(Text(u"FFO_OTR"), W(otr));
+      EXPECT_EQ(Text(u"FFO_ProvinceState"), W(state));
+      EXPECT_EQ(Text(u"FFO_Caption"), W(std::string(2100, 'd')));
+    });
     const std::vector<std::string> after = RewriteListing(out, road.newCoding);
     for (const auto& [tag, value] : iptc) EXPECT_EQ(RewriteTag(after, tag), value) << tag;
     // The XMP packet is the one read.
-    std::vector<std::string> xmpBefore, xmpAfter;
-    std::copy_if(before.begin(), before.end(), std::back_inserter(xmpBefore), [](auto& l) { return l.rfind("[XMP", 0) == 0; });
-    std::copy_if(after.begin(), after.end(), std::back_inserter(xmpAfter), [](auto& l) { return l.rfind("[XMP", 0) == 0; });
-    EXPECT_EQ(xmpAfter, xmpBefore);
+    EXPECT_EQ(XmpLines(after), XmpLines(before));
     for (const std::string& w : metatest::ValidationWarnings(out))
-      EXPECT_EQ(w.find("exceeds length limit"), std::string::npos) << w;
+      EXPECT_EQ(w.find("too long"), std::string::npos) << w;  // "IPTC By-line too long (46 bytes; ...)"
   }
 }
 

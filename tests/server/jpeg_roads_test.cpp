@@ -1,11 +1,18 @@
 // JPEG on the input and output roads of Manage: what a read copies into the object, what a write
-// takes from it, the greyscale switch, and JPEG data that cannot be read.
+// takes from it, the greyscale switch, JPEG data that cannot be read, and images without pixels.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <vector>
 
 #include "codecs/jpeg/vl_jpeg.h"
 #include "formats/format_messages.h"
+#include "metadata/jpeg/jpeg_messages.h"
+#include "platform/asp/object_context.h"
 #include "platform/core/files.h"
 #include "platform/graphics/graphics_messages.h"
 #include "server/messages.h"
@@ -323,6 +330,86 @@ TEST_F(JpegRoads, XmpPriorityDecidesBetweenTheFilesIptcAndXmp) {
   }
 }
 
+// The roads that code the current image as JPEG, and what each gives for an image without pixels
+// of the size given: the JPEG class's error on every road where the image reaches it, whichever
+// library's class it is. WriteFile refuses an image of width 0 before it codes anything, and the
+// PDF members pass over one.
+struct EmptyJpegRoad {
+  const char* name;
+  std::function<vltest::CallResult(vltest::ManageFixture&, const std::string& folder)> run;
+  const char16_t* widthZero;  // the error when the width is 0; nullptr: the road succeeds
+};
+
+vltest::CallResult SentToBrowser(vltest::ManageFixture& t, const char16_t* type) {
+  vltest::RecordingResponse response;
+  vltest::FakeContext context{&response, nullptr};
+  vl::asp::ScopedObjectContext scope(&context);
+  vltest::CallResult r = t.call(u"StreamToBrowser", {Variant::String(type)});
+  EXPECT_TRUE(r.hr == com::S_OK || response.calls.empty()) << "a refused image sends nothing";
+  return r;
+}
+
+const EmptyJpegRoad kEmptyJpegRoads[] = {
+    {"JPGData", [](vltest::ManageFixture& t, const std::string&) { return t.get(u"JPGData"); }, jpegmsg::kCannotSaveEmpty},
+    {"NewFileSize jpg", [](vltest::ManageFixture& t, const std::string&) { return t.get(u"NewFileSize", {Variant::String(u"jpg")}); },
+     jpegmsg::kCannotSaveEmpty},
+    {"Base64Out jpg", [](vltest::ManageFixture& t, const std::string&) { return t.call(u"Base64Out", {Variant::String(u"jpg")}); },
+     jpegmsg::kCannotSaveEmpty},
+    {"StreamToBrowser jpg", [](vltest::ManageFixture& t, const std::string&) { return SentToBrowser(t, u"jpg"); },
+     jpegmsg::kCannotSaveEmpty},
+    {"WriteFile jpg",
+     [](vltest::ManageFixture& t, const std::string& folder) {
+       return t.call(u"WriteFile", {Variant::String(W(folder + "/empty.jpg"))});
+     },
+     msg::kNoImageInComponent},
+    {"NewFileSize pdf", [](vltest::ManageFixture& t, const std::string&) { return t.get(u"NewFileSize", {Variant::String(u"pdf")}); },
+     jpegmsg::kCannotSaveEmpty},
+    {"Base64Out pdf", [](vltest::ManageFixture& t, const std::string&) { return t.call(u"Base64Out", {Variant::String(u"pdf")}); },
+     jpegmsg::kCannotSaveEmpty},
+    {"StreamToBrowser pdf", [](vltest::ManageFixture& t, const std::string&) { return SentToBrowser(t, u"pdf"); },
+     jpegmsg::kCannotSaveEmpty},
+    {"WriteFile pdf",
+     [](vltest::ManageFixture& t, const std::string& folder) {
+       return t.call(u"WriteFile", {Variant::String(W(folder + "/empty.pdf"))});
+     },
+     msg::kNoImageInComponent},
+    {"PDFData", [](vltest::ManageFixture& t, const std::string&) { return t.get(u"PDFData"); }, nullptr},
+    {"AddToPDF", [](vltest::ManageFixture& t, const std::string&) { return t.call(u"AddToPDF", {Variant::Int32(0)}); },
+     nullptr},
+};
+
+TEST_F(JpegRoads, AnImageWithoutPixelsIsRefusedWhereverItIsCodedAsJpeg) {
+  vltest::TempDir dir;
+  const struct {
+    const char* name;
+    int width, height;  // -1: a new object, never given an image
+  } images[] = {{"no image", -1, -1}, {"0 x 8", 0, 8}, {"8 x 0", 8, 0}};
+  for (const auto& image : images) {
+    for (const EmptyJpegRoad& road : kEmptyJpegRoads) {
+      SCOPED_TRACE(std::string(image.name) + ", " + road.name);
+      SetUp();
+      if (image.width >= 0) {
+        ASSERT_EQ(call(u"NewImage", {Variant::Int32(image.width), Variant::Int32(image.height), Variant::String(u"FFFFFF")}).hr,
+                  com::S_OK);
+      }
+      const vltest::CallResult r = road.run(*this, dir.path().string());
+      const char16_t* expected = image.width > 0 ? jpegmsg::kCannotSaveEmpty : road.widthZero;
+      if (expected) {
+        EXPECT_NE(r.hr, com::S_OK);
+        EXPECT_EQ(r.description, expected);
+      } else {
+        EXPECT_EQ(r.hr, com::S_OK) << U8(r.description);
+        EXPECT_EQ(r.value.get().vt, com::VT_EMPTY);
+      }
+      EXPECT_FALSE(std::filesystem::exists(dir.file("empty.jpg")));
+      EXPECT_FALSE(std::filesystem::exists(dir.file("empty.pdf")));
+      // The object reads on.
+      ASSERT_EQ(call(u"ReadVariant", {Variant::Bytes(vltest::SampleBmp())}).hr, com::S_OK);
+      EXPECT_EQ(get(u"JPGData").hr, com::S_OK);
+    }
+  }
+}
+
 // JpegHigherSpeed reaches the JPEG read: the fast decoder as libjpeg-turbo's own djpeg gives it,
 // else the accurate one. The 64-bit library's fast decoder is the integer DCT of lower precision
 // without smoothing of the colour planes, its accurate one the accurate integer DCT; the 32-bit
@@ -344,6 +431,34 @@ TEST_F(InteropJpegRoads, JpegHigherSpeedChoosesTheFastDecoder) {
     read.push_back(*m().bmpMemory);
   }
   EXPECT_GT(vltest::MeanDifference(read[0], read[1]), 0);  // the two decoders do differ here
+}
+
+// A page of an image without pixels is refused and leaves the document collected so far as it
+// was: pdfimages finds the one image of the page added before, at its size.
+TEST_F(InteropJpegRoads, APageWithoutPixelsLeavesTheCollectedPdfWhole) {
+  REQUIRE_TOOL("pdfimages");
+  vltest::TempDir dir;
+  ASSERT_EQ(call(u"ReadVariant", {Variant::Bytes(vltest::SampleBmp(16, 12))}).hr, com::S_OK);
+  ASSERT_EQ(call(u"AddToPDF", {Variant::Int32(0)}).hr, com::S_OK);
+  ASSERT_EQ(call(u"NewImage", {Variant::Int32(8), Variant::Int32(0), Variant::String(u"FFFFFF")}).hr, com::S_OK);
+  EXPECT_EQ(call(u"AddToPDF", {Variant::Int32(0)}).description, jpegmsg::kCannotSaveEmpty);
+  const std::string pdf = dir.file("pages.pdf");
+  vltest::WriteBytes(pdf, vltest::ArrayBytes(get(u"PDFData").value));
+  const vltest::CommandResult list = vltest::Run("pdfimages -list " + vltest::Quote(pdf), false);
+  ASSERT_EQ(list.status, 0) << list.output;
+  // A header of two lines, then one line an image: page 1, image 0, its width and height.
+  std::istringstream lines(list.output);
+  std::vector<std::string> images;
+  for (std::string line; std::getline(lines, line);) images.push_back(line);
+  ASSERT_EQ(images.size(), 3u) << list.output;
+  std::istringstream row(images[2]);
+  int page = 0, number = -1, width = 0, height = 0;
+  std::string type;
+  row >> page >> number >> type >> width >> height;
+  EXPECT_EQ(page, 1);
+  EXPECT_EQ(type, "image");
+  EXPECT_EQ(width, 16);
+  EXPECT_EQ(height, 12);
 }
 
 }  // namespace

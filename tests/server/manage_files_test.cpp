@@ -78,16 +78,20 @@ TEST_F(FileMembers, CopyRenameDeleteReportNothingWhenRefused) {
   EXPECT_TRUE(DirectoryExists(W(dir.file("sub"))));
 }
 
-TEST_F(FileMembers, AppendToFileWritesAnsiLinesAndReportsFailures) {
+// UTF-8, the system's code page here: no character is lost.
+TEST_F(FileMembers, AppendToFileWritesUtf8LinesAndReportsFailuresWithTheFile) {
   vltest::TempDir dir;
   const std::string log = dir.file("log.txt");
   EXPECT_EQ(call(u"AppendToFile", {Variant::String(W(log)), Variant::String(u"caf\u00e9")}).hr, com::S_OK);
-  EXPECT_EQ(call(u"AppendToFile", {Variant::String(W(log)), Variant::String(u"\u20ac \u4e2d")}).hr, com::S_OK);
-  EXPECT_EQ(Content(log), "caf\xe9\r\n\x80 ?\r\n");
+  EXPECT_EQ(call(u"AppendToFile", {Variant::String(W(log)), Variant::String(u"\u20ac \u4e16\u754c \U0001F600")}).hr,
+            com::S_OK);
+  EXPECT_EQ(call(u"AppendToFile", {Variant::String(W(log)), Variant::String(u"")}).hr, com::S_OK);
+  // U+00E9 C3 A9; U+20AC E2 82 AC; U+4E16 E4 B8 96; U+754C E7 95 8C; U+1F600 F0 9F 98 80.
+  EXPECT_EQ(Content(log), "caf\xc3\xa9\r\n\xe2\x82\xac \xe4\xb8\x96\xe7\x95\x8c \xf0\x9f\x98\x80\r\n\r\n");
   const vltest::CallResult r =
       call(u"AppendToFile", {Variant::String(W(dir.file("no/log.txt"))), Variant::String(u"x")});
   EXPECT_EQ(r.hr, com::DISP_E_EXCEPTION);
-  EXPECT_EQ(r.description, u"No such file or directory");
+  EXPECT_EQ(r.description, u"Cannot create file \"" + W(dir.file("no/log.txt")) + u"\". No such file or directory");
 }
 
 TEST_F(FileMembers, DecodeUTF8ReadsTheAnsiBytesOfItsText) {
@@ -133,7 +137,8 @@ TEST_F(FileMembers, EveryMemberThatTakesAPathRefusesAnEmbeddedNul) {
   EXPECT_EQ(call(u"ReadFile", {text(cut)}).description, u"File not found: a.txt" + WideString(1, u'\0') + u".jpg");
   ASSERT_EQ(call(u"ReadVariant", {Variant::Bytes(vltest::SampleBmp(), 1)}).hr, com::S_OK);
   EXPECT_EQ(call(u"WriteFile", {text(cut)}).description, u"Cannot create file \"" + cut + u"\". Invalid argument");
-  EXPECT_EQ(call(u"AppendToFile", {text(cut), text(u"line")}).description, u"Invalid argument");
+  EXPECT_EQ(call(u"AppendToFile", {text(cut), text(u"line")}).description,
+            u"Cannot create file \"" + cut + u"\". Invalid argument");
   EXPECT_EQ(call(u"Copy", {text(cut), text(other)}).hr, com::S_OK);
   EXPECT_EQ(call(u"Copy", {text(W(a)), text(other + WideString(1, u'\0'))}).hr, com::S_OK);
   EXPECT_EQ(call(u"Rename", {text(cut), text(other)}).hr, com::S_OK);

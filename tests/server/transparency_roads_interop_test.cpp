@@ -13,6 +13,7 @@
 
 #include "platform/core/strings.h"
 #include "tests/server/manage_fixture.h"
+#include "tests/server/transparency_testing.h"
 #include "tests/support/testing.h"
 
 namespace vl::server {
@@ -21,46 +22,7 @@ namespace transparency_roads {
 using com::Variant;
 using InteropTransparencyRoads = vltest::ManageFixture;
 
-const char* const kPython = "/usr/bin/python3";
-
-void RunOk(const std::string& command) {
-  const auto r = vltest::Run(command);
-  ASSERT_EQ(r.status, 0) << command << "\n" << r.output;
-}
-
-// Runs a Pillow script with the folder as its one argument.
-void Pillow(const vltest::TempDir& dir, const std::string& script) {
-  const std::string path = dir.file("make.py");
-  vltest::WriteBytes(path, vltest::BytesOf(script));
-  RunOk(std::string(kPython) + " " + vltest::Quote(path) + " " + vltest::Quote(dir.path().string()));
-}
-
-// One byte a pixel as ImageMagick reads the image: its alpha, or its colours (rgb).
-std::string Magick(const std::string& image, const std::string& what) {
-  const auto r = vltest::Run("convert " + vltest::Quote(image) + " " + what + " -depth 8 " +
-                                 (what == "-alpha extract" ? "gray:-" : "rgb:-"),
-                             false);
-  EXPECT_EQ(r.status, 0) << image;
-  return r.output;
-}
-std::string AlphaOf(const std::string& image) { return Magick(image, "-alpha extract"); }
-
-size_t Clear(const std::string& alpha) { return size_t(std::count(alpha.begin(), alpha.end(), '\0')); }
-
-// The transparent index gifsicle reads in the first image, -1 when it has none.
-int GifsicleTransparentIndex(const std::string& gif) {
-  const auto r = vltest::Run("gifsicle --info " + vltest::Quote(gif));
-  EXPECT_EQ(r.status, 0) << r.output;
-  const size_t at = r.output.find("transparent ");
-  return at == std::string::npos ? -1 : std::atoi(r.output.c_str() + at + 12);
-}
-
-void Read(vltest::ManageFixture& t, const std::string& file) {
-  ASSERT_EQ(t.call(u"ReadFile", {Variant::String(W(file))}).hr, com::S_OK) << file;
-}
-void Write(vltest::ManageFixture& t, const std::string& file) {
-  ASSERT_EQ(t.call(u"WriteFile", {Variant::String(W(file))}).hr, com::S_OK) << file;
-}
+using namespace vltest::transparency;
 
 // 107 x 76 pixels, as the GIF of a graphics toolkit's test set: entry 21 (transparent) repeats
 // the colour of entry 16, which the left of an ellipse shows; the background outside the

@@ -13,16 +13,23 @@
 namespace vl {
 namespace {
 
-// The frames' colours as the RGB bytes ImageMagick writes, frame after frame.
-std::string ExpectedRgb(const TvlGIFImage& gif) {
+// The colours of bitmaps as the RGB bytes ImageMagick writes, one after the other.
+std::string RgbOf(const std::vector<const TBitmap*>& bitmaps) {
   std::string rgb;
-  for (int i = 0; i < gif.Count(); ++i)
-    for (TColor c : vltest::Colours(gif.GIFImageList().GetImage(i).Bitmap())) {
+  for (const TBitmap* b : bitmaps)
+    for (TColor c : vltest::Colours(*b)) {
       rgb.push_back(char(GetRValue(c)));
       rgb.push_back(char(GetGValue(c)));
       rgb.push_back(char(GetBValue(c)));
     }
   return rgb;
+}
+
+// The frames' colours, frame after frame.
+std::string ExpectedRgb(const TvlGIFImage& gif) {
+  std::vector<const TBitmap*> frames;
+  for (int i = 0; i < gif.Count(); ++i) frames.push_back(&gif.GIFImageList().GetImage(i).Bitmap());
+  return RgbOf(frames);
 }
 
 TEST(InteropGifLzw, ImageMagickDecodesRandomFramesExactly) {
@@ -53,6 +60,52 @@ TEST(InteropGifLzw, ImageMagickDecodesRandomFramesExactly) {
           << "file " << file << ", frame " << p / 3 / size_t(width * height) << ", pixel " << p / 3 % size_t(width * height);
   }
   EXPECT_GE(frames, 900);
+}
+
+TEST(InteropGifLzw, InterlacedAndOddWidthFramesDecodeAsImageMagickDecodesThem) {
+  REQUIRE_TOOL("convert");
+  vltest::TempDir dir;
+  // Frames cut by ImageMagick from one plasma of 2, 16 or 200 colours, interlaced or not: widths
+  // whose rows of 1, 4 or 8 bits fill their last byte and their 4-byte row or not, and heights of
+  // 1, 2, 5 and 11 rows (every interlace pass, and passes left empty). The file's colour
+  // resolution is set to 0, so that the frames' depth follows their tables.
+  const struct {
+    int width, height, left, top;
+  } cuts[] = {{29, 11, 0, 0}, {1, 11, 0, 0}, {5, 11, 3, 0}, {6, 11, 2, 0}, {7, 11, 9, 0},
+              {13, 11, 5, 0}, {7, 1, 1, 4}, {7, 2, 1, 3}, {7, 5, 20, 6}};
+  const struct {
+    int colours;
+    TPixelFormat pf;
+  } depths[] = {{2, pf1bit}, {16, pf4bit}, {200, pf8bit}};
+  for (const auto& depth : depths)
+    for (const bool interlaced : {false, true}) {
+      SCOPED_TRACE(std::to_string(depth.colours) + (interlaced ? " colours, interlaced" : " colours"));
+      std::string command = "convert -size 29x11 -seed 5 plasma:fractal -colors " + std::to_string(depth.colours) +
+                            " +dither -write mpr:p +delete";
+      for (const auto& c : cuts)
+        command += " \\( mpr:p -crop " + std::to_string(c.width) + "x" + std::to_string(c.height) + "+" +
+                   std::to_string(c.left) + "+" + std::to_string(c.top) + " +repage \\)";
+      const std::string file = dir.file("cuts.gif");
+      ASSERT_EQ(vltest::Run(command + (interlaced ? " -interlace GIF " : " ") + vltest::Quote(file)).status, 0);
+      std::vector<uint8_t> bytes = vltest::ReadBytes(file);
+      bytes[10] &= 0x8F;
+      vltest::WriteBytes(file, bytes);
+      const auto decoded = vltest::Run("convert " + vltest::Quote(file) + " -depth 8 rgb:-", false);
+      ASSERT_EQ(decoded.status, 0);
+
+      TvlGIFImage gif;
+      vltest::LoadGif(gif, bytes);
+      ASSERT_EQ(gif.Count(), int(std::size(cuts)));
+      std::vector<const TBitmap*> frames;
+      for (int i = 0; i < gif.Count(); ++i) {
+        TGIFFrame& f = gif.GIFImageList().GetImage(i);
+        EXPECT_EQ(f.Interlaced, interlaced);
+        EXPECT_EQ(f.Bitmap().PixelFormat(), depth.pf) << i;
+        EXPECT_EQ(f.Bitmap().Width(), cuts[i].width);
+        frames.push_back(&f.Bitmap());
+      }
+      EXPECT_TRUE(RgbOf(frames) == decoded.output);
+    }
 }
 
 // A three-frame animation with every setting the writer carries, written.
@@ -226,6 +279,36 @@ TEST(InteropGifFrames, AnOptimisedAnimationShowsItsPictures) {
   EXPECT_LT(gif.GIFImageList().GetImage(2).Bitmap().Width(), 40);
   // ImageMagick plays the optimised file into the same pictures.
   EXPECT_EQ(DifferingFrames(dir, "optimised.gif", "full.gif", 6), 0);
+}
+
+TEST(InteropGifFrames, PicturesOfAnInterlacedAnimationInAnyOrderMatchImageMagick) {
+  REQUIRE_TOOL("convert");
+  vltest::TempDir dir;
+  // By ImageMagick: interlaced frames of odd widths with tables of 16, 2 and 64 colours, two of
+  // them restoring the previous picture. The pictures, taken in any order from frames still held
+  // as the file's data, are ImageMagick's coalesced frames.
+  const std::string anim = dir.file("anim.gif");
+  ASSERT_EQ(vltest::Run("convert -dispose none -size 41x29 xc:navy -set page 41x29+0+0"
+                        " -dispose previous \\( -size 13x7 -seed 1 plasma:fractal -colors 16 -set page +3+5 \\)"
+                        " -dispose none \\( -size 9x15 -seed 2 plasma:fractal -colors 2 -set page +20+11 \\)"
+                        " -dispose previous \\( -size 11x11 -seed 3 plasma:fractal -colors 60 -set page +27+2 \\)"
+                        " -dispose none \\( -size 5x3 xc:yellow -set page +1+1 \\) -interlace GIF " +
+                        vltest::Quote(anim))
+                .status,
+            0);
+  const auto coalesced = vltest::Run("convert " + vltest::Quote(anim) + " -coalesce -depth 8 rgb:-", false);
+  ASSERT_EQ(coalesced.status, 0);
+  const size_t pictureBytes = 41 * 29 * 3;
+  ASSERT_EQ(coalesced.output.size(), 5 * pictureBytes);
+  TvlGIFImage gif;
+  vltest::LoadGif(gif, vltest::ReadBytes(anim));
+  ASSERT_TRUE(gif.GIFImageList().GetImage(1).Interlaced);
+  TGIFPictureReader reader(gif);
+  for (const int i : {1, 2, 3, 4, 0, 2, 1, 4, 3}) {
+    const std::unique_ptr<TGIFFrame> picture = reader.Picture(i);
+    EXPECT_FALSE(picture->IsTransparent) << i;
+    EXPECT_TRUE(RgbOf({&picture->Bitmap()}) == coalesced.output.substr(size_t(i) * pictureBytes, pictureBytes)) << i;
+  }
 }
 
 }  // namespace

@@ -84,6 +84,50 @@ TEST(GifLzwDecoder, StopsAfterTheIndicesTheFrameHolds) {
   EXPECT_EQ(Decode(p.Bytes(), 8, 5), (std::vector<uint8_t>{1, 2, 3, 1, 2}));
 }
 
+// Reads the data in pieces of the given sizes, one after the other, as far as they go.
+std::vector<uint8_t> DecodeInPieces(const std::vector<uint8_t>& data, int codeSize, const std::vector<size_t>& pieces) {
+  gif::LZWDecoder decoder(data, codeSize);
+  std::vector<uint8_t> out;
+  for (size_t piece : pieces) {
+    std::vector<uint8_t> part(piece, 0xEE);
+    part.resize(decoder.Read(part.data(), piece));
+    out.insert(out.end(), part.begin(), part.end());
+  }
+  return out;
+}
+
+TEST(GifLzwDecoder, ReadsInPiecesGoOnWhereTheLastStopped) {
+  // Code size 2 (clear 4, end 5), one index repeated: after the first literal each code is the
+  // one being defined, so the strings are 1, 2, 3, ... 8 indices long (36 in all), and pieces of
+  // every size cut them anywhere.
+  vltest::CodePacker p;
+  p.Put(4, 3).Put(3, 3);
+  int width = 3;
+  for (int code = 6; code <= 12; ++code) {
+    p.Put(uint32_t(code), width);
+    if (code + 1 == (1 << width)) ++width;
+  }
+  // Two end codes fill the last byte: a decoder reads on after an end code, and four bits of
+  // padding would make one more code.
+  p.Put(5, width).Put(5, width);
+  const std::vector<uint8_t> data = p.Bytes();
+  const std::vector<uint8_t> all(36, 3);
+  EXPECT_EQ(Decode(data, 2, 100), all);
+  for (size_t piece = 1; piece <= 37; ++piece)
+    EXPECT_EQ(DecodeInPieces(data, 2, std::vector<size_t>(40, piece)), all) << piece;
+  EXPECT_EQ(DecodeInPieces(data, 2, {0, 2, 0, 7, 1, 13, 5, 100}), all);
+  // A piece past the end gives what is left, and later pieces nothing.
+  EXPECT_EQ(DecodeInPieces(data, 2, {30, 10, 10}), all);
+}
+
+TEST(GifLzwDecoder, DamagedDataStopsEveryLaterRead) {
+  // A first code past the roots after a clear code: what came before stands, and the codes after
+  // it are never read, however many pieces are asked for.
+  vltest::CodePacker p;
+  p.Codes({256, 65, 66, 256, 300, 67, 68}, 9);
+  EXPECT_EQ(DecodeInPieces(p.Bytes(), 8, {1, 1, 1, 1, 5}), (std::vector<uint8_t>{65, 66}));
+}
+
 TEST(GifLzwDecoder, RefusesCodeSizesOutsideTwoToEleven) {
   for (int codeSize : {0, 1, 12, 13}) {
     TBitmap bitmap(4, 4, pf8bit);
@@ -225,6 +269,22 @@ TEST(GifLzwHashTable, HoldsAFullStringTable) {
     if (!present.count(key)) {
       ASSERT_EQ(table.Lookup(key), -1) << key;
     }
+}
+
+TEST(GifLzwDecoder, EveryWayOfCuttingARandomFrameGivesItsIndices) {
+  // A random 8-bit frame coded by our encoder (its round trip is tested below) read in random
+  // pieces: the same indices as in one read.
+  std::mt19937 rng(11);
+  const TBitmap b = vltest::RandomFrame(rng, pf8bit, 97, 31);
+  const std::vector<uint8_t> out = EncodedFrame(b, true);
+  const std::vector<uint8_t> data = JoinedBlocks(out);
+  const std::vector<uint8_t> whole = Decode(data, 8, 97 * 31);
+  ASSERT_EQ(whole, vltest::Indices(b));
+  for (int round = 0; round < 20; ++round) {
+    std::vector<size_t> pieces;
+    for (size_t total = 0; total < whole.size();) pieces.push_back(1 + rng() % 300), total += pieces.back();
+    EXPECT_EQ(DecodeInPieces(data, 8, pieces), whole) << round;
+  }
 }
 
 TEST(GifLzwRoundTrip, RandomFramesDecodeToTheirIndices) {

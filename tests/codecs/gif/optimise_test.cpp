@@ -7,6 +7,7 @@
 
 #include "codecs/gif/gif_image.h"
 #include "codecs/messages.h"
+#include "imageprocs/colour_depth.h"
 #include "platform/core/limits.h"
 #include "tests/codecs/gif/gif_testing.h"
 #include "tests/platform/graphics/graphics_testing.h"
@@ -123,6 +124,34 @@ TEST(GifUnOptimise, APictureOfMoreThan256ColoursIsReducedTo256) {
     EXPECT_GT(distinct.size(), 128u);
     EXPECT_LE(worst, 8);
   }
+}
+
+TEST(GifUnOptimise, ALargePictureOfMoreThan256ColoursIsTheOctreeReductionOfItsColours) {
+  // Two frames of 150 x 250 side by side, each of 200 colours of its own table: the picture of
+  // frame 2 (75,000 pixels, more than the quantiser is given at once) is what the 8-bit octree
+  // reduction makes of the same picture in 24 bits.
+  std::vector<uint32_t> left, right;
+  for (uint32_t k = 0; k < 200; ++k) {
+    left.push_back(k << 16 | (k * 3 % 256) << 8 | 200u);
+    right.push_back(40u << 16 | k << 8 | (255 - k));
+  }
+  auto leftIndex = [](int x, int y) { return (x + 7 * y) % 200; };
+  auto rightIndex = [](int x, int y) { return (3 * x + y) % 200; };
+  TvlGIFImage gif;
+  AddFrameOf(gif, 150, 250, pf8bit, left, leftIndex);
+  TGIFFrame& second = AddFrameOf(gif, 150, 250, pf8bit, right, rightIndex);
+  second.ImageLeft = 150;
+  gif.UnOptimise();
+  TBitmap drawn(300, 250, pf24bit);
+  for (int y = 0; y < 250; ++y)
+    for (int x = 0; x < 300; ++x)
+      drawn.SetPixelColor(x, y, C(x < 150 ? left[size_t(leftIndex(x, y))] : right[size_t(rightIndex(x - 150, y))]));
+  TBitmap expected;
+  ReduceColours(drawn, expected, pf8bit);
+  const TBitmap& picture = gif.GIFImageList().GetImage(1).Bitmap();
+  EXPECT_FALSE(gif.GIFImageList().GetImage(1).IsTransparent);
+  EXPECT_EQ(picture.Palette(), expected.Palette());
+  EXPECT_TRUE(vltest::Indices(picture) == vltest::Indices(expected));
 }
 
 TEST(GifUnOptimise, RestoreToBackgroundClearsToTheFramesBackground) {

@@ -14,6 +14,8 @@
 #include "metadata/exif.h"
 #include "platform/graphics/bitmap.h"
 #include "platform/graphics/jpeg/jpeg_image.h"
+#include "tests/documents/psd/psd_builder.h"
+#include "tests/metadata/exif_fixture.h"
 
 namespace jpegtest {
 
@@ -179,6 +181,47 @@ inline bool FindThumbnail(const Bytes& jpeg, vl::TvlJpeg& reader, Bytes* rewritt
   reader.OverwriteMetaDataStream(s, f, e, x);
   if (rewritten) *rewritten = s.Bytes();
   return reader.HasThumbnail;
+}
+
+// An APP13 segment of Photoshop resources: the identification and the blocks given.
+inline Bytes PhotoshopSegment(const std::vector<Bytes>& blocks) {
+  Bytes p = Text(std::string("Photoshop 3.0") + '\0');
+  for (const Bytes& b : blocks) p.insert(p.end(), b.begin(), b.end());
+  return Segment(0xED, p);
+}
+
+// A JPEG class reads an EXIF block (the lines Make=Cam, GPSLatitudeRef=S and GPSLatitude) and a
+// profile among its Photoshop resources into its EXIF and ICC records (the profile only under
+// KeepICCProfile), after its own APP1 and APP2 segments, wherever these stand: a record they filled
+// keeps what they gave. The IPTC record keeps neither resource.
+template <class Jpeg, class ReadFn>
+void ExpectPhotoshopRecordsRead(ReadFn read) {
+  const Bytes app13 = PhotoshopSegment({vltest::Resource(0x0422, "", exiftest::ResourceExifBlock()),
+                                        vltest::Resource(0x040F, "", {7, 8, 9})});
+  const Bytes app1 = ExifSegment({{u"GPSLatitudeRef", u"N"}}), app2 = IccChunk(1, 1, {1, 2});
+  struct Case {
+    const char* name;
+    std::vector<Bytes> head;
+    bool keep;
+    const char16_t* latitudeRef;
+    Bytes profile;
+  };
+  const Case cases[] = {
+      {"the resources alone", {app13}, true, u"S", {7, 8, 9}},
+      {"the profile not kept", {app13}, false, u"S", {}},
+      {"the file's own first", {app1, app2, app13}, true, u"N", {1, 2}},
+      {"the file's own after them", {app13, app1, app2}, true, u"N", {1, 2}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Jpeg j;
+    j.KeepICCProfile = c.keep;
+    read(j, Replacing(Encoded(), c.head));
+    EXPECT_EQ(j.Exif.ValueOf(u"GPSLatitudeRef"), c.latitudeRef);
+    EXPECT_EQ(j.Exif.ValueOf(u"Make"), c.latitudeRef == std::u16string(u"S") ? u"Cam" : u"");
+    EXPECT_EQ(j.ICCProfile.ICCStream.Bytes(), c.profile);
+    EXPECT_EQ(j.FileInfo.PhotoshopResources().BIMCount(), 0);
+  }
 }
 
 // A small ICC profile: a 128-byte header with its size, signature and data colour space, one

@@ -143,6 +143,10 @@ TEST(VlJpegRead, IccChunks) {
   }
 }
 
+TEST(VlJpegRead, PhotoshopExifAndProfileFillWhatTheirSegmentsLeftEmpty) {
+  ExpectPhotoshopRecordsRead<TvlJpeg>(Read);
+}
+
 TEST(VlJpegRead, QualityEstimate) {
   struct Case {
     const char* name;

@@ -9,6 +9,7 @@
 #include "platform/core/limits.h"
 #include "tests/codecs/codec_testing.h"
 #include "tests/documents/psd/psd_builder.h"
+#include "tests/metadata/exif_fixture.h"
 
 using namespace vl;
 using vltest::Bytes;
@@ -349,6 +350,43 @@ TEST(PsdReader, IptcAndXmpResources) {
   damaged.resources = vltest::Resource(0x0404, "", vltest::Cat(vltest::Dataset(105, "Head"), Bytes{0x1C, 2, 5, 0x7F, 0x00}));
   const TPSDImage d = LoadPsd(vltest::BuildPsd(damaged));
   EXPECT_EQ(d.FileInfo.Headline, u"Head");
+}
+
+// A PSD keeps its EXIF block and its profile among its resources: they are read into the EXIF and
+// ICC records (the profile under KeepICCProfile), never into the IPTC record's carried resources,
+// by the whole read and by the metadata read alike.
+TEST(PsdReader, ExifAndProfileResourcesFillTheirRecords) {
+  PsdSpec s = Grey(1, 1);
+  s.resources = vltest::Cat(vltest::Resource(0x0422, "", exiftest::ResourceExifBlock()),
+                            vltest::Resource(0x040F, "", {7, 8, 9}), vltest::Resource(0x040C, "", {1, 2}));
+  const Bytes file = vltest::BuildPsd(s);
+  for (const bool keep : {true, false})
+    for (const bool metadataAlone : {false, true}) {
+      SCOPED_TRACE(std::to_string(keep) + std::to_string(metadataAlone));
+      TPSDImage psd;
+      psd.KeepICCProfile = keep;
+      psd.Exif.ConvertUTF8 = false;
+      if (metadataAlone) {
+        psd.LoadMetaDataFromBytes(file);
+      } else {
+        ASSERT_EQ(PsdLoadMessage(file, &psd), u"");
+      }
+      EXPECT_EQ(psd.Exif.Count(), 3);
+      EXPECT_EQ(psd.Exif.ValueOf(u"Make"), u"Cam");
+      EXPECT_EQ(psd.Exif.ValueOf(u"GPSLatitude"), u"33/1,30/1,0/1");
+      EXPECT_FALSE(psd.Exif.ConvertUTF8);
+      EXPECT_EQ(psd.ICCProfile.ICCStream.Bytes(), keep ? Bytes({7, 8, 9}) : Bytes());
+      // The thumbnail alone is carried.
+      ASSERT_EQ(psd.FileInfo.ResourcesBefore.size(), 1u);
+      EXPECT_EQ(psd.FileInfo.ResourcesBefore[0].Id(), 0x040C);
+    }
+  // Another read starts from empty records.
+  TPSDImage psd;
+  psd.KeepICCProfile = true;
+  ASSERT_EQ(PsdLoadMessage(file, &psd), u"");
+  ASSERT_EQ(PsdLoadMessage(vltest::BuildPsd(Grey(1, 1)), &psd), u"");
+  EXPECT_EQ(psd.Exif.Count(), 0);
+  EXPECT_FALSE(psd.ICCProfile.HasICCProfile());
 }
 
 TEST(PsdReader, AFailedReadLeavesTheImageAsItWas) {

@@ -220,6 +220,58 @@ TEST(PsdWriter, IptcAndXmpResources) {
   }
 }
 
+// The profile resource is written under KeepICCProfile, and only with the colour space of the
+// samples written: a grey profile with bitmap and grayscale modes, an RGB one with indexed and RGB.
+TEST(PsdWriter, AProfileGoesOnlyWithTheModeOfItsColourSpace) {
+  TBitmap blackWhite(8, 1, pf1bit);
+  TBitmap grey(2, 1, pf8bit);
+  std::vector<TRGBQuad> greys;
+  for (int i = 0; i < 256; ++i) greys.push_back(RGBQuad(uint8_t(i), uint8_t(i), uint8_t(i)));
+  grey.SetColorTable(greys);
+  const TBitmap indexed(2, 1, pf8bit), rgb(2, 1, pf24bit);
+  struct Case {
+    const char* name;
+    const TBitmap* bitmap;
+    const char* space;
+    bool keep;
+    bool written;
+  };
+  const Case cases[] = {
+      {"RGB profile, RGB", &rgb, "RGB ", true, true},         {"RGB profile, indexed", &indexed, "RGB ", true, true},
+      {"RGB profile, grayscale", &grey, "RGB ", true, false}, {"RGB profile, bitmap", &blackWhite, "RGB ", true, false},
+      {"grey profile, grayscale", &grey, "GRAY", true, true}, {"grey profile, bitmap", &blackWhite, "GRAY", true, true},
+      {"grey profile, RGB", &rgb, "GRAY", true, false},       {"CMYK profile, RGB", &rgb, "CMYK", true, false},
+      {"not kept", &rgb, "RGB ", false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TPSDImage psd = Holding(*c.bitmap);
+    Bytes profile(200, 0);
+    std::copy(c.space, c.space + 4, profile.begin() + 16);
+    psd.ICCProfile.ICCStream.WriteBytes(profile);
+    psd.KeepICCProfile = c.keep;
+    const Bytes f = Save(psd);
+    const std::string text(f.begin(), f.end()), block = std::string("8BIM\x04\x0F\0\0\0\0\0\xC8", 12);
+    const size_t at = text.find(block);
+    EXPECT_EQ(at != std::string::npos, c.written);
+    if (at != std::string::npos) {
+      EXPECT_EQ(Bytes(f.begin() + long(at + 12), f.begin() + long(at + 212)), profile);
+    }
+  }
+}
+
+// The EXIF record goes into an EXIF block resource: a TIFF header and its directories.
+TEST(PsdWriter, ExifRecordAsItsResource) {
+  TPSDImage psd = Holding(TBitmap(1, 1, pf24bit));
+  const auto exifAt = [](const Bytes& f) { return std::string(f.begin(), f.end()).find("8BIM\x04\x22\0\0"); };
+  EXPECT_EQ(exifAt(Save(psd)), std::string::npos);
+  ASSERT_TRUE(psd.Exif.SetValue(u"Make", u"Cam"));
+  const Bytes f = Save(psd);
+  const size_t at = exifAt(f);
+  ASSERT_NE(at, std::string::npos);
+  EXPECT_EQ(Bytes(f.begin() + long(at + 12), f.begin() + long(at + 16)), Bytes({'I', 'I', 42, 0}));
+}
+
 TEST(PsdWriter, OddPacketsGainABlank) {
   // Headlines of n and n + 1 letters give packets of both parities; the odd one is made even by
   // " ?>" at its end.

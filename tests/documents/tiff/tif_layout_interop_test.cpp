@@ -57,7 +57,11 @@ void AddOddMetadata(TTIFImage& page, const TExif& camera) {
   page.XMP.IPTCTitle = u"Odd";
   page.FileInfo.HasFileInfo = true;
   page.FileInfo.Headline = u"Harbour";
-  page.ICCProfile.ICCStream.Bytes().assign(131, 7);
+  // A profile is written only with samples of the colour space it names at byte 16.
+  std::vector<uint8_t>& profile = page.ICCProfile.ICCStream.Bytes();
+  profile.assign(131, 7);
+  const char* space = page.Mode == pmRGB || page.Mode == pmPalette ? "RGB " : "GRAY";
+  std::copy(space, space + 4, profile.begin() + 16);
   page.KeepICCProfile = true;
 }
 

@@ -236,7 +236,8 @@ TEST(TiffWriter, MetadataTagsAndCopiedPages) {
   page.FileInfo.HasFileInfo = true;
   page.FileInfo.Headline = u"Headline";
   page.FileInfo.ImageURL = u"http://example.invalid/";
-  page.ICCProfile.ICCStream.WriteBuffer("ABCDEFGH", 8);
+  // A profile names the colour space it describes at byte 16: RGB, as the page's samples are.
+  page.ICCProfile.ICCStream.WriteBuffer("ABCDEFGHIJKLMNOPRGB XYZ!", 24);
   page.KeepICCProfile = true;
   const TiffBytes file = Save(page);
   const auto dir = Directory(file, 8);
@@ -264,7 +265,7 @@ TEST(TiffWriter, MetadataTagsAndCopiedPages) {
   EXPECT_EQ(back.Exif.ValueOf(u"ExposureTime"), u"1/100");
   EXPECT_EQ(back.FileInfo.Headline, u"Headline");
   EXPECT_EQ(back.XMP.IPTCTitle, u"Title");
-  EXPECT_EQ(back.ICCProfile.Size(), 8);
+  EXPECT_EQ(back.ICCProfile.Size(), 24);
   EXPECT_EQ(back.XDPI, 300);
 
   // Without KeepXMP and KeepICCProfile, neither is written.

@@ -403,6 +403,73 @@ TEST(FileInfo, OtherResourcesAndTheDigest) {
   EXPECT_EQ(f.PhotoshopResources().BIMCount(), 0);
 }
 
+// The EXIF block (0x0422) and the ICC profile (0x040F) belong to their records, which a reader
+// fills from them: the IPTC record carries neither, so it never writes a second copy beside the
+// one each writer makes of the record. Thumbnails and everything else are carried.
+TEST(FileInfo, TheExifBlockAndTheProfileAreNotCarried) {
+  struct Case {
+    uint16_t id;
+    bool carried;
+  };
+  const Case cases[] = {{0x0422, false}, {0x040F, false}, {0x0424, false}, {0x040C, true},
+                        {0x0409, true},  {0x03ED, true},  {0x0421, true},  {0x0423, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.id);
+    TApp14Segment s;
+    s.AddBIMSegment() = OtherResource(c.id, {1, 2, 3, 4});
+    s.AddBIMSegment().SetId(0x0404);
+    s.GetBIMSegment(1).AddSegment() = CarriedItem(2, 120, u"Caption");
+    s.AddBIMSegment() = OtherResource(c.id, {5, 6});
+    TFileInfo f;
+    f.ReadFromAPP14(s);
+    f.HasFileInfo = true;
+    const std::vector<int> expected = c.carried ? std::vector<int>{c.id, 0x0404, c.id} : std::vector<int>{0x0404};
+    EXPECT_EQ(ResourceIds(f.PhotoshopResources()), expected);
+  }
+}
+
+// The thumbnails are told apart from the other carried resources, and dropped alone.
+TEST(FileInfo, ThumbnailsAreDroppedAlone) {
+  TApp14Segment s;
+  s.AddBIMSegment() = OtherResource(0x0409, {1});
+  s.AddBIMSegment() = OtherResource(0x03ED, std::vector<uint8_t>(16, 1));
+  s.AddBIMSegment().SetId(0x0404);
+  s.GetBIMSegment(2).AddSegment() = CarriedItem(2, 120, u"Caption");
+  s.AddBIMSegment() = OtherResource(0x040C, {2});
+  s.AddBIMSegment() = OtherResource(0x0421, {3});
+  TFileInfo f;
+  f.ReadFromAPP14(s);
+  EXPECT_TRUE(f.HasPreviews());
+  f.DropPreviews();
+  EXPECT_FALSE(f.HasPreviews());
+  f.HasFileInfo = true;
+  EXPECT_EQ(ResourceIds(f.PhotoshopResources()), (std::vector<int>{0x03ED, 0x0404, 0x0421}));
+  EXPECT_FALSE(FromDatasets({{120, u"x"}}).HasPreviews());
+}
+
+// Emptying the IPTC record leaves the resources that are no part of it; its digest goes with the
+// IPTC data.
+TEST(FileInfo, ClearRecordKeepsTheOtherResources) {
+  TApp14Segment s;
+  s.AddBIMSegment() = OtherResource(0x03ED, std::vector<uint8_t>(16, 1));
+  s.AddBIMSegment().SetId(0x0404);
+  s.GetBIMSegment(1).AddSegment() = CarriedItem(2, 120, u"Caption");
+  s.GetBIMSegment(1).AddSegment() = CarriedItem(2, 221, u"Prefs");
+  s.AddBIMSegment() = OtherResource(0x0425, std::vector<uint8_t>(16, 0));
+  s.AddBIMSegment() = OtherResource(0x040C, {2});
+  TFileInfo f;
+  f.ReadFromAPP14(s);
+  f.HasFileInfo = true;
+  f.ClearRecord();
+  EXPECT_FALSE(f.HasFileInfo);
+  EXPECT_EQ(f.Caption, u"");
+  EXPECT_TRUE(f.OtherDatasets.empty());
+  EXPECT_EQ(ResourceIds(f.PhotoshopResources()), (std::vector<int>{0x03ED, 0x040C}));
+  f.HasFileInfo = true;
+  EXPECT_EQ(ResourceIds(f.PhotoshopResources()), (std::vector<int>{0x03ED, 0x0404, 0x0425, 0x040C}));
+  EXPECT_EQ(f.IPTCResource().SegmentCount(), 1);  // the record version alone
+}
+
 namespace {
 
 // The datasets of record 2 a record writes, as number and text, in order, from the record version

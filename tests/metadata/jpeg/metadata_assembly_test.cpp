@@ -171,3 +171,86 @@ TEST(JpegMetadataAssembly, DataThatEndsBeforeItsFrameMakesNothing) {
   EXPECT_FALSE(jpeg::AssembleMetadata(Source({}), given, jpeg::kAppendedLayout).bytes.empty());
   EXPECT_TRUE(thumbnailMade);
 }
+
+namespace {
+
+// A thumbnail resource (8BIM, 0x040C, an empty name with its pad, the size) holding `data`.
+std::string ThumbnailBlock(const std::string& data) {
+  std::string block = std::string("8BIM\x04\x0C\0\0", 8);
+  for (int shift : {24, 16, 8, 0}) block += char(uint8_t(data.size() >> shift));
+  return block + data + (data.size() % 2 ? std::string(1, '\0') : "");
+}
+
+const std::string kPhotoshopId("Photoshop 3.0\0", 14);
+
+bool Holds(const Bytes& b, const std::string& text) {
+  return std::search(b.begin(), b.end(), text.begin(), text.end()) != b.end();
+}
+
+}  // namespace
+
+// Thumbnails are pictures of the pixels. A rewrite leaves a file its own (joined again from the
+// APP13 segments they were split over) and never gives it the records', which show the file they
+// were read from; a save writes the records' with the carried segments.
+TEST(JpegMetadataAssembly, ARewriteKeepsTheFilesOwnThumbnailsNotTheRecords) {
+  const std::string own(70000, 'o');
+  const std::string block = ThumbnailBlock(own);
+  const size_t half = block.size() / 2;
+  const Bytes split = Source({Segment(0xED, kPhotoshopId + block.substr(0, half)), Segment(0xED, kPhotoshopId + block.substr(half))});
+  const Bytes whole = Source({Segment(0xED, kPhotoshopId + ThumbnailBlock("own picture"))});
+  struct Case {
+    const char* name;
+    Bytes source;
+    bool saving;
+    bool withFileInfo;
+    const char* present;
+    const char* absent;
+  };
+  const Case cases[] = {
+      {"rewrite: the file's own", whole, false, true, "own picture", "read picture"},
+      {"rewrite without IPTC: the file's own alone", whole, false, false, "own picture", "read picture"},
+      {"rewrite of a file without one: none", Source({}), false, true, "", "read picture"},
+      {"save: the records'", Source({}), true, true, "read picture", "own picture"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Records r;
+    r.fileInfo.HasFileInfo = c.withFileInfo;
+    TBIMSegment thumbnail;
+    thumbnail.SetId(0x040C);
+    const std::string read = "read picture";
+    thumbnail.Data.assign(read.begin(), read.end());
+    r.fileInfo.ResourcesAfter.push_back(thumbnail);
+    TBIMSegment later;
+    later.SetId(0x0421);
+    const std::string laterData = "later resource";
+    later.Data.assign(laterData.begin(), laterData.end());
+    r.fileInfo.ResourcesAfter.push_back(later);
+    jpeg::WrittenRecords given = r.Given();
+    const jpeg::CarriedSegments carried;
+    if (c.saving) given.carried = &carried;
+    const jpeg::MetadataRewrite out = jpeg::AssembleMetadata(c.source, given, jpeg::kAppendedLayout);
+    ASSERT_EQ(out.plan.failure, jpeg::RewritePlan::Failure::None);
+    if (*c.present) {
+      // In the place of the record's thumbnail, before the resource that followed it.
+      const std::string text(out.bytes.begin(), out.bytes.end());
+      EXPECT_NE(text.find(c.present), std::string::npos);
+      EXPECT_LT(text.find(c.present), text.find(laterData));
+    }
+    EXPECT_FALSE(Holds(out.bytes, c.absent));
+    EXPECT_EQ(Holds(out.bytes, "headline"), c.withFileInfo);
+  }
+  // Split over two segments, it comes back whole, once.
+  Records r;
+  jpeg::WrittenRecords given = r.Given();
+  // Without a thumbnail of the record's, the file's own follows the other resources.
+  const Bytes out = jpeg::AssembleMetadata(split, given, jpeg::kAppendedLayout).bytes;
+  std::string joined;
+  for (size_t p = 2; p + 4 <= out.size() && out[p] == 0xFF && out[p + 1] != 0xDA;) {
+    const size_t length = size_t(out[p + 2]) << 8 | out[p + 3];
+    if (out[p + 1] == 0xED) joined += std::string(out.begin() + ptrdiff_t(p + 4 + kPhotoshopId.size()), out.begin() + ptrdiff_t(p + 2 + length));
+    p += 2 + length;
+  }
+  EXPECT_NE(joined.find(block), std::string::npos);
+  EXPECT_EQ(joined.find(own), joined.rfind(own));
+}

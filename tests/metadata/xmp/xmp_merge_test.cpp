@@ -180,6 +180,38 @@ TEST(XmpMerge, AMetaElementWithoutRdfGetsOne) {
   }
 }
 
+// XMP lets rdf:RDF stand without the meta element around it: such a packet is read, given back as
+// it was, and edited inside its rdf:RDF like any other.
+TEST(XmpMerge, AnRdfWithoutTheMetaElementIsAPacketToo) {
+  const std::string rdfOpen = "<rdf:RDF xmlns:rdf='http://www.w3.org/1999/02/22-rdf-syntax-ns#'>";
+  const std::string body = rdfOpen + "\n" + kDcPart + kOtherParts + "</rdf:RDF>";
+  const std::string ourHeader = "<?xpacket begin=\"\xEF\xBB\xBF\" id=\"W5M0MpCehiHzreSzNTczkc9d\"?>";
+  for (const std::string& head : {kHeader, std::string()}) {
+    SCOPED_TRACE(head.empty() ? "no header" : "header");
+    const std::string header = head.empty() ? ourHeader : head;
+    TXMP x = ReadPacket(head + body + kTail);
+    ASSERT_NE(x.Kept(), nullptr);
+    EXPECT_EQ(x.IPTCTitle, u"Hello");
+    EXPECT_EQ(x.IPTCCreator, u"Ann");
+    EXPECT_EQ(x.IPTCDateCreated, EncodeDate(2021, 3, 4));
+    // Unchanged, it comes back as it was (a packet without a header gets ours).
+    EXPECT_EQ(Body(WritePacket(x)), header + body);
+
+    x.IPTCCity = u"Oslo";
+    x.IPTCDescription = u"New";
+    const std::string written = WritePacket(x);
+    const std::string ours =
+        "<rdf:Description rdf:about=\"\" xmlns:photoshop=\"http://ns.adobe.com/photoshop/1.0/\" "
+        "photoshop:City=\"Oslo\"/>";
+    EXPECT_EQ(Body(written), header + Replaced(rdfOpen + ours + "\n" + kDcPart + kOtherParts + "</rdf:RDF>",
+                                               "'x-default'>Old<", "'x-default'>New<"));
+    const TXMP back = ReadPacket(written);
+    EXPECT_EQ(back.IPTCCity, u"Oslo");
+    EXPECT_EQ(back.IPTCDescription, u"New");
+    EXPECT_EQ(back.IPTCTitle, u"Hello");
+  }
+}
+
 TEST(XmpMerge, AClearedPropertyLeavesThePacketUnderEveryNameItIsReadFrom) {
   const std::string packet = kHeader + kMetaOpen +
                              " <rdf:Description rdf:about='' xmlns:photoshop='http://ns.adobe.com/photoshop/1.0/'\n"

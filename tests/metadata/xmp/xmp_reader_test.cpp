@@ -348,9 +348,13 @@ TEST(XmpReader, FormsOtherSoftwareWrites) {
          EXPECT_EQ(x.IPTCCity, u"Bergen");
          EXPECT_EQ(x.IPTCCopyrightNotice, u"http://example.com/licence");
        }},
-      {"a bare rdf:RDF without the meta element reads nothing",
+      {"a bare rdf:RDF without the meta element is read as well",
        "<rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\"><rdf:Description " + kPs +
            " ps:City=\"x\"/></rdf:RDF>",
+       [](const TXMP& x) { EXPECT_EQ(x.IPTCCity, u"x"); }},
+      {"an rdf:RDF inside an element of another name reads nothing",
+       "<w><rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\"><rdf:Description " + kPs +
+           " ps:City=\"y\"/></rdf:RDF></w>",
        [](const TXMP& x) { EXPECT_FALSE(x.HasValues()); }},
   };
   for (const ReaderCase& c : cases) {

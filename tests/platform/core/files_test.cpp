@@ -53,9 +53,14 @@ TEST(Files, AppendCreatesThenAddsAndReportsTheSystemsError) {
     AppendToFile(W(dir.file("missing/log.txt")), vltest::BytesOf("x"));
     FAIL();
   } catch (const EInOutError& e) {
-    EXPECT_EQ(e.Message(), u"No such file or directory");
+    EXPECT_EQ(e.Message(), u"Cannot create file \"" + W(dir.file("missing/log.txt")) + u"\". No such file or directory");
   }
-  EXPECT_THROW(AppendToFile(W(dir.path().string()), vltest::BytesOf("x")), EInOutError);  // a folder
+  try {
+    AppendToFile(W(dir.path().string()), vltest::BytesOf("x"));  // a folder
+    FAIL();
+  } catch (const EInOutError& e) {
+    EXPECT_EQ(e.Message(), u"Cannot create file \"" + W(dir.path().string()) + u"\". Is a directory");
+  }
 }
 
 TEST(Files, RenameNeverReplacesAndDeleteLeavesFolders) {
@@ -127,7 +132,12 @@ TEST(Files, AFailedOrAbandonedWriteLeavesTheOldFileWhole) {
     const vltest::FileSizeLimit full(64 << 10);
     TAtomicFileWriter file(path);
     file.Write(std::vector<uint8_t>(40 << 10, 1));  // still in the buffer
-    EXPECT_THROW(file.Write(std::vector<uint8_t>(2 << 20, 2)), EWriteError);
+    try {
+      file.Write(std::vector<uint8_t>(2 << 20, 2));
+      FAIL();
+    } catch (const EWriteError& e) {
+      EXPECT_EQ(e.Message(), u"Cannot create file \"" + path + u"\". File too large");
+    }
     EXPECT_THROW(file.Commit(), EWriteError);  // nothing left to commit
     EXPECT_THROW(WriteFileAtomic(path, std::vector<uint8_t>(1 << 20, 3)), EWriteError);
   }
@@ -210,7 +220,7 @@ TEST(Files, APathWithAnEmbeddedNulNamesNoFile) {
     AppendToFile(cut, vltest::BytesOf("x"));
     FAIL();
   } catch (const EInOutError& e) {
-    EXPECT_EQ(e.Message(), u"Invalid argument");
+    EXPECT_EQ(e.Message(), u"Cannot create file \"" + cut + u"\". Invalid argument");
   }
   EXPECT_FALSE(DeleteFile(cut));
   EXPECT_FALSE(RenameNoReplace(cut, W(dir.file("b.bmp"))));

@@ -1,0 +1,113 @@
+// What an error the script does not catch leaves on standard error (a web server's log): one line
+// with the script, the line, the member that failed and the text.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "tests/host/registered_host_test.h"
+
+namespace {
+
+class HostUncaught : public vltest::RegisteredHostTest {
+ protected:
+  // The script as the host names it: the fixture writes it as script.js into its folder.
+  std::string Script() const { return fx.dir().file("script.js"); }
+  static std::string Manage() { return vltest::ProgId(); }
+};
+
+TEST_F(HostUncaught, NamesTheScriptTheLineTheMemberAndTheTextOnce) {
+  const struct {
+    const char* what;
+    std::string script;
+    std::string err;  // after "<script>:"
+  } cases[] = {
+      {"a method", Create() + "\nm.ReadFile('missing.jpg');\n",
+       "3: " + Manage() + ".ReadFile: File not found: missing.jpg"},
+      {"a property put", Create() + "m.TransparentArray(0, 256);\n",
+       "2: " + Manage() + ".TransparentArray: Value must be in the range 0..255"},
+      {"a property get", Create() + "var handle = m.AlphaHDC;\n",
+       "2: " + Manage() + ".AlphaHDC: No image loaded in the component."},
+      {"inside a function, called from further down",
+       Create() + "function load(name) {\n  m.ReadFile(name);\n}\nload('a.bmp');\n",
+       "3: " + Manage() + ".ReadFile: File not found: a.bmp"},
+      // Caught, looked at and thrown on: the line of the call that failed.
+      {"caught and thrown again",
+       Create() + "try {\n  m.ReadFile('b.bmp');\n} catch (e) {\n  WScript.Echo('seen: ' + e.message);\n  throw e;\n}\n",
+       "3: " + Manage() + ".ReadFile: File not found: b.bmp"},
+      {"the host's Response", "Response.Flush();\nResponse.ContentType = 'text/plain';\n",
+       "2: Response.ContentType: The HTTP headers are already written to the client browser."},
+      // Texts that name their member already.
+      {"a value the member cannot take", Create() + "m.JpegQuality = 'abc';\n",
+       "2: Type mismatch: JpegQuality (the value)"},
+      {"a read-only property", Create() + "m.Width = 1;\n", "2: Property is read-only: Width"},
+      {"no such member", Create() + "m.NoSuchThing = 1;\n", "2: The object has no member NoSuchThing"},
+      // The script's own errors.
+      {"a ReferenceError", "WScript.Echo(1);\nundefinedName();\n",
+       "2: ReferenceError: identifier 'undefinedName' undefined"},
+      {"an Error of the script", "var x = 1;\n\nthrow new Error('stop');\n", "3: Error: stop"},
+      {"a thrown text", "var x = 1;\nif (x) throw 'the text';\n", "2: the text"},
+      {"a thrown number, thrown on", "try {\n  throw 42;\n} catch (n) {\n  throw n;\n}\n", "4: 42"},
+      // Code that eval made counts its own lines: the script is named, without a line.
+      {"in code run by eval", "var x = 1;\neval('\\n\\nundefinedName();');\n",
+       " ReferenceError: identifier 'undefinedName' undefined"},
+  };
+  for (const auto& c : cases) {
+    const auto r = fx.Script(c.script);
+    EXPECT_EQ(r.status, 1) << c.what;
+    EXPECT_EQ(r.err, Script() + ":" + c.err + "\n") << c.what;
+  }
+}
+
+// A script that does not compile: its line once, not the compiler's "(line N)" on top.
+TEST_F(HostUncaught, ASyntaxErrorNamesItsLineOnce) {
+  const struct {
+    std::string script;
+    std::string start;
+  } cases[] = {
+      {"var a = 1;\nvar b = ;\n", Script() + ":2: SyntaxError: "},
+      {"var a = 1;\n\n\nvar s = 'open;\n", Script() + ":4: SyntaxError: "},
+      // Found missing at the end: the line after the last line break.
+      {"function f() {\n  return 1;\n", Script() + ":3: SyntaxError: "},
+  };
+  for (const auto& c : cases) {
+    const auto r = fx.Script(c.script);
+    EXPECT_EQ(r.status, 1) << c.script;
+    EXPECT_EQ(r.err.rfind(c.start, 0), 0u) << r.err;
+    EXPECT_EQ(r.err.find("(line"), std::string::npos) << r.err;
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+  }
+}
+
+// What a script that catches its errors sees is the member's text, unchanged.
+TEST_F(HostUncaught, ACaughtFailureKeepsItsText) {
+  const auto r = fx.Script(Create() + "try { m.ReadFile('c.bmp'); } catch (e) {"
+                                      " WScript.Echo(e.message + '|' + e.description + '|' + String(e)); }\n");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "File not found: c.bmp|File not found: c.bmp|Error: File not found: c.bmp\n");
+  EXPECT_EQ(r.err, "");
+}
+
+// A new shell or a scheduled job reads another registry than the one the library went into: the
+// failure names the registry it read and how a library is registered, and doing so helps.
+TEST_F(HostUncaught, AClassNotRegisteredNamesTheRegistryReadAndHowToRegister) {
+  const std::string hint = "; a library is registered with \"velmora-regsvr <library>\", run with the same VELMORA_REGISTRY)";
+  const std::string create = "Server.CreateObject('" + Manage() + "');\nWScript.Echo('created');\n";
+  const auto unknown = fx.Script("Server.CreateObject('No.Such.Class');\n");
+  EXPECT_EQ(unknown.err, Script() + ":1: Server.CreateObject failed for \"No.Such.Class\": Invalid class string (the registry " +
+                             fx.registry() + ", named by VELMORA_REGISTRY, holds no such class" + hint + "\n");
+
+  // Without VELMORA_REGISTRY the registry lies in the home folder, where nothing was registered.
+  const std::string home = fx.dir().file("home");
+  const std::string unset = "VELMORA_REGISTRY= XDG_CONFIG_HOME= HOME=" + vltest::Quote(home);
+  const auto elsewhere = fx.Script(create, "", "", unset);
+  EXPECT_EQ(elsewhere.status, 1);
+  EXPECT_EQ(elsewhere.err, Script() + ":1: Server.CreateObject failed for \"" + Manage() +
+                               "\": Invalid class string (the registry " + home +
+                               "/.config/velmora/registry, read when VELMORA_REGISTRY is not set, does not exist" + hint + "\n");
+  ASSERT_EQ(fx.Run("host/velmora-regsvr", vltest::Quote(vltest::LibraryPath()), unset).status, 0);
+  const auto registered = fx.Script(create, "", "", unset);
+  EXPECT_EQ(registered.status, 0) << registered.err;
+  EXPECT_EQ(registered.out, "created\n");
+}
+
+}  // namespace

@@ -1,0 +1,224 @@
+// Where a script's output lands, as a user meets it through velmora-host: a FIFO or standard
+// output receives the bytes, a link to a device is written through and never replaced, a full
+// disk and a refused file are named in the error, a writable file in a folder the account may not
+// write in is rewritten in place, and AppendToFile writes UTF-8.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+
+#include "tests/host/host_fixture.h"
+#include "tests/support/fifo_testing.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string CreateManage() { return "var m = Server.CreateObject('" + vltest::ProgId() + "');\n"; }
+
+// Runs each call of the script's list, printing its error text or "ok".
+std::string Attempts(const std::vector<std::string>& calls) {
+  std::string script;
+  for (const std::string& call : calls)
+    script += "try { " + call + "; WScript.Echo('ok'); } catch (e) { WScript.Echo(e.message); }\n";
+  return script;
+}
+
+mode_t KindAt(const std::string& path) {
+  struct stat st;
+  return ::lstat(path.c_str(), &st) == 0 ? (st.st_mode & S_IFMT) : 0;
+}
+
+// Width and height of a BMP file's header, read here by hand (BITMAPINFOHEADER).
+std::pair<int32_t, int32_t> BmpSize(const std::vector<uint8_t>& b) {
+  if (b.size() < 26 || b[0] != 'B' || b[1] != 'M') return {0, 0};
+  auto at = [&](size_t i) { return int32_t(b[i] | b[i + 1] << 8 | b[i + 2] << 16 | uint32_t(b[i + 3]) << 24); };
+  return {at(18), at(22)};
+}
+
+TEST(HostWriteTargets, AFifoReceivesWhatEachMemberWrites) {
+  vltest::HostFixture fx;
+  ASSERT_EQ(fx.Register().status, 0);
+  const std::vector<uint8_t> sample = vltest::WriteSampleBmp(fx.dir().file("in.bmp"));
+  const std::string fifo = fx.dir().file("pipe.bmp");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const struct {
+    const char* call;
+    std::vector<uint8_t> expected;  // empty: a BMP of 3 x 2 pixels
+  } cases[] = {
+      {"m.WriteFile('pipe.bmp')", {}},
+      {"m.Copy('in.bmp', 'pipe.bmp')", sample},
+      {"m.AppendToFile('pipe.bmp', 'a line')", vltest::BytesOf("a line\r\n")},
+  };
+  for (const auto& c : cases) {
+    vltest::FifoDrain reader(fifo);
+    const vltest::ProgramRun run = fx.Script(CreateManage() + "m.ReadFile('in.bmp');\n" + Attempts({c.call}));
+    EXPECT_EQ(run.out, "ok\n") << c.call << ": " << run.err;
+    const std::vector<uint8_t> got = reader.Bytes();
+    if (c.expected.empty()) {
+      EXPECT_EQ(BmpSize(got), std::make_pair(3, 2)) << c.call;
+    } else {
+      EXPECT_EQ(got, c.expected) << c.call;
+    }
+    EXPECT_EQ(KindAt(fifo), S_IFIFO) << c.call;
+  }
+  // The response body of a run with --out, and with --out /dev/stdout in a pipe (the host's
+  // standard output is one here).
+  {
+    vltest::FifoDrain reader(fifo);
+    const vltest::ProgramRun run = fx.Script("Response.Write('the body');\n", "--out pipe.bmp");
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(vltest::TextOf(reader.Bytes()), "the body");
+  }
+  const vltest::ProgramRun toStdout = fx.Script("Response.Write('the body');\n", "--out /dev/stdout");
+  EXPECT_EQ(toStdout.status, 0) << toStdout.err;
+  EXPECT_EQ(toStdout.out, "the body");
+  EXPECT_EQ(KindAt(fifo), S_IFIFO);
+}
+
+// A TIFF's head is filled in once its pages are written: the pipe receives it in its place.
+TEST(InteropHostWriteTargets, AFifoReceivesATiffWhoseHeadIsWrittenLast) {
+  REQUIRE_TOOL("tiffinfo");
+  vltest::HostFixture fx;
+  ASSERT_EQ(fx.Register().status, 0);
+  vltest::WriteSampleBmp(fx.dir().file("in.bmp"));
+  const std::string fifo = fx.dir().file("pipe.tif");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  vltest::FifoDrain reader(fifo);
+  const vltest::ProgramRun run = fx.Script(CreateManage() + "m.ReadFile('in.bmp');\nm.AddToTIF(0);\nm.AddToTIF(0);\n" +
+                                           Attempts({"m.WriteFile('pipe.tif')"}));
+  EXPECT_EQ(run.out, "ok\n") << run.err;
+  vltest::WriteBytes(fx.dir().file("got.tif"), reader.Bytes());
+  const vltest::CommandResult info = vltest::Run("tiffinfo " + vltest::Quote(fx.dir().file("got.tif")) + " 2>&1");
+  EXPECT_EQ(info.status, 0) << info.output;
+  size_t pages = 0;
+  for (size_t at = 0; (at = info.output.find("Image Width: 3 Image Length: 2", at)) != std::string::npos; ++at) ++pages;
+  EXPECT_EQ(pages, 2u) << info.output;
+}
+
+// /dev/full takes no byte: through a link of the test's own, never the machine's device itself
+// (after the same road has kept a FIFO of the test's own a FIFO).
+TEST(HostWriteTargets, ALinkToAFullDeviceFailsNamingTheFile) {
+  struct stat full0;
+  if (::stat("/dev/full", &full0) != 0 || !S_ISCHR(full0.st_mode))
+    GTEST_SKIP() << "a full device: the machine has no /dev/full";
+  vltest::HostFixture fx;
+  ASSERT_EQ(fx.Register().status, 0);
+  vltest::WriteSampleBmp(fx.dir().file("in.bmp"));
+  const std::string fifo = fx.dir().file("pipe"), toFifo = fx.dir().file("to-pipe.bmp");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  ASSERT_EQ(::symlink("pipe", toFifo.c_str()), 0);
+  {
+    vltest::FifoDrain reader(fifo);
+    const vltest::ProgramRun run =
+        fx.Script(CreateManage() + "m.ReadFile('in.bmp');\n" + Attempts({"m.WriteFile('to-pipe.bmp')"}));
+    ASSERT_EQ(run.out, "ok\n") << run.err;
+    ASSERT_EQ(BmpSize(reader.Bytes()), std::make_pair(3, 2));
+  }
+  ASSERT_EQ(KindAt(fifo), S_IFIFO);
+  ASSERT_EQ(KindAt(toFifo), S_IFLNK);
+
+  ASSERT_EQ(::symlink("/dev/full", fx.dir().file("full.bmp").c_str()), 0);
+  const std::string full = "Cannot create file \"full.bmp\". No space left on device";
+  const vltest::ProgramRun run =
+      fx.Script(CreateManage() + "m.ReadFile('in.bmp');\n" +
+                Attempts({"m.WriteFile('full.bmp')", "m.AppendToFile('full.bmp', 'a line')"}));
+  EXPECT_EQ(run.out, full + "\n" + full + "\n") << run.err;
+  const vltest::ProgramRun body = fx.Script("Response.Write('the body');\n", "--out full.bmp");
+  EXPECT_EQ(body.status, 1);
+  EXPECT_NE(body.err.find(full), std::string::npos) << body.err;
+
+  struct stat full1;
+  ASSERT_EQ(::stat("/dev/full", &full1), 0);
+  EXPECT_TRUE(S_ISCHR(full1.st_mode) && full1.st_ino == full0.st_ino && full1.st_rdev == full0.st_rdev);
+  EXPECT_EQ(KindAt(fx.dir().file("full.bmp")), S_IFLNK);
+}
+
+// Needs a process that may mount a tmpfs in a mount namespace of its own (unshare -rm).
+TEST(HostWriteTargets, AFullDiskNamesTheFileAndKeepsTheOldOne) {
+  if (vltest::Run("unshare -rm sh -c 'mount -t tmpfs -o size=64k tmpfs /mnt' 2>&1").status != 0)
+    GTEST_SKIP() << "a full disk: this machine lets no process mount a tmpfs of its own (unshare -rm)";
+  vltest::HostFixture fx;
+  ASSERT_EQ(fx.Register().status, 0);
+  const std::vector<uint8_t> old = vltest::WriteSampleBmp(fx.dir().file("in.bmp"));
+  fs::create_directory(fx.dir().file("disk"));
+  vltest::WriteBytes(
+      fx.dir().file("script.js"),
+      vltest::BytesOf(CreateManage() + "m.NewImage(300, 300, 'FF0000');\n" +
+                      Attempts({"m.WriteFile('disk/photo.bmp')", "m.AppendToFile('disk/log.txt', 'a line')"}) +
+                      "m.ReadFile('disk/photo.bmp');\nWScript.Echo(m.Width + ' x ' + m.Height);\n"));
+  // The disk holds the old photo and is then filled to its last page.
+  const std::string inside =
+      "mount -t tmpfs -o size=128k tmpfs disk && cp in.bmp disk/photo.bmp && "
+      "{ head -c 1048576 /dev/zero > disk/filler 2>/dev/null; true; } && "
+      "VELMORA_REGISTRY=" +
+      vltest::Quote(fx.registry()) + " " + vltest::OurProgram("host/velmora-host") + " script.js";
+  const vltest::CommandResult run =
+      vltest::Run("cd " + vltest::Quote(fx.dir().path().string()) + " && unshare -rm sh -c " + vltest::Quote(inside));
+  EXPECT_EQ(run.status, 0) << run.output;
+  EXPECT_EQ(run.output,
+            "Cannot create file \"disk/photo.bmp\". No space left on device\n"
+            "Cannot create file \"disk/log.txt\". No space left on device\n"
+            "3 x 2\n");
+}
+
+// Needs root, which gives up its privileges for the run (setpriv, util-linux), or an account
+// without them: root's privileges pass over folder permissions.
+TEST(HostWriteTargets, AWritableFileInAFolderTheAccountMayNotWriteInIsRewrittenInPlace) {
+  const bool root = ::geteuid() == 0;
+  if (root && !vltest::HaveTool("setpriv")) GTEST_SKIP() << "an account without privileges: setpriv is not installed";
+  vltest::HostFixture fx;
+  ASSERT_EQ(fx.Register().status, 0);
+  vltest::WriteSampleBmp(fx.dir().file("in.bmp"));
+  const std::string ro = fx.dir().file("ro");
+  fs::create_directory(ro);
+  vltest::WriteBytes(ro + "/out.bmp",
+                     vltest::BytesOf("an old file, longer than the new one will be ... " + std::string(200, '.')));
+  vltest::WriteBytes(ro + "/locked.txt", vltest::BytesOf("kept\r\n"));
+  fs::permissions(ro + "/out.bmp", fs::perms(0666));
+  fs::permissions(ro + "/locked.txt", fs::perms(0444));
+  fs::permissions(ro, fs::perms(0555));
+  struct stat before, after;
+  ASSERT_EQ(::stat((ro + "/out.bmp").c_str(), &before), 0);
+  vltest::WriteBytes(fx.dir().file("script.js"),
+                     vltest::BytesOf(CreateManage() + "m.ReadFile('in.bmp');\n" +
+                                     Attempts({"m.WriteFile('ro/out.bmp')", "m.AppendToFile('ro/out.bmp', 'x')",
+                                               "m.WriteFile('ro/new.bmp')", "m.AppendToFile('ro/locked.txt', 'x')"})));
+  const std::string unprivileged = root ? "setpriv --bounding-set=-all --inh-caps=-all " : "";
+  const vltest::CommandResult r = vltest::Run("cd " + vltest::Quote(fx.dir().path().string()) +
+                                              " && VELMORA_REGISTRY=" + vltest::Quote(fx.registry()) + " " +
+                                              unprivileged + vltest::OurProgram("host/velmora-host") + " script.js");
+  fs::permissions(ro, fs::perms(0755));
+  EXPECT_EQ(r.status, 0) << r.output;
+  EXPECT_EQ(r.output,
+            "ok\nok\n"
+            "Cannot create file \"ro/new.bmp\". Permission denied\n"
+            "Cannot create file \"ro/locked.txt\". Permission denied\n");
+  const std::vector<uint8_t> written = vltest::ReadBytes(ro + "/out.bmp");
+  EXPECT_EQ(BmpSize(written), std::make_pair(3, 2));
+  EXPECT_EQ(vltest::TextOf(std::vector<uint8_t>(written.end() - 3, written.end())), "x\r\n");
+  ASSERT_EQ(::stat((ro + "/out.bmp").c_str(), &after), 0);
+  EXPECT_EQ(after.st_ino, before.st_ino);
+  EXPECT_EQ(after.st_mode & 0777, 0666u);
+  EXPECT_EQ(vltest::TextOf(vltest::ReadBytes(ro + "/locked.txt")), "kept\r\n");
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(ro)) names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"locked.txt", "out.bmp"}));
+}
+
+TEST(HostWriteTargets, AppendToFileWritesUtf8) {
+  vltest::HostFixture fx;
+  ASSERT_EQ(fx.Register().status, 0);
+  const vltest::ProgramRun run = fx.Script(CreateManage() +
+                                           "m.AppendToFile('log.txt', 'caf\u00e9 \u20ac \u4e16\u754c');\n"
+                                           "m.AppendToFile('log.txt', 'second');\n");
+  ASSERT_EQ(run.status, 0) << run.err;
+  // U+00E9 C3 A9, U+20AC E2 82 AC, U+4E16 E4 B8 96, U+754C E7 95 8C.
+  EXPECT_EQ(vltest::TextOf(vltest::ReadBytes(fx.dir().file("log.txt"))),
+            "caf\xC3\xA9 \xE2\x82\xAC \xE4\xB8\x96\xE7\x95\x8C\r\nsecond\r\n");
+}
+
+}  // namespace

@@ -1,0 +1,352 @@
+// What a written name stands for: a regular file is replaced through a temporary file, anything
+// else that exists (a FIFO, a device, a /proc link of an open file) is written as it is, and a
+// writable file in a folder that refuses the temporary file is written in place.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <linux/capability.h>
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <functional>
+
+#include "platform/core/exceptions.h"
+#include "platform/core/files.h"
+#include "platform/core/strings.h"
+#include "tests/support/fifo_testing.h"
+#include "tests/support/testing.h"
+
+namespace vl {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string TextOfFile(const std::string& path) { return vltest::TextOf(ReadFileBytes(W(path))); }
+
+std::vector<std::string> NamesIn(const std::string& folder) {
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(folder)) names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+mode_t KindOf(const std::string& path) {
+  struct stat st;
+  return ::lstat(path.c_str(), &st) == 0 ? (st.st_mode & S_IFMT) : 0;
+}
+
+std::vector<uint8_t> Pattern(size_t n) {
+  std::vector<uint8_t> bytes(n);
+  for (size_t i = 0; i < n; ++i) bytes[i] = uint8_t(i * 7 + i / 251);
+  return bytes;
+}
+
+// Runs work in a child process, which may change what it likes of itself (its privileges, its
+// mounts), and gives back the text it returned, or the message of what it threw.
+std::string InChildProcess(const std::function<std::string()>& work) {
+  int channel[2];
+  if (::pipe(channel) != 0) return "no pipe";
+  const pid_t child = ::fork();
+  if (child == 0) {
+    ::close(channel[0]);
+    std::string text;
+    try {
+      text = work();
+    } catch (const Exception& e) {
+      text = "threw " + U8(e.Message());
+    }
+    WriteFully(channel[1], text.data(), text.size());
+    ::_exit(0);
+  }
+  ::close(channel[1]);
+  std::string text;
+  char buffer[4096];
+  for (;;) {
+    const ssize_t n = ::read(channel[0], buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    text.append(buffer, size_t(n));
+  }
+  ::close(channel[0]);
+  int status = 0;
+  if (::waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+    text += "\n(the child process ended abnormally)";
+  return text;
+}
+
+// Gives up every capability, so that folder and file permissions hold for root as they hold for
+// a web server's account (root's capabilities pass over them).
+bool DropPrivileges() {
+  __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+  __user_cap_data_struct data[2] = {};
+  return ::syscall(SYS_capset, &header, data) == 0;
+}
+
+bool WriteProcFile(const char* path, const std::string& text) {
+  const int fd = ::open(path, O_WRONLY | O_CLOEXEC);
+  const bool ok = fd >= 0 && WriteFully(fd, text.data(), text.size()) == 0;
+  if (fd >= 0) ::close(fd);
+  return ok;
+}
+
+// Mounts a small tmpfs on the folder in a mount namespace of the process's own, as `unshare -rm`
+// does: no other process sees it, and it goes with the process. Empty, or what failed.
+std::string MountPrivateDisk(const std::string& folder, const std::string& size) {
+  const unsigned uid = ::geteuid(), gid = ::getegid();
+  if (uid != 0) {
+    if (::unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0) return "no user namespace";
+    if (!WriteProcFile("/proc/self/setgroups", "deny") ||
+        !WriteProcFile("/proc/self/uid_map", FormatA("0 %u 1", uid)) ||
+        !WriteProcFile("/proc/self/gid_map", FormatA("0 %u 1", gid)))
+      return "no account map";
+  } else if (::unshare(CLONE_NEWNS) != 0) {
+    return "no mount namespace";
+  }
+  if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) return "no private mounts";
+  if (::mount("tmpfs", folder.c_str(), "tmpfs", 0, ("size=" + size).c_str()) != 0) return "no tmpfs";
+  return "";
+}
+
+std::string ErrorOf(const std::function<void()>& write) {
+  try {
+    write();
+  } catch (const Exception& e) {
+    return U8(e.Message());
+  }
+  return "no error";
+}
+
+std::string CreateError(const std::string& path, const char* reason) {
+  return "Cannot create file \"" + path + "\". " + reason;
+}
+
+TEST(FileTargets, AFifoReceivesTheBytesAndStaysAFifo) {
+  vltest::TempDir dir;
+  const std::string fifo = dir.file("pipe.bin"), link = dir.file("link.bin");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  ASSERT_EQ(::symlink("pipe.bin", link.c_str()), 0);
+  // Within the writer's buffer and past it.
+  for (const size_t size : {size_t(0), size_t(100), size_t(3 << 20) + 5}) {
+    for (const std::string& name : {fifo, link}) {
+      SCOPED_TRACE(name + " " + std::to_string(size));
+      vltest::FifoDrain reader(fifo);
+      WriteFileAtomic(W(name), Pattern(size));
+      EXPECT_EQ(reader.Bytes(), Pattern(size));
+    }
+  }
+  {
+    // A head filled in last arrives in its place: the pipe itself cannot seek.
+    vltest::FifoDrain reader(fifo);
+    TAtomicFileWriter file(W(link));
+    file.Write(vltest::BytesOf("....body"));
+    file.Seek(0);
+    file.Write(vltest::BytesOf("HEAD"));
+    file.Commit();
+    EXPECT_EQ(vltest::TextOf(reader.Bytes()), "HEADbody");
+  }
+  {
+    // A write given up before Commit sends nothing.
+    vltest::FifoDrain reader(fifo);
+    {
+      TAtomicFileWriter file(W(fifo));
+      file.Write(vltest::BytesOf("never sent"));
+    }
+    EXPECT_TRUE(reader.Bytes().empty());
+  }
+  {
+    vltest::FifoDrain reader(fifo);
+    AppendToFile(W(link), vltest::BytesOf("a line\r\n"));
+    EXPECT_EQ(vltest::TextOf(reader.Bytes()), "a line\r\n");
+  }
+  EXPECT_EQ(KindOf(fifo), S_IFIFO);
+  EXPECT_EQ(KindOf(link), S_IFLNK);
+  EXPECT_EQ(NamesIn(dir.path().string()), (std::vector<std::string>{"link.bin", "pipe.bin"}));
+}
+
+// /dev/stdout is such a link: in a pipe its text names no file ("pipe:[1234]").
+TEST(FileTargets, AProcLinkOfAnOpenFileIsWrittenThroughThatFile) {
+  vltest::TempDir dir;
+  int channel[2];
+  ASSERT_EQ(::pipe2(channel, O_CLOEXEC), 0);
+  const std::string end = FormatA("/proc/self/fd/%d", channel[1]);
+  const std::string link = dir.file("stdout");  // as /dev/stdout names /proc/self/fd/1
+  ASSERT_EQ(::symlink(end.c_str(), link.c_str()), 0);
+  WriteFileAtomic(W(end), vltest::BytesOf("through "));
+  WriteFileAtomic(W(link), vltest::BytesOf("the pipe"));
+  ::close(channel[1]);
+  char got[64] = {};
+  EXPECT_EQ(::read(channel[0], got, sizeof got), 16);
+  EXPECT_EQ(std::string(got), "through the pipe");
+  ::close(channel[0]);
+
+  // A regular file open in the process is written through its descriptor, in place: its name
+  // keeps the same file, and no other name appears.
+  const std::string file = dir.file("out.txt");
+  vltest::WriteBytes(file, vltest::BytesOf("a longer old content"));
+  struct stat before, after;
+  ASSERT_EQ(::stat(file.c_str(), &before), 0);
+  const int fd = ::open(file.c_str(), O_WRONLY | O_CLOEXEC);
+  ASSERT_GE(fd, 0);
+  WriteFileAtomic(W(FormatA("/proc/self/fd/%d", fd)), vltest::BytesOf("new"));
+  ::close(fd);
+  EXPECT_EQ(TextOfFile(file), "new");
+  ASSERT_EQ(::stat(file.c_str(), &after), 0);
+  EXPECT_EQ(after.st_ino, before.st_ino);
+  EXPECT_EQ(NamesIn(dir.path().string()), (std::vector<std::string>{"out.txt", "stdout"}));
+}
+
+// Writing through a link of the test's own never changes /dev/null or /dev/full themselves; the
+// same road is first shown to keep a FIFO of the test's own a FIFO.
+TEST(FileTargets, ALinkToADeviceOpensTheDeviceAndNeverRenamesOverIt) {
+  struct stat null0, full0;
+  if (::stat("/dev/null", &null0) != 0 || !S_ISCHR(null0.st_mode) || ::stat("/dev/full", &full0) != 0 ||
+      !S_ISCHR(full0.st_mode))
+    GTEST_SKIP() << "devices: the machine has no /dev/null or /dev/full";
+  vltest::TempDir dir;
+  const std::string fifo = dir.file("pipe"), toFifo = dir.file("to-pipe.bmp");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  ASSERT_EQ(::symlink(fifo.c_str(), toFifo.c_str()), 0);
+  {
+    vltest::FifoDrain reader(fifo);
+    WriteFileAtomic(W(toFifo), vltest::BytesOf("BM"));
+    ASSERT_EQ(vltest::TextOf(reader.Bytes()), "BM");
+  }
+  ASSERT_EQ(KindOf(fifo), S_IFIFO);
+  ASSERT_EQ(KindOf(toFifo), S_IFLNK);
+
+  const std::string toNull = dir.file("null.bmp"), toFull = dir.file("full.bmp");
+  ASSERT_EQ(::symlink("/dev/null", toNull.c_str()), 0);
+  ASSERT_EQ(::symlink("/dev/full", toFull.c_str()), 0);
+  WriteFileAtomic(W(toNull), Pattern(3 << 20));
+  EXPECT_EQ(ErrorOf([&] { WriteFileAtomic(W(toFull), vltest::BytesOf("x")); }),
+            CreateError(toFull, "No space left on device"));
+  try {
+    WriteFileAtomic(W(toFull), Pattern(3 << 20));
+    ADD_FAILURE() << "a full device took the bytes";
+  } catch (const EWriteError&) {
+  }
+  try {
+    AppendToFile(W(toFull), vltest::BytesOf("a line\r\n"));
+    ADD_FAILURE() << "a full device took the line";
+  } catch (const EInOutError& e) {
+    EXPECT_EQ(U8(e.Message()), CreateError(toFull, "No space left on device"));
+  }
+
+  struct stat null1, full1;
+  ASSERT_EQ(::stat("/dev/null", &null1), 0);
+  ASSERT_EQ(::stat("/dev/full", &full1), 0);
+  EXPECT_TRUE(S_ISCHR(null1.st_mode) && null1.st_ino == null0.st_ino && null1.st_rdev == null0.st_rdev);
+  EXPECT_TRUE(S_ISCHR(full1.st_mode) && full1.st_ino == full0.st_ino && full1.st_rdev == full0.st_rdev);
+  EXPECT_EQ(KindOf(toNull), S_IFLNK);
+  EXPECT_EQ(KindOf(toFull), S_IFLNK);
+  EXPECT_EQ(NamesIn(dir.path().string()), (std::vector<std::string>{"full.bmp", "null.bmp", "pipe", "to-pipe.bmp"}));
+}
+
+TEST(FileTargets, AFolderIsNoFileToWrite) {
+  vltest::TempDir dir;
+  ::mkdir(dir.file("sub").c_str(), 0755);
+  EXPECT_EQ(ErrorOf([&] { WriteFileAtomic(W(dir.file("sub")), vltest::BytesOf("x")); }),
+            CreateError(dir.file("sub"), "Is a directory"));
+  EXPECT_EQ(KindOf(dir.file("sub")), S_IFDIR);
+}
+
+// Needs either root (whose capabilities the child gives up) or an account without them.
+TEST(FileTargets, AWritableFileInAFolderThatRefusesTemporariesIsWrittenInPlace) {
+  vltest::TempDir dir;
+  const std::string ro = dir.file("ro"), a = ro + "/a.txt", b = ro + "/b.txt", c = ro + "/c.txt";
+  ASSERT_EQ(::mkdir(ro.c_str(), 0755), 0);
+  vltest::WriteBytes(a, vltest::BytesOf("a longer old text"));
+  vltest::WriteBytes(b, vltest::BytesOf("kept"));
+  ::chmod(a.c_str(), 0666);
+  ::chmod(b.c_str(), 0444);
+  ::chmod(ro.c_str(), 0555);
+  struct stat before;
+  ASSERT_EQ(::stat(a.c_str(), &before), 0);
+  const std::string report = InChildProcess([&]() -> std::string {
+    if (!DropPrivileges()) return "cannot give up privileges";
+    std::string r;
+    WriteFileAtomic(W(a), vltest::BytesOf("new"));
+    struct stat st;
+    ::stat(a.c_str(), &st);
+    r += TextOfFile(a) + (st.st_ino == before.st_ino ? ", the same file" : ", another file") +
+         FormatA(", mode %o\n", unsigned(st.st_mode & 0777));
+    {
+      TAtomicFileWriter file(W(a));
+      file.Write(vltest::BytesOf("never written"));
+    }
+    r += "given up: " + TextOfFile(a) + "\n";
+    {
+      TAtomicFileWriter file(W(a));
+      file.Write(vltest::BytesOf("....body"));
+      file.Seek(0);
+      file.Write(vltest::BytesOf("HEAD"));
+      file.Commit();
+    }
+    r += "head last: " + TextOfFile(a) + "\n";
+    AppendToFile(W(a), vltest::BytesOf("+line"));
+    r += "appended: " + TextOfFile(a) + "\n";
+    r += ErrorOf([&] { WriteFileAtomic(W(b), vltest::BytesOf("x")); }) + "\n";
+    r += ErrorOf([&] { AppendToFile(W(b), vltest::BytesOf("x")); }) + "\n";
+    r += ErrorOf([&] { WriteFileAtomic(W(c), vltest::BytesOf("x")); }) + "\n";
+    return r;
+  });
+  ::chmod(ro.c_str(), 0755);
+  EXPECT_EQ(report,
+            "new, the same file, mode 666\n"
+            "given up: new\n"
+            "head last: HEADbody\n"
+            "appended: HEADbody+line\n" +
+                CreateError(b, "Permission denied") + "\n" + CreateError(b, "Permission denied") + "\n" +
+                CreateError(c, "Permission denied") + "\n");
+  EXPECT_EQ(TextOfFile(b), "kept");
+  EXPECT_EQ(NamesIn(ro), (std::vector<std::string>{"a.txt", "b.txt"}));
+}
+
+// A full disk: a tmpfs of 256 KiB in a mount namespace of a child process's own.
+TEST(FileTargets, AFullDiskNamesTheFileAndLeavesItWhole) {
+  vltest::TempDir dir;
+  const std::string disk = dir.file("disk"), keep = disk + "/keep.bin", ro = disk + "/ro", a = ro + "/a.bin";
+  ASSERT_EQ(::mkdir(disk.c_str(), 0755), 0);
+  const std::string report = InChildProcess([&]() -> std::string {
+    if (const std::string failed = MountPrivateDisk(disk, "256k"); !failed.empty()) return "unavailable: " + failed;
+    std::string r;
+    vltest::WriteBytes(keep, std::vector<uint8_t>(64 << 10, 'k'));
+    ::mkdir(ro.c_str(), 0755);
+    vltest::WriteBytes(a, std::vector<uint8_t>(32 << 10, 'o'));
+    ::chmod(a.c_str(), 0666);
+    // Replaced through a temporary file: the disk fills before the rename.
+    r += ErrorOf([&] { WriteFileAtomic(W(keep), std::vector<uint8_t>(512 << 10, 'n')); }) + "\n";
+    r += ReadFileBytes(W(keep)) == std::vector<uint8_t>(64 << 10, 'k') ? "whole\n" : "damaged\n";
+    // Now full to the last page.
+    const int filler = ::open((disk + "/filler").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+    const std::vector<uint8_t> page(4096, 'f');
+    while (WriteFully(filler, page.data(), page.size()) == 0) {
+    }
+    ::close(filler);
+    ::chmod(ro.c_str(), 0555);
+    if (!DropPrivileges()) return r + "cannot give up privileges";
+    // In place: what does not fit is refused before a byte changes; what fits is written.
+    r += ErrorOf([&] { WriteFileAtomic(W(a), std::vector<uint8_t>(64 << 10, 'n')); }) + "\n";
+    r += ReadFileBytes(W(a)) == std::vector<uint8_t>(32 << 10, 'o') ? "whole\n" : "damaged\n";
+    WriteFileAtomic(W(a), std::vector<uint8_t>(16 << 10, 'n'));
+    r += ReadFileBytes(W(a)) == std::vector<uint8_t>(16 << 10, 'n') ? "written in place\n" : "not written\n";
+    r += ErrorOf([&] { AppendToFile(W(a), std::vector<uint8_t>(64 << 10, 'l')); }) + "\n";
+    std::vector<std::string> names = NamesIn(disk), inRo = NamesIn(ro);
+    names.insert(names.end(), inRo.begin(), inRo.end());
+    for (const std::string& n : names) r += n + " ";
+    return r;
+  });
+  if (report.rfind("unavailable: ", 0) == 0)
+    GTEST_SKIP() << "a full disk: this machine lets no process mount a tmpfs of its own (" << report << ")";
+  EXPECT_EQ(report, CreateError(keep, "No space left on device") + "\nwhole\n" +
+                        CreateError(a, "No space left on device") + "\nwhole\nwritten in place\n" +
+                        CreateError(a, "No space left on device") + "\nfiller keep.bin ro a.bin ");
+}
+
+}  // namespace
+}  // namespace vl

@@ -1,0 +1,224 @@
+// Which pixels are transparent where a GIF's index decides it, as the object holds it: drawing in
+// the colour of the transparent entry lays another entry, smoothed drawing keeps the index as a
+// channel, painting opens a kept alpha channel as far as it covers, and conversions that leave no
+// index to spare keep a channel beside the pixels until one is free again.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <vector>
+
+#include "imageprocs/alpha.h"
+#include "tests/codecs/gif/gif_testing.h"
+#include "tests/server/manage_fixture.h"
+#include "tests/support/testing.h"
+
+namespace vl::server {
+namespace {
+
+using com::Variant;
+using KeptTransparency = vltest::ManageFixture;
+
+// Entry 2 is the transparent one and holds (120, 200, 50), which no other entry holds.
+const std::vector<uint32_t> kKeyColours = {0xFF0000, 0x0000FF, 0x78C832, 0x000000};
+constexpr uint8_t kKey = 2;
+
+// A GIF of four colours, `pixels` row by row, transparent at entry 2.
+std::vector<uint8_t> KeyedGif(uint16_t width, uint16_t height, const std::vector<uint8_t>& pixels,
+                              const std::vector<uint32_t>& colours = kKeyColours) {
+  vltest::GifBytes g;
+  g.Screen(width, height, 1, colours, 1);
+  g.Control(1, true, kKey).Image(0, 0, width, height, 2, vltest::LiteralData(pixels, 2));
+  return g.Trailer().bytes();
+}
+
+// 20 x 10 pixels, all transparent but a red one at (19, 9).
+std::vector<uint8_t> ClearGif() {
+  std::vector<uint8_t> pixels(200, kKey);
+  pixels.back() = 0;
+  return KeyedGif(20, 10, pixels);
+}
+
+// Whether each pixel is transparent as the object holds it: by the index that decides, or by a
+// channel beside the pixels.
+std::vector<bool> TransparentPixels(TManage& m) {
+  const TBitmap& image = *m.bmpMemory;
+  std::vector<bool> out;
+  const TBitmap* key = KeyChannelOf(*m.FAlpha, image);
+  const int index = m.DecidingIndex();
+  for (int y = 0; y < image.Height(); ++y)
+    for (int x = 0; x < image.Width(); ++x)
+      out.push_back(key ? key->ScanLine(y)[x] == 0
+                        : index >= 0 && GetPixelIndex(image.ScanLine(y), x, image.PixelFormat()) == index);
+  return out;
+}
+
+size_t Count(const std::vector<bool>& v) { return size_t(std::count(v.begin(), v.end(), true)); }
+
+TEST_F(KeptTransparency, PaintingInTheTransparentEntrysColourLaysAnotherEntry) {
+  const struct {
+    const char* name;
+    std::function<void(vltest::ManageFixture&)> paint;
+  } cases[] = {
+      {"Pixel",
+       [](vltest::ManageFixture& t) {
+         ASSERT_EQ(
+             vltest::Put(t.object.get(), u"Pixel", Variant::String(u"78C832"), {Variant::Int32(0), Variant::Int32(0)})
+                 .hr,
+             com::S_OK);
+       }},
+      {"Rectangle",
+       [](vltest::ManageFixture& t) {
+         t.put(u"BrushStyle", Variant::Int32(0));
+         ASSERT_EQ(
+             t.call(u"Rectangle", {Variant::Int32(0), Variant::Int32(0), Variant::Int32(3), Variant::Int32(2)}).hr,
+             com::S_OK);
+       }},
+      {"FloodFill",
+       [](vltest::ManageFixture& t) {
+         t.put(u"BrushStyle", Variant::Int32(0));
+         ASSERT_EQ(t.call(u"FloodFill", {Variant::Int32(0), Variant::Int32(0)}).hr, com::S_OK);
+       }},
+      {"Text",
+       [](vltest::ManageFixture& t) {
+         t.put(u"TextOpaque", Variant::Bool(false));
+         t.put(u"TextColor", Variant::String(u"78C832"));
+         t.put(u"TextSize", Variant::Int32(12));
+         ASSERT_EQ(t.call(u"Text", {Variant::Int32(0), Variant::Int32(-2), Variant::String(u"WM")}).hr, com::S_OK);
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_EQ(call(u"ReadVariant", {Variant::Bytes(ClearGif())}).hr, com::S_OK);
+    ASSERT_EQ(m().DecidingIndex(), kKey);
+    put(u"PenColor", Variant::String(u"78C832"));
+    put(u"BrushColor", Variant::String(u"78C832"));
+    c.paint(*this);
+    // The index still decides; the pixels painted show the colour and are not transparent.
+    ASSERT_EQ(m().DecidingIndex(), kKey);
+    const TBitmap& image = *m().bmpMemory;
+    EXPECT_EQ(vltest::Text(get(u"PaletteEntry", {Variant::Int32(kKey)}).value), u"78C832");
+    EXPECT_LT(Count(TransparentPixels(m())), 199u);
+    for (int y = 0; y < image.Height(); ++y)
+      for (int x = 0; x < image.Width() - 1; ++x)
+        if (GetPixelIndex(image.ScanLine(y), x, image.PixelFormat()) != kKey) {
+          ASSERT_EQ(image.PixelColor(x, y), RGBColor(120, 200, 50)) << x << "," << y;
+        }
+  }
+}
+
+TEST_F(KeptTransparency, SmoothedDrawingOnAnIndexedImageKeepsTheIndexAsAChannel) {
+  for (const bool text : {false, true}) {
+    SCOPED_TRACE(text);
+    ASSERT_EQ(call(u"ReadVariant", {Variant::Bytes(ClearGif())}).hr, com::S_OK);
+    put(u"BrushStyle", Variant::Int32(0));
+    if (text) {
+      put(u"BlurText", Variant::Bool(true));
+      put(u"TextOpaque", Variant::Bool(true));
+      put(u"TextSize", Variant::Int32(8));
+      ASSERT_EQ(call(u"Text", {Variant::Int32(6), Variant::Int32(2), Variant::String(u"ab")}).hr, com::S_OK);
+    } else {
+      put(u"Antialias", Variant::Bool(true));
+      ASSERT_EQ(call(u"Rectangle", {Variant::Int32(5), Variant::Int32(2), Variant::Int32(15), Variant::Int32(8)}).hr,
+                com::S_OK);
+    }
+    EXPECT_EQ(vltest::Text(get(u"ColorDepth").value), u"24");
+    ASSERT_NE(KeyChannelOf(*m().FAlpha, *m().bmpMemory), nullptr);
+    const std::vector<bool> clear = TransparentPixels(m());
+    EXPECT_FALSE(clear[5 * 20 + 9]);  // inside what was painted
+    EXPECT_TRUE(clear[0]);
+    EXPECT_TRUE(clear[9 * 20 + 18]);
+    EXPECT_FALSE(clear[9 * 20 + 19]);  // the red pixel
+  }
+}
+
+TEST_F(KeptTransparency, PaintingOpensAKeptAlphaChannelAsFarAsItCovers) {
+  ASSERT_EQ(call(u"NewImage", {Variant::Int32(30), Variant::Int32(20), Variant::String(u"FFFFFF")}).hr, com::S_OK);
+  ASSERT_EQ(call(u"NewAlpha", {Variant::Int32(0)}).hr, com::S_OK);
+  put(u"KeepAlpha", Variant::Bool(true));
+  put(u"BrushStyle", Variant::Int32(0));
+  // A plain rectangle: exactly [2, 8) x [3, 6), whatever colour it lays.
+  put(u"PenColor", Variant::String(u"FFFFFF"));
+  put(u"BrushColor", Variant::String(u"FFFFFF"));
+  ASSERT_EQ(call(u"Rectangle", {Variant::Int32(2), Variant::Int32(3), Variant::Int32(8), Variant::Int32(6)}).hr,
+            com::S_OK);
+  const TAlpha& alpha = *m().FAlpha;
+  for (int y = 0; y < 20; ++y)
+    for (int x = 0; x < 12; ++x)
+      ASSERT_EQ(alpha.GetAlphaPixel(x, y), x >= 2 && x < 8 && y >= 3 && y < 6 ? 255 : 0) << x << "," << y;
+  // A smoothed ellipse: its edge opens the channel in part.
+  put(u"Antialias", Variant::Bool(true));
+  ASSERT_EQ(call(u"Ellipse", {Variant::Int32(14), Variant::Int32(2), Variant::Int32(28), Variant::Int32(18)}).hr,
+            com::S_OK);
+  EXPECT_EQ(alpha.GetAlphaPixel(21, 10), 255);
+  EXPECT_EQ(alpha.GetAlphaPixel(29, 0), 0);
+  int partial = 0;
+  for (int y = 0; y < 20; ++y)
+    for (int x = 12; x < 30; ++x) partial += alpha.GetAlphaPixel(x, y) != 0 && alpha.GetAlphaPixel(x, y) != 255;
+  EXPECT_GT(partial, 10);
+  // A pixel row: the pixels its bytes reach (two whole pixels and one byte of a third).
+  ASSERT_EQ(
+      vltest::Put(object.get(), u"PixelArray", Variant::Bytes(std::vector<uint8_t>(7, 0), 0), {Variant::Int32(19)}).hr,
+      com::S_OK);
+  EXPECT_EQ(alpha.GetAlphaPixel(2, 19), 255);
+  EXPECT_EQ(alpha.GetAlphaPixel(3, 19), 0);
+}
+
+TEST_F(KeptTransparency, AChannelBesideAPaletteWithoutAFreeIndexGoesBackOntoOneWhenThereIs) {
+  // Black, white and transparent: black and white take both entries of a black-and-white image.
+  const std::vector<uint8_t> pixels = {2, 2, 0, 1, 0, 2, 1, 1, 2, 0, 0, 2};
+  std::vector<bool> expected;
+  for (uint8_t p : pixels) expected.push_back(p == kKey);
+  ASSERT_EQ(call(u"ReadVariant", {Variant::Bytes(KeyedGif(6, 2, pixels, {0x000000, 0xFFFFFF, 0x78C832, 0x000000}))}).hr,
+            com::S_OK);
+  ASSERT_EQ(TransparentPixels(m()), expected);
+  ASSERT_EQ(call(u"ConvertToBW").hr, com::S_OK);
+  EXPECT_EQ(vltest::Text(get(u"ColorDepth").value), u"1");
+  EXPECT_NE(KeyChannelOf(*m().FAlpha, *m().bmpMemory), nullptr);
+  EXPECT_EQ(TransparentPixels(m()), expected);
+  // Inverted, the pixels swap their two indexes; the channel still tells them.
+  ASSERT_EQ(call(u"Invert").hr, com::S_OK);
+  EXPECT_EQ(TransparentPixels(m()), expected);
+  // 256 entries: an index of their own decides again.
+  put(u"ColorDepth", Variant::Int32(8));
+  EXPECT_EQ(KeyChannelOf(*m().FAlpha, *m().bmpMemory), nullptr);
+  EXPECT_GE(m().DecidingIndex(), 0);
+  EXPECT_EQ(TransparentPixels(m()), expected);
+}
+
+TEST_F(KeptTransparency, InvertingAOneBitImageMovesTheIndexThatDecides) {
+  // Black and white with white (entry 1) transparent: inverted, the same pixels are entry 0.
+  vltest::GifBytes g;
+  g.Screen(4, 1, 0, {0x000000, 0xFFFFFF}, 0);
+  g.Control(1, true, 1).Image(0, 0, 4, 1, 2, vltest::LiteralData({1, 0, 0, 1}, 2));
+  ASSERT_EQ(call(u"ReadVariant", {Variant::Bytes(g.Trailer().bytes())}).hr, com::S_OK);
+  ASSERT_EQ(vltest::Text(get(u"ColorDepth").value), u"1");
+  ASSERT_EQ(call(u"Invert").hr, com::S_OK);
+  EXPECT_EQ(m().DecidingIndex(), 0);
+  EXPECT_EQ(TransparentPixels(m()), (std::vector<bool>{true, false, false, true}));
+  EXPECT_EQ(vltest::Text(get(u"TransparentColor").value), u"000000");
+}
+
+TEST_F(KeptTransparency, PaletteMembersKeepTheTransparentPixels) {
+  // Black at 0 shown and at 2 transparent: a palette given back by handle takes each pixel to the
+  // first entry of its colour, which would join the two.
+  const std::vector<uint8_t> pixels = {2, 0, 1, 2};
+  const std::vector<bool> expected = {true, false, false, true};
+  ASSERT_EQ(call(u"ReadVariant", {Variant::Bytes(KeyedGif(4, 1, pixels, {0x000000, 0x0000FF, 0x000000, 0x000000}))}).hr,
+            com::S_OK);
+  ASSERT_EQ(TransparentPixels(m()), expected);
+  const Variant handle = get(u"PalHandle").value;
+  put(u"PalHandle", handle);
+  EXPECT_EQ(TransparentPixels(m()), expected);
+  // The transparent entry in a colour of the script's: still the transparent one, in that colour.
+  const int index = m().DecidingIndex();
+  ASSERT_GE(index, 0);
+  ASSERT_EQ(vltest::Put(object.get(), u"PaletteEntry", Variant::String(u"00FF00"), {Variant::Int32(index)}).hr,
+            com::S_OK);
+  EXPECT_EQ(m().DecidingIndex(), index);
+  EXPECT_EQ(TransparentPixels(m()), expected);
+  EXPECT_EQ(vltest::Text(get(u"TransparentColor").value), u"00FF00");
+}
+
+}  // namespace
+}  // namespace vl::server
