@@ -66,10 +66,11 @@ checktsan: buildtsan
 
 # The fuzz targets compiled with clang and libFuzzer as `make fuzz` builds them (unoptimised, which
 # is cheap), each run once over its seed corpus: the g++ builds replay the corpora under ctest, and
-# this keeps the libFuzzer build from rotting unseen.
+# this keeps the libFuzzer build from rotting unseen. It builds the fuzz targets and the libraries
+# they link, not the host and the deliverable, which no fuzz target runs.
 checkfuzz: deps
 	@CC=clang CXX=clang++ $(CONFIGURE) -B $(BFUZZCHECK) -DVELMORA_FUZZ=ON -DCMAKE_BUILD_TYPE=FuzzCheck >/dev/null
-	cmake --build $(BFUZZCHECK) -j$(JOBS)
+	cmake --build $(BFUZZCHECK) -j$(JOBS) --target velmora_check
 	@for t in $(BFUZZCHECK)/fuzz/fuzz_*; do \
 	  name=$${t##*/fuzz_}; \
 	  $$t -runs=0 fuzz/corpus/$$name >$(BFUZZCHECK)/$$name.log 2>&1 || { cat $(BFUZZCHECK)/$$name.log; exit 1; }; \
