@@ -10,9 +10,6 @@ BTSAN := build/tsan
 BFUZZCHECK := build/fuzz-check
 export CCACHE_BASEDIR := $(CURDIR)
 export CCACHE_NOHASHDIR := 1
-# The test programs include a precompiled header, which ccache caches only when told these two
-# kinds of difference do not matter here.
-export CCACHE_SLOPPINESS := pch_defines,time_macros
 
 CONFIGURE = cmake -S . -G Ninja -Wno-dev
 CONF64 = -B $(B64)
