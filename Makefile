@@ -12,6 +12,9 @@ export CCACHE_BASEDIR := $(CURDIR)
 export CCACHE_NOHASHDIR := 1
 
 CONFIGURE = cmake -S . -G Ninja -Wno-dev
+CONF64 = -B $(B64)
+CONF32 = -B $(B32) -DVELMORA_M32=ON
+CONFSAN = -B $(BSAN) -DVELMORA_SANITIZE=ON -DCMAKE_BUILD_TYPE=Sanitize
 
 .PHONY: all deps build64 build32 buildsan buildtsan check checklayers check64 check32 checksan checktsan checkfuzz demo serve fuzz bench clean
 
@@ -21,24 +24,31 @@ deps:
 	@./scripts/install-deps.sh
 
 build64: deps
-	@$(CONFIGURE) -B $(B64) >/dev/null
+	@$(CONFIGURE) $(CONF64) >/dev/null
 	cmake --build $(B64) -j$(JOBS)
 
 build32: deps
-	@$(CONFIGURE) -B $(B32) -DVELMORA_M32=ON >/dev/null
+	@$(CONFIGURE) $(CONF32) >/dev/null
 	cmake --build $(B32) -j$(JOBS)
 
 buildsan: deps
-	@$(CONFIGURE) -B $(BSAN) -DVELMORA_SANITIZE=ON -DCMAKE_BUILD_TYPE=Sanitize >/dev/null
+	@$(CONFIGURE) $(CONFSAN) >/dev/null
 	cmake --build $(BSAN) -j$(JOBS)
 
-check64: build64
+# Each check builds what its ctest runs (velmora_check), not the benchmarks that build64 adds.
+check64: deps
+	@$(CONFIGURE) $(CONF64) >/dev/null
+	cmake --build $(B64) -j$(JOBS) --target velmora_check
 	cd $(B64) && ctest --output-on-failure -j$(JOBS)
 
-check32: build32
+check32: deps
+	@$(CONFIGURE) $(CONF32) >/dev/null
+	cmake --build $(B32) -j$(JOBS) --target velmora_check
 	cd $(B32) && ctest --output-on-failure -j$(JOBS)
 
-checksan: buildsan
+checksan: deps
+	@$(CONFIGURE) $(CONFSAN) >/dev/null
+	cmake --build $(BSAN) -j$(JOBS) --target velmora_check
 	cd $(BSAN) && ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 	  LSAN_OPTIONS=suppressions=$(CURDIR)/tests/lsan.supp \
 	  ctest --output-on-failure -j$(JOBS)
@@ -53,10 +63,11 @@ checktsan: buildtsan
 
 # The fuzz targets compiled with clang and libFuzzer as `make fuzz` builds them (unoptimised, which
 # is cheap), each run once over its seed corpus: the g++ builds replay the corpora under ctest, and
-# this keeps the libFuzzer build from rotting unseen.
+# this keeps the libFuzzer build from rotting unseen. It builds the fuzz targets and the libraries
+# they link, not the host and the deliverable, which no fuzz target runs.
 checkfuzz: deps
 	@CC=clang CXX=clang++ $(CONFIGURE) -B $(BFUZZCHECK) -DVELMORA_FUZZ=ON -DCMAKE_BUILD_TYPE=FuzzCheck >/dev/null
-	cmake --build $(BFUZZCHECK) -j$(JOBS)
+	cmake --build $(BFUZZCHECK) -j$(JOBS) --target velmora_check
 	@for t in $(BFUZZCHECK)/fuzz/fuzz_*; do \
 	  name=$${t##*/fuzz_}; \
 	  $$t -runs=0 fuzz/corpus/$$name >$(BFUZZCHECK)/$$name.log 2>&1 || { cat $(BFUZZCHECK)/$$name.log; exit 1; }; \

@@ -11,7 +11,7 @@ fi
 
 native=(
   build-essential cmake ninja-build ccache pkg-config git
-  g++-multilib clang libclang-rt-14-dev
+  g++-multilib clang libclang-rt-14-dev lld
   zlib1g-dev libjpeg62-turbo-dev libcurl4-openssl-dev libfreetype-dev libfontconfig-dev
   fonts-dejavu-core libpugixml-dev duktape-dev libgtest-dev libgmock-dev libbenchmark-dev
   imagemagick graphicsmagick libvips-tools libjpeg-turbo-progs libimage-exiftool-perl
