@@ -57,8 +57,14 @@ class Block {
   bool has(uint64_t pos, uint64_t n) const { return walk_.has(pos, n); }
   // A reader over [pos, pos + n), or nullopt when that is not all inside the block.
   std::optional<ByteReader> At(uint64_t pos, uint64_t n) const { return walk_.At(pos, n); }
-  // True the first time the directory at pos is met.
-  bool Visit(uint64_t pos) { return walk_.Visit(pos); }
+  // Reads the directories from `first` on, each once: step(pos) reads the one at pos and gives
+  // where the next stands, 0 when the reading ends.
+  template <class Step>
+  void Follow(uint64_t first, Step step) {
+    walk_.Follow(first, step);
+  }
+  // True when the directory at pos was read before.
+  bool Seen(uint64_t pos) const { return walk_.Seen(pos); }
   tiff::Ifd Open(uint64_t pos) const { return walk_.Open(pos); }
 
   // The n value bytes of an entry: in the entry when they fit into four bytes, else at
@@ -404,25 +410,29 @@ void TExif::ReadFromStream(TBEMemoryStream& inStream, bool& isExif, bool reading
   Coverage coverage;
   coverage.Add(base, 8);
   TExifDirectory kind = TExifDirectory::Primary;
-  for (;;) {
-    const bool seen = !b.Visit(pos);
-    std::optional<Directory> dir;
-    if (!seen) dir = ReadDirectory(b, pos);
-    if (dir) {
+  b.Follow(pos, [&](uint64_t at) -> uint64_t {
+    if (std::optional<Directory> dir = ReadDirectory(b, at)) {
       if (dir->next != 0 && ReadingThumbnail && container == Container::JPEG && kind == TExifDirectory::Primary) {
         HasThumbnail = true;
         if (!ReadIFD1(b, base + dir->next, thumbnail)) HasThumbnail = false;
       }
-      if (ReadingThumbnail) return;
-      coverage.AddDirectory(b, pos, *dir);
+      if (ReadingThumbnail) return 0;
+      coverage.AddDirectory(b, at, *dir);
       if (dir->next != 0 && kind == TExifDirectory::Primary) coverage.AddThumbnailDirectory(b, base + dir->next);
       ReadEntries(b, *dir, kind, container == Container::TIFF, pointers, FExifData, FRawEntries);
-      if (!dir->complete) break;
+      if (!dir->complete) return 0;
     }
-    const auto next = NextDirectory(b, kind, pointers);
-    if (!next) break;
-    std::tie(kind, pos) = *next;
-  }
+    // A directory read before (a pointer that leads back, or two pointers at one place) is passed
+    // over, and the reading goes on with the one after it.
+    for (auto next = NextDirectory(b, kind, pointers); next; next = NextDirectory(b, next->first, pointers)) {
+      if (!b.Seen(next->second)) {
+        kind = next->first;
+        return next->second;
+      }
+    }
+    return 0;
+  });
+  if (ReadingThumbnail) return;
   // A maker note of this block takes the bytes nothing else accounts for with it (not in a TIFF
   // file, where they are the page's image data).
   const bool makerNote = std::any_of(FRawEntries.begin() + ptrdiff_t(rawBefore), FRawEntries.end(),

@@ -116,6 +116,8 @@ class IfdWalker {
 
   // True the first time a directory offset is met.
   bool Visit(uint64_t at) { return visited_.insert(at).second; }
+  // True when the directory at `at` was met before (it is not marked met).
+  bool Seen(uint64_t at) const { return visited_.contains(at); }
 
   // Takes n bytes from the budget; false, with nothing taken, when fewer are left.
   bool Charge(uint64_t n);

@@ -1,6 +1,7 @@
 #include "server/format_jpeg_metadata.h"
 
 #include "formats/format_jpeg_class.h"
+#include "formats/reading.h"
 #include "platform/core/files.h"
 
 namespace vl::server {
@@ -38,10 +39,10 @@ bool DeleteJpegTrailingData(const WideString& fileName) {
   return true;
 }
 
-void ReadJpegMetadata(TMemoryStream& jpeg, bool exifConvertUTF8, bool xmpPriority, JpegFileMetadata& out) {
+void ReadJpegMetadata(TMemoryStream& jpeg, const ReadSettings& settings, JpegFileMetadata& out) {
   TBuildJpeg holder;
-  holder.Exif.ConvertUTF8 = exifConvertUTF8;
-  holder.XMPPriority = xmpPriority;
+  holder.Exif.ConvertUTF8 = settings.exifConvertUTF8;
+  holder.XMPPriority = settings.xmpPriority;
   jpeg.SetPosition(0);
   holder.LoadFromStream(jpeg);
   out.fileInfo.Assign(holder.FileInfo);

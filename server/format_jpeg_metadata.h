@@ -10,6 +10,10 @@
 #include "platform/core/streams.h"
 #include "platform/core/types.h"
 
+namespace vl {
+struct ReadSettings;
+}
+
 namespace vl::server {
 
 // The records a rewrite writes, and its two switches. The EXIF record loses the lines that cannot
@@ -37,9 +41,10 @@ void OverwriteJpegMetadataStream(TMemoryStream& jpeg, const JpegMetadata& record
 void DeleteJpegTrailingData(TMemoryStream& jpeg);
 bool DeleteJpegTrailingData(const WideString& fileName);
 
-// What a JPEG's header and metadata segments tell, read without decoding its image. The EXIF
-// record takes the text switch given; with xmpPriority the XMP values that mirror IPTC fields
-// win over the IPTC block. The ICC profile is not read.
+// What a JPEG's header and metadata segments tell, read without decoding its image. Of the
+// reading settings, the EXIF record takes the text switch, and with xmpPriority the XMP values that
+// mirror IPTC fields win over the IPTC block; the others do not bear on it. The ICC profile is not
+// read.
 struct JpegFileMetadata {
   TFileInfo fileInfo;
   TExif exif;
@@ -50,7 +55,7 @@ struct JpegFileMetadata {
   int32_t height = 0;
 };
 // Raises what the JPEG class raises for data it cannot read.
-void ReadJpegMetadata(TMemoryStream& jpeg, bool exifConvertUTF8, bool xmpPriority, JpegFileMetadata& out);
+void ReadJpegMetadata(TMemoryStream& jpeg, const ReadSettings& settings, JpegFileMetadata& out);
 
 // Side files: a name ending ".xmp" (any case) holds an XMP packet, any other the FFO stream of the
 // IPTC record. Saving writes the XMP record (an empty packet without one) or the IPTC record,

@@ -258,6 +258,9 @@ TEST(ExifReader, MalformedBlocksKeepTheGoodLines) {
       {"Exif and GPS pointers at one directory",
        Builder::Jpeg(LE.Tiff({Dir{{make, E{34665, 4, 1, {}, 1}, E{34853, 4, 1, {}, 1}}}, Dir{{E{41729, 7, 1, {1}}}}})),
        {u"Make=A", u"SceneType=01"}},
+      {"Exif pointer back to IFD0, GPS after it",
+       Builder::Jpeg(LE.Tiff({Dir{{make, E{34665, 4, 1, {}, 0}, E{34853, 4, 1, {}, 1}}}, Dir{{E{1, 2, 2, {'N', 0}}}}})),
+       {u"Make=A", u"GPSLatitudeRef=N"}},
       {"entry count beyond the block", [&] {
          Bytes b = Builder::Jpeg(LE.Tiff({Dir{{make, E{272, 2, 2, {'B', 0}}}, -1, 0, true}}));
          b[14] = 0xFF, b[15] = 0xFF;  // 65535 entries claimed, two present
