@@ -16,7 +16,7 @@ namespace {
 uint16_t U16(const Bytes& b, size_t at) { return uint16_t(b[at] | (b[at + 1] << 8)); }
 uint32_t U32(const Bytes& b, size_t at) { return uint32_t(U16(b, at)) | (uint32_t(U16(b, at + 2)) << 16); }
 
-TExif Record(std::initializer_list<const char16_t*> lines) {
+TExif ExifRecordOf(std::initializer_list<const char16_t*> lines) {
   TExif e;
   for (const char16_t* l : lines) e.ExifData().Add(l);
   return e;
@@ -59,7 +59,7 @@ std::vector<uint16_t> Tags(const std::vector<Entry>& es) {
 }  // namespace
 
 TEST(ExifWriter, OnlyMake) {
-  TExif e = Record({u"Make=X"});
+  TExif e = ExifRecordOf({u"Make=X"});
   const Bytes b = WriteJpeg(e);
   EXPECT_EQ(b, (Bytes{'E', 'x', 'i', 'f', 0, 0, 'I', 'I', 42, 0, 8, 0, 0, 0,  // header
                       1, 0,                                                  // one entry
@@ -68,7 +68,7 @@ TEST(ExifWriter, OnlyMake) {
 }
 
 TEST(ExifWriter, ExifPointerAndDirectories) {
-  TExif only = Record({u"ExifVersion=30,32,32,30"});
+  TExif only = ExifRecordOf({u"ExifVersion=30,32,32,30"});
   Bytes b = WriteJpeg(only);
   auto ifd0 = Entries(b, 6, 8);
   ASSERT_EQ(ifd0.size(), 1u);
@@ -79,7 +79,7 @@ TEST(ExifWriter, ExifPointerAndDirectories) {
   EXPECT_EQ(exifDir[0].tag, 36864);
   EXPECT_EQ(exifDir[0].value, 0x30323230u);  // "0220" in the entry
 
-  TExif all = Record({u"GPSLatitudeRef=N", u"XPTitle=65,0,66,0,0,0", u"ExposureTime=1/250", u"Orientation=6",
+  TExif all = ExifRecordOf({u"GPSLatitudeRef=N", u"XPTitle=65,0,66,0,0,0", u"ExposureTime=1/250", u"Orientation=6",
                       u"XResolution=300/1", u"Make=Camera", u"GPSAltitude=10/1", u"ISOSpeedRatings=100"});
   b = WriteJpeg(all);
   ifd0 = Entries(b, 6, 8);
@@ -113,7 +113,7 @@ TEST(ExifWriter, ExifPointerAndDirectories) {
 }
 
 TEST(ExifWriter, GpsWithoutExif) {
-  TExif e = Record({u"GPSVersionID=2,2,0,0", u"GPSLatitude=51/1,30/1,0/1"});
+  TExif e = ExifRecordOf({u"GPSVersionID=2,2,0,0", u"GPSLatitude=51/1,30/1,0/1"});
   TMemoryStream out;
   ASSERT_GT(e.GetOutput(out, true), 0);  // the PNG form: no identifier, no IFD1
   const Bytes b = out.Bytes();
@@ -144,7 +144,7 @@ TEST(ExifWriter, ImageSizesTooLargeForAShortAreWrittenLong) {
       {u"Orientation=70000", "IFD0", 274, 3, 70000 & 0xFFFF},
   };
   for (const Case& c : cases) {
-    TExif e = Record({c.line});
+    TExif e = ExifRecordOf({c.line});
     const Bytes b = WriteJpeg(e);
     const std::vector<Entry> ifd0 = Entries(b, 6, 8);
     const std::vector<Entry> dir = std::string(c.dir) == "IFD0" ? ifd0 : Entries(b, 6, ifd0.back().value);
@@ -172,7 +172,7 @@ TEST(ExifWriter, AsciiTagsOfFixedCountKeepIt) {
       {u"Make=Cam", {'C', 'a', 'm', 0}},
   };
   for (const Case& c : cases) {
-    TExif e = Record({c.line});
+    TExif e = ExifRecordOf({c.line});
     TMemoryStream out;
     ASSERT_GT(e.GetOutput(out, false), 0) << U8(c.line);
     const exiftest::Parsed p = exiftest::Parse(Bytes(out.Bytes().begin() + 6, out.Bytes().end()));
@@ -189,7 +189,7 @@ TEST(ExifWriter, AsciiTagsOfFixedCountKeepIt) {
 }
 
 TEST(ExifWriter, BadLinesAreLeftOutWhole) {
-  TExif e = Record({u"Orientation=1/2", u"XResolution=72", u"Make=M", u"YResolution=x/1", u"SubjectArea=1,a",
+  TExif e = ExifRecordOf({u"Orientation=1/2", u"XResolution=72", u"Make=M", u"YResolution=x/1", u"SubjectArea=1,a",
                     u"Unknown=1", u"=5", u"JpegInterchangeFormat=5", u"ResolutionUnit=2", u"ResolutionUnit=3"});
   const Bytes b = WriteJpeg(e);
   const auto ifd0 = Entries(b, 6, 8);
@@ -197,7 +197,7 @@ TEST(ExifWriter, BadLinesAreLeftOutWhole) {
   EXPECT_EQ(ifd0[1].value, 2u);  // the first line of a tag wins
   EXPECT_EQ(b.size(), 6 + 8 + 2 + 24 + 4u);  // nothing else: "M" fits its entry
 
-  TExif bad = Record({u"Orientation=x", u"FNumber=28"});
+  TExif bad = ExifRecordOf({u"Orientation=x", u"FNumber=28"});
   TMemoryStream out;
   out.WriteBytes(Bytes{1, 2, 3});
   EXPECT_EQ(bad.GetOutput(out, false), 0);
@@ -209,13 +209,13 @@ TEST(ExifWriter, TiffForm) {
   file.WriteBytes(Bytes(30, 0xEE));
   uint8_t n = 7;
   int64_t next = -1;
-  TExif ifd0Only = Record({u"Make=X", u"Orientation=1"});
+  TExif ifd0Only = ExifRecordOf({u"Make=X", u"Orientation=1"});
   EXPECT_EQ(ifd0Only.GetOutput(file, true, 30, n, next), 0);
   EXPECT_EQ(n, 7);
   EXPECT_EQ(next, -1);
   EXPECT_EQ(file.Size(), 30);
 
-  TExif e = Record({u"Make=X", u"ExposureTime=1/60", u"GPSAltitudeRef=0"});
+  TExif e = ExifRecordOf({u"Make=X", u"ExposureTime=1/60", u"GPSAltitudeRef=0"});
   const int64_t size = e.GetOutput(file, true, 30, n, next);
   EXPECT_EQ(size, file.Size() - 30);
   EXPECT_EQ(n, 2);
@@ -231,7 +231,7 @@ TEST(ExifWriter, TiffForm) {
   EXPECT_EQ(U32(b, 94), 1u);
   EXPECT_EQ(U32(b, 98), 60u);
 
-  TExif far = Record({u"ExposureTime=1/60"});
+  TExif far = ExifRecordOf({u"ExposureTime=1/60"});
   EXPECT_THROW(far.GetOutput(file, true, 0xFFFFFFF0, n, next), EExifError);
 }
 
@@ -243,7 +243,7 @@ TEST(ExifWriter, ThumbnailDirectory) {
     t.TagData().Add(l);
   t.SetIFDCount(4);  // the last line is not written
   t.ThumbnailImage().WriteBytes(jpeg);
-  TExif e = Record({u"Make=X"});
+  TExif e = ExifRecordOf({u"Make=X"});
   e.HasThumbnail = true;
   const Bytes b = WriteJpeg(e, &t);
   const uint32_t ifd1At = NextField(b, 6, 8);

@@ -14,7 +14,7 @@ using Bytes = std::vector<uint8_t>;
 
 using rmetatest::Payload;
 
-TStringList Parse(const Bytes& payload) {
+TStringList RmetaLines(const Bytes& payload) {
   TRMETA r;
   r.AddPayload(payload);
   return r.StringList();
@@ -44,7 +44,7 @@ TEST(Rmeta, PayloadTable) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(Parse(c.payload), c.expected);
+    EXPECT_EQ(RmetaLines(c.payload), c.expected);
   }
 }
 

@@ -98,7 +98,9 @@ TEST_F(InteropPngChunks, EveryRoadCarriesWhatTheRecordsDoNotHold) {
       EXPECT_EQ(Without(vltest::PngMetadataListing(out), {"ImageWidth", "ImageHeight", "Palette"}),
                 Without(expected, {"ImageWidth", "ImageHeight"}))
           << out;
-      if (name.find("cicp") == std::string::npos) EXPECT_EQ(Pngcheck(out), "") << out;
+      if (name.find("cicp") == std::string::npos) {
+        EXPECT_EQ(Pngcheck(out), "") << out;
+      }
     }
   }
 }

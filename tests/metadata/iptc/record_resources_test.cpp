@@ -16,7 +16,7 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-std::vector<std::u16string> Lines(const TExif& exif) {
+std::vector<std::u16string> NameValueLines(const TExif& exif) {
   std::vector<std::u16string> lines;
   for (int i = 0; i < exif.Count(); ++i) lines.push_back(exif.NameAt(i) + u"=" + exif.ValueAt(i));
   return lines;
@@ -56,7 +56,7 @@ TEST(RecordResources, ExifBlockFillsWhatTheContainerLeftEmpty) {
     record.Assign(c.record);
     record.ConvertUTF8 = false;
     TakeExifResource(record, c.block);
-    EXPECT_EQ(Lines(record), c.expected);
+    EXPECT_EQ(NameValueLines(record), c.expected);
     EXPECT_FALSE(record.ConvertUTF8);
   }
 }
