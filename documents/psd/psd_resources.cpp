@@ -52,10 +52,7 @@ void WriteXMPResource(TStream& out, const TXMP& xmp) {
   std::vector<uint8_t>& bytes = packet.Bytes();
   if (bytes.size() % 2 == 1 && bytes.size() >= 2 && bytes[bytes.size() - 2] == '?' && bytes.back() == '>')
     bytes.insert(bytes.end() - 2, ' ');
-  WriteResourceHead(out, kXMPResource, u"");
-  out.WriteU32BE(uint32_t(bytes.size()));
-  out.WriteBytes(bytes);
-  if (bytes.size() % 2 == 1) out.WriteByte(0);
+  WriteResourceBlock(out, kXMPResource, u"", bytes);
 }
 
 void WriteExifResource(TStream& out, const TExif& exif, int32_t xdpi, int32_t ydpi) {
