@@ -121,6 +121,10 @@ class IfdWalker {
 
   // Takes n bytes from the budget; false, with nothing taken, when fewer are left.
   bool Charge(uint64_t n);
+  // Charges the values of a SHORT, LONG or IFD entry that stand at an offset, as many as the data
+  // holds (those in the entry's own field are paid for with the directory); false, with nothing
+  // charged, when the budget has fewer bytes left.
+  bool ChargeNumbers(const IfdEntry& e) { return e.ValueSize() <= 4 || Charge(NumbersHeld(e).size()); }
   uint64_t Charged() const { return data_.size() - budget_; }
 
   Ifd Open(uint64_t at) const { return Ifd(data_, big_, at); }

@@ -23,8 +23,9 @@ int32_t TIFImageCountFromBytes(std::span<const uint8_t> data) {
   const uint64_t first = r.u32(bigEndian);
   int32_t pages = 0;
   uint64_t sum = 0;
-  // Directories of a sound file do not overlap, so together their entries fit in the data; a
-  // chain that reads more entries than that is damaged and ends there.
+  // Directories of a sound file and their strip lengths do not overlap, so together they fit in the
+  // data; a chain that reads more than that is damaged and ends there (many directories sharing
+  // one long array of lengths would otherwise read it again for each).
   IfdWalker walk(r, bigEndian);
   walk.Follow(first, [&](uint64_t ifd) -> uint64_t {
     uint64_t next = 0;
@@ -36,6 +37,8 @@ int32_t TIFImageCountFromBytes(std::span<const uint8_t> data) {
         if (e.tag != kStripByteCounts) continue;
         if (e.type != kShort && e.type != kLong)
           badType = true;
+        else if (!walk.ChargeNumbers(e))
+          return 0;
         else
           walk.ForEachNumber(e, [&](uint32_t n) { sum += n; });
         break;

@@ -35,8 +35,9 @@ struct ChainLink {
 // page - 1 (after the last page for 0 or below, or past the end); EInvalidGraphic "Source
 // file is corrupt" for a chain that loops back, a directory that starts past the end or is cut
 // short, a StripByteCounts entry of another type than SHORT or LONG, strip lengths that add up
-// to the file's size or more, or directories whose entries together claim more than the file
-// (those of a sound file do not overlap; the bound keeps a small file from costing much).
+// to the file's size or more, or directories whose entries and strip lengths together take more
+// than the file (those of a sound file do not overlap; the bound keeps a small file from costing
+// much).
 ChainLink WalkForInsertion(ByteReader& r, bool bigEndian, uint64_t size, int32_t page) {
   uint64_t field = 4, sum = 0;
   int64_t i = 0;
@@ -53,6 +54,7 @@ ChainLink WalkForInsertion(ByteReader& r, bool bigEndian, uint64_t size, int32_t
       for (const IfdEntry& e : dir.Entries()) {
         if (e.tag != kStripByteCounts) continue;
         enforce<EInvalidGraphic>(e.type == kShort || e.type == kLong, tiffmsg::kSourceCorrupt);
+        enforce<EInvalidGraphic>(walk.ChargeNumbers(e), tiffmsg::kSourceCorrupt);
         walk.ForEachNumber(e, [&](uint32_t n) { sum += n; });
         break;
       }

@@ -5,6 +5,7 @@
 #include "documents/tiff/tiff_messages.h"
 #include "platform/core/exceptions.h"
 #include "tests/documents/tiff/tiff_builder.h"
+#include "tests/support/testing.h"
 
 using namespace vl;
 using namespace vltest;
@@ -98,6 +99,40 @@ TEST(TiffPageCount, HostileChainsEnd) {
   TiffBytes overlap = {'I', 'I', 42, 0, 8, 0, 0, 0};
   overlap.resize(8 + 200000, 0xFF);
   EXPECT_LE(TIFImageCountFromBytes(overlap), 3);
+}
+
+// Directories of one entry each whose StripByteCounts all point at one array of 1,000 zero LONGs:
+// each directory pays for its entry and for the lengths it reads (12 + 4,000 bytes) out of the
+// file's 40,008 bytes, so the count ends with the ninth page (10 x 4,012 > 40,008) instead of
+// reading the array again for each of the 2,000 directories; an insertion refuses the file.
+TEST(TiffPageCount, DirectoriesSharingOneArrayOfLengthsPayForItEachTime) {
+  const uint32_t lengths = 1000, directories = 2000;
+  TiffBytes f = {'I', 'I', 42, 0};
+  const auto put16 = [&](uint32_t v) { f.insert(f.end(), {uint8_t(v), uint8_t(v >> 8)}); };
+  const auto put32 = [&](uint32_t v) { put16(v & 0xFFFF), put16(v >> 16); };
+  put32(8 + 4 * lengths);
+  f.resize(8 + 4 * lengths, 0);
+  for (uint32_t i = 0; i < directories; ++i) {
+    const uint32_t at = uint32_t(f.size());
+    put16(1);
+    put16(279), put16(4), put32(lengths), put32(8);
+    put32(i + 1 < directories ? at + 18 : 0);
+  }
+  ASSERT_EQ(f.size(), 40008u);
+  EXPECT_EQ(TIFImageCountFromBytes(f), 9);
+
+  TempDir dir;
+  const std::string path = dir.file("shared.tif");
+  WriteBytes(path, f);
+  TTIFImage page;
+  page.Assign(TBitmap(5, 2, pf24bit));
+  try {
+    InsertTIFPage(W(path), u"", 1, page);
+    ADD_FAILURE() << "inserted";
+  } catch (const EInvalidGraphic& e) {
+    EXPECT_EQ(e.Message(), tiffmsg::kSourceCorrupt);
+  }
+  EXPECT_EQ(ReadBytes(path), f);
 }
 
 TEST(TiffPageProbe, SizeAndResolutionOfAPage) {
