@@ -168,6 +168,21 @@ const TBitmap* KeyChannelOf(const TAlpha& alpha, const TBitmap& image) {
   return nullptr;
 }
 
+bool ChannelFits(const TAlpha& alpha, const TBitmap& image) {
+  const TBitmap& channel = alpha.AlphaChannel();
+  return alpha.TransparencyType() == ttAlpha && channel.PixelFormat() == pf8bit &&
+         channel.Width() == image.Width() && channel.Height() == image.Height();
+}
+
+bool MarksAnyPixel(const TBitmap& channel) {
+  if (channel.PixelFormat() != pf8bit) return false;
+  for (int y = 0; y < channel.Height(); ++y) {
+    const uint8_t* a = channel.ScanLine(y);
+    if (std::find(a, a + channel.Width(), uint8_t(0)) != a + channel.Width()) return true;
+  }
+  return false;
+}
+
 TBitmap IndexChannel(const TBitmap& indexed, uint8_t index) {
   TBitmap channel = GreyChannel(indexed.Width(), indexed.Height(), 255);
   const TPixelFormat pf = indexed.PixelFormat();

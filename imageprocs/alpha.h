@@ -157,6 +157,13 @@ const TBitmap* KeyChannelOf(const TAlpha& alpha, const TBitmap& image);
 // size (KeepIndexAsChannel made it): geometry moves it with the image, as an alpha channel.
 bool HoldsIndexChannel(const TAlpha& alpha, const TBitmap& image);
 
+// An alpha channel that can be read beside its image: kind ttAlpha, 8 bits per pixel and the
+// image's size (a channel of another size would be read outside itself).
+bool ChannelFits(const TAlpha& alpha, const TBitmap& image);
+
+// True when an 8-bit channel makes any pixel fully clear (a 0).
+bool MarksAnyPixel(const TBitmap& channel);
+
 // The pixels of the index as a channel of the bitmap's size: 0 there, 255 elsewhere.
 TBitmap IndexChannel(const TBitmap& indexed, uint8_t index);
 

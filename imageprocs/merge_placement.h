@@ -114,15 +114,6 @@ inline double TransparencyFraction(double percent) {
   return percent / 100;
 }
 
-inline bool SameSize(const TBitmap& a, const TBitmap& b) { return a.Width() == b.Width() && a.Height() == b.Height(); }
-
-// An alpha channel the routines can read beside its image: kind ttAlpha, 8 bits per pixel and the
-// image's size (a channel of another size would be read outside itself).
-inline bool ChannelFits(const TAlpha& alpha, const TBitmap& image) {
-  const TBitmap& channel = alpha.AlphaChannel();
-  return alpha.TransparencyType() == ttAlpha && channel.PixelFormat() == pf8bit && SameSize(channel, image);
-}
-
 // The weight of each alpha value: (A / 255, stored in single precision) (1 - t).
 inline std::array<float, 256> AlphaWeights(double transparency) {
   const float t = float(TransparencyFraction(transparency));

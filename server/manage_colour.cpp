@@ -90,12 +90,12 @@ void TManage::SetColorDepth(int32_t value) {
     ColoursComputed();
     // The pixels of the index the image was read with (or of its channel) take an entry of their
     // own, which then decides, and the other pixels share the other entries.
-    std::optional<TBitmap> marked;
-    if (const TBitmap* key = KeyChannelOf(*FAlpha, *bmpMemory))
-      marked = *key;
-    else if (const int index = DecidingIndex(); index >= 0)
-      marked = IndexChannel(*bmpMemory, uint8_t(index));
-    if (marked) {
+    std::optional<TBitmap> indexPixels;
+    const TBitmap* marked = KeyChannelOf(*FAlpha, *bmpMemory);
+    if (const int index = marked ? -1 : DecidingIndex(); index >= 0)
+      marked = &indexPixels.emplace(IndexChannel(*bmpMemory, uint8_t(index)));
+    // A channel that marks no pixel keeps nothing apart: the plain reduction below does the work.
+    if (marked && MarksAnyPixel(*marked)) {
       const int index = ReduceKeepingChannel(*bmpMemory, *marked, work, FTransparentColour, format);
       if (index >= 0) {
         FAlpha->AlphaChannel() = GreyChannel(0, 0, 255);

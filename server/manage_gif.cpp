@@ -11,21 +11,6 @@
 
 namespace vl::server {
 
-namespace {
-
-// Whether a channel of the image's size makes any pixel fully clear.
-bool MakesAnyClear(const TBitmap& channel, const TBitmap& image) {
-  if (channel.PixelFormat() != pf8bit || channel.Width() != image.Width() || channel.Height() != image.Height())
-    return false;
-  for (int y = 0; y < channel.Height(); ++y) {
-    const uint8_t* a = channel.ScanLine(y);
-    if (std::find(a, a + channel.Width(), uint8_t(0)) != a + channel.Width()) return true;
-  }
-  return false;
-}
-
-}  // namespace
-
 TManage::GifFrameSource TManage::GifFrameOf() const {
   GifFrameSource source;
   const TTransparencyType kind = FAlpha->TransparencyType();
@@ -44,7 +29,7 @@ TManage::GifFrameSource TManage::GifFrameOf() const {
   }
   const TBitmap* key = KeyChannelOf(*FAlpha, *bmpMemory);
   // Except that what the channel makes fully clear stays transparent, as with palette alpha.
-  if (!key && kind == ttAlpha && MakesAnyClear(FAlpha->AlphaChannel(), *bmpMemory)) key = &FAlpha->AlphaChannel();
+  if (!key && ChannelFits(*FAlpha, *bmpMemory) && MarksAnyPixel(FAlpha->AlphaChannel())) key = &FAlpha->AlphaChannel();
   if (key) {
     // The pixels of a file's index or 16-bit colour, or fully clear, one by one: no colour of
     // the 24-bit pixels tells them. They keep the colour they showed (the background under a

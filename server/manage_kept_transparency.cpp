@@ -59,18 +59,10 @@ void TManage::NameTransparentIndex(int index) {
   FTransparentColour = colour;
 }
 
-namespace {
-
-bool ChannelFits(const TBitmap& channel, const TBitmap& image) {
-  return channel.PixelFormat() == pf8bit && channel.Width() == image.Width() && channel.Height() == image.Height();
-}
-
-}  // namespace
-
 TManage::PaintScope::PaintScope(TManage& m) : canvas_(m.bmpMemory->Canvas()) {
   TAlpha& alpha = *m.FAlpha;
   const TBitmap& image = *m.bmpMemory;
-  if (alpha.TransparencyType() == ttAlpha && ChannelFits(alpha.AlphaChannel(), image)) {
+  if (ChannelFits(alpha, image)) {
     // A channel of one transparent colour keeps each pixel transparent or not.
     record_.Channel = &alpha.AlphaChannel();
     record_.Graded = !alpha.KeyChannel();
