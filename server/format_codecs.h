@@ -11,7 +11,6 @@
 
 #include "formats/format_messages.h"
 #include "formats/image_formats.h"
-#include "formats/reading.h"
 #include "metadata/exif.h"
 #include "metadata/iptc/file_info.h"
 #include "metadata/xmp/xmp_record.h"
@@ -19,6 +18,11 @@
 #include "platform/core/streams.h"
 #include "server/messages.h"
 #include "server/typelib.h"
+
+namespace vl {
+struct ReadSettings;
+struct ReadResult;
+}  // namespace vl
 
 namespace vl::server {
 

@@ -3,6 +3,7 @@
 // there is one.
 #include "codecs/gif/gif_image.h"
 #include "formats/format_gif.h"
+#include "formats/reading.h"
 #include "platform/core/exceptions.h"
 #include "server/format_codecs.h"
 #include "server/manage.h"

@@ -2,6 +2,7 @@
 // with the JPEG settings and records it carries, the encoder with the object's output settings
 // and copies of its records, and ReadMetaData's branch.
 #include "formats/format_jpeg_class.h"
+#include "formats/reading.h"
 #include "server/format_codecs.h"
 #include "server/format_jpeg_metadata.h"
 #include "server/manage.h"

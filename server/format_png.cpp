@@ -3,6 +3,7 @@
 // object's transparency settings and copies of its records, and ReadMetaData's branch; PNGData.
 #include "codecs/png/png_image.h"
 #include "formats/format_png.h"
+#include "formats/reading.h"
 #include "server/dispids.h"
 #include "server/format_codecs.h"
 #include "server/format_png_text.h"

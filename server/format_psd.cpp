@@ -2,6 +2,7 @@
 // KeepICCProfile), resolution and colour space the file carries, the encoder with copies of the
 // object's records and its resolution, ReadMetaData's branch and PSDData.
 #include "documents/psd/psd_image.h"
+#include "formats/reading.h"
 #include "server/dispids.h"
 #include "server/format_codecs.h"
 #include "server/manage.h"

@@ -1,4 +1,5 @@
 // The object's side of every reader: the settings it hands each one, and what it takes back.
+#include "formats/reading.h"
 #include "server/format_codecs.h"
 #include "server/manage.h"
 

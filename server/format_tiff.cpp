@@ -1,6 +1,7 @@
 // TIFF on the object's roads: the common reader's branch (the page ReadImageNumber names, with
 // its records, resolution, compression and colour space), the encoder and ReadMetaData's branch.
 #include "documents/tiff/tif_image.h"
+#include "formats/reading.h"
 #include "server/format_codecs.h"
 #include "server/manage.h"
 

@@ -532,8 +532,8 @@ uint64_t PictureBytes(const TvlGIFImage& image) {
   return uint64_t(RowStride(image.ScreenWidth(), pf8bit)) * uint64_t(image.ScreenHeight());
 }
 
-// A canvas larger than this is let go after a picture is taken from it, rather than kept with
-// the image for a later frame: reading frames one after the other composes them again then.
+// A canvas larger than this is let go once the last frame's picture is taken from it; while later
+// frames remain it is kept, so that reading them one after the other composes each frame once.
 constexpr uint64_t kKeptCanvasBytes = uint64_t(32) << 20;
 
 }  // namespace
@@ -589,7 +589,7 @@ std::unique_ptr<TGIFFrame> TGIFPictureReader::Picture(int index) {
   picture->CodeSize = source.CodeSize;
   picture->GIFColourDepth = source.GIFColourDepth;
   TakePicture(image_, index, *composer_, deepest_, shareGlobal_, *picture);
-  if (composer_->canvasBytes() > kKeptCanvasBytes) composer_.reset();
+  if (composer_->canvasBytes() > kKeptCanvasBytes && index == image_.Count() - 1) composer_.reset();
   return picture;
 }
 
