@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/syscall.h>
@@ -75,6 +76,20 @@ bool ReadAsItStands(const std::string& arg) {
   return lower.rfind("-execute", 0) != 0;
 }
 
+// True when the argument makes exiftool write a file (a tag assignment, a copy of tags, an output
+// file, a backup restored or removed) or load a module that stays loaded.
+bool Writes(const std::string& arg) {
+  static const std::regex assignment(R"(^-[-:\w]+#?[-+<]?=)");
+  if (std::regex_search(arg, assignment)) return true;
+  std::string lower = arg;
+  for (char& c : lower) c = char(std::tolower(static_cast<unsigned char>(c)));
+  for (const char* option : {"-tagsfromfile", "-o", "-out", "-w", "-w!", "-w+", "-w+!", "-overwrite_original",
+                             "-overwrite_original_in_place", "-use", "-delete_original", "-delete_original!",
+                             "-restore_original", "-geotag", "-srcfile"})
+    if (lower == option) return true;
+  return false;
+}
+
 std::string FindOnPath(const std::string& name) {
   const char* path = std::getenv("PATH");
   std::string folders = path ? path : "/usr/bin:/bin";
@@ -103,10 +118,17 @@ class ResidentExifTool {
     lines += "-echo4\n{vl-done" + id + " ${status}}\n-execute" + id + "\n";
     CommandResult r;
     std::string err;
-    if (!Send(lines) || !Collect("{ready" + id + "}\n", "{vl-done" + id + " ", r.output, err, r.status)) {
+    if (!Send(lines)) {
       failed_ = true;
       Stop();
       return std::nullopt;
+    }
+    if (!Collect("{ready" + id + "}\n", "{vl-done" + id + " ", r.output, err, r.status)) {
+      // The command may have run: it fails, rather than running again through the shell.
+      failed_ = true;
+      Stop();
+      r.status = -1;
+      return r;
     }
     if (mergeStderr)
       r.output = err + r.output;
@@ -126,8 +148,13 @@ class ResidentExifTool {
     int in[2], out[2], err[2];
     if (program.empty() || ::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, in) != 0) return false;
     if (::pipe2(out, O_CLOEXEC) != 0 || ::pipe2(err, O_CLOEXEC) != 0) return false;
+    const pid_t parent = ::getpid();
     const pid_t pid = ::fork();
     if (pid == 0) {
+      // It ends with the test program, also one that aborts or crashes (in stay-open mode it would
+      // wait on its closed input for ever).
+      ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+      if (::getppid() != parent) ::_exit(127);
       // The child starts as a fresh program would: no file-size limit or ignored signal a test has
       // set for itself, and none of the test's descriptors.
       ::dup2(in[1], 0);
@@ -223,7 +250,7 @@ std::optional<CommandResult> RunByResidentExifTool(const std::string& command, b
   const auto words = PlainWords(command);
   if (!words || words->size() < 2 || (*words)[0] != "exiftool") return std::nullopt;
   for (size_t i = 1; i < words->size(); ++i)
-    if (!ReadAsItStands((*words)[i])) return std::nullopt;
+    if (!ReadAsItStands((*words)[i]) || Writes((*words)[i])) return std::nullopt;
   static ResidentExifTool resident;
   return resident.Run(*words, mergeStderr);
 }

@@ -3,7 +3,9 @@
 // exiftool kept running (its -stay_open mode, reading one argument a line) answers the commands
 // that are exiftool and its plain arguments; a command the shell must interpret (a pipe, a
 // redirection, a variable, an argument the argument file would read otherwise) still goes through
-// the shell, as does any command of a forked child or of a process whose folder has changed.
+// the shell, as does any command of a forked child or of a process whose folder has changed, and
+// any command that writes (a running exiftool that has written lists some tags and warnings of
+// later files otherwise than a fresh one would).
 // VLTEST_NO_RESIDENT_EXIFTOOL set in the environment sends every command through the shell.
 #pragma once
 
