@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <filesystem>
 #include <set>
 #include <sstream>
 #include <string>
@@ -62,6 +63,8 @@ TEST(HostDemo, BuildsWhatTheDemoRunsAndNothingElse) {
   REQUIRE_TOOL("make");
   REQUIRE_TOOL("ninja");
   const std::string build = vltest::BinaryPath("");
+  if (!std::filesystem::exists(build + "/build.ninja"))
+    GTEST_SKIP() << "the build folder is not Ninja's (make demo makes one)";
   const DemoBuildStep demo = DemoBuildStepOf(build);
   ASSERT_EQ(demo.folder, build);
   ASSERT_FALSE(demo.targets.empty());

@@ -11,6 +11,7 @@
 #include "platform/core/strings.h"
 #include "tests/codecs/gif/gif_testing.h"
 #include "tests/host/host_fixture.h"
+#include "tests/host/registered_host_test.h"
 
 namespace {
 
@@ -42,11 +43,7 @@ std::string ReadFrameScript(const std::string& file, int number) {
          "; try { m.ReadFile('" + file + "'); WScript.Echo(m.Width, m.Height); } catch (e) { WScript.Echo(e.message); }";
 }
 
-class GifFrameCaps : public ::testing::Test {
- protected:
-  void SetUp() override { ASSERT_EQ(fx.Register().status, 0); }
-  vltest::HostFixture fx;
-};
+using GifFrameCaps = vltest::RegisteredHostTest;
 
 TEST_F(GifFrameCaps, TheCanvasAndThePictureCountTogether) {
   // A full first frame and a small second one. Frame 1 needs no canvas; frame 2 needs both.
