@@ -72,6 +72,8 @@ extern const FormatCodec kPdfCodec;
 // ExifConvertUTF8 and JpegHigherSpeed (UseLZW is a setting of the object's own that no reader
 // takes: LZW data is always decoded).
 ReadSettings ReadingSettings(const TManage& m);
+// The same for ReadMetaData, which reads no ICC profile.
+ReadSettings MetadataReadingSettings(const TManage& m);
 // Takes into the object what the common reader's read found: the resolution, the records the
 // format carries (the others stay as the reader left them, empty), WasCMYK, a TIFF's compression
 // and a JPEG's coding, and a JPEG's carried segments, which move out of the reader.

@@ -46,7 +46,7 @@ void WriteJpeg(TManage& m, TStream& out, EncodeRoad) {
 // the image is not decoded.
 void ReadJpegFileMetadata(TManage& m, TMemoryStream& stream) {
   JpegFileMetadata found;
-  ReadingMetadata([&] { ReadJpegMetadata(stream, ReadingSettings(m), found); });
+  ReadingMetadata([&] { ReadJpegMetadata(stream, MetadataReadingSettings(m), found); });
   TakeFileMetadata(m, {&found.fileInfo, &found.exif, &found.xmp, std::pair{found.xdpi, found.ydpi}, found.width,
                        found.height});
 }

@@ -72,9 +72,7 @@ void WritePng(TManage& m, TStream& out, EncodeRoad) {
 // the script as the reader gives them). A PNG carries no IPTC record.
 void ReadPngFileMetadata(TManage& m, TMemoryStream& stream) {
   TvlPNGImage png;
-  ReadSettings settings = ReadingSettings(m);
-  settings.keepICCProfile = false;
-  Configure(png, settings);
+  Configure(png, MetadataReadingSettings(m));
   png.LoadFromStream(stream);
   TakeFileMetadata(m, {nullptr, &png.Exif, &png.XMP, std::pair{png.XDPI(), png.YDPI()}, png.Bitmap().Width(),
                        png.Bitmap().Height()});

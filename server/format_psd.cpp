@@ -42,9 +42,7 @@ void WritePsd(TManage& m, TStream& out, EncodeRoad) {
 // every record as it was.
 void ReadPsdFileMetadata(TManage& m, TMemoryStream& stream) {
   TPSDImage psd;
-  ReadSettings settings = ReadingSettings(m);
-  settings.keepICCProfile = false;
-  Configure(psd, settings);
+  Configure(psd, MetadataReadingSettings(m));
   ReadingMetadata([&] { psd.LoadMetaDataFromBytes(stream.Span()); });
   TakeFileMetadata(m, {&psd.FileInfo, &psd.Exif, &psd.XMP, std::nullopt, psd.Width, psd.Height});
 }

@@ -13,6 +13,12 @@ ReadSettings ReadingSettings(const TManage& m) {
           .jpegHigherSpeed = m.FJpegHigherSpeed};
 }
 
+ReadSettings MetadataReadingSettings(const TManage& m) {
+  ReadSettings settings = ReadingSettings(m);
+  settings.keepICCProfile = false;
+  return settings;
+}
+
 void TakeReadResult(TManage& m, const ReadResult& found) {
   m.FDPI = found.xdpi;
   m.FYDPI = found.ydpi;

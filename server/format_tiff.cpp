@@ -32,9 +32,7 @@ void WriteTiff(TManage& m, TStream& out, EncodeRoad road) {
 // undecoded and its ICC profile unread.
 void ReadTiffFileMetadata(TManage& m, TMemoryStream& stream) {
   TTIFImage page;
-  ReadSettings settings = ReadingSettings(m);
-  settings.keepICCProfile = false;
-  Configure(page, settings);
+  Configure(page, MetadataReadingSettings(m));
   ReadingMetadata([&] { page.LoadFromBytes(stream.Span()); });
   TakeFileMetadata(m, {&page.FileInfo, &page.Exif, &page.XMP, std::pair{page.XDPI, page.YDPI},
                        int32_t(page.ImageWidth), int32_t(page.ImageLength)});
