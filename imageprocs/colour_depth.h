@@ -36,8 +36,9 @@ void ReduceColours(const TBitmap& source, TBitmap& dest, TPixelFormat pixelForma
 // whose transparency is that colour: the other pixels share an octree palette of at most 255, 15
 // or 1 colours (tree depth 8, 4, 1; one colour is their average) and each takes the nearest of
 // them; the pixels of exactly `kept` take the entry after those, which holds `kept` and which no
-// other pixel takes. Returns that entry's index. When no pixel has the colour, or Source is not
-// 24 or 32 bits, Dest is what ReduceColours to the format makes of it and the answer is -1.
+// other pixel takes. Returns that entry's index. When no pixel has the colour, Source is not 24 or
+// 32 bits, or the format is not 1, 4 or 8 bits, Dest is what ReduceColours to the format makes of
+// it and the answer is -1.
 int ReduceColoursKeeping(const TBitmap& source, TBitmap& dest, TColor kept, TPixelFormat pixelFormat = pf8bit);
 
 // Dest becomes a 1-bit image of Source's size. A 1-bit source is copied. For 4 and 8 bits the

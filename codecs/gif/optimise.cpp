@@ -243,6 +243,7 @@ class GIFComposer {
   // the background: before frame 0 that is the empty screen, which is what a viewer shows where a
   // first frame restores the previous picture.
   void Show(int t) {
+    if (shown_ == t) return;  // the same frame again: the canvas shows it already
     int from = 0;
     if (shown_ >= 0 && shown_ < t && Dispose()) {
       from = shown_ + 1;

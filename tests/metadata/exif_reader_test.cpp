@@ -151,6 +151,10 @@ TEST(ExifReader, PngHonoursTheHeaderOffset) {
   const Result r = Read(tiff, Kind::PNG);
   EXPECT_TRUE(r.isExif);
   EXPECT_EQ(r.lines, (std::vector<WideString>{u"Orientation=3"}));
+  // An IFD0 offset of 0 names no directory: the header is not read as one.
+  const Result none = Read(LE.Tiff({Dir{{E{274, 3, 1, LE.Shorts({3})}}}}, {}, 0), Kind::PNG);
+  EXPECT_TRUE(none.isExif);
+  EXPECT_EQ(none.lines, std::vector<WideString>{}) << Show(none.lines);
 }
 
 TEST(ExifReader, TiffPageForm) {
