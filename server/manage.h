@@ -30,6 +30,7 @@
 #include "platform/graphics/bitmap.h"
 #include "platform/graphics/paint.h"
 #include "server/format_codecs.h"
+#include "server/gif_loop_decider.h"
 #include "server/typelib.h"
 
 namespace vl {
@@ -158,16 +159,8 @@ class TManage : public asp::TASPMTSObject {
   bool FGIFHideLoopCount = false;
   // The animation AddToGIF collects; output writes it in place of the image while it exists.
   std::unique_ptr<TvlGIFImage> FGIFMemory;
-  // An animation read that plays once (frames without a loop extension) says so of its own
-  // frames, not of the object's next animation: FImagePlaysOnce while the current image is one
-  // of its frames (a read sets it, any other image ends it), FGIFMemoryPlaysOnce once such a
-  // frame is collected, so that the animation is written back playing once too. ClearGIF ends
-  // it. A put of GIFLoopCount or GIFHideLoopCount, made before the frames are collected or
-  // after, is the script's own choice (FGIFLoopChosen): from then on the two settings alone
-  // decide, and no frame collected makes the animation play once.
-  bool FImagePlaysOnce = false;
-  bool FGIFMemoryPlaysOnce = false;
-  bool FGIFLoopChosen = false;
+  // Whether the frames collected or the two settings decide the animation's loop extension.
+  TGIFLoopDecider FGIFLoopDecider;
   // The last GIF read, with the pictures of its frames made so far: reading the same bytes again
   // for another frame goes on from there. A read of any other data drops it.
   std::unique_ptr<TGifReading> FGifReading;
@@ -337,19 +330,15 @@ class TManage : public asp::TASPMTSObject {
   void AddToGIF(int32_t frame);
   void ClearGIF() {
     FGIFMemory.reset();
-    FGIFMemoryPlaysOnce = false;
+    FGIFLoopDecider.AnimationCleared();
   }
   void SetGIFHideLoopCount(bool hide) {
     FGIFHideLoopCount = hide;
-    ChooseGIFLoop();
+    FGIFLoopDecider.ScriptChose();
   }
   void SetGIFLoopCount(int32_t count) {
     FGIFLoopCount = count;
-    ChooseGIFLoop();
-  }
-  void ChooseGIFLoop() {
-    FGIFLoopChosen = true;
-    FGIFMemoryPlaysOnce = false;
+    FGIFLoopDecider.ScriptChose();
   }
   void GIFOptimize();
   // What a GIF frame made of the current image holds: its pixels, and the index of the
