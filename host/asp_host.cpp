@@ -142,9 +142,9 @@ void HostResponse::DoAddHeader(const WideString& name, const WideString& value) 
   headers_.emplace_back(U8(name), U8(value));
 }
 
-void HostResponse::DoBinaryWrite(const com::Variant& data) {
+void HostResponse::DoBinaryWrite(const com::VariantRef& data) {
   std::span<const uint8_t> bytes;
-  if (!com::VariantBytes(data.get(), bytes)) throw com::EOleSysError(com::DISP_E_TYPEMISMATCH, kNotBytes);
+  if (!com::VariantBytes(data.value, bytes)) throw com::EOleSysError(com::DISP_E_TYPEMISMATCH, kNotBytes);
   Append(bytes.data(), bytes.size());
 }
 
@@ -175,11 +175,11 @@ void HostResponse::DoPutStatus(const WideString& status) {
 }
 
 void HostResponse::Append(const uint8_t* data, size_t size) {
-  body_.append(reinterpret_cast<const char*>(data), size);
+  body_.Append(data, size);
   if (!buffer_ && !body_.empty()) DoFlush();
 }
 
-void HostResponse::Emit(const std::string& bytes) {
+bool HostResponse::Emit(std::span<const uint8_t> bytes) {
   size_t done = 0;
   while (done < bytes.size() && connected_) {
     const ssize_t n = ::write(STDOUT_FILENO, bytes.data() + done, bytes.size() - done);
@@ -190,6 +190,11 @@ void HostResponse::Emit(const std::string& bytes) {
     }
     done += size_t(n);
   }
+  return connected_;
+}
+
+bool HostResponse::Emit(const std::string& bytes) {
+  return Emit(std::span(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()));
 }
 
 void HostResponse::DoFlush() {
@@ -199,23 +204,24 @@ void HostResponse::DoFlush() {
   headersSent_ = true;
   // A run into a file writes it whole at the end.
   if (!settings_.cgi && !settings_.outFile.empty()) return;
-  std::string out;
   if (settings_.cgi && headersNow) {
-    out = "Status: " + U8(status_) + "\r\nContent-Type: " + U8(contentType_) + "\r\n";
-    for (const auto& [name, value] : headers_) out += name + ": " + value + "\r\n";
-    out += "\r\n";
+    std::string head = "Status: " + U8(status_) + "\r\nContent-Type: " + U8(contentType_) + "\r\n";
+    for (const auto& [name, value] : headers_) head += name + ": " + value + "\r\n";
+    head += "\r\n";
+    Emit(head);
   }
-  out += body_;
-  body_.clear();
-  Emit(out);
+  body_.Drain([this](std::span<const uint8_t> piece) { return Emit(piece); });
 }
 
 void HostResponse::Finish(bool failed) {
   if (!failed) {
     if (!settings_.cgi && !settings_.outFile.empty()) {
-      WriteFileAtomic(Utf8ToWide(settings_.outFile),
-                      std::span(reinterpret_cast<const uint8_t*>(body_.data()), body_.size()));
-      body_.clear();
+      TAtomicFileWriter file(Utf8ToWide(settings_.outFile));
+      body_.Drain([&file](std::span<const uint8_t> piece) {
+        file.Write(piece);
+        return true;
+      });
+      file.Commit();
       return;
     }
     DoFlush();
@@ -223,7 +229,7 @@ void HostResponse::Finish(bool failed) {
   }
   if (settings_.cgi && !headersSent_) {
     headersSent_ = true;
-    body_.clear();
+    body_.Clear();
     Emit("Status: 500 Internal Server Error\r\nContent-Type: text/plain\r\n\r\nThe script failed.\r\n");
   } else if (settings_.outFile.empty()) {
     DoFlush();

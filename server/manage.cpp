@@ -120,6 +120,11 @@ Variant TManage::StreamToVariant(TStream& stream) {
   return Variant::Bytes(bytes, 1);
 }
 
+Variant TManage::StreamToVariant(TOutputBlockStream& stream) {
+  const TReleasedBlock block = stream.Release();
+  return Variant::AdoptBytes(block.data, block.size, block.mapped, 1);
+}
+
 TMemoryStream TManage::VariantToStream(const Variant& data) {
   std::span<const uint8_t> bytes;
   if (!com::VariantBytes(data.get(), bytes)) throw EVariantError(vl::msg::kInvalidVariant);

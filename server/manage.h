@@ -25,6 +25,7 @@
 #include "metadata/xmp/xmp_record.h"
 #include "platform/asp/object_context.h"
 #include "platform/com/member_table.h"
+#include "platform/core/output_block.h"
 #include "platform/core/streams.h"
 #include "platform/core/types.h"
 #include "platform/graphics/bitmap.h"
@@ -197,6 +198,8 @@ class TManage : public asp::TASPMTSObject {
   // Byte arrays: out with bounds 1..N from the stream's first byte; in with any lower bound,
   // raising the platform's variant error for a value that holds no byte array.
   static Variant StreamToVariant(TStream& stream);
+  // The same taking over the stream's block, without a copy; the stream is left empty.
+  static Variant StreamToVariant(TOutputBlockStream& stream);
   static TMemoryStream VariantToStream(const Variant& data);
   // Colour depth: FColourDepth follows the pixel format of the current image (1, 4 or 8 bits
   // with a palette, else 24 bits, to which any other format is converted).
@@ -302,12 +305,12 @@ class TManage : public asp::TASPMTSObject {
   // ---- Encoding by type name, browser output and Base64 -------------------------------------
   // Empties the stream and encodes the image into it in the format a type name names (the
   // name as given, one leading "." dropped, any case).
-  void WriteImageStream(TMemoryStream& stream, const WideString& typeName);
+  void WriteImageStream(TStream& stream, const WideString& typeName);
   int32_t GetNewFileSize(const WideString& imgType);
   // Sends the encoded image into the response of the current ASP request: a Content-Length
   // header, then chunks of 102,400 bytes while the client stays connected.
   void StreamToBrowser(const WideString& imgType);
-  WideString Base64Out(const WideString& imgType);
+  com::Bstr Base64Out(const WideString& imgType);
   // Reads Base64 text, or a data URI ("data:image..." up to its first comma, then Base64).
   void Base64In(const WideString& input);
 

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <limits>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <new>
 
@@ -408,6 +409,25 @@ Variant Variant::Missing() {
 Variant Variant::Bytes(std::span<const uint8_t> bytes, int32_t lowerBound) {
   Variant r;
   r.v_.array = CreateByteArray(bytes, lowerBound);
+  if (!r.v_.array) throw std::bad_alloc();
+  r.v_.vt = VT_ARRAY | VT_UI1;
+  return r;
+}
+
+Variant Variant::AdoptBytes(uint8_t* block, size_t size, bool mapped, int32_t lowerBound) {
+  Variant r;
+  r.v_.array = AdoptByteArray(block, size, mapped, lowerBound);
+  if (!r.v_.array) {
+    FreeArrayBlock(block, size, mapped);
+    throw std::bad_alloc();
+  }
+  r.v_.vt = VT_ARRAY | VT_UI1;
+  return r;
+}
+
+Variant Variant::BorrowBytes(std::span<const uint8_t> bytes, int32_t lowerBound) {
+  Variant r;
+  r.v_.array = BorrowByteArray(bytes, lowerBound);
   if (!r.v_.array) throw std::bad_alloc();
   r.v_.vt = VT_ARRAY | VT_UI1;
   return r;
