@@ -157,7 +157,7 @@ void HostResponse::DoPutBuffer(bool buffered) {
   buffer_ = buffered;
   // What the page wrote so far goes out now. The headers wait for the body's first byte, so that a
   // page may turn buffering off and then set its type and status.
-  if (!buffer_ && !body_.empty()) DoFlush();
+  if (!buffer_ && (!body_.empty() || outWritten_)) DoFlush();
 }
 
 void HostResponse::DoPutContentType(const WideString& type) {
@@ -174,7 +174,18 @@ void HostResponse::DoPutStatus(const WideString& status) {
   status_ = status;
 }
 
+TAtomicFileWriter& HostResponse::OutFile() {
+  if (!outFile_) outFile_ = std::make_unique<TAtomicFileWriter>(Utf8ToWide(settings_.outFile));
+  return *outFile_;
+}
+
 void HostResponse::Append(const uint8_t* data, size_t size) {
+  if (IntoFile()) {
+    if (size) OutFile().Write(std::span(data, size));
+    outWritten_ = outWritten_ || size;
+    if (!buffer_ && outWritten_) DoFlush();
+    return;
+  }
   body_.Append(data, size);
   if (!buffer_ && !body_.empty()) DoFlush();
 }
@@ -202,8 +213,8 @@ void HostResponse::DoFlush() {
   // From here on the headers are fixed, wherever the output goes: a page tried from a shell
   // meets the same refusals as under a web server.
   headersSent_ = true;
-  // A run into a file writes it whole at the end.
-  if (!settings_.cgi && !settings_.outFile.empty()) return;
+  // A run into a file replaces it whole at the end.
+  if (IntoFile()) return;
   if (settings_.cgi && headersNow) {
     std::string head = "Status: " + U8(status_) + "\r\nContent-Type: " + U8(contentType_) + "\r\n";
     for (const auto& [name, value] : headers_) head += name + ": " + value + "\r\n";
@@ -215,18 +226,15 @@ void HostResponse::DoFlush() {
 
 void HostResponse::Finish(bool failed) {
   if (!failed) {
-    if (!settings_.cgi && !settings_.outFile.empty()) {
-      TAtomicFileWriter file(Utf8ToWide(settings_.outFile));
-      body_.Drain([&file](std::span<const uint8_t> piece) {
-        file.Write(piece);
-        return true;
-      });
-      file.Commit();
+    if (IntoFile()) {
+      OutFile().Commit();
+      outFile_.reset();
       return;
     }
     DoFlush();
     return;
   }
+  outFile_.reset();  // the target stays as it was
   if (settings_.cgi && !headersSent_) {
     headersSent_ = true;
     body_.Clear();

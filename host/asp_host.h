@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdio>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -13,6 +14,7 @@
 #include "platform/asp/object_context.h"
 #include "platform/com/auto_object.h"
 #include "platform/com/member_table.h"
+#include "platform/core/files.h"
 
 namespace vl::host {
 
@@ -60,6 +62,10 @@ class HostResponse final : public com::TAutoDualObject<asp::IResponse> {
  private:
   explicit HostResponse(OutputSettings settings);
   void Append(const uint8_t* data, size_t size);
+  // A run into a file (--out): the body goes into the file's writer as it comes, and the file
+  // replaces its target when the run has succeeded.
+  bool IntoFile() const { return !settings_.cgi && !settings_.outFile.empty(); }
+  TAtomicFileWriter& OutFile();
   // Writes to standard output while the reader is there; false once it is gone.
   bool Emit(std::span<const uint8_t> bytes);
   bool Emit(const std::string& bytes);
@@ -69,6 +75,8 @@ class HostResponse final : public com::TAutoDualObject<asp::IResponse> {
   WideString contentType_ = u"text/html";
   WideString status_ = u"200 OK";
   ResponseBody body_;
+  std::unique_ptr<TAtomicFileWriter> outFile_;
+  bool outWritten_ = false;
   bool buffer_ = true;
   bool headersSent_ = false;
   bool connected_ = true;
