@@ -113,6 +113,8 @@ void TManage::StoreColour(TColor& field, std::u16string_view text) {
 }
 
 Variant TManage::StreamToVariant(TStream& stream) {
+  // A memory stream's bytes go into the array at once, without a block of their own between.
+  if (auto* memory = dynamic_cast<TMemoryStream*>(&stream)) return Variant::Bytes(memory->Span(), 1);
   const int64_t size = stream.Size();
   std::vector<uint8_t> bytes(size_t(std::max<int64_t>(size, 0)));
   stream.SetPosition(0);
