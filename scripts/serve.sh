@@ -10,6 +10,10 @@ root=$PWD
 state=$root/out/serve
 mkdir -p "$state"
 
+if [ ! -x "$build/host/velmora-host" ]; then
+  echo "serve: $build/host/velmora-host is not built (make serve builds it)" >&2
+  exit 1
+fi
 export VELMORA_REGISTRY="$root/out/registry"
 host=$(cd "$build/host" && pwd)/velmora-host
 "$build/host/velmora-regsvr" "$build/server/libVelmora64.so" >/dev/null
