@@ -186,30 +186,32 @@ std::string DeployAsTheReadmeSays(const DeploymentPlaces& places) {
   return places.Moved(handlerConfig);
 }
 
-// Beside the example pages (for the object of this build's library), a page of the test's own that
-// reads the image named and writes a copy into written/, which every account may write, and the
-// images it reads.
+// A page of the test's own that makes the object of this build's library as m, answers in plain
+// text and then runs the script given.
+void WriteTestPage(const std::string& site, const std::string& name, const std::string& script) {
+  vltest::WriteBytes(site + "/" + name, vltest::BytesOf("var m = Server.CreateObject('" + vltest::ProgId() + "');\n" +
+                                                         "Response.ContentType = 'text/plain';\n" + script));
+}
+
+// Beside the example pages (for the object of this build's library), pages of the test's own and
+// the images they read. read.js reads the image named and writes a copy into written/, which every
+// account may write. stream.js writes a line with buffering off, waits until the file written/go
+// exists and writes another: the test lets it go on once the first line has reached it (the wait
+// is bounded by a count, so that a page left waiting ends of itself).
 void PlaceDeploymentTestPages(const std::string& site) {
   for (const char* page : {"gallery.js", "caption.js"})
     vltest::WriteBytes(site + "/" + page, vltest::BytesOf(vltest::ExampleScript(std::string("web/") + page)));
-  vltest::WriteBytes(site + "/read.js",
-                     vltest::BytesOf("var m = Server.CreateObject('" + vltest::ProgId() + "');\n"
-                                     "var name = Request.QueryString('name');\n"
-                                     "m.ReadFile(Server.MapPath(name));\n"
-                                     "m.WriteFile(Server.MapPath('written/' + name));\n"
-                                     "Response.ContentType = 'text/plain';\n"
-                                     "Response.Write(m.Width + ' x ' + m.Height);\n"));
-  // A page that writes a line, waits until the file written/go exists and writes another, with
-  // buffering off: the test lets it go on once the first line has reached it. The wait is bounded
-  // by a count, so that a page left waiting ends of itself.
-  vltest::WriteBytes(site + "/stream.js",
-                     vltest::BytesOf("var m = Server.CreateObject('" + vltest::ProgId() + "');\n"
-                                     "var go = Server.MapPath('written/go');\n"
-                                     "Response.Buffer = false;\n"
-                                     "Response.ContentType = 'text/plain';\n"
-                                     "Response.Write('first\\n');\n"
-                                     "for (var i = 0; i < 20000000 && !m.FileExists(go); i++) {}\n"
-                                     "Response.Write(m.FileExists(go) ? 'second\\n' : 'not let on\\n');\n"));
+  WriteTestPage(site, "read.js", R"(var name = Request.QueryString('name');
+m.ReadFile(Server.MapPath(name));
+m.WriteFile(Server.MapPath('written/' + name));
+Response.Write(m.Width + ' x ' + m.Height);
+)");
+  WriteTestPage(site, "stream.js", R"(var go = Server.MapPath('written/go');
+Response.Buffer = false;
+Response.Write('first\n');
+for (var i = 0; i < 20000000 && !m.FileExists(go); i++) {}
+Response.Write(m.FileExists(go) ? 'second\n' : 'not let on\n');
+)");
   vltest::WriteSampleBmp(site + "/small.bmp");
   vltest::WriteBytes(site + "/many-pixels.bmp", ClaimingBmp(8000, 8000));  // 64 megapixels
   vltest::WriteBytes(site + "/wide.bmp", ClaimingBmp(30000, 10));          // 30,000 pixels a side
@@ -254,61 +256,51 @@ size_t TimesIn(const std::string& text, const std::string& what) {
   return n;
 }
 
-// The README's deployment, done and served: the places, whether the pages run as nobody, the
-// daemon and its port, and the address of the pages.
-struct DeployedSite {
-  DeploymentPlaces places;
+// The README's deployment, done and served by lighttpd as a daemon: the places, the site of the
+// pages, whether they run as nobody, the server, and the address of the pages.
+class InteropDeployedSite : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    REQUIRE_TOOL("curl");
+    if (VELMORA_BITS == 32) REQUIRE_TOOL("qemu-i386");
+    const std::string lighttpd = vltest::FindLighttpd();
+    REQUIRE_PROGRAM(lighttpd, "lighttpd");
+    const std::string config = DeployAsTheReadmeSays(places);
+    ASSERT_FALSE(HasFailure());
+    ASSERT_TRUE(fs::exists(places.etc() + "/registry"));
+    site = places.www() + "/velmora";
+    ASSERT_TRUE(fs::exists(site + "/images/sample-photo.jpg"));
+    PlaceDeploymentTestPages(site);
+    // As root, the pages run as nobody where nobody can reach this build; its log folder is its own.
+    asNobody = ::geteuid() == 0 && vltest::HaveTool("setpriv") &&
+               vltest::Run("setpriv --reuid=65534 --regid=65534 --clear-groups test -x " +
+                           vltest::Quote(vltest::BinaryPath("host/velmora-host")) + " -a -r " +
+                           vltest::Quote(vltest::LibraryPath()))
+                       .status == 0;
+    if (asNobody) {
+      ASSERT_EQ(::chown(places.logs().c_str(), 65534, 65534), 0);
+    }
+    int port = 0;
+    server = StartDeployedLighttpd(lighttpd, places, config, asNobody, port);
+    ASSERT_TRUE(server) << vltest::TextOf(vltest::ReadBytes(places.logs() + "/error.log"));
+    base = "http://127.0.0.1:" + std::to_string(port) + "/velmora/";
+  }
+
+  const DeploymentPlaces places;
   std::string site;
   bool asNobody = false;
-  int port = 0;
   std::unique_ptr<DaemonLighttpd> server;
   std::string base;
+  const vltest::HostFixture client;  // a folder for what curl fetches
 };
 
-// Deploys as the README says and starts lighttpd; the tests assert on `server`.
-void DeployAndServe(const std::string& lighttpd, DeployedSite& d) {
-  const std::string config = DeployAsTheReadmeSays(d.places);
-  if (::testing::Test::HasFailure()) return;
-  EXPECT_TRUE(fs::exists(d.places.etc() + "/registry"));
-  d.site = d.places.www() + "/velmora";
-  EXPECT_TRUE(fs::exists(d.site + "/images/sample-photo.jpg"));
-  PlaceDeploymentTestPages(d.site);
-  // As root, the pages run as nobody where nobody can reach this build; its log folder is its own.
-  d.asNobody =
-      ::geteuid() == 0 && vltest::HaveTool("setpriv") &&
-      vltest::Run("setpriv --reuid=65534 --regid=65534 --clear-groups test -x " +
-                  vltest::Quote(vltest::BinaryPath("host/velmora-host")) + " -a -r " + vltest::Quote(vltest::LibraryPath()))
-              .status == 0;
-  if (d.asNobody) {
-    EXPECT_EQ(::chown(d.places.logs().c_str(), 65534, 65534), 0);
-  }
-  d.server = StartDeployedLighttpd(lighttpd, d.places, config, d.asNobody, d.port);
-  d.base = "http://127.0.0.1:" + std::to_string(d.port) + "/velmora/";
-}
-
-#define REQUIRE_DEPLOYMENT_TOOLS(lighttpd)                      \
-  do {                                                          \
-    REQUIRE_TOOL("curl");                                       \
-    if (VELMORA_BITS == 32) REQUIRE_TOOL("qemu-i386");          \
-    REQUIRE_PROGRAM(lighttpd, "lighttpd");                      \
-  } while (0)
-
-TEST(InteropDeployment, LighttpdRunsThePagesAsTheReadmeSays) {
-  const std::string lighttpd = vltest::FindLighttpd();
-  REQUIRE_DEPLOYMENT_TOOLS(lighttpd);
-  DeployedSite d;
-  DeployAndServe(lighttpd, d);
-  ASSERT_FALSE(HasFailure());
-  ASSERT_TRUE(d.server) << vltest::TextOf(vltest::ReadBytes(d.places.logs() + "/error.log"));
-  const vltest::HostFixture client;  // a folder for what curl fetches
-  const std::string& base = d.base;
-  const std::string& site = d.site;
+TEST_F(InteropDeployedSite, LighttpdRunsThePagesAsTheReadmeSays) {
 
   // The registry reaches the pages: the object is made, the image read, the copy written by the
   // web server's account.
   const vltest::Fetched small = vltest::Fetch(client, base + "read.js?name=small.bmp");
   EXPECT_EQ(small.status + " " + small.body, "200 3 x 2");
-  if (d.asNobody) {
+  if (asNobody) {
     struct stat written {};
     ASSERT_EQ(::stat((site + "/written/small.bmp").c_str(), &written), 0);
     EXPECT_EQ(written.st_uid, 65534u);
@@ -321,21 +313,14 @@ TEST(InteropDeployment, LighttpdRunsThePagesAsTheReadmeSays) {
   // caps of the configuration both are refused, and the text goes to the breakage log.
   for (const char* name : {"many-pixels.bmp", "wide.bmp"})
     EXPECT_EQ(vltest::Fetch(client, base + "read.js?name=" + name).status, "500") << name;
-  const std::string breakage = vltest::TextOf(vltest::ReadBytes(d.places.logs() + "/breakage.log"));
+  const std::string breakage = vltest::TextOf(vltest::ReadBytes(places.logs() + "/breakage.log"));
   EXPECT_EQ(TimesIn(breakage, "Bitmap is too large"), 2u) << breakage;
   EXPECT_EQ(TimesIn(breakage, "Bitmap data is truncated"), 0u) << breakage;
 }
 
 // The photos the gallery reads carry their GPS position and the camera's serial number: their
 // addresses give no photo, however the address is spelt, while the gallery still reads them.
-TEST(InteropDeployment, ThePhotosOfTheGalleryAreNotServed) {
-  const std::string lighttpd = vltest::FindLighttpd();
-  REQUIRE_DEPLOYMENT_TOOLS(lighttpd);
-  DeployedSite d;
-  DeployAndServe(lighttpd, d);
-  ASSERT_FALSE(HasFailure());
-  ASSERT_TRUE(d.server) << vltest::TextOf(vltest::ReadBytes(d.places.logs() + "/error.log"));
-  const vltest::HostFixture client;
+TEST_F(InteropDeployedSite, ThePhotosOfTheGalleryAreNotServed) {
   const struct {
     const char* address;
     const char* file;  // of images/
@@ -345,18 +330,18 @@ TEST(InteropDeployment, ThePhotosOfTheGalleryAreNotServed) {
       {"written/../images/sample-photo.jpg", "sample-photo.jpg"}, {"images/sample.bmp", "sample.bmp"},
   };
   for (const auto& c : cases) {
-    const std::string original = vltest::TextOf(vltest::ReadBytes(d.site + "/images/" + c.file));
+    const std::string original = vltest::TextOf(vltest::ReadBytes(site + "/images/" + c.file));
     ASSERT_GT(original.size(), 100u) << c.file;
     const std::string out = client.dir().file("photo");
     const auto r = vltest::Run("curl -s --path-as-is --noproxy '*' --max-time 30 -o " + vltest::Quote(out) +
-                                   " -w '%{http_code}' " + vltest::Quote(d.base + c.address),
+                                   " -w '%{http_code}' " + vltest::Quote(base + c.address),
                                false);
     EXPECT_EQ(r.output, "403") << c.address;
     const std::string body = vltest::TextOf(vltest::ReadBytes(out));
     EXPECT_EQ(body.find(original.substr(0, 64)), std::string::npos) << c.address;
     EXPECT_EQ(body.find("\xFF\xD8\xFF"), std::string::npos) << c.address;
   }
-  const vltest::Fetched thumb = vltest::Fetch(client, d.base + "gallery.js?image=sample-photo.jpg");
+  const vltest::Fetched thumb = vltest::Fetch(client, base + "gallery.js?image=sample-photo.jpg");
   EXPECT_EQ(thumb.status + " " + thumb.type, "200 image/jpeg") << thumb.body;
 }
 
@@ -397,15 +382,9 @@ class ArrivingFetch {
 // write: its first line arrives while the page still waits for leave to write the second, which
 // the test gives only once the first has come. A server that held the response would send
 // nothing until the page ends, and the page would not end before that leave.
-TEST(InteropDeployment, APageWithBufferingOffReachesTheBrowserWriteByWrite) {
-  const std::string lighttpd = vltest::FindLighttpd();
-  REQUIRE_DEPLOYMENT_TOOLS(lighttpd);
-  DeployedSite d;
-  DeployAndServe(lighttpd, d);
-  ASSERT_FALSE(HasFailure());
-  ASSERT_TRUE(d.server) << vltest::TextOf(vltest::ReadBytes(d.places.logs() + "/error.log"));
-  const std::string go = d.site + "/written/go";
-  ArrivingFetch fetch(d.base + "stream.js");
+TEST_F(InteropDeployedSite, APageWithBufferingOffReachesTheBrowserWriteByWrite) {
+  const std::string go = site + "/written/go";
+  ArrivingFetch fetch(base + "stream.js");
   const auto started = std::chrono::steady_clock::now();
   const bool firstArrived = fetch.ReadUntil("first\n");
   const auto firstAt = fetch.lastArrival();
