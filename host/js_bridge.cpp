@@ -149,6 +149,12 @@ std::optional<Variant> ToVariant(duk_context* ctx, duk_idx_t index, Failure& fai
 
 // ---- Calls --------------------------------------------------------------------------------
 
+// A member as the line of an uncaught failure names it: "Velmora64.Manage.ReadFile", or the bare
+// member when its object's name is not known.
+std::string Qualified(std::u16string_view source, const std::u16string& member) {
+  return U8(source.empty() ? member : WideString(source) + u"." + member);
+}
+
 // The text of a failed call, and the member it comes from ("Velmora64.Manage.ReadFile"), so that
 // the line of an uncaught failure names it whether the member raised it or the call never reached
 // the member (an argument count or a type the member cannot take). The thread's error object is
@@ -158,16 +164,13 @@ std::optional<Variant> ToVariant(duk_context* ctx, duk_idx_t index, Failure& fai
 void DescribeFailure(HRESULT hr, EXCEPINFO& excep, const std::u16string& source, const std::u16string& member,
                      uint32_t argErr, size_t argCount, bool put, bool readOnly, Failure& failure) {
   std::u16string text = TakeErrorDescription();
-  const auto named = [&member](std::u16string_view from) {
-    return U8(from.empty() ? member : WideString(from) + u"." + member);
-  };
-  failure.member = named(source);
+  failure.member = Qualified(source, member);
   if (hr == DISP_E_EXCEPTION) {
     if (excep.deferredFillIn) excep.deferredFillIn(&excep);
     text = BstrView(excep.description);
     if (text.empty()) text = ResultText(excep.scode);
     failure.message = U8(text);
-    if (!BstrView(excep.source).empty()) failure.member = named(BstrView(excep.source));
+    if (!BstrView(excep.source).empty()) failure.member = Qualified(BstrView(excep.source), member);
     return;
   }
   if (!text.empty()) {
@@ -204,8 +207,7 @@ bool Call(duk_context* ctx, IDispatch* object, DISPID id, const std::u16string& 
   for (duk_idx_t i = first + count - 1; i >= first; --i) {  // last argument first
     auto v = ToVariant(ctx, i, failure);
     if (!v) {
-      const std::u16string source = SourceOf(object);
-      failure.member = U8(source.empty() ? name : source + u"." + name);
+      failure.member = Qualified(SourceOf(object), name);
       return false;
     }
     args.push_back(std::move(*v));
