@@ -16,6 +16,7 @@
 #include <functional>
 
 #include "platform/core/exceptions.h"
+#include "platform/core/file_writer.h"
 #include "platform/core/files.h"
 #include "platform/core/strings.h"
 #include "tests/support/fifo_testing.h"
@@ -135,14 +136,14 @@ TEST(FileTargets, AFifoReceivesTheBytesAndStaysAFifo) {
     for (const std::string& name : {fifo, link}) {
       SCOPED_TRACE(name + " " + std::to_string(size));
       vltest::FifoDrain reader(fifo);
-      WriteFileAtomic(W(name), Pattern(size));
+      WriteFileBytes(W(name), Pattern(size));
       EXPECT_EQ(reader.Bytes(), Pattern(size));
     }
   }
   {
     // A head filled in last arrives in its place: the pipe itself cannot seek.
     vltest::FifoDrain reader(fifo);
-    TAtomicFileWriter file(W(link));
+    TFileWriter file(W(link));
     file.Write(vltest::BytesOf("....body"));
     file.Seek(0);
     file.Write(vltest::BytesOf("HEAD"));
@@ -153,7 +154,7 @@ TEST(FileTargets, AFifoReceivesTheBytesAndStaysAFifo) {
     // A write given up before Commit sends nothing.
     vltest::FifoDrain reader(fifo);
     {
-      TAtomicFileWriter file(W(fifo));
+      TFileWriter file(W(fifo));
       file.Write(vltest::BytesOf("never sent"));
     }
     EXPECT_TRUE(reader.Bytes().empty());
@@ -176,8 +177,8 @@ TEST(FileTargets, AProcLinkOfAnOpenFileIsWrittenThroughThatFile) {
   const std::string end = FormatA("/proc/self/fd/%d", channel[1]);
   const std::string link = dir.file("stdout");  // as /dev/stdout names /proc/self/fd/1
   ASSERT_EQ(::symlink(end.c_str(), link.c_str()), 0);
-  WriteFileAtomic(W(end), vltest::BytesOf("through "));
-  WriteFileAtomic(W(link), vltest::BytesOf("the pipe"));
+  WriteFileBytes(W(end), vltest::BytesOf("through "));
+  WriteFileBytes(W(link), vltest::BytesOf("the pipe"));
   ::close(channel[1]);
   char got[64] = {};
   EXPECT_EQ(::read(channel[0], got, sizeof got), 16);
@@ -192,7 +193,7 @@ TEST(FileTargets, AProcLinkOfAnOpenFileIsWrittenThroughThatFile) {
   ASSERT_EQ(::stat(file.c_str(), &before), 0);
   const int fd = ::open(file.c_str(), O_WRONLY | O_CLOEXEC);
   ASSERT_GE(fd, 0);
-  WriteFileAtomic(W(FormatA("/proc/self/fd/%d", fd)), vltest::BytesOf("new"));
+  WriteFileBytes(W(FormatA("/proc/self/fd/%d", fd)), vltest::BytesOf("new"));
   ::close(fd);
   EXPECT_EQ(TextOfFile(file), "new");
   ASSERT_EQ(::stat(file.c_str(), &after), 0);
@@ -213,7 +214,7 @@ TEST(FileTargets, ALinkToADeviceOpensTheDeviceAndNeverRenamesOverIt) {
   ASSERT_EQ(::symlink(fifo.c_str(), toFifo.c_str()), 0);
   {
     vltest::FifoDrain reader(fifo);
-    WriteFileAtomic(W(toFifo), vltest::BytesOf("BM"));
+    WriteFileBytes(W(toFifo), vltest::BytesOf("BM"));
     ASSERT_EQ(vltest::TextOf(reader.Bytes()), "BM");
   }
   ASSERT_EQ(KindOf(fifo), S_IFIFO);
@@ -222,11 +223,11 @@ TEST(FileTargets, ALinkToADeviceOpensTheDeviceAndNeverRenamesOverIt) {
   const std::string toNull = dir.file("null.bmp"), toFull = dir.file("full.bmp");
   ASSERT_EQ(::symlink("/dev/null", toNull.c_str()), 0);
   ASSERT_EQ(::symlink("/dev/full", toFull.c_str()), 0);
-  WriteFileAtomic(W(toNull), Pattern(3 << 20));
-  EXPECT_EQ(ErrorOf([&] { WriteFileAtomic(W(toFull), vltest::BytesOf("x")); }),
+  WriteFileBytes(W(toNull), Pattern(3 << 20));
+  EXPECT_EQ(ErrorOf([&] { WriteFileBytes(W(toFull), vltest::BytesOf("x")); }),
             CreateError(toFull, "No space left on device"));
   try {
-    WriteFileAtomic(W(toFull), Pattern(3 << 20));
+    WriteFileBytes(W(toFull), Pattern(3 << 20));
     ADD_FAILURE() << "a full device took the bytes";
   } catch (const EWriteError&) {
   }
@@ -250,7 +251,7 @@ TEST(FileTargets, ALinkToADeviceOpensTheDeviceAndNeverRenamesOverIt) {
 TEST(FileTargets, AFolderIsNoFileToWrite) {
   vltest::TempDir dir;
   ::mkdir(dir.file("sub").c_str(), 0755);
-  EXPECT_EQ(ErrorOf([&] { WriteFileAtomic(W(dir.file("sub")), vltest::BytesOf("x")); }),
+  EXPECT_EQ(ErrorOf([&] { WriteFileBytes(W(dir.file("sub")), vltest::BytesOf("x")); }),
             CreateError(dir.file("sub"), "Is a directory"));
   EXPECT_EQ(KindOf(dir.file("sub")), S_IFDIR);
 }
@@ -270,18 +271,18 @@ TEST(FileTargets, AWritableFileInAFolderThatRefusesTemporariesIsWrittenInPlace) 
   const std::string report = InChildProcess([&]() -> std::string {
     if (!DropPrivileges()) return "cannot give up privileges";
     std::string r;
-    WriteFileAtomic(W(a), vltest::BytesOf("new"));
+    WriteFileBytes(W(a), vltest::BytesOf("new"));
     struct stat st;
     ::stat(a.c_str(), &st);
     r += TextOfFile(a) + (st.st_ino == before.st_ino ? ", the same file" : ", another file") +
          FormatA(", mode %o\n", unsigned(st.st_mode & 0777));
     {
-      TAtomicFileWriter file(W(a));
+      TFileWriter file(W(a));
       file.Write(vltest::BytesOf("never written"));
     }
     r += "given up: " + TextOfFile(a) + "\n";
     {
-      TAtomicFileWriter file(W(a));
+      TFileWriter file(W(a));
       file.Write(vltest::BytesOf("....body"));
       file.Seek(0);
       file.Write(vltest::BytesOf("HEAD"));
@@ -290,9 +291,9 @@ TEST(FileTargets, AWritableFileInAFolderThatRefusesTemporariesIsWrittenInPlace) 
     r += "head last: " + TextOfFile(a) + "\n";
     AppendToFile(W(a), vltest::BytesOf("+line"));
     r += "appended: " + TextOfFile(a) + "\n";
-    r += ErrorOf([&] { WriteFileAtomic(W(b), vltest::BytesOf("x")); }) + "\n";
+    r += ErrorOf([&] { WriteFileBytes(W(b), vltest::BytesOf("x")); }) + "\n";
     r += ErrorOf([&] { AppendToFile(W(b), vltest::BytesOf("x")); }) + "\n";
-    r += ErrorOf([&] { WriteFileAtomic(W(c), vltest::BytesOf("x")); }) + "\n";
+    r += ErrorOf([&] { WriteFileBytes(W(c), vltest::BytesOf("x")); }) + "\n";
     return r;
   });
   ::chmod(ro.c_str(), 0755);
@@ -320,7 +321,7 @@ TEST(FileTargets, AFullDiskNamesTheFileAndLeavesItWhole) {
     vltest::WriteBytes(a, std::vector<uint8_t>(32 << 10, 'o'));
     ::chmod(a.c_str(), 0666);
     // Replaced through a temporary file: the disk fills before the rename.
-    r += ErrorOf([&] { WriteFileAtomic(W(keep), std::vector<uint8_t>(512 << 10, 'n')); }) + "\n";
+    r += ErrorOf([&] { WriteFileBytes(W(keep), std::vector<uint8_t>(512 << 10, 'n')); }) + "\n";
     r += ReadFileBytes(W(keep)) == std::vector<uint8_t>(64 << 10, 'k') ? "whole\n" : "damaged\n";
     // Now full to the last page.
     const int filler = ::open((disk + "/filler").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
@@ -331,9 +332,9 @@ TEST(FileTargets, AFullDiskNamesTheFileAndLeavesItWhole) {
     ::chmod(ro.c_str(), 0555);
     if (!DropPrivileges()) return r + "cannot give up privileges";
     // In place: what does not fit is refused before a byte changes; what fits is written.
-    r += ErrorOf([&] { WriteFileAtomic(W(a), std::vector<uint8_t>(64 << 10, 'n')); }) + "\n";
+    r += ErrorOf([&] { WriteFileBytes(W(a), std::vector<uint8_t>(64 << 10, 'n')); }) + "\n";
     r += ReadFileBytes(W(a)) == std::vector<uint8_t>(32 << 10, 'o') ? "whole\n" : "damaged\n";
-    WriteFileAtomic(W(a), std::vector<uint8_t>(16 << 10, 'n'));
+    WriteFileBytes(W(a), std::vector<uint8_t>(16 << 10, 'n'));
     r += ReadFileBytes(W(a)) == std::vector<uint8_t>(16 << 10, 'n') ? "written in place\n" : "not written\n";
     r += ErrorOf([&] { AppendToFile(W(a), std::vector<uint8_t>(64 << 10, 'l')); }) + "\n";
     std::vector<std::string> names = NamesIn(disk), inRo = NamesIn(ro);

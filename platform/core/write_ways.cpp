@@ -1,0 +1,358 @@
+#include "platform/core/write_ways.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <linux/magic.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/vfs.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <random>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "platform/core/exceptions.h"
+#include "platform/core/strings.h"
+
+namespace vl {
+
+namespace {
+
+constexpr const char* kTempMark = ".vltmp-";
+
+// Large enough that the system calls cost nothing beside the copying.
+constexpr size_t kCopyBufferBytes = size_t(1) << 20;
+
+std::string FolderOf(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// A name beside the target for a temporary file of this process.
+std::string TempNameFor(const std::string& target) {
+  static std::atomic<unsigned> counter{0};
+  std::random_device rd;
+  return target + kTempMark + FormatA("%x-%08x", unsigned(::getpid()), unsigned(rd()) ^ counter++);
+}
+
+// Whether a path lies in /proc, whose links (/proc/self/fd/1, which /dev/stdout names) stand for
+// an open file rather than for a path: their text may name no file at all ("pipe:[1234]").
+bool InProcFileSystem(const std::string& path) {
+  struct statfs fs;
+  return ::statfs(FolderOf(path).c_str(), &fs) == 0 && fs.f_type == PROC_SUPER_MAGIC;
+}
+
+// The file a path names once the symbolic links at its end are followed: a rewrite replaces that
+// file, so the link keeps pointing at it (renaming over the link would make it a plain file and
+// leave its target as it was). A link that names nothing yet names the file to create. A link of
+// /proc is not followed: openFile tells that the path stands for an open file. ELOOP for a chain
+// of links longer than the system itself follows.
+bool FollowSymbolicLinks(std::string& path, bool& openFile) {
+  for (int hops = 0; hops <= 40; ++hops) {
+    struct stat64 st;
+    if (::lstat64(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return true;
+    if (InProcFileSystem(path)) {
+      openFile = true;
+      return true;
+    }
+    std::string link(size_t(PATH_MAX), '\0');
+    const ssize_t n = ::readlink(path.c_str(), link.data(), link.size());
+    if (n <= 0 || size_t(n) >= link.size()) return true;
+    link.resize(size_t(n));
+    path = link[0] == '/' ? link : FolderOf(path) + "/" + link;
+  }
+  errno = ELOOP;
+  return false;
+}
+
+// File systems without unnamed files answer an O_TMPFILE open with one of these.
+bool NoUnnamedFiles(int err) { return err == EOPNOTSUPP || err == EISDIR || err == EINVAL; }
+
+FileDescriptor OpenSpillFileIn(const std::string& folder) {
+  FileDescriptor fd(::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600));
+  if (fd.valid() || !NoUnnamedFiles(errno)) return fd;
+  std::string name = folder + "/velmora-XXXXXX";
+  fd = FileDescriptor(::mkostemp(name.data(), O_CLOEXEC));
+  if (fd.valid()) ::unlink(name.c_str());
+  return fd;
+}
+
+// An unnamed file of the system's temporary folder, readable and writable: $TMPDIR, or /tmp
+// when that names no folder it can be made in.
+FileDescriptor OpenSpillFile() {
+  const char* tmp = ::getenv("TMPDIR");
+  if (tmp && tmp[0] == '/') {
+    FileDescriptor fd = OpenSpillFileIn(tmp);
+    if (fd.valid()) return fd;
+  }
+  return OpenSpillFileIn("/tmp");
+}
+
+// Gives a replacing file the permissions of the file it replaces.
+void KeepPermissionsOf(const std::string& target, int fd) {
+  struct stat64 st;
+  if (::stat64(target.c_str(), &st) == 0) ::fchmod(fd, st.st_mode & 07777);
+}
+
+// What a path names, as a write by name sees it.
+struct FileTarget {
+  std::string named;   // the path as the system takes it
+  std::string file;    // the file it names once its symbolic links are followed
+  bool exists = false;
+  bool regular = false;  // an existing regular file outside /proc
+};
+
+FileTarget DescribeTarget(const WideString& path) {
+  FileTarget t;
+  t.named = PathToNative(path);
+  if (t.named.empty()) RaiseFileCreateError(path, path.empty() ? ENOENT : EINVAL);
+  struct stat64 st;
+  t.exists = ::stat64(t.named.c_str(), &st) == 0;
+  if (t.exists && S_ISDIR(st.st_mode)) RaiseFileCreateError(path, EISDIR);
+  t.file = t.named;
+  bool openFile = false;
+  if (!FollowSymbolicLinks(t.file, openFile)) RaiseFileCreateError(path, errno);
+  t.regular = t.exists && S_ISREG(st.st_mode) && !openFile;
+  return t;
+}
+
+// Renames a complete temporary file over the target; one that cannot be renamed is removed and
+// the file error raised.
+void RenameIntoPlace(const WideString& path, const std::string& temp, const std::string& target) {
+  if (::rename(temp.c_str(), target.c_str()) != 0) {
+    const int err = errno;
+    ::unlink(temp.c_str());
+    RaiseFileCreateError(path, err);
+  }
+}
+
+// A temporary file without a name in the target's folder (O_TMPFILE): a process killed before
+// Commit leaves nothing. Commit links it under the target's name when nothing has that name;
+// otherwise under a temporary name, renamed over the target at once.
+class LinkedTemporary final : public WriteWay {
+ public:
+  LinkedTemporary(FileDescriptor fd, std::string target) : target_(std::move(target)) { pieces_ = std::move(fd); }
+
+  void Commit(const WideString& path) override {
+    KeepPermissionsOf(target_, fd());
+    const std::string procPath = FormatA("/proc/self/fd/%d", fd());
+    if (LinkAs(procPath, target_)) {
+      if (const int err = pieces_.Close(); err != 0) {
+        ::unlink(target_.c_str());
+        RaiseFileWriteError(path, err);
+      }
+      return;
+    }
+    // A file to replace needs a name to rename from, which exists only between the link and the
+    // rename.
+    std::string temp;
+    for (int attempt = 0; attempt < 8 && temp.empty(); ++attempt) {
+      const std::string name = TempNameFor(target_);
+      if (LinkAs(procPath, name)) temp = name;
+      else if (errno != EEXIST) break;
+    }
+    if (temp.empty()) {
+      const int err = errno;
+      Abandon();
+      RaiseFileCreateError(path, err);
+    }
+    if (const int err = pieces_.Close(); err != 0) {
+      ::unlink(temp.c_str());
+      RaiseFileWriteError(path, err);
+    }
+    RenameIntoPlace(path, temp, target_);
+  }
+
+ private:
+  // Linking the descriptor itself needs a privilege; its /proc entry does not.
+  bool LinkAs(const std::string& procPath, const std::string& name) {
+    return ::linkat(fd(), "", AT_FDCWD, name.c_str(), AT_EMPTY_PATH) == 0 ||
+           ::linkat(AT_FDCWD, procPath.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0;
+  }
+
+  std::string target_;
+};
+
+// A temporary file named "<target>.vltmp-<process>-<random>" beside the target, renamed over it
+// by Commit: where the file system has no unnamed files. A process killed before Commit leaves
+// the name, which the next write of the target removes.
+class RenamedTemporary final : public WriteWay {
+ public:
+  RenamedTemporary(FileDescriptor fd, std::string temp, std::string target)
+      : temp_(std::move(temp)), target_(std::move(target)) {
+    pieces_ = std::move(fd);
+  }
+  ~RenamedTemporary() override { Abandon(); }
+
+  void Commit(const WideString& path) override {
+    KeepPermissionsOf(target_, fd());
+    if (const int err = pieces_.Close(); err != 0) {
+      Abandon();
+      RaiseFileWriteError(path, err);
+    }
+    RenameIntoPlace(path, std::exchange(temp_, std::string()), target_);
+  }
+
+  void Abandon() noexcept override {
+    pieces_.Reset();
+    if (!temp_.empty()) ::unlink(temp_.c_str());
+    temp_.clear();
+  }
+
+ private:
+  std::string temp_;
+  std::string target_;
+};
+
+// The target opened as it is (a FIFO, a device, a /proc link of an open file): the pieces wait in
+// an unnamed file of the system's temporary folder, so that a failure before Commit writes none of
+// them (and a head filled in last works on a pipe), and Commit copies them into the target.
+class WriteAsItIs : public WriteWay {
+ public:
+  WriteAsItIs(FileDescriptor target, FileDescriptor spill) : target_(std::move(target)) { pieces_ = std::move(spill); }
+
+  void Commit(const WideString& path) override {
+    struct stat64 st;
+    if (::fstat64(fd(), &st) != 0) Fail(path, errno);
+    const uint64_t size = uint64_t(st.st_size);
+    BeforeCopy(path, size);
+    std::vector<uint8_t> buffer(size_t(std::min<uint64_t>(size, kCopyBufferBytes)));
+    for (uint64_t at = 0; at < size;) {
+      const size_t count = size_t(std::min<uint64_t>(size - at, buffer.size()));
+      const ssize_t n = ::pread(fd(), buffer.data(), count, off_t(at));
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) Fail(path, n < 0 ? errno : EIO);
+      if (const int err = WriteFully(target_.get(), buffer.data(), size_t(n)); err != 0) Fail(path, err);
+      at += uint64_t(n);
+    }
+    AfterCopy(path, size);
+    if (const int err = target_.Close(); err != 0) Fail(path, err);
+    pieces_.Reset();
+  }
+
+  void Abandon() noexcept override {
+    pieces_.Reset();
+    target_.Reset();
+  }
+
+ protected:
+  virtual void BeforeCopy(const WideString&, uint64_t) {}
+  virtual void AfterCopy(const WideString&, uint64_t) {}
+
+  [[noreturn]] void Fail(const WideString& path, int err) {
+    Abandon();
+    RaiseFileWriteError(path, err);
+  }
+
+  FileDescriptor target_;
+};
+
+// A regular file the account may write, in a folder that refuses a temporary file: written in
+// place. It is given its room first, so that a full disk fails before any of its bytes changes,
+// and is cut to its new length after. A process killed while Commit writes leaves it part written.
+class WriteInPlace final : public WriteAsItIs {
+ public:
+  using WriteAsItIs::WriteAsItIs;
+
+ private:
+  void BeforeCopy(const WideString& path, uint64_t size) override {
+    if (size > 0 && ::fallocate(target_.get(), FALLOC_FL_KEEP_SIZE, 0, off_t(size)) != 0 &&
+        (errno == ENOSPC || errno == EDQUOT || errno == EFBIG))
+      Fail(path, errno);
+  }
+  void AfterCopy(const WideString& path, uint64_t size) override {
+    if (::ftruncate(target_.get(), off_t(size)) != 0) Fail(path, errno);
+  }
+};
+
+// The target opened now, so that a name that cannot be written fails before anything is
+// encoded. Null with the system's error in errno.
+FileDescriptor OpenForWriting(const std::string& name) {
+  return FileDescriptor(::open(name.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC));
+}
+
+// The way for a target already open for writing. Null with the system's error in errno.
+template <class Way>
+std::unique_ptr<WriteWay> ThroughSpillFile(FileDescriptor target) {
+  if (!target.valid()) return nullptr;
+  FileDescriptor spill = OpenSpillFile();
+  if (!spill.valid()) return nullptr;
+  return std::make_unique<Way>(std::move(target), std::move(spill));
+}
+
+// A name that exists, opened as it is: a regular file among them (a /proc link of another
+// process's file) is written in place.
+std::unique_ptr<WriteWay> OpenAsItIs(const std::string& name) {
+  FileDescriptor target = OpenForWriting(name);
+  struct stat64 st;
+  if (target.valid() && ::fstat64(target.get(), &st) == 0 && S_ISREG(st.st_mode))
+    return ThroughSpillFile<WriteInPlace>(std::move(target));
+  return ThroughSpillFile<WriteAsItIs>(std::move(target));
+}
+
+// A temporary file in the target's folder: unnamed where the file system allows, else named.
+// Null with the system's error in errno.
+std::unique_ptr<WriteWay> OpenTemporary(const FileTarget& t) {
+  FileDescriptor fd(::open(FolderOf(t.file).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0644));
+  if (fd.valid()) return std::make_unique<LinkedTemporary>(std::move(fd), t.file);
+  if (!NoUnnamedFiles(errno)) return nullptr;
+  if (!t.exists) RemoveStaleTemporariesOf(t.file);
+  std::string temp = TempNameFor(t.file);
+  fd = FileDescriptor(::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644));
+  if (!fd.valid()) return nullptr;
+  return std::make_unique<RenamedTemporary>(std::move(fd), std::move(temp), t.file);
+}
+
+}  // namespace
+
+void RemoveStaleTemporariesOf(const std::string& target) {
+  const std::string folder = FolderOf(target);
+  const size_t slash = target.rfind('/');
+  const std::string prefix = (slash == std::string::npos ? target : target.substr(slash + 1)) + kTempMark;
+  DIR* dir = ::opendir(folder.c_str());
+  if (!dir) return;
+  while (const dirent64* e = ::readdir64(dir)) {
+    const std::string_view name(e->d_name);
+    if (name.substr(0, prefix.size()) != prefix) continue;
+    unsigned pid = 0, random = 0;
+    char end = 0;
+    if (std::sscanf(e->d_name + prefix.size(), "%x-%x%c", &pid, &random, &end) != 2 || pid == 0) continue;
+    if (::kill(pid_t(pid), 0) == 0 || errno != ESRCH) continue;
+    ::unlinkat(::dirfd(dir), e->d_name, 0);
+  }
+  ::closedir(dir);
+}
+
+std::unique_ptr<WriteWay> ChooseWriteWay(const WideString& path) {
+  const FileTarget t = DescribeTarget(path);
+  // Renaming over a FIFO or a device would put a plain file in its place (a system's device
+  // node, run as root), and over /dev/stdout would miss the pipe it stands for.
+  if (t.exists && !t.regular) {
+    if (auto way = OpenAsItIs(t.named)) return way;
+    RaiseFileCreateError(path, errno);
+  }
+  // A writer killed while its file had a name left that name behind: between the link and the
+  // rename that replace an existing target, or at any time where the file system has no unnamed
+  // files. Looking costs a pass over the folder, so a write that creates a new file beside
+  // unnamed ones does not look; the next write that replaces it does.
+  if (t.exists) RemoveStaleTemporariesOf(t.file);
+  if (auto way = OpenTemporary(t)) return way;
+  const int err = errno;
+  // A folder the account may not write in (as a web server's account often meets) keeps no file
+  // the account may write from being rewritten.
+  if (t.exists) {
+    if (auto way = ThroughSpillFile<WriteInPlace>(OpenForWriting(t.named))) return way;
+  }
+  RaiseFileCreateError(path, err);
+}
+
+}  // namespace vl

@@ -1,0 +1,38 @@
+// The ways a file named by a path is written, each for what the path names; TFileWriter takes
+// the one its target chooses.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "platform/core/files.h"
+#include "platform/core/types.h"
+
+namespace vl {
+
+// Where the pieces of a write wait until Commit, and how Commit puts them in place. A way given
+// up before Commit (destroyed) leaves its target as it was.
+class WriteWay {
+ public:
+  virtual ~WriteWay() = default;
+  // The file the pieces are written into, and seeked and cut in, before Commit.
+  int fd() const { return pieces_.get(); }
+  // Puts the pieces in place, or raises the file error naming path (the path as the script gave
+  // it). Called once; the way holds no file afterwards.
+  virtual void Commit(const WideString& path) = 0;
+  // Lets go of every file the way holds, without putting anything in place.
+  virtual void Abandon() noexcept { pieces_.Reset(); }
+
+ protected:
+  FileDescriptor pieces_;
+};
+
+// Chooses the way for the target a path names, opening what that way writes into: a regular file,
+// or a name that names nothing yet, is replaced through a temporary file of its folder; anything
+// else is written as it is. EFCreateError, naming path, when the target can be written no way.
+std::unique_ptr<WriteWay> ChooseWriteWay(const WideString& path);
+
+// Removes the named temporary files of writes to this target whose process is gone.
+void RemoveStaleTemporariesOf(const std::string& target);
+
+}  // namespace vl
