@@ -111,13 +111,43 @@ std::vector<uint8_t> ReadFileBytes(const WideString& path) {
   return bytes;
 }
 
+namespace {
+
+// Appends every byte at the end of an open file: 0, or the system's error. What a failed write
+// added to a regular file is cut away again, unless another writer has appended since.
+int AppendWhole(int fd, std::span<const uint8_t> bytes) {
+  struct stat64 st;
+  const bool regular = ::fstat64(fd, &st) == 0 && S_ISREG(st.st_mode);
+  // The room first, so that a full disk refuses the line before any of it is written.
+  if (regular && !bytes.empty() && ::fallocate(fd, FALLOC_FL_KEEP_SIZE, off_t(st.st_size), off_t(bytes.size())) != 0 &&
+      (errno == ENOSPC || errno == EDQUOT || errno == EFBIG))
+    return errno;
+  size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n > 0) {
+      done += size_t(n);
+      continue;
+    }
+    const int err = n < 0 ? errno : EIO;
+    const off_t end = ::lseek(fd, 0, SEEK_CUR);
+    if (regular && done > 0 && end >= off_t(done) && ::fstat64(fd, &st) == 0 && st.st_size == end)
+      (void)::ftruncate(fd, end - off_t(done));
+    return err;
+  }
+  return 0;
+}
+
+}  // namespace
+
 void AppendToFile(const WideString& path, std::span<const uint8_t> bytes) {
   FileDescriptor fd = OpenFile(path, O_WRONLY | O_APPEND | O_CREAT, 0644);
   if (!fd.valid()) throw EInOutError(FileCreateErrorText(path, errno));
-  int err = WriteFully(fd.get(), bytes.data(), bytes.size());
+  int err = AppendWhole(fd.get(), bytes);
   const int closeErr = fd.Close();
   if (err == 0) err = closeErr;
-  if (err != 0) throw EInOutError(FileCreateErrorText(path, err));
+  if (err != 0) throw EInOutError(FileWriteErrorText(path, err));
 }
 
 bool RenameNoReplace(const WideString& from, const WideString& to) {

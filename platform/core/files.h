@@ -51,8 +51,9 @@ int WriteFully(int fd, const void* data, size_t count);
 
 // The whole file, or EFOpenError / EReadError.
 std::vector<uint8_t> ReadFileBytes(const WideString& path);
-// Adds the bytes at the end of the file, which is created when missing; EInOutError, "Cannot
-// create file "name". reason", when it cannot be opened or written.
+// Adds the bytes at the end of the file, which is created when missing, whole or not at all;
+// EInOutError, "Cannot create file "name". reason" when it cannot be opened, "Cannot write file
+// "name". reason" when the bytes cannot be written.
 void AppendToFile(const WideString& path, std::span<const uint8_t> bytes);
 // Moves a file or folder to a new name (another folder on the same volume included). An
 // existing target is never replaced. False when the system refuses.

@@ -37,11 +37,34 @@ std::string FolderOf(const std::string& path) {
   return slash == 0 ? "/" : path.substr(0, slash);
 }
 
+// The longest a temporary file's name adds to its stem: the mark, a process number and a random
+// number, each of at most eight hexadecimal digits, and the dash between them.
+constexpr size_t kTempSuffixBytes = 7 + 8 + 1 + 8;
+
+// The longest name the folder takes for one of its entries.
+size_t LongestNameIn(const std::string& folder) {
+  const long most = ::pathconf(folder.c_str(), _PC_NAME_MAX);
+  return most > 0 ? size_t(most) : size_t(NAME_MAX);
+}
+
+// The path of the target's temporary files without their suffix: the target itself, its name cut
+// where the suffix would make a name longer than its folder takes, so that a target whose own name
+// fits has temporary files whose names fit too. The cut falls between characters of UTF-8 text.
+std::string TempStemOf(const std::string& target) {
+  const size_t slash = target.rfind('/');
+  const size_t nameAt = slash == std::string::npos ? 0 : slash + 1;
+  const size_t most = LongestNameIn(FolderOf(target));
+  if (target.size() - nameAt + kTempSuffixBytes <= most || most <= kTempSuffixBytes) return target;
+  size_t cut = nameAt + most - kTempSuffixBytes;
+  while (cut > nameAt && (uint8_t(target[cut]) & 0xC0) == 0x80) --cut;
+  return target.substr(0, cut);
+}
+
 // A name beside the target for a temporary file of this process.
 std::string TempNameFor(const std::string& target) {
   static std::atomic<unsigned> counter{0};
   std::random_device rd;
-  return target + kTempMark + FormatA("%x-%08x", unsigned(::getpid()), unsigned(rd()) ^ counter++);
+  return TempStemOf(target) + kTempMark + FormatA("%x-%08x", unsigned(::getpid()), unsigned(rd()) ^ counter++);
 }
 
 // Whether a path lies in /proc, whose links (/proc/self/fd/1, which /dev/stdout names) stand for
@@ -109,7 +132,32 @@ struct FileTarget {
   std::string file;    // the file it names once its symbolic links are followed
   bool exists = false;
   bool regular = false;  // an existing regular file outside /proc
+  int descriptor = -1;   // the descriptor of this process the path stands for (OwnDescriptorFor)
 };
+
+// The descriptor of this process that a /proc link stands for (/dev/stdout names
+// /proc/self/fd/1), when it is open for writing a regular file; else -1. Opening the link would
+// open that file again, at offset 0 and without its append mode, where a shell redirection means
+// the bytes to go at the descriptor's own position.
+int OwnDescriptorFor(const std::string& link) {
+  const size_t slash = link.rfind('/');
+  const std::string number = link.substr(slash + 1);
+  if (number.empty() || number.size() > 9 || number.find_first_not_of("0123456789") != std::string::npos) return -1;
+  const int fd = std::atoi(number.c_str());
+  char* folder = ::realpath(FolderOf(link).c_str(), nullptr);
+  if (!folder) return -1;
+  const std::string real = folder;
+  std::free(folder);
+  const std::string own = FormatA("/proc/%d/", int(::getpid()));
+  const bool ofThisProcess =
+      real == own + "fd" || (real.compare(0, own.size() + 5, own + "task/") == 0 && real.ends_with("/fd"));
+  struct stat64 named, open;
+  const int flags = ::fcntl(fd, F_GETFL);
+  if (!ofThisProcess || flags < 0 || (flags & O_ACCMODE) == O_RDONLY || ::stat64(link.c_str(), &named) != 0 ||
+      ::fstat64(fd, &open) != 0 || !S_ISREG(open.st_mode) || named.st_dev != open.st_dev || named.st_ino != open.st_ino)
+    return -1;
+  return fd;
+}
 
 FileTarget DescribeTarget(const WideString& path) {
   FileTarget t;
@@ -122,6 +170,7 @@ FileTarget DescribeTarget(const WideString& path) {
   bool openFile = false;
   if (!FollowSymbolicLinks(t.file, openFile)) RaiseFileCreateError(path, errno);
   t.regular = t.exists && S_ISREG(st.st_mode) && !openFile;
+  if (t.exists && openFile) t.descriptor = OwnDescriptorFor(t.file);
   return t;
 }
 
@@ -250,7 +299,7 @@ class WriteAsItIs : public WriteWay {
 
   [[noreturn]] void Fail(const WideString& path, int err) {
     Abandon();
-    RaiseFileWriteError(path, err);
+    RaiseOpenFileWriteError(path, err);
   }
 
   FileDescriptor target_;
@@ -316,8 +365,9 @@ std::unique_ptr<WriteWay> OpenTemporary(const FileTarget& t) {
 
 void RemoveStaleTemporariesOf(const std::string& target) {
   const std::string folder = FolderOf(target);
-  const size_t slash = target.rfind('/');
-  const std::string prefix = (slash == std::string::npos ? target : target.substr(slash + 1)) + kTempMark;
+  const std::string stem = TempStemOf(target);
+  const size_t slash = stem.rfind('/');
+  const std::string prefix = (slash == std::string::npos ? stem : stem.substr(slash + 1)) + kTempMark;
   DIR* dir = ::opendir(folder.c_str());
   if (!dir) return;
   while (const dirent64* e = ::readdir64(dir)) {
@@ -334,11 +384,24 @@ void RemoveStaleTemporariesOf(const std::string& target) {
 
 std::unique_ptr<WriteWay> ChooseWriteWay(const WideString& path) {
   const FileTarget t = DescribeTarget(path);
+  // A descriptor is written as it is: its own position and append mode stay its own.
+  if (t.descriptor >= 0) {
+    if (auto way = ThroughSpillFile<WriteAsItIs>(FileDescriptor(::fcntl(t.descriptor, F_DUPFD_CLOEXEC, 0))))
+      return way;
+    RaiseFileCreateError(path, errno);
+  }
   // Renaming over a FIFO or a device would put a plain file in its place (a system's device
   // node, run as root), and over /dev/stdout would miss the pipe it stands for.
   if (t.exists && !t.regular) {
     if (auto way = OpenAsItIs(t.named)) return way;
     RaiseFileCreateError(path, errno);
+  }
+  // A file the account may not write is never replaced, whatever its folder allows: renaming
+  // over it would hand the account a file it was refused, and a read-only file is meant to stay.
+  FileDescriptor writable;
+  if (t.exists) {
+    writable = OpenForWriting(t.named);
+    if (!writable.valid()) RaiseFileCreateError(path, errno);
   }
   // A writer killed while its file had a name left that name behind: between the link and the
   // rename that replace an existing target, or at any time where the file system has no unnamed
@@ -350,7 +413,7 @@ std::unique_ptr<WriteWay> ChooseWriteWay(const WideString& path) {
   // A folder the account may not write in (as a web server's account often meets) keeps no file
   // the account may write from being rewritten.
   if (t.exists) {
-    if (auto way = ThroughSpillFile<WriteInPlace>(OpenForWriting(t.named))) return way;
+    if (auto way = ThroughSpillFile<WriteInPlace>(std::move(writable))) return way;
   }
   RaiseFileCreateError(path, err);
 }

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 #include <linux/capability.h>
 #include <sched.h>
+#include <grp.h>
+#include <signal.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -14,10 +16,12 @@
 #include <algorithm>
 #include <filesystem>
 #include <functional>
+#include <thread>
 
 #include "platform/core/exceptions.h"
 #include "platform/core/file_writer.h"
 #include "platform/core/files.h"
+#include "platform/core/streams.h"
 #include "platform/core/strings.h"
 #include "tests/support/fifo_testing.h"
 #include "tests/support/testing.h"
@@ -126,6 +130,11 @@ std::string CreateError(const std::string& path, const char* reason) {
   return "Cannot create file \"" + path + "\". " + reason;
 }
 
+// What a file that exists and was opened says when it cannot take the bytes.
+std::string WriteError(const std::string& path, const char* reason) {
+  return "Cannot write file \"" + path + "\". " + reason;
+}
+
 TEST(FileTargets, AFifoReceivesTheBytesAndStaysAFifo) {
   vltest::TempDir dir;
   const std::string fifo = dir.file("pipe.bin"), link = dir.file("link.bin");
@@ -185,19 +194,38 @@ TEST(FileTargets, AProcLinkOfAnOpenFileIsWrittenThroughThatFile) {
   EXPECT_EQ(std::string(got), "through the pipe");
   ::close(channel[0]);
 
-  // A regular file open in the process is written through its descriptor, in place: its name
-  // keeps the same file, and no other name appears.
+  // A regular file open in the process, as a shell's > and >> leave standard output, is written
+  // through its descriptor: at the descriptor's own position and in its own append mode, so what
+  // was written before and after through it stays. Its name keeps the same file, and no other
+  // name appears.
   const std::string file = dir.file("out.txt");
-  vltest::WriteBytes(file, vltest::BytesOf("a longer old content"));
-  struct stat before, after;
-  ASSERT_EQ(::stat(file.c_str(), &before), 0);
-  const int fd = ::open(file.c_str(), O_WRONLY | O_CLOEXEC);
-  ASSERT_GE(fd, 0);
-  WriteFileBytes(W(FormatA("/proc/self/fd/%d", fd)), vltest::BytesOf("new"));
-  ::close(fd);
-  EXPECT_EQ(TextOfFile(file), "new");
-  ASSERT_EQ(::stat(file.c_str(), &after), 0);
-  EXPECT_EQ(after.st_ino, before.st_ino);
+  const struct {
+    int flags;
+    const char* name;  // the path written, with %d for the descriptor
+    const char* expected;
+  } cases[] = {
+      {O_WRONLY | O_TRUNC, "/proc/self/fd/%d", "before new after"},
+      {O_WRONLY | O_APPEND, "/proc/self/fd/%d", "an earlier, longer text.before new after"},
+      {O_WRONLY | O_APPEND, "/dev/fd/%d", "an earlier, longer text.before new after"},
+      // Opened without cutting, at offset 0: the bytes replace the old ones they cover, and the
+      // rest stays.
+      {O_WRONLY, "/proc/self/fd/%d", "before new afterer text."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(FormatA("%s, flags %x", c.name, unsigned(c.flags)));
+    vltest::WriteBytes(file, vltest::BytesOf("an earlier, longer text."));
+    struct stat before, after;
+    ASSERT_EQ(::stat(file.c_str(), &before), 0);
+    const int fd = ::open(file.c_str(), c.flags | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(WriteFully(fd, "before ", 7), 0);
+    WriteFileBytes(W(FormatA(c.name, fd)), vltest::BytesOf("new "));
+    ASSERT_EQ(WriteFully(fd, "after", 5), 0);
+    ::close(fd);
+    EXPECT_EQ(TextOfFile(file), c.expected);
+    ASSERT_EQ(::stat(file.c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+  }
   EXPECT_EQ(NamesIn(dir.path().string()), (std::vector<std::string>{"out.txt", "stdout"}));
 }
 
@@ -225,7 +253,7 @@ TEST(FileTargets, ALinkToADeviceOpensTheDeviceAndNeverRenamesOverIt) {
   ASSERT_EQ(::symlink("/dev/full", toFull.c_str()), 0);
   WriteFileBytes(W(toNull), Pattern(3 << 20));
   EXPECT_EQ(ErrorOf([&] { WriteFileBytes(W(toFull), vltest::BytesOf("x")); }),
-            CreateError(toFull, "No space left on device"));
+            WriteError(toFull, "No space left on device"));
   try {
     WriteFileBytes(W(toFull), Pattern(3 << 20));
     ADD_FAILURE() << "a full device took the bytes";
@@ -235,7 +263,7 @@ TEST(FileTargets, ALinkToADeviceOpensTheDeviceAndNeverRenamesOverIt) {
     AppendToFile(W(toFull), vltest::BytesOf("a line\r\n"));
     ADD_FAILURE() << "a full device took the line";
   } catch (const EInOutError& e) {
-    EXPECT_EQ(U8(e.Message()), CreateError(toFull, "No space left on device"));
+    EXPECT_EQ(U8(e.Message()), WriteError(toFull, "No space left on device"));
   }
 
   struct stat null1, full1;
@@ -336,7 +364,9 @@ TEST(FileTargets, AFullDiskNamesTheFileAndLeavesItWhole) {
     r += ReadFileBytes(W(a)) == std::vector<uint8_t>(32 << 10, 'o') ? "whole\n" : "damaged\n";
     WriteFileBytes(W(a), std::vector<uint8_t>(16 << 10, 'n'));
     r += ReadFileBytes(W(a)) == std::vector<uint8_t>(16 << 10, 'n') ? "written in place\n" : "not written\n";
+    // A line goes in whole or not at all.
     r += ErrorOf([&] { AppendToFile(W(a), std::vector<uint8_t>(64 << 10, 'l')); }) + "\n";
+    r += ReadFileBytes(W(a)) == std::vector<uint8_t>(16 << 10, 'n') ? "nothing appended\n" : "part appended\n";
     std::vector<std::string> names = NamesIn(disk), inRo = NamesIn(ro);
     names.insert(names.end(), inRo.begin(), inRo.end());
     for (const std::string& n : names) r += n + " ";
@@ -345,8 +375,102 @@ TEST(FileTargets, AFullDiskNamesTheFileAndLeavesItWhole) {
   if (report.rfind("unavailable: ", 0) == 0)
     GTEST_SKIP() << "a full disk: this machine lets no process mount a tmpfs of its own (" << report << ")";
   EXPECT_EQ(report, CreateError(keep, "No space left on device") + "\nwhole\n" +
-                        CreateError(a, "No space left on device") + "\nwhole\nwritten in place\n" +
-                        CreateError(a, "No space left on device") + "\nfiller keep.bin ro a.bin ");
+                        WriteError(a, "No space left on device") + "\nwhole\nwritten in place\n" +
+                        WriteError(a, "No space left on device") + "\nnothing appended\nfiller keep.bin ro a.bin ");
+}
+
+// Root's files, and the account's own read-only one, in a folder every account may write (777,
+// not sticky): the folder would allow the rename, but a file the account may not open for writing
+// is never replaced. Needs root, whose child process becomes nobody (uid and gid 65534); another
+// account tries its own read-only file only.
+TEST(FileTargets, AFileTheAccountMayNotWriteIsNeverReplaced) {
+  vltest::TempDir dir;
+  const bool root = ::geteuid() == 0;
+  const std::string open = dir.file("open");
+  ASSERT_EQ(::mkdir(open.c_str(), 0777), 0);
+  ASSERT_EQ(::chmod(open.c_str(), 0777), 0);
+  ASSERT_EQ(::chmod(dir.path().c_str(), 0755), 0);
+  struct Case {
+    std::string name;
+    mode_t mode;
+  };
+  std::vector<Case> cases = {{"own.bin", 0444}};
+  if (root) cases.insert(cases.begin(), {{"600.bin", 0600}, {"644.bin", 0644}, {"444.bin", 0444}});
+  for (const Case& c : cases) {
+    if (c.name == "own.bin") continue;
+    vltest::WriteBytes(open + "/" + c.name, vltest::BytesOf("old " + c.name));
+    ASSERT_EQ(::chmod((open + "/" + c.name).c_str(), c.mode), 0);
+  }
+  const unsigned account = root ? 65534 : ::geteuid();
+  const std::string report = InChildProcess([&]() -> std::string {
+    if (root && (::setgroups(0, nullptr) != 0 || ::setresgid(65534, 65534, 65534) != 0 ||
+                 ::setresuid(65534, 65534, 65534) != 0))
+      return "unavailable: cannot become nobody";
+    if (::access(open.c_str(), W_OK | X_OK) != 0) return "unavailable: the folder is out of the account's reach";
+    const std::string own = open + "/own.bin";
+    vltest::WriteBytes(own, vltest::BytesOf("old own.bin"));
+    ::chmod(own.c_str(), 0444);
+    std::string r;
+    for (const Case& c : cases) {
+      const WideString path = W(open + "/" + c.name);
+      r += ErrorOf([&] { WriteFileBytes(path, vltest::BytesOf("new")); }) + "\n";
+      r += ErrorOf([&] {
+             TFileWriterStream stream(path);
+             stream.WriteBuffer("new", 3);
+             stream.Commit();
+           }) +
+           "\n";
+    }
+    return r;
+  });
+  if (report.rfind("unavailable: ", 0) == 0) GTEST_SKIP() << "another account: " << report;
+  std::string expected;
+  for (const Case& c : cases) {
+    const std::string refused = CreateError(open + "/" + c.name, "Permission denied") + "\n";
+    expected += refused + refused;
+  }
+  EXPECT_EQ(report, expected);
+  std::vector<std::string> names;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = open + "/" + c.name;
+    names.push_back(c.name);
+    struct stat st;
+    ASSERT_EQ(::stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, c.mode);
+    EXPECT_EQ(st.st_uid, c.name == "own.bin" ? account : 0u);
+    EXPECT_EQ(vltest::TextOf(vltest::ReadBytes(path)), "old " + c.name);
+  }
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(NamesIn(open), names);
+}
+
+// A reader that closes its end early: what the writer could not hand over is a broken pipe,
+// named as a write, not as a file that could not be created. More than a pipe holds is written,
+// so the writer meets the closed end whenever the reader closes.
+TEST(FileTargets, AReaderThatClosesEarlyIsABrokenPipe) {
+  vltest::TempDir dir;
+  const std::string fifo = dir.file("pipe.bin");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  struct sigaction ignore = {}, old = {};
+  ignore.sa_handler = SIG_IGN;
+  ASSERT_EQ(::sigaction(SIGPIPE, &ignore, &old), 0);
+  const std::function<void()> writes[] = {
+      [&] { WriteFileBytes(W(fifo), Pattern(3 << 20)); },
+      [&] { AppendToFile(W(fifo), Pattern(3 << 20)); },
+  };
+  for (const auto& write : writes) {
+    std::thread reader([&] {
+      const int fd = ::open(fifo.c_str(), O_RDONLY | O_CLOEXEC);
+      char head[16];
+      if (fd >= 0) (void)!::read(fd, head, sizeof head);
+      if (fd >= 0) ::close(fd);
+    });
+    EXPECT_EQ(ErrorOf(write), WriteError(fifo, "Broken pipe"));
+    reader.join();
+  }
+  ::sigaction(SIGPIPE, &old, nullptr);
+  EXPECT_EQ(KindOf(fifo), S_IFIFO);
 }
 
 }  // namespace

@@ -329,6 +329,61 @@ TEST(Files, NamedTemporariesOfProcessesThatAreGoneAreRemoved) {
   EXPECT_EQ(FolderNames(dir), expected);
 }
 
+// A temporary file's name adds 24 bytes at most (".vltmp-", eight hexadecimal digits, "-",
+// eight more) to the target's name, cut where the whole would pass the longest name the folder
+// takes, between characters of UTF-8 text.
+TEST(Files, ANameAsLongAsTheFolderTakesIsRewritten) {
+  vltest::TempDir dir;
+  const long most = ::pathconf(dir.path().c_str(), _PC_NAME_MAX);
+  if (most < 64) GTEST_SKIP() << "long names: the temporary folder takes names of " << most << " bytes only";
+  const size_t n = size_t(most);
+  const std::string accents = "xy" + [&] {
+    std::string t;
+    while (t.size() + 2 + 2 + 4 <= n - 1) t += "\xC3\xA9";  // U+00E9 in two bytes
+    return t;
+  }() + ".bmp";
+  const std::vector<std::string> names = {std::string(n - 24 + 1 - 4, 'a') + ".bmp", std::string(n - 4, 'b') + ".bmp",
+                                          accents};
+  for (const std::string& name : names) {
+    SCOPED_TRACE(std::to_string(name.size()) + " bytes");
+    const WideString path = W(dir.file(name));
+    WriteFileBytes(path, vltest::BytesOf("old"));
+    WriteFileBytes(path, vltest::BytesOf("new"));
+    EXPECT_EQ(Text(ReadFileBytes(path)), "new");
+    {
+      TFileWriter file(path);
+      file.Write(vltest::BytesOf("....body"));
+      file.Seek(0);
+      file.Write(vltest::BytesOf("HEAD"));
+      file.Commit();
+    }
+    EXPECT_EQ(Text(ReadFileBytes(path)), "HEADbody");
+  }
+  // A name one byte longer than the folder takes is no name the folder has.
+  try {
+    WriteFileBytes(W(dir.file(std::string(n + 1, 'c'))), vltest::BytesOf("x"));
+    ADD_FAILURE() << "a name past the longest was written";
+  } catch (const EFCreateError& e) {
+    EXPECT_EQ(U8(e.Message()), "Cannot create file \"" + dir.file(std::string(n + 1, 'c')) + "\". File name too long");
+  }
+
+  // What a killed writer left of the accented name: its first bytes up to a character's start at
+  // most n - 24 bytes in, and the suffix.
+  const pid_t gone = ::fork();
+  ASSERT_GE(gone, 0);
+  if (gone == 0) ::_exit(0);
+  ASSERT_EQ(::waitpid(gone, nullptr, 0), gone);
+  size_t cut = n - 24;
+  while ((uint8_t(accents[cut]) & 0xC0) == 0x80) --cut;
+  const std::string left = accents.substr(0, cut) + FormatA(".vltmp-%x-0badcafe", unsigned(gone));
+  vltest::WriteBytes(dir.file(left), vltest::BytesOf("x"));
+  ASSERT_EQ(FolderNames(dir).size(), names.size() + 1);
+  WriteFileBytes(W(dir.file(accents)), vltest::BytesOf("again"));
+  std::vector<std::string> expected = names;
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(FolderNames(dir), expected);
+}
+
 TEST(Files, TheNextWriteOfATargetRemovesWhatAKilledWriterLeftOfIt) {
   vltest::TempDir dir;
   const WideString path = W(dir.file("out.bin"));
