@@ -19,20 +19,28 @@ class WriteWay;
 //   (O_TMPFILE) and linked into place by Commit, so a process killed meanwhile leaves nothing
 //   behind; it has a name, "<target>.vltmp-<process>-<random>", between the link and the rename
 //   that replaces an existing target, and all along where the file system has no unnamed files
-//   (renamed into place). A writer that replaces a file, and every writer where there are no
-//   unnamed files, first removes the named temporaries of its own target whose process is gone.
+//   (renamed into place). The target's name is cut short in it where the whole would be longer
+//   than the folder takes, so any name the folder holds can be rewritten. A writer that replaces a
+//   file, and every writer where there are no unnamed files, first removes the named temporaries
+//   of its own target whose process is gone.
+// - A file the account may not open for writing is never replaced, whatever its folder allows:
+//   EFCreateError with the system's reason ("Permission denied").
 // - A target that is a symbolic link is followed: the file the link names is replaced and the
 //   link stays.
 // - Any other name that exists (a FIFO, a device, /dev/stdout and the other /proc links that stand
-//   for an open file) is opened as it is and written by Commit, never renamed over; so is a regular
-//   file that may be written in a folder that refuses the temporary file (written in place: a
-//   process killed while Commit writes it leaves it part written, but a full disk is found before
-//   any byte of it changes). Until Commit the pieces of such a target wait in an unnamed file of
-//   the system's temporary folder ($TMPDIR, else /tmp).
+//   for an open file) is opened as it is and written by Commit, never renamed over; a /proc link
+//   of a descriptor of this process open on a regular file (/dev/stdout redirected to a file) is
+//   written through that descriptor, at its own position and in its own append mode. So is a
+//   regular file that may be written in a folder that refuses the temporary file (written in
+//   place: a process killed while Commit writes it leaves it part written, but a full disk is
+//   found before any byte of it changes). Until Commit the pieces of such a target wait in an
+//   unnamed file of the system's temporary folder ($TMPDIR, else /tmp).
 //
 // A writer destroyed before Commit, a failed write included, leaves the target as it was. A
 // target that cannot be created or opened raises EFCreateError, bytes that cannot be written
-// EWriteError, both as "Cannot create file "name". reason".
+// EWriteError, both as "Cannot create file "name". reason"; a target opened as it is that does
+// not take the bytes (a full device, a pipe whose reader went away) EWriteError as "Cannot write
+// file "name". reason".
 class TFileWriter {
  public:
   explicit TFileWriter(const WideString& path);

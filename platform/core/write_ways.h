@@ -27,9 +27,11 @@ class WriteWay {
   FileDescriptor pieces_;
 };
 
-// Chooses the way for the target a path names, opening what that way writes into: a regular file,
-// or a name that names nothing yet, is replaced through a temporary file of its folder; anything
-// else is written as it is. EFCreateError, naming path, when the target can be written no way.
+// Chooses the way for the target a path names, opening what that way writes into: a regular file
+// the account may write, or a name that names nothing yet, is replaced through a temporary file of
+// its folder (or written in place where the folder refuses one); a descriptor of this process is
+// written at its own position; anything else is written as it is. EFCreateError, naming path,
+// when the target can be written no way.
 std::unique_ptr<WriteWay> ChooseWriteWay(const WideString& path);
 
 // Removes the named temporary files of writes to this target whose process is gone.
