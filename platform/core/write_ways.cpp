@@ -1,21 +1,15 @@
 #include "platform/core/write_ways.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <linux/magic.h>
-#include <signal.h>
 #include <sys/stat.h>
 #include <sys/vfs.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
 #include <climits>
-#include <cstdio>
 #include <cstdlib>
-#include <random>
-#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -26,8 +20,6 @@ namespace vl {
 
 namespace {
 
-constexpr const char* kTempMark = ".vltmp-";
-
 // Large enough that the system calls cost nothing beside the copying.
 constexpr size_t kCopyBufferBytes = size_t(1) << 20;
 
@@ -35,36 +27,6 @@ std::string FolderOf(const std::string& path) {
   const size_t slash = path.rfind('/');
   if (slash == std::string::npos) return ".";
   return slash == 0 ? "/" : path.substr(0, slash);
-}
-
-// The longest a temporary file's name adds to its stem: the mark, a process number and a random
-// number, each of at most eight hexadecimal digits, and the dash between them.
-constexpr size_t kTempSuffixBytes = 7 + 8 + 1 + 8;
-
-// The longest name the folder takes for one of its entries.
-size_t LongestNameIn(const std::string& folder) {
-  const long most = ::pathconf(folder.c_str(), _PC_NAME_MAX);
-  return most > 0 ? size_t(most) : size_t(NAME_MAX);
-}
-
-// The path of the target's temporary files without their suffix: the target itself, its name cut
-// where the suffix would make a name longer than its folder takes, so that a target whose own name
-// fits has temporary files whose names fit too. The cut falls between characters of UTF-8 text.
-std::string TempStemOf(const std::string& target) {
-  const size_t slash = target.rfind('/');
-  const size_t nameAt = slash == std::string::npos ? 0 : slash + 1;
-  const size_t most = LongestNameIn(FolderOf(target));
-  if (target.size() - nameAt + kTempSuffixBytes <= most || most <= kTempSuffixBytes) return target;
-  size_t cut = nameAt + most - kTempSuffixBytes;
-  while (cut > nameAt && (uint8_t(target[cut]) & 0xC0) == 0x80) --cut;
-  return target.substr(0, cut);
-}
-
-// A name beside the target for a temporary file of this process.
-std::string TempNameFor(const std::string& target) {
-  static std::atomic<unsigned> counter{0};
-  std::random_device rd;
-  return TempStemOf(target) + kTempMark + FormatA("%x-%08x", unsigned(::getpid()), unsigned(rd()) ^ counter++);
 }
 
 // Whether a path lies in /proc, whose links (/proc/self/fd/1, which /dev/stdout names) stand for
@@ -97,9 +59,6 @@ bool FollowSymbolicLinks(std::string& path, bool& openFile) {
   return false;
 }
 
-// File systems without unnamed files answer an O_TMPFILE open with one of these.
-bool NoUnnamedFiles(int err) { return err == EOPNOTSUPP || err == EISDIR || err == EINVAL; }
-
 FileDescriptor OpenSpillFileIn(const std::string& folder) {
   FileDescriptor fd(::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600));
   if (fd.valid() || !NoUnnamedFiles(errno)) return fd;
@@ -118,12 +77,6 @@ FileDescriptor OpenSpillFile() {
     if (fd.valid()) return fd;
   }
   return OpenSpillFileIn("/tmp");
-}
-
-// Gives a replacing file the permissions of the file it replaces.
-void KeepPermissionsOf(const std::string& target, int fd) {
-  struct stat64 st;
-  if (::stat64(target.c_str(), &st) == 0) ::fchmod(fd, st.st_mode & 07777);
 }
 
 // What a path names, as a write by name sees it.
@@ -173,94 +126,6 @@ FileTarget DescribeTarget(const WideString& path) {
   if (t.exists && openFile) t.descriptor = OwnDescriptorFor(t.file);
   return t;
 }
-
-// Renames a complete temporary file over the target; one that cannot be renamed is removed and
-// the file error raised.
-void RenameIntoPlace(const WideString& path, const std::string& temp, const std::string& target) {
-  if (::rename(temp.c_str(), target.c_str()) != 0) {
-    const int err = errno;
-    ::unlink(temp.c_str());
-    RaiseFileCreateError(path, err);
-  }
-}
-
-// A temporary file without a name in the target's folder (O_TMPFILE): a process killed before
-// Commit leaves nothing. Commit links it under the target's name when nothing has that name;
-// otherwise under a temporary name, renamed over the target at once.
-class LinkedTemporary final : public WriteWay {
- public:
-  LinkedTemporary(FileDescriptor fd, std::string target) : target_(std::move(target)) { pieces_ = std::move(fd); }
-
-  void Commit(const WideString& path) override {
-    KeepPermissionsOf(target_, fd());
-    const std::string procPath = FormatA("/proc/self/fd/%d", fd());
-    if (LinkAs(procPath, target_)) {
-      if (const int err = pieces_.Close(); err != 0) {
-        ::unlink(target_.c_str());
-        RaiseFileWriteError(path, err);
-      }
-      return;
-    }
-    // A file to replace needs a name to rename from, which exists only between the link and the
-    // rename.
-    std::string temp;
-    for (int attempt = 0; attempt < 8 && temp.empty(); ++attempt) {
-      const std::string name = TempNameFor(target_);
-      if (LinkAs(procPath, name)) temp = name;
-      else if (errno != EEXIST) break;
-    }
-    if (temp.empty()) {
-      const int err = errno;
-      Abandon();
-      RaiseFileCreateError(path, err);
-    }
-    if (const int err = pieces_.Close(); err != 0) {
-      ::unlink(temp.c_str());
-      RaiseFileWriteError(path, err);
-    }
-    RenameIntoPlace(path, temp, target_);
-  }
-
- private:
-  // Linking the descriptor itself needs a privilege; its /proc entry does not.
-  bool LinkAs(const std::string& procPath, const std::string& name) {
-    return ::linkat(fd(), "", AT_FDCWD, name.c_str(), AT_EMPTY_PATH) == 0 ||
-           ::linkat(AT_FDCWD, procPath.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0;
-  }
-
-  std::string target_;
-};
-
-// A temporary file named "<target>.vltmp-<process>-<random>" beside the target, renamed over it
-// by Commit: where the file system has no unnamed files. A process killed before Commit leaves
-// the name, which the next write of the target removes.
-class RenamedTemporary final : public WriteWay {
- public:
-  RenamedTemporary(FileDescriptor fd, std::string temp, std::string target)
-      : temp_(std::move(temp)), target_(std::move(target)) {
-    pieces_ = std::move(fd);
-  }
-  ~RenamedTemporary() override { Abandon(); }
-
-  void Commit(const WideString& path) override {
-    KeepPermissionsOf(target_, fd());
-    if (const int err = pieces_.Close(); err != 0) {
-      Abandon();
-      RaiseFileWriteError(path, err);
-    }
-    RenameIntoPlace(path, std::exchange(temp_, std::string()), target_);
-  }
-
-  void Abandon() noexcept override {
-    pieces_.Reset();
-    if (!temp_.empty()) ::unlink(temp_.c_str());
-    temp_.clear();
-  }
-
- private:
-  std::string temp_;
-  std::string target_;
-};
 
 // The target opened as it is (a FIFO, a device, a /proc link of an open file): the pieces wait in
 // an unnamed file of the system's temporary folder, so that a failure before Commit writes none of
@@ -348,39 +213,9 @@ std::unique_ptr<WriteWay> OpenAsItIs(const std::string& name) {
   return ThroughSpillFile<WriteAsItIs>(std::move(target));
 }
 
-// A temporary file in the target's folder: unnamed where the file system allows, else named.
-// Null with the system's error in errno.
-std::unique_ptr<WriteWay> OpenTemporary(const FileTarget& t) {
-  FileDescriptor fd(::open(FolderOf(t.file).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0644));
-  if (fd.valid()) return std::make_unique<LinkedTemporary>(std::move(fd), t.file);
-  if (!NoUnnamedFiles(errno)) return nullptr;
-  if (!t.exists) RemoveStaleTemporariesOf(t.file);
-  std::string temp = TempNameFor(t.file);
-  fd = FileDescriptor(::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644));
-  if (!fd.valid()) return nullptr;
-  return std::make_unique<RenamedTemporary>(std::move(fd), std::move(temp), t.file);
-}
-
 }  // namespace
 
-void RemoveStaleTemporariesOf(const std::string& target) {
-  const std::string folder = FolderOf(target);
-  const std::string stem = TempStemOf(target);
-  const size_t slash = stem.rfind('/');
-  const std::string prefix = (slash == std::string::npos ? stem : stem.substr(slash + 1)) + kTempMark;
-  DIR* dir = ::opendir(folder.c_str());
-  if (!dir) return;
-  while (const dirent64* e = ::readdir64(dir)) {
-    const std::string_view name(e->d_name);
-    if (name.substr(0, prefix.size()) != prefix) continue;
-    unsigned pid = 0, random = 0;
-    char end = 0;
-    if (std::sscanf(e->d_name + prefix.size(), "%x-%x%c", &pid, &random, &end) != 2 || pid == 0) continue;
-    if (::kill(pid_t(pid), 0) == 0 || errno != ESRCH) continue;
-    ::unlinkat(::dirfd(dir), e->d_name, 0);
-  }
-  ::closedir(dir);
-}
+bool NoUnnamedFiles(int err) { return err == EOPNOTSUPP || err == EISDIR || err == EINVAL; }
 
 std::unique_ptr<WriteWay> ChooseWriteWay(const WideString& path) {
   const FileTarget t = DescribeTarget(path);
@@ -403,12 +238,7 @@ std::unique_ptr<WriteWay> ChooseWriteWay(const WideString& path) {
     writable = OpenForWriting(t.named);
     if (!writable.valid()) RaiseFileCreateError(path, errno);
   }
-  // A writer killed while its file had a name left that name behind: between the link and the
-  // rename that replace an existing target, or at any time where the file system has no unnamed
-  // files. Looking costs a pass over the folder, so a write that creates a new file beside
-  // unnamed ones does not look; the next write that replaces it does.
-  if (t.exists) RemoveStaleTemporariesOf(t.file);
-  if (auto way = OpenTemporary(t)) return way;
+  if (auto way = OpenReplacement(t.file, t.exists)) return way;
   const int err = errno;
   // A folder the account may not write in (as a web server's account often meets) keeps no file
   // the account may write from being rewritten.

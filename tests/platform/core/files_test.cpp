@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
 #include <filesystem>
 
 #include "platform/core/exceptions.h"
@@ -382,6 +383,26 @@ TEST(Files, ANameAsLongAsTheFolderTakesIsRewritten) {
   std::vector<std::string> expected = names;
   std::sort(expected.begin(), expected.end());
   EXPECT_EQ(FolderNames(dir), expected);
+}
+
+// A path as long as the system takes (PATH_MAX less its closing NUL): the temporary file beside
+// the target would make it longer.
+TEST(Files, APathAsLongAsTheSystemTakesIsRewritten) {
+  vltest::TempDir dir;
+  std::string folder = dir.path().string();
+  // Folders of 50 bytes until a name of 200 to 250 bytes ends the path.
+  while (folder.size() + 1 + 50 + 1 + 200 <= size_t(PATH_MAX - 1)) {
+    folder += "/" + std::string(50, 'd');
+    ASSERT_EQ(::mkdir(folder.c_str(), 0755), 0);
+  }
+  const std::string path = folder + "/" + std::string(size_t(PATH_MAX - 1) - folder.size() - 1, 'f');
+  ASSERT_EQ(path.size(), size_t(PATH_MAX - 1));
+  WriteFileBytes(W(path), vltest::BytesOf("old"));
+  WriteFileBytes(W(path), vltest::BytesOf("new"));
+  EXPECT_EQ(Text(ReadFileBytes(W(path))), "new");
+  size_t entries = 0;
+  for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(folder)) ++entries;
+  EXPECT_EQ(entries, 1u);
 }
 
 TEST(Files, TheNextWriteOfATargetRemovesWhatAKilledWriterLeftOfIt) {
