@@ -10,6 +10,7 @@
 #include "platform/com/errors.h"
 #include "platform/com/member_table.h"
 #include "platform/com/typelib.h"
+#include "platform/core/file_writer.h"
 #include "platform/core/files.h"
 #include "platform/core/strings.h"
 
@@ -213,7 +214,7 @@ void HostResponse::DoFlush() {
 void HostResponse::Finish(bool failed) {
   if (!failed) {
     if (!settings_.cgi && !settings_.outFile.empty()) {
-      WriteFileAtomic(Utf8ToWide(settings_.outFile),
+      WriteFileBytes(Utf8ToWide(settings_.outFile),
                       std::span(reinterpret_cast<const uint8_t*>(body_.data()), body_.size()));
       body_.clear();
       return;
