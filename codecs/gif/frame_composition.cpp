@@ -426,8 +426,12 @@ void TakePicture(const TvlGIFImage& image, int i, const GIFComposer& composer, T
   target.ImageLeft = 0;
   target.ImageTop = 0;
   PictureColours colours = ListColours(canvas);
-  const bool transparent = source.IsTransparent || colours.anyCleared;
-  const int transIndex = source.IsTransparent ? source.TransColour : -1;
+  // A transparent frame whose picture shows no cleared pixel has no transparent pixel left: when
+  // its colours take all 256 places, the picture goes without the transparent place rather than
+  // lose a colour to it (an optimised 256-colour animation is made of such frames).
+  const bool fullWithoutCleared = !colours.anyCleared && colours.listed && colours.list.colours().size() == 256;
+  const bool transparent = (source.IsTransparent && !fullWithoutCleared) || colours.anyCleared;
+  const int transIndex = transparent && source.IsTransparent ? source.TransColour : -1;
   const uint32_t transColour = source.IsTransparent ? image.GetTransTColour(i) & 0xFFFFFF : colours.firstCleared;
   if (!colours.listed || (transparent && colours.list.colours().size() == 256))
     return TakeQuantisedPicture(target, canvas, width, height, transparent, transColour);
