@@ -16,26 +16,37 @@ CONF64 = -B $(B64)
 CONF32 = -B $(B32) -DVELMORA_M32=ON
 CONFSAN = -B $(BSAN) -DVELMORA_SANITIZE=ON -DCMAKE_BUILD_TYPE=Sanitize
 
-.PHONY: all deps build64 build32 buildsan buildtsan check checklayers check64 check32 checksan checktsan checkfuzz demo serve fuzz bench clean
+.PHONY: all deps build64 build32 buildbench buildsan buildtsan check checklayers check64 check32 checksan checktsan checkfuzz demo serve fuzz bench clean
 
 all: build64
 
 deps:
 	@./scripts/install-deps.sh
 
+# What a deployment runs: the host, the registration program and the library (README, "Under a
+# web server of your own"). build64, build32, demo and serve build these and nothing else; the
+# checks build their tests, and bench its benchmarks.
+RUN64 := velmora-host velmora-regsvr Velmora64
+RUN32 := velmora-host velmora-regsvr Velmora32
+
 build64: deps
 	@$(CONFIGURE) $(CONF64) >/dev/null
-	cmake --build $(B64) -j$(JOBS)
+	cmake --build $(B64) -j$(JOBS) --target $(RUN64)
 
 build32: deps
 	@$(CONFIGURE) $(CONF32) >/dev/null
-	cmake --build $(B32) -j$(JOBS)
+	cmake --build $(B32) -j$(JOBS) --target $(RUN32)
+
+# Everything of the 64-bit configuration, the benchmarks (bench, bench/compare.sh) among it.
+buildbench: deps
+	@$(CONFIGURE) $(CONF64) >/dev/null
+	cmake --build $(B64) -j$(JOBS)
 
 buildsan: deps
 	@$(CONFIGURE) $(CONFSAN) >/dev/null
 	cmake --build $(BSAN) -j$(JOBS)
 
-# Each check builds what its ctest runs (velmora_check), not the benchmarks that build64 adds.
+# Each check builds what its ctest runs (velmora_check), not the benchmarks.
 check64: deps
 	@$(CONFIGURE) $(CONF64) >/dev/null
 	cmake --build $(B64) -j$(JOBS) --target velmora_check
@@ -83,11 +94,10 @@ checklayers:
 check: checklayers check64 check32 checksan checkfuzz
 
 # The demo runs the host, the registration program and the 64-bit library: it builds those, and
-# none of the tests, fuzz targets and benchmarks that build64 adds.
-DEMO_TARGETS := velmora-host velmora-regsvr Velmora64
+# none of the tests, fuzz targets and benchmarks.
 demo: deps
-	@$(CONFIGURE) -B $(B64) >/dev/null
-	cmake --build $(B64) -j$(JOBS) --target $(DEMO_TARGETS)
+	@$(CONFIGURE) $(CONF64) >/dev/null
+	cmake --build $(B64) -j$(JOBS) --target $(RUN64)
 	@./scripts/demo.sh $(B64)
 
 # The pages of examples/web under lighttpd on 127.0.0.1:$(PORT) until Ctrl-C.
@@ -100,7 +110,7 @@ fuzz: deps
 	@CC=clang CXX=clang++ $(CONFIGURE) -B $(BFUZZ) -DVELMORA_FUZZ=ON >/dev/null
 	cmake --build $(BFUZZ) -j$(JOBS)
 
-bench: build64
+bench: buildbench
 	@ls $(B64)/bench/bench_* 2>/dev/null | while read b; do echo "== $$b"; $$b; done
 
 clean:

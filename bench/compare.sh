@@ -6,7 +6,7 @@
 #   ONLY='resample|sharpen' RUNS=3 bench/compare.sh
 #
 # Settings (environment):
-#   BUILD        build folder with the bench programs (default build/x64; `make build64` first)
+#   BUILD        build folder with the bench programs (default build/x64; `make buildbench` first)
 #   VLBENCH_DIR  data folder (default: vlbench-ops under $TMPDIR or /tmp); inputs are made once
 #   RUNS         timed runs per row (default 5), after one warm-up run
 #   ONLY         extended regular expression on the operation names to run
@@ -37,7 +37,7 @@ set -uo pipefail
 
 HERE=$(cd "$(dirname "$0")" && pwd)
 ROOT=$(cd "$HERE/.." && pwd)
-B=$(cd "${BUILD:-$ROOT/build/x64}/bench" 2>/dev/null && pwd) || { echo "compare.sh: no bench programs; run make build64" >&2; exit 1; }
+B=$(cd "${BUILD:-$ROOT/build/x64}/bench" 2>/dev/null && pwd) || { echo "compare.sh: no bench programs; run make buildbench" >&2; exit 1; }
 DIR=${VLBENCH_DIR:-${TMPDIR:-/tmp}/vlbench-ops}
 RUNS=${RUNS:-5}
 ONLY=${ONLY:-.}

@@ -138,6 +138,7 @@ void TnvBitmapFile::ReadMetaData(const WideString& fileName, int32_t readImageNu
   FFileInfo.DropPreviews();
   FExif.Assign(exif);
   FXMP.Assign(xmp);
+  FXMP.DropPreviews();
   SetKeepXMP(keepXMP);
 }
 

@@ -120,7 +120,7 @@ void TnvBitmapFile::SaveAnyFile(const WideString& fileName, bool, TJPEGQualityRa
   // An extension of no format is refused before anything changes.
   enforce<EInvalidFormat>(format != nullptr, msg::kNvExtensionNotSupported);
   // Encoded into the temporary file as it goes, which replaces the file only once complete.
-  TAtomicFileStream out(fileName);
+  TFileWriterStream out(fileName);
   TnvFileRoads::Encode(*this, format->Code, out, jpegQuality, {pdfTitle, pdfSubject, pdfAuthor, pdfKeywords});
   out.Commit();
 }

@@ -30,9 +30,10 @@ void TnvFileRoads::Decode(TnvBitmapFile& t, TMemoryStream& stream, const TnvBitm
   const Road* road = format ? RoadOf(format->Code) : nullptr;
   if (!road || !road->Decode) throw EInvalidFormat(how.fromFile ? msg::kNvFileNotSupported : msg::kNvDataNotSupported);
   road->Decode(t, stream, settings, how);
-  // Pictures of the file's pixels (Photoshop thumbnails) would outlive any edit of them: this
+  // Pictures of the file's pixels (Photoshop and XMP thumbnails) would outlive any edit of them: this
   // bitmap's edits cannot tell when they change the pixels, so they are not kept at all.
   t.FFileInfo.DropPreviews();
+  t.FXMP.DropPreviews();
   t.InitColorFormat();
 }
 

@@ -13,6 +13,7 @@
 #include "documents/pdf/pdf_writer.h"
 #include "fuzz/fuzz_caps.h"
 #include "platform/core/exceptions.h"
+#include "platform/core/file_writer.h"
 #include "platform/core/files.h"
 #include "platform/core/strings.h"
 
@@ -34,7 +35,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   char name[64];
   std::snprintf(name, sizeof name, "/tmp/fuzz-pdf-%d.pdf", int(getpid()));
   const vl::WideString file = vl::W(name);
-  vl::WriteFileAtomic(file, std::span<const uint8_t>(data, size));
+  vl::WriteFileBytes(file, std::span<const uint8_t>(data, size));
   vl::TnvPDF page;
   vl::TBMPImage b(8, 2, vl::pf1bit);
   page.AddTIFFGroup4(b, 0);

@@ -10,6 +10,7 @@
 #include "platform/com/errors.h"
 #include "platform/com/member_table.h"
 #include "platform/com/typelib.h"
+#include "platform/core/file_writer.h"
 #include "platform/core/files.h"
 #include "platform/core/strings.h"
 
@@ -174,8 +175,8 @@ void HostResponse::DoPutStatus(const WideString& status) {
   status_ = status;
 }
 
-TAtomicFileWriter& HostResponse::OutFile() {
-  if (!outFile_) outFile_ = std::make_unique<TAtomicFileWriter>(Utf8ToWide(settings_.outFile));
+TFileWriter& HostResponse::OutFile() {
+  if (!outFile_) outFile_ = std::make_unique<TFileWriter>(Utf8ToWide(settings_.outFile));
   return *outFile_;
 }
 

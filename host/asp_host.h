@@ -14,7 +14,7 @@
 #include "platform/asp/object_context.h"
 #include "platform/com/auto_object.h"
 #include "platform/com/member_table.h"
-#include "platform/core/files.h"
+#include "platform/core/file_writer.h"
 
 namespace vl::host {
 
@@ -65,7 +65,7 @@ class HostResponse final : public com::TAutoDualObject<asp::IResponse> {
   // A run into a file (--out): the body goes into the file's writer as it comes, and the file
   // replaces its target when the run has succeeded.
   bool IntoFile() const { return !settings_.cgi && !settings_.outFile.empty(); }
-  TAtomicFileWriter& OutFile();
+  TFileWriter& OutFile();
   // Writes to standard output while the reader is there; false once it is gone.
   bool Emit(std::span<const uint8_t> bytes);
   bool Emit(const std::string& bytes);
@@ -75,7 +75,7 @@ class HostResponse final : public com::TAutoDualObject<asp::IResponse> {
   WideString contentType_ = u"text/html";
   WideString status_ = u"200 OK";
   ResponseBody body_;
-  std::unique_ptr<TAtomicFileWriter> outFile_;
+  std::unique_ptr<TFileWriter> outFile_;
   bool outWritten_ = false;
   bool buffer_ = true;
   bool headersSent_ = false;

@@ -203,25 +203,32 @@ std::optional<Variant> ToVariant(duk_context* ctx, duk_idx_t index, Failure& fai
 
 // ---- Calls --------------------------------------------------------------------------------
 
-// The text of a failed call, and the member it comes from when the object gave the text (the
-// texts made here name the member themselves). The thread's error object is taken whatever the
-// result: a failure that came with its exception information leaves the same text there, and a
-// later failure that comes without (a type mismatch, say) must not report it as its own.
-void DescribeFailure(HRESULT hr, EXCEPINFO& excep, const std::u16string& member, uint32_t argErr, size_t argCount,
-                     bool put, bool readOnly, Failure& failure) {
+// A member as the line of an uncaught failure names it: "Velmora64.Manage.ReadFile", or the bare
+// member when its object's name is not known.
+std::string Qualified(std::u16string_view source, const std::u16string& member) {
+  return U8(source.empty() ? member : WideString(source) + u"." + member);
+}
+
+// The text of a failed call, and the member it comes from ("Velmora64.Manage.ReadFile"), so that
+// the line of an uncaught failure names it whether the member raised it or the call never reached
+// the member (an argument count or a type the member cannot take). The thread's error object is
+// taken whatever the result: a failure that came with its exception information leaves the same
+// text there, and a later failure that comes without (a type mismatch, say) must not report it as
+// its own.
+void DescribeFailure(HRESULT hr, EXCEPINFO& excep, const std::u16string& source, const std::u16string& member,
+                     uint32_t argErr, size_t argCount, bool put, bool readOnly, Failure& failure) {
   std::u16string text = TakeErrorDescription();
+  failure.member = Qualified(source, member);
   if (hr == DISP_E_EXCEPTION) {
     if (excep.deferredFillIn) excep.deferredFillIn(&excep);
     text = BstrView(excep.description);
     if (text.empty()) text = ResultText(excep.scode);
-    const std::u16string_view source = BstrView(excep.source);
     failure.message = U8(text);
-    failure.member = U8(source.empty() ? member : WideString(source) + u"." + member);
+    if (!BstrView(excep.source).empty()) failure.member = Qualified(BstrView(excep.source), member);
     return;
   }
   if (!text.empty()) {
     failure.message = U8(text);
-    failure.member = U8(member);
     return;
   }
   if (readOnly) {
@@ -236,6 +243,7 @@ void DescribeFailure(HRESULT hr, EXCEPINFO& excep, const std::u16string& member,
 }
 
 std::optional<MemberDesc> Describe(IDispatch* object, DISPID id);
+std::u16string SourceOf(IDispatch* object);
 
 // A property the object lets a script read and not write.
 bool IsReadOnly(IDispatch* object, DISPID id) {
@@ -253,7 +261,7 @@ bool Call(duk_context* ctx, IDispatch* object, DISPID id, const std::u16string& 
   for (duk_idx_t i = first + count - 1; i >= first; --i) {  // last argument first
     auto v = ToVariant(ctx, i, failure);
     if (!v) {
-      failure.member = U8(name);
+      failure.member = Qualified(SourceOf(object), name);
       return false;
     }
     args.push_back(std::move(*v));
@@ -272,7 +280,8 @@ bool Call(duk_context* ctx, IDispatch* object, DISPID id, const std::u16string& 
     const bool readOnly = put && hr == DISP_E_MEMBERNOTFOUND && IsReadOnly(object, id);
     // The member as the object declares it, whatever case the script wrote it in.
     const auto desc = Describe(object, id);
-    DescribeFailure(hr, excep, desc ? std::u16string(desc->name) : name, argErr, raw.size(), put, readOnly, failure);
+    DescribeFailure(hr, excep, SourceOf(object), desc ? std::u16string(desc->name) : name, argErr, raw.size(), put,
+                    readOnly, failure);
     failure.number = ResultOf(hr, excep);
     ClearExcepInfo(excep);
     return false;
@@ -308,6 +317,38 @@ std::optional<MemberDesc> Describe(IDispatch* object, DISPID id) {
   MemberDesc desc;
   if (!FindMemberDesc(info.get(), id, desc)) return std::nullopt;
   return desc;
+}
+
+// The name an object's failures carry as their source, found from its type information: the
+// library's name and the class that the object's interface belongs to ("Velmora64.Manage",
+// "Velmora64.FileList"), or, for an interface no class of its library names (the host's own
+// objects), the interface's name without its "I" ("Response"). Empty without type information.
+std::u16string SourceOf(IDispatch* object) {
+  ComPtr<ITypeInfo> info;
+  uint32_t count = 0;
+  if (Failed(object->GetTypeInfoCount(&count)) || count == 0 || Failed(object->GetTypeInfo(0, 0, info.out())))
+    return {};
+  TypeAttr face;
+  if (Failed(info->GetTypeAttr(&face)) || !face.name) return {};
+  std::u16string_view interfaceName(face.name);
+  if (interfaceName.size() > 1 && interfaceName[0] == u'I' && interfaceName[1] >= u'A' && interfaceName[1] <= u'Z')
+    interfaceName.remove_prefix(1);
+  std::u16string source(interfaceName);
+  ITypeLib* library = nullptr;
+  if (Failed(info->GetContainingTypeLib(&library, nullptr)) || !library) return source;
+  LibAttr lib;
+  if (Succeeded(library->GetLibAttr(&lib)) && lib.name) {
+    for (uint32_t i = 0; i < library->GetTypeInfoCount(); ++i) {
+      ITypeInfo* type = nullptr;
+      if (Failed(library->GetTypeInfo(i, &type)) || !type) continue;
+      TypeAttr a;
+      if (Succeeded(type->GetTypeAttr(&a)) && a.kind == TypeKind::CoClass && a.defaultInterface == face.guid && a.name)
+        source = std::u16string(lib.name) + u"." + a.name;
+      type->Release();
+    }
+  }
+  library->Release();
+  return source;
 }
 
 std::optional<DISPID> Lookup(IDispatch* object, const std::u16string& name) {
@@ -360,6 +401,14 @@ void PushMemberFunction(duk_context* ctx, duk_idx_t target, DISPID id, const std
   duk_put_prop_string(ctx, -2, kNameKey);
 }
 
+// The failure of a name the object does not know, read or written.
+bool PushUnknownMember(duk_context* ctx, const std::u16string& name) {
+  Failure failure;
+  failure.message = "The object has no member " + U8(name);
+  failure.number = DISP_E_UNKNOWNNAME;
+  return PushFailure(ctx, failure);
+}
+
 // get(target, key, receiver)
 bool GetBody(duk_context* ctx) {
   IDispatch* object = ObjectAt(ctx, 0);
@@ -369,14 +418,16 @@ bool GetBody(duk_context* ctx) {
   }
   const std::u16string name = GetWide(ctx, 1);
   const auto id = Lookup(object, name);
-  if (!id) {
-    if (name == u"toString" || name == u"valueOf")
-      duk_push_c_function(ctx, ObjectToString, 0);
-    else
-      duk_push_undefined(ctx);
-    return true;
-  }
   Failure failure;
+  if (!id) {
+    // What the engine itself asks of an object it turns into text.
+    if (name == u"toString" || name == u"valueOf") {
+      duk_push_c_function(ctx, ObjectToString, 0);
+      return true;
+    }
+    // A misspelt member read is refused as a misspelt write is, instead of going on with undefined.
+    return PushUnknownMember(ctx, name);
+  }
   if (const auto desc = Describe(object, *id)) {
     if ((desc->kinds & kMemberGet) && !(desc->kinds & kMemberMethod) && desc->paramCount == 0)
       return Call(ctx, object, *id, name, DISPATCH_PROPERTYGET, 0, 0, failure) || PushFailure(ctx, failure);
@@ -402,11 +453,7 @@ bool SetBody(duk_context* ctx) {
   const std::u16string name = GetWide(ctx, 1);
   Failure failure;
   const auto id = Lookup(object, name);
-  if (!id) {
-    failure.message = "The object has no member " + U8(name);
-    failure.number = DISP_E_UNKNOWNNAME;
-    return PushFailure(ctx, failure);
-  }
+  if (!id) return PushUnknownMember(ctx, name);
   if (!Call(ctx, object, *id, name, DISPATCH_PROPERTYPUT, 2, 1, failure)) return PushFailure(ctx, failure);
   duk_pop(ctx);
   duk_push_true(ctx);

@@ -1,7 +1,8 @@
 // Automation objects in JavaScript. An object appears as a Proxy whose properties are its
 // members: reading a property without parameters is a property get, assigning one a put, and
 // any other member reads as a function that calls the method (or the parameterised property
-// get; called with one argument more than the get takes, it is the put). Values convert both
+// get; called with one argument more than the get takes, it is the put); reading or writing a
+// name the object does not have throws "The object has no member ...". Values convert both
 // ways: numbers, Booleans, strings, dates, byte arrays (Uint8Array), objects. A failing member
 // throws an Error whose message is the member's error text, with `number` (the result) and
 // `description` as JScript gives them, and whose fileName and lineNumber are those of the call.

@@ -1,6 +1,8 @@
 #include "host/script_error.h"
 
 #include <cstdlib>
+#include <string>
+#include <utility>
 
 #include "host/js_bridge.h"
 
@@ -100,20 +102,19 @@ std::string StringProperty(duk_context* ctx, duk_idx_t object, const char* name)
   return value;
 }
 
-// The compiler ends its messages with " (line N)" or " (line N, end of input)"; the line is
-// already in front.
-void DropCompilerLine(std::string& text) {
-  const size_t open = text.rfind(" (line ");
-  if (open == std::string::npos || text.back() != ')') return;
-  const size_t digits = open + 7;
-  size_t end = digits;
-  while (end < text.size() && text[end] >= '0' && text[end] <= '9') ++end;
-  if (end == digits) return;
-  const std::string rest = text.substr(end, text.size() - end);
-  if (rest == ")")
-    text.erase(open);
-  else if (rest == ", end of input)")
-    text.replace(open, std::string::npos, " (at the end of the script)");
+// The compiler gives a syntax error's line in the error's lineNumber, which the line starts with,
+// and says it again at the end of the message: " (line N)", or " (line N, end of input)" when it
+// ran out of script. That ending, with the very line of the field, is dropped (the tests hold the
+// wording against the engine this host is built with); any other text is left as it is.
+void DropCompilerLine(std::string& text, int line) {
+  const std::string open = " (line " + std::to_string(line);
+  for (const auto& [ending, replacement] : {std::pair<std::string, std::string>{open + ")", ""},
+                                            {open + ", end of input)", " (at the end of the script)"}}) {
+    if (text.size() >= ending.size() && text.compare(text.size() - ending.size(), ending.size(), ending) == 0) {
+      text.replace(text.size() - ending.size(), ending.size(), replacement);
+      return;
+    }
+  }
 }
 
 }  // namespace
@@ -154,7 +155,7 @@ std::string DescribeUncaught(duk_context* ctx, duk_idx_t index, const std::strin
     if (!member.empty() && text.compare(0, member.size(), member) != 0) text = member + ": " + text;
   } else {
     text = StringProperty(ctx, -1, "text");
-    if (compiling) DropCompilerLine(text);
+    if (compiling) DropCompilerLine(text, line);
   }
   duk_pop(ctx);
   return script + (line > 0 ? ":" + std::to_string(line) : std::string()) + ": " + text;

@@ -10,6 +10,10 @@ root=$PWD
 state=$root/out/serve
 mkdir -p "$state"
 
+if [ ! -x "$build/host/velmora-host" ]; then
+  echo "serve: $build/host/velmora-host is not built (make serve builds it)" >&2
+  exit 1
+fi
 export VELMORA_REGISTRY="$root/out/registry"
 host=$(cd "$build/host" && pwd)/velmora-host
 "$build/host/velmora-regsvr" "$build/server/libVelmora64.so" >/dev/null
@@ -33,14 +37,21 @@ exec '$host' "\$@" 2>>'$state/error.log'
 EOF
 chmod 755 "$state/velmora-cgi.sh"
 
+# The photos of images/ carry their metadata (GPS position, camera serial number), which the pages
+# drop from what they make: their addresses are denied, and only the pages read them. A page that
+# turns Response.Buffer off reaches the browser write by write (server.stream-response-body).
 cat >"$state/lighttpd.conf" <<EOF
 server.document-root = "$root/examples/web"
 server.bind = "127.0.0.1"
 server.port = $port
-server.modules = ("mod_cgi")
+server.modules = ("mod_access", "mod_cgi")
 server.errorlog = "$state/error.log"
+server.stream-response-body = 2
 index-file.names = ("index.html")
 cgi.assign = (".js" => "$state/velmora-cgi.sh")
+\$HTTP["url"] =~ "^/images/" {
+  url.access-deny = ("")
+}
 mimetype.assign = (".html" => "text/html; charset=utf-8", ".jpg" => "image/jpeg", ".png" => "image/png",
                    ".gif" => "image/gif", ".bmp" => "image/bmp", ".tif" => "image/tiff")
 EOF

@@ -2,6 +2,7 @@
 
 #include "formats/format_jpeg_class.h"
 #include "formats/reading.h"
+#include "platform/core/file_writer.h"
 #include "platform/core/files.h"
 
 namespace vl::server {
@@ -35,7 +36,7 @@ bool DeleteJpegTrailingData(const WideString& fileName) {
   stream.SetPosition(0);
   TBuildJpeg::DeleteTrailingDataStream(stream);
   if (stream.Size() == before) return false;
-  WriteFileAtomic(fileName, stream.Span());
+  WriteFileBytes(fileName, stream.Span());
   return true;
 }
 

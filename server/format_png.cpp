@@ -36,6 +36,7 @@ void ReadPng(TManage& m, TMemoryStream& stream) {
 }
 
 void WritePng(TManage& m, TStream& out, EncodeRoad) {
+  m.DropStalePreviews();
   TvlPNGImage png;
   // The writer reads the current image where it is, without a copy.
   png.AssignBorrowed(*m.bmpMemory);

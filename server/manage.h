@@ -103,7 +103,7 @@ class TManage : public asp::TASPMTSObject {
   jpeg::CarriedSegments FCarriedSegments;
   // The fingerprint of the image as the file read gave it, when that file held pictures of its
   // pixels (Photoshop thumbnails among the carried resources, FlashPix among the carried
-  // segments). See DropStalePreviews.
+  // segments, thumbnails in the XMP packet). See DropStalePreviews.
   std::optional<uint64_t> FPreviewedImage;
   bool FUseLZW = false;
   bool FWasCMYK = false;
@@ -625,13 +625,14 @@ class TManage : public asp::TASPMTSObject {
 
   // ---- Pictures of the pixels -----------------------------------------------------------------
   // A file may hold small pictures of its own pixels (Photoshop thumbnails, a camera's FlashPix
-  // preview). Nothing here can make them anew, so they are written again only while they still
-  // show the image: the image written must be the one read, pixel for pixel (size, depth,
-  // palette and every pixel, compared by fingerprint), whatever member changed it. Any edit of
-  // the pixels, and any conversion a write makes for good (alpha flattened, Group 4's black and
-  // white), drops them for good; settings and metadata do not. After ReadMetaData, whose records
-  // come from a file whose pixels the object does not hold, no encoder writes any. A metadata
-  // rewrite never writes the records' (see jpeg::WrittenRecords::carried).
+  // preview, the thumbnails of an XMP packet). Nothing here can make them anew, so they are
+  // written again only while they still show the image: the image written must be the one read,
+  // pixel for pixel (size, depth, palette and every pixel, compared by fingerprint), whatever
+  // member changed it. Any edit of the pixels, and any conversion a write makes for good (alpha
+  // flattened, Group 4's black and white), drops them for good; settings and metadata do not.
+  // After ReadMetaData, whose records come from a file whose pixels the object does not hold, no
+  // encoder writes any. A metadata rewrite never writes the records' (see
+  // jpeg::WrittenRecords::carried).
   // After a read: remembers what the file's pictures show, when it has any.
   void NotePreviews();
   // Before an encoder takes copies of the records: drops the pictures once they no longer show

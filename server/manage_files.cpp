@@ -6,6 +6,7 @@
 #include "platform/com/errors.h"
 #include "platform/core/exceptions.h"
 #include "platform/core/existing_files.h"
+#include "platform/core/file_writer.h"
 #include "platform/core/files.h"
 #include "platform/core/strings.h"
 #include "server/file_list.h"
@@ -53,7 +54,7 @@ void TManage::Copy(const WideString& oldName, const WideString& newName) {
   if (!IsExistingFile(oldName)) return;
   const std::vector<uint8_t> bytes = ReadFileBytes(oldName);
   try {
-    WriteFileAtomic(newName, bytes);
+    WriteFileBytes(newName, bytes);
   } catch (const Exception&) {
     // A copy that cannot be written is not reported.
   }

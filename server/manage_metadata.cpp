@@ -43,6 +43,14 @@ void TManage::OverwriteMetaData(const WideString& fileName) {
   RequireExistingFile<EVelmoraError>(fileName, ExtractFileName(fileName));
   try {
     OverwriteJpegMetadata(fileName, {*FFileInfo, *FExif, *FXMP, FKeepXMP, FKeepExifThumbnail});
+  } catch (const EFOpenError&) {
+    // A file that cannot be opened, replaced or written says which file and why (a refused file,
+    // a full disk, a reader that closed its pipe), as WriteFile does.
+    throw;
+  } catch (const EFCreateError&) {
+    throw;
+  } catch (const EWriteError&) {
+    throw;
   } catch (const Exception&) {
     throw EInvalidGraphic(formatmsg::kOverwriteMetaData);
   }

@@ -58,7 +58,7 @@ void TManage::WriteFile(const WideString& path) {
   }
   // The encoder writes into the temporary file as it goes, so the file is never held whole in
   // memory beside the image; the target is replaced only once the encoder has finished.
-  TAtomicFileStream file(FFileName);
+  TFileWriterStream file(FFileName);
   EncodeImage(format, file, EncodeRoad::Extension, format.Code == gfPNG);
   file.Commit();
 }

@@ -7,7 +7,9 @@ namespace vl::server {
 
 namespace {
 
-bool HasPreviews(const TManage& m) { return m.FFileInfo->HasPreviews() || jpeg::HasPreviewSegments(m.FCarriedSegments); }
+bool HasPreviews(const TManage& m) {
+  return m.FFileInfo->HasPreviews() || m.FXMP->HasPreviews() || jpeg::HasPreviewSegments(m.FCarriedSegments);
+}
 
 }  // namespace
 
@@ -20,6 +22,7 @@ void TManage::DropStalePreviews() {
   if (!HasPreviews(*this)) return;
   if (FPreviewedImage && *FPreviewedImage == ImageFingerprint(*bmpMemory)) return;
   FFileInfo->DropPreviews();
+  FXMP->DropPreviews();
   jpeg::DropPreviewSegments(FCarriedSegments);
   FPreviewedImage.reset();
 }

@@ -121,13 +121,14 @@ void RegisterFields(ManageTable& t) {
 
 void RegisterLists(ManageTable& t) {
   // Keywords and supplemental categories change in both records; the IPTC copy marks its record.
-  RegisterFullTextList(t, {u"FFO_Keywords", u"Keyword", 0x7A, 0x73, 0x74, 0x76, 0x75, 0x77}, Keywords, true);
+  RegisterFullTextList(t, {u"FFO_Keywords", u"Keyword", 0x7A, 0x73, 0x74, 0x76, 0x75, 0x77}, Keywords,
+                       &TFileInfo::Keywords);
   RegisterFullTextList(t, {u"FFO_SuppCat", u"Category", 0x80, 0x7B, 0x7C, 0x7E, 0x7D, 0x7F}, SupplementalCategories,
-                       true);
+                       &TFileInfo::SupplementalCategories);
   // Scene and subject codes live in the XMP record only.
-  RegisterFullTextList(t, {u"FFO_Scene", u"Scene", 0x10E, 0x10F, 0x110, 0x113, 0x111, 0x112}, Scenes, false);
+  RegisterFullTextList(t, {u"FFO_Scene", u"Scene", 0x10E, 0x10F, 0x110, 0x113, 0x111, 0x112}, Scenes, nullptr);
   RegisterFullTextList(t, {u"FFO_SubjectCode", u"SubjectCode", 0x114, 0x116, 0x117, 0x11A, 0x118, 0x119},
-                       SubjectCodes, false);
+                       SubjectCodes, nullptr);
 }
 
 // The record as a whole.

@@ -66,9 +66,13 @@ WideString Named(const char16_t* item, const char16_t* suffix) { return WideStri
 
 }  // namespace
 
-void RegisterFullTextList(ManageTable& t, const ListMembers& n, TextLists (*lists)(TManage&), bool marksFileInfo) {
-  const auto mark = [marksFileInfo](TManage& m) {
-    if (marksFileInfo) m.FFileInfo->HasFileInfo = true;
+void RegisterFullTextList(ManageTable& t, const ListMembers& n, TextLists (*lists)(TManage&),
+                          TStringList TFileInfo::*iptcList) {
+  // A script's items are kept whole, and cut to the IIM length only as written.
+  const auto mark = [iptcList](TManage& m) {
+    if (!iptcList) return;
+    m.FFileInfo->HasFileInfo = true;
+    m.FFileInfo->NoteUnlimitedValue(iptcList);
   };
   t.Get(Named(n.item, u"Count"), n.countId, [lists](TManage& m) { return lists(m).Count(); });
   t.Method(
@@ -80,7 +84,11 @@ void RegisterFullTextList(ManageTable& t, const ListMembers& n, TextLists (*list
       },
       {n.textParam});
   t.Method(
-      Named(n.item, u"Delete"), n.deleteId, [lists](TManage& m, int32_t index) { lists(m).Delete(index); },
+      Named(n.item, u"Delete"), n.deleteId,
+      [lists, iptcList](TManage& m, int32_t index) {
+        lists(m).Delete(index);
+        if (iptcList) m.FFileInfo->NoteUnlimitedValue(iptcList);
+      },
       {u"Index"});
   t.Method(Named(n.item, u"Clear"), n.clearId, [lists](TManage& m) { lists(m).Clear(); });
   t.Method(

@@ -74,10 +74,12 @@ struct ListMembers {
 };
 
 // A text list with the full set: count, add (returning the new index), insert, delete, clear and
-// the item's get and put; the lists refuse a bad index themselves. With marksFileInfo, add, insert
-// and put also set HasFileInfo (after the lists are checked, so a refused call leaves it alone).
+// the item's get and put; the lists refuse a bad index themselves. With iptcList (the IPTC
+// record's list among them), add, insert and put also set HasFileInfo (after the lists are
+// checked, so a refused call leaves it alone), and every change notes the list's items as a
+// script's, whose datasets a write cuts to the IIM length.
 void RegisterFullTextList(ManageTable& t, const ListMembers& names, TextLists (*lists)(TManage&),
-                          bool marksFileInfo);
+                          TStringList TFileInfo::*iptcList);
 
 // A text list with a count, an add without result, a clear and the item's get (and put with
 // withPut); the index is checked before the list is touched (CheckListIndex).

@@ -9,8 +9,8 @@
 //
 // Reading (reader.cpp) keeps each frame's image data and decodes it on the frame's first use, so
 // reading one frame of a long animation costs the one frame. Writing is writer.cpp, the colour
-// tables and depth colour_tables.cpp, the conversion between optimised and full frames
-// optimise.cpp.
+// tables and depth colour_tables.cpp, the full picture of each frame (frame composition)
+// frame_composition.cpp, the optimisation of full pictures back to changed areas optimise.cpp.
 #pragma once
 
 #include <cstdint>
@@ -293,7 +293,7 @@ class TvlGIFImage : public TGraphic {
   void CopyLCTToGCT(int index);
   void CopyLCTToLCT(int toIndex, int fromIndex);
 
-  // ---- Frame optimisation (optimise.cpp) -------------------------------------------------------
+  // ---- Frame composition (frame_composition.cpp) and optimisation (optimise.cpp) ---------------
   // Every frame becomes the full picture a viewer shows at it, at (0, 0). EInvalidGraphic
   // msg::kImageTooLarge when the composing canvas and the pictures together would exceed the
   // caps.
@@ -426,10 +426,10 @@ class TvlGIFImage : public TGraphic {
 
 class GIFComposer;
 
-// The full pictures of an image's frames, made as UnOptimise makes them but leaving the image as
-// it is. A picture costs its composing canvas (4 bytes a pixel of the screen) and itself; a
-// canvas of up to 32 MB is kept for the next picture, so that reading frame after frame of a
-// small animation composes each frame once.
+// The full pictures of an image's frames (frame_composition.cpp), made as UnOptimise makes them
+// but leaving the image as it is. A picture costs its composing canvas (4 bytes a pixel of the
+// screen) and itself; a canvas of up to 32 MB is kept for the next picture, so that reading frame
+// after frame of a small animation composes each frame once.
 class TGIFPictureReader {
  public:
   explicit TGIFPictureReader(const TvlGIFImage& image);

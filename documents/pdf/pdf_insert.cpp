@@ -12,6 +12,7 @@
 #include "documents/pdf/pdf_writer.h"
 #include "platform/core/exceptions.h"
 #include "platform/core/existing_files.h"
+#include "platform/core/file_writer.h"
 #include "platform/core/files.h"
 
 namespace vl {
@@ -245,7 +246,7 @@ void TnvPDF::InsertInFile(const WideString& srceFileName, const WideString& dest
   if (!x.Trailer.ID.empty()) w.Line("/ID " + x.Trailer.ID);
   w.Lines({"/Prev " + std::to_string(x.LastSection), ">> ", "startxref", std::to_string(xref), "%%EOF"});
   out.insert(out.end(), w.Bytes().begin(), w.Bytes().end());
-  WriteFileAtomic(destFileName, out);
+  WriteFileBytes(destFileName, out);
 }
 
 }  // namespace vl

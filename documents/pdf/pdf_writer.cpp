@@ -8,6 +8,7 @@
 #include "documents/pdf/pdf_writer.h"
 #include "documents/tiff/group4_encoder.h"
 #include "platform/core/exceptions.h"
+#include "platform/core/file_writer.h"
 #include "platform/core/files.h"
 #include "platform/core/numbers.h"
 
@@ -185,7 +186,7 @@ void TnvPDF::SaveToStream(TStream& stream) const {
 void TnvPDF::SaveToFile(const WideString& fileName) const {
   TMemoryStream out;
   SaveToStream(out);
-  WriteFileAtomic(fileName, out.Span());
+  WriteFileBytes(fileName, out.Span());
 }
 
 }  // namespace vl

@@ -16,6 +16,11 @@ namespace {
 constexpr uint32_t Bit(uint16_t type) { return uint32_t(1) << type; }
 constexpr uint32_t kShortOrLong = Bit(kShort) | Bit(kLong);
 constexpr uint32_t kAnyCount = 0xFFFFFFFF;
+// Every type of a known size. The IPTC and Photoshop blocks are bytes whatever numbers their type
+// claims: other software stores them as UNDEFINED or BYTE as often as SHORT or LONG.
+constexpr uint32_t kAnySizedType = Bit(kByte) | Bit(kAscii) | Bit(kShort) | Bit(kLong) | Bit(kRational) | Bit(kSByte) |
+                                   Bit(kUndefined) | Bit(kSShort) | Bit(kSLong) | Bit(kSRational) | Bit(kFloat) |
+                                   Bit(kDouble) | Bit(kIFD);
 
 // The values' position: in the value field when they fit four bytes, else at its offset.
 uint64_t ValuePos(const IfdWalker& walk, const IfdEntry& e) { return walk.ValuePos(e, e.ValueSize()); }
@@ -80,8 +85,7 @@ PageTag Values(uint16_t tag, uint32_t types, uint32_t minCount, const char16_t* 
 }
 
 // The tags in ascending order. The strips, the colour map and the metadata blocks are taken from
-// their positions once the whole directory is read; the IPTC block is bytes whatever numbers its
-// type claims.
+// their positions once the whole directory is read.
 const PageTag kPageTags[] = {
     Number(kImageWidth, &TTIFImage::ImageWidth, tiffmsg::kImageWidth),
     Number(kImageLength, &TTIFImage::ImageLength, tiffmsg::kImageLength),
@@ -105,8 +109,8 @@ const PageTag kPageTags[] = {
     Samples(kExtraSamples, 1, kAnyCount, nullptr, ReadExtraSample),
     Samples(kSampleFormat, 0, kAnyCount, nullptr, ReadSampleFormat),
     Values(kXMP, Bit(kByte), 0, tiffmsg::kXMP, &TTIFImage::HasXMPData),
-    Values(kIPTC, kShortOrLong, 2, nullptr, &TTIFImage::HasFileInfo),
-    Values(kPhotoshop, Bit(kByte), 2, nullptr, &TTIFImage::HasPSFileInfo),
+    Values(kIPTC, kAnySizedType, 2, nullptr, &TTIFImage::HasFileInfo),
+    Values(kPhotoshop, kAnySizedType, 2, nullptr, &TTIFImage::HasPSFileInfo),
     Values(kICCProfile, Bit(kUndefined), 0, nullptr, &TTIFImage::HasICCProfile),
 };
 

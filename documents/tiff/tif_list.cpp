@@ -72,7 +72,7 @@ ChainLink WalkForInsertion(ByteReader& r, bool bigEndian, uint64_t size, int32_t
 // Written through a temporary file and a rename, as it is laid out.
 template <class Write>
 void SaveFile(const WideString& fileName, Write write) {
-  TAtomicFileStream file(fileName);
+  TFileWriterStream file(fileName);
   write(file);
   file.Commit();
 }

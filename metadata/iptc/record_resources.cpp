@@ -6,12 +6,10 @@ namespace vl {
 
 namespace {
 
-bool HasSubDirectoryLines(const TExif& exif) {
-  for (int i = 0; i < exif.Count(); ++i) {
-    const TExifLookupRecord* row = TExif::FindLookup(exif.NameAt(i));
-    if (row && (row->TagType == ttExif || row->TagType == ttGPS)) return true;
-  }
-  return false;
+// The directory of a line: that of its tag, the primary directory for a name outside the table.
+TTagType DirectoryOf(const std::u16string& name) {
+  const TExifLookupRecord* row = TExif::FindLookup(name);
+  return row ? row->TagType : ttTIFF;
 }
 
 }  // namespace
@@ -27,7 +25,6 @@ TRecordResources FindRecordResources(const TApp14Segment& resources) {
 }
 
 void TakeExifResource(TExif& record, std::span<const uint8_t> block) {
-  if (HasSubDirectoryLines(record)) return;
   TExif read;
   TBEMemoryStream stream(block.data(), block.size());
   bool isExif = false;
@@ -39,8 +36,16 @@ void TakeExifResource(TExif& record, std::span<const uint8_t> block) {
     record.ConvertUTF8 = convertUTF8;
     return;
   }
-  for (int i = 0; i < read.Count(); ++i)
-    if (record.ValueOf(read.NameAt(i)).empty()) record.ExifData().Add(read.NameAt(i) + u"=" + read.ValueAt(i));
+  bool holds[ttThumbnail + 1] = {};
+  for (int i = 0; i < record.Count(); ++i) holds[DirectoryOf(record.NameAt(i))] = true;
+  const bool holdsSubDirectory = holds[ttExif] || holds[ttGPS];
+  for (int i = 0; i < read.Count(); ++i) {
+    const std::u16string name = read.NameAt(i);
+    const TTagType directory = DirectoryOf(name);
+    const bool subDirectory = directory == ttExif || directory == ttGPS;
+    if (subDirectory ? holds[directory] : holdsSubDirectory) continue;
+    if (record.ValueOf(name).empty()) record.ExifData().Add(name + u"=" + read.ValueAt(i));
+  }
 }
 
 void TakeICCResource(TICCProfile& profile, std::span<const uint8_t> data) {

@@ -31,10 +31,12 @@ struct TRecordResources {
 TRecordResources FindRecordResources(const TApp14Segment& resources);
 
 // The EXIF block of a resource (a TIFF header and its directories, as a PNG eXIf chunk holds them)
-// into the record, after the container's own EXIF: a record that is empty takes all of it; one
-// without a line of the Exif or GPS directories (a TIFF page's own tags, say) takes the lines whose
-// names it does not have; one with such lines takes nothing, being the file's own EXIF beside an
-// older copy. The record's ConvertUTF8 stays. A block that does not read adds nothing.
+// into the record, after the container's own EXIF: a record that is empty takes all of it; else
+// it takes what it does not hold itself. The Exif and the GPS directory are each taken when the
+// record has no line of that directory (a line of one it has is the file's own beside an older
+// copy); lines of the primary directory, whose names the record does not have, only while the
+// record has neither (a TIFF page's own tags, say). The record's ConvertUTF8 stays. A block that
+// does not read adds nothing.
 void TakeExifResource(TExif& record, std::span<const uint8_t> block);
 // The profile of a resource, when the record has none of the container's own.
 void TakeICCResource(TICCProfile& profile, std::span<const uint8_t> data);

@@ -3,6 +3,7 @@
 #include <optional>
 
 #include "metadata/jpeg/side_files.h"
+#include "platform/core/file_writer.h"
 #include "platform/core/files.h"
 #include "platform/graphics/jpeg/jpeg_segments.h"
 
@@ -44,7 +45,7 @@ void CutTrailingData(TMemoryStream& jpgStream) {
 void CutTrailingData(const WideString& fileName) {
   TMemoryStream stream(ReadFileBytes(fileName));
   CutTrailingData(stream);
-  WriteFileAtomic(fileName, stream.Span());
+  WriteFileBytes(fileName, stream.Span());
 }
 
 }  // namespace jpeg

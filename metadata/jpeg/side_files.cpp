@@ -3,6 +3,7 @@
 #include "metadata/iptc/xmp_mirror.h"
 #include "metadata/jpeg/jpeg_messages.h"
 #include "platform/core/exceptions.h"
+#include "platform/core/file_writer.h"
 #include "platform/core/files.h"
 #include "platform/core/strings.h"
 
@@ -43,7 +44,7 @@ void SaveSideFile(const WideString& fileName, const TFileInfo& fileInfo, const T
 void RewriteFile(const WideString& fileName, const std::function<void(TMemoryStream&)>& rewrite) {
   TMemoryStream stream(ReadFileBytes(fileName));
   rewrite(stream);
-  WriteFileAtomic(fileName, stream.Span());
+  WriteFileBytes(fileName, stream.Span());
 }
 
 }  // namespace vl::jpeg

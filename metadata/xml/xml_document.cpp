@@ -2,6 +2,7 @@
 
 #include "metadata/xml/xml_text.h"
 #include "platform/core/exceptions.h"
+#include "platform/core/file_writer.h"
 #include "platform/core/files.h"
 #include "platform/core/strings.h"
 
@@ -359,6 +360,6 @@ std::vector<uint8_t> TXmlVerySimple::SaveToBytes() {
 
 void TXmlVerySimple::SaveToStream(TStream& stream) { stream.WriteBytes(SaveToBytes()); }
 
-void TXmlVerySimple::SaveToFile(const WideString& fileName) { WriteFileAtomic(fileName, SaveToBytes()); }
+void TXmlVerySimple::SaveToFile(const WideString& fileName) { WriteFileBytes(fileName, SaveToBytes()); }
 
 }  // namespace vl

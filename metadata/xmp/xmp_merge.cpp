@@ -71,8 +71,14 @@ struct Occurrence {
 class PacketEditor {
  public:
   // dropPointer: the pointer to the extended XMP goes, with the extension the write leaves out.
+  // The pictures of the pixels go when the record has dropped them.
   PacketEditor(std::string_view text, const TXMP& now, const std::vector<Change>& changes, bool dropPointer)
-      : text_(text), now_(now), changes_(changes), found_(changes.size()), dropPointer_(dropPointer) {}
+      : text_(text),
+        now_(now),
+        changes_(changes),
+        found_(changes.size()),
+        dropPointer_(dropPointer),
+        dropPreviews_(now.PreviewsDropped()) {}
 
   // False when the text cannot be edited in place.
   bool Plan(const XmlReadDocument& doc) {
@@ -87,7 +93,7 @@ class PacketEditor {
 
   // The header (kept, or ours when the packet had none) and the edited document element.
   std::vector<uint8_t> Result() {
-    std::vector<Edit> edits = pointer_;
+    std::vector<Edit> edits = dropped_;
     std::vector<const Member<TXMP>*> written;
     for (size_t i = 0; i < changes_.size(); ++i) {
       const std::vector<Occurrence>& found = found_[i];
@@ -190,7 +196,7 @@ class PacketEditor {
         if (d.Attribute(a.name, value)) about_ = value;
       }
       if (ns == Ns::Rdf || ns == Ns::Xml) continue;
-      if (IsPointer(ns, local)) pointer_.push_back({a.begin, a.end, std::string()});
+      if (IsDropped(ns, local)) dropped_.push_back({a.begin, a.end, std::string()});
       if (const int i = ChangeOf(ns, local); i >= 0) found_[size_t(i)].push_back({a.begin, a.end, std::nullopt});
     }
     d.ForEachChildElement([&](const XmlElement& c) { Property(c, tag.end); });
@@ -202,9 +208,9 @@ class PacketEditor {
     const Ns ns = scope_.Resolve(c.Name(), local);
     // Of the RDF names only rdf:value stands for a property.
     if (ns == Ns::Rdf && local != "value") return;
-    const bool pointer = IsPointer(ns, local);
+    const bool dropped = IsDropped(ns, local);
     const int i = ChangeOf(ns, local);
-    if (i < 0 && !pointer) return;
+    if (i < 0 && !dropped) return;
     const size_t lt = c.Offset();
     const size_t end = lt == kNowhere ? kNowhere : XmlElementEnd(text_, lt);
     if (end == kNowhere) {
@@ -213,7 +219,7 @@ class PacketEditor {
     }
     size_t begin = lt;
     while (begin > contentBegin && IsXmlSpace(text_[begin - 1])) --begin;
-    if (pointer) pointer_.push_back({begin, end, std::string()});
+    if (dropped) dropped_.push_back({begin, end, std::string()});
     if (i < 0) return;
     const Change& change = changes_[size_t(i)];
     std::optional<Edit> defaultItem;
@@ -294,8 +300,10 @@ class PacketEditor {
     return found;
   }
 
-  bool IsPointer(Ns ns, std::string_view local) const {
-    return dropPointer_ && ns == Ns::XmpNote && local == kHasExtendedXMP;
+  // A property the write leaves out whatever the record holds.
+  bool IsDropped(Ns ns, std::string_view local) const {
+    return (dropPointer_ && ns == Ns::XmpNote && local == kHasExtendedXMP) ||
+           (dropPreviews_ && ns == Ns::Xmp && local == kThumbnails);
   }
 
   bool HasRdfAttribute(const XmlStartTag& tag) const {
@@ -344,7 +352,8 @@ class PacketEditor {
   bool rdfBound_ = true;
   bool newRdf_ = false;  // the descriptions go into an rdf:RDF of their own
   bool dropPointer_;
-  std::vector<Edit> pointer_;  // the removal of every xmpNote:HasExtendedXMP, when it goes
+  bool dropPreviews_;
+  std::vector<Edit> dropped_;  // the removal of every property the write leaves out
   bool failed_ = false;
   int descriptions_ = 0;
   std::optional<WideString> about_;
@@ -398,10 +407,12 @@ std::vector<uint8_t> MergedPacketBody(const TXMP& now, const KeptPacket& kept, b
 
 bool KeepsProperties(const TXMP& now, const KeptPacket& kept) {
   const std::vector<Change> changes = ChangesSince(now, kept.read);
-  for (const auto& property : kept.properties)
+  for (const auto& property : kept.properties) {
+    if (now.PreviewsDropped() && property.first == Ns::Xmp && property.second == kThumbnails) continue;
     if (std::none_of(changes.begin(), changes.end(),
                      [&](const Change& c) { return c.Replaces(property.first, property.second); }))
       return true;
+  }
   return false;
 }
 

@@ -31,6 +31,8 @@ enum class Ns : uint8_t { Meta, Rdf, Xml, IptcCore, Photoshop, Dc, Xmp, XmpRight
                           MPRI, MPReg, XmpNote, Other };
 // xmpNote:HasExtendedXMP: the GUID of the extended packet that holds the rest of a JPEG file's XMP.
 inline constexpr std::string_view kHasExtendedXMP = "HasExtendedXMP";
+// xmp:Thumbnails: small pictures of the image's pixels.
+inline constexpr std::string_view kThumbnails = "Thumbnails";
 
 // The usual prefix of a namespace ("photoshop") and its URI.
 std::string_view PrefixOf(Ns ns);

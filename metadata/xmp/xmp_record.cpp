@@ -1,5 +1,7 @@
 #include "metadata/xmp/xmp_record.h"
 
+#include <algorithm>
+
 #include "metadata/xml/xml_reader.h"
 #include "metadata/xmp/xmp_merge.h"
 #include "metadata/xmp/xmp_messages.h"
@@ -21,6 +23,13 @@ bool TXMP::HasMSRating() const { return xmp::HoldsValuesIn(*this, xmp::Ns::Micro
 bool TXMP::HasIPTCExtValues() const { return xmp::HoldsValuesIn(*this, xmp::Ns::IptcExt); }
 bool TXMP::HasPLUSValues() const { return xmp::HoldsValuesIn(*this, xmp::Ns::Plus); }
 bool TXMP::HasValues() const { return xmp::HoldsValues(*this); }
+
+bool TXMP::HasPreviews() const {
+  if (!Kept() || PreviewsDropped()) return false;
+  const auto& properties = Kept()->properties;
+  return std::any_of(properties.begin(), properties.end(),
+                     [](const auto& p) { return p.first == xmp::Ns::Xmp && p.second == xmp::kThumbnails; });
+}
 
 bool TXMP::HasPacketContent() const { return HasValues() || (Kept() && xmp::KeepsProperties(*this, *Kept())); }
 

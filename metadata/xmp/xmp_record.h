@@ -79,6 +79,13 @@ class TXMP {
   void WriteXMPStream(TStream& stream, std::vector<uint8_t>& extendedSegments) const;
   // The packet the record was read from; null for a record of our own.
   const xmp::KeptPacket* Kept() const { return read_.kept.get(); }
+  // A packet may hold small pictures of the image's pixels (xmp:Thumbnails), which nothing here
+  // can make anew: whether the packet read holds them and a write would give them back, and the
+  // end of them in every later write of this record and its copies, once they no longer show the
+  // image.
+  bool HasPreviews() const;
+  void DropPreviews() { read_.previewsDropped = true; }
+  bool PreviewsDropped() const { return read_.previewsDropped; }
   // The GUID the packet read names its extended XMP by (xmpNote:HasExtendedXMP); empty without
   // one.
   std::string_view ExtendedXMPGuid() const;
@@ -153,6 +160,7 @@ class TXMP {
   // Records compare by their values alone, whatever packet they came from.
   struct ReadPacket {
     std::shared_ptr<const xmp::KeptPacket> kept;
+    bool previewsDropped = false;
     bool operator==(const ReadPacket&) const { return true; }
   };
   ReadPacket read_;

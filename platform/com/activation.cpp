@@ -3,7 +3,9 @@
 #include <dlfcn.h>
 #include <sys/stat.h>
 
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <map>
 #include <mutex>
 
@@ -41,6 +43,28 @@ std::string NotRegisteredDetail(const std::string& path) {
          "; a library is registered with \"velmora-regsvr <library>\", run with the same VELMORA_REGISTRY";
 }
 
+constexpr int kProgramBits = int(sizeof(void*) * 8);
+
+// 32 or 64 for an ELF file of that class, 0 for anything else (or nothing readable).
+int ElfLibraryBits(const std::string& path) {
+  unsigned char ident[5] = {};
+  std::FILE* f = std::fopen(path.c_str(), "rb");
+  if (!f) return 0;
+  const size_t got = std::fread(ident, 1, sizeof ident, f);
+  std::fclose(f);
+  if (got != sizeof ident || std::memcmp(ident, "\x7F" "ELF", 4) != 0) return 0;
+  return ident[4] == 1 ? 32 : ident[4] == 2 ? 64 : 0;
+}
+
+// The loader says only "wrong ELF class": which programs load which library, and how the 32-bit
+// ones run where the kernel runs no 32-bit programs.
+std::string WrongBitnessDetail(const std::string& path, int bits) {
+  return path + " is a " + std::to_string(bits) + "-bit library and this program is " + std::to_string(kProgramBits) +
+         "-bit: libVelmora64.so loads into the 64-bit velmora-host and velmora-regsvr (make build64, build/x64/host), "
+         "libVelmora32.so into the 32-bit ones (make build32, build/x86/host), which run under qemu-i386 where the "
+         "kernel runs no 32-bit programs: qemu-i386 build/x86/host/velmora-regsvr build/x86/server/libVelmora32.so";
+}
+
 }  // namespace
 
 HRESULT LoadServerLibrary(const std::string& path, ServerLibrary& library, std::string* detail) {
@@ -53,7 +77,11 @@ HRESULT LoadServerLibrary(const std::string& path, ServerLibrary& library, std::
   void* handle = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (!handle) {
     const char* why = ::dlerror();
-    SetDetail(detail, why ? why : "cannot load " + path);
+    const int bits = ElfLibraryBits(path);
+    if (bits != 0 && bits != kProgramBits)
+      SetDetail(detail, WrongBitnessDetail(path, bits));
+    else
+      SetDetail(detail, why ? why : "cannot load " + path);
     return CO_E_DLLNOTFOUND;
   }
   ServerLibrary lib;

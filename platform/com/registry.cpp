@@ -12,6 +12,7 @@
 #include <set>
 
 #include "platform/core/exceptions.h"
+#include "platform/core/file_writer.h"
 #include "platform/core/files.h"
 #include "platform/core/strings.h"
 
@@ -278,7 +279,7 @@ void RegistryFile::Update(const std::function<void(RegistryData&)>& edit) {
   edit(data);
   const std::string after = data.Serialize();
   if (after == before) return;
-  WriteFileAtomic(Utf8ToWide(path_), std::span(reinterpret_cast<const uint8_t*>(after.data()), after.size()));
+  WriteFileBytes(Utf8ToWide(path_), std::span(reinterpret_cast<const uint8_t*>(after.data()), after.size()));
 }
 
 }  // namespace vl::com

@@ -27,6 +27,12 @@ void RaiseFileCreateError(const WideString& name, int err) { throw EFCreateError
 
 void RaiseFileWriteError(const WideString& name, int err) { throw EWriteError(FileCreateErrorText(name, err)); }
 
+WideString FileWriteErrorText(const WideString& name, int err) {
+  return u"Cannot write file \"" + name + u"\". " + ReasonText(err);
+}
+
+void RaiseOpenFileWriteError(const WideString& name, int err) { throw EWriteError(FileWriteErrorText(name, err)); }
+
 WideString ListIndexErrorText(long long index) { return u"List index out of bounds (" + IntToStr(index) + u")"; }
 
 void RaiseIntConvertError(const WideString& text) {

@@ -74,6 +74,11 @@ inline constexpr const char16_t* kInvalidTime = u"Invalid argument to time encod
 WideString FileCreateErrorText(const WideString& name, int err);
 // EWriteError with that text: a file whose bytes could not all be written (a full disk).
 [[noreturn]] void RaiseFileWriteError(const WideString& name, int err);
+// The text of a file that exists and was opened but could not take the bytes (a full disk under
+// a line appended to it, a pipe whose reader went away): "Cannot write file "name". reason".
+WideString FileWriteErrorText(const WideString& name, int err);
+// EWriteError with that text.
+[[noreturn]] void RaiseOpenFileWriteError(const WideString& name, int err);
 // "List index out of bounds (n)": what every list says of an index outside it.
 WideString ListIndexErrorText(long long index);
 // That error, of the platform's lists (EListError) or of its string lists (EStringListError).

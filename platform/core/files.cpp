@@ -3,21 +3,10 @@
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <linux/magic.h>
 #include <sys/stat.h>
-#include <sys/vfs.h>
 #include <unistd.h>
 
-#include <signal.h>
-
-#include <algorithm>
-#include <atomic>
 #include <cerrno>
-#include <climits>
-#include <cstdio>
-#include <cstdlib>
-#include <random>
-#include <string_view>
 #include <utility>
 
 #include "platform/core/exceptions.h"
@@ -122,297 +111,43 @@ std::vector<uint8_t> ReadFileBytes(const WideString& path) {
   return bytes;
 }
 
-void WriteFileAtomic(const WideString& path, std::span<const uint8_t> bytes) {
-  TAtomicFileWriter file(path);
-  file.Write(bytes);
-  file.Commit();
-}
-
 namespace {
 
-// Large enough that the system calls cost nothing beside the copying, small enough to stay in
-// the cache between the copy into it and the write out of it.
-constexpr size_t kWriteBufferBytes = size_t(1) << 20;
-
-constexpr const char* kTempMark = ".vltmp-";
-
-std::string FolderOf(const std::string& path) {
-  const size_t slash = path.rfind('/');
-  if (slash == std::string::npos) return ".";
-  return slash == 0 ? "/" : path.substr(0, slash);
-}
-
-// A name beside the target for a temporary file of this process.
-std::string TempNameFor(const std::string& target) {
-  static std::atomic<unsigned> counter{0};
-  std::random_device rd;
-  return target + kTempMark + FormatA("%x-%08x", unsigned(::getpid()), unsigned(rd()) ^ counter++);
-}
-
-// Whether a path lies in /proc, whose links (/proc/self/fd/1, which /dev/stdout names) stand for
-// an open file rather than for a path: their text may name no file at all ("pipe:[1234]").
-bool InProcFileSystem(const std::string& path) {
-  struct statfs fs;
-  return ::statfs(FolderOf(path).c_str(), &fs) == 0 && fs.f_type == PROC_SUPER_MAGIC;
-}
-
-// The file a path names once the symbolic links at its end are followed: a rewrite replaces that
-// file, so the link keeps pointing at it (renaming over the link would make it a plain file and
-// leave its target as it was). A link that names nothing yet names the file to create. A link of
-// /proc is not followed: openFile tells that the path stands for an open file. ELOOP for a chain
-// of links longer than the system itself follows.
-bool FollowSymbolicLinks(std::string& path, bool& openFile) {
-  for (int hops = 0; hops <= 40; ++hops) {
-    struct stat64 st;
-    if (::lstat64(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return true;
-    if (InProcFileSystem(path)) {
-      openFile = true;
-      return true;
+// Appends every byte at the end of an open file: 0, or the system's error. What a failed write
+// added to a regular file is cut away again, unless another writer has appended since.
+int AppendWhole(int fd, std::span<const uint8_t> bytes) {
+  struct stat64 st;
+  const bool regular = ::fstat64(fd, &st) == 0 && S_ISREG(st.st_mode);
+  // The room first, so that a full disk refuses the line before any of it is written.
+  if (regular && !bytes.empty() && ::fallocate(fd, FALLOC_FL_KEEP_SIZE, off_t(st.st_size), off_t(bytes.size())) != 0 &&
+      (errno == ENOSPC || errno == EDQUOT || errno == EFBIG))
+    return errno;
+  size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n > 0) {
+      done += size_t(n);
+      continue;
     }
-    std::string link(size_t(PATH_MAX), '\0');
-    const ssize_t n = ::readlink(path.c_str(), link.data(), link.size());
-    if (n <= 0 || size_t(n) >= link.size()) return true;
-    link.resize(size_t(n));
-    path = link[0] == '/' ? link : FolderOf(path) + "/" + link;
+    const int err = n < 0 ? errno : EIO;
+    const off_t end = ::lseek(fd, 0, SEEK_CUR);
+    if (regular && done > 0 && end >= off_t(done) && ::fstat64(fd, &st) == 0 && st.st_size == end)
+      (void)::ftruncate(fd, end - off_t(done));
+    return err;
   }
-  errno = ELOOP;
-  return false;
-}
-
-// File systems without unnamed files answer an O_TMPFILE open with one of these.
-bool NoUnnamedFiles(int err) { return err == EOPNOTSUPP || err == EISDIR || err == EINVAL; }
-
-FileDescriptor OpenSpillFileIn(const std::string& folder) {
-  FileDescriptor fd(::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600));
-  if (fd.valid() || !NoUnnamedFiles(errno)) return fd;
-  std::string name = folder + "/velmora-XXXXXX";
-  fd = FileDescriptor(::mkostemp(name.data(), O_CLOEXEC));
-  if (fd.valid()) ::unlink(name.c_str());
-  return fd;
-}
-
-// An unnamed file of the system's temporary folder, readable and writable: $TMPDIR, or /tmp
-// when that names no folder it can be made in.
-FileDescriptor OpenSpillFile() {
-  const char* tmp = ::getenv("TMPDIR");
-  if (tmp && tmp[0] == '/') {
-    FileDescriptor fd = OpenSpillFileIn(tmp);
-    if (fd.valid()) return fd;
-  }
-  return OpenSpillFileIn("/tmp");
-}
-
-void RemoveStaleTemporariesOf(const std::string& target) {
-  const std::string folder = FolderOf(target);
-  const size_t slash = target.rfind('/');
-  const std::string prefix = (slash == std::string::npos ? target : target.substr(slash + 1)) + kTempMark;
-  DIR* dir = ::opendir(folder.c_str());
-  if (!dir) return;
-  while (const dirent64* e = ::readdir64(dir)) {
-    const std::string_view name(e->d_name);
-    if (name.substr(0, prefix.size()) != prefix) continue;
-    unsigned pid = 0, random = 0;
-    char end = 0;
-    if (std::sscanf(e->d_name + prefix.size(), "%x-%x%c", &pid, &random, &end) != 2 || pid == 0) continue;
-    if (::kill(pid_t(pid), 0) == 0 || errno != ESRCH) continue;
-    ::unlinkat(::dirfd(dir), e->d_name, 0);
-  }
-  ::closedir(dir);
+  return 0;
 }
 
 }  // namespace
 
-void TAtomicFileWriter::RemoveStaleTemporaries(const WideString& path) {
-  const std::string target = PathToNative(path);
-  if (!target.empty()) RemoveStaleTemporariesOf(target);
-}
-
-TAtomicFileWriter::TAtomicFileWriter(const WideString& path) : path_(path), target_(PathToNative(path)) {
-  if (target_.empty()) RaiseFileCreateError(path, RefusedPathError(path));
-  const std::string named = target_;
-  struct stat64 st;
-  const bool exists = ::stat64(named.c_str(), &st) == 0;
-  if (exists && S_ISDIR(st.st_mode)) RaiseFileCreateError(path, EISDIR);
-  bool openFile = false;
-  if (!FollowSymbolicLinks(target_, openFile)) RaiseFileCreateError(path, errno);
-  // Renaming over a FIFO or a device would put a plain file in its place (a system's device
-  // node, run as root), and over /dev/stdout would miss the pipe it stands for.
-  if (exists && (!S_ISREG(st.st_mode) || openFile)) {
-    if (!OpenAsItIs(named)) RaiseFileCreateError(path, errno);
-    return;
-  }
-  // A writer killed while its file had a name left that name behind: between the link and the
-  // rename that replace an existing target, or at any time where the file system has no unnamed
-  // files. Looking costs a pass over the folder, so a write that creates a new file beside
-  // unnamed ones does not look; the next write that replaces it does.
-  if (exists) RemoveStaleTemporariesOf(target_);
-  const int err = OpenTemporary(exists);
-  if (err == 0) return;
-  // A folder the account may not write in (as a web server's account often meets) keeps no file
-  // the account may write from being rewritten.
-  if (exists && OpenAsItIs(named)) return;
-  RaiseFileCreateError(path, err);
-}
-
-// 0, or the system's error for the folder.
-int TAtomicFileWriter::OpenTemporary(bool replaces) {
-  fd_ = FileDescriptor(::open(FolderOf(target_).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0644));
-  if (fd_.valid()) return 0;
-  if (!NoUnnamedFiles(errno)) return errno;
-  if (!replaces) RemoveStaleTemporariesOf(target_);
-  temp_ = TempNameFor(target_);
-  fd_ = FileDescriptor(::open(temp_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644));
-  if (fd_.valid()) return 0;
-  const int err = errno;
-  temp_.clear();
-  return err;
-}
-
-// The target is opened now, so that a name that cannot be written fails before anything is
-// encoded; the pieces wait in a file of the temporary folder, so that a failure before Commit
-// writes none of them (and Seek works on a pipe). False with the system's error in errno.
-bool TAtomicFileWriter::OpenAsItIs(const std::string& name) {
-  FileDescriptor target(::open(name.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC));
-  if (!target.valid()) return false;
-  FileDescriptor spill = OpenSpillFile();
-  if (!spill.valid()) return false;
-  struct stat64 st;
-  inPlace_ = ::fstat64(target.get(), &st) == 0 && S_ISREG(st.st_mode);
-  asItIs_ = std::move(target);
-  fd_ = std::move(spill);
-  return true;
-}
-
-TAtomicFileWriter::~TAtomicFileWriter() { Abandon(); }
-
-void TAtomicFileWriter::Abandon() noexcept {
-  fd_.Reset();
-  asItIs_.Reset();
-  if (!temp_.empty()) ::unlink(temp_.c_str());
-  temp_.clear();
-}
-
-void TAtomicFileWriter::Fail(int err) {
-  Abandon();
-  RaiseFileWriteError(path_, err);
-}
-
-void TAtomicFileWriter::WriteThrough(const uint8_t* data, size_t count) {
-  if (const int err = WriteFully(fd_.get(), data, count); err != 0) Fail(err);
-}
-
-void TAtomicFileWriter::Flush() {
-  if (buffer_.empty()) return;
-  WriteThrough(buffer_.data(), buffer_.size());
-  buffer_.clear();
-}
-
-void TAtomicFileWriter::Write(std::span<const uint8_t> bytes) {
-  enforce<EWriteError>(fd_.valid(), msg::kStreamWrite);
-  if (buffer_.size() + bytes.size() > kWriteBufferBytes) Flush();
-  if (bytes.size() >= kWriteBufferBytes) {
-    WriteThrough(bytes.data(), bytes.size());
-    return;
-  }
-  if (buffer_.capacity() == 0) buffer_.reserve(kWriteBufferBytes);
-  buffer_.insert(buffer_.end(), bytes.begin(), bytes.end());
-}
-
-void TAtomicFileWriter::Seek(uint64_t offset) {
-  enforce<EWriteError>(fd_.valid(), msg::kStreamWrite);
-  Flush();
-  if (::lseek(fd_.get(), off_t(offset), SEEK_SET) < 0) Fail(errno);
-}
-
-void TAtomicFileWriter::Truncate(uint64_t size) {
-  enforce<EWriteError>(fd_.valid(), msg::kStreamWrite);
-  Flush();
-  if (::ftruncate(fd_.get(), off_t(size)) != 0) Fail(errno);
-}
-
-// Gives the unnamed file a name beside the target. Linking the descriptor itself needs a
-// privilege; its /proc entry does not.
-void TAtomicFileWriter::LinkIntoPlace() {
-  const std::string procPath = FormatA("/proc/self/fd/%d", fd_.get());
-  for (int attempt = 0; attempt < 8; ++attempt) {
-    const std::string name = TempNameFor(target_);
-    if (::linkat(fd_.get(), "", AT_FDCWD, name.c_str(), AT_EMPTY_PATH) == 0 ||
-        ::linkat(AT_FDCWD, procPath.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0) {
-      temp_ = name;
-      return;
-    }
-    if (errno != EEXIST) break;
-  }
-  const int err = errno;
-  Abandon();
-  RaiseFileCreateError(path_, err);
-}
-
-// Writes what the temporary file holds into the target opened as it is. A regular file is given
-// its room first, so that a full disk fails before any of its bytes changes, and is cut to its
-// new length after.
-void TAtomicFileWriter::CopyIntoTarget() {
-  struct stat64 st;
-  if (::fstat64(fd_.get(), &st) != 0) Fail(errno);
-  const uint64_t size = uint64_t(st.st_size);
-  if (inPlace_ && size > 0 && ::fallocate(asItIs_.get(), FALLOC_FL_KEEP_SIZE, 0, off_t(size)) != 0 &&
-      (errno == ENOSPC || errno == EDQUOT || errno == EFBIG))
-    Fail(errno);
-  buffer_.resize(kWriteBufferBytes);
-  for (uint64_t at = 0; at < size;) {
-    const size_t count = size_t(std::min<uint64_t>(size - at, buffer_.size()));
-    const ssize_t n = ::pread(fd_.get(), buffer_.data(), count, off_t(at));
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) Fail(n < 0 ? errno : EIO);
-    if (const int err = WriteFully(asItIs_.get(), buffer_.data(), size_t(n)); err != 0) Fail(err);
-    at += uint64_t(n);
-  }
-  buffer_.clear();
-  if (inPlace_ && ::ftruncate(asItIs_.get(), off_t(size)) != 0) Fail(errno);
-  if (const int err = asItIs_.Close(); err != 0) Fail(err);
-  fd_.Reset();
-}
-
-void TAtomicFileWriter::Commit() {
-  enforce<EWriteError>(fd_.valid(), msg::kStreamWrite);
-  Flush();
-  if (asItIs_.valid()) {
-    CopyIntoTarget();
-    return;
-  }
-  // Keep the permissions of a file we replace.
-  struct stat64 st;
-  if (::stat64(target_.c_str(), &st) == 0) ::fchmod(fd_.get(), st.st_mode & 07777);
-  if (temp_.empty()) {
-    // A new file takes its name at once; a file to replace needs a name to rename from, which
-    // exists only between the link and the rename.
-    const std::string procPath = FormatA("/proc/self/fd/%d", fd_.get());
-    if (::linkat(fd_.get(), "", AT_FDCWD, target_.c_str(), AT_EMPTY_PATH) == 0 ||
-        ::linkat(AT_FDCWD, procPath.c_str(), AT_FDCWD, target_.c_str(), AT_SYMLINK_FOLLOW) == 0) {
-      if (const int err = fd_.Close(); err != 0) {
-        ::unlink(target_.c_str());
-        RaiseFileWriteError(path_, err);
-      }
-      return;
-    }
-    LinkIntoPlace();
-  }
-  if (const int err = fd_.Close(); err != 0) Fail(err);
-  if (::rename(temp_.c_str(), target_.c_str()) != 0) {
-    const int err = errno;
-    Abandon();
-    RaiseFileCreateError(path_, err);
-  }
-  temp_.clear();
-}
-
 void AppendToFile(const WideString& path, std::span<const uint8_t> bytes) {
   FileDescriptor fd = OpenFile(path, O_WRONLY | O_APPEND | O_CREAT, 0644);
   if (!fd.valid()) throw EInOutError(FileCreateErrorText(path, errno));
-  int err = WriteFully(fd.get(), bytes.data(), bytes.size());
+  int err = AppendWhole(fd.get(), bytes);
   const int closeErr = fd.Close();
   if (err == 0) err = closeErr;
-  if (err != 0) throw EInOutError(FileCreateErrorText(path, err));
+  if (err != 0) throw EInOutError(FileWriteErrorText(path, err));
 }
 
 bool RenameNoReplace(const WideString& from, const WideString& to) {

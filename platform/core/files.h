@@ -51,71 +51,9 @@ int WriteFully(int fd, const void* data, size_t count);
 
 // The whole file, or EFOpenError / EReadError.
 std::vector<uint8_t> ReadFileBytes(const WideString& path);
-// Writes through a temporary file and a rename (see TAtomicFileWriter); EFCreateError or
-// EWriteError.
-void WriteFileAtomic(const WideString& path, std::span<const uint8_t> bytes);
-
-// A file written piece by piece, without the whole of it in memory, that replaces its target only
-// when complete. The pieces go through a buffer into an unnamed temporary file (O_TMPFILE) in the
-// target's folder, which Commit links into place, keeping a replaced file's permissions; a
-// process killed meanwhile leaves nothing behind. A target that is a symbolic link is followed:
-// the file the link names is replaced and the link stays. The temporary file has a name,
-// "<target>.vltmp-<process>-<random>", between the link and the rename that replaces an existing
-// target, and all along where the file system has no unnamed files; a writer that replaces a
-// file, and every writer where there are no unnamed files, first removes the named temporaries
-// of its own target whose process is gone (a process killed in between leaves one).
-//
-// Only a regular file, or a name that names nothing yet, is replaced. Any other name that exists
-// (a FIFO, a device, /dev/stdout and the other /proc links that stand for an open file) is opened
-// as it is and written by Commit, never renamed over; so is a regular file that may be written
-// in a folder that refuses the temporary file (written in place: a process killed while Commit
-// writes it leaves it part written, but a full disk is found before any byte of it changes).
-// Until Commit the pieces of such a target wait in an unnamed file of the system's temporary
-// folder ($TMPDIR, else /tmp).
-//
-// A writer destroyed before Commit, a failed write included, leaves the target as it was. A
-// target that cannot be created or opened raises EFCreateError, bytes that cannot be written
-// EWriteError, both as "Cannot create file "name". reason".
-class TAtomicFileWriter {
- public:
-  // Removes the named temporary files of writers of this target whose process is gone; a
-  // writer does so itself before it starts, as told above.
-  static void RemoveStaleTemporaries(const WideString& target);
-
-  explicit TAtomicFileWriter(const WideString& path);
-  ~TAtomicFileWriter();
-  TAtomicFileWriter(const TAtomicFileWriter&) = delete;
-  TAtomicFileWriter& operator=(const TAtomicFileWriter&) = delete;
-
-  void Write(std::span<const uint8_t> bytes);
-  // The bytes written from now on go to this offset of the file (after what the buffer holds):
-  // a writer that lays out a file whose head refers to what follows fills the head in last.
-  void Seek(uint64_t offset);
-  // Cuts the file written so far to `size` bytes (a longer size adds zeros).
-  void Truncate(uint64_t size);
-  void Commit();
-
- private:
-  int OpenTemporary(bool replaces);
-  bool OpenAsItIs(const std::string& name);
-  void Flush();
-  void WriteThrough(const uint8_t* data, size_t count);
-  [[noreturn]] void Fail(int err);
-  void Abandon() noexcept;
-  void LinkIntoPlace();
-  void CopyIntoTarget();
-
-  WideString path_;
-  std::string target_;
-  std::string temp_;  // the temporary file's name; empty while it has none
-  FileDescriptor fd_;
-  FileDescriptor asItIs_;  // the target opened as it is, written by Commit; invalid when replaced
-  bool inPlace_ = false;   // asItIs_ is a regular file, cut to its new length once written
-  std::vector<uint8_t> buffer_;
-};
-
-// Adds the bytes at the end of the file, which is created when missing; EInOutError, "Cannot
-// create file "name". reason", when it cannot be opened or written.
+// Adds the bytes at the end of the file, which is created when missing, whole or not at all;
+// EInOutError, "Cannot create file "name". reason" when it cannot be opened, "Cannot write file
+// "name". reason" when the bytes cannot be written.
 void AppendToFile(const WideString& path, std::span<const uint8_t> bytes);
 // Moves a file or folder to a new name (another folder on the same volume included). An
 // existing target is never replaced. False when the system refuses.

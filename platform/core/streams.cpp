@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "platform/core/exceptions.h"
+#include "platform/core/file_writer.h"
 #include "platform/core/files.h"
 #include "platform/core/memory.h"
 
@@ -132,7 +133,7 @@ void TMemoryStream::SaveToStream(TStream& dest) const {
   if (!data_.empty()) dest.WriteBuffer(data_.data(), int64_t(data_.size()));
 }
 
-void TMemoryStream::SaveToFile(const WideString& fileName) const { WriteFileAtomic(fileName, data_); }
+void TMemoryStream::SaveToFile(const WideString& fileName) const { WriteFileBytes(fileName, data_); }
 
 StreamBytes::StreamBytes(TStream& stream) : StreamBytes(stream, UINT64_MAX, nullptr) {}
 
@@ -160,9 +161,9 @@ std::vector<uint8_t> ReadStreamBytes(TStream& stream, int64_t count) {
   return bytes;
 }
 
-int64_t TAtomicFileStream::Read(void*, int64_t) { return 0; }
+int64_t TFileWriterStream::Read(void*, int64_t) { return 0; }
 
-int64_t TAtomicFileStream::Write(const void* buffer, int64_t count) {
+int64_t TFileWriterStream::Write(const void* buffer, int64_t count) {
   if (count <= 0) return 0;
   writer_.Write({static_cast<const uint8_t*>(buffer), size_t(count)});
   pos_ += count;
@@ -170,7 +171,7 @@ int64_t TAtomicFileStream::Write(const void* buffer, int64_t count) {
   return count;
 }
 
-int64_t TAtomicFileStream::Seek(int64_t offset, SeekOrigin origin) {
+int64_t TFileWriterStream::Seek(int64_t offset, SeekOrigin origin) {
   const int64_t base = origin == SeekOrigin::Current ? pos_ : origin == SeekOrigin::End ? size_ : 0;
   const int64_t p = base + offset;
   if (p >= 0 && p != pos_) {
@@ -180,7 +181,7 @@ int64_t TAtomicFileStream::Seek(int64_t offset, SeekOrigin origin) {
   return pos_;
 }
 
-void TAtomicFileStream::SetSize(int64_t size) {
+void TFileWriterStream::SetSize(int64_t size) {
   size = std::max<int64_t>(size, 0);
   writer_.Truncate(uint64_t(size));
   size_ = size;

@@ -8,6 +8,7 @@
 #include <span>
 #include <vector>
 
+#include "platform/core/file_writer.h"
 #include "platform/core/files.h"
 #include "platform/core/memory.h"
 #include "platform/core/types.h"
@@ -109,14 +110,14 @@ class StreamBytes {
 // anything is read or allocated.
 std::vector<uint8_t> ReadStreamBytes(TStream& stream, int64_t count);
 
-// A file written as a stream through a TAtomicFileWriter: the encoders write into the temporary
-// file as they go, so a write costs the pieces in flight rather than the whole file, and the
-// target is replaced only by Commit (a stream destroyed before it leaves the target as it was).
+// A file written as a stream through a TFileWriter: the encoders write its pieces as they go, so
+// a write costs the pieces in flight rather than the whole file, and the target changes only at
+// Commit (a stream destroyed before it leaves the target as it was).
 // Seeking back is allowed, for formats whose head is filled in once what follows is written;
 // the stream cannot be read.
-class TAtomicFileStream : public TStream {
+class TFileWriterStream : public TStream {
  public:
-  explicit TAtomicFileStream(const WideString& fileName) : writer_(fileName) {}
+  explicit TFileWriterStream(const WideString& fileName) : writer_(fileName) {}
 
   int64_t Read(void* buffer, int64_t count) override;
   int64_t Write(const void* buffer, int64_t count) override;
@@ -126,7 +127,7 @@ class TAtomicFileStream : public TStream {
   void Commit() { writer_.Commit(); }
 
  private:
-  TAtomicFileWriter writer_;
+  TFileWriter writer_;
   int64_t pos_ = 0;
   int64_t size_ = 0;
 };

@@ -48,7 +48,7 @@ void TGraphic::LoadFromFile(const WideString& fileName) {
 
 void TGraphic::SaveToFile(const WideString& fileName) const {
   // Into the temporary file as the class writes it; the target is replaced once it is whole.
-  TAtomicFileStream stream(fileName);
+  TFileWriterStream stream(fileName);
   SaveToStream(stream);
   stream.Commit();
 }

@@ -63,8 +63,8 @@ TEST_F(NvFileInput, APsdFileIsRead) {
   EXPECT_EQ(b.Exif().ValueOf(u"GPSLatitudeRef"), u"S");
 }
 
-// A Photoshop thumbnail shows the file's pixels, which this bitmap's edits change without telling:
-// none is kept, by a read or by ReadMetaData; the other resources are.
+// A Photoshop or XMP thumbnail shows the file's pixels, which this bitmap's edits change without
+// telling: none is kept, by a read or by ReadMetaData; the other resources and properties are.
 TEST_F(NvFileInput, ThumbnailsOfTheFileAreNotKept) {
   TnvBitmapFile source;
   vltest::FillPicture(source, 4, 3);
@@ -72,6 +72,13 @@ TEST_F(NvFileInput, ThumbnailsOfTheFileAreNotKept) {
   std::vector<uint8_t> withThumbnail = {0xFF, 0xD8};
   const std::vector<uint8_t> app13 = jpegtest::PhotoshopSegment(
       {vltest::Resource(0x040C, "", {1, 2, 3}), vltest::Resource(0x0421, "", {4, 5})});
+  const std::vector<uint8_t> app1 = jpegtest::XmpSegment(
+      "<x:xmpmeta xmlns:x='adobe:ns:meta/'><rdf:RDF xmlns:rdf='http://www.w3.org/1999/02/22-rdf-syntax-ns#'>"
+      "<rdf:Description rdf:about='' xmlns:xmp='http://ns.adobe.com/xap/1.0/' xmlns:dc='http://purl.org/dc/elements/1.1/'>"
+      "<xmp:Thumbnails><rdf:Alt><rdf:li>x</rdf:li></rdf:Alt></xmp:Thumbnails>"
+      "<dc:title><rdf:Alt><rdf:li xml:lang='x-default'>Dawn</rdf:li></rdf:Alt></dc:title>"
+      "</rdf:Description></rdf:RDF></x:xmpmeta>");
+  withThumbnail.insert(withThumbnail.end(), app1.begin(), app1.end());
   withThumbnail.insert(withThumbnail.end(), app13.begin(), app13.end());
   withThumbnail.insert(withThumbnail.end(), jpeg.begin() + 2, jpeg.end());
   const std::string path = Write("thumbnail.jpg", withThumbnail);
@@ -80,6 +87,8 @@ TEST_F(NvFileInput, ThumbnailsOfTheFileAreNotKept) {
   metadata.ReadMetaData(W(path), 1, true);
   for (const TnvBitmapFile* b : {&read, &metadata}) {
     EXPECT_FALSE(b->FileInfo().HasPreviews());
+    EXPECT_FALSE(b->XMP().HasPreviews());
+    EXPECT_EQ(b->XMP().IPTCTitle, u"Dawn");
     ASSERT_EQ(b->FileInfo().ResourcesBefore.size(), 1u);
     EXPECT_EQ(b->FileInfo().ResourcesBefore[0].Id(), 0x0421);
   }

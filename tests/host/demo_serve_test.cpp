@@ -135,6 +135,10 @@ TEST(InteropServe, ScriptErrorsGoToTheErrorLogItNames) {
   const auto served = vltest::Run("curl -s --noproxy '*' -o /dev/null -w '%{http_code}' " +
                                       vltest::Quote(base + "/gallery.js?image=sample.bmp"), false);
   EXPECT_EQ(served.output, "200");
+  // The photo the gallery read is not served by its address: 403 Forbidden.
+  const auto photo = vltest::Run("curl -s --noproxy '*' -o /dev/null -w '%{http_code}' " +
+                                     vltest::Quote(base + "/images/sample.bmp"), false);
+  EXPECT_EQ(photo.output, "403");
   // The error's text is in the log, and not on the terminal.
   EXPECT_NE(vltest::TextOf(vltest::ReadBytes(log)).find("Index out of range\n"), std::string::npos)
       << vltest::TextOf(vltest::ReadBytes(log));

@@ -10,7 +10,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
+#include <cstdio>
+#include <iostream>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -183,19 +186,32 @@ std::string DeployAsTheReadmeSays(const DeploymentPlaces& places) {
   return places.Moved(handlerConfig);
 }
 
-// Beside the example pages (for the object of this build's library), a page of the test's own that
-// reads the image named and writes a copy into written/, which every account may write, and the
-// images it reads.
+// A page of the test's own that makes the object of this build's library as m, answers in plain
+// text and then runs the script given.
+void WriteTestPage(const std::string& site, const std::string& name, const std::string& script) {
+  vltest::WriteBytes(site + "/" + name, vltest::BytesOf("var m = Server.CreateObject('" + vltest::ProgId() + "');\n" +
+                                                         "Response.ContentType = 'text/plain';\n" + script));
+}
+
+// Beside the example pages (for the object of this build's library), pages of the test's own and
+// the images they read. read.js reads the image named and writes a copy into written/, which every
+// account may write. stream.js writes a line with buffering off, waits until the file written/go
+// exists and writes another: the test lets it go on once the first line has reached it (the wait
+// is bounded by a count, so that a page left waiting ends of itself).
 void PlaceDeploymentTestPages(const std::string& site) {
   for (const char* page : {"gallery.js", "caption.js"})
     vltest::WriteBytes(site + "/" + page, vltest::BytesOf(vltest::ExampleScript(std::string("web/") + page)));
-  vltest::WriteBytes(site + "/read.js",
-                     vltest::BytesOf("var m = Server.CreateObject('" + vltest::ProgId() + "');\n"
-                                     "var name = Request.QueryString('name');\n"
-                                     "m.ReadFile(Server.MapPath(name));\n"
-                                     "m.WriteFile(Server.MapPath('written/' + name));\n"
-                                     "Response.ContentType = 'text/plain';\n"
-                                     "Response.Write(m.Width + ' x ' + m.Height);\n"));
+  WriteTestPage(site, "read.js", R"(var name = Request.QueryString('name');
+m.ReadFile(Server.MapPath(name));
+m.WriteFile(Server.MapPath('written/' + name));
+Response.Write(m.Width + ' x ' + m.Height);
+)");
+  WriteTestPage(site, "stream.js", R"(var go = Server.MapPath('written/go');
+Response.Buffer = false;
+Response.Write('first\n');
+for (var i = 0; i < 20000000 && !m.FileExists(go); i++) {}
+Response.Write(m.FileExists(go) ? 'second\n' : 'not let on\n');
+)");
   vltest::WriteSampleBmp(site + "/small.bmp");
   vltest::WriteBytes(site + "/many-pixels.bmp", ClaimingBmp(8000, 8000));  // 64 megapixels
   vltest::WriteBytes(site + "/wide.bmp", ClaimingBmp(30000, 10));          // 30,000 pixels a side
@@ -240,33 +256,45 @@ size_t TimesIn(const std::string& text, const std::string& what) {
   return n;
 }
 
-TEST(InteropDeployment, LighttpdRunsThePagesAsTheReadmeSays) {
-  REQUIRE_TOOL("curl");
-  if (VELMORA_BITS == 32) REQUIRE_TOOL("qemu-i386");
-  const std::string lighttpd = vltest::FindLighttpd();
-  REQUIRE_PROGRAM(lighttpd, "lighttpd");
-  const DeploymentPlaces places;
-  const std::string config = DeployAsTheReadmeSays(places);
-  ASSERT_FALSE(HasFailure());
-  ASSERT_TRUE(fs::exists(places.etc() + "/registry"));
-  const std::string site = places.www() + "/velmora";
-  ASSERT_TRUE(fs::exists(site + "/images/sample-photo.jpg"));
-  PlaceDeploymentTestPages(site);
-
-  // As root, the pages run as nobody where nobody can reach this build; its log folder is its own.
-  const bool asNobody =
-      ::geteuid() == 0 && vltest::HaveTool("setpriv") &&
-      vltest::Run("setpriv --reuid=65534 --regid=65534 --clear-groups test -x " +
-                  vltest::Quote(vltest::BinaryPath("host/velmora-host")) + " -a -r " + vltest::Quote(vltest::LibraryPath()))
-              .status == 0;
-  if (asNobody) {
-    ASSERT_EQ(::chown(places.logs().c_str(), 65534, 65534), 0);
+// The README's deployment, done and served by lighttpd as a daemon: the places, the site of the
+// pages, whether they run as nobody, the server, and the address of the pages.
+class InteropDeployedSite : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    REQUIRE_TOOL("curl");
+    if (VELMORA_BITS == 32) REQUIRE_TOOL("qemu-i386");
+    const std::string lighttpd = vltest::FindLighttpd();
+    REQUIRE_PROGRAM(lighttpd, "lighttpd");
+    const std::string config = DeployAsTheReadmeSays(places);
+    ASSERT_FALSE(HasFailure());
+    ASSERT_TRUE(fs::exists(places.etc() + "/registry"));
+    site = places.www() + "/velmora";
+    ASSERT_TRUE(fs::exists(site + "/images/sample-photo.jpg"));
+    PlaceDeploymentTestPages(site);
+    // As root, the pages run as nobody where nobody can reach this build; its log folder is its own.
+    asNobody = ::geteuid() == 0 && vltest::HaveTool("setpriv") &&
+               vltest::Run("setpriv --reuid=65534 --regid=65534 --clear-groups test -x " +
+                           vltest::Quote(vltest::BinaryPath("host/velmora-host")) + " -a -r " +
+                           vltest::Quote(vltest::LibraryPath()))
+                       .status == 0;
+    if (asNobody) {
+      ASSERT_EQ(::chown(places.logs().c_str(), 65534, 65534), 0);
+    }
+    int port = 0;
+    server = StartDeployedLighttpd(lighttpd, places, config, asNobody, port);
+    ASSERT_TRUE(server) << vltest::TextOf(vltest::ReadBytes(places.logs() + "/error.log"));
+    base = "http://127.0.0.1:" + std::to_string(port) + "/velmora/";
   }
-  int port = 0;
-  const auto server = StartDeployedLighttpd(lighttpd, places, config, asNobody, port);
-  ASSERT_TRUE(server) << vltest::TextOf(vltest::ReadBytes(places.logs() + "/error.log"));
+
+  const DeploymentPlaces places;
+  std::string site;
+  bool asNobody = false;
+  std::unique_ptr<DaemonLighttpd> server;
+  std::string base;
   const vltest::HostFixture client;  // a folder for what curl fetches
-  const std::string base = "http://127.0.0.1:" + std::to_string(port) + "/velmora/";
+};
+
+TEST_F(InteropDeployedSite, LighttpdRunsThePagesAsTheReadmeSays) {
 
   // The registry reaches the pages: the object is made, the image read, the copy written by the
   // web server's account.
@@ -288,6 +316,98 @@ TEST(InteropDeployment, LighttpdRunsThePagesAsTheReadmeSays) {
   const std::string breakage = vltest::TextOf(vltest::ReadBytes(places.logs() + "/breakage.log"));
   EXPECT_EQ(TimesIn(breakage, "Bitmap is too large"), 2u) << breakage;
   EXPECT_EQ(TimesIn(breakage, "Bitmap data is truncated"), 0u) << breakage;
+}
+
+// The photos the gallery reads carry their GPS position and the camera's serial number: their
+// addresses give no photo, however the address is spelt, while the gallery still reads them.
+TEST_F(InteropDeployedSite, ThePhotosOfTheGalleryAreNotServed) {
+  const struct {
+    const char* address;
+    const char* file;  // of images/
+  } cases[] = {
+      {"images/sample-photo.jpg", "sample-photo.jpg"},          {"%69mages/sample-photo.jpg", "sample-photo.jpg"},
+      {"images/./sample-photo.jpg", "sample-photo.jpg"},        {"./images//sample-photo.jpg", "sample-photo.jpg"},
+      {"written/../images/sample-photo.jpg", "sample-photo.jpg"}, {"images/sample.bmp", "sample.bmp"},
+  };
+  for (const auto& c : cases) {
+    const std::string original = vltest::TextOf(vltest::ReadBytes(site + "/images/" + c.file));
+    ASSERT_GT(original.size(), 100u) << c.file;
+    const std::string out = client.dir().file("photo");
+    const auto r = vltest::Run("curl -s --path-as-is --noproxy '*' --max-time 30 -o " + vltest::Quote(out) +
+                                   " -w '%{http_code}' " + vltest::Quote(base + c.address),
+                               false);
+    EXPECT_EQ(r.output, "403") << c.address;
+    const std::string body = vltest::TextOf(vltest::ReadBytes(out));
+    EXPECT_EQ(body.find(original.substr(0, 64)), std::string::npos) << c.address;
+    EXPECT_EQ(body.find("\xFF\xD8\xFF"), std::string::npos) << c.address;
+  }
+  const vltest::Fetched thumb = vltest::Fetch(client, base + "gallery.js?image=sample-photo.jpg");
+  EXPECT_EQ(thumb.status + " " + thumb.type, "200 image/jpeg") << thumb.body;
+}
+
+// A GET through curl whose body is read as it arrives (curl -N passes on each piece at once),
+// with the moment each piece came.
+class ArrivingFetch {
+ public:
+  explicit ArrivingFetch(const std::string& url)
+      : pipe_(::popen(("curl -s -N --noproxy '*' --max-time 120 " + vltest::Quote(url)).c_str(), "r")) {}
+  ~ArrivingFetch() {
+    if (pipe_) ::pclose(pipe_);
+  }
+  ArrivingFetch(const ArrivingFetch&) = delete;
+  ArrivingFetch& operator=(const ArrivingFetch&) = delete;
+
+  // Reads until the body holds the text, or has ended (false).
+  bool ReadUntil(const std::string& text) {
+    char piece[256];
+    while (pipe_ && body_.find(text) == std::string::npos) {
+      const ssize_t n = ::read(::fileno(pipe_), piece, sizeof piece);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) return false;
+      body_.append(piece, size_t(n));
+      last_ = std::chrono::steady_clock::now();
+    }
+    return pipe_ != nullptr;
+  }
+  const std::string& body() const { return body_; }
+  std::chrono::steady_clock::time_point lastArrival() const { return last_; }
+
+ private:
+  FILE* pipe_;
+  std::string body_;
+  std::chrono::steady_clock::time_point last_{};
+};
+
+// With the README's configuration a page that turns buffering off reaches the browser write by
+// write: its first line arrives while the page still waits for leave to write the second, which
+// the test gives only once the first has come. A server that held the response would send
+// nothing until the page ends, and the page would not end before that leave.
+TEST_F(InteropDeployedSite, APageWithBufferingOffReachesTheBrowserWriteByWrite) {
+  const std::string go = site + "/written/go";
+  ArrivingFetch fetch(base + "stream.js");
+  const auto started = std::chrono::steady_clock::now();
+  const bool firstArrived = fetch.ReadUntil("first\n");
+  const auto firstAt = fetch.lastArrival();
+  const std::string beforeLeave = fetch.body();
+  // Only now may the page write its second line (also when the first did not come, so that it ends).
+  const auto leaveAt = std::chrono::steady_clock::now();
+  vltest::WriteBytes(go, vltest::BytesOf("go\n"));
+  const bool secondArrived = fetch.ReadUntil("second\n");
+  const auto secondAt = fetch.lastArrival();
+
+  EXPECT_TRUE(firstArrived) << "the first write did not arrive while the page waited: " << fetch.body();
+  EXPECT_EQ(beforeLeave, "first\n");
+  EXPECT_TRUE(secondArrived) << fetch.body();
+  EXPECT_EQ(fetch.body(), "first\nsecond\n");
+  // The first arrived before the page was let on to write the second, which arrived after.
+  EXPECT_LE(firstAt, leaveAt);
+  EXPECT_GE(secondAt, leaveAt);
+  if (!firstArrived || !secondArrived) return;
+  const auto ms = [started](std::chrono::steady_clock::time_point t) {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(t - started).count();
+  };
+  std::cout << "arrivals after the request: first " << ms(firstAt) << " ms, leave " << ms(leaveAt) << " ms, second "
+            << ms(secondAt) << " ms\n";
 }
 
 // The 32-bit library's programs run as the README shows, directly where the kernel runs 32-bit

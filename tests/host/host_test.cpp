@@ -27,11 +27,31 @@ m.PenColor = '#102030';
 m.TransparentArray(4, 17);     // a parameterised put: one argument more than the get
 m.PNGCreationTime = new Date(Date.UTC(2021, 5, 1, 12, 0, 0));
 WScript.Echo(m.JpegQuality, m.PenColor, m.TransparentArray(4), typeof m.TransparentArray,
-             'KeepXMP' in m, 'NoSuchMember' in m, m.NoSuchMember, m.XMPPriority,
+             'KeepXMP' in m, 'NoSuchMember' in m, m.XMPPriority,
              m.PNGCreationTime.toISOString());
 )");
   EXPECT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(r.out, "55 102030 17 function true false undefined -1 2021-06-01T12:00:00.000Z\n");
+  EXPECT_EQ(r.out, "55 102030 17 function true false -1 2021-06-01T12:00:00.000Z\n");
+}
+
+// A misspelt member stops the script where it is read, as where it is written; the script's own
+// objects answer a name they lack with undefined, as JavaScript's objects do.
+TEST_F(Host, ReadingAMemberTheObjectLacksFails) {
+  const auto r = fx.Script(Create() + R"(
+var own = {Width: 3};
+WScript.Echo(own.Widht, typeof own.Widht, own.Width, 'Widht' in m);
+try { var w = m.Widht; WScript.Echo('read', w); } catch (e) { WScript.Echo(e.message, '|', e.number); }
+try { WScript.Echo(typeof m.widht); } catch (e) { WScript.Echo(e.message); }
+try { WScript.Echo(typeof Response.Bufer); } catch (e) { WScript.Echo(e.message); }
+WScript.Echo(String(m), m.Width);
+)");
+  EXPECT_EQ(r.status, 0) << r.err;
+  // DISP_E_UNKNOWNNAME: 0x80020006.
+  EXPECT_EQ(r.out, "undefined undefined 3 false\n"
+                   "The object has no member Widht | -2147352570\n"
+                   "The object has no member widht\n"
+                   "The object has no member Bufer\n"
+                   "[object Automation] 0\n");
 }
 
 TEST_F(Host, FailuresReachTheScriptAsItsErrorText) {
@@ -52,9 +72,11 @@ TEST_F(Host, FailuresReachTheScriptAsItsErrorText) {
            ", named by VELMORA_REGISTRY, holds no such class; a library is registered with \"velmora-regsvr <library>\","
            " run with the same VELMORA_REGISTRY)\n"},
       {Create() + "m.NoSuchThing = 1;", 1, "", at + "2: The object has no member NoSuchThing\n"},
-      {Create() + "m.Width = 1;", 1, "", at + "2: Property is read-only: Width\n"},
-      {Create() + "m.JpegQuality = 'abc';", 1, "", at + "2: Type mismatch: JpegQuality (the value)\n"},
-      {Create() + "m.TransparentArray('x');", 1, "", at + "2: Type mismatch: TransparentArray (argument 1)\n"},
+      {Create() + "m.Width = 1;", 1, "", at + "2: " + vltest::ProgId() + ".Width: Property is read-only: Width\n"},
+      {Create() + "m.JpegQuality = 'abc';", 1, "",
+       at + "2: " + vltest::ProgId() + ".JpegQuality: Type mismatch: JpegQuality (the value)\n"},
+      {Create() + "m.TransparentArray('x');", 1, "",
+       at + "2: " + vltest::ProgId() + ".TransparentArray: Type mismatch: TransparentArray (argument 1)\n"},
       {"WScript.Echo(1);\nundefinedName();", 1, "1\n", at + "2: ReferenceError: identifier 'undefinedName' undefined\n"},
       {"WScript.Echo('a', 'b'); WScript.Quit(3); WScript.Echo('c');", 3, "a b\n", ""},
   };

@@ -51,3 +51,49 @@ TEST(Regsvr, ListsTheMemberTableWithoutTouchingTheRegistry) {
 }
 
 }  // namespace
+
+namespace {
+
+// A library of the other bitness (the loader says only "wrong ELF class") is named for what it
+// is, with the programs that load each library and the README's line that runs the 32-bit
+// registration under qemu; registering it and creating its object say the same.
+TEST(Regsvr, ALibraryOfTheOtherBitnessSaysWhichProgramsLoadIt) {
+  REQUIRE_TOOL("cc");
+  HostFixture fx;
+  const int other = VELMORA_BITS == 64 ? 32 : 64;
+  const std::string source = fx.dir().file("empty.c"), library = fx.dir().file("libVelmora" + std::to_string(other) + ".so");
+  vltest::WriteBytes(source, vltest::BytesOf("int velmora_other_bitness;\n"));
+  const auto built = vltest::Run("cc -m" + std::to_string(other) + " -shared -o " + vltest::Quote(library) + " " +
+                                 vltest::Quote(source));
+  if (built.status != 0) GTEST_SKIP() << "no " << other << "-bit C compiler: " << built.output;
+  const std::string what = library + " is a " + std::to_string(other) + "-bit library and this program is " +
+                           std::to_string(VELMORA_BITS) + "-bit: ";
+  const std::string qemuLine = "qemu-i386 build/x86/host/velmora-regsvr build/x86/server/libVelmora32.so";
+  const std::string readme = vltest::TextOf(vltest::ReadBytes(std::string(VELMORA_SOURCE_DIR) + "/README.md"));
+  ASSERT_NE(readme.find("\n" + qemuLine + "\n"), std::string::npos);
+
+  const auto registered = fx.Run("host/velmora-regsvr", vltest::Quote(library));
+  EXPECT_EQ(registered.status, 1);
+  EXPECT_EQ(registered.err.rfind("velmora-regsvr: " + what, 0), 0u) << registered.err;
+  for (const char* names : {"libVelmora64.so loads into the 64-bit velmora-host and velmora-regsvr (make build64, build/x64/host)",
+                            "libVelmora32.so into the 32-bit ones (make build32, build/x86/host)"})
+    EXPECT_NE(registered.err.find(names), std::string::npos) << registered.err;
+  EXPECT_NE(registered.err.find(qemuLine + "\n"), std::string::npos) << registered.err;
+  EXPECT_EQ(registered.err.find("wrong ELF class"), std::string::npos) << registered.err;
+
+  // The same library named by the registry of a registered class: the host's CreateObject.
+  ASSERT_EQ(fx.Register().status, 0);
+  std::string registry = vltest::TextOf(vltest::ReadBytes(fx.registry()));
+  const std::string own = vltest::LibraryPath();
+  for (size_t at = 0; (at = registry.find(own, at)) != std::string::npos; at += library.size())
+    registry.replace(at, own.size(), library);
+  vltest::WriteBytes(fx.registry(), vltest::BytesOf(registry));
+  const auto created = fx.Script("var m = Server.CreateObject('" + vltest::ProgId() + "');\n");
+  EXPECT_EQ(created.status, 1);
+  EXPECT_NE(created.err.find(":1: Server.CreateObject failed for \"" + vltest::ProgId() + "\": "), std::string::npos)
+      << created.err;
+  EXPECT_NE(created.err.find(" (" + what), std::string::npos) << created.err;
+  EXPECT_NE(created.err.find(qemuLine + ")\n"), std::string::npos) << created.err;
+}
+
+}  // namespace

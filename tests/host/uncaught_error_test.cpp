@@ -36,11 +36,21 @@ TEST_F(HostUncaught, NamesTheScriptTheLineTheMemberAndTheTextOnce) {
        "3: " + Manage() + ".ReadFile: File not found: b.bmp"},
       {"the host's Response", "Response.Flush();\nResponse.ContentType = 'text/plain';\n",
        "2: Response.ContentType: The HTTP headers are already written to the client browser."},
-      // Texts that name their member already.
+      // Refused before the member runs: the member as for any other failure, then the text.
       {"a value the member cannot take", Create() + "m.JpegQuality = 'abc';\n",
-       "2: Type mismatch: JpegQuality (the value)"},
-      {"a read-only property", Create() + "m.Width = 1;\n", "2: Property is read-only: Width"},
+       "2: " + Manage() + ".JpegQuality: Type mismatch: JpegQuality (the value)"},
+      {"an argument the member cannot take", Create() + "\nm.Rotate('left');\n",
+       "3: " + Manage() + ".Rotate: Type mismatch: Rotate (argument 1)"},
+      {"too few arguments", Create() + "m.Rotate();\n", "2: " + Manage() + ".Rotate: Invalid number of parameters: Rotate"},
+      {"too many arguments", Create() + "m.ClearGIF(1, 2);\n",
+       "2: " + Manage() + ".ClearGIF: Invalid number of parameters: ClearGIF"},
+      {"a value JavaScript cannot pass", Create() + "m.JpegQuality = {};\n",
+       "2: " + Manage() + ".JpegQuality: This JavaScript value cannot be passed to an automation object"},
+      {"a read-only property", Create() + "m.Width = 1;\n", "2: " + Manage() + ".Width: Property is read-only: Width"},
+      {"a Response member refused", "Response.Write();\n", "1: Response.Write: Invalid number of parameters: Write"},
+      // A name the object does not have: nothing to name but the name.
       {"no such member", Create() + "m.NoSuchThing = 1;\n", "2: The object has no member NoSuchThing"},
+      {"no such member, read", Create() + "var w = m.Widht;\n", "2: The object has no member Widht"},
       // The script's own errors.
       {"a ReferenceError", "WScript.Echo(1);\nundefinedName();\n",
        "2: ReferenceError: identifier 'undefinedName' undefined"},

@@ -121,7 +121,8 @@ TEST(HostWriteTargets, ALinkToAFullDeviceFailsNamingTheFile) {
   ASSERT_EQ(KindAt(toFifo), S_IFLNK);
 
   ASSERT_EQ(::symlink("/dev/full", fx.dir().file("full.bmp").c_str()), 0);
-  const std::string full = "Cannot create file \"full.bmp\". No space left on device";
+  // The device exists and opens: it is the write that fails.
+  const std::string full = "Cannot write file \"full.bmp\". No space left on device";
   const vltest::ProgramRun run =
       fx.Script(CreateManage() + "m.ReadFile('in.bmp');\n" +
                 Attempts({"m.WriteFile('full.bmp')", "m.AppendToFile('full.bmp', 'a line')"}));
@@ -144,24 +145,36 @@ TEST(HostWriteTargets, AFullDiskNamesTheFileAndKeepsTheOldOne) {
   ASSERT_EQ(fx.Register().status, 0);
   const std::vector<uint8_t> old = vltest::WriteSampleBmp(fx.dir().file("in.bmp"));
   fs::create_directory(fx.dir().file("disk"));
+  vltest::WriteBytes(fx.dir().file("photo.js"),
+                     vltest::BytesOf(CreateManage() + "m.ReadFile('in.bmp');\nm.WriteFile('disk/photo.jpg');\n"));
+  // A line of 100,000 characters, more than the disk has left.
   vltest::WriteBytes(
       fx.dir().file("script.js"),
-      vltest::BytesOf(CreateManage() + "m.NewImage(300, 300, 'FF0000');\n" +
-                      Attempts({"m.WriteFile('disk/photo.bmp')", "m.AppendToFile('disk/log.txt', 'a line')"}) +
+      vltest::BytesOf(CreateManage() + "var line = new Array(100001).join('l');\nm.NewImage(300, 300, 'FF0000');\n" +
+                      Attempts({"m.WriteFile('disk/photo.bmp')", "m.AppendToFile('disk/log.txt', 'a line')",
+                                "m.AppendToFile('disk/old.txt', line)"}) +
+                      "m.FFO_Caption = 'A caption the full disk has no room for';\n" +
+                      Attempts({"m.OverwriteMetaData('disk/photo.jpg')"}) +
                       "m.ReadFile('disk/photo.bmp');\nWScript.Echo(m.Width + ' x ' + m.Height);\n"));
-  // The disk holds the old photo and is then filled to its last page.
+  // The disk holds the old photo, a JPEG and a text, and is then filled to its last page.
+  const std::string host = "VELMORA_REGISTRY=" + vltest::Quote(fx.registry()) + " " +
+                           vltest::OurProgram("host/velmora-host");
   const std::string inside =
-      "mount -t tmpfs -o size=128k tmpfs disk && cp in.bmp disk/photo.bmp && "
-      "{ head -c 1048576 /dev/zero > disk/filler 2>/dev/null; true; } && "
-      "VELMORA_REGISTRY=" +
-      vltest::Quote(fx.registry()) + " " + vltest::OurProgram("host/velmora-host") + " script.js";
+      "mount -t tmpfs -o size=128k tmpfs disk && cp in.bmp disk/photo.bmp && printf 'first\\r\\n' > disk/old.txt && " +
+      host + " photo.js && cp disk/photo.jpg before.jpg && "
+      "{ head -c 1048576 /dev/zero > disk/filler 2>/dev/null; true; } && " + host +
+      " script.js && wc -c < disk/old.txt && cmp disk/photo.jpg before.jpg && echo same JPEG";
   const vltest::CommandResult run =
       vltest::Run("cd " + vltest::Quote(fx.dir().path().string()) + " && unshare -rm sh -c " + vltest::Quote(inside));
   EXPECT_EQ(run.status, 0) << run.output;
   EXPECT_EQ(run.output,
             "Cannot create file \"disk/photo.bmp\". No space left on device\n"
-            "Cannot create file \"disk/log.txt\". No space left on device\n"
-            "3 x 2\n");
+            "Cannot write file \"disk/log.txt\". No space left on device\n"
+            "Cannot write file \"disk/old.txt\". No space left on device\n"
+            "Cannot create file \"disk/photo.jpg\". No space left on device\n"
+            "3 x 2\n"
+            "7\n"
+            "same JPEG\n");
 }
 
 // Needs root, which gives up its privileges for the run (setpriv, util-linux), or an account
@@ -207,6 +220,125 @@ TEST(HostWriteTargets, AWritableFileInAFolderTheAccountMayNotWriteInIsRewrittenI
   for (const auto& e : fs::directory_iterator(ro)) names.push_back(e.path().filename().string());
   std::sort(names.begin(), names.end());
   EXPECT_EQ(names, (std::vector<std::string>{"locked.txt", "out.bmp"}));
+}
+
+// Standard output redirected to a file, as a shell's > and >> leave it: the image lands at the
+// descriptor's own position and in its own append mode, between the lines echoed before and
+// after, and nothing the file held before is lost. ImageMagick reads the image in the middle.
+TEST(InteropHostWriteTargets, StandardOutputRedirectedToAFileKeepsWhatComesBeforeAndAfter) {
+  REQUIRE_TOOL("identify");
+  vltest::HostFixture fx;
+  ASSERT_EQ(fx.Register().status, 0);
+  vltest::WriteSampleBmp(fx.dir().file("in.bmp"));
+  vltest::WriteBytes(fx.dir().file("script.js"),
+                     vltest::BytesOf(CreateManage() + "m.ReadFile('in.bmp');\nWScript.Echo('before');\n" +
+                                     "m.WriteFile('/dev/stdout');\nWScript.Echo('after');\n"));
+  const struct {
+    const char* redirection;
+    std::string head;  // what the file holds before the image
+  } cases[] = {{">", "before\n"}, {">>", "earlier text\nbefore\n"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.redirection);
+    vltest::WriteBytes(fx.dir().file("out.bin"), vltest::BytesOf("earlier text\n"));
+    const vltest::CommandResult run =
+        vltest::Run("cd " + vltest::Quote(fx.dir().path().string()) + " && VELMORA_REGISTRY=" +
+                    vltest::Quote(fx.registry()) + " " + vltest::OurProgram("host/velmora-host") + " script.js " +
+                    c.redirection + " out.bin");
+    ASSERT_EQ(run.status, 0) << run.output;
+    const std::string out = vltest::TextOf(vltest::ReadBytes(fx.dir().file("out.bin")));
+    ASSERT_GT(out.size(), c.head.size() + 6);
+    EXPECT_EQ(out.substr(0, c.head.size()), c.head);
+    EXPECT_EQ(out.substr(out.size() - 6), "after\n");
+    const std::string image = out.substr(c.head.size(), out.size() - c.head.size() - 6);
+    EXPECT_EQ(image.substr(0, 2), "\xFF\xD8");
+    vltest::WriteBytes(fx.dir().file("middle.jpg"), vltest::BytesOf(image));
+    const vltest::CommandResult info =
+        vltest::Run("identify -format '%m %w x %h' " + vltest::Quote(fx.dir().file("middle.jpg")) + " 2>&1");
+    EXPECT_EQ(info.output, "JPEG 3 x 2");
+  }
+}
+
+// The files of root (600, 644, 444) and the account's own read-only file, in a folder every
+// account may write (777, not sticky): every member that replaces a file refuses them and leaves
+// them as they were; Copy, which reports nothing, writes nothing. Needs root, which runs
+// velmora-host as nobody (setpriv, util-linux); the fixtures are ImageMagick's.
+TEST(InteropHostWriteTargets, EveryReplacingWriteRefusesAFileTheAccountMayNotWrite) {
+  if (::geteuid() != 0) GTEST_SKIP() << "another account: only root can run a program as nobody here";
+  if (!vltest::HaveTool("setpriv")) GTEST_SKIP() << "another account: setpriv (util-linux) is not installed";
+  REQUIRE_TOOL("convert");
+  vltest::HostFixture fx;
+  ASSERT_EQ(fx.Register().status, 0);
+  const std::string top = fx.dir().path().string(), open = fx.dir().file("open");
+  fs::permissions(top, fs::perms(0755));
+  fs::permissions(fx.registry(), fs::perms(0644));
+  fs::create_directory(open);
+  fs::permissions(open, fs::perms(0777));
+  const std::string nobody = "setpriv --reuid=65534 --regid=65534 --clear-groups ";
+  if (vltest::Run(nobody + "test -x " + vltest::Quote(vltest::BinaryPath("host/velmora-host")) + " -a -r " +
+                  vltest::Quote(vltest::LibraryPath()) + " -a -r " + vltest::Quote(fx.registry()))
+          .status != 0)
+    GTEST_SKIP() << "another account: nobody cannot reach the build or the temporary folder";
+  ASSERT_EQ(vltest::Run("cd " + vltest::Quote(top) + " && convert -size 8x8 xc:red photo.jpg && printf trailer >> "
+                        "photo.jpg && convert -size 8x8 xc:red xc:blue pages.tif")
+                .status,
+            0);
+  const struct {
+    const char* name;
+    unsigned mode;
+  } files[] = {{"600", 0600}, {"644", 0644}, {"444", 0444}, {"own", 0444}};
+  std::string script = CreateManage() + "m.ReadFile('photo.jpg');\nm.FFO_Caption = 'new';\n";
+  std::string expected;
+  for (const auto& f : files) {
+    const std::string jpg = std::string("open/") + f.name + ".jpg", tif = std::string("open/") + f.name + ".tif";
+    if (std::string(f.name) != "own") {
+      fs::copy_file(fx.dir().file("photo.jpg"), fx.dir().file(jpg));
+      fs::copy_file(fx.dir().file("pages.tif"), fx.dir().file(tif));
+      fs::permissions(fx.dir().file(jpg), fs::perms(f.mode));
+      fs::permissions(fx.dir().file(tif), fs::perms(f.mode));
+    }
+    script += Attempts({"m.WriteFile('" + jpg + "')", "m.WriteFile('" + tif + "')",
+                        "m.OverwriteMetaData('" + jpg + "')", "m.DeleteTrailingData('" + jpg + "')",
+                        "m.InsertTIF('" + tif + "', '', 1)", "m.DeleteTIF('" + tif + "', '', 1, 1)",
+                        "m.AppendToFile('" + jpg + "', 'x')", "m.Copy('photo.jpg', '" + jpg + "')"});
+    const std::string refusedJpg = "Cannot create file \"" + jpg + "\". Permission denied\n";
+    const std::string refusedTif = "Cannot create file \"" + tif + "\". Permission denied\n";
+    // A file the account may not even read is refused by the read that comes first.
+    const bool unreadable = f.mode == 0600;
+    const std::string unreadJpg = "Cannot open file \"" + jpg + "\". Permission denied\n";
+    const std::string unreadTif = "Cannot open file \"" + tif + "\". Permission denied\n";
+    expected += refusedJpg + refusedTif + (unreadable ? unreadJpg : refusedJpg) +
+                "Error deleting trailing JPEG Meta Data.\n" + (unreadable ? unreadTif + unreadTif : refusedTif + refusedTif) +
+                refusedJpg + "ok\n";
+  }
+  vltest::WriteBytes(fx.dir().file("script.js"), vltest::BytesOf(script));
+  fs::permissions(fx.dir().file("script.js"), fs::perms(0644));
+  // The account's own files, made read-only by the account itself.
+  const vltest::CommandResult r = vltest::Run(
+      "cd " + vltest::Quote(top) + " && " + nobody + "sh -c " +
+      vltest::Quote("cp photo.jpg open/own.jpg && cp pages.tif open/own.tif && chmod 444 open/own.jpg open/own.tif && "
+                    "exec env HOME=/nonexistent VELMORA_REGISTRY=" +
+                    vltest::Quote(fx.registry()) + " " + vltest::OurProgram("host/velmora-host") + " script.js") +
+      " 2>&1");
+  EXPECT_EQ(r.status, 0) << r.output;
+  EXPECT_EQ(r.output, expected);
+  std::vector<std::string> names;
+  for (const auto& f : files) {
+    for (const char* ext : {".jpg", ".tif"}) {
+      const std::string name = f.name + std::string(ext), path = open + "/" + name;
+      SCOPED_TRACE(name);
+      names.push_back(name);
+      struct stat st;
+      ASSERT_EQ(::stat(path.c_str(), &st), 0);
+      EXPECT_EQ(st.st_uid, std::string(f.name) == "own" ? 65534u : 0u);
+      EXPECT_EQ(st.st_mode & 07777, f.mode);
+      EXPECT_EQ(vltest::ReadBytes(path), vltest::ReadBytes(fx.dir().file(std::string(ext) == ".jpg" ? "photo.jpg" : "pages.tif")));
+    }
+  }
+  std::vector<std::string> found;
+  for (const auto& e : fs::directory_iterator(open)) found.push_back(e.path().filename().string());
+  std::sort(found.begin(), found.end());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(found, names);
 }
 
 TEST(HostWriteTargets, AppendToFileWritesUtf8) {

@@ -5,6 +5,7 @@
 // reads every file written.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -170,6 +171,36 @@ TEST_F(InteropPhotoshopResources, TheExifBlockIsTheExifRecords) {
     const auto got = ToolLines("-GPS:GPSLatitude -GPS:GPSLatitudeRef", written);
     for (const std::string& out : written) EXPECT_EQ(got.at(out), expected[out]) << out;
     for (const auto& [file, warnings] : ToolLines("-Warning", written)) EXPECT_EQ(warnings, std::vector<std::string>{}) << file;
+  }
+}
+
+// A TIFF whose own directories hold Exif lines but no GPS, and whose Photoshop block carries an
+// EXIF block with a GPS position: the record takes the GPS directory it does not hold, beside its
+// own lines, and every rewrite keeps both (Pillow writes the block, exiftool the page's own EXIF).
+TEST_F(InteropPhotoshopResources, TheBlocksGpsJoinsThePagesOwnExif) {
+  for (const char* tool : {"exiftool", "convert", "/usr/bin/python3"}) REQUIRE_TOOL(tool);
+  vltest::TempDir dir;
+  const std::string position = "-GPSLatitude=33.5\n-GPSLatitudeRef=S\n", block = dir.file("gps.exif"),
+                    args = dir.file("gps.args");
+  vltest::WriteBytes(args, vltest::BytesOf(position));
+  RunOk("exiftool -q -o " + vltest::Quote(block) + " -@ " + vltest::Quote(args));
+  const std::string source = PillowTiff(dir, "own.tif", vltest::Resource(0x0422, "", vltest::ReadBytes(block)));
+  RunOk("exiftool -q -overwrite_original -ExifIFD:ExposureTime=0.004 -IFD0:Artist=Own " + vltest::Quote(source));
+  const std::vector<std::string> expected = {"[ExifIFD] ExposureTime=0.004", "[GPS] GPSLatitude=33.5",
+                                             "[GPS] GPSLatitudeRef=S", "[IFD0] Artist=Own"};
+  const std::string tags = "-IFD0:Artist -ExifIFD:ExposureTime -GPS:GPSLatitude -GPS:GPSLatitudeRef";
+  auto lines = ToolLines(tags, {source})[source];
+  std::sort(lines.begin(), lines.end());
+  ASSERT_EQ(lines, expected);
+  Read(source);
+  EXPECT_EQ(ExifValue(u"GPSLatitudeRef"), u"S");
+  EXPECT_EQ(ExifValue(u"ExposureTime"), u"1/250");
+  std::vector<std::string> written;
+  for (const char* ext : kFormats) written.push_back(dir.file(std::string("out.") + ext));
+  for (const std::string& out : written) Write(out);
+  for (auto [file, got] : ToolLines(tags, written)) {
+    std::sort(got.begin(), got.end());
+    EXPECT_EQ(got, expected) << file;
   }
 }
 

@@ -64,7 +64,7 @@ std::vector<uint8_t> EncodeBMP(const TBitmap& bitmap, BmpResolution resolution =
 void WriteBMP(const TBitmap& bitmap, TStream& stream, BmpResolution resolution = {});
 
 // Writes the same file as EncodeBMP to a path, row by row through a temporary file and a rename
-// (see TAtomicFileWriter), so the image is never copied whole and a failure leaves an existing
+// (see TFileWriter), so the image is never copied whole and a failure leaves an existing
 // file whole.
 void SaveBMPFile(const TBitmap& bitmap, const WideString& fileName, BmpResolution resolution = {});
 

@@ -2,6 +2,7 @@
 #include <new>
 
 #include "platform/core/exceptions.h"
+#include "platform/core/file_writer.h"
 #include "platform/core/files.h"
 #include "platform/graphics/bitmap.h"
 #include "platform/graphics/bmp/bmp.h"
@@ -113,7 +114,7 @@ void WriteBMP(const TBitmap& bitmap, TStream& stream, BmpResolution resolution) 
 }
 
 void SaveBMPFile(const TBitmap& bitmap, const WideString& fileName, BmpResolution resolution) {
-  TAtomicFileWriter file(fileName);
+  TFileWriter file(fileName);
   EmitBMP(bitmap, resolution, [&](const uint8_t* data, size_t count) { file.Write({data, count}); });
   file.Commit();
 }

@@ -311,5 +311,45 @@ TEST(InteropGifFrames, PicturesOfAnInterlacedAnimationInAnyOrderMatchImageMagick
   }
 }
 
+TEST(InteropGifFrames, APictureOfAll256ColoursAfterATransparentFrameKeepsEachColour) {
+  REQUIRE_TOOL("gifsicle");
+  REQUIRE_TOOL("/usr/bin/python3");
+  vltest::TempDir dir;
+  // Pillow writes two 16 x 16 pictures of 256 colours each, the second with its first two pixels
+  // swapped; gifsicle -O2 makes the second a 2 x 1 frame in the global table with a transparent
+  // index. The second picture still shows all 256 colours, as gifsicle -U and Pillow read it.
+  const std::string full = dir.file("full.gif");
+  const std::string optimised = dir.file("optimised.gif");
+  const std::string make =
+      "/usr/bin/python3 -c \"import sys; from PIL import Image\n"
+      "c = [(i, i * 7 % 256, 255 - i) for i in range(256)]\n"
+      "a = Image.new('RGB', (16, 16)); a.putdata(c)\n"
+      "b = Image.new('RGB', (16, 16)); b.putdata([c[1], c[0]] + c[2:])\n"
+      "a.save(sys.argv[1], save_all=True, append_images=[b])\" " + vltest::Quote(full);
+  ASSERT_EQ(vltest::Run(make).status, 0);
+  ASSERT_EQ(vltest::Run("gifsicle -O2 " + vltest::Quote(full) + " -o " + vltest::Quote(optimised)).status, 0);
+  const auto info = vltest::Run("gifsicle --info " + vltest::Quote(optimised));
+  ASSERT_NE(info.output.find("transparent"), std::string::npos) << info.output;
+  const auto shown = vltest::Run("gifsicle -U " + vltest::Quote(optimised) + " | /usr/bin/python3 -c \"import sys; "
+                                 "from PIL import Image; im = Image.open(sys.stdin.buffer); im.seek(1); "
+                                 "sys.stdout.buffer.write(im.convert('RGB').tobytes())\"",
+                                 false);
+  ASSERT_EQ(shown.status, 0);
+  // By hand: pixel i of the second picture is colour i, but for the first two, swapped.
+  std::string expected;
+  for (int i = 0; i < 256; ++i) {
+    const int k = i == 0 ? 1 : i == 1 ? 0 : i;
+    expected += {char(k), char(k * 7 % 256), char(255 - k)};
+  }
+  ASSERT_TRUE(shown.output == expected);
+  TvlGIFImage gif;
+  vltest::LoadGif(gif, vltest::ReadBytes(optimised));
+  ASSERT_TRUE(gif.GIFImageList().GetImage(1).IsTransparent);
+  TGIFPictureReader reader(gif);
+  EXPECT_TRUE(RgbOf({&reader.Picture(1)->Bitmap()}) == expected);
+  gif.UnOptimise();
+  EXPECT_TRUE(RgbOf({&gif.GIFImageList().GetImage(1).Bitmap()}) == expected);
+}
+
 }  // namespace
 }  // namespace vl

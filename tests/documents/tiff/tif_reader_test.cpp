@@ -334,12 +334,19 @@ TEST(TiffReader, MetadataTags) {
   EXPECT_NE(priority.FileInfo.DateCreated, 0);
   EXPECT_EQ(priority.ICCProfile.ICCStream.Bytes(), profile);
 
-  // An IPTC entry of type BYTE or UNDEFINED is left unread; so is a block that does not parse.
+  // An IPTC entry of type BYTE or UNDEFINED (as Pillow and ImageMagick write it) is the same bytes;
+  // a Photoshop block of type UNDEFINED (as exiftool writes it) too. A block that does not parse
+  // is left unread.
   for (uint16_t type : {1, 7}) {
-    TTIFImage skipped;
-    skipped.LoadFromBytes(File({GreyPage([&](auto& f) { f.push_back(Raw(33723, type, iptc)); })}));
-    EXPECT_FALSE(skipped.FileInfo.HasFileInfo) << type;
+    TTIFImage bytes;
+    bytes.LoadFromBytes(File({GreyPage([&](auto& f) { f.push_back(Raw(33723, type, iptc)); })}));
+    EXPECT_TRUE(bytes.FileInfo.HasFileInfo) << type;
+    EXPECT_EQ(bytes.FileInfo.Headline, u"Harbour") << type;
   }
+  const TiffBytes flagged = {'8', 'B', 'I', 'M', 4, 10, 0, 0, 0, 0, 0, 1, 1, 0};
+  TTIFImage undefined;
+  undefined.LoadFromBytes(File({GreyPage([&](auto& f) { f.push_back(Raw(34377, 7, flagged)); })}));
+  EXPECT_TRUE(undefined.FileInfo.CopyrightFlag);
   TTIFImage garbage;
   garbage.LoadFromBytes(File({GreyPage([&](auto& f) { f.push_back(Long(33723, {0x12345678, 0x9ABCDEF0})); })}));
   EXPECT_EQ(garbage.FileInfo.Headline, u"");

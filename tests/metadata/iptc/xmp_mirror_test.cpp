@@ -105,3 +105,23 @@ TEST(XmpMirror, OnlyTheValueTheXmpGaveIsCut) {
   copy.Headline = WideString(300, u'h');
   EXPECT_EQ(MirrorDatasets(copy, 105), (std::vector<WideString>{WideString(300, u'h')}));
 }
+
+// A script's put (StoreIPTCText) sets no length either: the field and its XMP twin keep the whole
+// value, the dataset is cut as written, in bytes of the coding and never inside a character.
+TEST(XmpMirror, AScriptsValueIsCutAsWrittenAndKeptWhole) {
+  // 31 letters, then Omega (two bytes in UTF-8, which it makes the coding): byte 32 would cut it.
+  const WideString byline = WideString(31, u'a') + u"\u03A9bcd";
+  TFileInfo iptc;
+  TXMP xmp;
+  StoreIPTCText(iptc, xmp, &TFileInfo::Byline, byline);
+  EXPECT_EQ(iptc.Byline, byline);
+  EXPECT_EQ(xmp.IPTCCreator, byline);
+  EXPECT_TRUE(iptc.WritesUTF8());
+  EXPECT_EQ(MirrorDatasets(iptc, 80), (std::vector<WideString>{WideString(31, u'a')}));
+  // In Latin-1 a character is a byte: 32 of them.
+  StoreIPTCText(iptc, xmp, &TFileInfo::Headline, WideString(300, u'\u00e9'));
+  StoreIPTCText(iptc, xmp, &TFileInfo::Byline, WideString(40, u'\u00e9'));
+  EXPECT_FALSE(iptc.WritesUTF8());
+  EXPECT_EQ(MirrorDatasets(iptc, 80), (std::vector<WideString>{WideString(32, u'\u00e9')}));
+  EXPECT_EQ(MirrorDatasets(iptc, 105), (std::vector<WideString>{WideString(256, u'\u00e9')}));
+}

@@ -492,3 +492,42 @@ TEST(XmpMerge, ThePointerToExtendedXMPGoesWithTheExtension) {
   EXPECT_NE(std::string(jpeg.Bytes().begin(), jpeg.Bytes().end()).find("<xmpNote:HasExtendedXMP>"), std::string::npos);
   EXPECT_NE(WritePacket(x).find("<xmpNote:HasExtendedXMP>"), std::string::npos);
 }
+
+// Thumbnails (as exiftool writes them, as an element or under another prefix) stay while the
+// record keeps them and go, alone, once it drops them; a copy drops them too.
+TEST(XmpMerge, DroppedThumbnailsLeaveThePacket) {
+  const std::string thumbnails =
+      " <rdf:Description rdf:about=''\n  xmlns:xmp='http://ns.adobe.com/xap/1.0/'\n"
+      "  xmlns:xmpGImg='http://ns.adobe.com/xap/1.0/g/img/'>\n"
+      "  <xmp:Thumbnails>\n   <rdf:Alt>\n    <rdf:li rdf:parseType='Resource'>\n"
+      "     <xmpGImg:format>JPEG</xmpGImg:format>\n     <xmpGImg:image>/9j/4AAQ</xmpGImg:image>\n"
+      "    </rdf:li>\n   </rdf:Alt>\n  </xmp:Thumbnails>\n </rdf:Description>\n";
+  const std::string packet = kHeader + kMetaOpen + kDcPart + thumbnails + kMetaClose + kTail;
+  TXMP x = ReadPacket(packet);
+  EXPECT_TRUE(x.HasPreviews());
+  EXPECT_EQ(Body(WritePacket(x)), kHeader + kMetaOpen + kDcPart + thumbnails + kMetaClose);
+  TXMP copy;
+  copy.Assign(x);
+  copy.DropPreviews();
+  EXPECT_FALSE(copy.HasPreviews());
+  EXPECT_TRUE(x.HasPreviews());
+  const std::string emptied =
+      " <rdf:Description rdf:about=''\n  xmlns:xmp='http://ns.adobe.com/xap/1.0/'\n"
+      "  xmlns:xmpGImg='http://ns.adobe.com/xap/1.0/g/img/'>\n </rdf:Description>\n";
+  EXPECT_EQ(Body(WritePacket(copy)), kHeader + kMetaOpen + kDcPart + emptied + kMetaClose);
+  TXMP again;
+  again.Assign(copy);
+  EXPECT_FALSE(again.HasPreviews());
+
+  // Under the old prefix, as an attribute-free element of a description of its own.
+  TXMP xap = ReadPacket(kHeader + kMetaOpen +
+                        "<rdf:Description rdf:about='' xmlns:xap='http://ns.adobe.com/xap/1.0/'>"
+                        "<xap:Thumbnails><rdf:Alt><rdf:li>x</rdf:li></rdf:Alt></xap:Thumbnails></rdf:Description>" +
+                        kMetaClose);
+  EXPECT_TRUE(xap.HasPreviews());
+  xap.DropPreviews();
+  EXPECT_EQ(WritePacket(xap).find("Thumbnails"), std::string::npos);
+  EXPECT_FALSE(xap.HasPacketContent());
+  // A record without a packet has none.
+  EXPECT_FALSE(TXMP().HasPreviews());
+}

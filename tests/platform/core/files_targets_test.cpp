@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 #include <linux/capability.h>
 #include <sched.h>
+#include <grp.h>
+#include <signal.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -14,9 +16,12 @@
 #include <algorithm>
 #include <filesystem>
 #include <functional>
+#include <thread>
 
 #include "platform/core/exceptions.h"
+#include "platform/core/file_writer.h"
 #include "platform/core/files.h"
+#include "platform/core/streams.h"
 #include "platform/core/strings.h"
 #include "tests/support/fifo_testing.h"
 #include "tests/support/testing.h"
@@ -125,6 +130,11 @@ std::string CreateError(const std::string& path, const char* reason) {
   return "Cannot create file \"" + path + "\". " + reason;
 }
 
+// What a file that exists and was opened says when it cannot take the bytes.
+std::string WriteError(const std::string& path, const char* reason) {
+  return "Cannot write file \"" + path + "\". " + reason;
+}
+
 TEST(FileTargets, AFifoReceivesTheBytesAndStaysAFifo) {
   vltest::TempDir dir;
   const std::string fifo = dir.file("pipe.bin"), link = dir.file("link.bin");
@@ -135,14 +145,14 @@ TEST(FileTargets, AFifoReceivesTheBytesAndStaysAFifo) {
     for (const std::string& name : {fifo, link}) {
       SCOPED_TRACE(name + " " + std::to_string(size));
       vltest::FifoDrain reader(fifo);
-      WriteFileAtomic(W(name), Pattern(size));
+      WriteFileBytes(W(name), Pattern(size));
       EXPECT_EQ(reader.Bytes(), Pattern(size));
     }
   }
   {
     // A head filled in last arrives in its place: the pipe itself cannot seek.
     vltest::FifoDrain reader(fifo);
-    TAtomicFileWriter file(W(link));
+    TFileWriter file(W(link));
     file.Write(vltest::BytesOf("....body"));
     file.Seek(0);
     file.Write(vltest::BytesOf("HEAD"));
@@ -153,7 +163,7 @@ TEST(FileTargets, AFifoReceivesTheBytesAndStaysAFifo) {
     // A write given up before Commit sends nothing.
     vltest::FifoDrain reader(fifo);
     {
-      TAtomicFileWriter file(W(fifo));
+      TFileWriter file(W(fifo));
       file.Write(vltest::BytesOf("never sent"));
     }
     EXPECT_TRUE(reader.Bytes().empty());
@@ -176,27 +186,46 @@ TEST(FileTargets, AProcLinkOfAnOpenFileIsWrittenThroughThatFile) {
   const std::string end = FormatA("/proc/self/fd/%d", channel[1]);
   const std::string link = dir.file("stdout");  // as /dev/stdout names /proc/self/fd/1
   ASSERT_EQ(::symlink(end.c_str(), link.c_str()), 0);
-  WriteFileAtomic(W(end), vltest::BytesOf("through "));
-  WriteFileAtomic(W(link), vltest::BytesOf("the pipe"));
+  WriteFileBytes(W(end), vltest::BytesOf("through "));
+  WriteFileBytes(W(link), vltest::BytesOf("the pipe"));
   ::close(channel[1]);
   char got[64] = {};
   EXPECT_EQ(::read(channel[0], got, sizeof got), 16);
   EXPECT_EQ(std::string(got), "through the pipe");
   ::close(channel[0]);
 
-  // A regular file open in the process is written through its descriptor, in place: its name
-  // keeps the same file, and no other name appears.
+  // A regular file open in the process, as a shell's > and >> leave standard output, is written
+  // through its descriptor: at the descriptor's own position and in its own append mode, so what
+  // was written before and after through it stays. Its name keeps the same file, and no other
+  // name appears.
   const std::string file = dir.file("out.txt");
-  vltest::WriteBytes(file, vltest::BytesOf("a longer old content"));
-  struct stat before, after;
-  ASSERT_EQ(::stat(file.c_str(), &before), 0);
-  const int fd = ::open(file.c_str(), O_WRONLY | O_CLOEXEC);
-  ASSERT_GE(fd, 0);
-  WriteFileAtomic(W(FormatA("/proc/self/fd/%d", fd)), vltest::BytesOf("new"));
-  ::close(fd);
-  EXPECT_EQ(TextOfFile(file), "new");
-  ASSERT_EQ(::stat(file.c_str(), &after), 0);
-  EXPECT_EQ(after.st_ino, before.st_ino);
+  const struct {
+    int flags;
+    const char* name;  // the path written, with %d for the descriptor
+    const char* expected;
+  } cases[] = {
+      {O_WRONLY | O_TRUNC, "/proc/self/fd/%d", "before new after"},
+      {O_WRONLY | O_APPEND, "/proc/self/fd/%d", "an earlier, longer text.before new after"},
+      {O_WRONLY | O_APPEND, "/dev/fd/%d", "an earlier, longer text.before new after"},
+      // Opened without cutting, at offset 0: the bytes replace the old ones they cover, and the
+      // rest stays.
+      {O_WRONLY, "/proc/self/fd/%d", "before new afterer text."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(FormatA("%s, flags %x", c.name, unsigned(c.flags)));
+    vltest::WriteBytes(file, vltest::BytesOf("an earlier, longer text."));
+    struct stat before, after;
+    ASSERT_EQ(::stat(file.c_str(), &before), 0);
+    const int fd = ::open(file.c_str(), c.flags | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(WriteFully(fd, "before ", 7), 0);
+    WriteFileBytes(W(FormatA(c.name, fd)), vltest::BytesOf("new "));
+    ASSERT_EQ(WriteFully(fd, "after", 5), 0);
+    ::close(fd);
+    EXPECT_EQ(TextOfFile(file), c.expected);
+    ASSERT_EQ(::stat(file.c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+  }
   EXPECT_EQ(NamesIn(dir.path().string()), (std::vector<std::string>{"out.txt", "stdout"}));
 }
 
@@ -213,7 +242,7 @@ TEST(FileTargets, ALinkToADeviceOpensTheDeviceAndNeverRenamesOverIt) {
   ASSERT_EQ(::symlink(fifo.c_str(), toFifo.c_str()), 0);
   {
     vltest::FifoDrain reader(fifo);
-    WriteFileAtomic(W(toFifo), vltest::BytesOf("BM"));
+    WriteFileBytes(W(toFifo), vltest::BytesOf("BM"));
     ASSERT_EQ(vltest::TextOf(reader.Bytes()), "BM");
   }
   ASSERT_EQ(KindOf(fifo), S_IFIFO);
@@ -222,11 +251,11 @@ TEST(FileTargets, ALinkToADeviceOpensTheDeviceAndNeverRenamesOverIt) {
   const std::string toNull = dir.file("null.bmp"), toFull = dir.file("full.bmp");
   ASSERT_EQ(::symlink("/dev/null", toNull.c_str()), 0);
   ASSERT_EQ(::symlink("/dev/full", toFull.c_str()), 0);
-  WriteFileAtomic(W(toNull), Pattern(3 << 20));
-  EXPECT_EQ(ErrorOf([&] { WriteFileAtomic(W(toFull), vltest::BytesOf("x")); }),
-            CreateError(toFull, "No space left on device"));
+  WriteFileBytes(W(toNull), Pattern(3 << 20));
+  EXPECT_EQ(ErrorOf([&] { WriteFileBytes(W(toFull), vltest::BytesOf("x")); }),
+            WriteError(toFull, "No space left on device"));
   try {
-    WriteFileAtomic(W(toFull), Pattern(3 << 20));
+    WriteFileBytes(W(toFull), Pattern(3 << 20));
     ADD_FAILURE() << "a full device took the bytes";
   } catch (const EWriteError&) {
   }
@@ -234,7 +263,7 @@ TEST(FileTargets, ALinkToADeviceOpensTheDeviceAndNeverRenamesOverIt) {
     AppendToFile(W(toFull), vltest::BytesOf("a line\r\n"));
     ADD_FAILURE() << "a full device took the line";
   } catch (const EInOutError& e) {
-    EXPECT_EQ(U8(e.Message()), CreateError(toFull, "No space left on device"));
+    EXPECT_EQ(U8(e.Message()), WriteError(toFull, "No space left on device"));
   }
 
   struct stat null1, full1;
@@ -250,7 +279,7 @@ TEST(FileTargets, ALinkToADeviceOpensTheDeviceAndNeverRenamesOverIt) {
 TEST(FileTargets, AFolderIsNoFileToWrite) {
   vltest::TempDir dir;
   ::mkdir(dir.file("sub").c_str(), 0755);
-  EXPECT_EQ(ErrorOf([&] { WriteFileAtomic(W(dir.file("sub")), vltest::BytesOf("x")); }),
+  EXPECT_EQ(ErrorOf([&] { WriteFileBytes(W(dir.file("sub")), vltest::BytesOf("x")); }),
             CreateError(dir.file("sub"), "Is a directory"));
   EXPECT_EQ(KindOf(dir.file("sub")), S_IFDIR);
 }
@@ -270,18 +299,18 @@ TEST(FileTargets, AWritableFileInAFolderThatRefusesTemporariesIsWrittenInPlace) 
   const std::string report = InChildProcess([&]() -> std::string {
     if (!DropPrivileges()) return "cannot give up privileges";
     std::string r;
-    WriteFileAtomic(W(a), vltest::BytesOf("new"));
+    WriteFileBytes(W(a), vltest::BytesOf("new"));
     struct stat st;
     ::stat(a.c_str(), &st);
     r += TextOfFile(a) + (st.st_ino == before.st_ino ? ", the same file" : ", another file") +
          FormatA(", mode %o\n", unsigned(st.st_mode & 0777));
     {
-      TAtomicFileWriter file(W(a));
+      TFileWriter file(W(a));
       file.Write(vltest::BytesOf("never written"));
     }
     r += "given up: " + TextOfFile(a) + "\n";
     {
-      TAtomicFileWriter file(W(a));
+      TFileWriter file(W(a));
       file.Write(vltest::BytesOf("....body"));
       file.Seek(0);
       file.Write(vltest::BytesOf("HEAD"));
@@ -290,9 +319,9 @@ TEST(FileTargets, AWritableFileInAFolderThatRefusesTemporariesIsWrittenInPlace) 
     r += "head last: " + TextOfFile(a) + "\n";
     AppendToFile(W(a), vltest::BytesOf("+line"));
     r += "appended: " + TextOfFile(a) + "\n";
-    r += ErrorOf([&] { WriteFileAtomic(W(b), vltest::BytesOf("x")); }) + "\n";
+    r += ErrorOf([&] { WriteFileBytes(W(b), vltest::BytesOf("x")); }) + "\n";
     r += ErrorOf([&] { AppendToFile(W(b), vltest::BytesOf("x")); }) + "\n";
-    r += ErrorOf([&] { WriteFileAtomic(W(c), vltest::BytesOf("x")); }) + "\n";
+    r += ErrorOf([&] { WriteFileBytes(W(c), vltest::BytesOf("x")); }) + "\n";
     return r;
   });
   ::chmod(ro.c_str(), 0755);
@@ -320,7 +349,7 @@ TEST(FileTargets, AFullDiskNamesTheFileAndLeavesItWhole) {
     vltest::WriteBytes(a, std::vector<uint8_t>(32 << 10, 'o'));
     ::chmod(a.c_str(), 0666);
     // Replaced through a temporary file: the disk fills before the rename.
-    r += ErrorOf([&] { WriteFileAtomic(W(keep), std::vector<uint8_t>(512 << 10, 'n')); }) + "\n";
+    r += ErrorOf([&] { WriteFileBytes(W(keep), std::vector<uint8_t>(512 << 10, 'n')); }) + "\n";
     r += ReadFileBytes(W(keep)) == std::vector<uint8_t>(64 << 10, 'k') ? "whole\n" : "damaged\n";
     // Now full to the last page.
     const int filler = ::open((disk + "/filler").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
@@ -331,11 +360,13 @@ TEST(FileTargets, AFullDiskNamesTheFileAndLeavesItWhole) {
     ::chmod(ro.c_str(), 0555);
     if (!DropPrivileges()) return r + "cannot give up privileges";
     // In place: what does not fit is refused before a byte changes; what fits is written.
-    r += ErrorOf([&] { WriteFileAtomic(W(a), std::vector<uint8_t>(64 << 10, 'n')); }) + "\n";
+    r += ErrorOf([&] { WriteFileBytes(W(a), std::vector<uint8_t>(64 << 10, 'n')); }) + "\n";
     r += ReadFileBytes(W(a)) == std::vector<uint8_t>(32 << 10, 'o') ? "whole\n" : "damaged\n";
-    WriteFileAtomic(W(a), std::vector<uint8_t>(16 << 10, 'n'));
+    WriteFileBytes(W(a), std::vector<uint8_t>(16 << 10, 'n'));
     r += ReadFileBytes(W(a)) == std::vector<uint8_t>(16 << 10, 'n') ? "written in place\n" : "not written\n";
+    // A line goes in whole or not at all.
     r += ErrorOf([&] { AppendToFile(W(a), std::vector<uint8_t>(64 << 10, 'l')); }) + "\n";
+    r += ReadFileBytes(W(a)) == std::vector<uint8_t>(16 << 10, 'n') ? "nothing appended\n" : "part appended\n";
     std::vector<std::string> names = NamesIn(disk), inRo = NamesIn(ro);
     names.insert(names.end(), inRo.begin(), inRo.end());
     for (const std::string& n : names) r += n + " ";
@@ -344,8 +375,102 @@ TEST(FileTargets, AFullDiskNamesTheFileAndLeavesItWhole) {
   if (report.rfind("unavailable: ", 0) == 0)
     GTEST_SKIP() << "a full disk: this machine lets no process mount a tmpfs of its own (" << report << ")";
   EXPECT_EQ(report, CreateError(keep, "No space left on device") + "\nwhole\n" +
-                        CreateError(a, "No space left on device") + "\nwhole\nwritten in place\n" +
-                        CreateError(a, "No space left on device") + "\nfiller keep.bin ro a.bin ");
+                        WriteError(a, "No space left on device") + "\nwhole\nwritten in place\n" +
+                        WriteError(a, "No space left on device") + "\nnothing appended\nfiller keep.bin ro a.bin ");
+}
+
+// Root's files, and the account's own read-only one, in a folder every account may write (777,
+// not sticky): the folder would allow the rename, but a file the account may not open for writing
+// is never replaced. Needs root, whose child process becomes nobody (uid and gid 65534); another
+// account tries its own read-only file only.
+TEST(FileTargets, AFileTheAccountMayNotWriteIsNeverReplaced) {
+  vltest::TempDir dir;
+  const bool root = ::geteuid() == 0;
+  const std::string open = dir.file("open");
+  ASSERT_EQ(::mkdir(open.c_str(), 0777), 0);
+  ASSERT_EQ(::chmod(open.c_str(), 0777), 0);
+  ASSERT_EQ(::chmod(dir.path().c_str(), 0755), 0);
+  struct Case {
+    std::string name;
+    mode_t mode;
+  };
+  std::vector<Case> cases = {{"own.bin", 0444}};
+  if (root) cases.insert(cases.begin(), {{"600.bin", 0600}, {"644.bin", 0644}, {"444.bin", 0444}});
+  for (const Case& c : cases) {
+    if (c.name == "own.bin") continue;
+    vltest::WriteBytes(open + "/" + c.name, vltest::BytesOf("old " + c.name));
+    ASSERT_EQ(::chmod((open + "/" + c.name).c_str(), c.mode), 0);
+  }
+  const unsigned account = root ? 65534 : ::geteuid();
+  const std::string report = InChildProcess([&]() -> std::string {
+    if (root && (::setgroups(0, nullptr) != 0 || ::setresgid(65534, 65534, 65534) != 0 ||
+                 ::setresuid(65534, 65534, 65534) != 0))
+      return "unavailable: cannot become nobody";
+    if (::access(open.c_str(), W_OK | X_OK) != 0) return "unavailable: the folder is out of the account's reach";
+    const std::string own = open + "/own.bin";
+    vltest::WriteBytes(own, vltest::BytesOf("old own.bin"));
+    ::chmod(own.c_str(), 0444);
+    std::string r;
+    for (const Case& c : cases) {
+      const WideString path = W(open + "/" + c.name);
+      r += ErrorOf([&] { WriteFileBytes(path, vltest::BytesOf("new")); }) + "\n";
+      r += ErrorOf([&] {
+             TFileWriterStream stream(path);
+             stream.WriteBuffer("new", 3);
+             stream.Commit();
+           }) +
+           "\n";
+    }
+    return r;
+  });
+  if (report.rfind("unavailable: ", 0) == 0) GTEST_SKIP() << "another account: " << report;
+  std::string expected;
+  for (const Case& c : cases) {
+    const std::string refused = CreateError(open + "/" + c.name, "Permission denied") + "\n";
+    expected += refused + refused;
+  }
+  EXPECT_EQ(report, expected);
+  std::vector<std::string> names;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = open + "/" + c.name;
+    names.push_back(c.name);
+    struct stat st;
+    ASSERT_EQ(::stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, c.mode);
+    EXPECT_EQ(st.st_uid, c.name == "own.bin" ? account : 0u);
+    EXPECT_EQ(vltest::TextOf(vltest::ReadBytes(path)), "old " + c.name);
+  }
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(NamesIn(open), names);
+}
+
+// A reader that closes its end early: what the writer could not hand over is a broken pipe,
+// named as a write, not as a file that could not be created. More than a pipe holds is written,
+// so the writer meets the closed end whenever the reader closes.
+TEST(FileTargets, AReaderThatClosesEarlyIsABrokenPipe) {
+  vltest::TempDir dir;
+  const std::string fifo = dir.file("pipe.bin");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  struct sigaction ignore = {}, old = {};
+  ignore.sa_handler = SIG_IGN;
+  ASSERT_EQ(::sigaction(SIGPIPE, &ignore, &old), 0);
+  const std::function<void()> writes[] = {
+      [&] { WriteFileBytes(W(fifo), Pattern(3 << 20)); },
+      [&] { AppendToFile(W(fifo), Pattern(3 << 20)); },
+  };
+  for (const auto& write : writes) {
+    std::thread reader([&] {
+      const int fd = ::open(fifo.c_str(), O_RDONLY | O_CLOEXEC);
+      char head[16];
+      if (fd >= 0) (void)!::read(fd, head, sizeof head);
+      if (fd >= 0) ::close(fd);
+    });
+    EXPECT_EQ(ErrorOf(write), WriteError(fifo, "Broken pipe"));
+    reader.join();
+  }
+  ::sigaction(SIGPIPE, &old, nullptr);
+  EXPECT_EQ(KindOf(fifo), S_IFIFO);
 }
 
 }  // namespace

@@ -1,3 +1,4 @@
+#include "platform/core/file_writer.h"
 #include "platform/core/files.h"
 
 #include <fcntl.h>
@@ -9,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
 #include <filesystem>
 
 #include "platform/core/exceptions.h"
@@ -66,8 +68,8 @@ TEST(Files, AppendCreatesThenAddsAndReportsTheSystemsError) {
 TEST(Files, RenameNeverReplacesAndDeleteLeavesFolders) {
   vltest::TempDir dir;
   const WideString a = W(dir.file("a")), b = W(dir.file("b")), c = W(dir.file("c"));
-  WriteFileAtomic(a, vltest::BytesOf("A"));
-  WriteFileAtomic(b, vltest::BytesOf("B"));
+  WriteFileBytes(a, vltest::BytesOf("A"));
+  WriteFileBytes(b, vltest::BytesOf("B"));
   EXPECT_FALSE(RenameNoReplace(a, b));
   EXPECT_EQ(Text(ReadFileBytes(a)), "A");
   EXPECT_EQ(Text(ReadFileBytes(b)), "B");
@@ -98,11 +100,11 @@ TEST(Files, AtomicWriterReplacesTheTargetOnlyOnCommit) {
     SCOPED_TRACE(pieces.size());
     vltest::TempDir dir;
     const WideString path = W(dir.file("out.bin"));
-    WriteFileAtomic(path, vltest::BytesOf("old"));
+    WriteFileBytes(path, vltest::BytesOf("old"));
     ::chmod(dir.file("out.bin").c_str(), 0600);
     std::vector<uint8_t> expected;
     {
-      TAtomicFileWriter file(path);
+      TFileWriter file(path);
       for (size_t n : pieces) {
         std::vector<uint8_t> piece(n);
         for (size_t i = 0; i < n; ++i) piece[i] = uint8_t(expected.size() + i * 7);
@@ -123,14 +125,14 @@ TEST(Files, AtomicWriterReplacesTheTargetOnlyOnCommit) {
 TEST(Files, AFailedOrAbandonedWriteLeavesTheOldFileWhole) {
   vltest::TempDir dir;
   const WideString path = W(dir.file("out.bin"));
-  WriteFileAtomic(path, vltest::BytesOf("old"));
+  WriteFileBytes(path, vltest::BytesOf("old"));
   {
-    TAtomicFileWriter file(path);
+    TFileWriter file(path);
     file.Write(vltest::BytesOf("never committed"));
   }
   {
     const vltest::FileSizeLimit full(64 << 10);
-    TAtomicFileWriter file(path);
+    TFileWriter file(path);
     file.Write(std::vector<uint8_t>(40 << 10, 1));  // still in the buffer
     try {
       file.Write(std::vector<uint8_t>(2 << 20, 2));
@@ -139,17 +141,17 @@ TEST(Files, AFailedOrAbandonedWriteLeavesTheOldFileWhole) {
       EXPECT_EQ(e.Message(), u"Cannot create file \"" + path + u"\". File too large");
     }
     EXPECT_THROW(file.Commit(), EWriteError);  // nothing left to commit
-    EXPECT_THROW(WriteFileAtomic(path, std::vector<uint8_t>(1 << 20, 3)), EWriteError);
+    EXPECT_THROW(WriteFileBytes(path, std::vector<uint8_t>(1 << 20, 3)), EWriteError);
   }
   EXPECT_EQ(Text(ReadFileBytes(path)), "old");
   EXPECT_EQ(FolderNames(dir), std::vector<std::string>{"out.bin"});
-  EXPECT_THROW(TAtomicFileWriter{W(dir.file("missing/out.bin"))}, EFCreateError);
+  EXPECT_THROW(TFileWriter{W(dir.file("missing/out.bin"))}, EFCreateError);
 }
 
 TEST(Files, AtomicWriterReplacesTheFileALinkNamesAndKeepsTheLink) {
   vltest::TempDir dir;
   const std::string real = dir.file("real.bin");
-  WriteFileAtomic(W(real), vltest::BytesOf("old"));
+  WriteFileBytes(W(real), vltest::BytesOf("old"));
   ::chmod(real.c_str(), 0640);
   ASSERT_EQ(::symlink("real.bin", dir.file("link1").c_str()), 0);
   ASSERT_EQ(::symlink(dir.file("link1").c_str(), dir.file("link2").c_str()), 0);  // a chain, absolute
@@ -157,7 +159,7 @@ TEST(Files, AtomicWriterReplacesTheFileALinkNamesAndKeepsTheLink) {
   ASSERT_EQ(::symlink("loop2", dir.file("loop1").c_str()), 0);
   ASSERT_EQ(::symlink("loop1", dir.file("loop2").c_str()), 0);
 
-  WriteFileAtomic(W(dir.file("link2")), vltest::BytesOf("new"));
+  WriteFileBytes(W(dir.file("link2")), vltest::BytesOf("new"));
   EXPECT_EQ(Text(ReadFileBytes(W(real))), "new");
   struct stat st;
   ASSERT_EQ(::lstat(dir.file("link2").c_str(), &st), 0);
@@ -168,13 +170,13 @@ TEST(Files, AtomicWriterReplacesTheFileALinkNamesAndKeepsTheLink) {
   EXPECT_EQ(st.st_mode & 0777, 0640u);
 
   // A link to nothing yet creates the file it names.
-  WriteFileAtomic(W(dir.file("dangling")), vltest::BytesOf("made"));
+  WriteFileBytes(W(dir.file("dangling")), vltest::BytesOf("made"));
   EXPECT_EQ(Text(ReadFileBytes(W(dir.file("absent.bin")))), "made");
   ASSERT_EQ(::lstat(dir.file("dangling").c_str(), &st), 0);
   EXPECT_TRUE(S_ISLNK(st.st_mode));
 
   // A loop names no file: nothing is written and both links stay.
-  EXPECT_THROW(WriteFileAtomic(W(dir.file("loop1")), vltest::BytesOf("x")), EFCreateError);
+  EXPECT_THROW(WriteFileBytes(W(dir.file("loop1")), vltest::BytesOf("x")), EFCreateError);
   ASSERT_EQ(::lstat(dir.file("loop1").c_str(), &st), 0);
   EXPECT_TRUE(S_ISLNK(st.st_mode));
   std::vector<std::string> names;  // links to nothing included, and no temporary file
@@ -186,8 +188,8 @@ TEST(Files, AtomicWriterReplacesTheFileALinkNamesAndKeepsTheLink) {
 
 TEST(Files, FolderListingHoldsFilesOnly) {
   vltest::TempDir dir;
-  WriteFileAtomic(W(dir.file("x.bmp")), vltest::BytesOf("x"));
-  WriteFileAtomic(W(dir.file(".hidden")), vltest::BytesOf("h"));
+  WriteFileBytes(W(dir.file("x.bmp")), vltest::BytesOf("x"));
+  WriteFileBytes(W(dir.file(".hidden")), vltest::BytesOf("h"));
   ::mkdir(dir.file("sub").c_str(), 0755);
   std::vector<WideString> names;
   for (const FolderFile& f : ListFolderFiles(W(dir.path().string()))) names.push_back(f.name);
@@ -200,7 +202,7 @@ TEST(Files, FolderListingHoldsFilesOnly) {
 TEST(Files, APathWithAnEmbeddedNulNamesNoFile) {
   vltest::TempDir dir;
   const WideString real = W(dir.file("a.bmp"));
-  WriteFileAtomic(real, vltest::BytesOf("BM"));
+  WriteFileBytes(real, vltest::BytesOf("BM"));
   const WideString cut = real + WideString(1, u'\0') + u".jpg";
   EXPECT_FALSE(FileExists(cut));
   EXPECT_FALSE(DirectoryExists(W(dir.path().string()) + WideString(1, u'\0')));
@@ -211,7 +213,7 @@ TEST(Files, APathWithAnEmbeddedNulNamesNoFile) {
     EXPECT_EQ(e.Message(), u"Cannot open file \"" + cut + u"\". Invalid argument");
   }
   try {
-    WriteFileAtomic(cut, vltest::BytesOf("x"));
+    WriteFileBytes(cut, vltest::BytesOf("x"));
     FAIL();
   } catch (const EFCreateError& e) {
     EXPECT_EQ(e.Message(), u"Cannot create file \"" + cut + u"\". Invalid argument");
@@ -243,7 +245,7 @@ TEST(Files, AReadErrorIsNoEndOfFile) {
 
 TEST(Files, TheOwnedDescriptorClosesOnceWithItsOwner) {
   vltest::TempDir dir;
-  WriteFileAtomic(W(dir.file("a")), vltest::BytesOf("a"));
+  WriteFileBytes(W(dir.file("a")), vltest::BytesOf("a"));
   int raw = -1;
   {
     FileDescriptor fd = OpenFile(W(dir.file("a")), O_RDONLY);
@@ -264,7 +266,7 @@ TEST(Files, AWriteInProgressHasNoNameInTheFolder) {
   vltest::TempDir dir;
   const WideString path = W(dir.file("out.bin"));
   {
-    TAtomicFileWriter file(path);
+    TFileWriter file(path);
     file.Write(std::vector<uint8_t>(3 << 20, 7));  // past the buffer: on disk already
     EXPECT_TRUE(FolderNames(dir).empty());
     file.Commit();
@@ -276,7 +278,7 @@ TEST(Files, AWriteInProgressHasNoNameInTheFolder) {
   ::umask(mask);
   EXPECT_EQ(st.st_mode & 0777, 0644u & ~mask);
   {
-    TAtomicFileWriter file(path);
+    TFileWriter file(path);
     file.Write(std::vector<uint8_t>(3 << 20, 8));
     EXPECT_EQ(FolderNames(dir), std::vector<std::string>{"out.bin"});
     file.Commit();
@@ -302,9 +304,9 @@ pid_t RunKilled(Work work) {
 TEST(Files, AWriterKilledMidwayLeavesTheOldFileAndNothingElse) {
   vltest::TempDir dir;
   const WideString path = W(dir.file("out.bin"));
-  WriteFileAtomic(path, vltest::BytesOf("old"));
+  WriteFileBytes(path, vltest::BytesOf("old"));
   RunKilled([&] {
-    TAtomicFileWriter file(path);
+    TFileWriter file(path);
     file.Write(std::vector<uint8_t>(3 << 20, 1));
   });
   EXPECT_EQ(Text(ReadFileBytes(path)), "old");
@@ -320,18 +322,93 @@ TEST(Files, NamedTemporariesOfProcessesThatAreGoneAreRemoved) {
   auto name = [](const char* target, unsigned pid) { return std::string(target) + FormatA(".vltmp-%x-0badcafe", pid); };
   const std::vector<std::string> kept = {"out.bin", name("out.bin", unsigned(::getpid())), name("other.bin", unsigned(gone)),
                                          "out.bin.vltmp-zz-1", "out.bin.vltmp-0-1"};
-  for (const std::string& n : kept) WriteFileAtomic(W(dir.file(n)), vltest::BytesOf("x"));
-  WriteFileAtomic(W(dir.file(name("out.bin", unsigned(gone)))), vltest::BytesOf("x"));
-  TAtomicFileWriter::RemoveStaleTemporaries(W(dir.file("out.bin")));
+  for (const std::string& n : kept) WriteFileBytes(W(dir.file(n)), vltest::BytesOf("x"));
+  WriteFileBytes(W(dir.file(name("out.bin", unsigned(gone)))), vltest::BytesOf("x"));
+  RemoveStaleTemporaries(W(dir.file("out.bin")));
   std::vector<std::string> expected = kept;
   std::sort(expected.begin(), expected.end());
   EXPECT_EQ(FolderNames(dir), expected);
 }
 
+// A temporary file's name adds 24 bytes at most (".vltmp-", eight hexadecimal digits, "-",
+// eight more) to the target's name, cut where the whole would pass the longest name the folder
+// takes, between characters of UTF-8 text.
+TEST(Files, ANameAsLongAsTheFolderTakesIsRewritten) {
+  vltest::TempDir dir;
+  const long most = ::pathconf(dir.path().c_str(), _PC_NAME_MAX);
+  if (most < 64) GTEST_SKIP() << "long names: the temporary folder takes names of " << most << " bytes only";
+  const size_t n = size_t(most);
+  const std::string accents = "xy" + [&] {
+    std::string t;
+    while (t.size() + 2 + 2 + 4 <= n - 1) t += "\xC3\xA9";  // U+00E9 in two bytes
+    return t;
+  }() + ".bmp";
+  const std::vector<std::string> names = {std::string(n - 24 + 1 - 4, 'a') + ".bmp", std::string(n - 4, 'b') + ".bmp",
+                                          accents};
+  for (const std::string& name : names) {
+    SCOPED_TRACE(std::to_string(name.size()) + " bytes");
+    const WideString path = W(dir.file(name));
+    WriteFileBytes(path, vltest::BytesOf("old"));
+    WriteFileBytes(path, vltest::BytesOf("new"));
+    EXPECT_EQ(Text(ReadFileBytes(path)), "new");
+    {
+      TFileWriter file(path);
+      file.Write(vltest::BytesOf("....body"));
+      file.Seek(0);
+      file.Write(vltest::BytesOf("HEAD"));
+      file.Commit();
+    }
+    EXPECT_EQ(Text(ReadFileBytes(path)), "HEADbody");
+  }
+  // A name one byte longer than the folder takes is no name the folder has.
+  try {
+    WriteFileBytes(W(dir.file(std::string(n + 1, 'c'))), vltest::BytesOf("x"));
+    ADD_FAILURE() << "a name past the longest was written";
+  } catch (const EFCreateError& e) {
+    EXPECT_EQ(U8(e.Message()), "Cannot create file \"" + dir.file(std::string(n + 1, 'c')) + "\". File name too long");
+  }
+
+  // What a killed writer left of the accented name: its first bytes up to a character's start at
+  // most n - 24 bytes in, and the suffix.
+  const pid_t gone = ::fork();
+  ASSERT_GE(gone, 0);
+  if (gone == 0) ::_exit(0);
+  ASSERT_EQ(::waitpid(gone, nullptr, 0), gone);
+  size_t cut = n - 24;
+  while ((uint8_t(accents[cut]) & 0xC0) == 0x80) --cut;
+  const std::string left = accents.substr(0, cut) + FormatA(".vltmp-%x-0badcafe", unsigned(gone));
+  vltest::WriteBytes(dir.file(left), vltest::BytesOf("x"));
+  ASSERT_EQ(FolderNames(dir).size(), names.size() + 1);
+  WriteFileBytes(W(dir.file(accents)), vltest::BytesOf("again"));
+  std::vector<std::string> expected = names;
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(FolderNames(dir), expected);
+}
+
+// A path as long as the system takes (PATH_MAX less its closing NUL): the temporary file beside
+// the target would make it longer.
+TEST(Files, APathAsLongAsTheSystemTakesIsRewritten) {
+  vltest::TempDir dir;
+  std::string folder = dir.path().string();
+  // Folders of 50 bytes until a name of 200 to 250 bytes ends the path.
+  while (folder.size() + 1 + 50 + 1 + 200 <= size_t(PATH_MAX - 1)) {
+    folder += "/" + std::string(50, 'd');
+    ASSERT_EQ(::mkdir(folder.c_str(), 0755), 0);
+  }
+  const std::string path = folder + "/" + std::string(size_t(PATH_MAX - 1) - folder.size() - 1, 'f');
+  ASSERT_EQ(path.size(), size_t(PATH_MAX - 1));
+  WriteFileBytes(W(path), vltest::BytesOf("old"));
+  WriteFileBytes(W(path), vltest::BytesOf("new"));
+  EXPECT_EQ(Text(ReadFileBytes(W(path))), "new");
+  size_t entries = 0;
+  for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(folder)) ++entries;
+  EXPECT_EQ(entries, 1u);
+}
+
 TEST(Files, TheNextWriteOfATargetRemovesWhatAKilledWriterLeftOfIt) {
   vltest::TempDir dir;
   const WideString path = W(dir.file("out.bin"));
-  WriteFileAtomic(path, vltest::BytesOf("old"));
+  WriteFileBytes(path, vltest::BytesOf("old"));
   // A writer killed after it gave its file a name and before the rename: that name stays.
   const pid_t child = RunKilled([&] {
     const std::string left = dir.file("out.bin") + FormatA(".vltmp-%x-12345678", unsigned(::getpid()));
@@ -350,7 +427,7 @@ TEST(Files, TheNextWriteOfATargetRemovesWhatAKilledWriterLeftOfIt) {
   std::sort(before.begin(), before.end());
   ASSERT_EQ(FolderNames(dir), before);
 
-  WriteFileAtomic(path, vltest::BytesOf("newer"));
+  WriteFileBytes(path, vltest::BytesOf("newer"));
   std::vector<std::string> after = others;
   after.push_back("out.bin");
   std::sort(after.begin(), after.end());

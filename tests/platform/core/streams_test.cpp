@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "platform/core/exceptions.h"
+#include "platform/core/file_writer.h"
 #include "platform/core/files.h"
 #include "platform/core/strings.h"
 #include "tests/support/testing.h"
@@ -58,9 +59,9 @@ TEST(FileStream, OpenErrorsNameTheFile) {
 TEST(Files, AtomicWriteReplacesAndKeepsOldOnFailure) {
   vltest::TempDir dir;
   const WideString p = W(dir.file("a.bin"));
-  WriteFileAtomic(p, std::vector<uint8_t>{1, 2, 3});
+  WriteFileBytes(p, std::vector<uint8_t>{1, 2, 3});
   EXPECT_EQ(ReadFileBytes(p), (std::vector<uint8_t>{1, 2, 3}));
-  WriteFileAtomic(p, std::vector<uint8_t>{4});
+  WriteFileBytes(p, std::vector<uint8_t>{4});
   EXPECT_EQ(ReadFileBytes(p), (std::vector<uint8_t>{4}));
   EXPECT_TRUE(FileExists(p));
   EXPECT_FALSE(FileExists(W(dir.path().string())));
@@ -70,16 +71,16 @@ TEST(Files, AtomicWriteReplacesAndKeepsOldOnFailure) {
   int count = 0;
   for (auto& e : std::filesystem::directory_iterator(dir.path())) (void)e, ++count;
   EXPECT_EQ(count, 1);
-  EXPECT_THROW(WriteFileAtomic(W(dir.file("nodir/x.bin")), std::vector<uint8_t>{1}), EFCreateError);
+  EXPECT_THROW(WriteFileBytes(W(dir.file("nodir/x.bin")), std::vector<uint8_t>{1}), EFCreateError);
 }
 
-TEST(AtomicFileStream, WritesSeeksBackAndReplacesTheTargetOnlyOnCommit) {
+TEST(FileWriterStream, WritesSeeksBackAndReplacesTheTargetOnlyOnCommit) {
   vltest::TempDir dir;
   const WideString p = W(dir.file("a.bin"));
-  WriteFileAtomic(p, std::vector<uint8_t>{9, 9});
+  WriteFileBytes(p, std::vector<uint8_t>{9, 9});
   {
     // More than the writer's buffer, so that the patch at the head lands in the file itself.
-    TAtomicFileStream file(p);
+    TFileWriterStream file(p);
     const std::vector<uint8_t> head{0, 0, 0, 0}, body(3 << 20, 7);
     file.WriteBytes(head);
     file.WriteBytes(body);
@@ -104,7 +105,7 @@ TEST(AtomicFileStream, WritesSeeksBackAndReplacesTheTargetOnlyOnCommit) {
 
   {
     // Cut back, then abandoned: the target stays as the last commit left it.
-    TAtomicFileStream file(p);
+    TFileWriterStream file(p);
     file.WriteBytes(std::vector<uint8_t>{1, 2, 3, 4});
     file.SetSize(2);
     EXPECT_EQ(file.Size(), 2);
@@ -112,7 +113,7 @@ TEST(AtomicFileStream, WritesSeeksBackAndReplacesTheTargetOnlyOnCommit) {
   }
   EXPECT_EQ(ReadFileBytes(p).size(), bytes.size());
   {
-    TAtomicFileStream file(p);
+    TFileWriterStream file(p);
     file.WriteBytes(std::vector<uint8_t>{1, 2, 3, 4});
     file.SetSize(2);
     file.WriteByte(8);
@@ -172,7 +173,7 @@ TEST(StreamBytes, TheRestOfAStreamAndWhereItIsLeft) {
 
   vltest::TempDir dir;
   const WideString p = W(dir.file("rest.bin"));
-  WriteFileAtomic(p, std::vector<uint8_t>{9, 8, 7, 6});
+  WriteFileBytes(p, std::vector<uint8_t>{9, 8, 7, 6});
   TFileStream file(p, fmOpenRead);
   file.SetPosition(1);
   StreamBytes bytes(file);

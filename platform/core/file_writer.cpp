@@ -1,0 +1,85 @@
+#include "platform/core/file_writer.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "platform/core/exceptions.h"
+#include "platform/core/files.h"
+#include "platform/core/write_ways.h"
+
+namespace vl {
+
+namespace {
+
+// Large enough that the system calls cost nothing beside the copying, small enough to stay in
+// the cache between the copy into it and the write out of it.
+constexpr size_t kWriteBufferBytes = size_t(1) << 20;
+
+}  // namespace
+
+TFileWriter::TFileWriter(const WideString& path) : path_(path), way_(ChooseWriteWay(path)) {}
+
+TFileWriter::~TFileWriter() = default;
+
+int TFileWriter::fd() const {
+  enforce<EWriteError>(way_ != nullptr, msg::kStreamWrite);
+  return way_->fd();
+}
+
+void TFileWriter::Fail(int err) {
+  way_.reset();
+  RaiseFileWriteError(path_, err);
+}
+
+void TFileWriter::WriteThrough(const uint8_t* data, size_t count) {
+  if (const int err = WriteFully(fd(), data, count); err != 0) Fail(err);
+}
+
+void TFileWriter::Flush() {
+  if (buffer_.empty()) return;
+  WriteThrough(buffer_.data(), buffer_.size());
+  buffer_.clear();
+}
+
+void TFileWriter::Write(std::span<const uint8_t> bytes) {
+  fd();
+  if (buffer_.size() + bytes.size() > kWriteBufferBytes) Flush();
+  if (bytes.size() >= kWriteBufferBytes) {
+    WriteThrough(bytes.data(), bytes.size());
+    return;
+  }
+  if (buffer_.capacity() == 0) buffer_.reserve(kWriteBufferBytes);
+  buffer_.insert(buffer_.end(), bytes.begin(), bytes.end());
+}
+
+void TFileWriter::Seek(uint64_t offset) {
+  Flush();
+  if (::lseek(fd(), off_t(offset), SEEK_SET) < 0) Fail(errno);
+}
+
+void TFileWriter::Truncate(uint64_t size) {
+  Flush();
+  if (::ftruncate(fd(), off_t(size)) != 0) Fail(errno);
+}
+
+void TFileWriter::Commit() {
+  Flush();
+  fd();
+  std::unique_ptr<WriteWay> way = std::move(way_);
+  buffer_ = {};
+  way->Commit(path_);
+}
+
+void WriteFileBytes(const WideString& path, std::span<const uint8_t> bytes) {
+  TFileWriter file(path);
+  file.Write(bytes);
+  file.Commit();
+}
+
+void RemoveStaleTemporaries(const WideString& target) {
+  const std::string native = PathToNative(target);
+  if (!native.empty()) RemoveStaleTemporariesOf(native);
+}
+
+}  // namespace vl

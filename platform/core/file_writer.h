@@ -1,0 +1,77 @@
+// Writing a file by name, piece by piece, in the way its target allows.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <vector>
+
+#include "platform/core/types.h"
+
+namespace vl {
+
+class WriteWay;
+
+// A file written piece by piece, without the whole of it in memory, that changes its target only
+// at Commit. What the name stands for chooses the way (write_ways.h):
+// - A regular file, or a name that names nothing yet, is replaced through a temporary file in the
+//   target's folder, keeping a replaced file's permissions. The temporary file is unnamed
+//   (O_TMPFILE) and linked into place by Commit, so a process killed meanwhile leaves nothing
+//   behind; it has a name, "<target>.vltmp-<process>-<random>", between the link and the rename
+//   that replaces an existing target, and all along where the file system has no unnamed files
+//   (renamed into place). The target's name is cut short in it where the whole would be longer
+//   than the folder takes, so any name the folder holds can be rewritten. A writer that replaces a
+//   file, and every writer where there are no unnamed files, first removes the named temporaries
+//   of its own target whose process is gone.
+// - A file the account may not open for writing is never replaced, whatever its folder allows:
+//   EFCreateError with the system's reason ("Permission denied").
+// - A target that is a symbolic link is followed: the file the link names is replaced and the
+//   link stays.
+// - Any other name that exists (a FIFO, a device, /dev/stdout and the other /proc links that stand
+//   for an open file) is opened as it is and written by Commit, never renamed over; a /proc link
+//   of a descriptor of this process open on a regular file (/dev/stdout redirected to a file) is
+//   written through that descriptor, at its own position and in its own append mode. So is a
+//   regular file that may be written in a folder that refuses the temporary file (written in
+//   place: a process killed while Commit writes it leaves it part written, but a full disk is
+//   found before any byte of it changes). Until Commit the pieces of such a target wait in an
+//   unnamed file of the system's temporary folder ($TMPDIR, else /tmp).
+//
+// A writer destroyed before Commit, a failed write included, leaves the target as it was. A
+// target that cannot be created or opened raises EFCreateError, bytes that cannot be written
+// EWriteError, both as "Cannot create file "name". reason"; a target opened as it is that does
+// not take the bytes (a full device, a pipe whose reader went away) EWriteError as "Cannot write
+// file "name". reason".
+class TFileWriter {
+ public:
+  explicit TFileWriter(const WideString& path);
+  ~TFileWriter();
+  TFileWriter(const TFileWriter&) = delete;
+  TFileWriter& operator=(const TFileWriter&) = delete;
+
+  void Write(std::span<const uint8_t> bytes);
+  // The bytes written from now on go to this offset of the file (after what the buffer holds):
+  // a writer that lays out a file whose head refers to what follows fills the head in last.
+  void Seek(uint64_t offset);
+  // Cuts the file written so far to `size` bytes (a longer size adds zeros).
+  void Truncate(uint64_t size);
+  void Commit();
+
+ private:
+  void Flush();
+  void WriteThrough(const uint8_t* data, size_t count);
+  [[noreturn]] void Fail(int err);
+  int fd() const;
+
+  WideString path_;
+  std::unique_ptr<WriteWay> way_;  // null once committed or failed
+  std::vector<uint8_t> buffer_;
+};
+
+// The whole file at once, through a TFileWriter; EFCreateError or EWriteError.
+void WriteFileBytes(const WideString& path, std::span<const uint8_t> bytes);
+
+// Removes the named temporary files of writes to this target whose process is gone; a writer
+// does so itself before it starts, as told above.
+void RemoveStaleTemporaries(const WideString& target);
+
+}  // namespace vl

@@ -1,0 +1,203 @@
+// The ways that replace a file through a temporary file in its folder.
+#include <dirent.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <random>
+#include <string_view>
+#include <utility>
+
+#include "platform/core/exceptions.h"
+#include "platform/core/strings.h"
+#include "platform/core/write_ways.h"
+
+namespace vl {
+
+namespace {
+
+constexpr const char* kTempMark = ".vltmp-";
+
+// The longest a temporary file's name adds to its stem: the mark, a process number and a random
+// number, each of at most eight hexadecimal digits, and the dash between them.
+constexpr size_t kTempSuffixBytes = 7 + 8 + 1 + 8;
+
+// A file as an entry of its folder, the folder held open: the names beside the file are reached
+// from it, so that a temporary name fits wherever the file's own path fits, however long that is.
+struct FolderEntry {
+  FileDescriptor folder;  // invalid, with the system's error in errno, when it cannot be reached
+  std::string name;
+};
+
+FolderEntry EntryOf(const std::string& file) {
+  const size_t slash = file.rfind('/');
+  const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : file.substr(0, slash);
+  const std::string name = slash == std::string::npos ? file : file.substr(slash + 1);
+  return {FileDescriptor(::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC)), name};
+}
+
+// The stem of the entry's temporary names: its name, cut where the suffix would make a name longer
+// than the folder takes, so that a file whose own name fits has temporary files whose names fit
+// too. The cut falls between characters of UTF-8 text.
+std::string TempStemOf(const FolderEntry& e) {
+  const long longest = ::fpathconf(e.folder.get(), _PC_NAME_MAX);
+  const size_t most = longest > 0 ? size_t(longest) : size_t(NAME_MAX);
+  if (e.name.size() + kTempSuffixBytes <= most || most <= kTempSuffixBytes) return e.name;
+  size_t cut = most - kTempSuffixBytes;
+  while (cut > 0 && (uint8_t(e.name[cut]) & 0xC0) == 0x80) --cut;
+  return e.name.substr(0, cut);
+}
+
+// A name beside the entry for a temporary file of this process.
+std::string TempNameFor(const FolderEntry& e) {
+  static std::atomic<unsigned> counter{0};
+  std::random_device rd;
+  return TempStemOf(e) + kTempMark + FormatA("%x-%08x", unsigned(::getpid()), unsigned(rd()) ^ counter++);
+}
+
+void RemoveStaleTemporariesIn(const FolderEntry& e) {
+  const std::string prefix = TempStemOf(e) + kTempMark;
+  const int fd = ::openat(e.folder.get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  DIR* dir = ::fdopendir(fd);
+  if (!dir) {
+    ::close(fd);
+    return;
+  }
+  while (const dirent64* d = ::readdir64(dir)) {
+    const std::string_view name(d->d_name);
+    if (name.substr(0, prefix.size()) != prefix) continue;
+    unsigned pid = 0, random = 0;
+    char end = 0;
+    if (std::sscanf(d->d_name + prefix.size(), "%x-%x%c", &pid, &random, &end) != 2 || pid == 0) continue;
+    if (::kill(pid_t(pid), 0) == 0 || errno != ESRCH) continue;
+    ::unlinkat(::dirfd(dir), d->d_name, 0);
+  }
+  ::closedir(dir);
+}
+
+// Gives a replacing file the permissions of the file it replaces.
+void KeepPermissionsOf(const FolderEntry& e, int fd) {
+  struct stat64 st;
+  if (::fstatat64(e.folder.get(), e.name.c_str(), &st, 0) == 0) ::fchmod(fd, st.st_mode & 07777);
+}
+
+// Renames a complete temporary file over the entry; one that cannot be renamed is removed and the
+// file error raised.
+void RenameIntoPlace(const WideString& path, const FolderEntry& e, const std::string& temp) {
+  if (::renameat(e.folder.get(), temp.c_str(), e.folder.get(), e.name.c_str()) != 0) {
+    const int err = errno;
+    ::unlinkat(e.folder.get(), temp.c_str(), 0);
+    RaiseFileCreateError(path, err);
+  }
+}
+
+// A temporary file without a name in the target's folder (O_TMPFILE): a process killed before
+// Commit leaves nothing. Commit links it under the target's name when nothing has that name;
+// otherwise under a temporary name, renamed over the target at once.
+class LinkedTemporary final : public WriteWay {
+ public:
+  LinkedTemporary(FileDescriptor fd, FolderEntry target) : target_(std::move(target)) { pieces_ = std::move(fd); }
+
+  void Commit(const WideString& path) override {
+    KeepPermissionsOf(target_, fd());
+    const std::string procPath = FormatA("/proc/self/fd/%d", fd());
+    if (LinkAs(procPath, target_.name)) {
+      if (const int err = pieces_.Close(); err != 0) {
+        ::unlinkat(target_.folder.get(), target_.name.c_str(), 0);
+        RaiseFileWriteError(path, err);
+      }
+      return;
+    }
+    // A file to replace needs a name to rename from, which exists only between the link and the
+    // rename.
+    std::string temp;
+    for (int attempt = 0; attempt < 8 && temp.empty(); ++attempt) {
+      const std::string name = TempNameFor(target_);
+      if (LinkAs(procPath, name)) temp = name;
+      else if (errno != EEXIST) break;
+    }
+    if (temp.empty()) {
+      const int err = errno;
+      Abandon();
+      RaiseFileCreateError(path, err);
+    }
+    if (const int err = pieces_.Close(); err != 0) {
+      ::unlinkat(target_.folder.get(), temp.c_str(), 0);
+      RaiseFileWriteError(path, err);
+    }
+    RenameIntoPlace(path, target_, temp);
+  }
+
+ private:
+  // Linking the descriptor itself needs a privilege; its /proc entry does not.
+  bool LinkAs(const std::string& procPath, const std::string& name) {
+    return ::linkat(fd(), "", target_.folder.get(), name.c_str(), AT_EMPTY_PATH) == 0 ||
+           ::linkat(AT_FDCWD, procPath.c_str(), target_.folder.get(), name.c_str(), AT_SYMLINK_FOLLOW) == 0;
+  }
+
+  FolderEntry target_;
+};
+
+// A temporary file named "<target>.vltmp-<process>-<random>" beside the target, renamed over it
+// by Commit: where the file system has no unnamed files. A process killed before Commit leaves
+// the name, which the next write of the target removes.
+class RenamedTemporary final : public WriteWay {
+ public:
+  RenamedTemporary(FileDescriptor fd, std::string temp, FolderEntry target)
+      : temp_(std::move(temp)), target_(std::move(target)) {
+    pieces_ = std::move(fd);
+  }
+  ~RenamedTemporary() override { Abandon(); }
+
+  void Commit(const WideString& path) override {
+    KeepPermissionsOf(target_, fd());
+    if (const int err = pieces_.Close(); err != 0) {
+      Abandon();
+      RaiseFileWriteError(path, err);
+    }
+    RenameIntoPlace(path, target_, std::exchange(temp_, std::string()));
+  }
+
+  void Abandon() noexcept override {
+    pieces_.Reset();
+    if (!temp_.empty()) ::unlinkat(target_.folder.get(), temp_.c_str(), 0);
+    temp_.clear();
+  }
+
+ private:
+  std::string temp_;
+  FolderEntry target_;
+};
+
+}  // namespace
+
+std::unique_ptr<WriteWay> OpenReplacement(const std::string& file, bool exists) {
+  FolderEntry e = EntryOf(file);
+  if (!e.folder.valid()) return nullptr;
+  // A writer killed while its file had a name left that name behind: between the link and the
+  // rename that replace an existing target, or at any time where the file system has no unnamed
+  // files. Looking costs a pass over the folder, so a write that creates a new file beside
+  // unnamed ones does not look; the next write that replaces it does.
+  if (exists) RemoveStaleTemporariesIn(e);
+  FileDescriptor fd(::openat(e.folder.get(), ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0644));
+  if (fd.valid()) return std::make_unique<LinkedTemporary>(std::move(fd), std::move(e));
+  if (!NoUnnamedFiles(errno)) return nullptr;
+  if (!exists) RemoveStaleTemporariesIn(e);
+  std::string temp = TempNameFor(e);
+  fd = FileDescriptor(::openat(e.folder.get(), temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644));
+  if (!fd.valid()) return nullptr;
+  return std::make_unique<RenamedTemporary>(std::move(fd), std::move(temp), std::move(e));
+}
+
+void RemoveStaleTemporariesOf(const std::string& target) {
+  const FolderEntry e = EntryOf(target);
+  if (e.folder.valid()) RemoveStaleTemporariesIn(e);
+}
+
+}  // namespace vl

@@ -1,0 +1,251 @@
+#include "platform/core/write_ways.h"
+
+#include <fcntl.h>
+#include <linux/magic.h>
+#include <sys/stat.h>
+#include <sys/vfs.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <utility>
+#include <vector>
+
+#include "platform/core/exceptions.h"
+#include "platform/core/strings.h"
+
+namespace vl {
+
+namespace {
+
+// Large enough that the system calls cost nothing beside the copying.
+constexpr size_t kCopyBufferBytes = size_t(1) << 20;
+
+std::string FolderOf(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// Whether a path lies in /proc, whose links (/proc/self/fd/1, which /dev/stdout names) stand for
+// an open file rather than for a path: their text may name no file at all ("pipe:[1234]").
+bool InProcFileSystem(const std::string& path) {
+  struct statfs fs;
+  return ::statfs(FolderOf(path).c_str(), &fs) == 0 && fs.f_type == PROC_SUPER_MAGIC;
+}
+
+// The file a path names once the symbolic links at its end are followed: a rewrite replaces that
+// file, so the link keeps pointing at it (renaming over the link would make it a plain file and
+// leave its target as it was). A link that names nothing yet names the file to create. A link of
+// /proc is not followed: openFile tells that the path stands for an open file. ELOOP for a chain
+// of links longer than the system itself follows.
+bool FollowSymbolicLinks(std::string& path, bool& openFile) {
+  for (int hops = 0; hops <= 40; ++hops) {
+    struct stat64 st;
+    if (::lstat64(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return true;
+    if (InProcFileSystem(path)) {
+      openFile = true;
+      return true;
+    }
+    std::string link(size_t(PATH_MAX), '\0');
+    const ssize_t n = ::readlink(path.c_str(), link.data(), link.size());
+    if (n <= 0 || size_t(n) >= link.size()) return true;
+    link.resize(size_t(n));
+    path = link[0] == '/' ? link : FolderOf(path) + "/" + link;
+  }
+  errno = ELOOP;
+  return false;
+}
+
+FileDescriptor OpenSpillFileIn(const std::string& folder) {
+  FileDescriptor fd(::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600));
+  if (fd.valid() || !NoUnnamedFiles(errno)) return fd;
+  std::string name = folder + "/velmora-XXXXXX";
+  fd = FileDescriptor(::mkostemp(name.data(), O_CLOEXEC));
+  if (fd.valid()) ::unlink(name.c_str());
+  return fd;
+}
+
+// An unnamed file of the system's temporary folder, readable and writable: $TMPDIR, or /tmp
+// when that names no folder it can be made in.
+FileDescriptor OpenSpillFile() {
+  const char* tmp = ::getenv("TMPDIR");
+  if (tmp && tmp[0] == '/') {
+    FileDescriptor fd = OpenSpillFileIn(tmp);
+    if (fd.valid()) return fd;
+  }
+  return OpenSpillFileIn("/tmp");
+}
+
+// What a path names, as a write by name sees it.
+struct FileTarget {
+  std::string named;   // the path as the system takes it
+  std::string file;    // the file it names once its symbolic links are followed
+  bool exists = false;
+  bool regular = false;  // an existing regular file outside /proc
+  int descriptor = -1;   // the descriptor of this process the path stands for (OwnDescriptorFor)
+};
+
+// The descriptor of this process that a /proc link stands for (/dev/stdout names
+// /proc/self/fd/1), when it is open for writing a regular file; else -1. Opening the link would
+// open that file again, at offset 0 and without its append mode, where a shell redirection means
+// the bytes to go at the descriptor's own position.
+int OwnDescriptorFor(const std::string& link) {
+  const size_t slash = link.rfind('/');
+  const std::string number = link.substr(slash + 1);
+  if (number.empty() || number.size() > 9 || number.find_first_not_of("0123456789") != std::string::npos) return -1;
+  const int fd = std::atoi(number.c_str());
+  char* folder = ::realpath(FolderOf(link).c_str(), nullptr);
+  if (!folder) return -1;
+  const std::string real = folder;
+  std::free(folder);
+  const std::string own = FormatA("/proc/%d/", int(::getpid()));
+  const bool ofThisProcess =
+      real == own + "fd" || (real.compare(0, own.size() + 5, own + "task/") == 0 && real.ends_with("/fd"));
+  struct stat64 named, open;
+  const int flags = ::fcntl(fd, F_GETFL);
+  if (!ofThisProcess || flags < 0 || (flags & O_ACCMODE) == O_RDONLY || ::stat64(link.c_str(), &named) != 0 ||
+      ::fstat64(fd, &open) != 0 || !S_ISREG(open.st_mode) || named.st_dev != open.st_dev || named.st_ino != open.st_ino)
+    return -1;
+  return fd;
+}
+
+FileTarget DescribeTarget(const WideString& path) {
+  FileTarget t;
+  t.named = PathToNative(path);
+  if (t.named.empty()) RaiseFileCreateError(path, path.empty() ? ENOENT : EINVAL);
+  struct stat64 st;
+  t.exists = ::stat64(t.named.c_str(), &st) == 0;
+  if (t.exists && S_ISDIR(st.st_mode)) RaiseFileCreateError(path, EISDIR);
+  t.file = t.named;
+  bool openFile = false;
+  if (!FollowSymbolicLinks(t.file, openFile)) RaiseFileCreateError(path, errno);
+  t.regular = t.exists && S_ISREG(st.st_mode) && !openFile;
+  if (t.exists && openFile) t.descriptor = OwnDescriptorFor(t.file);
+  return t;
+}
+
+// The target opened as it is (a FIFO, a device, a /proc link of an open file): the pieces wait in
+// an unnamed file of the system's temporary folder, so that a failure before Commit writes none of
+// them (and a head filled in last works on a pipe), and Commit copies them into the target.
+class WriteAsItIs : public WriteWay {
+ public:
+  WriteAsItIs(FileDescriptor target, FileDescriptor spill) : target_(std::move(target)) { pieces_ = std::move(spill); }
+
+  void Commit(const WideString& path) override {
+    struct stat64 st;
+    if (::fstat64(fd(), &st) != 0) Fail(path, errno);
+    const uint64_t size = uint64_t(st.st_size);
+    BeforeCopy(path, size);
+    std::vector<uint8_t> buffer(size_t(std::min<uint64_t>(size, kCopyBufferBytes)));
+    for (uint64_t at = 0; at < size;) {
+      const size_t count = size_t(std::min<uint64_t>(size - at, buffer.size()));
+      const ssize_t n = ::pread(fd(), buffer.data(), count, off_t(at));
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) Fail(path, n < 0 ? errno : EIO);
+      if (const int err = WriteFully(target_.get(), buffer.data(), size_t(n)); err != 0) Fail(path, err);
+      at += uint64_t(n);
+    }
+    AfterCopy(path, size);
+    if (const int err = target_.Close(); err != 0) Fail(path, err);
+    pieces_.Reset();
+  }
+
+  void Abandon() noexcept override {
+    pieces_.Reset();
+    target_.Reset();
+  }
+
+ protected:
+  virtual void BeforeCopy(const WideString&, uint64_t) {}
+  virtual void AfterCopy(const WideString&, uint64_t) {}
+
+  [[noreturn]] void Fail(const WideString& path, int err) {
+    Abandon();
+    RaiseOpenFileWriteError(path, err);
+  }
+
+  FileDescriptor target_;
+};
+
+// A regular file the account may write, in a folder that refuses a temporary file: written in
+// place. It is given its room first, so that a full disk fails before any of its bytes changes,
+// and is cut to its new length after. A process killed while Commit writes leaves it part written.
+class WriteInPlace final : public WriteAsItIs {
+ public:
+  using WriteAsItIs::WriteAsItIs;
+
+ private:
+  void BeforeCopy(const WideString& path, uint64_t size) override {
+    if (size > 0 && ::fallocate(target_.get(), FALLOC_FL_KEEP_SIZE, 0, off_t(size)) != 0 &&
+        (errno == ENOSPC || errno == EDQUOT || errno == EFBIG))
+      Fail(path, errno);
+  }
+  void AfterCopy(const WideString& path, uint64_t size) override {
+    if (::ftruncate(target_.get(), off_t(size)) != 0) Fail(path, errno);
+  }
+};
+
+// The target opened now, so that a name that cannot be written fails before anything is
+// encoded. Null with the system's error in errno.
+FileDescriptor OpenForWriting(const std::string& name) {
+  return FileDescriptor(::open(name.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC));
+}
+
+// The way for a target already open for writing. Null with the system's error in errno.
+template <class Way>
+std::unique_ptr<WriteWay> ThroughSpillFile(FileDescriptor target) {
+  if (!target.valid()) return nullptr;
+  FileDescriptor spill = OpenSpillFile();
+  if (!spill.valid()) return nullptr;
+  return std::make_unique<Way>(std::move(target), std::move(spill));
+}
+
+// A name that exists, opened as it is: a regular file among them (a /proc link of another
+// process's file) is written in place.
+std::unique_ptr<WriteWay> OpenAsItIs(const std::string& name) {
+  FileDescriptor target = OpenForWriting(name);
+  struct stat64 st;
+  if (target.valid() && ::fstat64(target.get(), &st) == 0 && S_ISREG(st.st_mode))
+    return ThroughSpillFile<WriteInPlace>(std::move(target));
+  return ThroughSpillFile<WriteAsItIs>(std::move(target));
+}
+
+}  // namespace
+
+bool NoUnnamedFiles(int err) { return err == EOPNOTSUPP || err == EISDIR || err == EINVAL; }
+
+std::unique_ptr<WriteWay> ChooseWriteWay(const WideString& path) {
+  const FileTarget t = DescribeTarget(path);
+  // A descriptor is written as it is: its own position and append mode stay its own.
+  if (t.descriptor >= 0) {
+    if (auto way = ThroughSpillFile<WriteAsItIs>(FileDescriptor(::fcntl(t.descriptor, F_DUPFD_CLOEXEC, 0))))
+      return way;
+    RaiseFileCreateError(path, errno);
+  }
+  // Renaming over a FIFO or a device would put a plain file in its place (a system's device
+  // node, run as root), and over /dev/stdout would miss the pipe it stands for.
+  if (t.exists && !t.regular) {
+    if (auto way = OpenAsItIs(t.named)) return way;
+    RaiseFileCreateError(path, errno);
+  }
+  // A file the account may not write is never replaced, whatever its folder allows: renaming
+  // over it would hand the account a file it was refused, and a read-only file is meant to stay.
+  FileDescriptor writable;
+  if (t.exists) {
+    writable = OpenForWriting(t.named);
+    if (!writable.valid()) RaiseFileCreateError(path, errno);
+  }
+  if (auto way = OpenReplacement(t.file, t.exists)) return way;
+  const int err = errno;
+  // A folder the account may not write in (as a web server's account often meets) keeps no file
+  // the account may write from being rewritten.
+  if (t.exists) {
+    if (auto way = ThroughSpillFile<WriteInPlace>(std::move(writable))) return way;
+  }
+  RaiseFileCreateError(path, err);
+}
+
+}  // namespace vl

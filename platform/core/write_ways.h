@@ -1,0 +1,48 @@
+// The ways a file named by a path is written, each for what the path names; TFileWriter takes
+// the one its target chooses.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "platform/core/files.h"
+#include "platform/core/types.h"
+
+namespace vl {
+
+// Where the pieces of a write wait until Commit, and how Commit puts them in place. A way given
+// up before Commit (destroyed) leaves its target as it was.
+class WriteWay {
+ public:
+  virtual ~WriteWay() = default;
+  // The file the pieces are written into, and seeked and cut in, before Commit.
+  int fd() const { return pieces_.get(); }
+  // Puts the pieces in place, or raises the file error naming path (the path as the script gave
+  // it). Called once; the way holds no file afterwards.
+  virtual void Commit(const WideString& path) = 0;
+  // Lets go of every file the way holds, without putting anything in place.
+  virtual void Abandon() noexcept { pieces_.Reset(); }
+
+ protected:
+  FileDescriptor pieces_;
+};
+
+// Chooses the way for the target a path names, opening what that way writes into: a regular file
+// the account may write, or a name that names nothing yet, is replaced through a temporary file of
+// its folder (or written in place where the folder refuses one); a descriptor of this process is
+// written at its own position; anything else is written as it is. EFCreateError, naming path,
+// when the target can be written no way.
+std::unique_ptr<WriteWay> ChooseWriteWay(const WideString& path);
+
+// The way that replaces a regular file, or makes a file under a name that names nothing yet
+// (exists false): a temporary file in its folder, unnamed where the file system allows, else
+// named. Null with the system's error in errno when the folder refuses one.
+std::unique_ptr<WriteWay> OpenReplacement(const std::string& file, bool exists);
+
+// File systems without unnamed files answer an O_TMPFILE open with one of these.
+bool NoUnnamedFiles(int err);
+
+// Removes the named temporary files of writes to this target whose process is gone.
+void RemoveStaleTemporariesOf(const std::string& target);
+
+}  // namespace vl

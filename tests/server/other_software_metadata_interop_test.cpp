@@ -1,0 +1,165 @@
+// Metadata as other software writes it, read and written back by the object and checked with
+// exiftool: IPTC and Photoshop blocks in TIFF tags of any type (Pillow and exiftool write them as
+// UNDEFINED), an XMP thumbnail that goes when the pixels it shows change, IPTC values a script
+// sets cut to their IIM length as written while the getters and the XMP copy keep them whole, and
+// a grey JPEG with a grey profile written as a grey PNG with that profile by both libraries.
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+#include <vector>
+
+#include "platform/core/strings.h"
+#include "tests/codecs/jpeg/jpeg_fixture.h"
+#include "tests/server/manage_fixture.h"
+#include "tests/server/metadata_interop_testing.h"
+#include "tests/support/testing.h"
+
+namespace vl::server {
+
+using com::Variant;
+
+struct InteropOtherSoftwareMetadata : vltest::ManageFixture {
+  void Ok(const std::u16string& member, std::vector<Variant> args = {}) {
+    const vltest::CallResult r = call(member, std::move(args));
+    ASSERT_EQ(r.hr, com::S_OK) << U8(member) << ": " << U8(r.description);
+  }
+  void Read(const std::string& path) { Ok(u"ReadFile", {Variant::String(W(path))}); }
+  void Write(const std::string& path) { Ok(u"WriteFile", {Variant::String(W(path))}); }
+  std::u16string Text(const char16_t* member) { return vltest::Text(get(member).value); }
+};
+
+namespace {
+
+void RunTool(const std::string& command) {
+  const auto r = vltest::Run(command);
+  ASSERT_EQ(r.status, 0) << command << "\n" << r.output;
+}
+
+// One tag as exiftool gives it (-n), empty when the file has none.
+std::string ToolTag(const std::string& tag, const std::string& path) {
+  std::string value = vltest::Run("exiftool -s3 -n -" + tag + " " + vltest::Quote(path), false).output;
+  while (!value.empty() && (value.back() == '\n' || value.back() == '\r')) value.pop_back();
+  return value;
+}
+
+}  // namespace
+
+// Pillow stores a TIFF's IPTC block as UNDEFINED, exiftool a TIFF's Photoshop block: both are read
+// and written back, as exiftool reads them.
+TEST_F(InteropOtherSoftwareMetadata, TiffBlocksOfAnyTypeAreRead) {
+  for (const char* tool : {"exiftool", "convert", "tiffdump", "/usr/bin/python3"}) REQUIRE_TOOL(tool);
+  vltest::TempDir dir;
+  const std::string pillow = dir.file("pillow.tif");
+  RunTool("/usr/bin/python3 -c \"import sys\nfrom PIL import Image, TiffImagePlugin\n"
+          "ifd = TiffImagePlugin.ImageFileDirectory_v2()\n"
+          "ifd[33723] = bytes([0x1c, 2, 0x78, 0, 15]) + b'A witty caption'\n"
+          "Image.new('RGB', (8, 8), 'red').save(sys.argv[1], tiffinfo=ifd)\" " +
+          vltest::Quote(pillow));
+  const std::string flagged = metatest::ToolMadeFile(dir, "flagged.tif", "-size 8x8 xc:red", "-Photoshop:CopyrightFlag=True\n");
+  // What the tools made: the blocks as UNDEFINED, read by exiftool.
+  EXPECT_NE(vltest::Run("tiffdump " + vltest::Quote(pillow)).output.find("33723 (0x83bb) UNDEFINED"), std::string::npos);
+  EXPECT_NE(vltest::Run("tiffdump " + vltest::Quote(flagged)).output.find("34377 (0x8649) UNDEFINED"), std::string::npos);
+  ASSERT_EQ(ToolTag("IPTC:Caption-Abstract", pillow), "A witty caption");
+  ASSERT_EQ(ToolTag("Photoshop:CopyrightFlag", flagged), "1");
+
+  Read(pillow);
+  EXPECT_EQ(Text(u"FFO_Caption"), u"A witty caption");
+  EXPECT_EQ(Text(u"HasFileInfo"), u"True");
+  for (const char* ext : {"tif", "jpg", "psd"}) {
+    const std::string out = dir.file(std::string("caption.") + ext);
+    Write(out);
+    EXPECT_EQ(ToolTag("IPTC:Caption-Abstract", out), "A witty caption") << ext;
+  }
+  Read(flagged);
+  EXPECT_EQ(Text(u"FFO_CopyrightFlag"), u"True");
+  for (const char* ext : {"tif", "jpg", "psd"}) {
+    const std::string out = dir.file(std::string("flag.") + ext);
+    Write(out);
+    EXPECT_EQ(ToolTag("Photoshop:CopyrightFlag", out), "1") << ext;
+  }
+}
+
+// An XMP thumbnail (exiftool writes one) is a picture of the pixels: written again while the image
+// is the one read, gone after a crop, in every format that carries XMP; the rest of the packet
+// stays.
+TEST_F(InteropOtherSoftwareMetadata, AnXmpThumbnailGoesWithThePixelsItShows) {
+  for (const char* tool : {"exiftool", "convert"}) REQUIRE_TOOL(tool);
+  vltest::TempDir dir;
+  const std::string thumbnail = dir.file("thumb.jpg");
+  RunTool("convert -size 8x8 xc:red " + vltest::Quote(thumbnail));
+  const std::string source =
+      metatest::ToolMadeJpeg(dir, "thumbnailed.jpg",
+                             "-XMP-dc:Title=Harbour\n-XMP-xmp:ThumbnailFormat=JPEG\n-XMP-xmp:ThumbnailWidth=8\n"
+                             "-XMP-xmp:ThumbnailHeight=8\n-XMP-xmp:ThumbnailImage<=" + thumbnail + "\n");
+  ASSERT_EQ(ToolTag("XMP-xmp:ThumbnailWidth", source), "8");
+  struct Road {
+    const char* name;
+    bool crop;
+    const char* width;  // the thumbnail's width in the file written; empty: none
+  };
+  for (const Road& road : {Road{"unchanged", false, "8"}, Road{"cropped", true, ""}}) {
+    SetUp();
+    Read(source);
+    if (road.crop) Ok(u"Crop", {Variant::Int32(0), Variant::Int32(0), Variant::Int32(20), Variant::Int32(20)});
+    for (const char* ext : {"jpg", "png", "tif", "psd"}) {
+      const std::string out = dir.file(std::string(road.name) + "." + ext);
+      Write(out);
+      EXPECT_EQ(ToolTag("XMP-xmp:ThumbnailWidth", out), road.width) << road.name << " " << ext;
+      EXPECT_EQ(ToolTag("XMP-dc:Title", out), "Harbour") << road.name << " " << ext;
+    }
+  }
+}
+
+// IIM sets the most bytes a dataset holds (By-line 32, a keyword 64); a value a script sets is
+// cut to it as written, in bytes of the coding (UTF-8 here, for the Greek letter) and never
+// inside a character, while the getter and the XMP copy keep the whole value.
+TEST_F(InteropOtherSoftwareMetadata, ScriptValuesAreCutToTheirIimLengthAsWritten) {
+  for (const char* tool : {"exiftool", "convert"}) REQUIRE_TOOL(tool);
+  vltest::TempDir dir;
+  const std::string source = metatest::ToolMadeJpeg(dir, "plain.jpg", "");
+  // 31 + 2 + 3 bytes in UTF-8: the Omega would cross byte 32, so the 31 letters before it stay.
+  const std::u16string byline = std::u16string(31, u'a') + u"\u03A9bcd";
+  const std::u16string keyword = std::u16string(70, u'k');
+  Read(source);
+  put(u"FFO_Byline", Variant::String(byline));
+  Ok(u"FFO_KeywordsAdd", {Variant::String(keyword)});
+  EXPECT_EQ(Text(u"FFO_Byline"), byline);
+  const std::string out = dir.file("cut.jpg");
+  Write(out);
+  EXPECT_EQ(ToolTag("IPTC:By-line", out), std::string(31, 'a'));
+  EXPECT_EQ(ToolTag("IPTC:Keywords", out), std::string(64, 'k'));
+  EXPECT_EQ(ToolTag("XMP-dc:Creator", out), U8(byline));
+  EXPECT_EQ(ToolTag("XMP-dc:Subject", out), U8(keyword));
+  EXPECT_EQ(metatest::ValidationWarnings(out), std::set<std::string>{});
+  // Read back, the file's values are the cut ones; the script's stay whole until written.
+  SetUp();
+  put(u"XMPPriority", Variant::Bool(false));
+  Read(out);
+  EXPECT_EQ(Text(u"FFO_Byline"), std::u16string(31, u'a'));
+}
+
+// A grey JPEG with a grey profile (ImageMagick and exiftool make it) becomes a grey PNG with the
+// profile, in the 32-bit library as in the 64-bit one.
+TEST_F(InteropOtherSoftwareMetadata, AGreyJpegWithAGreyProfileIsWrittenAsAGreyPng) {
+  for (const char* tool : {"exiftool", "convert", "/usr/bin/python3"}) REQUIRE_TOOL(tool);
+  vltest::TempDir dir;
+  const std::string icc = dir.file("grey.icc");
+  const std::vector<uint8_t> profile = jpegtest::IccProfile(700, "GRAY");
+  vltest::WriteBytes(icc, profile);
+  const std::string source = metatest::ToolMadeFile(dir, "grey.jpg", "-size 48x32 gradient:black-white -colorspace Gray",
+                                                    "-ICC_Profile<=" + icc + "\n");
+  ASSERT_EQ(ToolTag("File:ColorComponents", source), "1");
+  put(u"KeepICCProfile", Variant::Bool(true));
+  Read(source);
+  const std::string out = dir.file("grey.png");
+  Write(out);
+  // Pillow's mode of the PNG: "L" for grey samples, "P" for a palette.
+  const auto mode = vltest::Run("/usr/bin/python3 -c \"import sys; from PIL import Image; print(Image.open(sys.argv[1]).mode)\" " +
+                                    vltest::Quote(out),
+                                false);
+  EXPECT_EQ(mode.output, "L\n");
+  EXPECT_TRUE(vltest::Run("exiftool -b -ICC_Profile " + vltest::Quote(out), false).output == vltest::TextOf(profile));
+}
+
+}  // namespace vl::server
