@@ -167,6 +167,9 @@ class Variant {
   VARIANT Detach();
 
  private:
+  // A byte array value of the array made for it; std::bad_alloc for none.
+  static Variant OfByteArray(SAFEARRAY* array);
+
   VARIANT v_;
 };
 

@@ -16,14 +16,6 @@ using namespace jpeg32test;
 
 namespace {
 
-#define VL32_TEXT_OF(x) #x
-#define VL32_VERSION_TEXT(x) VL32_TEXT_OF(x)
-#ifdef LIBJPEG_TURBO_VERSION
-constexpr const char* kLibraryVersion32 = "libjpeg-turbo " VL32_VERSION_TEXT(LIBJPEG_TURBO_VERSION);
-#else
-constexpr const char* kLibraryVersion32 = "a JPEG library that is not libjpeg-turbo";
-#endif
-
 std::u16string Decode32MeterMessage(const std::string& name, bool display) {
   Jpeg32 j;
   j.SetProgressiveDisplay(display);
@@ -50,9 +42,7 @@ TEST(Jpeg32WorkMeter, RefusesTheArithmeticScansOnlyItSees) {
       SCOPED_TRACE(testing::Message() << name << (display ? ", shown scan by scan" : ""));
       const std::u16string message = Decode32MeterMessage(name, display);
       if (message.empty())
-        ADD_FAILURE() << "the JPEG work meter's hooks were not called: a scan it must refuse was read. They were "
-                         "written for libjpeg-turbo 2.1; this build uses "
-                      << kLibraryVersion32 << " (see the build's warning and jpeg_work_meter.cpp)";
+        ADD_FAILURE() << vltest::WorkMeterNotCalled();
       else
         EXPECT_EQ(message, msg::kJpegDataTooShort);
     }

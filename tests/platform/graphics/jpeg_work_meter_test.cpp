@@ -19,20 +19,6 @@ using namespace vl;
 
 namespace {
 
-#define VL_TEXT_OF(x) #x
-#define VL_VERSION_TEXT(x) VL_TEXT_OF(x)
-#ifdef LIBJPEG_TURBO_VERSION
-constexpr const char* kLibraryVersion = "libjpeg-turbo " VL_VERSION_TEXT(LIBJPEG_TURBO_VERSION);
-#else
-constexpr const char* kLibraryVersion = "a JPEG library that is not libjpeg-turbo";
-#endif
-
-std::string MeterNotCalled() {
-  return std::string("the JPEG work meter's hooks were not called: a scan it must refuse was read. They were written for "
-                     "libjpeg-turbo 2.1; this build uses ") +
-         kLibraryVersion + " (see the build's warning and jpeg_work_meter.cpp)";
-}
-
 std::u16string DecodeMeterMessage(const std::string& name) {
   try {
     (void)DecodeJPEG(vltest::ReadBytes(vltest::DataPath("jpeg/malformed/" + name)), {});
@@ -57,7 +43,7 @@ TEST(JpegWorkMeter, RefusesTheArithmeticScansOnlyItSees) {
   for (const std::string& name : refused) {
     const std::u16string message = DecodeMeterMessage(name);
     if (message.empty())
-      ADD_FAILURE() << name << ": " << MeterNotCalled();
+      ADD_FAILURE() << name << ": " << vltest::WorkMeterNotCalled();
     else
       EXPECT_EQ(message, msg::kJpegDataTooShort) << name;
   }
