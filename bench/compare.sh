@@ -24,6 +24,12 @@
 # velmora-host and the scripts in bench/pipelines/, beside the same work in the Magicks (and vips
 # for the turn) and, for the plain recode, the codec's own floor (djpeg piped into cjpeg). They
 # write out.jpg.
+# O1 makes a 4000 x 3000 24-bit image and hands its BMP bytes on by each road (bench/pipelines/
+# o1.js): written to a file, held by the script as BMPData, Response.BinaryWrite(m.BMPData),
+# StreamToBrowser and Base64Out, through velmora-host with the response into out.bin. Its table
+# gives each road's CPU time (user + system, the least of the runs) and its largest resident
+# memory beside WriteFile's: a road should cost within twice WriteFile's CPU and hold no more than
+# one copy of the output (36 MB) beyond it.
 # G1 reads every frame of a 100-frame 300 x 300 animation with a table per frame (the input of the
 # peer pipelines in ../shared/bench, made the same way) as the full picture a viewer shows and
 # writes the animation again, beside gifsicle and ImageMagick doing the same. It writes out.gif.
@@ -179,6 +185,36 @@ rows | while IFS='|' read -r op tool cmd; do
     printf '%s\t%s\t%s\n' "$op" "$tool" "$fastest" | tee -a "$OUT"
 done
 rm -f out.bmp out.v out.jpg out.gif err.txt hf.json
+
+if [[ "O1 output roads" =~ $ONLY ]] && [ -x "$HOST" ] && [ -x /usr/bin/time ]; then
+    echo
+    echo "O1 output roads: 4000 x 3000 BMP (36,000,054 bytes), CPU the least of $RUNS runs"
+    echo "| road | CPU s | max RSS MB | CPU / WriteFile | RSS - WriteFile MB |"
+    echo "|---|---|---|---|---|"
+    for road in none file data binarywrite stream base64; do
+        best=""; rss=0
+        for _ in $(seq "$RUNS"); do
+            rm -f out.bmp out.bin
+            /usr/bin/time -o time.txt -f '%U %S %M' "$HOST" --out out.bin o1.js "$road" >/dev/null 2>err.txt \
+                || { echo "O1 $road: FAILED: $(head -c 200 err.txt)"; continue 2; }
+            read -r user sys kb < time.txt
+            cpu=$(python3 -c "print('%.3f' % ($user + $sys))")
+            if [ -z "$best" ] || python3 -c "import sys; sys.exit(0 if $cpu < $best else 1)"; then best=$cpu; fi
+            [ "$kb" -gt "$rss" ] && rss=$kb
+        done
+        case $road in
+            none) name="image made, nothing written" ;; file) name="WriteFile" ;; data) name="BMPData held" ;;
+            binarywrite) name="Response.BinaryWrite(BMPData)" ;; stream) name="StreamToBrowser" ;; base64) name="Base64Out held" ;;
+        esac
+        [ "$road" = file ] && { fileCpu=$best; fileRss=$rss; }
+        if [ -n "${fileCpu:-}" ]; then
+            python3 -c "print('| %s | %s | %.0f | %.2f | %+.0f |' % ('$name', '$best', $rss / 1024, $best / max($fileCpu, 0.001), ($rss - $fileRss) / 1024))"
+        else
+            python3 -c "print('| %s | %s | %.0f | | |' % ('$name', '$best', $rss / 1024))"
+        fi
+    done
+    rm -f out.bmp out.bin time.txt err.txt
+fi
 echo "load average at end: $(cut -d' ' -f1-3 /proc/loadavg)"
 
 python3 - "$OUT" <<'PY'

@@ -9,6 +9,34 @@ endif()
 find_package(Threads REQUIRED)
 find_package(ZLIB REQUIRED)
 find_package(JPEG REQUIRED)
+# The JPEG work meter (platform/graphics/jpeg/jpeg_work_meter.cpp) stands in front of routines of
+# libjpeg-turbo's private interface (jpegint.h: the entropy decoder's start_pass and decode_mcu),
+# and its cost of a decision was measured on the 2.1 series. Another version may lay that
+# interface out otherwise or call it otherwise: the build says so, and the tests that read scans
+# only the meter refuses (JpegWorkMeter.*, Jpeg32WorkMeter.*) tell whether it still holds.
+set(VELMORA_JPEG_HOOKS_WRITTEN_FOR 2.1)
+find_file(VELMORA_JCONFIG_H jconfig.h HINTS ${JPEG_INCLUDE_DIRS}
+          PATH_SUFFIXES ${CMAKE_LIBRARY_ARCHITECTURE} NO_CACHE)
+set(VELMORA_LIBJPEG_TURBO_VERSION "")
+if(VELMORA_JCONFIG_H)
+  file(STRINGS ${VELMORA_JCONFIG_H} turbo_version REGEX "^#define[ \t]+LIBJPEG_TURBO_VERSION[ \t]")
+  string(REGEX REPLACE "^#define[ \t]+LIBJPEG_TURBO_VERSION[ \t]+([0-9.]+).*" "\\1"
+         VELMORA_LIBJPEG_TURBO_VERSION "${turbo_version}")
+endif()
+if(NOT VELMORA_LIBJPEG_TURBO_VERSION MATCHES "^${VELMORA_JPEG_HOOKS_WRITTEN_FOR}\\.")
+  if(VELMORA_LIBJPEG_TURBO_VERSION STREQUAL "")
+    set(found "a JPEG library that is not libjpeg-turbo (no LIBJPEG_TURBO_VERSION in jconfig.h)")
+  else()
+    set(found "libjpeg-turbo ${VELMORA_LIBJPEG_TURBO_VERSION}")
+  endif()
+  message(WARNING "The JPEG work meter hooks the decoder through libjpeg-turbo's private header "
+          "(jpegint.h), written and measured for libjpeg-turbo ${VELMORA_JPEG_HOOKS_WRITTEN_FOR}.x; "
+          "this build uses ${found}. Check the entropy decoder's interface in jpegint.h, run the "
+          "JpegWorkMeter and Jpeg32WorkMeter tests (they fail when the hooks are no longer called), "
+          "and measure the cost of a decision again (kDecision in jpeg_work_meter.cpp).")
+else()
+  message(STATUS "JPEG work meter: libjpeg-turbo ${VELMORA_LIBJPEG_TURBO_VERSION}, the series its hooks were written for")
+endif()
 find_package(CURL REQUIRED)
 find_package(Freetype REQUIRED)
 find_package(Fontconfig REQUIRED)

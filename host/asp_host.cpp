@@ -143,9 +143,9 @@ void HostResponse::DoAddHeader(const WideString& name, const WideString& value) 
   headers_.emplace_back(U8(name), U8(value));
 }
 
-void HostResponse::DoBinaryWrite(const com::Variant& data) {
+void HostResponse::DoBinaryWrite(const com::VariantRef& data) {
   std::span<const uint8_t> bytes;
-  if (!com::VariantBytes(data.get(), bytes)) throw com::EOleSysError(com::DISP_E_TYPEMISMATCH, kNotBytes);
+  if (!com::VariantBytes(data.value, bytes)) throw com::EOleSysError(com::DISP_E_TYPEMISMATCH, kNotBytes);
   Append(bytes.data(), bytes.size());
 }
 
@@ -158,7 +158,7 @@ void HostResponse::DoPutBuffer(bool buffered) {
   buffer_ = buffered;
   // What the page wrote so far goes out now. The headers wait for the body's first byte, so that a
   // page may turn buffering off and then set its type and status.
-  if (!buffer_ && !body_.empty()) DoFlush();
+  if (!buffer_ && (!body_.empty() || outWritten_)) DoFlush();
 }
 
 void HostResponse::DoPutContentType(const WideString& type) {
@@ -175,12 +175,23 @@ void HostResponse::DoPutStatus(const WideString& status) {
   status_ = status;
 }
 
+TFileWriter& HostResponse::OutFile() {
+  if (!outFile_) outFile_ = std::make_unique<TFileWriter>(Utf8ToWide(settings_.outFile));
+  return *outFile_;
+}
+
 void HostResponse::Append(const uint8_t* data, size_t size) {
-  body_.append(reinterpret_cast<const char*>(data), size);
+  if (IntoFile()) {
+    if (size) OutFile().Write(std::span(data, size));
+    outWritten_ = outWritten_ || size;
+    if (!buffer_ && outWritten_) DoFlush();
+    return;
+  }
+  body_.Append(data, size);
   if (!buffer_ && !body_.empty()) DoFlush();
 }
 
-void HostResponse::Emit(const std::string& bytes) {
+bool HostResponse::Emit(std::span<const uint8_t> bytes) {
   size_t done = 0;
   while (done < bytes.size() && connected_) {
     const ssize_t n = ::write(STDOUT_FILENO, bytes.data() + done, bytes.size() - done);
@@ -191,6 +202,11 @@ void HostResponse::Emit(const std::string& bytes) {
     }
     done += size_t(n);
   }
+  return connected_;
+}
+
+bool HostResponse::Emit(const std::string& bytes) {
+  return Emit(std::span(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()));
 }
 
 void HostResponse::DoFlush() {
@@ -198,33 +214,31 @@ void HostResponse::DoFlush() {
   // From here on the headers are fixed, wherever the output goes: a page tried from a shell
   // meets the same refusals as under a web server.
   headersSent_ = true;
-  // A run into a file writes it whole at the end.
-  if (!settings_.cgi && !settings_.outFile.empty()) return;
-  std::string out;
+  // A run into a file replaces it whole at the end.
+  if (IntoFile()) return;
   if (settings_.cgi && headersNow) {
-    out = "Status: " + U8(status_) + "\r\nContent-Type: " + U8(contentType_) + "\r\n";
-    for (const auto& [name, value] : headers_) out += name + ": " + value + "\r\n";
-    out += "\r\n";
+    std::string head = "Status: " + U8(status_) + "\r\nContent-Type: " + U8(contentType_) + "\r\n";
+    for (const auto& [name, value] : headers_) head += name + ": " + value + "\r\n";
+    head += "\r\n";
+    Emit(head);
   }
-  out += body_;
-  body_.clear();
-  Emit(out);
+  body_.Drain([this](std::span<const uint8_t> piece) { return Emit(piece); });
 }
 
 void HostResponse::Finish(bool failed) {
   if (!failed) {
-    if (!settings_.cgi && !settings_.outFile.empty()) {
-      WriteFileBytes(Utf8ToWide(settings_.outFile),
-                      std::span(reinterpret_cast<const uint8_t*>(body_.data()), body_.size()));
-      body_.clear();
+    if (IntoFile()) {
+      OutFile().Commit();
+      outFile_.reset();
       return;
     }
     DoFlush();
     return;
   }
+  outFile_.reset();  // the target stays as it was
   if (settings_.cgi && !headersSent_) {
     headersSent_ = true;
-    body_.clear();
+    body_.Clear();
     Emit("Status: 500 Internal Server Error\r\nContent-Type: text/plain\r\n\r\nThe script failed.\r\n");
   } else if (settings_.outFile.empty()) {
     DoFlush();

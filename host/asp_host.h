@@ -4,13 +4,17 @@
 #pragma once
 
 #include <cstdio>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "host/response_body.h"
 #include "platform/asp/object_context.h"
 #include "platform/com/auto_object.h"
+#include "platform/com/member_table.h"
+#include "platform/core/file_writer.h"
 
 namespace vl::host {
 
@@ -39,7 +43,7 @@ class HostResponse final : public com::TAutoDualObject<asp::IResponse> {
 
   // The script's side (through the member table); these raise on failure.
   void DoAddHeader(const WideString& name, const WideString& value);
-  void DoBinaryWrite(const com::Variant& data);
+  void DoBinaryWrite(const com::VariantRef& data);
   void DoWrite(const WideString& text);
   bool DoGetBuffer() const { return buffer_; }
   void DoPutBuffer(bool buffered);
@@ -58,13 +62,21 @@ class HostResponse final : public com::TAutoDualObject<asp::IResponse> {
  private:
   explicit HostResponse(OutputSettings settings);
   void Append(const uint8_t* data, size_t size);
-  void Emit(const std::string& bytes);
+  // A run into a file (--out): the body goes into the file's writer as it comes, and the file
+  // replaces its target when the run has succeeded.
+  bool IntoFile() const { return !settings_.cgi && !settings_.outFile.empty(); }
+  TFileWriter& OutFile();
+  // Writes to standard output while the reader is there; false once it is gone.
+  bool Emit(std::span<const uint8_t> bytes);
+  bool Emit(const std::string& bytes);
 
   OutputSettings settings_;
   std::vector<std::pair<std::string, std::string>> headers_;
   WideString contentType_ = u"text/html";
   WideString status_ = u"200 OK";
-  std::string body_;
+  ResponseBody body_;
+  std::unique_ptr<TFileWriter> outFile_;
+  bool outWritten_ = false;
   bool buffer_ = true;
   bool headersSent_ = false;
   bool connected_ = true;

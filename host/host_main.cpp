@@ -23,6 +23,7 @@
 #include "host/script_error.h"
 #include "platform/core/exceptions.h"
 #include "platform/core/files.h"
+#include "platform/core/memory.h"
 #include "platform/core/strings.h"
 
 namespace {
@@ -103,9 +104,23 @@ Outcome Failed(duk_context* ctx, const std::string& script, bool compiling) {
   return o;
 }
 
+// The engine's memory: large blocks (the byte arrays a script is handed) ask for huge pages, as
+// the component's own large buffers do; a block of tens of megabytes faulted in 4 KiB at a time
+// costs more than the bytes copied into it.
+void* EngineAlloc(void*, duk_size_t size) { return AllocateLargeBlock(size); }
+void* EngineRealloc(void*, void* block, duk_size_t size) {
+  if (!block) return AllocateLargeBlock(size);
+  if (size == 0) {
+    FreeLargeBlock()(static_cast<uint8_t*>(block));
+    return nullptr;
+  }
+  return std::realloc(block, size);
+}
+void EngineFree(void*, void* block) { FreeLargeBlock()(static_cast<uint8_t*>(block)); }
+
 Outcome RunScript(const std::string& script, const std::string& source, const std::vector<std::string>& args,
                   host::HostResponse* response, host::HostServer* server, host::HostRequest* request) {
-  duk_context* ctx = duk_create_heap(nullptr, nullptr, nullptr, nullptr, Fatal);
+  duk_context* ctx = duk_create_heap(EngineAlloc, EngineRealloc, EngineFree, nullptr, Fatal);
   if (!ctx) return {true, 1, "cannot create the script engine"};
   host::InstallComBridge(ctx);
   host::InstallThrowRecorder(ctx);

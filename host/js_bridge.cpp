@@ -2,12 +2,14 @@
 
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <optional>
 #include <vector>
 
 #include "platform/com/runtime.h"
 #include "platform/com/typeinfo.h"
 #include "platform/core/datetime.h"
+#include "platform/core/memory.h"
 #include "platform/core/strings.h"
 
 namespace vl::host {
@@ -64,19 +66,69 @@ IDispatch* ObjectAt(duk_context* ctx, duk_idx_t index) {
 
 // ---- Values -------------------------------------------------------------------------------
 
+// The heap keeps strings as CESU-8: every UTF-16 unit, surrogates included, on its own.
+size_t Cesu8Length(std::u16string_view text) {
+  size_t n = text.size();
+  for (char16_t c : text) n += (c >= 0x80) + (c >= 0x800);
+  return n;
+}
+
+char* ToCesu8(std::u16string_view text, char* out) {
+  for (char16_t c : text) {
+    if (c < 0x80) {
+      *out++ = char(c);
+    } else if (c < 0x800) {
+      *out++ = char(0xC0 | (c >> 6));
+      *out++ = char(0x80 | (c & 0x3F));
+    } else {
+      *out++ = char(0xE0 | (c >> 12));
+      *out++ = char(0x80 | ((c >> 6) & 0x3F));
+      *out++ = char(0x80 | (c & 0x3F));
+    }
+  }
+  return out;
+}
+
+// Pushes a string the call made, which the caller frees right after: its pages go back to the
+// system as the text is converted, so that a long text (Base64Out of a large image) is not whole
+// in memory twice over.
+void PushSpentString(duk_context* ctx, BSTR text) {
+  const std::u16string_view view = BstrView(text);
+  const LargeBlock out(AllocateLargeBlock(Cesu8Length(view)));
+  if (!out) return PushWide(ctx, view);
+  constexpr size_t kPiece = size_t(1) << 19;
+  char* end = reinterpret_cast<char*>(out.get());
+  for (size_t at = 0; at < view.size(); at += kPiece) {
+    const std::u16string_view piece = view.substr(at, kPiece);
+    end = ToCesu8(piece, end);
+    ReleasePages(reinterpret_cast<const uint8_t*>(piece.data()), reinterpret_cast<const uint8_t*>(piece.data() + piece.size()));
+  }
+  const char* begin = reinterpret_cast<const char*>(out.get());
+  duk_push_lstring(ctx, begin, size_t(end - begin));
+}
+
+// Pushes a byte array as a Uint8Array. The buffer is not zeroed first: the bytes fill it whole.
+// An array the caller gives up (`spent`) goes back to the system page by page as it is copied.
+bool PushBytes(duk_context* ctx, const SAFEARRAY* array, bool spent) {
+  std::span<const uint8_t> bytes;
+  if (!ArrayBytes(array, bytes)) return false;
+  void* buf = duk_push_buffer_raw(ctx, bytes.size(), DUK_BUF_FLAG_NOZERO);
+  if (!bytes.empty()) {
+    if (spent && !(array->features & kArrayBorrowed))
+      CopyOutReleasing(static_cast<uint8_t*>(buf), const_cast<uint8_t*>(bytes.data()), bytes.size());
+    else
+      std::memcpy(buf, bytes.data(), bytes.size());
+  }
+  duk_push_buffer_object(ctx, -1, 0, bytes.size(), DUK_BUFOBJ_UINT8ARRAY);
+  duk_remove(ctx, -2);
+  return true;
+}
+
 // Pushes a value; false (nothing pushed) for a type JavaScript has no form for.
 bool PushVariant(duk_context* ctx, const VARIANT& in) {
   VARIANT v;
   if (!Dereference(in, v)) return false;
-  if (v.vt == (VT_ARRAY | VT_UI1)) {
-    std::span<const uint8_t> bytes;
-    if (!ArrayBytes(v.array, bytes)) return false;
-    void* buf = duk_push_fixed_buffer(ctx, bytes.size());
-    if (!bytes.empty()) std::memcpy(buf, bytes.data(), bytes.size());
-    duk_push_buffer_object(ctx, -1, 0, bytes.size(), DUK_BUFOBJ_UINT8ARRAY);
-    duk_remove(ctx, -2);
-    return true;
-  }
+  if (v.vt == (VT_ARRAY | VT_UI1)) return PushBytes(ctx, v.array, false);
   switch (v.vt) {
     case VT_EMPTY:
     case VT_ERROR: duk_push_undefined(ctx); return true;
@@ -132,8 +184,10 @@ std::optional<Variant> ToVariant(duk_context* ctx, duk_idx_t index, Failure& fai
   if (duk_is_buffer_data(ctx, index)) {
     duk_size_t size = 0;
     const void* data = duk_get_buffer_data(ctx, index, &size);
-    // Arrays from scripts count from 0; members accept any lower bound.
-    return Variant::Bytes(std::span(static_cast<const uint8_t*>(data), size), 0);
+    // Arrays from scripts count from 0; members accept any lower bound. The call reads the bytes
+    // where the script holds them: they stay until it returns, and a member that keeps them
+    // copies them.
+    return Variant::BorrowBytes(std::span(static_cast<const uint8_t*>(data), size), 0);
   }
   if (IDispatch* object = ObjectAt(ctx, index)) return Variant::Dispatch(object);
   if (duk_is_object(ctx, index) && IsDate(ctx, index)) {
@@ -237,7 +291,17 @@ bool Call(duk_context* ctx, IDispatch* object, DISPID id, const std::u16string& 
     duk_push_undefined(ctx);
     return true;
   }
-  if (!PushVariant(ctx, result.get())) {
+  // A byte array or a string the call made is the script's alone: its block is given up as it
+  // is copied.
+  const VARIANT& value = result.get();
+  bool pushed = true;
+  if (value.vt == (VT_ARRAY | VT_UI1))
+    pushed = PushBytes(ctx, value.array, true);
+  else if (value.vt == VT_BSTR)
+    PushSpentString(ctx, value.bstr);
+  else
+    pushed = PushVariant(ctx, value);
+  if (!pushed) {
     failure.message = "The result of " + U8(name) + " has a type JavaScript cannot hold";
     failure.number = DISP_E_BADVARTYPE;
     return false;
@@ -452,22 +516,9 @@ void PushComObject(duk_context* ctx, IDispatch* object) {
 }
 
 void PushWide(duk_context* ctx, std::u16string_view text) {
-  // The heap keeps strings as CESU-8: every UTF-16 unit, surrogates included, on its own.
-  std::string out;
-  out.reserve(text.size());
-  for (char16_t c : text) {
-    if (c < 0x80) {
-      out += char(c);
-    } else if (c < 0x800) {
-      out += char(0xC0 | (c >> 6));
-      out += char(0x80 | (c & 0x3F));
-    } else {
-      out += char(0xE0 | (c >> 12));
-      out += char(0x80 | ((c >> 6) & 0x3F));
-      out += char(0x80 | (c & 0x3F));
-    }
-  }
-  duk_push_lstring(ctx, out.data(), out.size());
+  std::unique_ptr<char[]> out(new char[Cesu8Length(text)]);
+  const char* end = ToCesu8(text, out.get());
+  duk_push_lstring(ctx, out.get(), size_t(end - out.get()));
 }
 
 std::string GetUtf8(duk_context* ctx, duk_idx_t index) { return WideToUtf8(GetWide(ctx, index)); }

@@ -38,7 +38,7 @@ void ReadGif(TManage& m, TMemoryStream& stream) {
   // back without one; the object's own setting stays as a read leaves it. (A single image says
   // nothing of looping.)
   m.FGIFHideLoopCount = false;
-  m.FImagePlaysOnce = found.playsOnce;
+  m.FGIFLoopDecider.ImageRead(found.playsOnce);
   if (found.transparent) {
     m.FTransparentColour = found.transparentColour;
     TakeTransparentIndex(*m.FAlpha, *frame, m.FTransparentColour);
@@ -51,7 +51,7 @@ void ReadGif(TManage& m, TMemoryStream& stream) {
 void WriteGif(TManage& m, TStream& out, EncodeRoad) {
   if (m.FGIFMemory) {
     m.FGIFMemory->LoopCount = uint16_t(m.FGIFLoopCount);
-    m.FGIFMemory->HideLoopCount = m.FGIFHideLoopCount || m.FGIFMemoryPlaysOnce;
+    m.FGIFMemory->HideLoopCount = m.FGIFHideLoopCount || m.FGIFLoopDecider.AnimationPlaysOnce();
     return m.FGIFMemory->SaveToStream(out);
   }
   enforce<EInvalidGraphic>(m.bmpMemory->Width() != 0 && m.bmpMemory->Height() != 0, msg::kGifEmpty);

@@ -113,11 +113,18 @@ void TManage::StoreColour(TColor& field, std::u16string_view text) {
 }
 
 Variant TManage::StreamToVariant(TStream& stream) {
+  // A memory stream's bytes go into the array at once, without a block of their own between.
+  if (auto* memory = dynamic_cast<TMemoryStream*>(&stream)) return Variant::Bytes(memory->Span(), 1);
   const int64_t size = stream.Size();
   std::vector<uint8_t> bytes(size_t(std::max<int64_t>(size, 0)));
   stream.SetPosition(0);
   if (!bytes.empty()) stream.ReadBuffer(bytes.data(), int64_t(bytes.size()));
   return Variant::Bytes(bytes, 1);
+}
+
+Variant TManage::StreamToVariant(TOutputBlockStream& stream) {
+  const TReleasedBlock block = stream.Release();
+  return Variant::AdoptBytes(block.data, block.size, block.mapped, 1);
 }
 
 TMemoryStream TManage::VariantToStream(const Variant& data) {

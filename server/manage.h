@@ -25,11 +25,13 @@
 #include "metadata/xmp/xmp_record.h"
 #include "platform/asp/object_context.h"
 #include "platform/com/member_table.h"
+#include "platform/core/output_block.h"
 #include "platform/core/streams.h"
 #include "platform/core/types.h"
 #include "platform/graphics/bitmap.h"
 #include "platform/graphics/paint.h"
 #include "server/format_codecs.h"
+#include "server/gif_loop_decider.h"
 #include "server/typelib.h"
 
 namespace vl {
@@ -158,16 +160,8 @@ class TManage : public asp::TASPMTSObject {
   bool FGIFHideLoopCount = false;
   // The animation AddToGIF collects; output writes it in place of the image while it exists.
   std::unique_ptr<TvlGIFImage> FGIFMemory;
-  // An animation read that plays once (frames without a loop extension) says so of its own
-  // frames, not of the object's next animation: FImagePlaysOnce while the current image is one
-  // of its frames (a read sets it, any other image ends it), FGIFMemoryPlaysOnce once such a
-  // frame is collected, so that the animation is written back playing once too. ClearGIF ends
-  // it. A put of GIFLoopCount or GIFHideLoopCount, made before the frames are collected or
-  // after, is the script's own choice (FGIFLoopChosen): from then on the two settings alone
-  // decide, and no frame collected makes the animation play once.
-  bool FImagePlaysOnce = false;
-  bool FGIFMemoryPlaysOnce = false;
-  bool FGIFLoopChosen = false;
+  // Whether the frames collected or the two settings decide the animation's loop extension.
+  TGIFLoopDecider FGIFLoopDecider;
   // The last GIF read, with the pictures of its frames made so far: reading the same bytes again
   // for another frame goes on from there. A read of any other data drops it.
   std::unique_ptr<TGifReading> FGifReading;
@@ -204,6 +198,8 @@ class TManage : public asp::TASPMTSObject {
   // Byte arrays: out with bounds 1..N from the stream's first byte; in with any lower bound,
   // raising the platform's variant error for a value that holds no byte array.
   static Variant StreamToVariant(TStream& stream);
+  // The same taking over the stream's block, without a copy; the stream is left empty.
+  static Variant StreamToVariant(TOutputBlockStream& stream);
   static TMemoryStream VariantToStream(const Variant& data);
   // Colour depth: FColourDepth follows the pixel format of the current image (1, 4 or 8 bits
   // with a palette, else 24 bits, to which any other format is converted).
@@ -309,12 +305,12 @@ class TManage : public asp::TASPMTSObject {
   // ---- Encoding by type name, browser output and Base64 -------------------------------------
   // Empties the stream and encodes the image into it in the format a type name names (the
   // name as given, one leading "." dropped, any case).
-  void WriteImageStream(TMemoryStream& stream, const WideString& typeName);
+  void WriteImageStream(TStream& stream, const WideString& typeName);
   int32_t GetNewFileSize(const WideString& imgType);
   // Sends the encoded image into the response of the current ASP request: a Content-Length
   // header, then chunks of 102,400 bytes while the client stays connected.
   void StreamToBrowser(const WideString& imgType);
-  WideString Base64Out(const WideString& imgType);
+  com::Bstr Base64Out(const WideString& imgType);
   // Reads Base64 text, or a data URI ("data:image..." up to its first comma, then Base64).
   void Base64In(const WideString& input);
 
@@ -337,19 +333,15 @@ class TManage : public asp::TASPMTSObject {
   void AddToGIF(int32_t frame);
   void ClearGIF() {
     FGIFMemory.reset();
-    FGIFMemoryPlaysOnce = false;
+    FGIFLoopDecider.AnimationCleared();
   }
   void SetGIFHideLoopCount(bool hide) {
     FGIFHideLoopCount = hide;
-    ChooseGIFLoop();
+    FGIFLoopDecider.ScriptChose();
   }
   void SetGIFLoopCount(int32_t count) {
     FGIFLoopCount = count;
-    ChooseGIFLoop();
-  }
-  void ChooseGIFLoop() {
-    FGIFLoopChosen = true;
-    FGIFMemoryPlaysOnce = false;
+    FGIFLoopDecider.ScriptChose();
   }
   void GIFOptimize();
   // What a GIF frame made of the current image holds: its pixels, and the index of the

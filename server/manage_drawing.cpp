@@ -125,7 +125,7 @@ void TManage::SetBmpHandle(BitmapHandle handle) {
     FCompressionType = ctNone;
     FProgressiveJpeg = FJpegGrayScale = FWasCMYK = false;
     FAlpha->Reset();
-    FImagePlaysOnce = false;
+    FGIFLoopDecider.ImageReplaced();
     UpdateExifDimensions();
   } catch (const std::exception&) {
   }
@@ -175,7 +175,7 @@ void TManage::NewImage(int32_t width, int32_t height, const WideString& colour) 
   FHasBackground = false;
   FBackgroundColour = clWhite;
   HasSelection = false;
-  FImagePlaysOnce = false;
+  FGIFLoopDecider.ImageReplaced();
 }
 
 void TManage::Line(int32_t x1, int32_t y1, int32_t x2, int32_t y2) {

@@ -80,7 +80,7 @@ void TManage::AddToGIF(int32_t frame) {
   added.Delay = uint16_t(FGIFDelay);
   if (FGIFDisposeMethod >= 0 && FGIFDisposeMethod <= 3) added.DisposeMethod = TDisposeMethod(FGIFDisposeMethod);
   SetGifTransparency(added, source);
-  if (FImagePlaysOnce && !FGIFLoopChosen) FGIFMemoryPlaysOnce = true;
+  FGIFLoopDecider.FrameCollected();
 }
 
 void TManage::GIFOptimize() {

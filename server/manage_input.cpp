@@ -30,7 +30,7 @@ void EmptyImageAndRecords(TManage& m) {
   m.FJpegApproxQuality = 0;
   m.FJpegApproxQualityError = 0;
   m.HasSelection = false;
-  m.FImagePlaysOnce = false;
+  m.FGIFLoopDecider.ImageReplaced();
 }
 
 // The common reader; typeName nullptr: no type check.

@@ -67,7 +67,8 @@ Variant TManage::FormatData(TGraphicsFormat code) {
   const ImageFormat& format = FormatOf(code);
   const FormatCodec& codec = CodecOf(format);
   const bool keepAlpha = code == gfPNG || (codec.DataKeepsAlpha && codec.DataKeepsAlpha(*this));
-  TMemoryStream encoded;
+  // The block the encoder writes is the block the array hands on.
+  TOutputBlockStream encoded;
   EncodeImage(format, encoded, EncodeRoad::Extension, keepAlpha);
   return StreamToVariant(encoded);
 }

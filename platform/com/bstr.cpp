@@ -4,6 +4,8 @@
 #include <cstring>
 #include <new>
 
+#include "platform/core/memory.h"
+
 namespace vl::com {
 
 namespace {
@@ -12,16 +14,24 @@ constexpr size_t kPrefix = sizeof(uint32_t);
 constexpr size_t kMaxChars = (UINT32_MAX - kPrefix - sizeof(char16_t)) / sizeof(char16_t);
 }  // namespace
 
-BSTR AllocBstr(std::u16string_view text) {
-  if (text.size() > kMaxChars) return nullptr;
-  const size_t bytes = text.size() * sizeof(char16_t);
+BSTR AllocBstrLength(size_t count) {
+  if (count > kMaxChars) return nullptr;
+  const size_t bytes = count * sizeof(char16_t);
   auto* block = static_cast<uint8_t*>(std::malloc(kPrefix + bytes + sizeof(char16_t)));
   if (!block) return nullptr;
   const uint32_t length = uint32_t(bytes);
   std::memcpy(block, &length, kPrefix);
   auto* chars = reinterpret_cast<char16_t*>(block + kPrefix);
-  if (bytes) std::memcpy(chars, text.data(), bytes);
-  chars[text.size()] = 0;
+  chars[count] = 0;
+  // A long text made to be written whole (Base64Out of a large image) may be faulted in by huge
+  // pages.
+  AdviseHugePages(chars, bytes);
+  return chars;
+}
+
+BSTR AllocBstr(std::u16string_view text) {
+  BSTR chars = AllocBstrLength(text.size());
+  if (chars && !text.empty()) std::memcpy(chars, text.data(), text.size() * sizeof(char16_t));
   return chars;
 }
 

@@ -15,6 +15,9 @@ using BSTR = char16_t*;
 
 // A new string with the given text, or nullptr when memory runs out.
 BSTR AllocBstr(std::u16string_view text);
+// A new string of `chars` characters for the caller to write (only its terminator is set), or
+// nullptr when memory runs out.
+BSTR AllocBstrLength(size_t chars);
 void FreeBstr(BSTR text);
 uint32_t BstrLength(const char16_t* text);  // characters; 0 for nullptr
 inline std::u16string_view BstrView(const char16_t* text) { return {text ? text : u"", BstrLength(text)}; }
@@ -24,6 +27,12 @@ class Bstr {
  public:
   Bstr() = default;
   explicit Bstr(std::u16string_view text);
+  // Takes over a string.
+  static Bstr Adopt(BSTR text) {
+    Bstr b;
+    b.text_ = text;
+    return b;
+  }
   ~Bstr() { FreeBstr(text_); }
   Bstr(Bstr&& other) noexcept : text_(std::exchange(other.text_, nullptr)) {}
   Bstr& operator=(Bstr&& other) noexcept {

@@ -10,8 +10,8 @@
 //              &TManage::SetTransparentArray);                             // void(int32_t, int32_t)
 //
 // Supported types: int16_t, int32_t, int64_t, uint8_t, uint32_t, float, double, bool
-// (VARIANT_BOOL), LongBool (BOOL), WideString (BSTR), Date (DATE), Variant (VARIANT, byte arrays
-// among them), ComPtr<IDispatch> and ComPtr<IUnknown>; parameters may be std::optional<...> at
+// (VARIANT_BOOL), LongBool (BOOL), WideString (BSTR; a result may be a Bstr, handed over as made), Date (DATE), Variant (VARIANT, byte arrays
+// among them; VariantRef reads it without a copy), ComPtr<IDispatch> and ComPtr<IUnknown>; parameters may be std::optional<...> at
 // the end of the list (left out by the caller). Parameters may be taken by value or by const
 // reference. Functions may also be free functions or lambdas whose first parameter is the
 // object. A property that only stores a field is declared with Field:
@@ -46,6 +46,12 @@ struct Date {
   double value = 0;
   Date() = default;
   explicit Date(double v) : value(v) {}
+};
+
+// A VARIANT argument read where the caller holds it, for the length of the call only (a byte
+// reference is followed): a byte array that a member hands on within the call is not copied.
+struct VariantRef {
+  VARIANT value{};
 };
 
 class TAutoObject;
@@ -161,6 +167,22 @@ struct ArgType<ComPtr<IUnknown>> {
     out.vt = VT_UNKNOWN;
     out.unknown = value.detach();
   }
+};
+
+// A result made as the string that leaves, handed over without a copy.
+template <>
+struct ArgType<Bstr> {
+  static constexpr ValueType type = ValueType::String;
+  static void To(Bstr value, VARIANT& out) {
+    out.vt = VT_BSTR;
+    out.bstr = value.release();
+  }
+};
+
+template <>
+struct ArgType<VariantRef> {
+  static constexpr ValueType type = ValueType::Variant;
+  static HRESULT From(const VARIANT& v, VariantRef& out) { return Dereference(v, out.value) ? S_OK : DISP_E_TYPEMISMATCH; }
 };
 
 template <class A>

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "platform/core/checked.h"
+#include "platform/core/memory.h"
 
 namespace vl::com {
 
@@ -36,6 +37,37 @@ SAFEARRAY* CreateByteArray(std::span<const uint8_t> bytes, int32_t lowerBound) {
   return array;
 }
 
+SAFEARRAY* AdoptByteArray(uint8_t* block, size_t size, bool mapped, int32_t lowerBound) {
+  if (size > UINT32_MAX || (size && !block)) return nullptr;
+  SAFEARRAY* array = NewArray(1, 0, lowerBound);
+  if (!array) return nullptr;
+  if (!size) {
+    FreeArrayBlock(block, size, mapped);
+    return array;
+  }
+  if (mapped) array->features = kArrayMapped;
+  array->bounds[0].elements = uint32_t(size);
+  array->data = block;
+  return array;
+}
+
+void FreeArrayBlock(uint8_t* block, size_t size, bool mapped) {
+  if (mapped)
+    UnmapBlock(block, size);
+  else
+    std::free(block);
+}
+
+SAFEARRAY* BorrowByteArray(std::span<const uint8_t> bytes, int32_t lowerBound) {
+  if (bytes.size() > UINT32_MAX) return nullptr;
+  SAFEARRAY* array = NewArray(1, 0, lowerBound);
+  if (!array) return nullptr;
+  array->features = kArrayBorrowed;
+  array->bounds[0].elements = uint32_t(bytes.size());
+  array->data = const_cast<uint8_t*>(bytes.data());
+  return array;
+}
+
 SAFEARRAY* CopyArray(const SAFEARRAY* source) {
   if (!source || source->dims != 1) return nullptr;
   const SafeArrayBound& b = source->bounds[0];
@@ -46,7 +78,8 @@ SAFEARRAY* CopyArray(const SAFEARRAY* source) {
 
 void DestroyArray(SAFEARRAY* array) {
   if (!array) return;
-  std::free(array->data);
+  if (!(array->features & kArrayBorrowed))
+    FreeArrayBlock(static_cast<uint8_t*>(array->data), array->bounds[0].elements, array->features & kArrayMapped);
   std::free(array);
 }
 

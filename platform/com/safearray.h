@@ -21,8 +21,21 @@ struct SAFEARRAY {
   SafeArrayBound bounds[1];
 };
 
+// The array's data belongs to someone else: destroying the array leaves it alone.
+inline constexpr uint16_t kArrayBorrowed = 0x0002;
+// The array's data is a block mapped from the system (platform/core/memory.h), unmapped with it.
+inline constexpr uint16_t kArrayMapped = 0x4000;
+
 // A new one-dimensional byte array holding a copy of the bytes, or nullptr when memory runs out.
 SAFEARRAY* CreateByteArray(std::span<const uint8_t> bytes, int32_t lowerBound = 1);
+// A byte array over a block of malloc, or a mapped block, that it takes over (and frees), without
+// a copy; nullptr, with the block still the caller's, when the array cannot be made.
+SAFEARRAY* AdoptByteArray(uint8_t* block, size_t size, bool mapped, int32_t lowerBound = 1);
+// Frees a block as an array that took it over would.
+void FreeArrayBlock(uint8_t* block, size_t size, bool mapped);
+// A byte array that reads the bytes where they are, for a call that ends before they go; a copy
+// of it (CopyArray) holds bytes of its own.
+SAFEARRAY* BorrowByteArray(std::span<const uint8_t> bytes, int32_t lowerBound = 0);
 // A deep copy of a one-dimensional array of plain elements, or nullptr.
 SAFEARRAY* CopyArray(const SAFEARRAY* array);
 void DestroyArray(SAFEARRAY* array);

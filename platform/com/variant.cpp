@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <limits>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <new>
 
@@ -405,12 +406,26 @@ Variant Variant::Missing() {
   return r;
 }
 
-Variant Variant::Bytes(std::span<const uint8_t> bytes, int32_t lowerBound) {
+Variant Variant::OfByteArray(SAFEARRAY* array) {
+  if (!array) throw std::bad_alloc();
   Variant r;
-  r.v_.array = CreateByteArray(bytes, lowerBound);
-  if (!r.v_.array) throw std::bad_alloc();
+  r.v_.array = array;
   r.v_.vt = VT_ARRAY | VT_UI1;
   return r;
+}
+
+Variant Variant::Bytes(std::span<const uint8_t> bytes, int32_t lowerBound) {
+  return OfByteArray(CreateByteArray(bytes, lowerBound));
+}
+
+Variant Variant::AdoptBytes(uint8_t* block, size_t size, bool mapped, int32_t lowerBound) {
+  SAFEARRAY* array = AdoptByteArray(block, size, mapped, lowerBound);
+  if (!array) FreeArrayBlock(block, size, mapped);
+  return OfByteArray(array);
+}
+
+Variant Variant::BorrowBytes(std::span<const uint8_t> bytes, int32_t lowerBound) {
+  return OfByteArray(BorrowByteArray(bytes, lowerBound));
 }
 
 Variant Variant::Dispatch(IDispatch* dispatch) {

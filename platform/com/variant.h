@@ -147,6 +147,10 @@ class Variant {
   static Variant Missing();
   // A byte array with bounds lowerBound .. lowerBound + size - 1.
   static Variant Bytes(std::span<const uint8_t> bytes, int32_t lowerBound = 1);
+  // The same over a block of malloc, or a mapped block, that the value takes over, without a copy.
+  static Variant AdoptBytes(uint8_t* block, size_t size, bool mapped, int32_t lowerBound = 1);
+  // The same reading the caller's bytes where they are; they must outlive the value.
+  static Variant BorrowBytes(std::span<const uint8_t> bytes, int32_t lowerBound = 0);
   // References the interface (nullptr gives a null dispatch value).
   static Variant Dispatch(IDispatch* dispatch);
   static Variant Unknown(IUnknown* unknown);
@@ -163,6 +167,9 @@ class Variant {
   VARIANT Detach();
 
  private:
+  // A byte array value of the array made for it; std::bad_alloc for none.
+  static Variant OfByteArray(SAFEARRAY* array);
+
   VARIANT v_;
 };
 

@@ -20,30 +20,77 @@ constexpr std::array<int8_t, 256> kDecode = DecodeTable();
 
 }  // namespace
 
-std::string EncodeBase64Lines(std::span<const uint8_t> bytes) {
-  std::string plain;
-  plain.reserve((bytes.size() + 2) / 3 * 4);
+namespace {
+
+// The two characters of every 12 bits: a group of three bytes takes two looks.
+struct CharPairs {
+  char pair[4096][2];
+};
+constexpr CharPairs MakeCharPairs() {
+  CharPairs t{};
+  for (int v = 0; v < 4096; ++v) {
+    t.pair[v][0] = kAlphabet[v >> 6];
+    t.pair[v][1] = kAlphabet[v & 63];
+  }
+  return t;
+}
+constexpr CharPairs kPairs = MakeCharPairs();
+
+// One line, or the last part of one: the groups of `bytes`, padded, then CR LF when it is whole.
+template <class Char>
+Char* EncodeLine(const uint8_t* bytes, size_t n, Char* out) {
+  const bool whole = n == kBase64LineBytes;
   size_t i = 0;
-  for (; i + 3 <= bytes.size(); i += 3) {
+  for (; i + 3 <= n; i += 3) {
     const uint32_t v = uint32_t(bytes[i]) << 16 | uint32_t(bytes[i + 1]) << 8 | bytes[i + 2];
-    for (int shift = 18; shift >= 0; shift -= 6) plain += kAlphabet[(v >> shift) & 63];
+    const char* high = kPairs.pair[v >> 12];
+    const char* low = kPairs.pair[v & 4095];
+    out[0] = Char(high[0]);
+    out[1] = Char(high[1]);
+    out[2] = Char(low[0]);
+    out[3] = Char(low[1]);
+    out += 4;
   }
-  if (const size_t rest = bytes.size() - i) {
+  if (const size_t rest = n - i) {
     const uint32_t v = uint32_t(bytes[i]) << 16 | (rest == 2 ? uint32_t(bytes[i + 1]) << 8 : 0);
-    plain += kAlphabet[(v >> 18) & 63];
-    plain += kAlphabet[(v >> 12) & 63];
-    plain += rest == 2 ? kAlphabet[(v >> 6) & 63] : '=';
-    plain += '=';
+    out[0] = Char(kAlphabet[v >> 18]);
+    out[1] = Char(kAlphabet[(v >> 12) & 63]);
+    out[2] = Char(rest == 2 ? kAlphabet[(v >> 6) & 63] : '=');
+    out[3] = Char('=');
+    out += 4;
   }
-  std::string out;
-  out.reserve(plain.size() + plain.size() / kLineLength * 2);
-  for (size_t pos = 0; pos < plain.size(); pos += kLineLength) {
-    const size_t n = std::min(kLineLength, plain.size() - pos);
-    out.append(plain, pos, n);
-    if (n == kLineLength) out += "\r\n";
+  if (whole) {
+    out[0] = Char('\r');
+    out[1] = Char('\n');
+    out += 2;
   }
   return out;
 }
+
+template <class Char>
+Char* EncodeLines(std::span<const uint8_t> bytes, Char* out) {
+  for (size_t at = 0; at < bytes.size(); at += kBase64LineBytes)
+    out = EncodeLine(bytes.data() + at, std::min(kBase64LineBytes, bytes.size() - at), out);
+  return out;
+}
+
+}  // namespace
+
+// 57 bytes make the 76 characters of a line.
+static_assert(kBase64LineBytes / 3 * 4 == kLineLength);
+
+size_t Base64LinesLength(size_t bytes) {
+  const size_t lines = bytes / kBase64LineBytes;
+  return (bytes + 2) / 3 * 4 + lines * 2;
+}
+
+std::string EncodeBase64Lines(std::span<const uint8_t> bytes) {
+  std::string out(Base64LinesLength(bytes.size()), '\0');
+  EncodeLines(bytes, out.data());
+  return out;
+}
+
+char16_t* EncodeBase64Lines(std::span<const uint8_t> bytes, char16_t* out) { return EncodeLines(bytes, out); }
 
 std::vector<uint8_t> DecodeBase64(std::string_view text) {
   std::vector<uint8_t> out;

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <mutex>
 #include <vector>
 
@@ -21,6 +22,53 @@ void AdviseHugePages(const void* block, size_t bytes) {
   (void)block;
   (void)bytes;
 #endif
+}
+
+namespace {
+
+size_t WholePages(size_t bytes) { return (bytes + 4095) & ~size_t(4095); }
+
+}  // namespace
+
+uint8_t* MapBlock(size_t bytes) {
+  void* p = ::mmap(nullptr, WholePages(bytes), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (p == MAP_FAILED) return nullptr;
+  AdviseHugePages(p, WholePages(bytes));
+  return static_cast<uint8_t*>(p);
+}
+
+uint8_t* RemapBlock(uint8_t* block, size_t oldBytes, size_t newBytes) {
+  void* p = ::mremap(block, WholePages(oldBytes), WholePages(newBytes), MREMAP_MAYMOVE);
+  if (p == MAP_FAILED) return nullptr;
+  if (newBytes > oldBytes) AdviseHugePages(p, WholePages(newBytes));
+  return static_cast<uint8_t*>(p);
+}
+
+void UnmapBlock(uint8_t* block, size_t bytes) {
+  if (block) ::munmap(block, WholePages(bytes));
+}
+
+void ReleasePages(const uint8_t* from, const uint8_t* to) {
+#ifdef MADV_DONTNEED
+  constexpr uintptr_t kPageMask = 4095;
+  // Only whole pages: the memory system keeps its own records in the bytes around a block.
+  const uintptr_t start = (reinterpret_cast<uintptr_t>(from) + kPageMask) & ~kPageMask;
+  const uintptr_t end = reinterpret_cast<uintptr_t>(to) & ~kPageMask;
+  if (end > start) ::madvise(reinterpret_cast<void*>(start), end - start, MADV_DONTNEED);
+#else
+  (void)from;
+  (void)to;
+#endif
+}
+
+void CopyOutReleasing(uint8_t* target, uint8_t* source, size_t n) {
+  constexpr size_t kStep = size_t(1) << 20;
+  for (size_t done = 0; done < n;) {
+    const size_t step = std::min(kStep, n - done);
+    std::memcpy(target + done, source + done, step);
+    ReleasePages(source + done, source + done + step);
+    done += step;
+  }
 }
 
 void ReserveLarge(std::vector<uint8_t>& buffer, size_t n) {

@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 
 #include "platform/com/interfaces.h"
+#include "platform/core/memory.h"
 
 namespace vl::com {
 namespace {
@@ -115,6 +117,40 @@ TEST(Variant, ByteArraysKeepTheirBoundsAndCopyDeeply) {
   EXPECT_TRUE(view.empty());
   EXPECT_EQ(empty.get().array->bounds[0].lowerBound, 1);
   EXPECT_FALSE(VariantBytes(Variant::String(u"abc").get(), view));
+}
+
+// A byte array may take over the block an encoder wrote (of malloc, or mapped) or read a caller's
+// bytes where they lie; a copy of a borrowed array holds bytes of its own.
+TEST(Variant, ByteArraysTakeOverOrBorrowTheirBytes) {
+  std::span<const uint8_t> view;
+  auto* block = static_cast<uint8_t*>(std::malloc(3));
+  block[0] = 7, block[1] = 8, block[2] = 9;
+  Variant adopted = Variant::AdoptBytes(block, 3, false, 1);
+  ASSERT_TRUE(VariantBytes(adopted.get(), view));
+  EXPECT_EQ(view.data(), block);
+  EXPECT_EQ(adopted.get().array->bounds[0].lowerBound, 1);
+  EXPECT_EQ(std::vector<uint8_t>(view.begin(), view.end()), (std::vector<uint8_t>{7, 8, 9}));
+
+  const size_t size = size_t(2) << 20;
+  uint8_t* mapped = MapBlock(size);
+  ASSERT_NE(mapped, nullptr);
+  mapped[size - 1] = 42;
+  Variant fromMap = Variant::AdoptBytes(mapped, size, true, 1);
+  ASSERT_TRUE(VariantBytes(fromMap.get(), view));
+  EXPECT_EQ(view.size(), size);
+  EXPECT_EQ(view[size - 1], 42);
+  fromMap = Variant();  // unmapped: the sanitizers' builds would report a block freed the wrong way
+
+  std::vector<uint8_t> caller{1, 2, 3, 4};
+  Variant borrowed = Variant::BorrowBytes(caller, 0);
+  ASSERT_TRUE(VariantBytes(borrowed.get(), view));
+  EXPECT_EQ(view.data(), caller.data());
+  Variant copy = borrowed;
+  borrowed = Variant();  // leaves the caller's bytes alone
+  caller[0] = 99;
+  ASSERT_TRUE(VariantBytes(copy.get(), view));
+  EXPECT_NE(view.data(), caller.data());
+  EXPECT_EQ(std::vector<uint8_t>(view.begin(), view.end()), (std::vector<uint8_t>{1, 2, 3, 4}));
 }
 
 }  // namespace

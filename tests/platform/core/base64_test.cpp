@@ -47,3 +47,35 @@ TEST(Base64, DecodingSkipsWhatIsNotInTheAlphabet) {
 
 }  // namespace
 }  // namespace vl
+
+namespace vl {
+namespace {
+
+// The text written into the caller's string: RFC 4648's examples, and a text written a piece of
+// whole lines at a time, whose lines and ends are counted by hand (57 bytes a line of 76
+// characters and CR LF; 1000 bytes are 17 whole lines and 31 bytes, 44 characters with padding).
+TEST(Base64, WritesIntoTheCallersTextPieceByPiece) {
+  const struct {
+    std::string plain;
+    std::u16string encoded;
+  } cases[] = {{"", u""}, {"f", u"Zg=="}, {"fo", u"Zm8="}, {"foo", u"Zm9v"}, {"foobar", u"Zm9vYmFy"}};
+  for (const auto& c : cases) {
+    std::u16string text(Base64LinesLength(c.plain.size()), u'?');
+    char16_t* end = EncodeBase64Lines(vltest::BytesOf(c.plain), text.data());
+    EXPECT_EQ(end, text.data() + text.size());
+    EXPECT_EQ(text, c.encoded);
+  }
+  const std::vector<uint8_t> bytes(1000, 0xFF);  // every group "////"
+  EXPECT_EQ(Base64LinesLength(bytes.size()), 17u * 78 + 44);
+  std::u16string text(Base64LinesLength(bytes.size()), u'?');
+  char16_t* out = text.data();
+  for (size_t at = 0; at < bytes.size(); at += kBase64LineBytes * 5)
+    out = EncodeBase64Lines(std::span(bytes).subspan(at, std::min(kBase64LineBytes * 5, bytes.size() - at)), out);
+  EXPECT_EQ(out, text.data() + text.size());
+  const std::u16string line = std::u16string(76, u'/') + u"\r\n";
+  for (size_t i = 0; i < 17; ++i) ASSERT_EQ(text.substr(i * 78, 78), line) << i;
+  EXPECT_EQ(text.substr(17 * 78), std::u16string(40, u'/') + u"/w==");
+}
+
+}  // namespace
+}  // namespace vl

@@ -347,4 +347,20 @@ inline std::vector<ToolJpeg> ProgressiveCameraJpegs(const TempDir& dir) {
   return files;
 }
 
+// What a test says when it has read a scan only the JPEG work meter refuses: the meter's hooks
+// into the decoder (libjpeg-turbo's private interface) were not called, and which library the
+// build uses beside the series they were written for.
+#define VL_JPEG_TEXT_OF(x) #x
+#define VL_JPEG_VERSION_TEXT(x) VL_JPEG_TEXT_OF(x)
+inline std::string WorkMeterNotCalled() {
+#ifdef LIBJPEG_TURBO_VERSION
+  const char* library = "libjpeg-turbo " VL_JPEG_VERSION_TEXT(LIBJPEG_TURBO_VERSION);
+#else
+  const char* library = "a JPEG library that is not libjpeg-turbo";
+#endif
+  return std::string("the JPEG work meter's hooks were not called: a scan it must refuse was read. They were written "
+                     "for libjpeg-turbo 2.1; this build uses ") +
+         library + " (see the build's warning and jpeg_work_meter.cpp)";
+}
+
 }  // namespace vltest
