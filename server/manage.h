@@ -570,11 +570,9 @@ class TManage : public asp::TASPMTSObject {
   int32_t GetBytesPerRow() const;
   // Puts a colour into an unused palette entry of an image of 8 bits or fewer unless the palette
   // has it; nothing when no entry is free. A drawing that sets up two colours before it draws
-  // (pen and brush, text and its background) passes the first as `taken`: an entry holding it is
-  // spoken for though no pixel uses it yet, so the second colour does not overwrite it.
-  // A drawing passes the index it keeps out of its colours (DecidingIndex) as `reserved`: that
-  // entry neither counts as holding the colour nor takes it.
-  void EnsurePaletteColour(TColor colour, std::optional<TColor> taken = std::nullopt, int reserved = -1);
+  // (pen and brush, text and its background) passes the first as `taken`: the entry it found or
+  // took is spoken for though no pixel uses it yet, so the second colour does not overwrite it.
+  void EnsurePaletteColour(TColor colour, std::optional<TColor> taken = std::nullopt);
 
   // ---- Files, folders and utilities ---------------------------------------------------------
   // Paths are used as given; "/" and "\" both separate folders.

@@ -54,7 +54,7 @@ void DrawShape(TManage& m, bool brush, Smooth smooth, Plain plain) {
 }  // namespace
 
 void TManage::ApplyPen() {
-  EnsurePaletteColour(FPenColour, std::nullopt, DecidingIndex());
+  EnsurePaletteColour(FPenColour);
   TPen& pen = bmpMemory->Canvas().Pen();
   pen.Color = FPenColour;
   pen.Width = FPenThickness;
@@ -63,7 +63,7 @@ void TManage::ApplyPen() {
 
 void TManage::ApplyBrush() {
   // The pen, set up first, keeps its entry.
-  EnsurePaletteColour(FBrushColour, FPenColour, DecidingIndex());
+  EnsurePaletteColour(FBrushColour, FPenColour);
   TBrush& brush = bmpMemory->Canvas().Brush();
   if (bmpBrush->Width() > 0) {
     // A pattern brush: the pattern replaces colour and style, which go back to white and solid.
@@ -88,7 +88,12 @@ void TManage::SetPixel(int32_t x, int32_t y, const WideString& colour) {
     FlattenAlphaUnlessKept();
     const std::optional<TColor> c = StringToColour(colour);
     enforce<EInvalidGraphic>(c.has_value(), msg::kInvalidColour);
-    EnsurePaletteColour(*c, std::nullopt, DecidingIndex());
+    // Writing the colour a pixel has changes nothing, its index and its transparency included.
+    const TBitmap& image = *bmpMemory;
+    if (x >= 0 && y >= 0 && x < image.Width() && y < image.Height() &&
+        (bmpMemory->Canvas().Pixel(x, y) & 0xFFFFFF) == (*c & 0xFFFFFF))
+      return;
+    EnsurePaletteColour(*c);
     const PaintScope painting(*this);
     bmpMemory->Canvas().SetPixel(x, y, *c);
   } catch (const std::exception&) {

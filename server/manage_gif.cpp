@@ -27,13 +27,11 @@ TManage::GifFrameSource TManage::GifFrameOf() const {
     source.changed.emplace(*bmpMemory);
     CombineAlphaWithBackground(*source.changed, *FAlpha, FBackgroundColour);
   }
-  const TBitmap* key = KeyChannelOf(*FAlpha, *bmpMemory);
-  // Except that what the channel makes fully clear stays transparent, as with palette alpha.
-  if (!key && ChannelFits(*FAlpha, *bmpMemory) && MarksAnyPixel(FAlpha->AlphaChannel())) key = &FAlpha->AlphaChannel();
-  if (key) {
-    // The pixels of a file's index or 16-bit colour, or fully clear, one by one: no colour of
-    // the 24-bit pixels tells them. They keep the colour they showed (the background under a
-    // channel).
+  // An alpha channel is flattened onto the background, fully clear pixels included; a channel
+  // that stands for one transparent colour or index stays that.
+  if (const TBitmap* key = KeyChannelOf(*FAlpha, *bmpMemory)) {
+    // The pixels of a file's index or 16-bit colour, one by one: no colour of the 24-bit pixels
+    // tells them. They keep the colour they showed (the background under a channel).
     const TBitmap& image = source.changed ? *source.changed : *bmpMemory;
     TBitmap reduced;
     source.transIndex = ReduceKeepingChannel(image, *key, reduced, kind == ttAlpha ? FBackgroundColour : FTransparentColour);

@@ -1,5 +1,6 @@
 // Which pixels are transparent where the file's index decides it: colour edits and changes of
-// depth change colours and indexes, not that; drawing makes opaque what it paints.
+// depth change colours and indexes, not that; drawing paints colours, the transparent one among
+// them.
 #include <optional>
 #include <utility>
 
@@ -60,18 +61,13 @@ void TManage::NameTransparentIndex(int index) {
 }
 
 TManage::PaintScope::PaintScope(TManage& m) : canvas_(m.bmpMemory->Canvas()) {
-  TAlpha& alpha = *m.FAlpha;
-  const TBitmap& image = *m.bmpMemory;
-  if (ChannelFits(alpha, image)) {
-    // A channel of one transparent colour keeps each pixel transparent or not.
-    record_.Channel = &alpha.AlphaChannel();
-    record_.Graded = !alpha.KeyChannel();
-  } else if (HoldsIndexChannel(alpha, image)) {
-    record_.Channel = &alpha.AlphaChannel();
-  } else {
-    record_.ReservedIndex = m.DecidingIndex();
-  }
-  if (record_.Channel || record_.ReservedIndex >= 0) canvas_.SetPaintRecord(&record_);
+  // A channel that marks the pixels of one transparent colour or index, one by one, marks what
+  // the drawing paints as shown. An alpha channel (kept by KeepAlpha) lies over the colour pixels
+  // the drawing works on and stays as it is; on an indexed image the transparent index is a
+  // colour like the others, so painting with it makes a hole and painting over it fills one.
+  if (!KeyChannelOf(*m.FAlpha, *m.bmpMemory)) return;
+  record_.Channel = &m.FAlpha->AlphaChannel();
+  canvas_.SetPaintRecord(&record_);
 }
 
 TManage::PaintScope::~PaintScope() { canvas_.SetPaintRecord(nullptr); }

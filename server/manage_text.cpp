@@ -41,12 +41,11 @@ class SavedBrush {
 // style given, the font with its colour.
 void PrepareTextCanvas(TManage& m, const TLogFont& font, TBrushStyle background) {
   TCanvas& canvas = m.bmpMemory->Canvas();
-  const int reserved = m.DecidingIndex();
-  m.EnsurePaletteColour(m.FTextBG, std::nullopt, reserved);
+  m.EnsurePaletteColour(m.FTextBG);
   canvas.Brush().Pattern.reset();
   canvas.Brush().Color = m.FTextBG;
   canvas.Brush().Style = background;
-  m.EnsurePaletteColour(m.FTextColour, m.FTextBG, reserved);
+  m.EnsurePaletteColour(m.FTextColour, m.FTextBG);
   canvas.Font().Record = font;
   canvas.Font().Color = m.FTextColour;
 }
