@@ -42,11 +42,11 @@ void DrawShape(TManage& m, bool brush, Smooth smooth, Plain plain) {
   if (m.FAntialias) {
     // Smoothing works at 24 bits: the pixels of the file's index go on as a channel.
     m.KeepTransparentIndex();
-    const TManage::PaintScope painting(m);
+    const TPaintKeeping painting(*m.bmpMemory, *m.FAlpha);
     smooth(*m.bmpMemory, uint8_t(m.FFilterType));
     m.UpdateColourDepth();
   } else {
-    const TManage::PaintScope painting(m);
+    const TPaintKeeping painting(*m.bmpMemory, *m.FAlpha);
     plain(m.bmpMemory->Canvas());
   }
 }
@@ -94,7 +94,7 @@ void TManage::SetPixel(int32_t x, int32_t y, const WideString& colour) {
         (bmpMemory->Canvas().Pixel(x, y) & 0xFFFFFF) == (*c & 0xFFFFFF))
       return;
     EnsurePaletteColour(*c);
-    const PaintScope painting(*this);
+    const TPaintKeeping painting(*bmpMemory, *FAlpha);
     bmpMemory->Canvas().SetPixel(x, y, *c);
   } catch (const std::exception&) {
     throw EInvalidGraphic(msg::kInvalidColour);
@@ -252,7 +252,7 @@ void TManage::CircleCR(int32_t x, int32_t y, int32_t r) {
 void TManage::FloodFill(int32_t x, int32_t y) {
   FlattenAlphaUnlessKept();
   ApplyBrush();
-  const PaintScope painting(*this);
+  const TPaintKeeping painting(*bmpMemory, *FAlpha);
   TCanvas& c = bmpMemory->Canvas();
   c.FloodFill(x, y, c.Pixel(x, y), fsSurface);
 }
@@ -263,7 +263,7 @@ void TManage::FillToBorder(int32_t x, int32_t y, const WideString& colour) {
     ApplyBrush();
     const std::optional<TColor> border = StringToColour(colour);
     enforce<EInvalidGraphic>(border.has_value(), msg::kInvalidColour);
-    const PaintScope painting(*this);
+    const TPaintKeeping painting(*bmpMemory, *FAlpha);
     bmpMemory->Canvas().FloodFill(x, y, *border, fsBorder);
   } catch (const std::exception&) {
     throw EInvalidGraphic(msg::kInvalidColour);
