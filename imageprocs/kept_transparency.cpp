@@ -53,14 +53,24 @@ void TImageTransparency::NameTransparentIndex(int index) {
   colour = entry;
 }
 
-TPaintKeeping::TPaintKeeping(TBitmap& image, TAlpha& alpha) : canvas_(image.Canvas()) {
+TPaintKeeping::TPaintKeeping(TBitmap& image, TAlpha& alpha) : image_(image), canvas_(image.Canvas()) {
   if (!KeyChannelOf(alpha, image)) return;
+  before_.emplace(image);
+  channelBefore_.emplace(alpha.AlphaChannel());
   record_.Channel = &alpha.AlphaChannel();
   canvas_.SetPaintRecord(&record_);
 }
 
 TPaintKeeping::~TPaintKeeping() {
-  if (record_.Channel) canvas_.SetPaintRecord(nullptr);
+  if (!record_.Channel) return;
+  canvas_.SetPaintRecord(nullptr);
+  try {
+    // A drawing that works at 24 bits (smoothed shapes and text) compares colours.
+    if (before_->PixelFormat() != image_.PixelFormat()) before_->SetPixelFormat(image_.PixelFormat());
+    KeepUnchangedPixels(*before_, image_, *channelBefore_, *record_.Channel);
+  } catch (...) {
+    // Out of memory for the comparison: the pixels painted stay shown.
+  }
 }
 
 }  // namespace vl

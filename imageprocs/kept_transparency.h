@@ -43,7 +43,8 @@ struct TImageTransparency {
 };
 
 // While alive, what the image's canvas paints is recorded in a channel that marks the pixels of
-// one transparent index or colour one by one: the pixels painted become shown. An alpha channel
+// one transparent index or colour one by one: the pixels painted become shown, except those whose
+// value the painting left as it was, which keep their transparency. An alpha channel
 // (kept by KeepAlpha) lies over the colour pixels a drawing works on and is left as it is; on an
 // indexed image the transparent index is a colour like the others, so painting with it makes a
 // hole and painting over it fills one.
@@ -55,8 +56,12 @@ class TPaintKeeping {
   TPaintKeeping& operator=(const TPaintKeeping&) = delete;
 
  private:
+  TBitmap& image_;
   TCanvas& canvas_;
   TPaintRecord record_;
+  // The image and the channel as they were, to tell the pixels whose value stayed.
+  std::optional<TBitmap> before_;
+  std::optional<TBitmap> channelBefore_;
 };
 
 }  // namespace vl

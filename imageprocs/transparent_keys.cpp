@@ -246,3 +246,24 @@ void SettleKeyChannel(const TBitmap& before, TBitmap& after) {
 }
 
 }  // namespace vl
+
+namespace vl {
+
+void KeepUnchangedPixels(const TBitmap& before, const TBitmap& after, const TBitmap& channelBefore, TBitmap& channel) {
+  if (before.PixelFormat() != after.PixelFormat() || before.Width() != after.Width() ||
+      before.Height() != after.Height() || channelBefore.PixelFormat() != pf8bit || channel.PixelFormat() != pf8bit ||
+      channelBefore.Width() != channel.Width() || channelBefore.Height() != channel.Height())
+    return;
+  // The pixels that changed, as ShowChangedPixels marks them, on a channel of zeros.
+  TBitmap changed = GreyChannel(channel.Width(), channel.Height(), 0);
+  ShowChangedPixels(before, after, changed);
+  for (int y = 0; y < channel.Height(); ++y) {
+    const uint8_t* c = changed.ScanLine(y);
+    const uint8_t* old = channelBefore.ScanLine(y);
+    uint8_t* now = channel.ScanLine(y);
+    for (int x = 0; x < channel.Width(); ++x)
+      if (!c[x]) now[x] = old[x];
+  }
+}
+
+}  // namespace vl

@@ -72,3 +72,11 @@ namespace vl {
 void SettleKeyChannel(const TBitmap& before, TBitmap& after);
 
 }  // namespace vl
+
+namespace vl {
+
+// After a drawing has marked a key channel: the pixels whose value is the same in both copies of
+// the image (the same size and format) take back their mark from the channel as it was.
+void KeepUnchangedPixels(const TBitmap& before, const TBitmap& after, const TBitmap& channelBefore, TBitmap& channel);
+
+}  // namespace vl

@@ -185,3 +185,17 @@ TEST(TransparentKeys, AKeyChannelStaysTwoLevelAfterGradedText) {
   SettleKeyChannel(before, after);
   EXPECT_EQ(std::vector<uint8_t>(after.ScanLine(0), after.ScanLine(0) + 4), (std::vector<uint8_t>{0, 255, 255, 0}));
 }
+
+TEST(TransparentKeys, APaintingKeepsTheMarksOfThePixelsItLeftAsTheyWere) {
+  // Three pixels painted (marked 255): the first and third kept their value, so their old marks
+  // (0 and 0) come back; the second changed and stays shown; the fourth was not painted.
+  TBitmap before(4, 1, pf24bit);
+  for (int x = 0; x < 4; ++x) before.SetPixelColor(x, 0, clBlack);
+  TBitmap after = before;
+  after.SetPixelColor(1, 0, RGBColor(255, 0, 0));
+  TBitmap channelBefore = GreyChannel(4, 1, 0), channel = GreyChannel(4, 1, 0);
+  const uint8_t painted[] = {255, 255, 255, 0};
+  std::copy(painted, painted + 4, channel.ScanLine(0));
+  KeepUnchangedPixels(before, after, channelBefore, channel);
+  EXPECT_EQ(std::vector<uint8_t>(channel.ScanLine(0), channel.ScanLine(0) + 4), (std::vector<uint8_t>{0, 255, 0, 0}));
+}

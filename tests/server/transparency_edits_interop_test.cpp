@@ -54,13 +54,13 @@ struct Pictures {
 // The fully clear pixels of a file as ImageMagick reads it.
 size_t ClearIn(const std::string& file) { return Clear(AlphaOf(file)); }
 
-// Writes the image as PNG and GIF (GIF flattens an alpha channel for good, so PNG goes first) and
-// answers the fully clear pixels of each.
-std::pair<size_t, size_t> ClearInPngAndGif(vltest::ManageFixture& t, const Pictures& p) {
-  const std::string png = p.dir.file("out.png"), gif = p.dir.file("out.gif");
-  Write(t, png);
-  Write(t, gif);
-  return {ClearIn(png), ClearIn(gif)};
+// Writes the image as PNG and GIF (GIF flattens an alpha channel for good, so PNG goes first):
+// each has `clear` fully clear pixels.
+void ExpectClearInPngAndGif(vltest::ManageFixture& t, const Pictures& p, size_t clear) {
+  for (const char* name : {"out.png", "out.gif"}) {
+    Write(t, p.dir.file(name));
+    EXPECT_EQ(ClearIn(p.dir.file(name)), clear) << name;
+  }
 }
 
 TEST_F(InteropTransparencyEdits, DrawingWithKeepAlphaLeavesTheChannelAsItIs) {
@@ -168,9 +168,7 @@ TEST_F(InteropTransparencyEdits, DrawingInTheTransparentColourMakesAHole) {
       ASSERT_EQ(call(u"Rectangle", {I(30), I(0), I(60), I(20)}).hr, com::S_OK);
     EXPECT_EQ(vltest::Text(get(u"Pixel", {I(40), I(5)}).value), u"00FF00");
     EXPECT_EQ(vltest::Text(call(u"ColorIndex", {Variant::String(u"00FF00")}).value), u"0");
-    const auto [png, gif] = ClearInPngAndGif(*this, p);
-    EXPECT_EQ(png, 1800u);
-    EXPECT_EQ(gif, 1800u);
+    ExpectClearInPngAndGif(*this, p, 1800);
   }
 }
 
@@ -226,9 +224,7 @@ TEST_F(InteropTransparencyEdits, MergesKeepTheTransparentColourOutsideThePlacedI
     // The red square covers 100 of the clear pixels; the visible 00FF00 quarter stays visible.
     ASSERT_EQ(call(u"MergeBack", {Variant::String(vl::W(p.square)), Variant::Int32(0), Variant::Int32(0)}).hr,
               com::S_OK);
-    const auto [png, gif] = ClearInPngAndGif(*this, p);
-    EXPECT_EQ(png, 1100u);
-    EXPECT_EQ(gif, 1100u);
+    ExpectClearInPngAndGif(*this, p, 1100);
   }
 }
 
