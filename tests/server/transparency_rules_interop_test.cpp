@@ -40,7 +40,7 @@ constexpr size_t kPixels = size_t(kW) * kH;
 // repeated.gif is half.gif whose palette holds the transparent colour a second time, at an entry
 // that 300 pixels of the bottom right show; four.png is 24-bit of four colours, one a quadrant;
 // red10.png is 10 x 10 opaque red, the image MergeBack places; ground.png is 24-bit, one opaque
-// brown, the ground of MergeFront.
+// brown, the ground of MergeFront; mask.bmp is 8-bit grey, 0 on the left half and 255 on the right.
 const char* const kPictures = R"(
 import sys
 from PIL import Image
@@ -78,11 +78,14 @@ for y in range(H):
 im.save(d + '/four.png')
 Image.new('RGB', (10, 10), (255, 0, 0)).save(d + '/red10.png')
 Image.new('RGB', (W, H), (128, 96, 64)).save(d + '/ground.png')
+im = Image.new('L', (W, H))
+im.paste(255, (30, 0, W, H))
+im.save(d + '/mask.bmp')
 )";
 
 struct Pictures {
   vltest::TempDir dir;
-  std::string png, gif, repeated, four, red10, ground;
+  std::string png, gif, repeated, four, red10, ground, mask;
   Pictures() {
     Pillow(dir, kPictures);
     png = dir.file("half.png");
@@ -91,6 +94,7 @@ struct Pictures {
     four = dir.file("four.png");
     red10 = dir.file("red10.png");
     ground = dir.file("ground.png");
+    mask = dir.file("mask.bmp");
   }
 };
 
@@ -536,19 +540,29 @@ TEST_F(InteropTransparencyRules, AlphaTextShowsItsGlyphsAndChangesNothingElse) {
   REQUIRE_TOOL(kPython);
   REQUIRE_TOOL("convert");
   Pictures p;
+  // The GIF's channel made of its index, or (at 24 bits, its index kept beside the pixels) loaded
+  // from a mask of the same pixels.
+  auto fromIndex = [](vltest::ManageFixture& t) { Do(t, u"PaletteToAlpha"); };
+  const std::string mask = p.mask;
+  auto keyedWithMask = [mask](vltest::ManageFixture& t) {
+    t.put(u"ColorDepth", I(24));
+    Do(t, u"LoadAlphaAsBMP", {Variant::String(W(mask))});
+  };
   const struct {
     const char* name;
     const std::string& source;
-    bool fromIndex;  // the channel is made of the GIF's index first
+    std::function<void(vltest::ManageFixture&)> before;
   } cases[] = {
-      {"PNG", p.png, false},
-      {"GIF", p.gif, true},
-      {"repeated GIF", p.repeated, true},
+      {"PNG", p.png, [](vltest::ManageFixture&) {}},
+      {"GIF", p.gif, fromIndex},
+      {"repeated GIF", p.repeated, fromIndex},
+      {"GIF at 24 bits with its mask", p.gif, keyedWithMask},
+      {"repeated GIF at 24 bits with its mask", p.repeated, keyedWithMask},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     Read(*this, c.source);
-    if (c.fromIndex) Do(*this, u"PaletteToAlpha");
+    c.before(*this);
     put(u"TextColor", S(u"0000FF"));
     put(u"TextSize", I(16));
     const int w = std::stoi(Text(*this, u"TextWidth", {S(u"Ab")}));
