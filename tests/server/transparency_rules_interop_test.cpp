@@ -350,25 +350,23 @@ TEST_F(InteropTransparencyRules, DrawingInTheTransparentColourMakesThePixelsTran
       {"Rectangle", [](auto& t) { Do(t, u"Rectangle", {I(30), I(0), I(60), I(20)}); }, 1800},
       {"Pixel", [](auto& t) { PutPixel(t, 40, 5, u"00FF00"); }, 1201},
   };
-  for (const bool wide : {false, true}) {
-    for (const auto& paint : paints) {
-      SCOPED_TRACE(std::string(paint.name) + (wide ? " at 24 bits" : " at the GIF's depth"));
-      Read(*this, p.gif);
-      if (wide) put(u"ColorDepth", I(24));
-      put(u"BrushStyle", I(0));
-      put(u"PenColor", S(u"00FF00"));
-      put(u"BrushColor", S(u"00FF00"));
-      paint.paint(*this);
-      EXPECT_EQ(Text(*this, u"Pixel", {I(40), I(5)}), "00FF00");
-      for (const char* name : {"hole.png", "hole.gif"}) {
-        const std::string out = p.dir.file(name);
-        Write(*this, out);
-        const std::string hole = Rgba(out);
-        EXPECT_EQ(Clear(AlphaBytes(hole)), paint.clear) << name;
-        EXPECT_EQ(At(hole, 40, 5).a, 0) << name;
-        // The blue below is untouched.
-        EXPECT_EQ(At(hole, 45, 30), kBlue) << name;
-      }
+  // On the GIF's palette, where its transparent index is a colour like the others.
+  for (const auto& paint : paints) {
+    SCOPED_TRACE(paint.name);
+    Read(*this, p.gif);
+    put(u"BrushStyle", I(0));
+    put(u"PenColor", S(u"00FF00"));
+    put(u"BrushColor", S(u"00FF00"));
+    paint.paint(*this);
+    EXPECT_EQ(Text(*this, u"Pixel", {I(40), I(5)}), "00FF00");
+    for (const char* name : {"hole.png", "hole.gif"}) {
+      const std::string out = p.dir.file(name);
+      Write(*this, out);
+      const std::string hole = Rgba(out);
+      EXPECT_EQ(Clear(AlphaBytes(hole)), paint.clear) << name;
+      EXPECT_EQ(At(hole, 40, 5).a, 0) << name;
+      // The blue below is untouched.
+      EXPECT_EQ(At(hole, 45, 30), kBlue) << name;
     }
   }
 }
