@@ -146,7 +146,8 @@ Variant S(const char16_t* text) { return Variant::String(text); }
 void Do(vltest::ManageFixture& t, const std::u16string& member, std::vector<Variant> args = {}) {
   ASSERT_EQ(t.call(member, std::move(args)).hr, com::S_OK) << U8(member);
 }
-std::string Text(vltest::ManageFixture& t, const std::u16string& name, std::vector<Variant> args = {}) {
+// What a property reads, as text.
+std::string Value(vltest::ManageFixture& t, const std::u16string& name, std::vector<Variant> args = {}) {
   const auto r = t.get(name, std::move(args));
   EXPECT_EQ(r.hr, com::S_OK) << U8(name);
   return U8(vltest::Text(r.value));
@@ -218,7 +219,7 @@ TEST_F(InteropTransparencyRules, AKeptAlphaChannelSurvivesDrawingTextAndFilters)
     put(u"TextColor", S(u"0000FF"));
     put(u"TextSize", I(16));
     paint.paint(*this);
-    EXPECT_EQ(Text(*this, u"HasAlpha"), "True");
+    EXPECT_EQ(Value(*this, u"HasAlpha"), "True");
     const std::string out = p.dir.file("kept.png");
     Write(*this, out);
     const std::string drawn = Rgba(out);
@@ -249,7 +250,7 @@ TEST_F(InteropTransparencyRules, WithoutKeepAlphaDrawingFlattensOntoTheBackgroun
   } paints[] = {
       {"Rectangle", [](auto& t) { Do(t, u"Rectangle", {I(5), I(10), I(25), I(30)}); }},
       {"Text", [](auto& t) { Do(t, u"Text", {I(2), I(8), S(u"Ab")}); }},
-      {"Pixel read", [](auto& t) { Text(t, u"Pixel", {I(0), I(0)}); }},
+      {"Pixel read", [](auto& t) { Value(t, u"Pixel", {I(0), I(0)}); }},
       {"PixelArray read", [](auto& t) { ASSERT_EQ(t.get(u"PixelArray", {I(0)}).hr, com::S_OK); }},
   };
   for (const auto& paint : paints) {
@@ -260,7 +261,7 @@ TEST_F(InteropTransparencyRules, WithoutKeepAlphaDrawingFlattensOntoTheBackgroun
     put(u"BrushColor", S(u"0000FF"));
     put(u"TextColor", S(u"0000FF"));
     paint.paint(*this);
-    EXPECT_EQ(Text(*this, u"HasAlpha"), "False");
+    EXPECT_EQ(Value(*this, u"HasAlpha"), "False");
     const std::string out = p.dir.file("flat.png");
     Write(*this, out);
     const std::string flat = Rgba(out);
@@ -358,7 +359,7 @@ TEST_F(InteropTransparencyRules, DrawingInTheTransparentColourMakesThePixelsTran
     put(u"PenColor", S(u"00FF00"));
     put(u"BrushColor", S(u"00FF00"));
     paint.paint(*this);
-    EXPECT_EQ(Text(*this, u"Pixel", {I(40), I(5)}), "00FF00");
+    EXPECT_EQ(Value(*this, u"Pixel", {I(40), I(5)}), "00FF00");
     for (const char* name : {"hole.png", "hole.gif"}) {
       const std::string out = p.dir.file(name);
       Write(*this, out);
@@ -394,8 +395,8 @@ TEST_F(InteropTransparencyRules, ConvertToBWGivesAnOpaqueBlackAndWhiteImage) {
       Read(*this, c.source);
       put(u"BackgroundColor", S(u"404040"));
       Do(*this, u"ConvertToBW");
-      EXPECT_EQ(Text(*this, u"ColorDepth"), "1");
-      EXPECT_EQ(Text(*this, u"HasAlpha"), "False");
+      EXPECT_EQ(Value(*this, u"ColorDepth"), "1");
+      EXPECT_EQ(Value(*this, u"HasAlpha"), "False");
       const std::string out = p.dir.file(name);
       Write(*this, out);
       EXPECT_EQ(Mismatches(Rgba(out), [&](int x, int, Pixel q) { return q == c.expected(x); }), "");
@@ -427,7 +428,7 @@ TEST_F(InteropTransparencyRules, GifOutputFlattensAnAlphaChannelOntoTheBackgroun
   Write(*this, gif);
   EXPECT_EQ(Mismatches(Rgba(gif), [&](int x, int, Pixel q) { return q == (x < 30 ? background : kOrange); }), "");
   // For good: a later PNG is opaque too.
-  EXPECT_EQ(Text(*this, u"HasAlpha"), "False");
+  EXPECT_EQ(Value(*this, u"HasAlpha"), "False");
   Write(*this, p.dir.file("after.png"));
   EXPECT_EQ(Clear(AlphaOf(p.dir.file("after.png"))), 0u);
 }
@@ -442,7 +443,7 @@ TEST_F(InteropTransparencyRules, PaletteToAlphaOfARepeatedTransparentColourMoves
   // PNG: the channel is the file's: no pixel that showed 00FF00 turns transparent.
   Read(*this, p.repeated);
   Do(*this, u"PaletteToAlpha");
-  EXPECT_EQ(Text(*this, u"HasAlpha"), "True");
+  EXPECT_EQ(Value(*this, u"HasAlpha"), "True");
   Write(*this, p.dir.file("alpha.png"));
   const std::string png = Rgba(p.dir.file("alpha.png"));
   EXPECT_EQ(AlphaDifference(AlphaBytes(png), AlphaBytes(source)), "");
@@ -563,8 +564,8 @@ TEST_F(InteropTransparencyRules, AlphaTextShowsItsGlyphsAndChangesNothingElse) {
     c.before(*this);
     put(u"TextColor", S(u"0000FF"));
     put(u"TextSize", I(16));
-    const int w = std::stoi(Text(*this, u"TextWidth", {S(u"Ab")}));
-    const int h = std::stoi(Text(*this, u"TextHeight", {S(u"Ab")}));
+    const int w = std::stoi(Value(*this, u"TextWidth", {S(u"Ab")}));
+    const int h = std::stoi(Value(*this, u"TextHeight", {S(u"Ab")}));
     ASSERT_LT(4 + w, 30);
     Do(*this, u"AlphaText", {I(4), I(8), S(u"Ab")});
     const std::string out = p.dir.file("text.png");
@@ -601,14 +602,14 @@ TEST_F(InteropTransparencyRules, FloodFillTakesAFreeEntryOfAFourBitPalette) {
   Pictures p;
   Read(*this, p.four);
   put(u"ColorDepth", I(4));
-  ASSERT_EQ(Text(*this, u"PaletteSize"), "16");
+  ASSERT_EQ(Value(*this, u"PaletteSize"), "16");
   ASSERT_EQ(U8(vltest::Text(call(u"ColorIndex", {S(u"123456")}).value)), "-1");
   ASSERT_NE(U8(vltest::Text(call(u"FindUnusedColor").value)), "-1");
   put(u"BrushStyle", I(0));
   put(u"BrushColor", S(u"123456"));
   Do(*this, u"FloodFill", {I(5), I(5)});
-  EXPECT_EQ(Text(*this, u"ColorDepth"), "4");
-  EXPECT_EQ(Text(*this, u"Pixel", {I(5), I(5)}), "123456");
+  EXPECT_EQ(Value(*this, u"ColorDepth"), "4");
+  EXPECT_EQ(Value(*this, u"Pixel", {I(5), I(5)}), "123456");
   const Pixel quads[] = {{0x12, 0x34, 0x56, 255}, {30, 160, 60, 255}, {20, 40, 230, 255}, {250, 220, 10, 255}};
   for (const char* name : {"fill.png", "fill.bmp"}) {
     const std::string out = p.dir.file(name);
