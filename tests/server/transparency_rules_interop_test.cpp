@@ -433,13 +433,19 @@ TEST_F(InteropTransparencyRules, GifOutputFlattensAnAlphaChannelOntoTheBackgroun
   EXPECT_EQ(Clear(AlphaOf(p.dir.file("after.png"))), 0u);
 }
 
+// The GIF whose transparent colour 00FF00 is also shown, by 300 pixels of another entry.
+std::string RepeatedSource(const Pictures& p) {
+  std::string source = Rgba(p.repeated);
+  EXPECT_EQ(Clear(AlphaBytes(source)), 1200u);
+  EXPECT_EQ(At(source, 35, 30), (Pixel{0, 255, 0, 255}));
+  return source;
+}
+
 TEST_F(InteropTransparencyRules, PaletteToAlphaOfARepeatedTransparentColourMovesNoPixel) {
   REQUIRE_TOOL(kPython);
   REQUIRE_TOOL("convert");
   Pictures p;
-  const std::string source = Rgba(p.repeated);
-  ASSERT_EQ(Clear(AlphaBytes(source)), 1200u);
-  ASSERT_EQ(At(source, 35, 30), (Pixel{0, 255, 0, 255}));
+  const std::string source = RepeatedSource(p);
   // PNG: the channel is the file's: no pixel that showed 00FF00 turns transparent.
   Read(*this, p.repeated);
   Do(*this, u"PaletteToAlpha");
@@ -448,8 +454,16 @@ TEST_F(InteropTransparencyRules, PaletteToAlphaOfARepeatedTransparentColourMoves
   const std::string png = Rgba(p.dir.file("alpha.png"));
   EXPECT_EQ(AlphaDifference(AlphaBytes(png), AlphaBytes(source)), "");
   EXPECT_EQ(Mismatches(png, [&](int x, int y, Pixel q) { return q.a == 0 || q == At(source, x, y); }), "");
-  // GIF: flattened onto the background, opaque; the pixels that were transparent show the
-  // background, not the colour hidden under them, and the others their own colours.
+}
+
+// GIF output flattens the channel PaletteToAlpha made: the pixels that were transparent show the
+// background, not the colour hidden under them, and the others their own colours, 00FF00
+// included: none of them turns transparent.
+TEST_F(InteropTransparencyRules, GifOutputAfterPaletteToAlphaHidesNoPixelThatWasShown) {
+  REQUIRE_TOOL(kPython);
+  REQUIRE_TOOL("convert");
+  Pictures p;
+  const std::string source = RepeatedSource(p);
   Read(*this, p.repeated);
   Do(*this, u"PaletteToAlpha");
   put(u"BackgroundColor", S(u"3366CC"));
