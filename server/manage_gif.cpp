@@ -22,8 +22,15 @@ TManage::GifFrameSource TManage::GifFrameOf() const {
     source.byAlpha = source.transIndex >= 0;
     return source;
   }
+  if (kind == ttAlpha && !KeyChannelOf(*FAlpha, *bmpMemory)) {
+    // The channel flattened as GifData flattens it for good once the frame is made: the image's
+    // transparency was the channel, so the frame is opaque, and no pixel that showed the
+    // transparent colour turns transparent by it.
+    source.changed.emplace(*bmpMemory);
+    CombineAlphaWithBackground(*source.changed, *FAlpha, FBackgroundColour);
+    return source;
+  }
   if (kind == ttAlpha) {
-    // The channel flattened as GifData flattens it for good once the frame is made.
     source.changed.emplace(*bmpMemory);
     CombineAlphaWithBackground(*source.changed, *FAlpha, FBackgroundColour);
   }

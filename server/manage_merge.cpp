@@ -153,6 +153,10 @@ void MergeOntoBackground(TManage& m, SecondImage& back, bool fromHandle, int x, 
     m.FAlpha->Assign(back.alpha);
   else
     m.FAlpha->Reset();
+  // Its transparent colour too is the background's: the image's own no longer names its pixels
+  // (a pixel of the image that showed that colour stays shown).
+  m.FTransparent = back.loaded.Transparent;
+  if (back.loaded.Transparent) m.FTransparentColour = back.loaded.TransColour;
 }
 
 }  // namespace
