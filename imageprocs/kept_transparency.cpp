@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "imageprocs/colour_depth.h"
+#include "imageprocs/merge.h"
 #include "imageprocs/transparent_keys.h"
 
 namespace vl {
@@ -71,6 +73,52 @@ TPaintKeeping::~TPaintKeeping() {
   } catch (...) {
     // Out of memory for the comparison: the pixels painted stay shown.
   }
+}
+
+TGifFrameTransparency GifFrameTransparency(const TBitmap& image, const TAlpha& alpha, bool transparent, TColor colour,
+                                           TColor background, const TTransparentArray& paletteAlpha) {
+  TGifFrameTransparency source;
+  const TTransparencyType kind = alpha.TransparencyType();
+  if (kind == ttPalette && IsIndexed(image.PixelFormat())) {
+    // Palette alpha flattened as an alpha channel is, except that what is fully clear stays
+    // transparent: the frame's one transparent index stands for every such entry.
+    source.changed.emplace(image);
+    source.transIndex = FlattenPaletteAlphaKeepingClear(*source.changed, paletteAlpha, background);
+    source.byAlpha = source.transIndex >= 0;
+    return source;
+  }
+  const TBitmap* key = KeyChannelOf(alpha, image);
+  if (kind == ttAlpha) {
+    // The channel flattened as the exports flatten it for good once the frame is made.
+    source.changed.emplace(image);
+    CombineAlphaWithBackground(*source.changed, alpha, background);
+    // The image's transparency was the channel: the frame is opaque, fully clear pixels
+    // included, and no pixel that showed the transparent colour turns transparent by it. A
+    // channel that stands for one 16-bit colour stays that.
+    if (!key) return source;
+  }
+  if (key) {
+    // The pixels of a file's index or 16-bit colour, one by one: no colour of the 24-bit pixels
+    // tells them. They keep the colour they showed (the background under a channel).
+    const TBitmap& pixels = source.changed ? *source.changed : image;
+    TBitmap reduced;
+    source.transIndex = ReduceKeepingChannel(pixels, *key, reduced, kind == ttAlpha ? background : colour);
+    source.changed = std::move(reduced);
+    source.byAlpha = source.transIndex >= 0;
+    return source;
+  }
+  if (!transparent) return source;
+  const TBitmap& pixels = source.changed ? *source.changed : image;
+  if (IsIndexed(pixels.PixelFormat())) {
+    source.transIndex = TransparentIndexOf(alpha, pixels, colour);
+    return source;
+  }
+  // The octree would average the transparent colour with its neighbours, and the transparency
+  // would go with it: the colour keeps an entry of its own.
+  TBitmap reduced;
+  source.transIndex = ReduceColoursKeeping(pixels, reduced, colour);
+  source.changed = std::move(reduced);
+  return source;
 }
 
 }  // namespace vl

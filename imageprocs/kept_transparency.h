@@ -42,6 +42,22 @@ struct TImageTransparency {
   void NameTransparentIndex(int index);
 };
 
+// What a GIF frame made of an image holds: its pixels (when other than the image's own), and the
+// index of the transparent colour in them (-1 when the image is not transparent or has no such
+// pixels). An alpha channel is flattened onto the background colour, as the exports flatten it,
+// and the frame is opaque; palette alpha is flattened in the palette, its fully clear entries
+// made one transparent index; the pixels of a key channel (a file's index or 16-bit colour) go on
+// an entry of their own; a 24-bit image with a transparent colour is reduced with that colour
+// kept exact in an entry of its own; in an indexed image the index it was read with decides
+// while it holds the colour (a palette may hold its colour twice), else its first entry of it.
+struct TGifFrameTransparency {
+  std::optional<TBitmap> changed;
+  int transIndex = -1;
+  bool byAlpha = false;  // the alpha made those pixels transparent, whatever the setting says
+};
+TGifFrameTransparency GifFrameTransparency(const TBitmap& image, const TAlpha& alpha, bool transparent, TColor colour,
+                                           TColor background, const TTransparentArray& paletteAlpha);
+
 // While alive, what the image's canvas paints is recorded in a channel that marks the pixels of
 // one transparent index or colour one by one: the pixels painted become shown, except those whose
 // value the painting left as it was, which keep their transparency. An alpha channel
