@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 #include "imageprocs/colour_depth.h"
@@ -188,6 +189,12 @@ int PlaceMarkedOnOwnIndex(TBitmap& indexed, const TBitmap& channel) {
     }
   }
   if (chosen < 0 || first < 0) return chosen;
+  if (markedCount == 1) {
+    // The pixels share one colour: their new entry takes it, so they look as they did.
+    std::vector<TRGBQuad> entries = palette;
+    entries[size_t(chosen)] = entries[size_t(first)];
+    indexed.SetColorTable(entries);
+  }
   for (int y = 0; y < indexed.Height(); ++y) {
     uint8_t* row = indexed.ScanLine(y);
     const uint8_t* a = channel.ScanLine(y);
@@ -195,6 +202,68 @@ int PlaceMarkedOnOwnIndex(TBitmap& indexed, const TBitmap& channel) {
       if (a[x] == 0) SetPixelIndex(row, x, pf, uint8_t(chosen));
   }
   return chosen;
+}
+
+}  // namespace vl
+
+namespace vl {
+
+void ShowChangedPixels(const uint8_t* before, const uint8_t* after, TPixelFormat pf, int width, int y,
+                       TBitmap& channel) {
+  if (channel.PixelFormat() != pf8bit || y < 0 || y >= channel.Height()) return;
+  uint8_t* marks = channel.ScanLine(y);
+  const int count = std::min(width, channel.Width());
+  const size_t bytes = size_t(BitsPerPixel(pf) / 8);
+  for (int x = 0; x < count; ++x) {
+    const bool changed = bytes == 0 ? GetPixelIndex(before, x, pf) != GetPixelIndex(after, x, pf)
+                                    : std::memcmp(before + size_t(x) * bytes, after + size_t(x) * bytes, bytes) != 0;
+    if (changed) marks[x] = 255;
+  }
+}
+
+void ShowChangedPixels(const TBitmap& before, const TBitmap& after, TBitmap& channel) {
+  if (before.PixelFormat() != after.PixelFormat() || before.Width() != after.Width() ||
+      before.Height() != after.Height())
+    return;
+  for (int y = 0; y < after.Height(); ++y)
+    ShowChangedPixels(before.ScanLine(y), after.ScanLine(y), after.PixelFormat(), after.Width(), y, channel);
+}
+
+}  // namespace vl
+
+namespace vl {
+
+void SettleKeyChannel(const TBitmap& before, TBitmap& after) {
+  if (before.PixelFormat() != pf8bit || after.PixelFormat() != pf8bit || before.Width() != after.Width() ||
+      before.Height() != after.Height())
+    return;
+  for (int y = 0; y < after.Height(); ++y) {
+    const uint8_t* old = before.ScanLine(y);
+    uint8_t* now = after.ScanLine(y);
+    for (int x = 0; x < after.Width(); ++x)
+      if (now[x] != old[x]) now[x] = now[x] >= 128 ? 255 : old[x];
+  }
+}
+
+}  // namespace vl
+
+namespace vl {
+
+void KeepUnchangedPixels(const TBitmap& before, const TBitmap& after, const TBitmap& channelBefore, TBitmap& channel) {
+  if (before.PixelFormat() != after.PixelFormat() || before.Width() != after.Width() ||
+      before.Height() != after.Height() || channelBefore.PixelFormat() != pf8bit || channel.PixelFormat() != pf8bit ||
+      channelBefore.Width() != channel.Width() || channelBefore.Height() != channel.Height())
+    return;
+  // The pixels that changed, as ShowChangedPixels marks them, on a channel of zeros.
+  TBitmap changed = GreyChannel(channel.Width(), channel.Height(), 0);
+  ShowChangedPixels(before, after, changed);
+  for (int y = 0; y < channel.Height(); ++y) {
+    const uint8_t* c = changed.ScanLine(y);
+    const uint8_t* old = channelBefore.ScanLine(y);
+    uint8_t* now = channel.ScanLine(y);
+    for (int x = 0; x < channel.Width(); ++x)
+      if (!c[x]) now[x] = old[x];
+  }
 }
 
 }  // namespace vl

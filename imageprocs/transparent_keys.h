@@ -45,9 +45,38 @@ int ReduceKeepingChannel(const TBitmap& image, const TBitmap& channel, TBitmap& 
 // Puts the pixels of an indexed bitmap that the channel (of its size) marks 0 on one index that
 // no other pixel takes, the palette as it is: the index they share, when they share one that no
 // other pixel takes; else, of the entries no other pixel takes, the one nearest in colour to the
-// first marked pixel (the first on a tie), or the lowest when no pixel is marked. Answers that
-// index. Nothing changes and the answer is -1 when the other pixels take every entry, or the
+// first marked pixel (the first on a tie), or the lowest when no pixel is marked. When the marked
+// pixels shared one entry, the chosen entry takes its colour, so that they keep the colour they
+// showed. Answers that index. Nothing changes and the answer is -1 when the other pixels take every entry, or the
 // bitmap is not indexed or not the channel's size.
 int PlaceMarkedOnOwnIndex(TBitmap& indexed, const TBitmap& channel);
+
+}  // namespace vl
+
+namespace vl {
+
+// A write that leaves a pixel's value unchanged leaves its transparency unchanged: of a key
+// channel (0 transparent, 255 shown), only the pixels whose value differs between the two copies
+// of row y (or of the whole image, the same size and format) become shown.
+void ShowChangedPixels(const uint8_t* before, const uint8_t* after, TPixelFormat pf, int width, int y,
+                       TBitmap& channel);
+void ShowChangedPixels(const TBitmap& before, const TBitmap& after, TBitmap& channel);
+
+}  // namespace vl
+
+namespace vl {
+
+// A key channel stays two-level when a drawing that grades an alpha channel (smoothed text onto
+// its alpha) has written into it: a pixel the drawing covered at least half becomes shown (255),
+// as an indexed pixel takes the colour then; one covered less keeps what it was.
+void SettleKeyChannel(const TBitmap& before, TBitmap& after);
+
+}  // namespace vl
+
+namespace vl {
+
+// After a drawing has marked a key channel: the pixels whose value is the same in both copies of
+// the image (the same size and format) take back their mark from the channel as it was.
+void KeepUnchangedPixels(const TBitmap& before, const TBitmap& after, const TBitmap& channelBefore, TBitmap& channel);
 
 }  // namespace vl

@@ -55,8 +55,8 @@ void WriteGif(TManage& m, TStream& out, EncodeRoad) {
     return m.FGIFMemory->SaveToStream(out);
   }
   enforce<EInvalidGraphic>(m.bmpMemory->Width() != 0 && m.bmpMemory->Height() != 0, msg::kGifEmpty);
-  // The frame is made before the image is flattened for good: what the alpha made fully clear
-  // stays transparent in it.
+  // The frame is made before the image is flattened for good: it carries the transparent
+  // pixels that a channel of one colour or index marks, which the flattening drops.
   const TManage::GifFrameSource source = m.GifFrameOf();
   m.FlattenAlpha();
   TvlGIFImage gif;

@@ -16,6 +16,7 @@
 #include "codecs/png/png_image.h"
 #include "formats/format_gif.h"
 #include "imageprocs/alpha.h"
+#include "imageprocs/kept_transparency.h"
 #include "imageprocs/merge.h"
 #include "metadata/exif.h"
 #include "metadata/icc_profile.h"
@@ -29,7 +30,6 @@
 #include "platform/core/streams.h"
 #include "platform/core/types.h"
 #include "platform/graphics/bitmap.h"
-#include "platform/graphics/paint.h"
 #include "server/format_codecs.h"
 #include "server/gif_loop_decider.h"
 #include "server/typelib.h"
@@ -218,36 +218,12 @@ class TManage : public asp::TASPMTSObject {
   // Before the image leaves its palette for good (for 24 bits): the pixels of the index its file
   // named stay the transparent ones (see KeepIndexAsChannel).
   void KeepTransparentIndex() { KeepIndexAsChannel(*FAlpha, *bmpMemory); }
-  // The index its file named, while that index decides which pixels of the indexed image are
-  // transparent (and still holds the transparent colour); -1 otherwise, a channel kept beside the
-  // pixels included.
+  // The image with its transparency setting, for the rules that keep which pixels are
+  // transparent (see TImageTransparency); the three below run them on the object's image.
+  TImageTransparency Transparency();
   int DecidingIndex() const;
-  // Runs an edit of the image's colours (or its palette or depth, not its size) so that the
-  // pixels the file's index made transparent stay the transparent ones, whatever colours and
-  // indexes the edit gives them: they go back onto an index no other pixel takes, or, when the
-  // image has none to spare or no palette, stay marked in a channel beside the pixels.
   void KeepingTransparentPixels(const std::function<void()>& edit);
-  // The pixels a channel of the image's size marks 0 become the transparent ones, as the
-  // edits above leave them.
-  void TakeTransparentPixels(TBitmap channel);
-  // The index of the indexed image that decides from now on, with the colour its entry holds.
   void NameTransparentIndex(int index);
-  // While alive, what the current image's canvas paints is opaque where it paints: an alpha
-  // channel kept (KeepAlpha) or the file's index kept as a channel opens there, and on an indexed
-  // image whose file's index decides, no colour is laid with that index. Made once the alpha is
-  // flattened (unless kept); a drawing that leaves the palette (smoothed shapes and text) keeps
-  // the index as a channel first.
-  class PaintScope {
-   public:
-    explicit PaintScope(TManage& m);
-    ~PaintScope();
-    PaintScope(const PaintScope&) = delete;
-    PaintScope& operator=(const PaintScope&) = delete;
-
-   private:
-    TCanvas& canvas_;
-    TPaintRecord record_;
-  };
   // TransparentColor and BGColor: a colour the script gives decides from then on, not the index
   // the image was read with.
   void SetTransparentColour(const WideString& text);
@@ -562,11 +538,9 @@ class TManage : public asp::TASPMTSObject {
   int32_t GetBytesPerRow() const;
   // Puts a colour into an unused palette entry of an image of 8 bits or fewer unless the palette
   // has it; nothing when no entry is free. A drawing that sets up two colours before it draws
-  // (pen and brush, text and its background) passes the first as `taken`: an entry holding it is
-  // spoken for though no pixel uses it yet, so the second colour does not overwrite it.
-  // A drawing passes the index it keeps out of its colours (DecidingIndex) as `reserved`: that
-  // entry neither counts as holding the colour nor takes it.
-  void EnsurePaletteColour(TColor colour, std::optional<TColor> taken = std::nullopt, int reserved = -1);
+  // (pen and brush, text and its background) passes the first as `taken`: the entry it found or
+  // took is spoken for though no pixel uses it yet, so the second colour does not overwrite it.
+  void EnsurePaletteColour(TColor colour, std::optional<TColor> taken = std::nullopt);
 
   // ---- Files, folders and utilities ---------------------------------------------------------
   // Paths are used as given; "/" and "\" both separate folders.

@@ -7,6 +7,7 @@
 #include "imageprocs/colour_depth.h"
 #include "imageprocs/merge.h"
 #include "imageprocs/text_draw.h"
+#include "imageprocs/transparent_keys.h"
 #include "platform/core/exceptions.h"
 #include "platform/core/existing_files.h"
 #include "platform/core/files.h"
@@ -215,6 +216,8 @@ void TManage::AlphaText(int32_t x, int32_t y, const WideString& textOut) {
   // Nothing drawn (an empty text, a channel of another size than the image): the image keeps
   // its pixels.
   if (!drawn.Empty()) {
+    // A channel that marks one transparent colour pixel by pixel keeps doing so.
+    if (KeyChannelOf(*FAlpha, *bmpMemory)) SettleKeyChannel(FAlpha->AlphaChannel(), alpha.AlphaChannel());
     ReplaceImage(std::move(drawn));
     *FAlpha = std::move(alpha);
   }

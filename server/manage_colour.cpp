@@ -143,20 +143,22 @@ void TManage::GrayScale() {
 void TManage::ConvertToBW() {
   FlattenAlpha();
   ColoursComputed();
-  KeepingTransparentPixels([&] {
-    if (bmpMemory->PixelFormat() == pf1bit && FColourDepth != 1) {
-      // Two colours already: the general-purpose bitmap puts them in order (a small image).
-      TnvBitmap copy;
-      copy.Assign(*bmpMemory);
-      copy.Convert(cfMonoBW, coMonoSpec, 127);
-      ReplaceImage(std::move(copy));
-    } else {
-      // Made from the image a row at a time, without a copy of it (a large image is written as
-      // Group 4 TIFF through here). At one bit the colours first go through the sixteen standard
-      // ones, as a change to 4 bits takes them.
-      ReplaceImage(BlackAndWhiteAt(*bmpMemory, 127, FColourDepth == 1));
-    }
-  });
+  // The result is two levels of the pixels as they are, the transparent ones included: the index
+  // or channel that marked those is gone with the colours, and only the transparent colour, when
+  // it is black or white, still names pixels.
+  StopIndexDeciding(*FAlpha);
+  if (bmpMemory->PixelFormat() == pf1bit && FColourDepth != 1) {
+    // Two colours already: the general-purpose bitmap puts them in order (a small image).
+    TnvBitmap copy;
+    copy.Assign(*bmpMemory);
+    copy.Convert(cfMonoBW, coMonoSpec, 127);
+    ReplaceImage(std::move(copy));
+  } else {
+    // Made from the image a row at a time, without a copy of it (a large image is written as
+    // Group 4 TIFF through here). At one bit the colours first go through the sixteen standard
+    // ones, as a change to 4 bits takes them.
+    ReplaceImage(BlackAndWhiteAt(*bmpMemory, 127, FColourDepth == 1));
+  }
   FColourDepth = 1;
 }
 

@@ -42,11 +42,11 @@ void DrawShape(TManage& m, bool brush, Smooth smooth, Plain plain) {
   if (m.FAntialias) {
     // Smoothing works at 24 bits: the pixels of the file's index go on as a channel.
     m.KeepTransparentIndex();
-    const TManage::PaintScope painting(m);
+    const TPaintKeeping painting(*m.bmpMemory, *m.FAlpha);
     smooth(*m.bmpMemory, uint8_t(m.FFilterType));
     m.UpdateColourDepth();
   } else {
-    const TManage::PaintScope painting(m);
+    const TPaintKeeping painting(*m.bmpMemory, *m.FAlpha);
     plain(m.bmpMemory->Canvas());
   }
 }
@@ -54,7 +54,7 @@ void DrawShape(TManage& m, bool brush, Smooth smooth, Plain plain) {
 }  // namespace
 
 void TManage::ApplyPen() {
-  EnsurePaletteColour(FPenColour, std::nullopt, DecidingIndex());
+  EnsurePaletteColour(FPenColour);
   TPen& pen = bmpMemory->Canvas().Pen();
   pen.Color = FPenColour;
   pen.Width = FPenThickness;
@@ -63,7 +63,7 @@ void TManage::ApplyPen() {
 
 void TManage::ApplyBrush() {
   // The pen, set up first, keeps its entry.
-  EnsurePaletteColour(FBrushColour, FPenColour, DecidingIndex());
+  EnsurePaletteColour(FBrushColour, FPenColour);
   TBrush& brush = bmpMemory->Canvas().Brush();
   if (bmpBrush->Width() > 0) {
     // A pattern brush: the pattern replaces colour and style, which go back to white and solid.
@@ -88,8 +88,13 @@ void TManage::SetPixel(int32_t x, int32_t y, const WideString& colour) {
     FlattenAlphaUnlessKept();
     const std::optional<TColor> c = StringToColour(colour);
     enforce<EInvalidGraphic>(c.has_value(), msg::kInvalidColour);
-    EnsurePaletteColour(*c, std::nullopt, DecidingIndex());
-    const PaintScope painting(*this);
+    // Writing the colour a pixel has changes nothing, its index and its transparency included.
+    const TBitmap& image = *bmpMemory;
+    if (x >= 0 && y >= 0 && x < image.Width() && y < image.Height() &&
+        (bmpMemory->Canvas().Pixel(x, y) & 0xFFFFFF) == (*c & 0xFFFFFF))
+      return;
+    EnsurePaletteColour(*c);
+    const TPaintKeeping painting(*bmpMemory, *FAlpha);
     bmpMemory->Canvas().SetPixel(x, y, *c);
   } catch (const std::exception&) {
     throw EInvalidGraphic(msg::kInvalidColour);
@@ -247,7 +252,7 @@ void TManage::CircleCR(int32_t x, int32_t y, int32_t r) {
 void TManage::FloodFill(int32_t x, int32_t y) {
   FlattenAlphaUnlessKept();
   ApplyBrush();
-  const PaintScope painting(*this);
+  const TPaintKeeping painting(*bmpMemory, *FAlpha);
   TCanvas& c = bmpMemory->Canvas();
   c.FloodFill(x, y, c.Pixel(x, y), fsSurface);
 }
@@ -258,7 +263,7 @@ void TManage::FillToBorder(int32_t x, int32_t y, const WideString& colour) {
     ApplyBrush();
     const std::optional<TColor> border = StringToColour(colour);
     enforce<EInvalidGraphic>(border.has_value(), msg::kInvalidColour);
-    const PaintScope painting(*this);
+    const TPaintKeeping painting(*bmpMemory, *FAlpha);
     bmpMemory->Canvas().FloodFill(x, y, *border, fsBorder);
   } catch (const std::exception&) {
     throw EInvalidGraphic(msg::kInvalidColour);

@@ -1,10 +1,8 @@
 // The GIF animation members: frames collected one by one, optimised and discarded; and what a GIF
 // made of the current image holds, which GifData and AddToGIF share.
-#include <algorithm>
+#include <utility>
 
-#include "imageprocs/colour_depth.h"
-#include "imageprocs/merge.h"
-#include "imageprocs/transparent_keys.h"
+#include "imageprocs/kept_transparency.h"
 #include "platform/core/exceptions.h"
 #include "server/manage.h"
 #include "server/messages.h"
@@ -12,47 +10,9 @@
 namespace vl::server {
 
 TManage::GifFrameSource TManage::GifFrameOf() const {
-  GifFrameSource source;
-  const TTransparencyType kind = FAlpha->TransparencyType();
-  if (kind == ttPalette && IsIndexed(bmpMemory->PixelFormat())) {
-    // Palette alpha flattened as an alpha channel is, except that what is fully clear stays
-    // transparent: the frame's one transparent index stands for every such entry.
-    source.changed.emplace(*bmpMemory);
-    source.transIndex = FlattenPaletteAlphaKeepingClear(*source.changed, PaletteAlpha(), FBackgroundColour);
-    source.byAlpha = source.transIndex >= 0;
-    return source;
-  }
-  if (kind == ttAlpha) {
-    // The channel flattened as GifData flattens it for good once the frame is made.
-    source.changed.emplace(*bmpMemory);
-    CombineAlphaWithBackground(*source.changed, *FAlpha, FBackgroundColour);
-  }
-  const TBitmap* key = KeyChannelOf(*FAlpha, *bmpMemory);
-  // Except that what the channel makes fully clear stays transparent, as with palette alpha.
-  if (!key && ChannelFits(*FAlpha, *bmpMemory) && MarksAnyPixel(FAlpha->AlphaChannel())) key = &FAlpha->AlphaChannel();
-  if (key) {
-    // The pixels of a file's index or 16-bit colour, or fully clear, one by one: no colour of
-    // the 24-bit pixels tells them. They keep the colour they showed (the background under a
-    // channel).
-    const TBitmap& image = source.changed ? *source.changed : *bmpMemory;
-    TBitmap reduced;
-    source.transIndex = ReduceKeepingChannel(image, *key, reduced, kind == ttAlpha ? FBackgroundColour : FTransparentColour);
-    source.changed = std::move(reduced);
-    source.byAlpha = source.transIndex >= 0;
-    return source;
-  }
-  if (!FTransparent) return source;
-  const TBitmap& image = source.changed ? *source.changed : *bmpMemory;
-  if (IsIndexed(image.PixelFormat())) {
-    source.transIndex = TransparentIndexOf(*FAlpha, image, FTransparentColour);
-    return source;
-  }
-  // The octree would average the transparent colour with its neighbours, and the transparency
-  // would go with it: the colour keeps an entry of its own.
-  TBitmap reduced;
-  source.transIndex = ReduceColoursKeeping(image, reduced, FTransparentColour);
-  source.changed = std::move(reduced);
-  return source;
+  TGifFrameTransparency frame =
+      GifFrameTransparency(*bmpMemory, *FAlpha, FTransparent, FTransparentColour, FBackgroundColour, PaletteAlpha());
+  return {std::move(frame.changed), frame.transIndex, frame.byAlpha};
 }
 
 void TManage::SetGifTransparency(TGIFFrame& frame, const GifFrameSource& source) const {

@@ -73,6 +73,10 @@ void MergeForeground(TManage& m, SecondImage fore, int x, int y) {
     return;
   }
   m.FlattenAlpha();
+  // The image keeps its transparent colour or index, as it keeps its depth; a channel that marks
+  // the pixels of that index one by one shows the pixels the merge changes.
+  std::optional<TBitmap> before;
+  if (KeyChannelOf(*m.FAlpha, image)) before.emplace(image);
   const bool indexed = image.PixelFormat() != pf24bit;
   if (indexed && (kind == ttAlpha || kind == ttPalette))
     // As at 24 bits, the foreground shows by its alpha: where it is clear the image stays.
@@ -85,7 +89,7 @@ void MergeForeground(TManage& m, SecondImage fore, int x, int y) {
                           fore.alpha);
   else
     WatermarkBitmap(image, fore.bitmap, useTransparent, transparentColour, m.FTransPercent, m.FTile, x, y);
-  m.FAlpha->Reset();
+  if (before) ShowChangedPixels(*before, image, m.FAlpha->AlphaChannel());
 }
 
 // The current image onto the background, which then becomes the current image with the
@@ -149,6 +153,10 @@ void MergeOntoBackground(TManage& m, SecondImage& back, bool fromHandle, int x, 
     m.FAlpha->Assign(back.alpha);
   else
     m.FAlpha->Reset();
+  // Its transparent colour too is the background's: the image's own no longer names its pixels
+  // (a pixel of the image that showed that colour stays shown).
+  m.FTransparent = back.loaded.Transparent;
+  if (back.loaded.Transparent) m.FTransparentColour = back.loaded.TransColour;
 }
 
 }  // namespace
@@ -166,11 +174,14 @@ void TManage::MergeBackHDC(BitmapHandle handle, int32_t x, int32_t y) {
   // The channel is flattened whatever KeepAlpha says, and the object's transparent colour
   // applies.
   FlattenAlpha();
+  // As the other Back members, the image keeps its transparent colour or index.
+  std::optional<TBitmap> before;
+  if (KeyChannelOf(*FAlpha, *bmpMemory)) before.emplace(*bmpMemory);
   if (bmpMemory->PixelFormat() == pf24bit)
     WatermarkBitmap(*bmpMemory, fore.bitmap, FTransparent, FTransparentColour, FTransPercent, FTile, x, y);
   else
     WatermarkPalette(*bmpMemory, fore.bitmap, FTransparent, FTransparentColour, FTransPercent, FTile, x, y);
-  FAlpha->Reset();
+  if (before) ShowChangedPixels(*before, *bmpMemory, FAlpha->AlphaChannel());
 }
 
 void TManage::MergeFront(const WideString& background, int32_t x, int32_t y) {

@@ -5,8 +5,10 @@
 #include <array>
 #include <cstring>
 #include <optional>
+#include <vector>
 
 #include "imageprocs/palettes.h"
+#include "imageprocs/transparent_keys.h"
 #include "platform/core/exceptions.h"
 #include "server/manage.h"
 #include "server/messages.h"
@@ -30,9 +32,9 @@ void CheckRow(const TBitmap& image, int32_t row) {
   enforce<EInvalidGraphic>(row >= 0 && row < image.Height(), msg::kIndexOutOfRangeDot);
 }
 
-// The lowest palette index of an image of `depth` bits (1, 4 or 8) that no pixel uses, that does
-// not hold the colour `taken` and that is not `reserved`; -1 when there is none.
-int32_t FreePaletteEntry(const TBitmap& image, int32_t depth, std::optional<TColor> taken, int reserved = -1) {
+// The lowest palette index of an image of `depth` bits (1, 4 or 8) that no pixel uses and that
+// is not `skip`; -1 when there is none.
+int32_t FreePaletteEntry(const TBitmap& image, int32_t depth, int32_t skip = -1) {
   const TPixelFormat pf = image.PixelFormat();
   if ((depth != 1 && depth != 4 && depth != 8) || !IsIndexed(pf)) return -1;
   std::array<bool, 256> used{};
@@ -40,11 +42,8 @@ int32_t FreePaletteEntry(const TBitmap& image, int32_t depth, std::optional<TCol
     const uint8_t* row = image.ScanLine(y);
     for (int x = 0; x < image.Width(); ++x) used[size_t(GetPixelIndex(row, x, pf))] = true;
   }
-  TColourMap map{};
-  if (taken) GetColourMap(image, map);
   for (int32_t i = 0; i < (1 << depth); ++i)
-    if (!used[size_t(i)] && i != reserved && !(taken && (map[size_t(i)] & 0xFFFFFF) == (*taken & 0xFFFFFF)))
-      return i;
+    if (!used[size_t(i)] && i != skip) return i;
   return -1;
 }
 
@@ -91,7 +90,7 @@ int32_t TManage::ColorIndex(const WideString& colour) const {
 
 int32_t TManage::FindUnusedColor() const {
   CheckImageLoaded(*bmpMemory);
-  return FreePaletteEntry(*bmpMemory, FColourDepth, std::nullopt);
+  return FreePaletteEntry(*bmpMemory, FColourDepth);
 }
 
 Variant TManage::GetPixelArray(int32_t row) {
@@ -109,13 +108,12 @@ void TManage::SetPixelArray(int32_t row, const Variant& value) {
   TMemoryStream bytes = VariantToStream(value);
   FlattenAlphaUnlessKept();
   const size_t count = std::min(RowBytes(*bmpMemory), size_t(bytes.Size()));
+  const std::vector<uint8_t> before(bmpMemory->ScanLine(row), bmpMemory->ScanLine(row) + RowBytes(*bmpMemory));
   if (count) std::memcpy(bmpMemory->ScanLine(row), bytes.Bytes().data(), count);
-  // The pixels whose bytes were written are painted (a pixel of which one bit or byte was).
-  const PaintScope painting(*this);
-  if (const TPaintRecord* record = bmpMemory->Canvas().PaintRecord(); record && record->MarksFor(*bmpMemory)) {
-    const uint64_t bits = uint64_t(BitsPerPixel(bmpMemory->PixelFormat()));
-    record->MarkRun(row, 0, int(std::min<uint64_t>((uint64_t(count) * 8 + bits - 1) / bits, INT32_MAX)));
-  }
+  // The pixels whose bytes were written are painted; a pixel written with the value it had is not.
+  if (KeyChannelOf(*FAlpha, *bmpMemory))
+    ShowChangedPixels(before.data(), bmpMemory->ScanLine(row), bmpMemory->PixelFormat(), bmpMemory->Width(), row,
+                      FAlpha->AlphaChannel());
 }
 
 int32_t TManage::GetBytesPerRow() const {
@@ -123,20 +121,14 @@ int32_t TManage::GetBytesPerRow() const {
   return int32_t(RowBytes(*bmpMemory));
 }
 
-void TManage::EnsurePaletteColour(TColor colour, std::optional<TColor> taken, int reserved) {
+void TManage::EnsurePaletteColour(TColor colour, std::optional<TColor> taken) {
   if (FColourDepth > 8) return;
   const WideString text = OLEColorToStr(colour);
-  int32_t held = ColorIndex(text);
-  if (held != -1 && held == reserved) {
-    // The reserved entry does not count: a later one may hold the colour too.
-    const auto& palette = bmpMemory->Palette();
-    const size_t count = std::min(size_t(1) << FColourDepth, palette.size());
-    held = -1;
-    for (size_t i = size_t(reserved) + 1; i < count && held == -1; ++i)
-      if (QuadToColor(palette[i]) == (colour & 0xFFFFFF)) held = int32_t(i);
-  }
-  if (held != -1) return;
-  const int32_t unused = FreePaletteEntry(*bmpMemory, FColourDepth, taken, reserved);
+  if (ColorIndex(text) != -1) return;
+  // The entry the first colour took is spoken for; free entries that merely hold its colour too
+  // (unused entries are often black) are not.
+  const int32_t spoken = taken ? ColorIndex(OLEColorToStr(*taken)) : -1;
+  const int32_t unused = FreePaletteEntry(*bmpMemory, FColourDepth, spoken);
   if (unused != -1) SetPaletteEntry(unused, text);
 }
 

@@ -41,12 +41,11 @@ class SavedBrush {
 // style given, the font with its colour.
 void PrepareTextCanvas(TManage& m, const TLogFont& font, TBrushStyle background) {
   TCanvas& canvas = m.bmpMemory->Canvas();
-  const int reserved = m.DecidingIndex();
-  m.EnsurePaletteColour(m.FTextBG, std::nullopt, reserved);
+  m.EnsurePaletteColour(m.FTextBG);
   canvas.Brush().Pattern.reset();
   canvas.Brush().Color = m.FTextBG;
   canvas.Brush().Style = background;
-  m.EnsurePaletteColour(m.FTextColour, m.FTextBG, reserved);
+  m.EnsurePaletteColour(m.FTextColour, m.FTextBG);
   canvas.Font().Record = font;
   canvas.Font().Color = m.FTextColour;
 }
@@ -76,7 +75,7 @@ void TManage::Text(int32_t x, int32_t y, const WideString& textOut) {
   const uint8_t trans = uint8_t(std::clamp(FTextTransPercent, 0, 100));
   // Smoothed text works at 24 bits: the pixels of the file's index go on as a channel.
   if (FBlurText && !FTextWrap) KeepTransparentIndex();
-  const PaintScope painting(*this);
+  const TPaintKeeping painting(*bmpMemory, *FAlpha);
   if (FTextWrap) {
     // A width of 0 wraps at the image's right edge; a height of 0 leaves the lines unclipped.
     const int64_t right = FTextRectX == 0 ? int64_t(bmpMemory->Width()) : int64_t(x) + FTextRectX;
@@ -143,7 +142,7 @@ void TManage::ArcText(int32_t x, int32_t y, int32_t r, int32_t angle, const Wide
 void TManage::DrawArcGlyph(const WideString& glyph, int32_t x, int32_t y, int32_t angle) {
   SavedBrush saved(bmpMemory->Canvas().Brush());
   PrepareTextCanvas(*this, TextLogFont(int64_t(angle) * 10, FAntialias ? 4 : 0), bsClear);
-  const PaintScope painting(*this);
+  const TPaintKeeping painting(*bmpMemory, *FAlpha);
   MultiLineTextOutTrans(*bmpMemory, glyph, x, y, tjLeft, uint8_t(std::clamp(FTextTransPercent, 0, 100)));
 }
 

@@ -154,3 +154,48 @@ TEST(TransparentKeys, MarkedPixelsKeepAnEntryAtFourAndOneBits) {
 }
 
 }  // namespace
+
+TEST(TransparentKeys, AWriteShowsOnlyThePixelsWhoseValueChanges) {
+  // 24 bits: of four pixels, the second and fourth change; 8 bits: the third.
+  TBitmap before(4, 1, pf24bit), after(4, 1, pf24bit);
+  for (int x = 0; x < 4; ++x) before.SetPixelColor(x, 0, RGBColor(10, 20, 30));
+  after = before;
+  after.SetPixelColor(1, 0, RGBColor(10, 20, 31));
+  after.SetPixelColor(3, 0, RGBColor(0, 0, 0));
+  TBitmap channel = GreyChannel(4, 1, 0);
+  ShowChangedPixels(before, after, channel);
+  EXPECT_EQ(std::vector<uint8_t>(channel.ScanLine(0), channel.ScanLine(0) + 4), (std::vector<uint8_t>{0, 255, 0, 255}));
+  const uint8_t old8[] = {1, 2, 3, 4}, new8[] = {1, 2, 9, 4};
+  TBitmap channel8 = GreyChannel(4, 1, 0);
+  ShowChangedPixels(old8, new8, pf8bit, 4, 0, channel8);
+  EXPECT_EQ(std::vector<uint8_t>(channel8.ScanLine(0), channel8.ScanLine(0) + 4), (std::vector<uint8_t>{0, 0, 255, 0}));
+  // 4 bits: the high nibble of the first byte is pixel 0, the low nibble pixel 1.
+  const uint8_t old4[] = {0x12, 0x34}, new4[] = {0x13, 0x34};
+  TBitmap channel4 = GreyChannel(4, 1, 0);
+  ShowChangedPixels(old4, new4, pf4bit, 4, 0, channel4);
+  EXPECT_EQ(std::vector<uint8_t>(channel4.ScanLine(0), channel4.ScanLine(0) + 4), (std::vector<uint8_t>{0, 255, 0, 0}));
+}
+
+TEST(TransparentKeys, AKeyChannelStaysTwoLevelAfterGradedText) {
+  // Old 0, 0, 255, 0; text graded them 127, 128, 200, 0: a pixel covered at least half shows.
+  TBitmap before = GreyChannel(4, 1, 0), after = GreyChannel(4, 1, 0);
+  const uint8_t old[] = {0, 0, 255, 0}, now[] = {127, 128, 200, 0};
+  std::copy(old, old + 4, before.ScanLine(0));
+  std::copy(now, now + 4, after.ScanLine(0));
+  SettleKeyChannel(before, after);
+  EXPECT_EQ(std::vector<uint8_t>(after.ScanLine(0), after.ScanLine(0) + 4), (std::vector<uint8_t>{0, 255, 255, 0}));
+}
+
+TEST(TransparentKeys, APaintingKeepsTheMarksOfThePixelsItLeftAsTheyWere) {
+  // Three pixels painted (marked 255): the first and third kept their value, so their old marks
+  // (0 and 0) come back; the second changed and stays shown; the fourth was not painted.
+  TBitmap before(4, 1, pf24bit);
+  for (int x = 0; x < 4; ++x) before.SetPixelColor(x, 0, clBlack);
+  TBitmap after = before;
+  after.SetPixelColor(1, 0, RGBColor(255, 0, 0));
+  TBitmap channelBefore = GreyChannel(4, 1, 0), channel = GreyChannel(4, 1, 0);
+  const uint8_t painted[] = {255, 255, 255, 0};
+  std::copy(painted, painted + 4, channel.ScanLine(0));
+  KeepUnchangedPixels(before, after, channelBefore, channel);
+  EXPECT_EQ(std::vector<uint8_t>(channel.ScanLine(0), channel.ScanLine(0) + 4), (std::vector<uint8_t>{0, 255, 0, 0}));
+}

@@ -95,6 +95,29 @@ TEST_F(DrawingMembers, PenAndBrushKeepPaletteEntriesOfTheirOwn) {
   EXPECT_EQ(Image().PixelColor(10, 0), RGBColor(0xC8, 0x1E, 0x28));
 }
 
+TEST_F(DrawingMembers, ABrushColourMissingFromA4BitPaletteTakesAFreeEntry) {
+  // Red, green, blue and white in use; entries 4 to 15 are free and black. The black pen finds
+  // entry 4, so the brush's new colour takes entry 5 (the pen's entry only is spoken for).
+  TBitmap image(10, 10, pf4bit);
+  std::vector<TRGBQuad> palette(16, ColorToQuad(clBlack));
+  palette[0] = ColorToQuad(RGBColor(255, 0, 0));
+  palette[1] = ColorToQuad(RGBColor(0, 255, 0));
+  palette[2] = ColorToQuad(RGBColor(0, 0, 255));
+  palette[3] = ColorToQuad(clWhite);
+  image.SetColorTable(palette);
+  for (int y = 0; y < 10; ++y)
+    for (int x = 0; x < 10; ++x) vl::SetPixelIndex(image.ScanLine(y), x, pf4bit, x < 3 ? x : 3);
+  Load(std::move(image));
+  ASSERT_EQ(Int(Get(u"ColorDepth")), 4);
+  Put(u"PenColor", S(u"000000"));
+  Put(u"BrushColor", S(u"123456"));
+  Put(u"BrushStyle", I(fsSolid));
+  Do(u"FloodFill", {I(5), I(5)});
+  EXPECT_EQ(Image().PixelColor(5, 5), RGBColor(0x12, 0x34, 0x56));
+  EXPECT_EQ(Int(Do(u"ColorIndex", {S(u"123456")})), 5);
+  EXPECT_EQ(Count(Image(), RGBColor(0x12, 0x34, 0x56)), 70);
+}
+
 TEST_F(DrawingMembers, PolygonDrawsTheAddedPointsOnce) {
   Load(WhiteImage(30, 30));
   Put(u"BrushStyle", I(fsSolid));

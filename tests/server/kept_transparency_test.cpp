@@ -1,7 +1,7 @@
 // Which pixels are transparent where a GIF's index decides it, as the object holds it: drawing in
-// the colour of the transparent entry lays another entry, smoothed drawing keeps the index as a
-// channel, painting opens a kept alpha channel as far as it covers, and conversions that leave no
-// index to spare keep a channel beside the pixels until one is free again.
+// the colour of the transparent entry lays that entry, so it makes a hole; smoothed drawing keeps
+// the index as a channel; painting leaves a kept alpha channel as it is; ConvertToBW leaves an
+// opaque two-level image.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -55,55 +55,45 @@ std::vector<bool> TransparentPixels(TManage& m) {
 
 size_t Count(const std::vector<bool>& v) { return size_t(std::count(v.begin(), v.end(), true)); }
 
-TEST_F(KeptTransparency, PaintingInTheTransparentEntrysColourLaysAnotherEntry) {
+TEST_F(KeptTransparency, PaintingInTheTransparentEntrysColourMakesAHole) {
+  // The red pixel at (19, 9), painted in the colour of the transparent entry, takes that entry:
+  // the colour's own, and the first that holds it (the canvas lays the nearest entry).
   const struct {
     const char* name;
     std::function<void(vltest::ManageFixture&)> paint;
   } cases[] = {
       {"Pixel",
        [](vltest::ManageFixture& t) {
-         ASSERT_EQ(
-             vltest::Put(t.object.get(), u"Pixel", Variant::String(u"78C832"), {Variant::Int32(0), Variant::Int32(0)})
-                 .hr,
-             com::S_OK);
+         ASSERT_EQ(vltest::Put(t.object.get(), u"Pixel", Variant::String(u"78C832"),
+                               {Variant::Int32(19), Variant::Int32(9)})
+                       .hr,
+                   com::S_OK);
        }},
       {"Rectangle",
        [](vltest::ManageFixture& t) {
          t.put(u"BrushStyle", Variant::Int32(0));
          ASSERT_EQ(
-             t.call(u"Rectangle", {Variant::Int32(0), Variant::Int32(0), Variant::Int32(3), Variant::Int32(2)}).hr,
+             t.call(u"Rectangle", {Variant::Int32(15), Variant::Int32(5), Variant::Int32(20), Variant::Int32(10)}).hr,
              com::S_OK);
        }},
       {"FloodFill",
        [](vltest::ManageFixture& t) {
          t.put(u"BrushStyle", Variant::Int32(0));
-         ASSERT_EQ(t.call(u"FloodFill", {Variant::Int32(0), Variant::Int32(0)}).hr, com::S_OK);
-       }},
-      {"Text",
-       [](vltest::ManageFixture& t) {
-         t.put(u"TextOpaque", Variant::Bool(false));
-         t.put(u"TextColor", Variant::String(u"78C832"));
-         t.put(u"TextSize", Variant::Int32(12));
-         ASSERT_EQ(t.call(u"Text", {Variant::Int32(0), Variant::Int32(-2), Variant::String(u"WM")}).hr, com::S_OK);
+         ASSERT_EQ(t.call(u"FloodFill", {Variant::Int32(19), Variant::Int32(9)}).hr, com::S_OK);
        }},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     ASSERT_EQ(call(u"ReadVariant", {Variant::Bytes(ClearGif())}).hr, com::S_OK);
     ASSERT_EQ(m().DecidingIndex(), kKey);
+    ASSERT_EQ(Count(TransparentPixels(m())), 199u);
     put(u"PenColor", Variant::String(u"78C832"));
     put(u"BrushColor", Variant::String(u"78C832"));
     c.paint(*this);
-    // The index still decides; the pixels painted show the colour and are not transparent.
     ASSERT_EQ(m().DecidingIndex(), kKey);
-    const TBitmap& image = *m().bmpMemory;
     EXPECT_EQ(vltest::Text(get(u"PaletteEntry", {Variant::Int32(kKey)}).value), u"78C832");
-    EXPECT_LT(Count(TransparentPixels(m())), 199u);
-    for (int y = 0; y < image.Height(); ++y)
-      for (int x = 0; x < image.Width() - 1; ++x)
-        if (GetPixelIndex(image.ScanLine(y), x, image.PixelFormat()) != kKey) {
-          ASSERT_EQ(image.PixelColor(x, y), RGBColor(120, 200, 50)) << x << "," << y;
-        }
+    EXPECT_EQ(vltest::Text(get(u"Pixel", {Variant::Int32(19), Variant::Int32(9)}).value), u"78C832");
+    EXPECT_EQ(Count(TransparentPixels(m())), 200u);
   }
 }
 
@@ -132,58 +122,53 @@ TEST_F(KeptTransparency, SmoothedDrawingOnAnIndexedImageKeepsTheIndexAsAChannel)
   }
 }
 
-TEST_F(KeptTransparency, PaintingOpensAKeptAlphaChannelAsFarAsItCovers) {
+TEST_F(KeptTransparency, PaintingLeavesAKeptAlphaChannelAsItIs) {
+  // White pixels under a fully clear channel: the drawing changes the colours under it, and the
+  // channel stays clear.
   ASSERT_EQ(call(u"NewImage", {Variant::Int32(30), Variant::Int32(20), Variant::String(u"FFFFFF")}).hr, com::S_OK);
   ASSERT_EQ(call(u"NewAlpha", {Variant::Int32(0)}).hr, com::S_OK);
   put(u"KeepAlpha", Variant::Bool(true));
   put(u"BrushStyle", Variant::Int32(0));
-  // A plain rectangle: exactly [2, 8) x [3, 6), whatever colour it lays.
-  put(u"PenColor", Variant::String(u"FFFFFF"));
-  put(u"BrushColor", Variant::String(u"FFFFFF"));
+  put(u"PenColor", Variant::String(u"FF0000"));
+  put(u"BrushColor", Variant::String(u"FF0000"));
   ASSERT_EQ(call(u"Rectangle", {Variant::Int32(2), Variant::Int32(3), Variant::Int32(8), Variant::Int32(6)}).hr,
             com::S_OK);
-  const TAlpha& alpha = *m().FAlpha;
-  for (int y = 0; y < 20; ++y)
-    for (int x = 0; x < 12; ++x)
-      ASSERT_EQ(alpha.GetAlphaPixel(x, y), x >= 2 && x < 8 && y >= 3 && y < 6 ? 255 : 0) << x << "," << y;
-  // A smoothed ellipse: its edge opens the channel in part.
   put(u"Antialias", Variant::Bool(true));
   ASSERT_EQ(call(u"Ellipse", {Variant::Int32(14), Variant::Int32(2), Variant::Int32(28), Variant::Int32(18)}).hr,
             com::S_OK);
-  EXPECT_EQ(alpha.GetAlphaPixel(21, 10), 255);
-  EXPECT_EQ(alpha.GetAlphaPixel(29, 0), 0);
-  int partial = 0;
-  for (int y = 0; y < 20; ++y)
-    for (int x = 12; x < 30; ++x) partial += alpha.GetAlphaPixel(x, y) != 0 && alpha.GetAlphaPixel(x, y) != 255;
-  EXPECT_GT(partial, 10);
-  // A pixel row: the pixels its bytes reach (two whole pixels and one byte of a third).
   ASSERT_EQ(
       vltest::Put(object.get(), u"PixelArray", Variant::Bytes(std::vector<uint8_t>(7, 0), 0), {Variant::Int32(19)}).hr,
       com::S_OK);
-  EXPECT_EQ(alpha.GetAlphaPixel(2, 19), 255);
-  EXPECT_EQ(alpha.GetAlphaPixel(3, 19), 0);
+  ASSERT_EQ(vltest::Put(object.get(), u"Pixel", Variant::String(u"0000FF"), {Variant::Int32(0), Variant::Int32(0)}).hr,
+            com::S_OK);
+  EXPECT_EQ(vltest::Text(get(u"HasAlpha").value), u"True");
+  const TBitmap& image = *m().bmpMemory;
+  EXPECT_EQ(image.PixelColor(4, 4), RGBColor(255, 0, 0));
+  EXPECT_EQ(image.PixelColor(21, 10), RGBColor(255, 0, 0));
+  EXPECT_EQ(image.PixelColor(1, 19), RGBColor(0, 0, 0));
+  EXPECT_EQ(image.PixelColor(0, 0), RGBColor(0, 0, 255));
+  const TAlpha& alpha = *m().FAlpha;
+  for (int y = 0; y < 20; ++y)
+    for (int x = 0; x < 30; ++x) ASSERT_EQ(alpha.GetAlphaPixel(x, y), 0) << x << "," << y;
 }
 
-TEST_F(KeptTransparency, AChannelBesideAPaletteWithoutAFreeIndexGoesBackOntoOneWhenThereIs) {
-  // Black, white and transparent: black and white take both entries of a black-and-white image.
+TEST_F(KeptTransparency, ConvertToBWLeavesAnOpaqueTwoLevelImage) {
+  // Black, white and transparent (78C832, whose R + G + B = 370 is not above 381: black).
   const std::vector<uint8_t> pixels = {2, 2, 0, 1, 0, 2, 1, 1, 2, 0, 0, 2};
-  std::vector<bool> expected;
-  for (uint8_t p : pixels) expected.push_back(p == kKey);
-  ASSERT_EQ(call(u"ReadVariant", {Variant::Bytes(KeyedGif(6, 2, pixels, {0x000000, 0xFFFFFF, 0x78C832, 0x000000}))}).hr,
-            com::S_OK);
-  ASSERT_EQ(TransparentPixels(m()), expected);
-  ASSERT_EQ(call(u"ConvertToBW").hr, com::S_OK);
-  EXPECT_EQ(vltest::Text(get(u"ColorDepth").value), u"1");
-  EXPECT_NE(KeyChannelOf(*m().FAlpha, *m().bmpMemory), nullptr);
-  EXPECT_EQ(TransparentPixels(m()), expected);
-  // Inverted, the pixels swap their two indexes; the channel still tells them.
-  ASSERT_EQ(call(u"Invert").hr, com::S_OK);
-  EXPECT_EQ(TransparentPixels(m()), expected);
-  // 256 entries: an index of their own decides again.
-  put(u"ColorDepth", Variant::Int32(8));
-  EXPECT_EQ(KeyChannelOf(*m().FAlpha, *m().bmpMemory), nullptr);
-  EXPECT_GE(m().DecidingIndex(), 0);
-  EXPECT_EQ(TransparentPixels(m()), expected);
+  for (const bool wide : {false, true}) {
+    SCOPED_TRACE(wide);
+    const std::vector<uint8_t> gif = KeyedGif(6, 2, pixels, {0x000000, 0xFFFFFF, 0x78C832, 0x000000});
+    ASSERT_EQ(call(u"ReadVariant", {Variant::Bytes(gif)}).hr, com::S_OK);
+    if (wide) put(u"ColorDepth", Variant::Int32(24));
+    ASSERT_EQ(call(u"ConvertToBW").hr, com::S_OK);
+    EXPECT_EQ(vltest::Text(get(u"ColorDepth").value), u"1");
+    EXPECT_EQ(KeyChannelOf(*m().FAlpha, *m().bmpMemory), nullptr);
+    EXPECT_EQ(Count(TransparentPixels(m())), 0u);
+    const TBitmap& image = *m().bmpMemory;
+    for (size_t p = 0; p < pixels.size(); ++p)
+      EXPECT_EQ(image.PixelColor(int(p % 6), int(p / 6)), pixels[p] == 1 ? RGBColor(255, 255, 255) : RGBColor(0, 0, 0))
+          << p;
+  }
 }
 
 TEST_F(KeptTransparency, InvertingAOneBitImageMovesTheIndexThatDecides) {

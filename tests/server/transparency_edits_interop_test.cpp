@@ -1,0 +1,246 @@
+// The transparency a user meets after drawing, pixel writes, fills, ConvertToBW, GIF output of an
+// alpha channel, merges and GrayScale, on two pictures Pillow makes in the test and read back by
+// ImageMagick and gifsicle: an RGBA PNG of 60 x 40 whose left half is clear (1,200 pixels) and
+// whose right half is opaque orange, and a GIF of 60 x 40 whose left half is its transparent
+// colour 00FF00 and whose right half is red above and blue below.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/core/strings.h"
+#include "tests/server/manage_fixture.h"
+#include "tests/server/transparency_testing.h"
+#include "tests/support/testing.h"
+
+namespace vl::server {
+namespace transparency_edits {
+
+using com::Variant;
+using InteropTransparencyEdits = vltest::ManageFixture;
+using namespace vltest::transparency;
+
+// Besides the two pictures: the GIF again with its transparent colour repeated at a visible entry
+// (the bottom right quarter, 600 pixels, shows 00FF00 at entry 3), and a red square of 10 x 10.
+const char* const kPictures = R"(
+import sys
+from PIL import Image
+d = sys.argv[1]
+rgba = Image.new('RGBA', (60, 40), (0, 0, 0, 0))
+for y in range(40):
+    for x in range(30, 60):
+        rgba.putpixel((x, y), (255, 128, 0, 255))
+rgba.save(d + '/rgba.png')
+def gif(name, bottom):
+    im = Image.new('P', (60, 40))
+    im.putpalette([0, 255, 0, 255, 0, 0, 0, 0, 255, 0, 255, 0] + [0] * 756)
+    for y in range(40):
+        for x in range(60):
+            im.putpixel((x, y), 0 if x < 30 else (1 if y < 20 else bottom))
+    im.save(d + '/' + name, transparency=0, optimize=False)
+gif('keyed.gif', 2)
+gif('repeated.gif', 3)
+Image.new('RGB', (10, 10), (255, 0, 0)).save(d + '/square.png')
+)";
+
+struct Pictures {
+  vltest::TempDir dir;
+  std::string rgba = dir.file("rgba.png"), keyed = dir.file("keyed.gif"), repeated = dir.file("repeated.gif"),
+              square = dir.file("square.png");
+  Pictures() { Pillow(dir, kPictures); }
+};
+
+// The fully clear pixels of a file as ImageMagick reads it.
+size_t ClearIn(const std::string& file) { return Clear(AlphaOf(file)); }
+
+// Writes the image as PNG and GIF (GIF flattens an alpha channel for good, so PNG goes first):
+// each has `clear` fully clear pixels.
+void ExpectClearInPngAndGif(vltest::ManageFixture& t, const Pictures& p, size_t clear) {
+  for (const char* name : {"out.png", "out.gif"}) {
+    Write(t, p.dir.file(name));
+    EXPECT_EQ(ClearIn(p.dir.file(name)), clear) << name;
+  }
+}
+
+TEST_F(InteropTransparencyEdits, DrawingWithKeepAlphaLeavesTheChannelAsItIs) {
+  REQUIRE_TOOL(kPython);
+  REQUIRE_TOOL("convert");
+  Pictures p;
+  ASSERT_EQ(ClearIn(p.rgba), 1200u);
+  auto I = [](int v) { return Variant::Int32(v); };
+  const struct {
+    const char* name;
+    std::function<void(vltest::ManageFixture&)> draw;
+  } draws[] = {
+      {"Rectangle",
+       [&](vltest::ManageFixture& t) {
+         ASSERT_EQ(t.call(u"Rectangle", {I(10), I(10), I(30), I(30)}).hr, com::S_OK);
+       }},
+      {"Rectangle smoothed",
+       [&](vltest::ManageFixture& t) {
+         t.put(u"Antialias", Variant::Bool(true));
+         ASSERT_EQ(t.call(u"Rectangle", {I(5), I(5), I(50), I(35)}).hr, com::S_OK);
+       }},
+      {"Text",
+       [&](vltest::ManageFixture& t) {
+         t.put(u"TextSize", I(20));
+         ASSERT_EQ(t.call(u"Text", {I(2), I(5), Variant::String(u"WMW")}).hr, com::S_OK);
+       }},
+      {"Text faded",
+       [&](vltest::ManageFixture& t) {
+         t.put(u"TextSize", I(20));
+         t.put(u"TextTransPercent", I(50));
+         ASSERT_EQ(t.call(u"Text", {I(2), I(5), Variant::String(u"WMW")}).hr, com::S_OK);
+       }},
+      {"FloodFill", [&](vltest::ManageFixture& t) { ASSERT_EQ(t.call(u"FloodFill", {I(3), I(3)}).hr, com::S_OK); }},
+      {"Pixel",
+       [&](vltest::ManageFixture& t) {
+         ASSERT_EQ(vltest::Put(t.object.get(), u"Pixel", Variant::String(u"0000FF"), {I(4), I(4)}).hr, com::S_OK);
+       }},
+  };
+  for (const auto& d : draws) {
+    SCOPED_TRACE(d.name);
+    Read(*this, p.rgba);
+    put(u"KeepAlpha", Variant::Bool(true));
+    put(u"BrushStyle", I(0));
+    put(u"PenColor", Variant::String(u"0000FF"));
+    put(u"BrushColor", Variant::String(u"0000FF"));
+    d.draw(*this);
+    EXPECT_EQ(vltest::Text(get(u"HasAlpha").value), u"True");
+    Write(*this, p.dir.file("drawn.png"));
+    EXPECT_EQ(AlphaDifference(AlphaOf(p.dir.file("drawn.png")), AlphaOf(p.rgba)), "");
+  }
+}
+
+TEST_F(InteropTransparencyEdits, WritingWhatIsThereChangesNothing) {
+  REQUIRE_TOOL(kPython);
+  REQUIRE_TOOL("convert");
+  Pictures p;
+  ASSERT_EQ(ClearIn(p.keyed), 1200u);
+  const struct {
+    const char* name;
+    std::string source;
+    std::function<void(vltest::ManageFixture&)> before;
+  } cases[] = {
+      {"RGBA PNG with KeepAlpha", p.rgba, [](vltest::ManageFixture& t) { t.put(u"KeepAlpha", Variant::Bool(true)); }},
+      {"GIF", p.keyed, [](vltest::ManageFixture&) {}},
+      {"GIF at 24 bits", p.keyed, [](vltest::ManageFixture& t) { t.put(u"ColorDepth", Variant::Int32(24)); }},
+  };
+  for (const auto& c : cases) {
+    for (const bool rows : {true, false}) {
+      SCOPED_TRACE(std::string(c.name) + (rows ? ": PixelArray" : ": Pixel"));
+      Read(*this, c.source);
+      c.before(*this);
+      for (int y = 0; y < 40; ++y) {
+        if (rows) {
+          const Variant row = get(u"PixelArray", {Variant::Int32(y)}).value;
+          ASSERT_EQ(vltest::Put(object.get(), u"PixelArray", row, {Variant::Int32(y)}).hr, com::S_OK);
+          continue;
+        }
+        for (int x = 0; x < 60; x += 7) {
+          const Variant colour = get(u"Pixel", {Variant::Int32(x), Variant::Int32(y)}).value;
+          ASSERT_EQ(vltest::Put(object.get(), u"Pixel", colour, {Variant::Int32(x), Variant::Int32(y)}).hr, com::S_OK);
+        }
+      }
+      const std::string png = p.dir.file("same.png");
+      Write(*this, png);
+      EXPECT_EQ(ClearIn(png), 1200u);
+    }
+  }
+}
+
+TEST_F(InteropTransparencyEdits, DrawingInTheTransparentColourMakesAHole) {
+  REQUIRE_TOOL(kPython);
+  REQUIRE_TOOL("convert");
+  Pictures p;
+  auto I = [](int v) { return Variant::Int32(v); };
+  // The red quarter (600 pixels), filled or covered in 00FF00, joins the transparent half.
+  for (const bool fill : {true, false}) {
+    SCOPED_TRACE(fill ? "FloodFill" : "Rectangle");
+    Read(*this, p.keyed);
+    put(u"BrushStyle", I(0));
+    put(u"PenColor", Variant::String(u"00FF00"));
+    put(u"BrushColor", Variant::String(u"00FF00"));
+    if (fill)
+      ASSERT_EQ(call(u"FloodFill", {I(40), I(5)}).hr, com::S_OK);
+    else
+      ASSERT_EQ(call(u"Rectangle", {I(30), I(0), I(60), I(20)}).hr, com::S_OK);
+    EXPECT_EQ(vltest::Text(get(u"Pixel", {I(40), I(5)}).value), u"00FF00");
+    EXPECT_EQ(vltest::Text(call(u"ColorIndex", {Variant::String(u"00FF00")}).value), u"0");
+    ExpectClearInPngAndGif(*this, p, 1800);
+  }
+}
+
+TEST_F(InteropTransparencyEdits, ConvertToBWGivesAnOpaqueTwoLevelImage) {
+  REQUIRE_TOOL(kPython);
+  REQUIRE_TOOL("convert");
+  REQUIRE_TOOL("gifsicle");
+  Pictures p;
+  // 00FF00 (R + G + B = 255), red and blue are all at most 381: every pixel is black.
+  for (const char* name : {"bw.png", "bw.gif", "bw.bmp", "bw.tif"}) {
+    SCOPED_TRACE(name);
+    Read(*this, p.keyed);
+    ASSERT_EQ(call(u"ConvertToBW").hr, com::S_OK);
+    const std::string out = p.dir.file(name);
+    Write(*this, out);
+    EXPECT_EQ(ClearIn(out), 0u);
+    EXPECT_EQ(Magick(out, "-alpha off"), std::string(60 * 40 * 3, '\0'));
+    if (std::string(name) == "bw.gif") {
+      EXPECT_EQ(GifsicleTransparentIndex(out), -1);
+    }
+  }
+}
+
+TEST_F(InteropTransparencyEdits, GifOutputFlattensAnAlphaChannelOntoTheBackground) {
+  REQUIRE_TOOL(kPython);
+  REQUIRE_TOOL("convert");
+  REQUIRE_TOOL("gifsicle");
+  Pictures p;
+  Read(*this, p.rgba);
+  put(u"BackgroundColor", Variant::String(u"3366CC"));
+  const std::string gif = p.dir.file("flat.gif");
+  Write(*this, gif);
+  EXPECT_EQ(ClearIn(gif), 0u);
+  EXPECT_EQ(GifsicleTransparentIndex(gif), -1);
+  EXPECT_EQ(Magick(gif, "-alpha off"), Magick(p.rgba, "-background '#3366CC' -flatten -alpha off"));
+  EXPECT_EQ(vltest::Text(get(u"HasAlpha").value), u"False");
+}
+
+TEST_F(InteropTransparencyEdits, MergesKeepTheTransparentColourOutsideThePlacedImage) {
+  REQUIRE_TOOL(kPython);
+  REQUIRE_TOOL("convert");
+  Pictures p;
+  const struct {
+    const char* name;
+    std::string source;
+    bool wide;
+  } cases[] = {
+      {"GIF", p.keyed, false}, {"GIF at 24 bits", p.keyed, true}, {"repeated colour at 24 bits", p.repeated, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Read(*this, c.source);
+    if (c.wide) put(u"ColorDepth", Variant::Int32(24));
+    // The red square covers 100 of the clear pixels; the visible 00FF00 quarter stays visible.
+    ASSERT_EQ(call(u"MergeBack", {Variant::String(vl::W(p.square)), Variant::Int32(0), Variant::Int32(0)}).hr,
+              com::S_OK);
+    ExpectClearInPngAndGif(*this, p, 1100);
+  }
+}
+
+TEST_F(InteropTransparencyEdits, GrayScaleKeepsTheGreyOfTheTransparentPixels) {
+  REQUIRE_TOOL(kPython);
+  REQUIRE_TOOL("convert");
+  Pictures p;
+  // (B + G + R) div 3: 00FF00, FF0000 and 0000FF are all 85.
+  Read(*this, p.keyed);
+  ASSERT_EQ(call(u"GrayScale").hr, com::S_OK);
+  const std::string bmp = p.dir.file("grey.bmp"), gif = p.dir.file("grey.gif");
+  Write(*this, gif);
+  EXPECT_EQ(ClearIn(gif), 1200u);
+  Write(*this, bmp);
+  EXPECT_EQ(Magick(bmp, "-alpha off"), std::string(60 * 40 * 3, '\x55'));
+}
+
+}  // namespace transparency_edits
+}  // namespace vl::server

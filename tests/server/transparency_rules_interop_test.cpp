@@ -1,0 +1,667 @@
+// The transparency rules a script meets, each checked by what ImageMagick and Pillow read of the
+// files the object writes, on two small pictures Pillow makes in the test: an RGBA PNG of 60 x 40
+// whose left half is clear (1,200 pixels) and whose right half is opaque orange, and a GIF of
+// 60 x 40 whose left half is its transparent colour 00FF00 (1,200 pixels) and whose right half is
+// red above and blue below.
+// - With KeepAlpha an alpha channel survives drawing, text and filters, which work on the colours
+//   under it; without it drawing flattens the channel onto BackgroundColor first.
+// - Writing back what a pixel or a row already holds changes nothing, its transparency included.
+// - Drawing in the image's transparent colour lays that colour, so the pixels become transparent.
+// - ConvertToBW gives an opaque black and white image; GIF output of an alpha channel is
+//   flattened onto BackgroundColor.
+// - MergeBack keeps the current image's transparency outside the placed image; MergeFront shows
+//   the ground under the transparent pixels; AlphaText shows its glyphs and changes nothing else.
+// - A 4-bit palette gives the brush one of its free entries; GrayScale stores the grey of every
+//   pixel, the transparent ones included.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/core/strings.h"
+#include "tests/server/manage_fixture.h"
+#include "tests/server/transparency_testing.h"
+#include "tests/support/testing.h"
+
+namespace vl::server {
+namespace transparency_rules {
+
+using com::Variant;
+using InteropTransparencyRules = vltest::ManageFixture;
+using namespace vltest::transparency;
+
+constexpr int kW = 60, kH = 40;
+constexpr size_t kPixels = size_t(kW) * kH;
+
+// Every picture the tests start from. half.png and half.gif are the two of the header;
+// repeated.gif is half.gif whose palette holds the transparent colour a second time, at an entry
+// that 300 pixels of the bottom right show; four.png is 24-bit of four colours, one a quadrant;
+// red10.png is 10 x 10 opaque red, the image MergeBack places; ground.png is 24-bit, one opaque
+// brown, the ground of MergeFront; mask.bmp is 8-bit grey, 0 on the left half and 255 on the right.
+const char* const kPictures = R"(
+import sys
+from PIL import Image
+d = sys.argv[1]
+W, H = 60, 40
+im = Image.new('RGBA', (W, H))
+px = im.load()
+for y in range(H):
+    for x in range(W):
+        px[x, y] = (0, 0, 0, 0) if x < 30 else (255, 165, 0, 255)
+im.save(d + '/half.png')
+
+def gif(name, repeat):
+    im = Image.new('P', (W, H))
+    im.putpalette([0, 255, 0, 255, 0, 0, 0, 0, 255, 0, 255, 0] + [0] * 756)
+    px = im.load()
+    for y in range(H):
+        for x in range(W):
+            if x < 30:
+                px[x, y] = 0
+            elif y < 20:
+                px[x, y] = 1
+            else:
+                px[x, y] = 3 if repeat and x < 45 else 2
+    im.save(d + '/' + name, transparency=0, optimize=False, interlace=False)
+gif('half.gif', False)
+gif('repeated.gif', True)
+
+im = Image.new('RGB', (W, H))
+px = im.load()
+quads = [(200, 30, 40), (30, 160, 60), (20, 40, 230), (250, 220, 10)]
+for y in range(H):
+    for x in range(W):
+        px[x, y] = quads[(1 if x >= 30 else 0) + (2 if y >= 20 else 0)]
+im.save(d + '/four.png')
+Image.new('RGB', (10, 10), (255, 0, 0)).save(d + '/red10.png')
+Image.new('RGB', (W, H), (128, 96, 64)).save(d + '/ground.png')
+im = Image.new('L', (W, H))
+im.paste(255, (30, 0, W, H))
+im.save(d + '/mask.bmp')
+)";
+
+struct Pictures {
+  vltest::TempDir dir;
+  std::string png, gif, repeated, four, red10, ground, mask;
+  Pictures() {
+    Pillow(dir, kPictures);
+    png = dir.file("half.png");
+    gif = dir.file("half.gif");
+    repeated = dir.file("repeated.gif");
+    four = dir.file("four.png");
+    red10 = dir.file("red10.png");
+    ground = dir.file("ground.png");
+    mask = dir.file("mask.bmp");
+  }
+};
+
+// Four bytes a pixel, red, green, blue and alpha, as ImageMagick reads the file.
+std::string Rgba(const std::string& image) {
+  const auto r = vltest::Run("convert " + vltest::Quote(image) + " -depth 8 rgba:-", false);
+  EXPECT_EQ(r.status, 0) << image;
+  return r.output;
+}
+
+struct Pixel {
+  uint8_t r, g, b, a;
+  bool operator==(const Pixel&) const = default;
+};
+Pixel At(const std::string& rgba, int x, int y) {
+  const size_t p = (size_t(y) * kW + size_t(x)) * 4;
+  if (p + 4 > rgba.size()) return {0, 0, 0, 0};
+  return {uint8_t(rgba[p]), uint8_t(rgba[p + 1]), uint8_t(rgba[p + 2]), uint8_t(rgba[p + 3])};
+}
+std::string Show(Pixel p) {
+  return std::to_string(p.r) + "," + std::to_string(p.g) + "," + std::to_string(p.b) + "," + std::to_string(p.a);
+}
+
+// The alpha bytes of an RGBA read.
+std::string AlphaBytes(const std::string& rgba) {
+  std::string out;
+  for (size_t p = 3; p < rgba.size(); p += 4) out.push_back(rgba[p]);
+  return out;
+}
+
+// The pixels of a read that differ from what the check expects of (x, y), with the first of
+// them; empty when there is none.
+std::string Mismatches(const std::string& rgba, const std::function<bool(int, int, Pixel)>& ok) {
+  if (rgba.size() != kPixels * 4) return "read " + std::to_string(rgba.size()) + " bytes";
+  size_t count = 0;
+  std::string first;
+  for (int y = 0; y < kH; ++y)
+    for (int x = 0; x < kW; ++x)
+      if (!ok(x, y, At(rgba, x, y)) && count++ == 0)
+        first = "(" + std::to_string(x) + ", " + std::to_string(y) + ") is " + Show(At(rgba, x, y));
+  return count == 0 ? std::string() : std::to_string(count) + " pixels differ, the first " + first;
+}
+
+constexpr Pixel kOrange{255, 165, 0, 255}, kRed{255, 0, 0, 255}, kBlue{0, 0, 255, 255};
+
+Variant I(int v) { return Variant::Int32(v); }
+Variant S(const char16_t* text) { return Variant::String(text); }
+
+void Do(vltest::ManageFixture& t, const std::u16string& member, std::vector<Variant> args = {}) {
+  ASSERT_EQ(t.call(member, std::move(args)).hr, com::S_OK) << U8(member);
+}
+// What a property reads, as text.
+std::string Value(vltest::ManageFixture& t, const std::u16string& name, std::vector<Variant> args = {}) {
+  const auto r = t.get(name, std::move(args));
+  EXPECT_EQ(r.hr, com::S_OK) << U8(name);
+  return U8(vltest::Text(r.value));
+}
+void PutPixel(vltest::ManageFixture& t, int x, int y, const std::u16string& colour) {
+  ASSERT_EQ(vltest::Put(t.object.get(), u"Pixel", Variant::String(colour), {I(x), I(y)}).hr, com::S_OK);
+}
+
+// ---- KeepAlpha --------------------------------------------------------------------------------
+
+TEST_F(InteropTransparencyRules, AKeptAlphaChannelSurvivesDrawingTextAndFilters) {
+  REQUIRE_TOOL(kPython);
+  REQUIRE_TOOL("convert");
+  Pictures p;
+  const std::string source = Rgba(p.png);
+  ASSERT_EQ(Clear(AlphaBytes(source)), 1200u);
+  // Every paint lies in the clear left half (x below 30) except the filters, which touch all.
+  const struct {
+    const char* name;
+    std::function<void(vltest::ManageFixture&)> paint;
+    bool leavesRightHalf;
+  } paints[] = {
+      {"Rectangle", [](auto& t) { Do(t, u"Rectangle", {I(5), I(10), I(25), I(30)}); }, true},
+      {"Rectangle smoothed",
+       [](auto& t) {
+         t.put(u"Antialias", Variant::Bool(true));
+         Do(t, u"Rectangle", {I(5), I(10), I(25), I(30)});
+       },
+       true},
+      {"Ellipse smoothed",
+       [](auto& t) {
+         t.put(u"Antialias", Variant::Bool(true));
+         Do(t, u"Ellipse", {I(2), I(2), I(27), I(37)});
+       },
+       true},
+      {"Line smoothed",
+       [](auto& t) {
+         t.put(u"Antialias", Variant::Bool(true));
+         t.put(u"PenThickness", I(3));
+         Do(t, u"Line", {I(3), I(3), I(26), I(35)});
+       },
+       true},
+      {"Text", [](auto& t) { Do(t, u"Text", {I(2), I(8), S(u"Ab")}); }, true},
+      {"Text half transparent",
+       [](auto& t) {
+         t.put(u"TextTransPercent", I(50));
+         Do(t, u"Text", {I(2), I(8), S(u"Ab")});
+       },
+       true},
+      {"Text smoothed",
+       [](auto& t) {
+         t.put(u"Antialias", Variant::Bool(true));
+         t.put(u"BlurText", Variant::Bool(true));
+         Do(t, u"Text", {I(2), I(8), S(u"Ab")});
+       },
+       true},
+      {"FloodFill", [](auto& t) { Do(t, u"FloodFill", {I(5), I(5)}); }, true},
+      {"Pixel", [](auto& t) { PutPixel(t, 4, 4, u"0000FF"); }, true},
+      {"Brightness", [](auto& t) { Do(t, u"Brightness", {I(80)}); }, false},
+      {"Invert", [](auto& t) { Do(t, u"Invert"); }, false},
+  };
+  for (const auto& paint : paints) {
+    SCOPED_TRACE(paint.name);
+    Read(*this, p.png);
+    put(u"KeepAlpha", Variant::Bool(true));
+    put(u"BrushStyle", I(0));
+    put(u"PenColor", S(u"0000FF"));
+    put(u"BrushColor", S(u"0000FF"));
+    put(u"TextColor", S(u"0000FF"));
+    put(u"TextSize", I(16));
+    paint.paint(*this);
+    EXPECT_EQ(Value(*this, u"HasAlpha"), "True");
+    const std::string out = p.dir.file("kept.png");
+    Write(*this, out);
+    const std::string drawn = Rgba(out);
+    // All 1,200 clear pixels stay clear, the opaque ones opaque.
+    EXPECT_EQ(AlphaDifference(AlphaBytes(drawn), AlphaBytes(source)), "");
+    if (paint.leavesRightHalf) {
+      EXPECT_EQ(Mismatches(drawn, [](int x, int, Pixel q) { return x < 30 || q == kOrange; }), "");
+    }
+  }
+  // The drawing happened, on the colours under the channel: the rectangle's inside is blue there.
+  Read(*this, p.png);
+  put(u"KeepAlpha", Variant::Bool(true));
+  put(u"BrushStyle", I(0));
+  put(u"BrushColor", S(u"0000FF"));
+  Do(*this, u"Rectangle", {I(5), I(10), I(25), I(30)});
+  Write(*this, p.dir.file("kept.png"));
+  const std::string colours = Magick(p.dir.file("kept.png"), "-alpha off");
+  EXPECT_EQ(colours.substr((size_t(20) * kW + 15) * 3, 3), std::string("\0\0\xFF", 3));
+}
+
+TEST_F(InteropTransparencyRules, WithoutKeepAlphaDrawingFlattensOntoTheBackgroundFirst) {
+  REQUIRE_TOOL(kPython);
+  REQUIRE_TOOL("convert");
+  Pictures p;
+  const struct {
+    const char* name;
+    std::function<void(vltest::ManageFixture&)> paint;
+  } paints[] = {
+      {"Rectangle", [](auto& t) { Do(t, u"Rectangle", {I(5), I(10), I(25), I(30)}); }},
+      {"Text", [](auto& t) { Do(t, u"Text", {I(2), I(8), S(u"Ab")}); }},
+      {"Pixel read", [](auto& t) { Value(t, u"Pixel", {I(0), I(0)}); }},
+      {"PixelArray read", [](auto& t) { ASSERT_EQ(t.get(u"PixelArray", {I(0)}).hr, com::S_OK); }},
+  };
+  for (const auto& paint : paints) {
+    SCOPED_TRACE(paint.name);
+    Read(*this, p.png);
+    put(u"BackgroundColor", S(u"3366CC"));
+    put(u"BrushStyle", I(0));
+    put(u"BrushColor", S(u"0000FF"));
+    put(u"TextColor", S(u"0000FF"));
+    paint.paint(*this);
+    EXPECT_EQ(Value(*this, u"HasAlpha"), "False");
+    const std::string out = p.dir.file("flat.png");
+    Write(*this, out);
+    const std::string flat = Rgba(out);
+    EXPECT_EQ(Clear(AlphaBytes(flat)), 0u);
+    // The corner no paint reaches shows the background; the right half stays orange.
+    EXPECT_EQ(At(flat, 29, 0), (Pixel{0x33, 0x66, 0xCC, 255}));
+    EXPECT_EQ(At(flat, 0, 39), (Pixel{0x33, 0x66, 0xCC, 255}));
+    EXPECT_EQ(Mismatches(flat, [](int x, int, Pixel q) { return x < 30 || q == kOrange; }), "");
+  }
+}
+
+// ---- Writing back what is there ---------------------------------------------------------------
+
+// Every row read with PixelArray and written back as it was.
+void RowsWrittenBack(vltest::ManageFixture& t) {
+  for (int row = 0; row < kH; ++row) {
+    const auto r = t.get(u"PixelArray", {I(row)});
+    ASSERT_EQ(r.hr, com::S_OK);
+    const std::vector<uint8_t> bytes = vltest::ArrayBytes(r.value);
+    ASSERT_EQ(vltest::Put(t.object.get(), u"PixelArray", Variant::Bytes(bytes), {I(row)}).hr, com::S_OK);
+  }
+}
+// Every pixel read with Pixel and written back as it was.
+void PixelsWrittenBack(vltest::ManageFixture& t) {
+  for (int y = 0; y < kH; ++y)
+    for (int x = 0; x < kW; ++x) {
+      const auto r = t.get(u"Pixel", {I(x), I(y)});
+      ASSERT_EQ(r.hr, com::S_OK);
+      PutPixel(t, x, y, vltest::Text(r.value));
+    }
+}
+
+TEST_F(InteropTransparencyRules, WritingBackWhatAPixelOrARowHoldsChangesNothing) {
+  REQUIRE_TOOL(kPython);
+  REQUIRE_TOOL("convert");
+  Pictures p;
+  auto keep = [](vltest::ManageFixture& t) { t.put(u"KeepAlpha", Variant::Bool(true)); };
+  auto wide = [](vltest::ManageFixture& t) { t.put(u"ColorDepth", I(24)); };
+  auto none = [](vltest::ManageFixture&) {};
+  const struct {
+    const char* name;
+    const std::string& source;
+    std::function<void(vltest::ManageFixture&)> before, write;
+  } cases[] = {
+      {"PNG rows, KeepAlpha", p.png, keep, RowsWrittenBack},
+      {"PNG pixels, KeepAlpha", p.png, keep, PixelsWrittenBack},
+      {"GIF rows", p.gif, none, RowsWrittenBack},
+      {"GIF pixels", p.gif, none, PixelsWrittenBack},
+      {"GIF rows at 24 bits", p.gif, wide, RowsWrittenBack},
+      {"GIF pixels at 24 bits", p.gif, wide, PixelsWrittenBack},
+      {"repeated GIF rows at 24 bits", p.repeated, wide, RowsWrittenBack},
+      {"repeated GIF pixels at 24 bits", p.repeated, wide, PixelsWrittenBack},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string source = Rgba(c.source);
+    ASSERT_EQ(Clear(AlphaBytes(source)), 1200u);
+    Read(*this, c.source);
+    c.before(*this);
+    c.write(*this);
+    std::vector<std::string> outputs = {p.dir.file("back.png")};
+    if (c.source != p.png) outputs.push_back(p.dir.file("back.gif"));
+    for (const std::string& out : outputs) {
+      Write(*this, out);
+      const std::string back = Rgba(out);
+      EXPECT_EQ(AlphaDifference(AlphaBytes(back), AlphaBytes(source)), "") << out;
+      // The pixels shown keep their colours.
+      EXPECT_EQ(Mismatches(back, [&](int x, int y, Pixel q) { return q.a == 0 || q == At(source, x, y); }), "")
+          << out;
+    }
+  }
+}
+
+// ---- The transparent colour -------------------------------------------------------------------
+
+TEST_F(InteropTransparencyRules, DrawingInTheTransparentColourMakesThePixelsTransparent) {
+  REQUIRE_TOOL(kPython);
+  REQUIRE_TOOL("convert");
+  Pictures p;
+  // The red area (x from 30, y below 20, 600 pixels) painted in 00FF00, or one pixel of it.
+  const struct {
+    const char* name;
+    std::function<void(vltest::ManageFixture&)> paint;
+    size_t clear;
+  } paints[] = {
+      {"FloodFill", [](auto& t) { Do(t, u"FloodFill", {I(40), I(5)}); }, 1800},
+      {"Rectangle", [](auto& t) { Do(t, u"Rectangle", {I(30), I(0), I(60), I(20)}); }, 1800},
+      {"Pixel", [](auto& t) { PutPixel(t, 40, 5, u"00FF00"); }, 1201},
+  };
+  // On the GIF's palette, where its transparent index is a colour like the others.
+  for (const auto& paint : paints) {
+    SCOPED_TRACE(paint.name);
+    Read(*this, p.gif);
+    put(u"BrushStyle", I(0));
+    put(u"PenColor", S(u"00FF00"));
+    put(u"BrushColor", S(u"00FF00"));
+    paint.paint(*this);
+    EXPECT_EQ(Value(*this, u"Pixel", {I(40), I(5)}), "00FF00");
+    for (const char* name : {"hole.png", "hole.gif"}) {
+      const std::string out = p.dir.file(name);
+      Write(*this, out);
+      const std::string hole = Rgba(out);
+      EXPECT_EQ(Clear(AlphaBytes(hole)), paint.clear) << name;
+      EXPECT_EQ(At(hole, 40, 5).a, 0) << name;
+      // The blue below is untouched.
+      EXPECT_EQ(At(hole, 45, 30), kBlue) << name;
+    }
+  }
+}
+
+// ---- ConvertToBW ------------------------------------------------------------------------------
+
+TEST_F(InteropTransparencyRules, ConvertToBWGivesAnOpaqueBlackAndWhiteImage) {
+  REQUIRE_TOOL(kPython);
+  REQUIRE_TOOL("convert");
+  Pictures p;
+  // A pixel turns white when R + G + B is above 381: 00FF00, red and blue are black, orange
+  // (255, 165, 0) is white, and so is nothing of the GIF; the PNG's clear half flattened onto
+  // 404040 is black.
+  const struct {
+    const char* name;
+    const std::string& source;
+    std::function<Pixel(int x)> expected;
+  } cases[] = {
+      {"GIF", p.gif, [](int) { return Pixel{0, 0, 0, 255}; }},
+      {"PNG", p.png, [](int x) { return x < 30 ? Pixel{0, 0, 0, 255} : Pixel{255, 255, 255, 255}; }},
+  };
+  for (const auto& c : cases) {
+    for (const char* name : {"bw.png", "bw.gif", "bw.bmp", "bw.tif"}) {
+      SCOPED_TRACE(std::string(c.name) + " written as " + name);
+      Read(*this, c.source);
+      put(u"BackgroundColor", S(u"404040"));
+      Do(*this, u"ConvertToBW");
+      EXPECT_EQ(Value(*this, u"ColorDepth"), "1");
+      EXPECT_EQ(Value(*this, u"HasAlpha"), "False");
+      const std::string out = p.dir.file(name);
+      Write(*this, out);
+      EXPECT_EQ(Mismatches(Rgba(out), [&](int x, int, Pixel q) { return q == c.expected(x); }), "");
+      // Pillow: one bit a pixel or two colours at most, and no transparency of any kind.
+      const auto r = vltest::Run(std::string(kPython) +
+                                 " -c \"import sys; from PIL import Image; im = Image.open(sys.argv[1]); "
+                                 "print(im.mode, len(im.convert('RGBA').getcolors(4) or range(9)), "
+                                 "'transparency' in im.info)\" " +
+                                 vltest::Quote(out));
+      ASSERT_EQ(r.status, 0) << r.output;
+      EXPECT_NE(r.output.find(" False"), std::string::npos) << r.output;
+      const int colours = std::atoi(r.output.substr(r.output.find(' ') + 1).c_str());
+      EXPECT_GE(colours, 1) << r.output;
+      EXPECT_LE(colours, 2) << r.output;
+    }
+  }
+}
+
+// ---- GIF output of an alpha channel -----------------------------------------------------------
+
+TEST_F(InteropTransparencyRules, GifOutputFlattensAnAlphaChannelOntoTheBackground) {
+  REQUIRE_TOOL(kPython);
+  REQUIRE_TOOL("convert");
+  Pictures p;
+  const Pixel background{0x33, 0x66, 0xCC, 255};
+  Read(*this, p.png);
+  put(u"BackgroundColor", S(u"3366CC"));
+  const std::string gif = p.dir.file("flat.gif");
+  Write(*this, gif);
+  EXPECT_EQ(Mismatches(Rgba(gif), [&](int x, int, Pixel q) { return q == (x < 30 ? background : kOrange); }), "");
+  // For good: a later PNG is opaque too.
+  EXPECT_EQ(Value(*this, u"HasAlpha"), "False");
+  Write(*this, p.dir.file("after.png"));
+  EXPECT_EQ(Clear(AlphaOf(p.dir.file("after.png"))), 0u);
+}
+
+// The GIF whose transparent colour 00FF00 is also shown, by 300 pixels of another entry.
+std::string RepeatedSource(const Pictures& p) {
+  std::string source = Rgba(p.repeated);
+  EXPECT_EQ(Clear(AlphaBytes(source)), 1200u);
+  EXPECT_EQ(At(source, 35, 30), (Pixel{0, 255, 0, 255}));
+  return source;
+}
+
+TEST_F(InteropTransparencyRules, PaletteToAlphaOfARepeatedTransparentColourMovesNoPixel) {
+  REQUIRE_TOOL(kPython);
+  REQUIRE_TOOL("convert");
+  Pictures p;
+  const std::string source = RepeatedSource(p);
+  // PNG: the channel is the file's: no pixel that showed 00FF00 turns transparent.
+  Read(*this, p.repeated);
+  Do(*this, u"PaletteToAlpha");
+  EXPECT_EQ(Value(*this, u"HasAlpha"), "True");
+  Write(*this, p.dir.file("alpha.png"));
+  const std::string png = Rgba(p.dir.file("alpha.png"));
+  EXPECT_EQ(AlphaDifference(AlphaBytes(png), AlphaBytes(source)), "");
+  EXPECT_EQ(Mismatches(png, [&](int x, int y, Pixel q) { return q.a == 0 || q == At(source, x, y); }), "");
+}
+
+// GIF output flattens the channel PaletteToAlpha made: the pixels that were transparent show the
+// background, not the colour hidden under them, and the others their own colours, 00FF00
+// included: none of them turns transparent.
+TEST_F(InteropTransparencyRules, GifOutputAfterPaletteToAlphaHidesNoPixelThatWasShown) {
+  REQUIRE_TOOL(kPython);
+  REQUIRE_TOOL("convert");
+  Pictures p;
+  const std::string source = RepeatedSource(p);
+  Read(*this, p.repeated);
+  Do(*this, u"PaletteToAlpha");
+  put(u"BackgroundColor", S(u"3366CC"));
+  Write(*this, p.dir.file("alpha.gif"));
+  EXPECT_EQ(Mismatches(Rgba(p.dir.file("alpha.gif")),
+                       [&](int x, int y, Pixel q) {
+                         return q == (x < 30 ? Pixel{0x33, 0x66, 0xCC, 255} : At(source, x, y));
+                       }),
+            "");
+}
+
+// ---- Merges -----------------------------------------------------------------------------------
+
+TEST_F(InteropTransparencyRules, MergeBackKeepsTheTransparencyOutsideThePlacedImage) {
+  REQUIRE_TOOL(kPython);
+  REQUIRE_TOOL("convert");
+  Pictures p;
+  // The 10 x 10 red square at (x, y): in the red area, or over the transparent half.
+  const struct {
+    const char* name;
+    const std::string& ground;
+    bool wide;
+    int x, y;
+  } cases[] = {
+      {"in the red", p.gif, false, 40, 5},
+      {"over the clear half", p.gif, false, 5, 5},
+      {"at 24 bits", p.gif, true, 40, 5},
+      {"at 24 bits over the clear half", p.gif, true, 5, 5},
+      {"onto the repeated GIF", p.repeated, false, 40, 5},
+      {"onto the repeated GIF at 24 bits", p.repeated, true, 40, 5},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string source = Rgba(c.ground);
+    Read(*this, c.ground);
+    if (c.wide) put(u"ColorDepth", I(24));
+    Do(*this, u"MergeBack", {Variant::String(W(p.red10)), I(c.x), I(c.y)});
+    auto inside = [&](int x, int y) { return x >= c.x && x < c.x + 10 && y >= c.y && y < c.y + 10; };
+    for (const char* name : {"merged.png", "merged.gif"}) {
+      const std::string out = p.dir.file(name);
+      Write(*this, out);
+      EXPECT_EQ(Mismatches(Rgba(out),
+                           [&](int x, int y, Pixel q) {
+                             if (inside(x, y)) return q == kRed;
+                             const Pixel s = At(source, x, y);
+                             return s.a == 0 ? q.a == 0 : q == s;
+                           }),
+                "")
+          << name;
+    }
+  }
+}
+
+// The GIF placed onto an opaque ground of its size: its transparent pixels leave the ground
+// as it was, the others show their colours, and nothing of the result is transparent (the
+// ground has no pixel of the transparent colour, and a pixel that showed it stays shown).
+TEST_F(InteropTransparencyRules, MergeFrontShowsTheGroundUnderTheTransparentPixels) {
+  REQUIRE_TOOL(kPython);
+  REQUIRE_TOOL("convert");
+  Pictures p;
+  const Pixel brown{128, 96, 64, 255};
+  for (const bool wide : {false, true}) {
+    for (const std::string* gif : {&p.gif, &p.repeated}) {
+      SCOPED_TRACE(*gif + (wide ? " at 24 bits" : ""));
+      const std::string source = Rgba(*gif);
+      Read(*this, *gif);
+      if (wide) put(u"ColorDepth", I(24));
+      Do(*this, u"MergeFront", {Variant::String(W(p.ground)), I(0), I(0)});
+      for (const char* name : {"front.png", "front.gif"}) {
+        const std::string out = p.dir.file(name);
+        Write(*this, out);
+        EXPECT_EQ(Mismatches(Rgba(out),
+                             [&](int x, int y, Pixel q) {
+                               const Pixel s = At(source, x, y);
+                               return q == (s.a == 0 ? brown : s);
+                             }),
+                  "")
+            << name;
+      }
+    }
+  }
+}
+
+// ---- AlphaText --------------------------------------------------------------------------------
+
+TEST_F(InteropTransparencyRules, AlphaTextShowsItsGlyphsAndChangesNothingElse) {
+  REQUIRE_TOOL(kPython);
+  REQUIRE_TOOL("convert");
+  Pictures p;
+  // The GIF's channel made of its index, or (at 24 bits, its index kept beside the pixels) loaded
+  // from a mask of the same pixels.
+  auto fromIndex = [](vltest::ManageFixture& t) { Do(t, u"PaletteToAlpha"); };
+  const std::string mask = p.mask;
+  auto keyedWithMask = [mask](vltest::ManageFixture& t) {
+    t.put(u"ColorDepth", I(24));
+    Do(t, u"LoadAlphaAsBMP", {Variant::String(W(mask))});
+  };
+  const struct {
+    const char* name;
+    const std::string& source;
+    std::function<void(vltest::ManageFixture&)> before;
+  } cases[] = {
+      {"PNG", p.png, [](vltest::ManageFixture&) {}},
+      {"GIF", p.gif, fromIndex},
+      {"repeated GIF", p.repeated, fromIndex},
+      {"GIF at 24 bits with its mask", p.gif, keyedWithMask},
+      {"repeated GIF at 24 bits with its mask", p.repeated, keyedWithMask},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Read(*this, c.source);
+    c.before(*this);
+    put(u"TextColor", S(u"0000FF"));
+    put(u"TextSize", I(16));
+    const int w = std::stoi(Value(*this, u"TextWidth", {S(u"Ab")}));
+    const int h = std::stoi(Value(*this, u"TextHeight", {S(u"Ab")}));
+    ASSERT_LT(4 + w, 30);
+    Do(*this, u"AlphaText", {I(4), I(8), S(u"Ab")});
+    const std::string out = p.dir.file("text.png");
+    Write(*this, out);
+    const std::string text = Rgba(out), source = Rgba(c.source);
+    // Outside the text's box (two pixels to spare for the smoothing) nothing changes: clear
+    // stays clear, and every shown pixel keeps its colour.
+    auto near = [&](int x, int y) { return x >= 2 && x < 6 + w && y >= 6 && y < 10 + h; };
+    EXPECT_EQ(Mismatches(text,
+                         [&](int x, int y, Pixel q) {
+                           if (near(x, y)) return true;
+                           const Pixel s = At(source, x, y);
+                           return s.a == 0 ? q.a == 0 : q == s;
+                         }),
+              "");
+    // Inside it the glyphs show, in the pure text colour where the ground was clear.
+    size_t shown = 0;
+    for (int y = 0; y < kH; ++y)
+      for (int x = 0; x < 30; ++x)
+        if (At(text, x, y).a != 0) {
+          ++shown;
+          EXPECT_EQ(At(text, x, y), (Pixel{0, 0, 255, At(text, x, y).a})) << x << ", " << y;
+        }
+    EXPECT_GT(shown, 20u);
+    EXPECT_LT(shown, size_t(w * h));
+  }
+}
+
+// ---- Palettes ---------------------------------------------------------------------------------
+
+TEST_F(InteropTransparencyRules, FloodFillTakesAFreeEntryOfAFourBitPalette) {
+  REQUIRE_TOOL(kPython);
+  REQUIRE_TOOL("convert");
+  Pictures p;
+  Read(*this, p.four);
+  put(u"ColorDepth", I(4));
+  ASSERT_EQ(Value(*this, u"PaletteSize"), "16");
+  ASSERT_EQ(U8(vltest::Text(call(u"ColorIndex", {S(u"123456")}).value)), "-1");
+  ASSERT_NE(U8(vltest::Text(call(u"FindUnusedColor").value)), "-1");
+  put(u"BrushStyle", I(0));
+  put(u"BrushColor", S(u"123456"));
+  Do(*this, u"FloodFill", {I(5), I(5)});
+  EXPECT_EQ(Value(*this, u"ColorDepth"), "4");
+  EXPECT_EQ(Value(*this, u"Pixel", {I(5), I(5)}), "123456");
+  const Pixel quads[] = {{0x12, 0x34, 0x56, 255}, {30, 160, 60, 255}, {20, 40, 230, 255}, {250, 220, 10, 255}};
+  for (const char* name : {"fill.png", "fill.bmp"}) {
+    const std::string out = p.dir.file(name);
+    Write(*this, out);
+    EXPECT_EQ(Mismatches(Rgba(out),
+                         [&](int x, int y, Pixel q) { return q == quads[(x >= 30 ? 1 : 0) + (y >= 20 ? 2 : 0)]; }),
+              "")
+        << name;
+  }
+}
+
+TEST_F(InteropTransparencyRules, GrayScaleStoresTheGreyOfEveryPixelTheTransparentOnesIncluded) {
+  REQUIRE_TOOL(kPython);
+  REQUIRE_TOOL("convert");
+  Pictures p;
+  const std::string source = Rgba(p.gif);
+  // (B + G + R) div 3 is 85 for 00FF00, red and blue alike.
+  const Pixel grey{85, 85, 85, 255};
+  for (const bool wide : {false, true}) {
+    SCOPED_TRACE(wide ? "at 24 bits" : "at the GIF's depth");
+    Read(*this, p.gif);
+    if (wide) put(u"ColorDepth", I(24));
+    Do(*this, u"GrayScale");
+    Write(*this, p.dir.file("grey.png"));
+    const std::string png = Rgba(p.dir.file("grey.png"));
+    EXPECT_EQ(AlphaDifference(AlphaBytes(png), AlphaBytes(source)), "");
+    EXPECT_EQ(Mismatches(png, [&](int, int, Pixel q) { return q.a == 0 || q == grey; }), "");
+    Write(*this, p.dir.file("grey.bmp"));
+    EXPECT_EQ(Mismatches(Rgba(p.dir.file("grey.bmp")), [&](int, int, Pixel q) { return q == grey; }), "");
+    // JPEG of one grey: at most one level off anywhere.
+    Write(*this, p.dir.file("grey.jpg"));
+    EXPECT_EQ(Mismatches(Rgba(p.dir.file("grey.jpg")),
+                         [&](int, int, Pixel q) {
+                           return q.a == 255 && q.r == q.g && q.g == q.b && std::abs(int(q.r) - 85) <= 1;
+                         }),
+              "");
+  }
+}
+
+}  // namespace transparency_rules
+}  // namespace vl::server
