@@ -5,7 +5,6 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
-#include <new>
 #include <optional>
 #include <vector>
 
@@ -139,15 +138,18 @@ size_t NarrowAsciiInPlace(char16_t* units, size_t n) {
 // Pushes a string the call made, which the caller frees right after. Its block is spent on the
 // way: an ASCII text (Base64Out of a large image, say) is narrowed where it lies and copied once
 // into the engine, and the pages read go back to the system as the text is converted, so that a
-// long text is not whole in memory twice over.
-void PushSpentString(duk_context* ctx, BSTR text) {
+// long text is not whole in memory twice over. False (nothing pushed) when memory runs out.
+bool PushSpentString(duk_context* ctx, BSTR text) {
   const std::u16string_view view = BstrView(text);
   const size_t ascii = NarrowAsciiInPlace(text, view.size());
   const char* narrowed = reinterpret_cast<const char*>(text);
-  if (ascii == view.size()) return void(duk_push_lstring(ctx, narrowed, ascii));
+  if (ascii == view.size()) {
+    duk_push_lstring(ctx, narrowed, ascii);
+    return true;
+  }
   const std::u16string_view rest = view.substr(ascii);
   const LargeBlock out(AllocateLargeBlock(ascii + Cesu8Length(rest)));
-  if (!out) throw std::bad_alloc();
+  if (!out) return false;
   char* begin = reinterpret_cast<char*>(out.get());
   std::memcpy(begin, narrowed, ascii);
   char* end = begin + ascii;
@@ -158,6 +160,7 @@ void PushSpentString(duk_context* ctx, BSTR text) {
     ReleasePages(reinterpret_cast<const uint8_t*>(piece.data()), reinterpret_cast<const uint8_t*>(piece.data() + piece.size()));
   }
   duk_push_lstring(ctx, begin, size_t(end - begin));
+  return true;
 }
 
 // Pushes a byte array as a Uint8Array. The buffer is not zeroed first: the bytes fill it whole.
@@ -347,13 +350,13 @@ bool Call(duk_context* ctx, IDispatch* object, DISPID id, const std::u16string& 
   // A byte array or a string the call made is the script's alone: its block is given up as it
   // is copied.
   const VARIANT& value = result.get();
-  bool pushed = true;
-  if (value.vt == (VT_ARRAY | VT_UI1))
-    pushed = PushBytes(ctx, value.array, true);
-  else if (value.vt == VT_BSTR)
-    PushSpentString(ctx, value.bstr);
-  else
-    pushed = PushVariant(ctx, value);
+  if (value.vt == VT_BSTR) {
+    if (PushSpentString(ctx, value.bstr)) return true;
+    failure.message = "The result of " + U8(name) + ": " + U8(ResultText(E_OUTOFMEMORY));
+    failure.number = E_OUTOFMEMORY;
+    return false;
+  }
+  const bool pushed = value.vt == (VT_ARRAY | VT_UI1) ? PushBytes(ctx, value.array, true) : PushVariant(ctx, value);
   if (!pushed) {
     failure.message = "The result of " + U8(name) + " has a type JavaScript cannot hold";
     failure.number = DISP_E_BADVARTYPE;
