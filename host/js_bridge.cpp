@@ -1,5 +1,7 @@
 #include "host/js_bridge.h"
 
+#include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -89,22 +91,76 @@ char* ToCesu8(std::u16string_view text, char* out) {
   return out;
 }
 
-// Pushes a string the call made, which the caller frees right after: its pages go back to the
-// system as the text is converted, so that a long text (Base64Out of a large image) is not whole
-// in memory twice over.
-void PushSpentString(duk_context* ctx, BSTR text) {
+// Four UTF-16 units read as one word (the host's order, low unit first): their low bytes as
+// four chars, and whether any unit is past ASCII.
+constexpr uint64_t kPastAscii = 0xFF80FF80FF80FF80u;
+inline uint32_t LowBytes(uint64_t v) {
+  v &= 0x00FF00FF00FF00FFu;
+  v = (v | v >> 8) & 0x0000FFFF0000FFFFu;
+  return uint32_t(v | v >> 16);
+}
+
+// Narrows the leading ASCII units of a text into the front bytes of its own block and returns how
+// many it narrowed (all of them for an ASCII text). A piece is read whole before its bytes are
+// written, and a unit's byte lands before the unit's own place, so the units past the count are
+// as they were. The bytes past the text's own length that have been read go back to the system
+// as it goes.
+size_t NarrowAsciiInPlace(char16_t* units, size_t n) {
+  static_assert(std::endian::native == std::endian::little);
+  constexpr size_t kPiece = 4096;
+  constexpr size_t kReleaseEvery = size_t(1) << 20;
+  uint32_t narrow[kPiece / 4];
+  auto* bytes = reinterpret_cast<uint8_t*>(units);
+  const uint8_t* released = bytes + n;
+  size_t done = 0;
+  while (n - done >= kPiece) {
+    uint64_t past = 0;
+    for (size_t j = 0; j < kPiece / 4; ++j) {
+      uint64_t v;
+      std::memcpy(&v, units + done + 4 * j, sizeof v);
+      past |= v;
+      narrow[j] = LowBytes(v);
+    }
+    if (past & kPastAscii) break;
+    std::memcpy(bytes + done, narrow, kPiece);
+    done += kPiece;
+    if (done % kReleaseEvery == 0 && bytes + 2 * done > released) {
+      ReleasePages(released, bytes + 2 * done);
+      released = bytes + 2 * done;
+    }
+  }
+  // The last part, or the piece that holds the first unit past ASCII, one unit at a time.
+  for (; done < n && units[done] < 0x80; ++done) bytes[done] = uint8_t(units[done]);
+  if (bytes + 2 * done > released) ReleasePages(released, bytes + 2 * done);
+  return done;
+}
+
+// Pushes a string the call made, which the caller frees right after. Its block is spent on the
+// way: an ASCII text (Base64Out of a large image, say) is narrowed where it lies and copied once
+// into the engine, and the pages read go back to the system as the text is converted, so that a
+// long text is not whole in memory twice over. False (nothing pushed) when memory runs out.
+bool PushSpentString(duk_context* ctx, BSTR text) {
   const std::u16string_view view = BstrView(text);
-  const LargeBlock out(AllocateLargeBlock(Cesu8Length(view)));
-  if (!out) return PushWide(ctx, view);
+  const size_t ascii = NarrowAsciiInPlace(text, view.size());
+  const char* narrowed = reinterpret_cast<const char*>(text);
+  if (ascii == view.size()) {
+    duk_push_lstring(ctx, narrowed, ascii);
+    return true;
+  }
+  const std::u16string_view rest = view.substr(ascii);
+  const LargeBlock out(AllocateLargeBlock(ascii + Cesu8Length(rest)));
+  if (!out) return false;
+  char* begin = reinterpret_cast<char*>(out.get());
+  std::memcpy(begin, narrowed, ascii);
+  char* end = begin + ascii;
   constexpr size_t kPiece = size_t(1) << 19;
-  char* end = reinterpret_cast<char*>(out.get());
-  for (size_t at = 0; at < view.size(); at += kPiece) {
-    const std::u16string_view piece = view.substr(at, kPiece);
+  for (size_t at = 0; at < rest.size(); at += kPiece) {
+    const std::u16string_view piece = rest.substr(at, kPiece);
     end = ToCesu8(piece, end);
     ReleasePages(reinterpret_cast<const uint8_t*>(piece.data()), reinterpret_cast<const uint8_t*>(piece.data() + piece.size()));
   }
-  const char* begin = reinterpret_cast<const char*>(out.get());
   duk_push_lstring(ctx, begin, size_t(end - begin));
+  return true;
 }
 
 // Pushes a byte array as a Uint8Array. The buffer is not zeroed first: the bytes fill it whole.
@@ -294,13 +350,13 @@ bool Call(duk_context* ctx, IDispatch* object, DISPID id, const std::u16string& 
   // A byte array or a string the call made is the script's alone: its block is given up as it
   // is copied.
   const VARIANT& value = result.get();
-  bool pushed = true;
-  if (value.vt == (VT_ARRAY | VT_UI1))
-    pushed = PushBytes(ctx, value.array, true);
-  else if (value.vt == VT_BSTR)
-    PushSpentString(ctx, value.bstr);
-  else
-    pushed = PushVariant(ctx, value);
+  if (value.vt == VT_BSTR) {
+    if (PushSpentString(ctx, value.bstr)) return true;
+    failure.message = "The result of " + U8(name) + ": " + U8(ResultText(E_OUTOFMEMORY));
+    failure.number = E_OUTOFMEMORY;
+    return false;
+  }
+  const bool pushed = value.vt == (VT_ARRAY | VT_UI1) ? PushBytes(ctx, value.array, true) : PushVariant(ctx, value);
   if (!pushed) {
     failure.message = "The result of " + U8(name) + " has a type JavaScript cannot hold";
     failure.number = DISP_E_BADVARTYPE;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 
 namespace vl {
 
@@ -36,6 +37,28 @@ constexpr CharPairs MakeCharPairs() {
 }
 constexpr CharPairs kPairs = MakeCharPairs();
 
+// The same pairs as the text's own units, stored four bytes at a time.
+struct WidePairs {
+  char16_t pair[4096][2];
+};
+constexpr WidePairs MakeWidePairs() {
+  WidePairs t{};
+  for (int v = 0; v < 4096; ++v) {
+    t.pair[v][0] = char16_t(kPairs.pair[v][0]);
+    t.pair[v][1] = char16_t(kPairs.pair[v][1]);
+  }
+  return t;
+}
+constexpr WidePairs kWidePairs = MakeWidePairs();
+
+template <class Char>
+const Char* PairOf(uint32_t v) {
+  if constexpr (sizeof(Char) == 1)
+    return kPairs.pair[v];
+  else
+    return kWidePairs.pair[v];
+}
+
 // One line, or the last part of one: the groups of `bytes`, padded, then CR LF when it is whole.
 template <class Char>
 Char* EncodeLine(const uint8_t* bytes, size_t n, Char* out) {
@@ -43,12 +66,8 @@ Char* EncodeLine(const uint8_t* bytes, size_t n, Char* out) {
   size_t i = 0;
   for (; i + 3 <= n; i += 3) {
     const uint32_t v = uint32_t(bytes[i]) << 16 | uint32_t(bytes[i + 1]) << 8 | bytes[i + 2];
-    const char* high = kPairs.pair[v >> 12];
-    const char* low = kPairs.pair[v & 4095];
-    out[0] = Char(high[0]);
-    out[1] = Char(high[1]);
-    out[2] = Char(low[0]);
-    out[3] = Char(low[1]);
+    std::memcpy(out, PairOf<Char>(v >> 12), 2 * sizeof(Char));
+    std::memcpy(out + 2, PairOf<Char>(v & 4095), 2 * sizeof(Char));
     out += 4;
   }
   if (const size_t rest = n - i) {

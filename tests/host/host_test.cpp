@@ -173,6 +173,28 @@ TEST_F(Host, TextBeyondTheBasicPlaneIsWrittenAsUtf8OnEveryRoad) {
   }
 }
 
+// A string a member returns reaches the script unit for unit: long ASCII runs, characters past
+// ASCII after them (two- and three-byte ones, a surrogate pair), and lengths about the pieces the
+// host converts it in.
+TEST_F(Host, StringsFromAMemberKeepEveryCharacter) {
+  const auto r = fx.Script(Create() + R"(
+function run(c, n) { var s = c; while (s.length < n) s += s; return s.substring(0, n); }
+var texts = ['', 'a', 'h\u00e9', '\u20ac', run('b', 4095), run('c', 4096), run('d', 4097),
+             run('e', 4096) + '\u00e9', run('e', 4000) + '\u00e9' + run('e', 1000), run('f', 5000) + '\u20ac' + run('g', 300),
+             run('h', 9000) + '\ud83d\ude00' + run('i', 5), run('j', 2100000),
+             run('k', 1048576 * 2) + '\u00ff' + run('l', 70000)];
+var out = [];
+for (var i = 0; i < texts.length; ++i) {
+  m.TextFont = texts[i];
+  var back = m.TextFont;
+  out.push(back === texts[i] ? back.length : 'differs at ' + i);
+}
+WScript.Echo(out.join(' '));
+)");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "0 1 2 1 4095 4096 4097 4097 5001 5301 9007 2100000 2167153\n");
+}
+
 TEST_F(Host, ResponseBodyGoesToStandardOutputOrTheOutFile) {
   const std::string script =
       "Response.Write('h\\u00e9');\n"
