@@ -11,6 +11,7 @@
 #include <string>
 
 #include "duktape.h"
+#include "host/js_strings.h"
 #include "platform/com/interfaces.h"
 
 namespace vl::host {
@@ -19,12 +20,6 @@ namespace vl::host {
 void InstallComBridge(duk_context* ctx);
 // Pushes the object (referenced until the JavaScript value is collected); nullptr pushes null.
 void PushComObject(duk_context* ctx, com::IDispatch* object);
-// Converts UTF-16 to the heap's string form and back.
-void PushWide(duk_context* ctx, std::u16string_view text);
-std::u16string GetWide(duk_context* ctx, duk_idx_t index);
-// The string at the index as UTF-8, for writing out: the heap keeps a character beyond the Basic
-// Multilingual Plane as two surrogates of three bytes each, which are joined into its four bytes.
-std::string GetUtf8(duk_context* ctx, duk_idx_t index);
 // For the Error of a failed call at the index, pushes the member that failed
 // ("Velmora64.Manage.ReadFile"), or an empty text when the error's text names the member itself;
 // for any other value, undefined.
