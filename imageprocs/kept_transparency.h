@@ -21,6 +21,13 @@ namespace vl {
 // kept beside the pixels included.
 int DecidingIndex(const TAlpha& alpha, const TBitmap& image, bool transparent, TColor colour);
 
+// What of an image's transparency a change of its geometry moves with its pixels: an alpha
+// channel, a key channel (the pixels of a file's index or of a colour, each transparent or not),
+// or nothing (the transparency lies in the palette or the colours). Taken before the change, while
+// the channel has the image's size.
+enum class TMovingChannel : uint8_t { None, Alpha, Key };
+TMovingChannel MovingChannel(const TAlpha& alpha, const TBitmap& image);
+
 // The transparency of one image with the script's transparent colour: `transparent` and
 // `colour` are the setting (the colour follows the entry that decides, see NameTransparentIndex).
 struct TImageTransparency {
@@ -40,6 +47,22 @@ struct TImageTransparency {
   void TakeTransparentPixels(TBitmap channel);
   // The index of the indexed image that decides from now on, with the colour its entry holds.
   void NameTransparentIndex(int index);
+
+  // Geometry: the channel beside the pixels moves with them. The area a change adds is the
+  // transparent colour, on an indexed image whose index decides that index (not the pixels of
+  // another entry of that colour); an alpha channel gives it `extraAlpha`, a key channel marks it
+  // transparent. The palette must hold the transparent colour where it has room.
+  TMovingChannel Moving() const { return MovingChannel(alpha, image); }
+  // The channel of a resize (before the image takes its new pixels): an alpha channel resampled
+  // as the image, a key channel by dropping or repeating pixels, never blended.
+  void ResizeChannel(TMovingChannel moving, int width, int height, bool resample, uint8_t kernel);
+  // Cuts or extends the image to columns min(x1, x2) .. max(x1, x2) - 1 and the rows likewise;
+  // the size must have passed CheckBitmapSize.
+  void Crop(int x1, int y1, int x2, int y2, uint8_t extraAlpha);
+  // Turns the image counter-clockwise by a normalised angle (0 .. 360).
+  void Rotate(double turn, bool resample, uint8_t extraAlpha);
+  void FlipX();
+  void FlipY();
 };
 
 // What a GIF frame made of an image holds: its pixels (when other than the image's own), and the
