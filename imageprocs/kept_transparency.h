@@ -63,6 +63,14 @@ struct TImageTransparency {
   void Rotate(double turn, bool resample, uint8_t extraAlpha);
   void FlipX();
   void FlipY();
+
+  // A change of depth to the format (1, 4 or 8 bits, or 24). To fewer bits each pixel takes the
+  // nearest of a new palette (at 1 bit the colours go through the sixteen standard ones first);
+  // the pixels of the deciding index or of a key channel take an entry of their own that shows
+  // the transparent colour and then decides, while the other pixels share the other entries.
+  // To more bits the palette's colours stay; at 24 bits the pixels of the file's index go on as
+  // a key channel.
+  void ChangeDepth(TPixelFormat format);
 };
 
 // What a GIF frame made of an image holds: its pixels (when other than the image's own), and the

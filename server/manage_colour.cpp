@@ -83,49 +83,8 @@ void TManage::SetColorDepth(int32_t value) {
   const int32_t target = value == 1 || value == 4 || value == 8 ? value : 24;
   FColourDepth = target;
   const TPixelFormat format = ColourDepthToPixelFormat();
-  const int current = BitsPerPixel(bmpMemory->PixelFormat());
-  TBitmap work;
-  if (target < current) {
-    // Fewer colours: each pixel takes the nearest of a new palette.
-    ColoursComputed();
-    // The pixels of the index the image was read with (or of its channel) take an entry of their
-    // own, which then decides, and the other pixels share the other entries.
-    std::optional<TBitmap> indexPixels;
-    const TBitmap* marked = KeyChannelOf(*FAlpha, *bmpMemory);
-    if (const int index = marked ? -1 : DecidingIndex(); index >= 0)
-      marked = &indexPixels.emplace(IndexChannel(*bmpMemory, uint8_t(index)));
-    // A channel that marks no pixel keeps nothing apart: the plain reduction below does the work.
-    if (marked && MarksAnyPixel(*marked)) {
-      const int index = ReduceKeepingChannel(*bmpMemory, *marked, work, FTransparentColour, format);
-      if (index >= 0) {
-        FAlpha->AlphaChannel() = GreyChannel(0, 0, 255);
-        FAlpha->SetKeyChannel(false);
-        FAlpha->SetTransparentIndex(uint8_t(index));
-        // The entry shows the colour the pixels had, as the file's entry did.
-        std::vector<TRGBQuad> palette = work.Palette();
-        palette[size_t(index)] = ColorToQuad(FTransparentColour);
-        work.SetColorTable(palette);
-        ReplaceImage(std::move(work));
-        FJpegGrayScale = false;
-        return;
-      }
-    }
-    KeepingTransparentPixels([&] {
-      // Two colours are chosen from sixteen.
-      if (target == 1 && bmpMemory->PixelFormat() != pf4bit) {
-        ReduceColours(*bmpMemory, work, pf4bit);
-        ReplaceImage(std::move(work));
-      }
-      ReduceColours(*bmpMemory, work, format);
-      ReplaceImage(std::move(work));
-    });
-  } else if (target > current) {
-    if (format == pf24bit) KeepTransparentIndex();
-    KeepingTransparentPixels([&] {
-      ConvertKeepPalette(*bmpMemory, work, format);
-      ReplaceImage(std::move(work));
-    });
-  }
+  if (target < BitsPerPixel(bmpMemory->PixelFormat())) ColoursComputed();
+  Transparency().ChangeDepth(format);
   FJpegGrayScale = false;
 }
 
