@@ -71,7 +71,23 @@ struct TImageTransparency {
   // To more bits the palette's colours stay; at 24 bits the pixels of the file's index go on as
   // a key channel.
   void ChangeDepth(TPixelFormat format);
+
+  // Merges. A merge onto the image keeps its transparent colour or index, as it keeps its depth:
+  // a key channel shows the pixels the merge changes, the others keep their mark.
+  void MergingOnto(const std::function<void()>& merge);
+  // The image as a merge places it onto another, its transparent pixels left out by a colour:
+  // where they are its file's index, or marked by a key channel, a copy gives them a colour no
+  // other pixel shows (at 24 bits when the palette has no entry to spare). Answers the copy,
+  // empty when the image itself serves, and sets `leftOut` to the colour that leaves them out
+  // (the transparent colour when no copy is made).
+  std::optional<TBitmap> ApartForMerge(TColor& leftOut) const;
 };
+
+// Where the transparency of an indexed image is the index its file named, only the pixels of
+// that index stay out of a merge, not those of another entry of the same colour: in the copy
+// merged, the index takes a colour of its own (the answer), which the merge then leaves out.
+// Nothing, and no change, for any other transparency.
+std::optional<TColor> GiveIndexItsOwnColour(const TAlpha& alpha, TBitmap& copy);
 
 // What a GIF frame made of an image holds: its pixels (when other than the image's own), and the
 // index of the transparent colour in them (-1 when the image is not transparent or has no such
