@@ -37,6 +37,9 @@ struct TImageTransparency {
   TColor& colour;
 
   int DecidingIndex() const { return vl::DecidingIndex(alpha, image, transparent, colour); }
+  // Before the image leaves its palette for good (for 24 bits): the pixels of the index its file
+  // named stay the transparent ones (see KeepIndexAsChannel).
+  void KeepIndexAsChannel() { vl::KeepIndexAsChannel(alpha, image); }
   // Runs an edit of the image's colours (or its palette or depth, not its size) so that the
   // pixels the file's index made transparent stay the transparent ones, whatever colours and
   // indexes the edit gives them: they go back onto an index no other pixel takes, or, when the
@@ -81,7 +84,18 @@ struct TImageTransparency {
   // empty when the image itself serves, and sets `leftOut` to the colour that leaves them out
   // (the transparent colour when no copy is made).
   std::optional<TBitmap> ApartForMerge(TColor& leftOut) const;
+
+  // Flattening: an alpha channel, or palette transparency by the alpha it gives each index
+  // (`paletteAlpha`), is composited onto the background colour for good and dropped; a
+  // transparent colour or index, and a key channel, stay. The second form leaves an alpha
+  // channel alone while it is kept (KeepAlpha).
+  void Flatten(TColor background, const TTransparentArray& paletteAlpha);
+  void FlattenUnlessKept(bool keepAlpha, TColor background, const TTransparentArray& paletteAlpha);
 };
+
+// The alpha of each palette index that an image's palette transparency gives it: the script's
+// array while the script has set one (`scriptSet`), else the one the image was read with.
+TTransparentArray PaletteAlphaOf(const TAlpha& alpha, bool scriptSet, const TTransparentArray& scriptArray);
 
 // Where the transparency of an indexed image is the index its file named, only the pixels of
 // that index stay out of a merge, not those of another entry of the same colour: in the copy

@@ -56,7 +56,7 @@ void TImageTransparency::ChangeDepth(TPixelFormat format) {
   if (BitsPerPixel(format) < current) {
     Reduce(*this, format);
   } else if (BitsPerPixel(format) > current) {
-    if (format == pf24bit) KeepIndexAsChannel(alpha, image);
+    if (format == pf24bit) KeepIndexAsChannel();
     KeepingTransparentPixels([&] {
       TBitmap work;
       ConvertKeepPalette(image, work, format);

@@ -176,7 +176,7 @@ void TManage::PaletteToAlpha() {
     // Where the transparency is the index the image was read with, that index decides, not
     // every pixel of its colour; once the image has left its palette its key channel does.
     const TBitmap* key = KeyChannelOf(*FAlpha, *bmpMemory);
-    const bool byIndex = !key && DecidingIndex() >= 0;
+    const bool byIndex = !key && Transparency().DecidingIndex() >= 0;
     if (key || byIndex) {
       TBitmap channel = key ? *key : IndexChannel(*bmpMemory, FAlpha->TransparentIndex());
       bmpMemory->SetPixelFormat(pf24bit);

@@ -29,7 +29,7 @@ int FilterAmount(int32_t value) { return std::clamp<int32_t>(value, 1, 10); }
 void AdjustImage(TManage& m, int32_t amount, bool red, bool green, bool blue, TAdjustMethod method) {
   m.FlattenAlphaUnlessKept();
   m.ColoursComputed();
-  m.KeepingTransparentPixels([&] {
+  m.Transparency().KeepingTransparentPixels([&] {
     AdjustColours(*m.bmpMemory, amount, red, green, blue, method, m.SelectionX1, m.SelectionY1, m.SelectionX2,
                   m.SelectionY2, m.HasSelection);
   });
@@ -41,7 +41,7 @@ void Convolve(TManage& m, bool sharpen, int amount) {
   TBitmap& image = *m.bmpMemory;
   if (m.FColourDepth != 24 || image.PixelFormat() != pf24bit) {
     m.FColourDepth = 24;
-    m.KeepTransparentIndex();
+    m.Transparency().KeepIndexAsChannel();
     image.SetPixelFormat(pf24bit);
   }
   if (sharpen)
@@ -90,7 +90,7 @@ void TManage::SetColorDepth(int32_t value) {
 
 void TManage::GrayScale() {
   ColoursComputed();
-  KeepingTransparentPixels([&] {
+  Transparency().KeepingTransparentPixels([&] {
     TBitmap work;
     ConvertToGreyscale(*bmpMemory, work);
     ReplaceImage(std::move(work));
@@ -137,14 +137,14 @@ void TManage::BlurBy(int32_t value) { Convolve(*this, false, FilterAmount(value)
 void TManage::Invert() {
   FlattenAlphaUnlessKept();
   ColoursComputed();
-  KeepingTransparentPixels(
+  Transparency().KeepingTransparentPixels(
       [&] { InvertBitmap(*bmpMemory, SelectionX1, SelectionY1, SelectionX2, SelectionY2, HasSelection); });
 }
 
 void TManage::HLSAdjust(float hue, float lightness, float saturation) {
   FlattenAlphaUnlessKept();
   ColoursComputed();
-  KeepingTransparentPixels([&] {
+  Transparency().KeepingTransparentPixels([&] {
     AdjustHLS(*bmpMemory, hue, lightness, saturation, SelectionX1, SelectionY1, SelectionX2, SelectionY2,
               HasSelection);
   });
@@ -178,13 +178,13 @@ void TManage::CombineColors(const WideString& color, int32_t deltaRed, int32_t d
   }
   auto delta = [](int32_t d) { return uint8_t(std::clamp<int32_t>(d, 0, 255)); };
   ColoursComputed();
-  KeepingTransparentPixels(
+  Transparency().KeepingTransparentPixels(
       [&] { CombineColours(*bmpMemory, *colour, delta(deltaRed), delta(deltaGreen), delta(deltaBlue)); });
 }
 
 void TManage::ColorReplace(const WideString& oldColor, const WideString& newColor) {
   ColoursComputed();
-  KeepingTransparentPixels(
+  Transparency().KeepingTransparentPixels(
       [&] { ReplaceColour(*bmpMemory, TColor(StrToOLEColor(oldColor)), TColor(StrToOLEColor(newColor))); });
 }
 

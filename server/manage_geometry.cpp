@@ -35,7 +35,7 @@ void ResizeImage(TManage& m, int64_t newWidth, int64_t newHeight) {
   const int h = int(newHeight);
   const uint8_t kernel = KernelOf(m.FFilterType);
   // Resampling leaves the palette: the pixels of a file's transparent index go on as a channel.
-  if (m.FResample) m.KeepTransparentIndex();
+  if (m.FResample) m.Transparency().KeepIndexAsChannel();
   const TMovingChannel moving = m.Transparency().Moving();
   if (m.FResample && moving == TMovingChannel::None) {
     // Into itself: a 24-bit image that shrinks does so within its own pixel block, with no

@@ -67,9 +67,9 @@ void TManage::SetPaletteEntry(int32_t index, const WideString& colour) {
   map[size_t(index)] = TColor(StrToOLEColor(colour));
   // A table of 2 to the power ColorDepth entries, every pixel keeping its index: the index a
   // file named stays the transparent one in its new colour.
-  const bool named = index == DecidingIndex();
+  const bool named = index == Transparency().DecidingIndex();
   SetColourMap(*bmpMemory, map, FColourDepth - 1);
-  if (named) NameTransparentIndex(index);
+  if (named) Transparency().NameTransparentIndex(index);
 }
 
 int32_t TManage::GetPaletteSize() const {
