@@ -91,11 +91,20 @@ struct TImageTransparency {
   // channel alone while it is kept (KeepAlpha).
   void Flatten(TColor background, const TTransparentArray& paletteAlpha);
   void FlattenUnlessKept(bool keepAlpha, TColor background, const TTransparentArray& paletteAlpha);
+
+  // The script's palette transparency (`scriptPalette`, its array), else the transparent colour
+  // or the index or key channel that decides, becomes an alpha channel; the image leaves its
+  // palette (the caller brings the depth up to date).
+  void ToAlphaChannel(bool scriptPalette, const TTransparentArray& scriptArray);
 };
 
 // The alpha of each palette index that an image's palette transparency gives it: the script's
 // array while the script has set one (`scriptSet`), else the one the image was read with.
 TTransparentArray PaletteAlphaOf(const TAlpha& alpha, bool scriptSet, const TTransparentArray& scriptArray);
+
+// The script's palette transparency turned into an alpha channel of the image (which becomes 24
+// bits per pixel): every index up to the palette's size takes its entry of the array.
+void PaletteArrayToAlpha(TAlpha& alpha, TBitmap& image, const TTransparentArray& scriptArray);
 
 // Where the transparency of an indexed image is the index its file named, only the pixels of
 // that index stay out of a merge, not those of another entry of the same colour: in the copy
