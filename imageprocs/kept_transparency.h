@@ -84,6 +84,9 @@ struct TImageTransparency {
   // empty when the image itself serves, and sets `leftOut` to the colour that leaves them out
   // (the transparent colour when no copy is made).
   std::optional<TBitmap> ApartForMerge(TColor& leftOut) const;
+  // Runs a write of row `row`'s bytes: a key channel shows the pixels whose value the write
+  // changed; a pixel written with the value it had keeps its transparency.
+  void WritingRow(int row, const std::function<void()>& write);
 
   // Flattening: an alpha channel, or palette transparency by the alpha it gives each index
   // (`paletteAlpha`), is composited onto the background colour for good and dropped; a

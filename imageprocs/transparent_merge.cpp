@@ -1,6 +1,8 @@
-// The transparency of an image through merges: the pixels it shows of its own transparency stay
-// out of a merge, and a merge onto it keeps which of its pixels are transparent.
+// The transparency of an image through merges and writes of its pixels: the pixels it shows of
+// its own transparency stay out of a merge, and a merge or a write onto it keeps which of its
+// pixels are transparent.
 #include <optional>
+#include <vector>
 
 #include "imageprocs/kept_transparency.h"
 #include "imageprocs/transparent_keys.h"
@@ -19,6 +21,13 @@ void TImageTransparency::MergingOnto(const std::function<void()>& merge) {
   if (KeyChannelOf(alpha, image)) before.emplace(image);
   merge();
   if (before) ShowChangedPixels(*before, image, alpha.AlphaChannel());
+}
+
+void TImageTransparency::WritingRow(int row, const std::function<void()>& write) {
+  if (!KeyChannelOf(alpha, image)) return write();
+  const std::vector<uint8_t> before(image.ScanLine(row), image.ScanLine(row) + image.RowPixelBytes());
+  write();
+  ShowChangedPixels(before.data(), image.ScanLine(row), image.PixelFormat(), image.Width(), row, alpha.AlphaChannel());
 }
 
 std::optional<TBitmap> TImageTransparency::ApartForMerge(TColor& leftOut) const {

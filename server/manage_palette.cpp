@@ -108,12 +108,10 @@ void TManage::SetPixelArray(int32_t row, const Variant& value) {
   TMemoryStream bytes = VariantToStream(value);
   FlattenAlphaUnlessKept();
   const size_t count = std::min(RowBytes(*bmpMemory), size_t(bytes.Size()));
-  const std::vector<uint8_t> before(bmpMemory->ScanLine(row), bmpMemory->ScanLine(row) + RowBytes(*bmpMemory));
-  if (count) std::memcpy(bmpMemory->ScanLine(row), bytes.Bytes().data(), count);
   // The pixels whose bytes were written are painted; a pixel written with the value it had is not.
-  if (KeyChannelOf(*FAlpha, *bmpMemory))
-    ShowChangedPixels(before.data(), bmpMemory->ScanLine(row), bmpMemory->PixelFormat(), bmpMemory->Width(), row,
-                      FAlpha->AlphaChannel());
+  Transparency().WritingRow(row, [&] {
+    if (count) std::memcpy(bmpMemory->ScanLine(row), bytes.Bytes().data(), count);
+  });
 }
 
 int32_t TManage::GetBytesPerRow() const {
