@@ -21,6 +21,13 @@ namespace vl {
 // kept beside the pixels included.
 int DecidingIndex(const TAlpha& alpha, const TBitmap& image, bool transparent, TColor colour);
 
+// What of an image's transparency a change of its geometry moves with its pixels: an alpha
+// channel, a key channel (the pixels of a file's index or of a colour, each transparent or not),
+// or nothing (the transparency lies in the palette or the colours). Taken before the change, while
+// the channel has the image's size.
+enum class TMovingChannel : uint8_t { None, Alpha, Key };
+TMovingChannel MovingChannel(const TAlpha& alpha, const TBitmap& image);
+
 // The transparency of one image with the script's transparent colour: `transparent` and
 // `colour` are the setting (the colour follows the entry that decides, see NameTransparentIndex).
 struct TImageTransparency {
@@ -30,6 +37,9 @@ struct TImageTransparency {
   TColor& colour;
 
   int DecidingIndex() const { return vl::DecidingIndex(alpha, image, transparent, colour); }
+  // Before the image leaves its palette for good (for 24 bits): the pixels of the index its file
+  // named stay the transparent ones (see KeepIndexAsChannel).
+  void KeepIndexAsChannel() { vl::KeepIndexAsChannel(alpha, image); }
   // Runs an edit of the image's colours (or its palette or depth, not its size) so that the
   // pixels the file's index made transparent stay the transparent ones, whatever colours and
   // indexes the edit gives them: they go back onto an index no other pixel takes, or, when the
@@ -40,7 +50,70 @@ struct TImageTransparency {
   void TakeTransparentPixels(TBitmap channel);
   // The index of the indexed image that decides from now on, with the colour its entry holds.
   void NameTransparentIndex(int index);
+
+  // Geometry: the channel beside the pixels moves with them. The area a change adds is the
+  // transparent colour, on an indexed image whose index decides that index (not the pixels of
+  // another entry of that colour); an alpha channel gives it `extraAlpha`, a key channel marks it
+  // transparent. The palette must hold the transparent colour where it has room.
+  TMovingChannel Moving() const { return MovingChannel(alpha, image); }
+  // The channel of a resize (before the image takes its new pixels): an alpha channel resampled
+  // as the image, a key channel by dropping or repeating pixels, never blended.
+  void ResizeChannel(TMovingChannel moving, int width, int height, bool resample, uint8_t kernel);
+  // Cuts or extends the image to columns min(x1, x2) .. max(x1, x2) - 1 and the rows likewise;
+  // the size must have passed CheckBitmapSize.
+  void Crop(int x1, int y1, int x2, int y2, uint8_t extraAlpha);
+  // Turns the image counter-clockwise by a normalised angle (0 .. 360).
+  void Rotate(double turn, bool resample, uint8_t extraAlpha);
+  void FlipX();
+  void FlipY();
+
+  // A change of depth to the format (1, 4 or 8 bits, or 24). To fewer bits each pixel takes the
+  // nearest of a new palette (at 1 bit the colours go through the sixteen standard ones first);
+  // the pixels of the deciding index or of a key channel take an entry of their own that shows
+  // the transparent colour and then decides, while the other pixels share the other entries.
+  // To more bits the palette's colours stay; at 24 bits the pixels of the file's index go on as
+  // a key channel.
+  void ChangeDepth(TPixelFormat format);
+
+  // Merges. A merge onto the image keeps its transparent colour or index, as it keeps its depth:
+  // a key channel shows the pixels the merge changes, the others keep their mark.
+  void MergingOnto(const std::function<void()>& merge);
+  // The image as a merge places it onto another, its transparent pixels left out by a colour:
+  // where they are its file's index, or marked by a key channel, a copy gives them a colour no
+  // other pixel shows (at 24 bits when the palette has no entry to spare). Answers the copy,
+  // empty when the image itself serves, and sets `leftOut` to the colour that leaves them out
+  // (the transparent colour when no copy is made).
+  std::optional<TBitmap> ApartForMerge(TColor& leftOut) const;
+  // Runs a write of row `row`'s bytes: a key channel shows the pixels whose value the write
+  // changed; a pixel written with the value it had keeps its transparency.
+  void WritingRow(int row, const std::function<void()>& write);
+
+  // Flattening: an alpha channel, or palette transparency by the alpha it gives each index
+  // (`paletteAlpha`), is composited onto the background colour for good and dropped; a
+  // transparent colour or index, and a key channel, stay. The second form leaves an alpha
+  // channel alone while it is kept (KeepAlpha).
+  void Flatten(TColor background, const TTransparentArray& paletteAlpha);
+  void FlattenUnlessKept(bool keepAlpha, TColor background, const TTransparentArray& paletteAlpha);
+
+  // The script's palette transparency (`scriptPalette`, its array), else the transparent colour
+  // or the index or key channel that decides, becomes an alpha channel; the image leaves its
+  // palette (the caller brings the depth up to date).
+  void ToAlphaChannel(bool scriptPalette, const TTransparentArray& scriptArray);
 };
+
+// The alpha of each palette index that an image's palette transparency gives it: the script's
+// array while the script has set one (`scriptSet`), else the one the image was read with.
+TTransparentArray PaletteAlphaOf(const TAlpha& alpha, bool scriptSet, const TTransparentArray& scriptArray);
+
+// The script's palette transparency turned into an alpha channel of the image (which becomes 24
+// bits per pixel): every index up to the palette's size takes its entry of the array.
+void PaletteArrayToAlpha(TAlpha& alpha, TBitmap& image, const TTransparentArray& scriptArray);
+
+// Where the transparency of an indexed image is the index its file named, only the pixels of
+// that index stay out of a merge, not those of another entry of the same colour: in the copy
+// merged, the index takes a colour of its own (the answer), which the merge then leaves out.
+// Nothing, and no change, for any other transparency.
+std::optional<TColor> GiveIndexItsOwnColour(const TAlpha& alpha, TBitmap& copy);
 
 // What a GIF frame made of an image holds: its pixels (when other than the image's own), and the
 // index of the transparent colour in them (-1 when the image is not transparent or has no such

@@ -157,27 +157,10 @@ TPixelFormat TManage::ColourDepthToPixelFormat() const {
   }
 }
 
-void TManage::FlattenAlpha() {
-  switch (FAlpha->TransparencyType()) {
-    case ttAlpha:
-      CombineAlphaWithBackground(*bmpMemory, *FAlpha, FBackgroundColour);
-      FAlpha->Reset();
-      break;
-    case ttPalette:
-      // As an alpha channel is: the colours under partial or full transparency would show.
-      FlattenPaletteAlpha(*bmpMemory, PaletteAlpha(), FBackgroundColour);
-      FAlpha->Reset();
-      break;
-    default: break;
-  }
-}
+void TManage::FlattenAlpha() { Transparency().Flatten(FBackgroundColour, PaletteAlpha()); }
 
 TTransparentArray TManage::PaletteAlpha() const {
-  if (FTransparentPalette) return FTransparentArray;
-  TTransparentArray alpha;
-  for (size_t i = 0; i < alpha.size(); ++i)
-    alpha[i] = i < FAlpha->ArraySize() ? FAlpha->GetTransparentArrayEntry(uint8_t(i)) : 255;
-  return alpha;
+  return PaletteAlphaOf(*FAlpha, FTransparentPalette, FTransparentArray);
 }
 
 void TManage::SetTransparentColour(const WideString& text) {
@@ -188,8 +171,7 @@ void TManage::SetTransparentColour(const WideString& text) {
 }
 
 void TManage::FlattenAlphaUnlessKept() {
-  if (FAlpha->TransparencyType() == ttAlpha && FKeepAlpha) return;
-  FlattenAlpha();
+  Transparency().FlattenUnlessKept(FKeepAlpha, FBackgroundColour, PaletteAlpha());
 }
 
 void TManage::SetJpegQuality(int32_t value) {

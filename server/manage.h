@@ -6,7 +6,6 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <optional>
 #include <type_traits>
@@ -207,23 +206,15 @@ class TManage : public asp::TASPMTSObject {
   TPixelFormat ColourDepthToPixelFormat() const;
   // The same for a work bitmap that is about to become the current image.
   void SetWorkColourDepth(TBitmap& bitmap);
-  // Alpha flattening before a member changes or exports the image: an alpha channel, or the
-  // alpha of palette transparency, is composited onto FBackgroundColour for good. The second
-  // form leaves an alpha channel alone while KeepAlpha is set.
+  // Flattening before a member changes or exports the image, and the alpha palette transparency
+  // gives each index: TImageTransparency::Flatten and PaletteAlphaOf with the object's settings.
   void FlattenAlpha();
   void FlattenAlphaUnlessKept();
-  // The alpha of each palette index that the image's palette transparency gives it: the
-  // script's array while TransparentPalette is set, else the one the image was read with.
   TTransparentArray PaletteAlpha() const;
-  // Before the image leaves its palette for good (for 24 bits): the pixels of the index its file
-  // named stay the transparent ones (see KeepIndexAsChannel).
-  void KeepTransparentIndex() { KeepIndexAsChannel(*FAlpha, *bmpMemory); }
-  // The image with its transparency setting, for the rules that keep which pixels are
-  // transparent (see TImageTransparency); the three below run them on the object's image.
-  TImageTransparency Transparency();
-  int DecidingIndex() const;
-  void KeepingTransparentPixels(const std::function<void()>& edit);
-  void NameTransparentIndex(int index);
+  // The image with its transparency setting, whose operations carry which pixels are
+  // transparent through edits, geometry, depth changes, merges and flattening.
+  TImageTransparency Transparency() { return {*bmpMemory, *FAlpha, FTransparent, FTransparentColour}; }
+  int DecidingIndex() const { return vl::DecidingIndex(*FAlpha, *bmpMemory, FTransparent, FTransparentColour); }
   // TransparentColor and BGColor: a colour the script gives decides from then on, not the index
   // the image was read with.
   void SetTransparentColour(const WideString& text);

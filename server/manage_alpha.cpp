@@ -20,15 +20,6 @@ namespace vl::server {
 
 namespace {
 
-// The script's palette transparency turned into an alpha channel of the image (which becomes
-// 24 bits per pixel): every index up to the palette's size takes its entry of the array.
-void PaletteArrayToAlpha(const TManage& m, TAlpha& alpha, TBitmap& image) {
-  const TPixelFormat pf = image.PixelFormat();
-  alpha.SetArraySize(pf == pf1bit ? 2 : pf == pf4bit ? 16 : 256);
-  alpha.SetTransparentArray(m.FTransparentArray);
-  PaletteTransparencyToAlpha(alpha, image);
-}
-
 // The font quality that asks for smoothed glyphs.
 constexpr uint8_t kAntialiasedQuality = 4;
 
@@ -137,7 +128,7 @@ void TManage::SaveAlphaAsBMP(const WideString& fileName) {
   TAlpha alpha(*FAlpha);
   TBitmap image(*bmpMemory);
   if (FTransparentPalette)
-    PaletteArrayToAlpha(*this, alpha, image);
+    PaletteArrayToAlpha(alpha, image, FTransparentArray);
   else
     PaletteTransparencyToAlpha(alpha, image);
   enforce<EInvalidGraphic>(alpha.TransparencyType() == ttAlpha && !alpha.AlphaChannel().Empty(),
@@ -170,23 +161,7 @@ void TManage::UseAsAlphaChannel(const TBitmap& mask) {
 }
 
 void TManage::PaletteToAlpha() {
-  if (FTransparentPalette) {
-    PaletteArrayToAlpha(*this, *FAlpha, *bmpMemory);
-  } else if (FTransparent) {
-    // Where the transparency is the index the image was read with, that index decides, not
-    // every pixel of its colour; once the image has left its palette its key channel does.
-    const TBitmap* key = KeyChannelOf(*FAlpha, *bmpMemory);
-    const bool byIndex = !key && DecidingIndex() >= 0;
-    if (key || byIndex) {
-      TBitmap channel = key ? *key : IndexChannel(*bmpMemory, FAlpha->TransparentIndex());
-      bmpMemory->SetPixelFormat(pf24bit);
-      FAlpha->Reset();
-      FAlpha->AlphaChannel() = std::move(channel);
-      FAlpha->SetTransparencyType(ttAlpha);
-    } else {
-      PaletteColourToAlpha(*FAlpha, *bmpMemory, FTransparentColour);
-    }
-  }
+  Transparency().ToAlphaChannel(FTransparentPalette, FTransparentArray);
   SetWorkColourDepth(*bmpMemory);
 }
 

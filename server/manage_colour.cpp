@@ -29,7 +29,7 @@ int FilterAmount(int32_t value) { return std::clamp<int32_t>(value, 1, 10); }
 void AdjustImage(TManage& m, int32_t amount, bool red, bool green, bool blue, TAdjustMethod method) {
   m.FlattenAlphaUnlessKept();
   m.ColoursComputed();
-  m.KeepingTransparentPixels([&] {
+  m.Transparency().KeepingTransparentPixels([&] {
     AdjustColours(*m.bmpMemory, amount, red, green, blue, method, m.SelectionX1, m.SelectionY1, m.SelectionX2,
                   m.SelectionY2, m.HasSelection);
   });
@@ -41,7 +41,7 @@ void Convolve(TManage& m, bool sharpen, int amount) {
   TBitmap& image = *m.bmpMemory;
   if (m.FColourDepth != 24 || image.PixelFormat() != pf24bit) {
     m.FColourDepth = 24;
-    m.KeepTransparentIndex();
+    m.Transparency().KeepIndexAsChannel();
     image.SetPixelFormat(pf24bit);
   }
   if (sharpen)
@@ -83,55 +83,14 @@ void TManage::SetColorDepth(int32_t value) {
   const int32_t target = value == 1 || value == 4 || value == 8 ? value : 24;
   FColourDepth = target;
   const TPixelFormat format = ColourDepthToPixelFormat();
-  const int current = BitsPerPixel(bmpMemory->PixelFormat());
-  TBitmap work;
-  if (target < current) {
-    // Fewer colours: each pixel takes the nearest of a new palette.
-    ColoursComputed();
-    // The pixels of the index the image was read with (or of its channel) take an entry of their
-    // own, which then decides, and the other pixels share the other entries.
-    std::optional<TBitmap> indexPixels;
-    const TBitmap* marked = KeyChannelOf(*FAlpha, *bmpMemory);
-    if (const int index = marked ? -1 : DecidingIndex(); index >= 0)
-      marked = &indexPixels.emplace(IndexChannel(*bmpMemory, uint8_t(index)));
-    // A channel that marks no pixel keeps nothing apart: the plain reduction below does the work.
-    if (marked && MarksAnyPixel(*marked)) {
-      const int index = ReduceKeepingChannel(*bmpMemory, *marked, work, FTransparentColour, format);
-      if (index >= 0) {
-        FAlpha->AlphaChannel() = GreyChannel(0, 0, 255);
-        FAlpha->SetKeyChannel(false);
-        FAlpha->SetTransparentIndex(uint8_t(index));
-        // The entry shows the colour the pixels had, as the file's entry did.
-        std::vector<TRGBQuad> palette = work.Palette();
-        palette[size_t(index)] = ColorToQuad(FTransparentColour);
-        work.SetColorTable(palette);
-        ReplaceImage(std::move(work));
-        FJpegGrayScale = false;
-        return;
-      }
-    }
-    KeepingTransparentPixels([&] {
-      // Two colours are chosen from sixteen.
-      if (target == 1 && bmpMemory->PixelFormat() != pf4bit) {
-        ReduceColours(*bmpMemory, work, pf4bit);
-        ReplaceImage(std::move(work));
-      }
-      ReduceColours(*bmpMemory, work, format);
-      ReplaceImage(std::move(work));
-    });
-  } else if (target > current) {
-    if (format == pf24bit) KeepTransparentIndex();
-    KeepingTransparentPixels([&] {
-      ConvertKeepPalette(*bmpMemory, work, format);
-      ReplaceImage(std::move(work));
-    });
-  }
+  if (target < BitsPerPixel(bmpMemory->PixelFormat())) ColoursComputed();
+  Transparency().ChangeDepth(format);
   FJpegGrayScale = false;
 }
 
 void TManage::GrayScale() {
   ColoursComputed();
-  KeepingTransparentPixels([&] {
+  Transparency().KeepingTransparentPixels([&] {
     TBitmap work;
     ConvertToGreyscale(*bmpMemory, work);
     ReplaceImage(std::move(work));
@@ -178,14 +137,14 @@ void TManage::BlurBy(int32_t value) { Convolve(*this, false, FilterAmount(value)
 void TManage::Invert() {
   FlattenAlphaUnlessKept();
   ColoursComputed();
-  KeepingTransparentPixels(
+  Transparency().KeepingTransparentPixels(
       [&] { InvertBitmap(*bmpMemory, SelectionX1, SelectionY1, SelectionX2, SelectionY2, HasSelection); });
 }
 
 void TManage::HLSAdjust(float hue, float lightness, float saturation) {
   FlattenAlphaUnlessKept();
   ColoursComputed();
-  KeepingTransparentPixels([&] {
+  Transparency().KeepingTransparentPixels([&] {
     AdjustHLS(*bmpMemory, hue, lightness, saturation, SelectionX1, SelectionY1, SelectionX2, SelectionY2,
               HasSelection);
   });
@@ -219,13 +178,13 @@ void TManage::CombineColors(const WideString& color, int32_t deltaRed, int32_t d
   }
   auto delta = [](int32_t d) { return uint8_t(std::clamp<int32_t>(d, 0, 255)); };
   ColoursComputed();
-  KeepingTransparentPixels(
+  Transparency().KeepingTransparentPixels(
       [&] { CombineColours(*bmpMemory, *colour, delta(deltaRed), delta(deltaGreen), delta(deltaBlue)); });
 }
 
 void TManage::ColorReplace(const WideString& oldColor, const WideString& newColor) {
   ColoursComputed();
-  KeepingTransparentPixels(
+  Transparency().KeepingTransparentPixels(
       [&] { ReplaceColour(*bmpMemory, TColor(StrToOLEColor(oldColor)), TColor(StrToOLEColor(newColor))); });
 }
 

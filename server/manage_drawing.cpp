@@ -41,7 +41,7 @@ void DrawShape(TManage& m, bool brush, Smooth smooth, Plain plain) {
   if (brush) m.ApplyBrush();
   if (m.FAntialias) {
     // Smoothing works at 24 bits: the pixels of the file's index go on as a channel.
-    m.KeepTransparentIndex();
+    m.Transparency().KeepIndexAsChannel();
     const TPaintKeeping painting(*m.bmpMemory, *m.FAlpha);
     smooth(*m.bmpMemory, uint8_t(m.FFilterType));
     m.UpdateColourDepth();
@@ -148,7 +148,7 @@ void TManage::SetPalHandle(int32_t handle) {
   try {
     const std::unique_ptr<TPaletteObject> palette = TakePalette(handle);
     // The pixels take the nearest entries; those the file's index made transparent stay so.
-    KeepingTransparentPixels([&] { bmpMemory->ReplacePalette(palette->Entries); });
+    Transparency().KeepingTransparentPixels([&] { bmpMemory->ReplacePalette(palette->Entries); });
   } catch (const std::exception&) {
   }
 }

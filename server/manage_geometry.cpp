@@ -4,14 +4,11 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <cstring>
-#include <optional>
 
+#include "imageprocs/kept_transparency.h"
 #include "imageprocs/messages.h"
 #include "imageprocs/nv_bitmap.h"
 #include "imageprocs/resize.h"
-#include "imageprocs/rotate.h"
-#include "imageprocs/transparent_keys.h"
 #include "platform/core/exceptions.h"
 #include "platform/core/numbers.h"
 #include "platform/core/strings.h"
@@ -24,22 +21,6 @@ namespace {
 
 // Filter types 0 to 6 name a kernel (0 resamples as 1, "Triangle"); any other value does too.
 uint8_t KernelOf(int32_t filterType) { return filterType >= 0 && filterType <= 6 ? uint8_t(filterType) : 1; }
-
-// Copies the pixels of source's rectangle (left, top, width, height) to (x, y) of dest, both of
-// one pixel format, index for index.
-void CopyPixels(TBitmap& dest, int x, int y, const TBitmap& source, int left, int top, int width, int height) {
-  const TPixelFormat pf = source.PixelFormat();
-  for (int r = 0; r < height; ++r) {
-    const uint8_t* from = source.ScanLine(top + r);
-    uint8_t* to = dest.ScanLine(y + r);
-    if (IsIndexed(pf)) {
-      for (int c = 0; c < width; ++c) SetPixelIndex(to, x + c, pf, GetPixelIndex(from, left + c, pf));
-    } else {
-      const size_t bytes = size_t(BitsPerPixel(pf) / 8);
-      std::memcpy(to + size_t(x) * bytes, from + size_t(left) * bytes, size_t(width) * bytes);
-    }
-  }
-}
 
 int32_t ToInt32(int64_t value) {
   enforce<EConvertError>(value >= INT32_MIN && value <= INT32_MAX, msg::kIntegerOverflow);
@@ -54,9 +35,9 @@ void ResizeImage(TManage& m, int64_t newWidth, int64_t newHeight) {
   const int h = int(newHeight);
   const uint8_t kernel = KernelOf(m.FFilterType);
   // Resampling leaves the palette: the pixels of a file's transparent index go on as a channel.
-  if (m.FResample) m.KeepTransparentIndex();
-  const bool keyed = HoldsIndexChannel(*m.FAlpha, *m.bmpMemory);
-  if (m.FResample && m.FAlpha->TransparencyType() != ttAlpha && !keyed) {
+  if (m.FResample) m.Transparency().KeepIndexAsChannel();
+  const TMovingChannel moving = m.Transparency().Moving();
+  if (m.FResample && moving == TMovingChannel::None) {
     // Into itself: a 24-bit image that shrinks does so within its own pixel block, with no
     // second frame (a failure leaves it as it was).
     ResizeBitmap(w, h, *m.bmpMemory, *m.bmpMemory, true, kernel);
@@ -67,10 +48,7 @@ void ResizeImage(TManage& m, int64_t newWidth, int64_t newHeight) {
   TBitmap work;
   ResizeBitmap(w, h, work, *m.bmpMemory, m.FResample, kernel);
   if (m.FResample) m.SetWorkColourDepth(work);
-  if (m.FAlpha->TransparencyType() == ttAlpha)
-    m.FAlpha->Resize(w, h, m.FResample, kernel);
-  else if (keyed)
-    m.FAlpha->Resize(w, h);  // each pixel is transparent or not: dropped or repeated, never blended
+  m.Transparency().ResizeChannel(moving, w, h, m.FResample, kernel);
   m.ReplaceImage(std::move(work));
   m.UpdateExifDimensions();
 }
@@ -107,44 +85,10 @@ void TManage::ResizeFit(int32_t maxWidth, int32_t maxHeight) {
 }
 
 void TManage::Crop(int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
-  const int64_t left = std::min(x1, x2);
-  const int64_t right = std::max(x1, x2);
-  const int64_t top = std::min(y1, y2);
-  const int64_t bottom = std::max(y1, y2);
-  const TPixelFormat pf = bmpMemory->PixelFormat();
-  CheckBitmapSize(right - left, bottom - top, pf);
+  CheckBitmapSize(int64_t(std::max(x1, x2)) - std::min(x1, x2), int64_t(std::max(y1, y2)) - std::min(y1, y2),
+                  bmpMemory->PixelFormat());
   EnsurePaletteColour(FTransparentColour);
-  const bool keyed = HoldsIndexChannel(*FAlpha, *bmpMemory);
-  // The transparent index of an indexed image read with it, while BGColor (one field with
-  // TransparentColor) is its colour: the area added is transparent as the rest of the
-  // background, not the pixels of another entry of that colour.
-  const int backIndex = DecidingIndex();
-  const int width = int(right - left), height = int(bottom - top);
-  const bool inside = left >= 0 && top >= 0 && right <= bmpMemory->Width() && bottom <= bmpMemory->Height();
-  if (inside && width > 0 && height > 0 && BitsPerPixel(pf) >= 8) {
-    // The usual crop, within the image: its rows move within the pixel block the image has.
-    bmpMemory->KeepRect(int(left), int(top), width, height);
-  } else {
-    TBitmapBuilder work(width, height, pf);
-    work.Palette() = bmpMemory->Palette();
-    work.Bitmap().Canvas().FillRect(Rect(0, 0, width, height), FTransparentColour);
-    if (backIndex >= 0)
-      for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x) SetPixelIndex(work.Bitmap().ScanLine(y), x, pf, uint8_t(backIndex));
-    // The part of the rectangle that the image covers; the rest keeps the background.
-    const int64_t fromX = std::max<int64_t>(left, 0);
-    const int64_t fromY = std::max<int64_t>(top, 0);
-    const int64_t toX = std::min<int64_t>(right, bmpMemory->Width());
-    const int64_t toY = std::min<int64_t>(bottom, bmpMemory->Height());
-    if (toX > fromX && toY > fromY)
-      CopyPixels(work.Bitmap(), int(fromX - left), int(fromY - top), *bmpMemory, int(fromX), int(fromY),
-                 int(toX - fromX), int(toY - fromY));
-    ReplaceImage(work.Take());
-  }
-  if (FAlpha->TransparencyType() == ttAlpha)
-    FAlpha->Crop(x1, y1, x2, y2, FExtraAlphaValue);
-  else if (keyed)
-    FAlpha->Crop(x1, y1, x2, y2, 0);  // the background added is the transparent colour
+  Transparency().Crop(x1, y1, x2, y2, FExtraAlphaValue);
   UpdateExifDimensions();
 }
 
@@ -155,40 +99,13 @@ void TManage::Rotate(float angle) {
   const double turn = NormaliseRotationAngle(angle);
   enforce<EInvalidGraphic>(std::isfinite(turn), vl::msg::kInvalidRotationAngle);
   EnsurePaletteColour(FTransparentColour);
-  const bool keyed = HoldsIndexChannel(*FAlpha, *bmpMemory);
-  // The corners take the transparent index: given a colour of its own for the turn, it is the
-  // one entry of the background colour.
-  const int backIndex = DecidingIndex();
-  std::optional<TBitmap> source;
-  TColor background = FTransparentColour;
-  if (backIndex >= 0) {
-    source.emplace(*bmpMemory);
-    if (const auto own = MakeEntryUnique(*source, backIndex)) background = *own;
-  }
-  TnvBitmap copy;
-  copy.Assign(source ? *source : *bmpMemory);
-  copy.Rotate(turn, FResample, background);
-  if (backIndex >= 0) copy.SetPaletteEntry(backIndex, FTransparentColour);
-  ReplaceImage(std::move(copy));
+  Transparency().Rotate(turn, FResample, FExtraAlphaValue);
   UpdateExifDimensions();
-  if (turn == 0 || turn == 360) return;
-  if (FAlpha->TransparencyType() == ttAlpha)
-    FAlpha->Rotate(float(turn), FExtraAlphaValue);
-  else if (keyed)
-    FAlpha->Rotate(float(turn), 0);  // the corners are the transparent colour
 }
 
-void TManage::FlipX() {
-  const bool keyed = HoldsIndexChannel(*FAlpha, *bmpMemory);
-  FlipBitmapX(*bmpMemory);
-  if (FAlpha->TransparencyType() == ttAlpha || keyed) FAlpha->FlipX();
-}
+void TManage::FlipX() { Transparency().FlipX(); }
 
-void TManage::FlipY() {
-  const bool keyed = HoldsIndexChannel(*FAlpha, *bmpMemory);
-  FlipBitmapY(*bmpMemory);
-  if (FAlpha->TransparencyType() == ttAlpha || keyed) FAlpha->FlipY();
-}
+void TManage::FlipY() { Transparency().FlipY(); }
 
 void TManage::UpdateExifDimensions() {
   if (FExif->Count() > 0) {

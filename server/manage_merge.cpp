@@ -3,8 +3,8 @@
 #include <memory>
 #include <optional>
 
+#include "imageprocs/kept_transparency.h"
 #include "imageprocs/merge.h"
-#include "imageprocs/transparent_keys.h"
 #include "platform/core/strings.h"
 #include "platform/graphics/handles.h"
 #include "server/image_loader.h"
@@ -44,16 +44,6 @@ SecondImage TakeFromHandle(TManage::BitmapHandle handle) {
   return image;
 }
 
-// Where the transparency of an indexed image is the index its file named, only the pixels of
-// that index stay out of a merge, not those of another entry of the same colour: in the copy
-// merged, the index takes a colour of its own, which the merge then leaves out.
-std::optional<TColor> GiveIndexItsOwnColour(const TAlpha& alpha, TBitmap& copy) {
-  if (alpha.TransparencyType() != ttGIF || !alpha.IndexDecides() || HoldsIndexChannel(alpha, copy) ||
-      !IsIndexed(copy.PixelFormat()))
-    return std::nullopt;
-  return MakeEntryUnique(copy, alpha.TransparentIndex());
-}
-
 // The foreground onto the current image, which keeps its size and depth. Runs once the
 // foreground has loaded, so a foreground that fails leaves the image and its alpha as they were.
 void MergeForeground(TManage& m, SecondImage fore, int x, int y) {
@@ -73,23 +63,21 @@ void MergeForeground(TManage& m, SecondImage fore, int x, int y) {
     return;
   }
   m.FlattenAlpha();
-  // The image keeps its transparent colour or index, as it keeps its depth; a channel that marks
-  // the pixels of that index one by one shows the pixels the merge changes.
-  std::optional<TBitmap> before;
-  if (KeyChannelOf(*m.FAlpha, image)) before.emplace(image);
-  const bool indexed = image.PixelFormat() != pf24bit;
-  if (indexed && (kind == ttAlpha || kind == ttPalette))
-    // As at 24 bits, the foreground shows by its alpha: where it is clear the image stays.
-    WatermarkAlphaOnPalette(image, fore.bitmap, useTransparent, transparentColour, m.FTransPercent, m.FTile, x, y,
+  // The image keeps its transparent colour or index, as it keeps its depth.
+  m.Transparency().MergingOnto([&] {
+    const bool indexed = image.PixelFormat() != pf24bit;
+    if (indexed && (kind == ttAlpha || kind == ttPalette))
+      // As at 24 bits, the foreground shows by its alpha: where it is clear the image stays.
+      WatermarkAlphaOnPalette(image, fore.bitmap, useTransparent, transparentColour, m.FTransPercent, m.FTile, x, y,
+                              fore.alpha);
+    else if (indexed)
+      WatermarkPalette(image, fore.bitmap, useTransparent, transparentColour, m.FTransPercent, m.FTile, x, y);
+    else if (kind == ttPalette)
+      WatermarkPaletteAlpha(image, fore.bitmap, useTransparent, transparentColour, m.FTransPercent, m.FTile, x, y,
                             fore.alpha);
-  else if (indexed)
-    WatermarkPalette(image, fore.bitmap, useTransparent, transparentColour, m.FTransPercent, m.FTile, x, y);
-  else if (kind == ttPalette)
-    WatermarkPaletteAlpha(image, fore.bitmap, useTransparent, transparentColour, m.FTransPercent, m.FTile, x, y,
-                          fore.alpha);
-  else
-    WatermarkBitmap(image, fore.bitmap, useTransparent, transparentColour, m.FTransPercent, m.FTile, x, y);
-  if (before) ShowChangedPixels(*before, image, m.FAlpha->AlphaChannel());
+    else
+      WatermarkBitmap(image, fore.bitmap, useTransparent, transparentColour, m.FTransPercent, m.FTile, x, y);
+  });
 }
 
 // The current image onto the background, which then becomes the current image with the
@@ -104,24 +92,10 @@ void MergeOntoBackground(TManage& m, SecondImage& back, bool fromHandle, int x, 
   const bool keepBoth = m.FKeepAlpha && target24 && ownKind == ttAlpha;
   if (backHasChannel && !keepBoth) CombineAlphaWithBackground(target, back.alpha, back.loaded.BackgroundColour);
 
-  // The image's own transparent pixels, where they are its file's index, by a colour of their
-  // own in a copy.
-  std::optional<TBitmap> copy;
-  TColor transparentColour = m.FTransparentColour;
-  if (m.FTransparent && ownKind == ttGIF) {
-    copy.emplace(*m.bmpMemory);
-    std::optional<TColor> own = GiveIndexItsOwnColour(*m.FAlpha, *copy);
-    if (const TBitmap* key = KeyChannelOf(*m.FAlpha, *m.bmpMemory); key && !own) {
-      // A channel beside an indexed image (one with no index to spare) marks the pixels of
-      // colours others share: they are painted in a colour of their own at 24 bits.
-      if (IsIndexed(copy->PixelFormat())) copy->SetPixelFormat(pf24bit);
-      own = PaintMarkedFree(*copy, *key, m.FTransparentColour);
-    }
-    if (own)
-      transparentColour = *own;
-    else
-      copy.reset();
-  }
+  // The image's own transparent pixels, where its file's index or a channel tells them, by a
+  // colour of their own in a copy.
+  TColor transparentColour;
+  const std::optional<TBitmap> copy = m.Transparency().ApartForMerge(transparentColour);
   const TBitmap& image = copy ? *copy : *m.bmpMemory;
   if (ownKind == ttPalette) m.FAlpha->SetTransparentArray(m.FTransparentArray);
   if (!target24 && (ownKind == ttAlpha || ownKind == ttPalette)) {
@@ -175,13 +149,12 @@ void TManage::MergeBackHDC(BitmapHandle handle, int32_t x, int32_t y) {
   // applies.
   FlattenAlpha();
   // As the other Back members, the image keeps its transparent colour or index.
-  std::optional<TBitmap> before;
-  if (KeyChannelOf(*FAlpha, *bmpMemory)) before.emplace(*bmpMemory);
-  if (bmpMemory->PixelFormat() == pf24bit)
-    WatermarkBitmap(*bmpMemory, fore.bitmap, FTransparent, FTransparentColour, FTransPercent, FTile, x, y);
-  else
-    WatermarkPalette(*bmpMemory, fore.bitmap, FTransparent, FTransparentColour, FTransPercent, FTile, x, y);
-  if (before) ShowChangedPixels(*before, *bmpMemory, FAlpha->AlphaChannel());
+  Transparency().MergingOnto([&] {
+    if (bmpMemory->PixelFormat() == pf24bit)
+      WatermarkBitmap(*bmpMemory, fore.bitmap, FTransparent, FTransparentColour, FTransPercent, FTile, x, y);
+    else
+      WatermarkPalette(*bmpMemory, fore.bitmap, FTransparent, FTransparentColour, FTransPercent, FTile, x, y);
+  });
 }
 
 void TManage::MergeFront(const WideString& background, int32_t x, int32_t y) {

@@ -67,9 +67,9 @@ void TManage::SetPaletteEntry(int32_t index, const WideString& colour) {
   map[size_t(index)] = TColor(StrToOLEColor(colour));
   // A table of 2 to the power ColorDepth entries, every pixel keeping its index: the index a
   // file named stays the transparent one in its new colour.
-  const bool named = index == DecidingIndex();
+  const bool named = index == Transparency().DecidingIndex();
   SetColourMap(*bmpMemory, map, FColourDepth - 1);
-  if (named) NameTransparentIndex(index);
+  if (named) Transparency().NameTransparentIndex(index);
 }
 
 int32_t TManage::GetPaletteSize() const {
@@ -108,12 +108,10 @@ void TManage::SetPixelArray(int32_t row, const Variant& value) {
   TMemoryStream bytes = VariantToStream(value);
   FlattenAlphaUnlessKept();
   const size_t count = std::min(RowBytes(*bmpMemory), size_t(bytes.Size()));
-  const std::vector<uint8_t> before(bmpMemory->ScanLine(row), bmpMemory->ScanLine(row) + RowBytes(*bmpMemory));
-  if (count) std::memcpy(bmpMemory->ScanLine(row), bytes.Bytes().data(), count);
   // The pixels whose bytes were written are painted; a pixel written with the value it had is not.
-  if (KeyChannelOf(*FAlpha, *bmpMemory))
-    ShowChangedPixels(before.data(), bmpMemory->ScanLine(row), bmpMemory->PixelFormat(), bmpMemory->Width(), row,
-                      FAlpha->AlphaChannel());
+  Transparency().WritingRow(row, [&] {
+    if (count) std::memcpy(bmpMemory->ScanLine(row), bytes.Bytes().data(), count);
+  });
 }
 
 int32_t TManage::GetBytesPerRow() const {

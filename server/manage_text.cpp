@@ -74,7 +74,7 @@ void TManage::Text(int32_t x, int32_t y, const WideString& textOut) {
   PrepareTextCanvas(*this, TextLogFont(int64_t(FTextAngle) * 10, quality), FTextOpaque ? bsSolid : bsClear);
   const uint8_t trans = uint8_t(std::clamp(FTextTransPercent, 0, 100));
   // Smoothed text works at 24 bits: the pixels of the file's index go on as a channel.
-  if (FBlurText && !FTextWrap) KeepTransparentIndex();
+  if (FBlurText && !FTextWrap) Transparency().KeepIndexAsChannel();
   const TPaintKeeping painting(*bmpMemory, *FAlpha);
   if (FTextWrap) {
     // A width of 0 wraps at the image's right edge; a height of 0 leaves the lines unclipped.

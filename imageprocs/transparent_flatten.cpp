@@ -1,0 +1,37 @@
+// Flattening an image's alpha onto the background: what the exports and the members that work
+// on opaque colours do before they run.
+#include "imageprocs/kept_transparency.h"
+#include "imageprocs/merge.h"
+#include "imageprocs/transparent_keys.h"
+
+namespace vl {
+
+TTransparentArray PaletteAlphaOf(const TAlpha& alpha, bool scriptSet, const TTransparentArray& scriptArray) {
+  if (scriptSet) return scriptArray;
+  TTransparentArray result;
+  for (size_t i = 0; i < result.size(); ++i)
+    result[i] = i < alpha.ArraySize() ? alpha.GetTransparentArrayEntry(uint8_t(i)) : 255;
+  return result;
+}
+
+void TImageTransparency::Flatten(TColor background, const TTransparentArray& paletteAlpha) {
+  switch (alpha.TransparencyType()) {
+    case ttAlpha:
+      CombineAlphaWithBackground(image, alpha, background);
+      alpha.Reset();
+      break;
+    case ttPalette:
+      // As an alpha channel is: the colours under partial or full transparency would show.
+      FlattenPaletteAlpha(image, paletteAlpha, background);
+      alpha.Reset();
+      break;
+    default: break;
+  }
+}
+
+void TImageTransparency::FlattenUnlessKept(bool keepAlpha, TColor background, const TTransparentArray& paletteAlpha) {
+  if (alpha.TransparencyType() == ttAlpha && keepAlpha) return;
+  Flatten(background, paletteAlpha);
+}
+
+}  // namespace vl

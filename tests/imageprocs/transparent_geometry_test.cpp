@@ -1,0 +1,81 @@
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "imageprocs/kept_transparency.h"
+#include "tests/imageprocs/colour_testing.h"
+
+using namespace vl;
+
+namespace transparent_geometry_test {
+
+const TColor kRed = RGBColor(255, 0, 0), kGreen = RGBColor(0, 255, 0), kBlue = RGBColor(0, 0, 255);
+
+std::vector<int> ChannelRow(const TAlpha& alpha) {
+  std::vector<int> row;
+  for (int x = 0; x < alpha.Width(); ++x) row.push_back(alpha.GetAlphaPixel(x, 0));
+  return row;
+}
+
+// A 24-bit row of three pixels whose first is marked transparent by a key channel beside it.
+TAlpha KeyedFirstPixel() {
+  TAlpha alpha;
+  alpha.SetTransparencyType(ttGIF);
+  alpha.SetIndexDecides(true);
+  alpha.SetKeyChannel(true);
+  alpha.AlphaChannel() = GreyChannel(3, 1, 255);
+  alpha.SetAlphaPixel(0, 0, 0);
+  return alpha;
+}
+
+TEST(TransparentGeometry, AKeyChannelMovesWithThePixels) {
+  TBitmap image = vltest::Bitmap24({{kRed, kGreen, kBlue}});
+  TAlpha alpha = KeyedFirstPixel();
+  TColor colour = kRed;
+  TImageTransparency kept{image, alpha, true, colour};
+  ASSERT_EQ(kept.Moving(), TMovingChannel::Key);
+  kept.FlipY();  // left to right
+  EXPECT_EQ(image.PixelColor(0, 0), kBlue);
+  EXPECT_EQ(image.PixelColor(2, 0), kRed);
+  EXPECT_EQ(ChannelRow(alpha), (std::vector<int>{255, 255, 0}));
+  // Two columns more on the right: the area added is transparent, whatever extra alpha says.
+  kept.Crop(0, 0, 5, 1, 200);
+  EXPECT_EQ(image.Width(), 5);
+  EXPECT_EQ(ChannelRow(alpha), (std::vector<int>{255, 255, 0, 0, 0}));
+}
+
+TEST(TransparentGeometry, AnAlphaChannelTakesTheExtraAlphaAndNothingElseMoves) {
+  TBitmap image = vltest::Bitmap24({{kRed, kGreen}});
+  TAlpha alpha;
+  alpha.SetTransparencyType(ttAlpha);
+  alpha.AlphaChannel() = GreyChannel(2, 1, 255);
+  alpha.SetAlphaPixel(1, 0, 10);
+  TColor colour = kRed;
+  TImageTransparency kept{image, alpha, false, colour};
+  ASSERT_EQ(kept.Moving(), TMovingChannel::Alpha);
+  kept.Crop(-1, 0, 2, 1, 200);
+  EXPECT_EQ(ChannelRow(alpha), (std::vector<int>{200, 255, 10}));
+  // A transparent colour lies in the colours: no channel moves.
+  TAlpha colourOnly;
+  colourOnly.SetTransparencyType(ttSingleRGB);
+  EXPECT_EQ(MovingChannel(colourOnly, image), TMovingChannel::None);
+}
+
+TEST(TransparentGeometry, PaletteAlphaIsTheScriptsArrayElseTheOneRead) {
+  TAlpha alpha;
+  alpha.SetTransparentArrayEntry(0, 0);
+  alpha.SetTransparentArrayEntry(1, 100);
+  alpha.SetTransparentArrayEntry(2, 7);
+  alpha.SetArraySize(2);
+  TTransparentArray script;
+  script.fill(42);
+  EXPECT_EQ(PaletteAlphaOf(alpha, true, script), script);
+  const TTransparentArray read = PaletteAlphaOf(alpha, false, script);
+  // The entries past the array's size are opaque.
+  EXPECT_EQ(read[0], 0);
+  EXPECT_EQ(read[1], 100);
+  EXPECT_EQ(read[2], 255);
+  EXPECT_EQ(read[255], 255);
+}
+
+}  // namespace transparent_geometry_test
