@@ -30,6 +30,7 @@
 #include "platform/core/types.h"
 #include "platform/graphics/bitmap.h"
 #include "server/format_codecs.h"
+#include "server/gif_frame_source.h"
 #include "server/gif_loop_decider.h"
 #include "server/typelib.h"
 
@@ -298,26 +299,12 @@ class TManage : public asp::TASPMTSObject {
   // would write it (see GifFrameOf), with the GIF delay and disposal settings. Makes the
   // animation first; does nothing more without an image. The image itself is not changed.
   void AddToGIF(int32_t frame);
-  void ClearGIF() {
-    FGIFMemory.reset();
-    FGIFLoopDecider.AnimationCleared();
-  }
-  void SetGIFHideLoopCount(bool hide) {
-    FGIFHideLoopCount = hide;
-    FGIFLoopDecider.ScriptChose();
-  }
-  void SetGIFLoopCount(int32_t count) {
-    FGIFLoopCount = count;
-    FGIFLoopDecider.ScriptChose();
-  }
+  void ClearGIF();
+  // A put of either loop setting is the script's own choice (see TGIFLoopDecider).
+  void SetGIFHideLoopCount(bool hide);
+  void SetGIFLoopCount(int32_t count);
   void GIFOptimize();
-  // What a GIF frame made of the current image holds: its pixels, and the index of the
-  // transparent colour in them (-1 when the image is not transparent or has no such pixels).
-  struct GifFrameSource {
-    std::optional<TBitmap> changed;  // pixels other than the image's own
-    int transIndex = -1;
-    bool byAlpha = false;  // the alpha made those pixels transparent, whatever Transparent says
-  };
+  using GifFrameSource = server::GifFrameSource;
   // An alpha channel flattened onto the background colour, as the exports flatten it; palette
   // alpha flattened in the palette, its fully clear entries made one transparent index; the
   // pixels of a key channel (a file's index or 16-bit colour) on an entry of their own; a 24-bit

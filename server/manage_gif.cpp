@@ -47,4 +47,19 @@ void TManage::GIFOptimize() {
   if (FGIFMemory) FGIFMemory->OptimiseFrames();
 }
 
+void TManage::ClearGIF() {
+  FGIFMemory.reset();
+  FGIFLoopDecider.AnimationCleared();
+}
+
+void TManage::SetGIFHideLoopCount(bool hide) {
+  FGIFHideLoopCount = hide;
+  FGIFLoopDecider.ScriptChose();
+}
+
+void TManage::SetGIFLoopCount(int32_t count) {
+  FGIFLoopCount = count;
+  FGIFLoopDecider.ScriptChose();
+}
+
 }  // namespace vl::server
