@@ -30,8 +30,16 @@ namespace vl::server {
 namespace transparency_rules {
 
 using com::Variant;
-using InteropTransparencyRules = vltest::ManageFixture;
 using namespace vltest::transparency;
+
+// Every test makes its pictures with Pillow and reads the files written with ImageMagick.
+struct InteropTransparencyRules : vltest::ManageFixture {
+  void SetUp() override {
+    REQUIRE_TOOL(kPython);
+    REQUIRE_TOOL("convert");
+    vltest::ManageFixture::SetUp();
+  }
+};
 
 constexpr int kW = 60, kH = 40;
 constexpr size_t kPixels = size_t(kW) * kH;
@@ -159,8 +167,6 @@ void PutPixel(vltest::ManageFixture& t, int x, int y, const std::u16string& colo
 // ---- KeepAlpha --------------------------------------------------------------------------------
 
 TEST_F(InteropTransparencyRules, AKeptAlphaChannelSurvivesDrawingTextAndFilters) {
-  REQUIRE_TOOL(kPython);
-  REQUIRE_TOOL("convert");
   Pictures p;
   const std::string source = Rgba(p.png);
   ASSERT_EQ(Clear(AlphaBytes(source)), 1200u);
@@ -241,8 +247,6 @@ TEST_F(InteropTransparencyRules, AKeptAlphaChannelSurvivesDrawingTextAndFilters)
 }
 
 TEST_F(InteropTransparencyRules, WithoutKeepAlphaDrawingFlattensOntoTheBackgroundFirst) {
-  REQUIRE_TOOL(kPython);
-  REQUIRE_TOOL("convert");
   Pictures p;
   const struct {
     const char* name;
@@ -295,8 +299,6 @@ void PixelsWrittenBack(vltest::ManageFixture& t) {
 }
 
 TEST_F(InteropTransparencyRules, WritingBackWhatAPixelOrARowHoldsChangesNothing) {
-  REQUIRE_TOOL(kPython);
-  REQUIRE_TOOL("convert");
   Pictures p;
   auto keep = [](vltest::ManageFixture& t) { t.put(u"KeepAlpha", Variant::Bool(true)); };
   auto wide = [](vltest::ManageFixture& t) { t.put(u"ColorDepth", I(24)); };
@@ -338,8 +340,6 @@ TEST_F(InteropTransparencyRules, WritingBackWhatAPixelOrARowHoldsChangesNothing)
 // ---- The transparent colour -------------------------------------------------------------------
 
 TEST_F(InteropTransparencyRules, DrawingInTheTransparentColourMakesThePixelsTransparent) {
-  REQUIRE_TOOL(kPython);
-  REQUIRE_TOOL("convert");
   Pictures p;
   // The red area (x from 30, y below 20, 600 pixels) painted in 00FF00, or one pixel of it.
   const struct {
@@ -375,8 +375,6 @@ TEST_F(InteropTransparencyRules, DrawingInTheTransparentColourMakesThePixelsTran
 // ---- ConvertToBW ------------------------------------------------------------------------------
 
 TEST_F(InteropTransparencyRules, ConvertToBWGivesAnOpaqueBlackAndWhiteImage) {
-  REQUIRE_TOOL(kPython);
-  REQUIRE_TOOL("convert");
   Pictures p;
   // A pixel turns white when R + G + B is above 381: 00FF00, red and blue are black, orange
   // (255, 165, 0) is white, and so is nothing of the GIF; the PNG's clear half flattened onto
@@ -418,8 +416,6 @@ TEST_F(InteropTransparencyRules, ConvertToBWGivesAnOpaqueBlackAndWhiteImage) {
 // ---- GIF output of an alpha channel -----------------------------------------------------------
 
 TEST_F(InteropTransparencyRules, GifOutputFlattensAnAlphaChannelOntoTheBackground) {
-  REQUIRE_TOOL(kPython);
-  REQUIRE_TOOL("convert");
   Pictures p;
   const Pixel background{0x33, 0x66, 0xCC, 255};
   Read(*this, p.png);
@@ -442,8 +438,6 @@ std::string RepeatedSource(const Pictures& p) {
 }
 
 TEST_F(InteropTransparencyRules, PaletteToAlphaOfARepeatedTransparentColourMovesNoPixel) {
-  REQUIRE_TOOL(kPython);
-  REQUIRE_TOOL("convert");
   Pictures p;
   const std::string source = RepeatedSource(p);
   // PNG: the channel is the file's: no pixel that showed 00FF00 turns transparent.
@@ -460,8 +454,6 @@ TEST_F(InteropTransparencyRules, PaletteToAlphaOfARepeatedTransparentColourMoves
 // background, not the colour hidden under them, and the others their own colours, 00FF00
 // included: none of them turns transparent.
 TEST_F(InteropTransparencyRules, GifOutputAfterPaletteToAlphaHidesNoPixelThatWasShown) {
-  REQUIRE_TOOL(kPython);
-  REQUIRE_TOOL("convert");
   Pictures p;
   const std::string source = RepeatedSource(p);
   Read(*this, p.repeated);
@@ -478,8 +470,6 @@ TEST_F(InteropTransparencyRules, GifOutputAfterPaletteToAlphaHidesNoPixelThatWas
 // ---- Merges -----------------------------------------------------------------------------------
 
 TEST_F(InteropTransparencyRules, MergeBackKeepsTheTransparencyOutsideThePlacedImage) {
-  REQUIRE_TOOL(kPython);
-  REQUIRE_TOOL("convert");
   Pictures p;
   // The 10 x 10 red square at (x, y): in the red area, or over the transparent half.
   const struct {
@@ -521,8 +511,6 @@ TEST_F(InteropTransparencyRules, MergeBackKeepsTheTransparencyOutsideThePlacedIm
 // as it was, the others show their colours, and nothing of the result is transparent (the
 // ground has no pixel of the transparent colour, and a pixel that showed it stays shown).
 TEST_F(InteropTransparencyRules, MergeFrontShowsTheGroundUnderTheTransparentPixels) {
-  REQUIRE_TOOL(kPython);
-  REQUIRE_TOOL("convert");
   Pictures p;
   const Pixel brown{128, 96, 64, 255};
   for (const bool wide : {false, true}) {
@@ -550,8 +538,6 @@ TEST_F(InteropTransparencyRules, MergeFrontShowsTheGroundUnderTheTransparentPixe
 // ---- AlphaText --------------------------------------------------------------------------------
 
 TEST_F(InteropTransparencyRules, AlphaTextShowsItsGlyphsAndChangesNothingElse) {
-  REQUIRE_TOOL(kPython);
-  REQUIRE_TOOL("convert");
   Pictures p;
   // The GIF's channel made of its index, or (at 24 bits, its index kept beside the pixels) loaded
   // from a mask of the same pixels.
@@ -611,8 +597,6 @@ TEST_F(InteropTransparencyRules, AlphaTextShowsItsGlyphsAndChangesNothingElse) {
 // ---- Palettes ---------------------------------------------------------------------------------
 
 TEST_F(InteropTransparencyRules, FloodFillTakesAFreeEntryOfAFourBitPalette) {
-  REQUIRE_TOOL(kPython);
-  REQUIRE_TOOL("convert");
   Pictures p;
   Read(*this, p.four);
   put(u"ColorDepth", I(4));
@@ -636,8 +620,6 @@ TEST_F(InteropTransparencyRules, FloodFillTakesAFreeEntryOfAFourBitPalette) {
 }
 
 TEST_F(InteropTransparencyRules, GrayScaleStoresTheGreyOfEveryPixelTheTransparentOnesIncluded) {
-  REQUIRE_TOOL(kPython);
-  REQUIRE_TOOL("convert");
   Pictures p;
   const std::string source = Rgba(p.gif);
   // (B + G + R) div 3 is 85 for 00FF00, red and blue alike.
