@@ -15,7 +15,7 @@ void ReadBmp(TManage& m, TMemoryStream& stream) {
   image.LoadFromStream(stream);
   m.FDPI = PelsPerMetreToDpi(image.XPelsPerMeter());
   m.FYDPI = PelsPerMetreToDpi(image.YPelsPerMeter());
-  *m.bmpMemory = std::move(image);
+  m.bmpMemory.Replace(std::move(image));
 }
 
 void WriteBmp(TManage& m, TStream& out, EncodeRoad road) {

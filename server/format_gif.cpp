@@ -30,7 +30,7 @@ void ReadGif(TManage& m, TMemoryStream& stream) {
   TGifReading& reading = GifReadingOf(m.FGifReading, stream);
   const std::unique_ptr<TGIFFrame> frame = FrameToShow<EVelmoraError>(reading, ReadingSettings(m).imageNumber);
   const GifFindings found = FindingsOf(reading.image, *frame);
-  m.FTransparent = found.transparent;
+  m.bmpMemory.TakeReadColour(found.transparent, found.transparentColour);
   m.FGIFDisposeMethod = found.disposeMethod;
   m.FGIFDelay = found.delay;
   m.FGIFLoopCount = found.loopCount;
@@ -39,10 +39,7 @@ void ReadGif(TManage& m, TMemoryStream& stream) {
   // nothing of looping.)
   m.FGIFHideLoopCount = false;
   m.FGIFLoopDecider.ImageRead(found.playsOnce);
-  if (found.transparent) {
-    m.FTransparentColour = found.transparentColour;
-    TakeTransparentIndex(*m.FAlpha, *frame, m.FTransparentColour);
-  }
+  if (found.transparent) TakeTransparentIndex(m.bmpMemory.EditAlpha(), *frame, m.bmpMemory.TransparentColour());
   m.ReplaceImage(std::move(frame->Bitmap()));
   m.FDPI = 0;
   m.FYDPI = 0;

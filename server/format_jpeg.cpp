@@ -16,7 +16,7 @@ void ReadJpeg(TManage& m, TMemoryStream& stream) {
   Configure(jpeg, ReadingSettings(m));
   LoadJpegData(jpeg, stream, true);
   // Decoding happens here; its errors pass through as the codec gives them.
-  *m.bmpMemory = TakeJpegBitmap(jpeg);
+  m.bmpMemory.Replace(TakeJpegBitmap(jpeg));
   TakeReadResult(m, ResultOf(jpeg));
 }
 

@@ -12,7 +12,7 @@ namespace {
 void ReadPcx(TManage& m, TMemoryStream& stream) {
   TPCXImage pcx;
   pcx.LoadFromStream(stream);
-  *m.bmpMemory = std::move(pcx.Bitmap());
+  m.bmpMemory.Replace(std::move(pcx.Bitmap()));
   m.FDPI = pcx.XDPI();
   m.FYDPI = pcx.YDPI();
 }

@@ -18,7 +18,7 @@ void ReadPdf(TManage& m, TMemoryStream& stream) {
   TPDFRead reader;
   ParsePdf(reader, stream);
   enforce<EVelmoraError>(reader.ImageCount() > 0, formatmsg::kNoImagesFound);
-  *m.bmpMemory = LoadImageFromPDF(reader, m.FReadImageNumber);
+  m.bmpMemory.Replace(LoadImageFromPDF(reader, m.FReadImageNumber));
   m.FDPI = 0;
   m.FYDPI = 0;
 }

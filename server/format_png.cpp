@@ -17,11 +17,9 @@ void ReadPng(TManage& m, TMemoryStream& stream) {
   TvlPNGImage png;
   Configure(png, ReadingSettings(m));
   png.LoadFromStream(stream);
-  *m.bmpMemory = std::move(png.Bitmap());
   const TAlpha& alpha = png.Alpha();
-  m.FAlpha->Assign(alpha);
-  m.FTransparent = HasSingleTransparentColour(alpha);
-  if (m.FTransparent) m.FTransparentColour = alpha.SingleTransColour();
+  m.bmpMemory.TakeRead(std::move(png.Bitmap()), alpha);
+  m.bmpMemory.TakeReadColour(HasSingleTransparentColour(alpha), alpha.SingleTransColour());
   if (alpha.TransparencyType() == ttPalette) {
     // Entries past the file's count keep what the script gave them.
     m.FTransparentPalette = true;
@@ -40,9 +38,9 @@ void WritePng(TManage& m, TStream& out, EncodeRoad) {
   TvlPNGImage png;
   // The writer reads the current image where it is, without a copy.
   png.AssignBorrowed(*m.bmpMemory);
-  png.Alpha().Assign(*m.FAlpha);
-  if (m.FAlpha->TransparencyType() == ttGIF) {
-    if (const TBitmap* key = KeyChannelOf(*m.FAlpha, *m.bmpMemory)) {
+  png.Alpha().Assign(m.bmpMemory.Alpha());
+  if (m.bmpMemory.Alpha().TransparencyType() == ttGIF) {
+    if (const TBitmap* key = KeyChannelOf(m.bmpMemory.Alpha(), *m.bmpMemory)) {
       // The pixels of the file's index, which no colour of the 24-bit image tells: an alpha
       // channel marks them.
       png.Alpha().Reset();
@@ -50,7 +48,7 @@ void WritePng(TManage& m, TStream& out, EncodeRoad) {
       png.Alpha().SetTransparencyType(ttAlpha);
     }
   }
-  png.SetTransparency(m.FTransparentColour, m.FTransparent);
+  png.SetTransparency(m.bmpMemory.TransparentColour(), m.bmpMemory.Transparent());
   if (m.FTransparentPalette) png.SetTransparentArray(m.FTransparentArray);
   png.SetXDPI(m.FDPI);
   png.SetYDPI(m.WrittenYDPI());

@@ -15,7 +15,7 @@ void ReadPsd(TManage& m, TMemoryStream& stream) {
   TPSDImage psd;
   Configure(psd, ReadingSettings(m));
   psd.LoadFromBytes(stream.Span());
-  *m.bmpMemory = std::move(psd.Bitmap());
+  m.bmpMemory.Replace(std::move(psd.Bitmap()));
   TakeReadResult(m, ResultOf(psd));
 }
 

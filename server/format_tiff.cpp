@@ -13,7 +13,7 @@ void ReadTiff(TManage& m, TMemoryStream& stream) {
   TTIFImage page;
   Configure(page, ReadingSettings(m));
   page.LoadFromBytes(stream.Span());
-  *m.bmpMemory = page.Decode();
+  m.bmpMemory.Replace(page.Decode());
   TakeReadResult(m, ResultOf(page));
 }
 

@@ -11,7 +11,7 @@ namespace {
 void ReadWbmp(TManage& m, TMemoryStream& stream) {
   TWBMPImage wbmp;
   wbmp.LoadFromStream(stream);
-  *m.bmpMemory = std::move(wbmp.Bitmap());
+  m.bmpMemory.Replace(std::move(wbmp.Bitmap()));
   m.FDPI = 0;
   m.FYDPI = 0;
 }

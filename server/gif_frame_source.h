@@ -11,7 +11,6 @@ namespace vl::server {
 struct GifFrameSource {
   std::optional<TBitmap> changed;  // pixels other than the image's own
   int transIndex = -1;
-  bool byAlpha = false;  // the alpha made those pixels transparent, whatever Transparent says
 };
 
 }  // namespace vl::server

@@ -19,11 +19,10 @@ void TManage::Initialize() {
   TASPMTSObject::Initialize();
   // The owned objects are made in this order: image, IPTC, EXIF, brush pattern, TIFF page list,
   // ICC profile, transparency, XMP, RMETA.
-  bmpMemory = std::make_unique<TBitmap>();
+  bmpMemory = TImage();
   FFileInfo = std::make_unique<TFileInfo>();
   FExif = std::make_unique<TExif>();
   FJpegQuality = 90;
-  FTransparentColour = clWhite;
   FTextColour = clBlack;
   FTextBG = clWhite;
   FTextOpaque = true;
@@ -51,7 +50,6 @@ void TManage::Initialize() {
   FReadImageNumber = 1;
   FICCProfile = std::make_unique<TICCProfile>();
   FHTTPTimeout = 30;
-  FAlpha = std::make_unique<TAlpha>();
   FBackgroundColour = clWhite;
   FXMP = std::make_unique<TXMP>();
   FKeepXMP = true;
@@ -68,9 +66,7 @@ TManage::~TManage() {
   FExif.reset();
   FXMP.reset();
   FICCProfile.reset();
-  FAlpha.reset();
   FRMETA.reset();
-  bmpMemory.reset();
   bmpBrush.reset();
   FTIFList.reset();
   PDFList.reset();
@@ -146,7 +142,14 @@ void TManage::SetWorkColourDepth(TBitmap& bitmap) {
   }
 }
 
-void TManage::UpdateColourDepth() { SetWorkColourDepth(*bmpMemory); }
+void TManage::UpdateColourDepth() {
+  // An image of 1, 4, 8 or 24 bits stays as it is, and is no edit.
+  const TPixelFormat format = bmpMemory->PixelFormat();
+  if (IsIndexed(format) || format == pf24bit)
+    FColourDepth = BitsPerPixel(format);
+  else
+    SetWorkColourDepth(bmpMemory.Edit());
+}
 
 TPixelFormat TManage::ColourDepthToPixelFormat() const {
   switch (FColourDepth) {
@@ -157,21 +160,20 @@ TPixelFormat TManage::ColourDepthToPixelFormat() const {
   }
 }
 
-void TManage::FlattenAlpha() { Transparency().Flatten(FBackgroundColour, PaletteAlpha()); }
+void TManage::FlattenAlpha() { bmpMemory.Flatten(FBackgroundColour, PaletteAlpha()); }
 
 TTransparentArray TManage::PaletteAlpha() const {
-  return PaletteAlphaOf(*FAlpha, FTransparentPalette, FTransparentArray);
+  return PaletteAlphaOf(bmpMemory.Alpha(), FTransparentPalette, FTransparentArray);
 }
 
 void TManage::SetTransparentColour(const WideString& text) {
   if (auto colour = StringToColour(text)) {
-    FTransparentColour = *colour;
-    StopIndexDeciding(*FAlpha);
+    bmpMemory.SetTransparentColour(*colour);
   }
 }
 
 void TManage::FlattenAlphaUnlessKept() {
-  Transparency().FlattenUnlessKept(FKeepAlpha, FBackgroundColour, PaletteAlpha());
+  bmpMemory.FlattenUnlessKept(FKeepAlpha, FBackgroundColour, PaletteAlpha());
 }
 
 void TManage::SetJpegQuality(int32_t value) {

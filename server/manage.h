@@ -15,6 +15,7 @@
 #include "codecs/png/png_image.h"
 #include "formats/format_gif.h"
 #include "imageprocs/alpha.h"
+#include "imageprocs/image.h"
 #include "imageprocs/kept_transparency.h"
 #include "imageprocs/merge.h"
 #include "metadata/exif.h"
@@ -55,10 +56,11 @@ class TManage : public asp::TASPMTSObject {
   void Initialize() override;
 
   // ---- State (creation order and defaults: see Initialize) ----------------------------------
-  // The current image; every read replaces it with a new bitmap.
-  std::unique_ptr<TBitmap> bmpMemory;
+  // The current image with its transparency and transparent colour setting; every read
+  // replaces it. Members read it through -> and *, and change it through its operations, which
+  // carry the transparency and count the edits (see FPreviewedEdits).
+  TImage bmpMemory;
   int32_t FJpegQuality = 0;
-  TColor FTransparentColour = 0;
   int32_t FFileSize = 0;
   TColor FTextColour = 0;
   TColor FTextBG = 0;
@@ -70,7 +72,6 @@ class TManage : public asp::TASPMTSObject {
   int32_t FTextAngle = 0;
   int32_t FTextSize = 0;
   WideString FTextFont;
-  bool FTransparent = false;
   int32_t FColourDepth = 0;
   bool FTextWrap = false;
   int32_t FTextRectX = 0;
@@ -101,10 +102,10 @@ class TManage : public asp::TASPMTSObject {
   // The segments of the JPEG read that no record holds (a camera's FlashPix or maker segments,
   // comments): written again after the records' segments when a JPEG is saved.
   jpeg::CarriedSegments FCarriedSegments;
-  // The fingerprint of the image as the file read gave it, when that file held pictures of its
-  // pixels (Photoshop thumbnails among the carried resources, FlashPix among the carried
-  // segments, thumbnails in the XMP packet). See DropStalePreviews.
-  std::optional<uint64_t> FPreviewedImage;
+  // The image's edit count as the file read left it, when that file held pictures of its pixels
+  // (Photoshop thumbnails among the carried resources, FlashPix among the carried segments,
+  // thumbnails in the XMP packet). See DropStalePreviews.
+  std::optional<uint64_t> FPreviewedEdits;
   bool FUseLZW = false;
   bool FWasCMYK = false;
   TOleEnum FCompressionType = 0;
@@ -127,7 +128,6 @@ class TManage : public asp::TASPMTSObject {
   WideString FHTTPUserAgent;
   TOleEnum FDirSortType = 0;
   int32_t FHTTPTimeout = 0;
-  std::unique_ptr<TAlpha> FAlpha;  // transparency of the current image
   bool FHasBackground = false;
   TColor FBackgroundColour = 0;
   uint8_t FExtraAlphaValue = 0;
@@ -214,8 +214,8 @@ class TManage : public asp::TASPMTSObject {
   TTransparentArray PaletteAlpha() const;
   // The image with its transparency setting, whose operations carry which pixels are
   // transparent through edits, geometry, depth changes, merges and flattening.
-  TImageTransparency Transparency() { return {*bmpMemory, *FAlpha, FTransparent, FTransparentColour}; }
-  int DecidingIndex() const { return vl::DecidingIndex(*FAlpha, *bmpMemory, FTransparent, FTransparentColour); }
+  TImageTransparency Transparency() { return bmpMemory.Transparency(); }
+  int DecidingIndex() const { return bmpMemory.DecidingIndex(); }
   // TransparentColor and BGColor: a colour the script gives decides from then on, not the index
   // the image was read with.
   void SetTransparentColour(const WideString& text);
@@ -349,11 +349,11 @@ class TManage : public asp::TASPMTSObject {
 
   // ---- Colour and filters -------------------------------------------------------------------
   // The current image takes the pixels of a work bitmap (the object and its canvas stay).
-  void ReplaceImage(TBitmap&& image) { *bmpMemory = std::move(image); }
+  void ReplaceImage(TBitmap&& image) { bmpMemory.Replace(std::move(image)); }
   WideString OLEColorToStr(uint32_t color) const;
   // The colour a text names as $00BBGGRR; text that is no colour gives 0 (black).
   int32_t StrToOLEColor(const WideString& text) const;
-  bool GetTransparent() const { return FTransparent; }
+  bool GetTransparent() const { return bmpMemory.Transparent(); }
   void SetTransparent(bool value);
   void SetColorDepth(int32_t value);
   void GrayScale();
@@ -483,7 +483,7 @@ class TManage : public asp::TASPMTSObject {
   // bitmap behind a handle (freed when the member ends) as the new channel, as LoadAlphaAsBMP.
   BitmapHandle GetAlphaHDC();
   void SetAlphaHDC(BitmapHandle handle);
-  void ClearAlpha() { FAlpha->Reset(); }
+  void ClearAlpha() { bmpMemory.EditAlpha().Reset(); }
   // Flattens an alpha channel onto BackgroundColor and drops the transparency, whatever its kind.
   void CombineAlphaWithBG();
   // A new alpha channel of the image's size, every value the low byte of value; the image

@@ -59,36 +59,27 @@ void CheckMaskSize(const TManage& m, const TBitmap& mask) {
 
 }  // namespace
 
-bool TManage::HasAlphaChannel() const {
-  const TTransparencyType kind = FAlpha->TransparencyType();
-  return kind == ttPalette || kind == ttAlpha;
-}
+bool TManage::HasAlphaChannel() const { return bmpMemory.HasAlphaChannel(); }
 
 void TManage::SetTransparentPalette(bool value) {
   FTransparentPalette = value;
-  if (value) {
-    FAlpha->SetTransparencyType(ttPalette);
-    FTransparent = false;
-  } else {
-    // The channel's bytes stay; they no longer count.
-    FAlpha->SetTransparencyType(ttNone);
-  }
+  bmpMemory.SetPaletteTransparency(value);
 }
 
 int32_t TManage::GetAlphaPixel(int32_t x, int32_t y) const {
   enforce<EInvalidGraphic>(HasAlphaChannel(), msg::kNoAlphaChannel);
-  return FAlpha->GetAlphaPixel(x, y);
+  return bmpMemory.Alpha().GetAlphaPixel(x, y);
 }
 
 void TManage::SetAlphaPixel(int32_t x, int32_t y, int32_t value) {
   enforce<EInvalidGraphic>(HasAlphaChannel(), msg::kNoAlphaChannel);
-  FAlpha->SetAlphaPixel(x, y, uint8_t(std::clamp(value, 0, 255)));
+  bmpMemory.EditAlpha().SetAlphaPixel(x, y, uint8_t(std::clamp(value, 0, 255)));
 }
 
 TManage::BitmapHandle TManage::GetAlphaHDC() {
   CheckImageLoaded(*this);
   enforce<EInvalidGraphic>(HasAlphaChannel(), msg::kNoAlphaChannel);
-  return BitmapHandle(RegisterBitmap(std::make_unique<TBitmap>(FAlpha->AlphaChannel())));
+  return BitmapHandle(RegisterBitmap(std::make_unique<TBitmap>(bmpMemory.Alpha().AlphaChannel())));
 }
 
 void TManage::SetAlphaHDC(BitmapHandle handle) {
@@ -100,8 +91,7 @@ void TManage::SetAlphaHDC(BitmapHandle handle) {
 }
 
 void TManage::CombineAlphaWithBG() {
-  CombineAlphaWithBackground(*bmpMemory, *FAlpha, FBackgroundColour);
-  FAlpha->Reset();
+  bmpMemory.CombineAlphaWithBackground(FBackgroundColour);
 }
 
 void TManage::NewAlpha(int32_t value) {
@@ -109,23 +99,20 @@ void TManage::NewAlpha(int32_t value) {
     ClearAlpha();
     SetColorDepth(24);
   }
-  TAlpha fresh;
-  fresh.AlphaChannel() = GreyChannel(bmpMemory->Width(), bmpMemory->Height(), uint8_t(value));
-  fresh.SetTransparencyType(ttAlpha);
-  *FAlpha = std::move(fresh);
+  bmpMemory.NewAlphaChannel(uint8_t(value));
 }
 
 void TManage::SaveAlphaAsBMP(const WideString& fileName) {
   CheckImageLoaded(*this);
   enforce<EInvalidGraphic>(HasAlphaChannel(), msg::kNoAlphaChannelToSave);
-  if (FAlpha->TransparencyType() == ttAlpha) {
-    enforce<EInvalidGraphic>(!FAlpha->AlphaChannel().Empty(), msg::kNoAlphaChannelToSave);
-    FAlpha->AlphaChannel().SaveToFile(fileName);
+  if (bmpMemory.Alpha().TransparencyType() == ttAlpha) {
+    enforce<EInvalidGraphic>(!bmpMemory.Alpha().AlphaChannel().Empty(), msg::kNoAlphaChannelToSave);
+    bmpMemory.Alpha().AlphaChannel().SaveToFile(fileName);
     return;
   }
   // Palette transparency has no channel until one is built: build it on copies, as
   // PaletteToAlpha would, and leave the object's image and transparency as they are.
-  TAlpha alpha(*FAlpha);
+  TAlpha alpha(bmpMemory.Alpha());
   TBitmap image(*bmpMemory);
   if (FTransparentPalette)
     PaletteArrayToAlpha(alpha, image, FTransparentArray);
@@ -147,28 +134,22 @@ void TManage::LoadAlphaAsBMP(const WideString& fileName) {
 }
 
 void TManage::UseAsAlphaChannel(const TBitmap& mask) {
-  TBitmap grey;
-  ConvertToGreyscale(mask, grey);
   if (bmpMemory->PixelFormat() != pf24bit) {
     ClearAlpha();
     SetColorDepth(24);
   }
-  // The other fields of the transparency stay as they were; the channel is the script's, no
-  // key of one colour or index.
-  FAlpha->AlphaChannel() = std::move(grey);
-  FAlpha->SetTransparencyType(ttAlpha);
-  FAlpha->SetKeyChannel(false);
+  bmpMemory.UseAsAlphaChannel(mask);
 }
 
 void TManage::PaletteToAlpha() {
   Transparency().ToAlphaChannel(FTransparentPalette, FTransparentArray);
-  SetWorkColourDepth(*bmpMemory);
+  UpdateColourDepth();
 }
 
 void TManage::AlphaText(int32_t x, int32_t y, const WideString& textOut) {
   enforce<EInvalidGraphic>(HasAlphaChannel(), msg::kNoAlphaChannel);
-  AlphaTextRestore restore(*bmpMemory);
-  TCanvas& canvas = bmpMemory->Canvas();
+  AlphaTextRestore restore(bmpMemory.Edit());
+  TCanvas& canvas = bmpMemory.Edit().Canvas();
   EnsurePaletteColour(FTextBG);
   canvas.Brush().Color = FTextBG;
   canvas.Brush().Style = bsClear;
@@ -184,17 +165,14 @@ void TManage::AlphaText(int32_t x, int32_t y, const WideString& textOut) {
   copy.Canvas().Brush() = canvas.Brush();
   copy.Canvas().Font() = canvas.Font();
   TBitmap drawn;
-  TAlpha alpha(*FAlpha);
+  TAlpha alpha(bmpMemory.Alpha());
   AlphaTextOut(copy, drawn, alpha, x, y, textOut, uint8_t(FFilterType), TextJustificationOf(FTextJustify),
                uint8_t(std::clamp(FTextTransPercent, 0, 100)), FBackgroundColour);
   restore.Drawn();
   // Nothing drawn (an empty text, a channel of another size than the image): the image keeps
   // its pixels.
   if (!drawn.Empty()) {
-    // A channel that marks one transparent colour pixel by pixel keeps doing so.
-    if (KeyChannelOf(*FAlpha, *bmpMemory)) SettleKeyChannel(FAlpha->AlphaChannel(), alpha.AlphaChannel());
-    ReplaceImage(std::move(drawn));
-    *FAlpha = std::move(alpha);
+    bmpMemory.TakeDrawnThroughAlpha(std::move(drawn), std::move(alpha));
   }
   UpdateColourDepth();
 }

@@ -10,9 +10,7 @@
 #include "imageprocs/colour_adjust.h"
 #include "imageprocs/colour_depth.h"
 #include "imageprocs/convolution.h"
-#include "imageprocs/nv_bitmap.h"
 #include "imageprocs/transparent_keys.h"
-#include "imageprocs/two_level.h"
 #include "platform/core/exceptions.h"
 #include "server/manage.h"
 #include "server/messages.h"
@@ -29,8 +27,8 @@ int FilterAmount(int32_t value) { return std::clamp<int32_t>(value, 1, 10); }
 void AdjustImage(TManage& m, int32_t amount, bool red, bool green, bool blue, TAdjustMethod method) {
   m.FlattenAlphaUnlessKept();
   m.ColoursComputed();
-  m.Transparency().KeepingTransparentPixels([&] {
-    AdjustColours(*m.bmpMemory, amount, red, green, blue, method, m.SelectionX1, m.SelectionY1, m.SelectionX2,
+  m.bmpMemory.EditColours([&](TBitmap& image) {
+    AdjustColours(image, amount, red, green, blue, method, m.SelectionX1, m.SelectionY1, m.SelectionX2,
                   m.SelectionY2, m.HasSelection);
   });
 }
@@ -38,12 +36,12 @@ void AdjustImage(TManage& m, int32_t amount, bool red, bool green, bool blue, TA
 // Sharpen and blur work on 24 bits per pixel.
 void Convolve(TManage& m, bool sharpen, int amount) {
   m.FlattenAlphaUnlessKept();
-  TBitmap& image = *m.bmpMemory;
-  if (m.FColourDepth != 24 || image.PixelFormat() != pf24bit) {
+  if (m.FColourDepth != 24 || m.bmpMemory->PixelFormat() != pf24bit) {
     m.FColourDepth = 24;
     m.Transparency().KeepIndexAsChannel();
-    image.SetPixelFormat(pf24bit);
+    m.bmpMemory.Edit().SetPixelFormat(pf24bit);
   }
+  TBitmap& image = m.bmpMemory.Edit();
   if (sharpen)
     SharpenBitmap(amount, image, m.SelectionX1, m.SelectionY1, m.SelectionX2, m.SelectionY2, m.HasSelection);
   else
@@ -69,13 +67,8 @@ WideString TManage::OLEColorToStr(uint32_t color) const { return ColourToString(
 int32_t TManage::StrToOLEColor(const WideString& text) const { return int32_t(StringToColour(text).value_or(clBlack)); }
 
 void TManage::SetTransparent(bool value) {
-  FTransparent = value;
-  if (value) {
-    FAlpha->SetTransparencyType(ttGIF);
-    FTransparentPalette = false;
-  } else {
-    FAlpha->SetTransparencyType(ttNone);
-  }
+  bmpMemory.SetTransparent(value);
+  if (value) FTransparentPalette = false;
 }
 
 void TManage::SetColorDepth(int32_t value) {
@@ -90,10 +83,10 @@ void TManage::SetColorDepth(int32_t value) {
 
 void TManage::GrayScale() {
   ColoursComputed();
-  Transparency().KeepingTransparentPixels([&] {
+  bmpMemory.EditColours([&](TBitmap& image) {
     TBitmap work;
-    ConvertToGreyscale(*bmpMemory, work);
-    ReplaceImage(std::move(work));
+    ConvertToGreyscale(image, work);
+    image = std::move(work);
   });
   FJpegGrayScale = true;
   UpdateColourDepth();
@@ -102,22 +95,7 @@ void TManage::GrayScale() {
 void TManage::ConvertToBW() {
   FlattenAlpha();
   ColoursComputed();
-  // The result is two levels of the pixels as they are, the transparent ones included: the index
-  // or channel that marked those is gone with the colours, and only the transparent colour, when
-  // it is black or white, still names pixels.
-  StopIndexDeciding(*FAlpha);
-  if (bmpMemory->PixelFormat() == pf1bit && FColourDepth != 1) {
-    // Two colours already: the general-purpose bitmap puts them in order (a small image).
-    TnvBitmap copy;
-    copy.Assign(*bmpMemory);
-    copy.Convert(cfMonoBW, coMonoSpec, 127);
-    ReplaceImage(std::move(copy));
-  } else {
-    // Made from the image a row at a time, without a copy of it (a large image is written as
-    // Group 4 TIFF through here). At one bit the colours first go through the sixteen standard
-    // ones, as a change to 4 bits takes them.
-    ReplaceImage(BlackAndWhiteAt(*bmpMemory, 127, FColourDepth == 1));
-  }
+  bmpMemory.ConvertToBlackAndWhite(FColourDepth == 1);
   FColourDepth = 1;
 }
 
@@ -137,15 +115,14 @@ void TManage::BlurBy(int32_t value) { Convolve(*this, false, FilterAmount(value)
 void TManage::Invert() {
   FlattenAlphaUnlessKept();
   ColoursComputed();
-  Transparency().KeepingTransparentPixels(
-      [&] { InvertBitmap(*bmpMemory, SelectionX1, SelectionY1, SelectionX2, SelectionY2, HasSelection); });
+  bmpMemory.EditColours([&](TBitmap& image) { InvertBitmap(image, SelectionX1, SelectionY1, SelectionX2, SelectionY2, HasSelection); });
 }
 
 void TManage::HLSAdjust(float hue, float lightness, float saturation) {
   FlattenAlphaUnlessKept();
   ColoursComputed();
-  Transparency().KeepingTransparentPixels([&] {
-    AdjustHLS(*bmpMemory, hue, lightness, saturation, SelectionX1, SelectionY1, SelectionX2, SelectionY2,
+  bmpMemory.EditColours([&](TBitmap& image) {
+    AdjustHLS(image, hue, lightness, saturation, SelectionX1, SelectionY1, SelectionX2, SelectionY2,
               HasSelection);
   });
 }
@@ -178,14 +155,12 @@ void TManage::CombineColors(const WideString& color, int32_t deltaRed, int32_t d
   }
   auto delta = [](int32_t d) { return uint8_t(std::clamp<int32_t>(d, 0, 255)); };
   ColoursComputed();
-  Transparency().KeepingTransparentPixels(
-      [&] { CombineColours(*bmpMemory, *colour, delta(deltaRed), delta(deltaGreen), delta(deltaBlue)); });
+  bmpMemory.EditColours([&](TBitmap& image) { CombineColours(image, *colour, delta(deltaRed), delta(deltaGreen), delta(deltaBlue)); });
 }
 
 void TManage::ColorReplace(const WideString& oldColor, const WideString& newColor) {
   ColoursComputed();
-  Transparency().KeepingTransparentPixels(
-      [&] { ReplaceColour(*bmpMemory, TColor(StrToOLEColor(oldColor)), TColor(StrToOLEColor(newColor))); });
+  bmpMemory.EditColours([&](TBitmap& image) { ReplaceColour(image, TColor(StrToOLEColor(oldColor)), TColor(StrToOLEColor(newColor))); });
 }
 
 void TManage::SetSelection(int32_t x1, int32_t y1, int32_t x2, int32_t y2) {

@@ -42,12 +42,12 @@ void DrawShape(TManage& m, bool brush, Smooth smooth, Plain plain) {
   if (m.FAntialias) {
     // Smoothing works at 24 bits: the pixels of the file's index go on as a channel.
     m.Transparency().KeepIndexAsChannel();
-    const TPaintKeeping painting(*m.bmpMemory, *m.FAlpha);
-    smooth(*m.bmpMemory, uint8_t(m.FFilterType));
+    const TPaintKeeping painting = m.bmpMemory.Painting();
+    smooth(m.bmpMemory.Edit(), uint8_t(m.FFilterType));
     m.UpdateColourDepth();
   } else {
-    const TPaintKeeping painting(*m.bmpMemory, *m.FAlpha);
-    plain(m.bmpMemory->Canvas());
+    const TPaintKeeping painting = m.bmpMemory.Painting();
+    plain(m.bmpMemory.Edit().Canvas());
   }
 }
 
@@ -55,7 +55,7 @@ void DrawShape(TManage& m, bool brush, Smooth smooth, Plain plain) {
 
 void TManage::ApplyPen() {
   EnsurePaletteColour(FPenColour);
-  TPen& pen = bmpMemory->Canvas().Pen();
+  TPen& pen = bmpMemory.Edit().Canvas().Pen();
   pen.Color = FPenColour;
   pen.Width = FPenThickness;
   if (auto style = PenStyleOf(FPenStyle)) pen.Style = *style;
@@ -64,7 +64,7 @@ void TManage::ApplyPen() {
 void TManage::ApplyBrush() {
   // The pen, set up first, keeps its entry.
   EnsurePaletteColour(FBrushColour, FPenColour);
-  TBrush& brush = bmpMemory->Canvas().Brush();
+  TBrush& brush = bmpMemory.Edit().Canvas().Brush();
   if (bmpBrush->Width() > 0) {
     // A pattern brush: the pattern replaces colour and style, which go back to white and solid.
     brush.Pattern = std::make_shared<const TBitmap>(*bmpBrush);
@@ -80,7 +80,7 @@ void TManage::ApplyBrush() {
 WideString TManage::GetPixel(int32_t x, int32_t y) {
   FlattenAlphaUnlessKept();
   // Outside the image the canvas answers its invalid colour, whose colour bytes are all 255.
-  return ColourToString(bmpMemory->Canvas().Pixel(x, y) & 0xFFFFFF);
+  return ColourToString(bmpMemory->PixelColor(x, y) & 0xFFFFFF);
 }
 
 void TManage::SetPixel(int32_t x, int32_t y, const WideString& colour) {
@@ -91,11 +91,11 @@ void TManage::SetPixel(int32_t x, int32_t y, const WideString& colour) {
     // Writing the colour a pixel has changes nothing, its index and its transparency included.
     const TBitmap& image = *bmpMemory;
     if (x >= 0 && y >= 0 && x < image.Width() && y < image.Height() &&
-        (bmpMemory->Canvas().Pixel(x, y) & 0xFFFFFF) == (*c & 0xFFFFFF))
+        (image.PixelColor(x, y) & 0xFFFFFF) == (*c & 0xFFFFFF))
       return;
     EnsurePaletteColour(*c);
-    const TPaintKeeping painting(*bmpMemory, *FAlpha);
-    bmpMemory->Canvas().SetPixel(x, y, *c);
+    const TPaintKeeping painting = bmpMemory.Painting();
+    bmpMemory.Edit().Canvas().SetPixel(x, y, *c);
   } catch (const std::exception&) {
     throw EInvalidGraphic(msg::kInvalidColour);
   }
@@ -125,11 +125,11 @@ void TManage::SetBmpHandle(BitmapHandle handle) {
     } catch (const EInvalidGraphic&) {
       taken = std::make_unique<TBitmap>();
     }
-    bmpMemory = std::move(taken);
+    // Another image: it brings no transparency of its own.
+    bmpMemory.ReplaceAll(std::move(*taken));
     UpdateColourDepth();
     FCompressionType = ctNone;
     FProgressiveJpeg = FJpegGrayScale = FWasCMYK = false;
-    FAlpha->Reset();
     FGIFLoopDecider.ImageReplaced();
     UpdateExifDimensions();
   } catch (const std::exception&) {
@@ -148,7 +148,7 @@ void TManage::SetPalHandle(int32_t handle) {
   try {
     const std::unique_ptr<TPaletteObject> palette = TakePalette(handle);
     // The pixels take the nearest entries; those the file's index made transparent stay so.
-    Transparency().KeepingTransparentPixels([&] { bmpMemory->ReplacePalette(palette->Entries); });
+    bmpMemory.EditColours([&](TBitmap& image) { image.ReplacePalette(palette->Entries); });
   } catch (const std::exception&) {
   }
 }
@@ -160,9 +160,10 @@ void TManage::NewImage(int32_t width, int32_t height, const WideString& colour) 
   CheckBitmapSize(width, height, ColourDepthToPixelFormat(), MaxPixels());
   TBitmapBuilder builder(width, height, ColourDepthToPixelFormat());
   builder.Clear();
-  bmpMemory = std::make_unique<TBitmap>(builder.Take());
+  // A new image: no transparency but the colour setting.
+  bmpMemory.ReplaceAll(builder.Take());
   EnsurePaletteColour(c);
-  bmpMemory->Canvas().FillRect(Rect(0, 0, width, height), c);
+  bmpMemory.Edit().Canvas().FillRect(Rect(0, 0, width, height), c);
   FDPI = 0;
   FYDPI = 0;
   FFileInfo->Clear();
@@ -171,12 +172,11 @@ void TManage::NewImage(int32_t width, int32_t height, const WideString& colour) 
   FXMP->Clear();
   FICCProfile->Clear();
   FCarriedSegments.clear();
-  FPreviewedImage.reset();
+  FPreviewedEdits.reset();
   FPNGChunks.Clear();
   FCompressionType = ctNone;
   FProgressiveJpeg = false;
   FWasCMYK = false;
-  FAlpha->Reset();
   FHasBackground = false;
   FBackgroundColour = clWhite;
   HasSelection = false;
@@ -252,8 +252,8 @@ void TManage::CircleCR(int32_t x, int32_t y, int32_t r) {
 void TManage::FloodFill(int32_t x, int32_t y) {
   FlattenAlphaUnlessKept();
   ApplyBrush();
-  const TPaintKeeping painting(*bmpMemory, *FAlpha);
-  TCanvas& c = bmpMemory->Canvas();
+  const TPaintKeeping painting = bmpMemory.Painting();
+  TCanvas& c = bmpMemory.Edit().Canvas();
   c.FloodFill(x, y, c.Pixel(x, y), fsSurface);
 }
 
@@ -263,8 +263,8 @@ void TManage::FillToBorder(int32_t x, int32_t y, const WideString& colour) {
     ApplyBrush();
     const std::optional<TColor> border = StringToColour(colour);
     enforce<EInvalidGraphic>(border.has_value(), msg::kInvalidColour);
-    const TPaintKeeping painting(*bmpMemory, *FAlpha);
-    bmpMemory->Canvas().FloodFill(x, y, *border, fsBorder);
+    const TPaintKeeping painting = bmpMemory.Painting();
+    bmpMemory.Edit().Canvas().FloodFill(x, y, *border, fsBorder);
   } catch (const std::exception&) {
     throw EInvalidGraphic(msg::kInvalidColour);
   }

@@ -40,13 +40,14 @@ void ResizeImage(TManage& m, int64_t newWidth, int64_t newHeight) {
   if (m.FResample && moving == TMovingChannel::None) {
     // Into itself: a 24-bit image that shrinks does so within its own pixel block, with no
     // second frame (a failure leaves it as it was).
-    ResizeBitmap(w, h, *m.bmpMemory, *m.bmpMemory, true, kernel);
+    TBitmap& image = m.bmpMemory.Edit();
+    ResizeBitmap(w, h, image, image, true, kernel);
     m.UpdateColourDepth();
     m.UpdateExifDimensions();
     return;
   }
   TBitmap work;
-  ResizeBitmap(w, h, work, *m.bmpMemory, m.FResample, kernel);
+  ResizeBitmap(w, h, work, m.bmpMemory.Edit(), m.FResample, kernel);
   if (m.FResample) m.SetWorkColourDepth(work);
   m.Transparency().ResizeChannel(moving, w, h, m.FResample, kernel);
   m.ReplaceImage(std::move(work));
@@ -87,7 +88,7 @@ void TManage::ResizeFit(int32_t maxWidth, int32_t maxHeight) {
 void TManage::Crop(int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
   CheckBitmapSize(int64_t(std::max(x1, x2)) - std::min(x1, x2), int64_t(std::max(y1, y2)) - std::min(y1, y2),
                   bmpMemory->PixelFormat());
-  EnsurePaletteColour(FTransparentColour);
+  EnsurePaletteColour(bmpMemory.TransparentColour());
   Transparency().Crop(x1, y1, x2, y2, FExtraAlphaValue);
   UpdateExifDimensions();
 }
@@ -98,7 +99,7 @@ void TManage::Rotate(float angle) {
   // changes.
   const double turn = NormaliseRotationAngle(angle);
   enforce<EInvalidGraphic>(std::isfinite(turn), vl::msg::kInvalidRotationAngle);
-  EnsurePaletteColour(FTransparentColour);
+  EnsurePaletteColour(bmpMemory.TransparentColour());
   Transparency().Rotate(turn, FResample, FExtraAlphaValue);
   UpdateExifDimensions();
 }

@@ -10,14 +10,13 @@
 namespace vl::server {
 
 TManage::GifFrameSource TManage::GifFrameOf() const {
-  TGifFrameTransparency frame =
-      GifFrameTransparency(*bmpMemory, *FAlpha, FTransparent, FTransparentColour, FBackgroundColour, PaletteAlpha());
-  return {std::move(frame.changed), frame.transIndex, frame.byAlpha};
+  TGifFrameTransparency frame = bmpMemory.GifFrame(FBackgroundColour, PaletteAlpha());
+  return {std::move(frame.changed), frame.transIndex};
 }
 
 void TManage::SetGifTransparency(TGIFFrame& frame, const GifFrameSource& source) const {
   // A colour the image lacks makes no pixel transparent rather than whatever index 255 shows.
-  frame.IsTransparent = (FTransparent || source.byAlpha) && source.transIndex >= 0;
+  frame.IsTransparent = source.transIndex >= 0;
   frame.TransColour = uint8_t(source.transIndex < 0 ? 255 : source.transIndex);
 }
 

@@ -16,8 +16,7 @@ namespace {
 // The object's image and records as a read leaves them before the decoder runs, and after any
 // failure of the decoder.
 void EmptyImageAndRecords(TManage& m) {
-  m.bmpMemory = std::make_unique<TBitmap>();
-  m.FAlpha->Reset();
+  m.bmpMemory.ReplaceAll(TBitmap());
   m.FWasCMYK = false;
   m.FFileInfo->Clear();
   m.FExif->Clear();
@@ -25,7 +24,7 @@ void EmptyImageAndRecords(TManage& m) {
   m.FICCProfile->Clear();
   m.FRMETA->Clear();
   m.FCarriedSegments.clear();
-  m.FPreviewedImage.reset();
+  m.FPreviewedEdits.reset();
   m.FPNGChunks.Clear();
   m.FJpegApproxQuality = 0;
   m.FJpegApproxQualityError = 0;

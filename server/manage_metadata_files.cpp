@@ -17,7 +17,7 @@ void TakeFileMetadata(TManage& m, const FileMetadata& found) {
   found.fileInfo ? m.FFileInfo->Assign(*found.fileInfo) : m.FFileInfo->Clear();
   // The file's thumbnails show its pixels, not the object's image: no encoder writes them (a
   // rewrite of that file gives it its own again, in their place).
-  m.FPreviewedImage.reset();
+  m.FPreviewedEdits.reset();
   found.exif ? m.FExif->Assign(*found.exif) : m.FExif->Clear();
   found.xmp ? m.FXMP->Assign(*found.xmp) : m.FXMP->Clear();
   if (found.dpi) {

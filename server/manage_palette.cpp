@@ -65,11 +65,8 @@ void TManage::SetPaletteEntry(int32_t index, const WideString& colour) {
   TColourMap map{};
   GetColourMap(*bmpMemory, map);
   map[size_t(index)] = TColor(StrToOLEColor(colour));
-  // A table of 2 to the power ColorDepth entries, every pixel keeping its index: the index a
-  // file named stays the transparent one in its new colour.
-  const bool named = index == Transparency().DecidingIndex();
-  SetColourMap(*bmpMemory, map, FColourDepth - 1);
-  if (named) Transparency().NameTransparentIndex(index);
+  // A table of 2 to the power ColorDepth entries, every pixel keeping its index.
+  bmpMemory.SetColourMap(map, FColourDepth - 1);
 }
 
 int32_t TManage::GetPaletteSize() const {
@@ -108,10 +105,7 @@ void TManage::SetPixelArray(int32_t row, const Variant& value) {
   TMemoryStream bytes = VariantToStream(value);
   FlattenAlphaUnlessKept();
   const size_t count = std::min(RowBytes(*bmpMemory), size_t(bytes.Size()));
-  // The pixels whose bytes were written are painted; a pixel written with the value it had is not.
-  Transparency().WritingRow(row, [&] {
-    if (count) std::memcpy(bmpMemory->ScanLine(row), bytes.Bytes().data(), count);
-  });
+  if (count) bmpMemory.WriteRow(row, std::span<const uint8_t>(bytes.Bytes().data(), count));
 }
 
 int32_t TManage::GetBytesPerRow() const {

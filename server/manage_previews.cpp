@@ -1,6 +1,5 @@
 // The pictures a file holds of its own pixels, kept while they still show the image.
 #include "metadata/jpeg/metadata_segments.h"
-#include "server/image_fingerprint.h"
 #include "server/manage.h"
 
 namespace vl::server {
@@ -14,17 +13,18 @@ bool HasPreviews(const TManage& m) {
 }  // namespace
 
 void TManage::NotePreviews() {
-  FPreviewedImage.reset();
-  if (HasPreviews(*this)) FPreviewedImage = ImageFingerprint(*bmpMemory);
+  FPreviewedEdits.reset();
+  if (HasPreviews(*this)) FPreviewedEdits = bmpMemory.Edits();
 }
 
 void TManage::DropStalePreviews() {
   if (!HasPreviews(*this)) return;
-  if (FPreviewedImage && *FPreviewedImage == ImageFingerprint(*bmpMemory)) return;
+  // Nothing has changed the pixels or their transparency since the read.
+  if (FPreviewedEdits && *FPreviewedEdits == bmpMemory.Edits()) return;
   FFileInfo->DropPreviews();
   FXMP->DropPreviews();
   jpeg::DropPreviewSegments(FCarriedSegments);
-  FPreviewedImage.reset();
+  FPreviewedEdits.reset();
 }
 
 }  // namespace vl::server

@@ -40,7 +40,7 @@ class SavedBrush {
 // The canvas set up for text: the background colour in the palette and on a plain brush of the
 // style given, the font with its colour.
 void PrepareTextCanvas(TManage& m, const TLogFont& font, TBrushStyle background) {
-  TCanvas& canvas = m.bmpMemory->Canvas();
+  TCanvas& canvas = m.bmpMemory.Edit().Canvas();
   m.EnsurePaletteColour(m.FTextBG);
   canvas.Brush().Pattern.reset();
   canvas.Brush().Color = m.FTextBG;
@@ -69,25 +69,25 @@ TLogFont TManage::TextLogFont(int64_t escapement, uint8_t quality) const {
 
 void TManage::Text(int32_t x, int32_t y, const WideString& textOut) {
   FlattenAlphaUnlessKept();
-  SavedBrush saved(bmpMemory->Canvas().Brush());
+  SavedBrush saved(bmpMemory.Edit().Canvas().Brush());
   const uint8_t quality = FAntialias && !FBlurText ? 4 : 0;
   PrepareTextCanvas(*this, TextLogFont(int64_t(FTextAngle) * 10, quality), FTextOpaque ? bsSolid : bsClear);
   const uint8_t trans = uint8_t(std::clamp(FTextTransPercent, 0, 100));
   // Smoothed text works at 24 bits: the pixels of the file's index go on as a channel.
   if (FBlurText && !FTextWrap) Transparency().KeepIndexAsChannel();
-  const TPaintKeeping painting(*bmpMemory, *FAlpha);
+  const TPaintKeeping painting = bmpMemory.Painting();
   if (FTextWrap) {
     // A width of 0 wraps at the image's right edge; a height of 0 leaves the lines unclipped.
     const int64_t right = FTextRectX == 0 ? int64_t(bmpMemory->Width()) : int64_t(x) + FTextRectX;
     const TRect rect = Rect(x, y, HeldTo32(right), HeldTo32(int64_t(y) + FTextRectY));
     const uint32_t flags = kDtWordBreak | (FTextRectY == 0 ? kDtNoClip : 0) | AlignmentFlag(FTextJustify);
-    DrawWrappedText(*bmpMemory, textOut, false, rect, flags, trans);
+    DrawWrappedText(bmpMemory.Edit(), textOut, false, rect, flags, trans);
   } else if (FBlurText) {
-    AntialiasText(*bmpMemory, x, y, textOut, uint8_t(FFilterType), JustificationOf(FTextJustify), trans);
+    AntialiasText(bmpMemory.Edit(), x, y, textOut, uint8_t(FFilterType), JustificationOf(FTextJustify), trans);
     // Smoothing works at 24 bits, and ColorDepth keeps telling the image's depth.
     UpdateColourDepth();
   } else {
-    MultiLineTextOutTrans(*bmpMemory, textOut, x, y, JustificationOf(FTextJustify), trans);
+    MultiLineTextOutTrans(bmpMemory.Edit(), textOut, x, y, JustificationOf(FTextJustify), trans);
   }
 }
 
@@ -97,8 +97,10 @@ namespace {
 // wrapping and no angle taken into account); 0 and 0 for an empty text.
 std::pair<int, int> MeasureText(TManage& m, const WideString& text) {
   int width = 0, height = 0;
-  m.bmpMemory->Canvas().Font().Record = m.TextLogFont(int64_t(m.FTextAngle) * 10, m.FAntialias && !m.FBlurText ? 4 : 0);
-  MultiLineTextExtent(*m.bmpMemory, text, width, height);
+  // Measured on a bitmap of its own: the font decides, not the image, which stays as it is.
+  TBitmap scratch(1, 1);
+  scratch.Canvas().Font().Record = m.TextLogFont(int64_t(m.FTextAngle) * 10, m.FAntialias && !m.FBlurText ? 4 : 0);
+  MultiLineTextExtent(scratch, text, width, height);
   return {width, height};
 }
 
@@ -140,10 +142,10 @@ void TManage::ArcText(int32_t x, int32_t y, int32_t r, int32_t angle, const Wide
 }
 
 void TManage::DrawArcGlyph(const WideString& glyph, int32_t x, int32_t y, int32_t angle) {
-  SavedBrush saved(bmpMemory->Canvas().Brush());
+  SavedBrush saved(bmpMemory.Edit().Canvas().Brush());
   PrepareTextCanvas(*this, TextLogFont(int64_t(angle) * 10, FAntialias ? 4 : 0), bsClear);
-  const TPaintKeeping painting(*bmpMemory, *FAlpha);
-  MultiLineTextOutTrans(*bmpMemory, glyph, x, y, tjLeft, uint8_t(std::clamp(FTextTransPercent, 0, 100)));
+  const TPaintKeeping painting = bmpMemory.Painting();
+  MultiLineTextOutTrans(bmpMemory.Edit(), glyph, x, y, tjLeft, uint8_t(std::clamp(FTextTransPercent, 0, 100)));
 }
 
 com::ComPtr<com::IDispatch> TManage::GetFontNames() {

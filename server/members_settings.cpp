@@ -73,7 +73,7 @@ void RegisterSettingsMembers(ManageTable& t) {
   // Colours (BGColor and TransparentColor are one value)
   for (const auto& [name, id] : {std::pair{u"BGColor", com::DISPID(0xD)}, std::pair{u"TransparentColor", com::DISPID(0x100)}})
     t.Property(
-        name, id, [](TManage& m) { return TManage::ColourToString(m.FTransparentColour); },
+        name, id, [](TManage& m) { return TManage::ColourToString(m.bmpMemory.TransparentColour()); },
         [](TManage& m, const WideString& text) { m.SetTransparentColour(text); });
   ColourProperty(t, u"PenColor", 0x36, &TManage::FPenColour);
   ColourProperty(t, u"BrushColor", 0x38, &TManage::FBrushColour);

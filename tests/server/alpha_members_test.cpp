@@ -54,7 +54,7 @@ TEST_F(AlphaMembers, NewAlphaMakesAChannelOfTheLowByte) {
   // No image is needed: the channel is then empty.
   Load(TBitmap());
   Do(u"NewAlpha", {Variant::Int32(7)});
-  EXPECT_EQ(m().FAlpha->Width(), 0);
+  EXPECT_EQ(m().bmpMemory.Alpha().Width(), 0);
   EXPECT_EQ(Text(Get(u"HasAlpha")), u"True");
 }
 
@@ -88,17 +88,17 @@ TEST_F(AlphaMembers, ExtraAlphaValueIsClamped) {
 TEST_F(AlphaMembers, TransparentPaletteSwitchesTheKind) {
   Load(Picture(3, 2, Card));
   Do(u"NewAlpha", {Variant::Int32(60)});
-  m().FTransparent = true;
+  m().bmpMemory.TakeReadColour(true, m().bmpMemory.TransparentColour());
   Put(u"TransparentPalette", Variant::Bool(false));
   EXPECT_EQ(Text(Get(u"HasAlpha")), u"False");
   EXPECT_EQ(Failure(vltest::Get(object.get(), u"AlphaPixel", {Xy(0), Xy(0)})), msg::kNoAlphaChannel);
   // The channel's bytes are still there; they no longer count.
-  EXPECT_EQ(m().FAlpha->GetAlphaPixel(1, 1), 60);
-  EXPECT_TRUE(m().FTransparent);
+  EXPECT_EQ(m().bmpMemory.Alpha().GetAlphaPixel(1, 1), 60);
+  EXPECT_TRUE(m().bmpMemory.Transparent());
 
   Put(u"TransparentPalette", Variant::Bool(true));
   EXPECT_EQ(Text(Get(u"TransparentPalette")), u"True");
-  EXPECT_EQ(m().FAlpha->TransparencyType(), ttPalette);
+  EXPECT_EQ(m().bmpMemory.Alpha().TransparencyType(), ttPalette);
   EXPECT_EQ(Text(Get(u"HasAlpha")), u"True");
   EXPECT_EQ(Text(Get(u"Transparent")), u"False");
 }
@@ -161,7 +161,7 @@ TEST_F(AlphaMembers, PaletteToAlpha) {
 
   // Transparent: exactly the pixels of the transparent colour (index 5 here) become transparent.
   Load(IndexedCard());
-  m().FAlpha->Reset();
+  m().bmpMemory.EditAlpha().Reset();
   Put(u"TransparentPalette", Variant::Bool(false));
   Put(u"Transparent", Variant::Bool(true));
   Put(u"TransparentColor", Variant::String(u"050A0F"));
@@ -175,7 +175,7 @@ TEST_F(AlphaMembers, PaletteToAlpha) {
   // The same on a 24-bit image, or with neither setting, changes nothing.
   for (bool transparent : {true, false}) {
     Load(Picture(3, 1, [](int, int) { return RGBColor(5, 10, 15); }));
-    m().FAlpha->Reset();
+    m().bmpMemory.EditAlpha().Reset();
     Put(u"Transparent", Variant::Bool(transparent));
     Do(u"PaletteToAlpha");
     EXPECT_EQ(Text(Get(u"ColorDepth")), u"24");
@@ -230,13 +230,13 @@ TEST_F(AlphaMembers, SaveAlphaAsBMPBuildsTheChannelOfPaletteTransparency) {
     for (int x = 0; x < 4; ++x) EXPECT_EQ(mask.ScanLine(y)[x], x + 4 * y == 2 ? 30 : 255);
   // The object keeps its image and its kind of transparency.
   EXPECT_EQ(Image().PixelFormat(), pf8bit);
-  EXPECT_EQ(m().FAlpha->TransparencyType(), ttPalette);
+  EXPECT_EQ(m().bmpMemory.Alpha().TransparencyType(), ttPalette);
 
   // A channel that is not there is never written as an empty file.
   const std::string none = dir.file("none.bmp");
   Load(Picture(3, 2, Card));
-  m().FAlpha->Reset();
-  m().FAlpha->SetTransparencyType(ttAlpha);
+  m().bmpMemory.EditAlpha().Reset();
+  m().bmpMemory.EditAlpha().SetTransparencyType(ttAlpha);
   EXPECT_EQ(Failure(Call(u"SaveAlphaAsBMP", {Variant::String(Utf8ToWide(none))})), msg::kNoAlphaChannelToSave);
   EXPECT_FALSE(std::filesystem::exists(none));
 }
@@ -268,9 +268,9 @@ TEST_F(AlphaMembers, LoadAlphaAsBMPTakesTheMeanOfTheChannels) {
       EXPECT_EQ(Int(Get(u"AlphaPixel", {Xy(x), Xy(y)})), (10 * x + 20 * y + 30 + x) / 3) << x << "," << y;
   // On a 24-bit image the other fields of the transparency stay.
   Load(Picture(3, 2, Card));
-  m().FAlpha->SetArraySize(16);
+  m().bmpMemory.EditAlpha().SetArraySize(16);
   Do(u"LoadAlphaAsBMP", {name});
-  EXPECT_EQ(m().FAlpha->ArraySize(), 16);
+  EXPECT_EQ(m().bmpMemory.Alpha().ArraySize(), 16);
   EXPECT_EQ(Int(Get(u"AlphaPixel", {Xy(2), Xy(1)})), (20 + 20 + 32) / 3);
 }
 
@@ -345,7 +345,7 @@ TEST_F(AlphaMembers, AlphaTextOpensTheChannelWhereGlyphsFall) {
     int opened = 0, partly = 0, changed = 0;
     for (int y = 0; y < 20; ++y)
       for (int x = 0; x < 40; ++x) {
-        const int32_t a = m().FAlpha->GetAlphaPixel(x, y);
+        const int32_t a = m().bmpMemory.Alpha().GetAlphaPixel(x, y);
         const TColor c = Image().PixelColor(x, y);
         if (c != grey) ++changed;
         if (start == 255) {
@@ -380,22 +380,22 @@ TEST_F(AlphaMembers, AlphaTextWithNothingToDrawLeavesTheImageAndLargeTextIsDrawn
   EXPECT_EQ(Int(Get(u"AlphaPixel", {Xy(3), Xy(2)})), 0);
 
   // A channel of another size.
-  m().FAlpha->AlphaChannel() = GreyChannel(5, 4, 0);
+  m().bmpMemory.EditAlpha().AlphaChannel() = GreyChannel(5, 4, 0);
   Do(u"AlphaText", {Xy(0), Xy(0), Variant::String(u"W")});
   EXPECT_EQ(vltest::Colours(Image()), vltest::Colours(Picture(6, 4, Card)));
 
   // Text of any size the image holds is drawn (smoothing works a band of rows at a time): its
   // glyphs open the fully transparent channel and show in the text colour.
   Load(TBitmap(2100, 2100, pf8bit));
-  m().FAlpha->AlphaChannel() = GreyChannel(2100, 2100, 0);
-  m().FAlpha->SetTransparencyType(ttAlpha);
+  m().bmpMemory.EditAlpha().AlphaChannel() = GreyChannel(2100, 2100, 0);
+  m().bmpMemory.EditAlpha().SetTransparencyType(ttAlpha);
   Put(u"TextColor", Variant::String(u"123456"));
   Put(u"TextSize", Variant::Int32(2000));
   Do(u"AlphaText", {Xy(0), Xy(0), Variant::String(u"WW")});
   int opened = 0;
   for (int y = 0; y < 2100; y += 4)
     for (int x = 0; x < 2100; x += 4)
-      if (m().FAlpha->GetAlphaPixel(x, y) == 255) {
+      if (m().bmpMemory.Alpha().GetAlphaPixel(x, y) == 255) {
         ++opened;
         if (opened == 1) {
           EXPECT_EQ(Image().PixelColor(x, y), RGBColor(0x12, 0x34, 0x56)) << x << "," << y;

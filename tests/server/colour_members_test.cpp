@@ -51,14 +51,14 @@ TEST_F(ColourMembers, HueLightnessAndSaturation) {
 }
 
 TEST_F(ColourMembers, TransparentSetsTheTransparencyKind) {
-  m().FAlpha->SetTransparencyType(ttAlpha);
+  m().bmpMemory.EditAlpha().SetTransparencyType(ttAlpha);
   m().FTransparentPalette = true;
   Put(u"Transparent", Variant::Bool(true));
-  EXPECT_EQ(m().FAlpha->TransparencyType(), ttGIF);
+  EXPECT_EQ(m().bmpMemory.Alpha().TransparencyType(), ttGIF);
   EXPECT_FALSE(m().FTransparentPalette);
   EXPECT_EQ(Text(Get(u"Transparent")), u"True");
   Put(u"Transparent", Variant::Bool(false));
-  EXPECT_EQ(m().FAlpha->TransparencyType(), ttNone);
+  EXPECT_EQ(m().bmpMemory.Alpha().TransparencyType(), ttNone);
 }
 
 TEST_F(ColourMembers, ColourDepthConvertsTheImage) {
@@ -177,7 +177,7 @@ TEST_F(ColourMembers, AnAlphaChannelIsFlattenedFirst) {
       Put(c.member, c.args[0]);
     else
       Do(c.member, c.args);
-    EXPECT_EQ(m().FAlpha->TransparencyType(), c.flattened ? ttNone : ttAlpha) << U8(c.member);
+    EXPECT_EQ(m().bmpMemory.Alpha().TransparencyType(), c.flattened ? ttNone : ttAlpha) << U8(c.member);
   }
   // Invert after the flattening: blue became yellow, white black.
   Load(Picture(2, 1, [](int, int) { return clWhite; }));

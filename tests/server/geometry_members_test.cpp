@@ -209,7 +209,7 @@ TEST_F(GeometryMembers, AlphaChannelFollowsTheImage) {
   for (const Case& c : cases) {
     load();
     Do(c.member, c.args);
-    const TBitmap& channel = m().FAlpha->AlphaChannel();
+    const TBitmap& channel = m().bmpMemory.Alpha().AlphaChannel();
     ASSERT_EQ(channel.Width(), Image().Width()) << U8(c.member);
     ASSERT_EQ(channel.Height(), Image().Height()) << U8(c.member);
     int white = 0;
@@ -217,7 +217,7 @@ TEST_F(GeometryMembers, AlphaChannelFollowsTheImage) {
       for (int x = 0; x < Image().Width(); ++x) {
         if (Image().PixelColor(x, y) != clWhite) continue;
         ++white;
-        EXPECT_EQ(m().FAlpha->GetAlphaPixel(x, y), 0) << U8(c.member) << " " << x << "," << y;
+        EXPECT_EQ(m().bmpMemory.Alpha().GetAlphaPixel(x, y), 0) << U8(c.member) << " " << x << "," << y;
       }
     EXPECT_GE(white, 1) << U8(c.member);
   }
@@ -225,10 +225,10 @@ TEST_F(GeometryMembers, AlphaChannelFollowsTheImage) {
   load();
   Put(u"ExtraAlphaValue", Variant::Int32(7));
   Do(u"Crop", {Variant::Int32(-2), Variant::Int32(-2), Variant::Int32(12), Variant::Int32(8)});
-  EXPECT_EQ(m().FAlpha->GetAlphaPixel(0, 0), 7);
-  EXPECT_EQ(m().FAlpha->GetAlphaPixel(13, 9), 7);
-  EXPECT_EQ(m().FAlpha->GetAlphaPixel(2, 2), 255);
-  EXPECT_EQ(m().FAlpha->GetAlphaPixel(9, 3), 0);
+  EXPECT_EQ(m().bmpMemory.Alpha().GetAlphaPixel(0, 0), 7);
+  EXPECT_EQ(m().bmpMemory.Alpha().GetAlphaPixel(13, 9), 7);
+  EXPECT_EQ(m().bmpMemory.Alpha().GetAlphaPixel(2, 2), 255);
+  EXPECT_EQ(m().bmpMemory.Alpha().GetAlphaPixel(9, 3), 0);
 }
 
 TEST_F(GeometryMembers, ExifFollowsSizeAndResolution) {

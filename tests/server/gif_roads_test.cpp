@@ -57,7 +57,7 @@ TEST_F(GifRoads, ReadTakesTheFrameAskedForAsAViewerShowsIt) {
     EXPECT_EQ(vltest::Text(get(u"Width").value), u"4");
     EXPECT_EQ(vltest::Text(get(u"Height").value), u"3");
     EXPECT_EQ(ImageColours(m()), c.pixels) << c.number;
-    EXPECT_EQ(m().FTransparent, c.transparent) << c.number;
+    EXPECT_EQ(m().bmpMemory.Transparent(), c.transparent) << c.number;
     EXPECT_EQ(vltest::Text(get(u"GIFDelay").value), IntToStr(c.delay)) << c.number;
     EXPECT_EQ(vltest::Text(get(u"GIFDisposeMethod").value), IntToStr(c.disposal)) << c.number;
     EXPECT_EQ(vltest::Text(get(u"GIFLoopCount").value), u"6");
@@ -236,7 +236,7 @@ TEST_F(GifRoads, AnEmptyAnimationIsRefusedUntilCleared) {
 TEST_F(GifRoads, GifOptimizeShrinksTheCollectedFrames) {
   ASSERT_EQ(call(u"ReadVariant", {Variant::Bytes(vltest::SampleBmp(8, 6, pf8bit))}).hr, com::S_OK);
   ASSERT_EQ(call(u"AddToGIF", {Variant::Int32(0)}).hr, com::S_OK);
-  m().bmpMemory->SetPixelColor(3, 2, clBlack);
+  m().bmpMemory.Edit().SetPixelColor(3, 2, clBlack);
   ASSERT_EQ(call(u"AddToGIF", {Variant::Int32(0)}).hr, com::S_OK);
   ASSERT_EQ(call(u"GIFOptimize").hr, com::S_OK);
   TGIFFrame& second = m().FGIFMemory->GIFImageList().GetImage(1);
@@ -367,7 +367,7 @@ TEST_F(GifRoads, AddToGifShowsWhatGifDataShowsOfAnAlphaChannel) {
     put(u"BackgroundColor", Variant::String(u"123456"));
     ASSERT_EQ(call(u"NewAlpha", {Variant::Int32(255)}).hr, com::S_OK);
     for (int y = 0; y < 2; ++y)
-      for (int x = 0; x < 3; ++x) m().FAlpha->SetAlphaPixel(x, y, 0);
+      for (int x = 0; x < 3; ++x) m().bmpMemory.EditAlpha().SetAlphaPixel(x, y, 0);
     ASSERT_EQ(call(u"AddToGIF", {Variant::Int32(0)}).hr, com::S_OK);
     EXPECT_EQ(vltest::Text(get(u"HasAlpha").value), u"True");  // AddToGIF leaves the image as it is
     TvlGIFImage animation;

@@ -43,9 +43,9 @@ struct ImageMembers : vltest::ManageFixture {
   const TBitmap& Image() { return *m().bmpMemory; }
   // An alpha channel of the image's size, opaque but for one fully transparent pixel.
   void GiveAlpha(int x, int y) {
-    m().FAlpha->AlphaChannel() = GreyChannel(Image().Width(), Image().Height(), 255);
-    m().FAlpha->SetAlphaPixel(x, y, 0);
-    m().FAlpha->SetTransparencyType(ttAlpha);
+    m().bmpMemory.EditAlpha().AlphaChannel() = GreyChannel(Image().Width(), Image().Height(), 255);
+    m().bmpMemory.EditAlpha().SetAlphaPixel(x, y, 0);
+    m().bmpMemory.EditAlpha().SetTransparencyType(ttAlpha);
   }
 
   vltest::CallResult Call(const char16_t* name, std::vector<Variant> args = {}) {

@@ -104,7 +104,7 @@ TEST_F(InteropImageOutput, FilesWrittenInPiecesShowEveryPixel) {
       uint8_t* row = image.ScanLine(y);
       for (size_t i = 0; i < image.RowPixelBytes(); ++i) row[i] = uint8_t(rng());
     }
-    *m().bmpMemory = image;
+    m().bmpMemory.Replace(TBitmap(image));
     m().FCompressionType = c.compression;
     // A TIFF's resolutions follow its strip: their offsets are filled in once it is written.
     m().FDPI = 150;

@@ -44,7 +44,7 @@ std::vector<uint8_t> ClearGif() {
 std::vector<bool> TransparentPixels(TManage& m) {
   const TBitmap& image = *m.bmpMemory;
   std::vector<bool> out;
-  const TBitmap* key = KeyChannelOf(*m.FAlpha, image);
+  const TBitmap* key = KeyChannelOf(m.bmpMemory.Alpha(), image);
   const int index = m.DecidingIndex();
   for (int y = 0; y < image.Height(); ++y)
     for (int x = 0; x < image.Width(); ++x)
@@ -113,7 +113,7 @@ TEST_F(KeptTransparency, SmoothedDrawingOnAnIndexedImageKeepsTheIndexAsAChannel)
                 com::S_OK);
     }
     EXPECT_EQ(vltest::Text(get(u"ColorDepth").value), u"24");
-    ASSERT_NE(KeyChannelOf(*m().FAlpha, *m().bmpMemory), nullptr);
+    ASSERT_NE(KeyChannelOf(m().bmpMemory.Alpha(), *m().bmpMemory), nullptr);
     const std::vector<bool> clear = TransparentPixels(m());
     EXPECT_FALSE(clear[5 * 20 + 9]);  // inside what was painted
     EXPECT_TRUE(clear[0]);
@@ -147,7 +147,7 @@ TEST_F(KeptTransparency, PaintingLeavesAKeptAlphaChannelAsItIs) {
   EXPECT_EQ(image.PixelColor(21, 10), RGBColor(255, 0, 0));
   EXPECT_EQ(image.PixelColor(1, 19), RGBColor(0, 0, 0));
   EXPECT_EQ(image.PixelColor(0, 0), RGBColor(0, 0, 255));
-  const TAlpha& alpha = *m().FAlpha;
+  const TAlpha& alpha = m().bmpMemory.Alpha();
   for (int y = 0; y < 20; ++y)
     for (int x = 0; x < 30; ++x) ASSERT_EQ(alpha.GetAlphaPixel(x, y), 0) << x << "," << y;
 }
@@ -162,7 +162,7 @@ TEST_F(KeptTransparency, ConvertToBWLeavesAnOpaqueTwoLevelImage) {
     if (wide) put(u"ColorDepth", Variant::Int32(24));
     ASSERT_EQ(call(u"ConvertToBW").hr, com::S_OK);
     EXPECT_EQ(vltest::Text(get(u"ColorDepth").value), u"1");
-    EXPECT_EQ(KeyChannelOf(*m().FAlpha, *m().bmpMemory), nullptr);
+    EXPECT_EQ(KeyChannelOf(m().bmpMemory.Alpha(), *m().bmpMemory), nullptr);
     EXPECT_EQ(Count(TransparentPixels(m())), 0u);
     const TBitmap& image = *m().bmpMemory;
     for (size_t p = 0; p < pixels.size(); ++p)

@@ -18,14 +18,14 @@ struct Flattening : vltest::ManageFixture {
     ManageFixture::SetUp();
     TBitmap image(2, 1, pf24bit);
     image.SetPixelColor(1, 0, RGBColor(0, 0, 255));
-    *m().bmpMemory = image;
-    m().FAlpha->SetTransparencyType(ttAlpha);
-    m().FAlpha->AlphaChannel() = GreyChannel(2, 1, 255);
-    m().FAlpha->SetAlphaPixel(0, 0, 0);
+    m().bmpMemory.Replace(TBitmap(image));
+    m().bmpMemory.EditAlpha().SetTransparencyType(ttAlpha);
+    m().bmpMemory.EditAlpha().AlphaChannel() = GreyChannel(2, 1, 255);
+    m().bmpMemory.EditAlpha().SetAlphaPixel(0, 0, 0);
     m().FBackgroundColour = RGBColor(255, 0, 0);
   }
   bool flattened() {
-    return m().FAlpha->TransparencyType() == ttNone && m().bmpMemory->PixelColor(0, 0) == RGBColor(255, 0, 0) &&
+    return m().bmpMemory.Alpha().TransparencyType() == ttNone && m().bmpMemory->PixelColor(0, 0) == RGBColor(255, 0, 0) &&
            m().bmpMemory->PixelColor(1, 0) == RGBColor(0, 0, 255);
   }
 };
@@ -45,13 +45,13 @@ TEST_F(Flattening, EveryBmpExportFlattensForGood) {
   // An export that fails on its type name changes nothing.
   SetUp();
   EXPECT_EQ(call(u"Base64Out", {Variant::String(u"xyz")}).description, u"Image type specified is not a supported format.");
-  EXPECT_EQ(m().FAlpha->TransparencyType(), ttAlpha);
+  EXPECT_EQ(m().bmpMemory.Alpha().TransparencyType(), ttAlpha);
 }
 
 TEST_F(Flattening, ReadingAnImageResetsTheCompanion) {
   ASSERT_EQ(call(u"ReadVariant", {Variant::Bytes(vltest::SampleBmp())}).hr, com::S_OK);
-  EXPECT_EQ(m().FAlpha->TransparencyType(), ttNone);
-  EXPECT_EQ(m().FAlpha->Width(), 0);
+  EXPECT_EQ(m().bmpMemory.Alpha().TransparencyType(), ttNone);
+  EXPECT_EQ(m().bmpMemory.Alpha().Width(), 0);
 }
 
 }  // namespace

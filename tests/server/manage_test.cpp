@@ -60,9 +60,8 @@ TEST(ByteArrays, GoOutFromOneAndComeInFromAnyBound) {
 using Settings = ManageSettings;
 
 TEST_F(Settings, InitializeMakesTheOwnedObjects) {
-  ASSERT_TRUE(m().bmpMemory && m().bmpBrush && m().FFileInfo && m().FExif && m().FICCProfile && m().FAlpha &&
-              m().FXMP && m().FRMETA);
-  EXPECT_EQ(m().FAlpha->TransparencyType(), ttNone);
+  ASSERT_TRUE(m().bmpBrush && m().FFileInfo && m().FExif && m().FICCProfile && m().FXMP && m().FRMETA);
+  EXPECT_EQ(m().bmpMemory.Alpha().TransparencyType(), ttNone);
   EXPECT_TRUE(m().bmpMemory->Empty());
   EXPECT_EQ(m().FExif->ConvertUTF8, m().FExifConvertUTF8);
   EXPECT_EQ(m().FTransparentArray[0], 255);
@@ -73,8 +72,8 @@ TEST_F(Settings, ColourDepthFollowsThePixelFormat) {
   const std::tuple<TPixelFormat, int32_t, TPixelFormat> cases[] = {
       {pf1bit, 1, pf1bit}, {pf4bit, 4, pf4bit}, {pf8bit, 8, pf8bit}, {pf24bit, 24, pf24bit}, {pf32bit, 24, pf24bit}};
   for (const auto& [format, depth, after] : cases) {
-    m().bmpMemory = std::make_unique<TBitmap>(3, 2, format);
-    m().bmpMemory->SetPixelColor(1, 1, RGBColor(10, 20, 30));
+    m().bmpMemory.Replace(TBitmap(3, 2, format));
+    m().bmpMemory.Edit().SetPixelColor(1, 1, RGBColor(10, 20, 30));
     m().FColourDepth = 0;
     m().UpdateColourDepth();
     EXPECT_EQ(m().FColourDepth, depth);
@@ -94,13 +93,13 @@ TEST_F(Settings, ColourDepthFollowsThePixelFormat) {
 TEST_F(Settings, FlatteningCompositesAnAlphaChannelAndDropsPaletteTransparency) {
   const TColor blue = RGBColor(0, 0, 255), red = RGBColor(255, 0, 0);
   auto withAlpha = [&](TTransparencyType kind) {
-    m().bmpMemory = std::make_unique<TBitmap>(2, 1, pf24bit);
-    m().bmpMemory->SetPixelColor(0, 0, blue);
-    m().bmpMemory->SetPixelColor(1, 0, blue);
-    m().FAlpha->Reset();
-    m().FAlpha->AlphaChannel() = GreyChannel(2, 1, 255);
-    m().FAlpha->SetAlphaPixel(0, 0, 0);  // the first pixel fully transparent
-    m().FAlpha->SetTransparencyType(kind);
+    m().bmpMemory.Replace(TBitmap(2, 1, pf24bit));
+    m().bmpMemory.Edit().SetPixelColor(0, 0, blue);
+    m().bmpMemory.Edit().SetPixelColor(1, 0, blue);
+    m().bmpMemory.EditAlpha().Reset();
+    m().bmpMemory.EditAlpha().AlphaChannel() = GreyChannel(2, 1, 255);
+    m().bmpMemory.EditAlpha().SetAlphaPixel(0, 0, 0);  // the first pixel fully transparent
+    m().bmpMemory.EditAlpha().SetTransparencyType(kind);
   };
   put(u"BackgroundColor", Variant::String(u"FF0000"));
   struct Case {
@@ -114,14 +113,14 @@ TEST_F(Settings, FlatteningCompositesAnAlphaChannelAndDropsPaletteTransparency) 
     withAlpha(c.kind);
     m().FKeepAlpha = c.keep;
     m().FlattenAlphaUnlessKept();
-    EXPECT_EQ(m().FAlpha->TransparencyType(), c.kept ? c.kind : ttNone) << int(c.kind) << c.keep;
+    EXPECT_EQ(m().bmpMemory.Alpha().TransparencyType(), c.kept ? c.kind : ttNone) << int(c.kind) << c.keep;
     EXPECT_EQ(m().bmpMemory->PixelColor(0, 0), c.first) << int(c.kind) << c.keep;
     EXPECT_EQ(m().bmpMemory->PixelColor(1, 0), blue);
   }
   withAlpha(ttAlpha);
   m().FKeepAlpha = true;
   m().FlattenAlpha();  // whatever KeepAlpha says
-  EXPECT_EQ(m().FAlpha->TransparencyType(), ttNone);
+  EXPECT_EQ(m().bmpMemory.Alpha().TransparencyType(), ttNone);
   EXPECT_EQ(m().bmpMemory->PixelColor(0, 0), red);
 }
 

@@ -142,7 +142,7 @@ TEST_F(MergeMembers, AGifTransparentColourIsLeftOutWhateverTransparentSays) {
   };
   for (const Case& c : cases) {
     Load(Picture(2, 1, [](int, int) { return clWhite; }));
-    m().FTransparent = c.objectTransparent;
+    m().bmpMemory.TakeReadColour(c.objectTransparent, m().bmpMemory.TransparentColour());
     Put(u"TransparentColor", Variant::String(u"FF0000"));
     Do(u"MergeBackBin", {gif(c.fileTransparent), Variant::String(u"gif"), Variant::Int32(0), Variant::Int32(0)});
     EXPECT_EQ(vltest::Colours(Image()), c.expected) << c.fileTransparent << c.objectTransparent;
@@ -182,22 +182,22 @@ TEST_F(MergeMembers, APaletteLogoWithTransparencyBlendsByIndex) {
   const std::vector<uint8_t> plte = {255, 0, 0, 0, 255, 0};
   Load(Picture(2, 1, Black));
   GiveAlpha(1, 0);
-  m().FAlpha->SetTransparencyType(ttPalette);
+  m().bmpMemory.EditAlpha().SetTransparencyType(ttPalette);
   Do(u"MergeBackBin",
      {Variant::Bytes(vltest::SimplePng(2, 1, 8, 3, {0, 0, 1}, {{"PLTE", plte}, {"tRNS", {255, 128}}})),
       Variant::String(u"png"), Variant::Int32(0), Variant::Int32(0)});
   // 255 x 128 / 255 = 128.
   EXPECT_EQ(vltest::Colours(Image()), (std::vector<TColor>{kRed, RGBColor(0, 128, 0)}));
-  EXPECT_EQ(m().FAlpha->TransparencyType(), ttNone);
+  EXPECT_EQ(m().bmpMemory.Alpha().TransparencyType(), ttNone);
 }
 
 TEST_F(MergeMembers, FrontMembersPutTheImageOntoTheBackground) {
   // The current image, orange with alpha 0 and 128, onto a 4 x 3 black background at (1, 1).
   auto prepare = [&] {
     Load(Picture(2, 1, Orange));
-    m().FAlpha->AlphaChannel() = GreyChannel(2, 1, 128);
-    m().FAlpha->SetAlphaPixel(0, 0, 0);
-    m().FAlpha->SetTransparencyType(ttAlpha);
+    m().bmpMemory.EditAlpha().AlphaChannel() = GreyChannel(2, 1, 128);
+    m().bmpMemory.EditAlpha().SetAlphaPixel(0, 0, 0);
+    m().bmpMemory.EditAlpha().SetTransparencyType(ttAlpha);
     m().FCompressionType = 4;
     m().FWasCMYK = true;
     m().FProgressiveJpeg = true;
@@ -241,9 +241,9 @@ TEST_F(MergeMembers, FrontKeepsBothChannelsOnlyWithKeepAlpha) {
   // white). Current image: orange with alpha 0 and 128.
   for (bool keep : {false, true}) {
     Load(Picture(2, 1, Orange));
-    m().FAlpha->AlphaChannel() = GreyChannel(2, 1, 128);
-    m().FAlpha->SetAlphaPixel(0, 0, 0);
-    m().FAlpha->SetTransparencyType(ttAlpha);
+    m().bmpMemory.EditAlpha().AlphaChannel() = GreyChannel(2, 1, 128);
+    m().bmpMemory.EditAlpha().SetAlphaPixel(0, 0, 0);
+    m().bmpMemory.EditAlpha().SetTransparencyType(ttAlpha);
     Put(u"KeepAlpha", Variant::Bool(keep));
     Do(u"MergeFrontBin", {BlackRgbaPng({0, 255}), Variant::String(u"png"), Variant::Int32(0), Variant::Int32(0)});
     EXPECT_EQ(vltest::Colours(Image()), (std::vector<TColor>{keep ? clBlack : clWhite, RGBColor(100, 50, 0)})) << keep;

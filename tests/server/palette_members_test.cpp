@@ -38,7 +38,7 @@ TEST_F(PaletteMembers, TwoColourImage) {
   EXPECT_EQ(Image().Palette(), (std::vector<TRGBQuad>{RGBQuad(0, 0, 0), RGBQuad(255, 255, 255)}));
   // Every pixel has index 1: index 0 is free, until a pixel takes it.
   EXPECT_EQ(Int(Do(u"FindUnusedColor")), 0);
-  m().bmpMemory->SetPixelColor(9, 2, clBlack);
+  m().bmpMemory.Edit().SetPixelColor(9, 2, clBlack);
   EXPECT_EQ(Int(Do(u"FindUnusedColor")), -1);
   // Setting an entry keeps the pixels' indices.
   Put(u"PaletteEntry", Variant::String(u"#00FF00"), {Variant::Int32(1)});
@@ -116,7 +116,7 @@ TEST_F(PaletteMembers, PixelRowsAsByteArrays) {
 
 TEST_F(PaletteMembers, PixelRowsTakeOnlyByteArrays) {
   Load(Picture(4, 2, Card));
-  m().FAlpha->SetTransparencyType(ttPalette);
+  m().bmpMemory.EditAlpha().SetTransparencyType(ttPalette);
   const std::vector<TColor> before = vltest::Colours(Image());
   std::vector<Variant> values;
   values.push_back(Variant::String(u"\u0102\u0304"));
@@ -126,7 +126,7 @@ TEST_F(PaletteMembers, PixelRowsTakeOnlyByteArrays) {
               vl::msg::kInvalidVariant);
     EXPECT_EQ(vltest::Colours(Image()), before);
     // Nothing changed, the transparency included.
-    EXPECT_EQ(m().FAlpha->TransparencyType(), ttPalette);
+    EXPECT_EQ(m().bmpMemory.Alpha().TransparencyType(), ttPalette);
   }
 }
 

@@ -117,10 +117,10 @@ TEST_F(PdfMembers, AddToPDFFlattensAlphaForGood) {
   // White and blue, the white pixel fully transparent, over a red background.
   TBitmap image(2, 1, pf24bit);
   image.SetPixelColor(1, 0, RGBColor(0, 0, 255));
-  *m().bmpMemory = image;
-  m().FAlpha->SetTransparencyType(ttAlpha);
-  m().FAlpha->AlphaChannel() = GreyChannel(2, 1, 255);
-  m().FAlpha->SetAlphaPixel(0, 0, 0);
+  m().bmpMemory.Replace(TBitmap(image));
+  m().bmpMemory.EditAlpha().SetTransparencyType(ttAlpha);
+  m().bmpMemory.EditAlpha().AlphaChannel() = GreyChannel(2, 1, 255);
+  m().bmpMemory.EditAlpha().SetAlphaPixel(0, 0, 0);
   put(u"BackgroundColor", Variant::String(u"FF0000"));
   ASSERT_EQ(call(u"AddToPDF", {Variant::Int32(0)}).hr, com::S_OK);
   EXPECT_EQ(vltest::Text(get(u"HasAlpha").value), u"False");

@@ -36,7 +36,7 @@ TEST_F(Roads, APngWithATransparentColourSetsTransparentAndItsColour) {
   m().FTransparentPalette = false;
   ASSERT_EQ(call(u"ReadData", {Variant::String(u"png"), RoadBytes(SimplePng(3, 1, 8, 2, kRoadRgbRow, {{"tRNS", {0, 0, 0, 255, 0, 0}}}))}).hr,
             com::S_OK);
-  EXPECT_TRUE(m().FTransparent);
+  EXPECT_TRUE(m().bmpMemory.Transparent());
   EXPECT_EQ(vltest::Text(get(u"TransparentColor").value), u"00FF00");
   EXPECT_EQ(vltest::Text(get(u"HasAlpha").value), u"False");
   EXPECT_EQ(m().FOriginalImageType, gfPNG);
@@ -92,7 +92,7 @@ TEST_F(Roads, AlphaBackgroundResolutionRecordsAndTextTravelBothWays) {
 
   ASSERT_EQ(call(u"ReadVariant", {RoadBytes(file.Bytes())}).hr, com::S_OK);
   EXPECT_EQ(vltest::Text(get(u"HasAlpha").value), u"True");
-  EXPECT_EQ(m().FAlpha->AlphaChannel().ScanLine(1)[1], 40);
+  EXPECT_EQ(m().bmpMemory.Alpha().AlphaChannel().ScanLine(1)[1], 40);
   EXPECT_EQ(m().FDPI, 150);
   EXPECT_EQ(m().FYDPI, 200);
   EXPECT_TRUE(m().FHasBackground);

@@ -118,7 +118,7 @@ TEST_F(PsdRoads, FilesItCannotReadLeaveTheObjectUsable) {
     EXPECT_EQ(m().bmpMemory->Width(), 2);
   }
   // A 32-bit image the file cannot hold: the encoder's own error.
-  *m().bmpMemory = TBitmap(2, 2, pf32bit);
+  m().bmpMemory.Replace(TBitmap(TBitmap(2, 2, pf32bit)));
   EXPECT_EQ(get(u"PSDData").description, psdmsg::kNotSaved);
 }
 

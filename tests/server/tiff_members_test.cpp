@@ -55,7 +55,7 @@ TEST_F(TiffMembers, PageListWrittenInsteadOfTheImage) {
   ASSERT_EQ(call(u"ClearTIF").hr, com::S_OK);
   EXPECT_EQ(PageWidths(TifBytes(get(u"TIFData").value)), (std::vector<uint32_t>{5}));
   // Without an image nothing is added.
-  m().bmpMemory = std::make_unique<TBitmap>();
+  m().bmpMemory.Replace(TBitmap());
   ASSERT_EQ(call(u"AddToTIF", {Variant::Int32(0)}).hr, com::S_OK);
   EXPECT_EQ(m().FTIFList->Count(), 0);
 }

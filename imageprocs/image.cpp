@@ -1,0 +1,164 @@
+#include "imageprocs/image.h"
+
+#include <algorithm>
+#include <cstring>
+#include <utility>
+
+#include "imageprocs/colour_depth.h"
+#include "imageprocs/nv_bitmap.h"
+#include "imageprocs/transparent_keys.h"
+#include "imageprocs/two_level.h"
+
+namespace vl {
+
+bool TImage::HasAlphaChannel() const {
+  const TTransparencyType kind = alpha_.TransparencyType();
+  return kind == ttPalette || kind == ttAlpha;
+}
+
+TBitmap& TImage::Edit() {
+  ++edits_;
+  return pixels_;
+}
+
+TAlpha& TImage::EditAlpha() {
+  ++edits_;
+  return alpha_;
+}
+
+TImageTransparency TImage::Transparency() {
+  ++edits_;
+  return {pixels_, alpha_, transparent_, colour_};
+}
+
+void TImage::EditColours(const std::function<void(TBitmap&)>& edit) {
+  Transparency().KeepingTransparentPixels([&] { edit(pixels_); });
+}
+
+void TImage::SetColourMap(const TColourMap& map, int sizeField) {
+  const int deciding = DecidingIndex();
+  ++edits_;
+  vl::SetColourMap(pixels_, map, sizeField);
+  if (deciding >= 0) Transparency().NameTransparentIndex(deciding);
+}
+
+void TImage::WriteRow(int row, std::span<const uint8_t> bytes) {
+  const size_t count = std::min(bytes.size(), pixels_.RowPixelBytes());
+  Transparency().WritingRow(row, [&] { std::memcpy(pixels_.ScanLine(row), bytes.data(), count); });
+}
+
+TPaintKeeping TImage::Painting() {
+  ++edits_;
+  return TPaintKeeping(pixels_, alpha_);
+}
+
+void TImage::Replace(TBitmap&& pixels) {
+  ++edits_;
+  pixels_ = std::move(pixels);
+}
+
+void TImage::ReplaceAll(TBitmap&& pixels) {
+  ++edits_;
+  pixels_ = std::move(pixels);
+  alpha_.Reset();
+}
+
+void TImage::TakeRead(TBitmap&& pixels, const TAlpha& alpha) {
+  ++edits_;
+  pixels_ = std::move(pixels);
+  alpha_.Assign(alpha);
+}
+
+void TImage::TakeReadColour(bool transparent, TColor colour) {
+  ++edits_;
+  transparent_ = transparent;
+  if (transparent) colour_ = colour;
+}
+
+void TImage::SetTransparent(bool value) {
+  ++edits_;
+  transparent_ = value;
+  alpha_.SetTransparencyType(value ? ttGIF : ttNone);
+}
+
+void TImage::SetTransparentColour(TColor colour) {
+  ++edits_;
+  colour_ = colour;
+  vl::StopIndexDeciding(alpha_);
+}
+
+void TImage::SetPaletteTransparency(bool value) {
+  ++edits_;
+  if (value) {
+    alpha_.SetTransparencyType(ttPalette);
+    transparent_ = false;
+  } else {
+    // The channel's bytes stay; they no longer count.
+    alpha_.SetTransparencyType(ttNone);
+  }
+}
+
+void TImage::StopIndexDeciding() {
+  ++edits_;
+  vl::StopIndexDeciding(alpha_);
+}
+
+void TImage::NewAlphaChannel(uint8_t value) {
+  ++edits_;
+  TAlpha fresh;
+  fresh.AlphaChannel() = GreyChannel(pixels_.Width(), pixels_.Height(), value);
+  fresh.SetTransparencyType(ttAlpha);
+  alpha_ = std::move(fresh);
+}
+
+void TImage::UseAsAlphaChannel(const TBitmap& mask) {
+  TBitmap grey;
+  ConvertToGreyscale(mask, grey);
+  ++edits_;
+  // The other fields of the transparency stay as they were; the channel is the script's, no
+  // key of one colour or index.
+  alpha_.AlphaChannel() = std::move(grey);
+  alpha_.SetTransparencyType(ttAlpha);
+  alpha_.SetKeyChannel(false);
+}
+
+void TImage::TakeDrawnThroughAlpha(TBitmap&& drawn, TAlpha&& alpha) {
+  ++edits_;
+  if (KeyChannelOf(alpha_, pixels_)) SettleKeyChannel(alpha_.AlphaChannel(), alpha.AlphaChannel());
+  pixels_ = std::move(drawn);
+  alpha_ = std::move(alpha);
+}
+
+void TImage::CombineAlphaWithBackground(TColor background) {
+  ++edits_;
+  vl::CombineAlphaWithBackground(pixels_, alpha_, background);
+  alpha_.Reset();
+}
+
+void TImage::ConvertToBlackAndWhite(bool throughStandardColours) {
+  StopIndexDeciding();
+  if (pixels_.PixelFormat() == pf1bit && !throughStandardColours) {
+    // Two colours already: the general-purpose bitmap puts them in order (a small image).
+    TnvBitmap copy;
+    copy.Assign(pixels_);
+    copy.Convert(cfMonoBW, coMonoSpec, 127);
+    pixels_ = std::move(copy);
+  } else {
+    // Made from the image a row at a time, without a copy of it (a large image is written as
+    // Group 4 TIFF through here).
+    pixels_ = BlackAndWhiteAt(pixels_, 127, throughStandardColours);
+  }
+}
+
+void TImage::Flatten(TColor background, const TTransparentArray& paletteAlpha) {
+  const TTransparencyType kind = alpha_.TransparencyType();
+  if (kind != ttAlpha && kind != ttPalette) return;
+  Transparency().Flatten(background, paletteAlpha);
+}
+
+void TImage::FlattenUnlessKept(bool keepAlpha, TColor background, const TTransparentArray& paletteAlpha) {
+  if (alpha_.TransparencyType() == ttAlpha && keepAlpha) return;
+  Flatten(background, paletteAlpha);
+}
+
+}  // namespace vl

@@ -1,0 +1,152 @@
+// The image an object holds: its pixels and palette, the transparency they carry (none, a
+// transparent colour, the palette index its file named, a key channel marking the pixels of one
+// of those, palette alpha, or an alpha channel) with the transparent colour setting, and a count
+// of its edits.
+//
+// Every change goes through this value, so the transparency moves with the pixels by one set of
+// rules (see TImageTransparency and TPaintKeeping): geometry moves a channel with its pixels,
+// colour and depth edits keep which pixels are transparent, painting leaves an alpha channel as
+// it is and paints the transparent colour like any other, a merge keeps the image's transparent
+// colour or index, and flattening composites alpha onto a background for good.
+//
+// Reading never counts as an edit; each write access does, whatever it then changes, so a count
+// that stayed the same means the pixels and their transparency are the ones they were.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <span>
+
+#include "imageprocs/alpha.h"
+#include "imageprocs/kept_transparency.h"
+#include "imageprocs/merge.h"
+#include "imageprocs/palettes.h"
+#include "platform/graphics/bitmap.h"
+
+namespace vl {
+
+// An image a merge takes in, with the transparency its file gave it.
+struct TMergeImage {
+  TBitmap bitmap;
+  TAlpha alpha;
+  bool transparent = false;  // its file named a transparent colour
+  TColor transparentColour = 0;
+  TColor background = 0;  // the background colour its file named
+};
+
+// Where and how a merge places the foreground, and the settings of the object it runs for.
+struct TMergePlacing {
+  int x = 0;
+  int y = 0;
+  double transPercent = 0;
+  TWMStyle tile = wmSingle;
+  bool keepAlpha = false;      // an alpha channel of the image stays and takes part
+  TColor background = 0;       // the colour alpha is flattened onto
+  TTransparentArray paletteAlpha{};  // the alpha palette transparency gives each index
+};
+
+class TImage {
+ public:
+  TImage() = default;
+
+  // ---- Reading ----------------------------------------------------------------------------
+  const TBitmap& operator*() const { return pixels_; }
+  const TBitmap* operator->() const { return &pixels_; }
+  const TBitmap& Pixels() const { return pixels_; }
+  const TAlpha& Alpha() const { return alpha_; }
+  // The transparent colour setting: whether one colour (or the index that holds it) is
+  // transparent, and which.
+  bool Transparent() const { return transparent_; }
+  TColor TransparentColour() const { return colour_; }
+  // The index of the indexed image that decides which pixels are transparent, or -1.
+  int DecidingIndex() const { return vl::DecidingIndex(alpha_, pixels_, transparent_, colour_); }
+  // The pixels and transparent index of a GIF frame made of the image (see GifFrameTransparency).
+  TGifFrameTransparency GifFrame(TColor background, const TTransparentArray& paletteAlpha) const {
+    return GifFrameTransparency(pixels_, alpha_, transparent_, colour_, background, paletteAlpha);
+  }
+  // Palette alpha or an alpha channel, whose values a script reads and writes pixel by pixel.
+  bool HasAlphaChannel() const;
+  // Grows by at least one with every write access below.
+  uint64_t Edits() const { return edits_; }
+
+  // ---- Writing ----------------------------------------------------------------------------
+  // The pixels and palette (and the canvas that paints them), and the transparency, to change
+  // in place. Drawing goes through Painting, edits of colours through Transparency, so that the
+  // transparency follows.
+  TBitmap& Edit();
+  TAlpha& EditAlpha();
+  TImageTransparency Transparency();
+  // An edit of the colours, palette or depth (not the size) of the pixels it is given: the pixels
+  // the transparency marks stay the transparent ones (see KeepingTransparentPixels).
+  void EditColours(const std::function<void(TBitmap&)>& edit);
+  // A palette of the map's entries 0 .. sizeField (see SetColourMap), every pixel keeping its
+  // index: the index that decides stays the transparent one, in its new colour.
+  void SetColourMap(const TColourMap& map, int sizeField);
+  // The bytes from the start of row `row` (at most its pixels' bytes): the pixels whose value
+  // they change are painted, a pixel written with the value it had keeps its transparency.
+  void WriteRow(int row, std::span<const uint8_t> bytes);
+  // While alive, what the canvas paints keeps the transparency by the drawing rules.
+  TPaintKeeping Painting();
+  // Pixels an edit made replace the image's; the transparency stays (the caller's edit kept it
+  // in step, see TImageTransparency::KeepingTransparentPixels).
+  void Replace(TBitmap&& pixels);
+  // Another image altogether: its pixels and no transparency but the colour setting, which the
+  // script chose and which stays.
+  void ReplaceAll(TBitmap&& pixels);
+  // The pixels and transparency a file read gave.
+  void TakeRead(TBitmap&& pixels, const TAlpha& alpha);
+  void TakeReadColour(bool transparent, TColor colour);
+
+  // The script's transparent colour setting. Turning it on makes one colour the transparency
+  // (of palette alpha, only the array the script set stays); a colour the script gives decides
+  // from then on, not the index the image was read with.
+  void SetTransparent(bool value);
+  void SetTransparentColour(TColor colour);
+  // The script's palette transparency: on, each index takes its alpha from the script's array and
+  // the transparent colour is off; off, the values stay but no longer count.
+  void SetPaletteTransparency(bool value);
+  // The index or key channel stops deciding (the pixels' colours decide from now on).
+  void StopIndexDeciding();
+
+  // An alpha channel of the image's size whose every pixel has the value, or the grey levels of
+  // a mask of that size, replaces any transparency but the colour setting; the image must be
+  // 24 bits per pixel.
+  void NewAlphaChannel(uint8_t value);
+  void UseAsAlphaChannel(const TBitmap& mask);
+  // What text drawn through the alpha channel made: the pixels and their new channel. A channel
+  // that marks one transparent colour pixel by pixel keeps doing so.
+  void TakeDrawnThroughAlpha(TBitmap&& drawn, TAlpha&& alpha);
+
+  // Two levels of the pixels as they are, the transparent ones included (alpha is flattened
+  // first, by the caller): the index or channel that marked those is gone with the colours, and
+  // only the transparent colour, when it is black or white, still names pixels. At one bit
+  // (`throughStandardColours`) the colours first go through the sixteen standard ones, as a
+  // change to 4 bits takes them.
+  void ConvertToBlackAndWhite(bool throughStandardColours);
+  // An alpha channel composited onto the background; every kind of transparency but the colour
+  // setting ends, palette alpha without being composited.
+  void CombineAlphaWithBackground(TColor background);
+  // Flattening: alpha composited onto the background for good (see TImageTransparency). Nothing,
+  // and no edit, when the image has no alpha to flatten.
+  void Flatten(TColor background, const TTransparentArray& paletteAlpha);
+  void FlattenUnlessKept(bool keepAlpha, TColor background, const TTransparentArray& paletteAlpha);
+
+  // Merges. The foreground onto the image, which keeps its size, depth and transparent colour
+  // or index: the foreground's own transparent colour wins over the image's setting, an alpha
+  // channel of the foreground blends it (with KeepAlpha the image's own channel takes part and
+  // stays).
+  void MergeForeground(TMergeImage fore, const TMergePlacing& placing);
+  // The image onto a background, which becomes the image with the background's transparency
+  // (an alpha channel only when both had one and KeepAlpha is set): the image's transparent
+  // pixels, as its setting, index or channel tells them, leave the background showing.
+  void MergeOntoBackground(TMergeImage back, const TMergePlacing& placing, const TTransparentArray& scriptArray);
+
+ private:
+  TBitmap pixels_;
+  TAlpha alpha_;
+  bool transparent_ = false;
+  TColor colour_ = clWhite;
+  uint64_t edits_ = 0;
+};
+
+}  // namespace vl

@@ -1,0 +1,98 @@
+// Merges of another image onto the image, and of the image onto another: which blend runs
+// follows from the transparency each brings, and the result's transparency from the rules of
+// each direction.
+#include <optional>
+#include <utility>
+
+#include "imageprocs/image.h"
+
+namespace vl {
+
+void TImage::MergeForeground(TMergeImage fore, const TMergePlacing& placing) {
+  if (!placing.keepAlpha) Flatten(placing.background, placing.paletteAlpha);
+  // The foreground's own transparent colour wins over the image's.
+  const bool useTransparent = fore.transparent || transparent_;
+  TColor transparentColour = fore.transparent ? fore.transparentColour : colour_;
+  if (fore.transparent)
+    if (const auto own = GiveIndexItsOwnColour(fore.alpha, fore.bitmap)) transparentColour = *own;
+  const auto& [x, y, percent, tile, keepAlpha, background, paletteAlpha] = placing;
+  const TTransparencyType kind = fore.alpha.TransparencyType();
+  if (pixels_.PixelFormat() == pf24bit && kind == ttAlpha) {
+    // Blends by the foreground's channel; with KeepAlpha the image's own channel takes part and
+    // stays.
+    ++edits_;
+    WatermarkAlphaOnAlpha(pixels_, fore.bitmap, useTransparent, transparentColour, percent, tile, x, y, fore.alpha,
+                          alpha_, keepAlpha);
+    return;
+  }
+  Flatten(background, paletteAlpha);
+  // The image keeps its transparent colour or index, as it keeps its depth.
+  Transparency().MergingOnto([&] {
+    const bool indexed = pixels_.PixelFormat() != pf24bit;
+    if (indexed && (kind == ttAlpha || kind == ttPalette))
+      // As at 24 bits, the foreground shows by its alpha: where it is clear the image stays.
+      WatermarkAlphaOnPalette(pixels_, fore.bitmap, useTransparent, transparentColour, percent, tile, x, y,
+                              fore.alpha);
+    else if (indexed)
+      WatermarkPalette(pixels_, fore.bitmap, useTransparent, transparentColour, percent, tile, x, y);
+    else if (kind == ttPalette)
+      WatermarkPaletteAlpha(pixels_, fore.bitmap, useTransparent, transparentColour, percent, tile, x, y,
+                            fore.alpha);
+    else
+      WatermarkBitmap(pixels_, fore.bitmap, useTransparent, transparentColour, percent, tile, x, y);
+  });
+}
+
+void TImage::MergeOntoBackground(TMergeImage back, const TMergePlacing& placing,
+                                 const TTransparentArray& scriptArray) {
+  const auto& [x, y, percent, tile, keepAlpha, background, paletteAlpha] = placing;
+  TBitmap& target = back.bitmap;
+  // A 32-bit background would take no merge and end as 24 bits without the image on it.
+  if (target.PixelFormat() == pf32bit) target.SetPixelFormat(pf24bit);
+  const bool target24 = target.PixelFormat() == pf24bit;
+  const TTransparencyType ownKind = alpha_.TransparencyType();
+  const bool backHasChannel = back.alpha.TransparencyType() == ttAlpha;
+  const bool keepBoth = keepAlpha && target24 && ownKind == ttAlpha;
+  if (backHasChannel && !keepBoth) vl::CombineAlphaWithBackground(target, back.alpha, back.background);
+
+  // The image's own transparent pixels, where its file's index or a channel tells them, by a
+  // colour of their own in a copy.
+  TColor transparentColour;
+  const std::optional<TBitmap> copy =
+      TImageTransparency{pixels_, alpha_, transparent_, colour_}.ApartForMerge(transparentColour);
+  const TBitmap& image = copy ? *copy : pixels_;
+  // Palette alpha blends by the array the script set.
+  std::optional<TAlpha> withArray;
+  if (ownKind == ttPalette) withArray.emplace(alpha_).SetTransparentArray(scriptArray);
+  const TAlpha& own = withArray ? *withArray : alpha_;
+  if (!target24 && (ownKind == ttAlpha || ownKind == ttPalette)) {
+    // As onto a 24-bit background, the image shows by its alpha: where it is clear the
+    // background stays.
+    WatermarkAlphaOnPalette(target, image, transparent_, transparentColour, percent, tile, x, y, own);
+  } else if (!target24) {
+    WatermarkPalette(target, image, transparent_, transparentColour, percent, tile, x, y);
+  } else if (ownKind == ttPalette) {
+    WatermarkPaletteAlpha(target, image, transparent_, transparentColour, percent, tile, x, y, own);
+  } else if (ownKind == ttAlpha) {
+    // A background without a channel of its own (any bitmap given by handle) makes this the
+    // plain alpha merge.
+    WatermarkAlphaOnAlpha(target, image, transparent_, transparentColour, percent, tile, x, y, own, back.alpha,
+                          keepAlpha);
+  } else {
+    WatermarkBitmap(target, image, transparent_, transparentColour, percent, tile, x, y);
+  }
+
+  ++edits_;
+  pixels_ = std::move(target);
+  // A background given by handle brings no transparency, so the image ends without any.
+  if (!backHasChannel || keepBoth)
+    alpha_.Assign(back.alpha);
+  else
+    alpha_.Reset();
+  // Its transparent colour too is the background's: the image's own no longer names its pixels
+  // (a pixel of the image that showed that colour stays shown).
+  transparent_ = back.transparent;
+  if (back.transparent) colour_ = back.transparentColour;
+}
+
+}  // namespace vl
