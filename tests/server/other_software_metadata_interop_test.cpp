@@ -5,6 +5,7 @@
 // a grey JPEG with a grey profile written as a grey PNG with that profile by both libraries.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <set>
 #include <string>
 #include <vector>
@@ -108,6 +109,51 @@ TEST_F(InteropOtherSoftwareMetadata, AnXmpThumbnailGoesWithThePixelsItShows) {
       EXPECT_EQ(ToolTag("XMP-xmp:ThumbnailWidth", out), road.width) << road.name << " " << ext;
       EXPECT_EQ(ToolTag("XMP-dc:Title", out), "Harbour") << road.name << " " << ext;
     }
+  }
+}
+
+// Members that only read the image leave the thumbnail true, and so does writing a pixel's own
+// colour; an alpha channel that makes every pixel clear changes what a PNG shows, though no colour
+// changed, and the thumbnail goes with it.
+TEST_F(InteropOtherSoftwareMetadata, AnXmpThumbnailStaysThroughReadsAndGoesWithTheAlpha) {
+  for (const char* tool : {"exiftool", "convert"}) REQUIRE_TOOL(tool);
+  vltest::TempDir dir;
+  const std::string thumbnail = dir.file("thumb.jpg");
+  RunTool("convert -size 8x8 xc:red " + vltest::Quote(thumbnail));
+  const std::string source =
+      metatest::ToolMadeJpeg(dir, "thumbnailed.jpg",
+                             "-XMP-xmp:ThumbnailFormat=JPEG\n-XMP-xmp:ThumbnailWidth=8\n"
+                             "-XMP-xmp:ThumbnailHeight=8\n-XMP-xmp:ThumbnailImage<=" + thumbnail + "\n");
+  const auto xy = [](int v) { return Variant::Int32(v); };
+  struct Road {
+    const char* name;
+    std::function<void()> run;
+    const char* width;  // the thumbnail's width in the PNG written; empty: none
+  };
+  const Road roads[] = {
+      {"reads",
+       [&] {
+         ASSERT_EQ(get(u"Pixel", {xy(3), xy(2)}).hr, com::S_OK);
+         ASSERT_EQ(get(u"PixelArray", {xy(1)}).hr, com::S_OK);
+         ASSERT_EQ(get(u"TextWidth", {Variant::String(u"Harbour")}).hr, com::S_OK);
+         Ok(u"FindUnusedColor");
+       },
+       "8"},
+      {"own colour",
+       [&] {
+         const std::u16string colour = vltest::Text(get(u"Pixel", {xy(3), xy(2)}).value);
+         ASSERT_EQ(vltest::Put(object.get(), u"Pixel", Variant::String(colour), {xy(3), xy(2)}).hr, com::S_OK);
+       },
+       "8"},
+      {"alpha", [&] { Ok(u"NewAlpha", {Variant::Int32(0)}); }, ""},
+  };
+  for (const Road& road : roads) {
+    SetUp();
+    Read(source);
+    road.run();
+    const std::string out = dir.file(std::string(road.name) + ".png");
+    Write(out);
+    EXPECT_EQ(ToolTag("XMP-xmp:ThumbnailWidth", out), road.width) << road.name;
   }
 }
 
