@@ -49,7 +49,9 @@ void TImage::WriteRow(int row, std::span<const uint8_t> bytes) {
 
 TPaintKeeping TImage::Painting() {
   ++edits_;
-  return TPaintKeeping(pixels_, alpha_);
+  // The pixels of a file's index that a channel marks: its colour still makes holes.
+  const bool index = transparent_ && alpha_.TransparencyType() == ttGIF;
+  return TPaintKeeping(pixels_, alpha_, index ? std::optional<TColor>(colour_) : std::nullopt);
 }
 
 void TImage::Replace(TBitmap&& pixels) {
@@ -73,6 +75,44 @@ void TImage::TakeReadColour(bool transparent, TColor colour) {
   ++edits_;
   transparent_ = transparent;
   if (transparent) colour_ = colour;
+}
+
+void TImage::TakeTransparentIndex(uint8_t index, std::span<const TRGBQuad> palette) {
+  ++edits_;
+  alpha_.SetTransparencyType(ttGIF);
+  alpha_.SetHasSingleTransparency(true);
+  alpha_.SetSingleTransColour(colour_);
+  alpha_.SetTransparentIndex(index);
+  alpha_.SetIndexDecides(true);
+  for (size_t i = 0; i < palette.size() && i < 256; ++i) alpha_.SetPaletteEntry(uint8_t(i), QuadToColor(palette[i]));
+}
+
+void TImage::AlphaToStore(TAlpha& stored) const {
+  const TBitmap* key = alpha_.TransparencyType() == ttGIF ? KeyChannelOf(alpha_, pixels_) : nullptr;
+  if (!key) return stored.Assign(alpha_);
+  stored.Reset();
+  stored.AlphaChannel() = *key;
+  stored.SetTransparencyType(ttAlpha);
+}
+
+bool TImage::WithAlphaChannel(bool scriptPalette, const TTransparentArray& scriptArray,
+                              const std::function<void(const TBitmap&)>& use) const {
+  if (!HasAlphaChannel()) return false;
+  if (alpha_.TransparencyType() == ttAlpha) {
+    if (alpha_.AlphaChannel().Empty()) return false;
+    use(alpha_.AlphaChannel());
+    return true;
+  }
+  // Palette alpha has no channel until one is built: built on copies, as ToAlphaChannel would.
+  TAlpha alpha(alpha_);
+  TBitmap image(pixels_);
+  if (scriptPalette)
+    PaletteArrayToAlpha(alpha, image, scriptArray);
+  else
+    PaletteTransparencyToAlpha(alpha, image);
+  if (alpha.TransparencyType() != ttAlpha || alpha.AlphaChannel().Empty()) return false;
+  use(alpha.AlphaChannel());
+  return true;
 }
 
 void TImage::SetTransparent(bool value) {

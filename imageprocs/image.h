@@ -64,6 +64,15 @@ class TImage {
   TGifFrameTransparency GifFrame(TColor background, const TTransparentArray& paletteAlpha) const {
     return GifFrameTransparency(pixels_, alpha_, transparent_, colour_, background, paletteAlpha);
   }
+  // The transparency a format that stores alpha writes: the image's own, except that the pixels
+  // of a file's index which only a key channel tells (no colour of the 24-bit pixels does) are
+  // marked by an alpha channel.
+  void AlphaToStore(TAlpha& stored) const;
+  // Runs `use` with the alpha channel that the image's alpha channel or palette alpha (the
+  // script's array while `scriptPalette`) gives it, built apart for palette alpha so that the image
+  // stays as it is; false, without running it, when the image gives none.
+  bool WithAlphaChannel(bool scriptPalette, const TTransparentArray& scriptArray,
+                        const std::function<void(const TBitmap&)>& use) const;
   // Palette alpha or an alpha channel, whose values a script reads and writes pixel by pixel.
   bool HasAlphaChannel() const;
   // Grows by at least one with every write access below.
@@ -96,6 +105,10 @@ class TImage {
   // The pixels and transparency a file read gave.
   void TakeRead(TBitmap&& pixels, const TAlpha& alpha);
   void TakeReadColour(bool transparent, TColor colour);
+  // The index a file named transparent (of the palette given, the file's), as a PNG's one
+  // transparent entry is: exactly the pixels of that index are transparent, also when the palette
+  // holds its colour (the transparent colour setting) at another index for pixels that show it.
+  void TakeTransparentIndex(uint8_t index, std::span<const TRGBQuad> palette);
 
   // The script's transparent colour setting. Turning it on makes one colour the transparency
   // (of palette alpha, only the array the script set stays); a colour the script gives decides

@@ -55,7 +55,8 @@ void TImageTransparency::NameTransparentIndex(int index) {
   colour = entry;
 }
 
-TPaintKeeping::TPaintKeeping(TBitmap& image, TAlpha& alpha) : image_(image), canvas_(image.Canvas()) {
+TPaintKeeping::TPaintKeeping(TBitmap& image, TAlpha& alpha, std::optional<TColor> hole)
+    : image_(image), canvas_(image.Canvas()), hole_(hole) {
   if (!KeyChannelOf(alpha, image)) return;
   before_.emplace(image);
   channelBefore_.emplace(alpha.AlphaChannel());
@@ -70,6 +71,7 @@ TPaintKeeping::~TPaintKeeping() {
     // A drawing that works at 24 bits (smoothed shapes and text) compares colours.
     if (before_->PixelFormat() != image_.PixelFormat()) before_->SetPixelFormat(image_.PixelFormat());
     KeepUnchangedPixels(*before_, image_, *channelBefore_, *record_.Channel);
+    if (hole_) MarkPaintedIn(*before_, image_, *hole_, *record_.Channel);
   } catch (...) {
     // Out of memory for the comparison: the pixels painted stay shown.
   }

@@ -139,7 +139,9 @@ TGifFrameTransparency GifFrameTransparency(const TBitmap& image, const TAlpha& a
 // hole and painting over it fills one.
 class TPaintKeeping {
  public:
-  TPaintKeeping(TBitmap& image, TAlpha& alpha);
+  // `hole`: the transparent colour while a key channel marks the pixels of a file's index: a
+  // pixel painted in it becomes transparent, as it would on the palette the index belonged to.
+  TPaintKeeping(TBitmap& image, TAlpha& alpha, std::optional<TColor> hole = std::nullopt);
   ~TPaintKeeping();
   TPaintKeeping(const TPaintKeeping&) = delete;
   TPaintKeeping& operator=(const TPaintKeeping&) = delete;
@@ -151,6 +153,7 @@ class TPaintKeeping {
   // The image and the channel as they were, to tell the pixels whose value stayed.
   std::optional<TBitmap> before_;
   std::optional<TBitmap> channelBefore_;
+  std::optional<TColor> hole_;
 };
 
 }  // namespace vl

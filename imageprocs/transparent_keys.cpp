@@ -266,4 +266,19 @@ void KeepUnchangedPixels(const TBitmap& before, const TBitmap& after, const TBit
   }
 }
 
+void MarkPaintedIn(const TBitmap& before, const TBitmap& after, TColor colour, TBitmap& channel) {
+  if (before.PixelFormat() != after.PixelFormat() || before.Width() != after.Width() ||
+      before.Height() != after.Height() || channel.PixelFormat() != pf8bit || channel.Width() != after.Width() ||
+      channel.Height() != after.Height())
+    return;
+  const TColor wanted = colour & 0xFFFFFF;
+  for (int y = 0; y < after.Height(); ++y) {
+    uint8_t* marks = channel.ScanLine(y);
+    for (int x = 0; x < after.Width(); ++x) {
+      const TColor now = after.PixelColor(x, y) & 0xFFFFFF;
+      if (now == wanted && (before.PixelColor(x, y) & 0xFFFFFF) != now) marks[x] = 0;
+    }
+  }
+}
+
 }  // namespace vl

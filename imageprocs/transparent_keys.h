@@ -71,6 +71,10 @@ namespace vl {
 // as an indexed pixel takes the colour then; one covered less keeps what it was.
 void SettleKeyChannel(const TBitmap& before, TBitmap& after);
 
+// The pixels whose colour an edit changed to `colour` become transparent in the channel (0);
+// nothing when the images or the channel differ in size or format.
+void MarkPaintedIn(const TBitmap& before, const TBitmap& after, TColor colour, TBitmap& channel);
+
 }  // namespace vl
 
 namespace vl {

@@ -13,19 +13,6 @@ namespace vl::server {
 
 namespace {
 
-// The frame's transparent index into the object's transparency, as a PNG's one transparent
-// palette entry is: the outputs then make exactly the pixels of that index transparent, also when
-// the table holds its colour at another index for pixels that show it.
-void TakeTransparentIndex(TAlpha& alpha, TGIFFrame& frame, TColor colour) {
-  alpha.SetTransparencyType(ttGIF);
-  alpha.SetHasSingleTransparency(true);
-  alpha.SetSingleTransColour(colour);
-  alpha.SetTransparentIndex(frame.TransColour);
-  alpha.SetIndexDecides(true);
-  const TBitmap& bitmap = frame.Bitmap();
-  for (size_t i = 0; i < bitmap.Palette().size(); ++i) alpha.SetPaletteEntry(uint8_t(i), QuadToColor(bitmap.Palette()[i]));
-}
-
 void ReadGif(TManage& m, TMemoryStream& stream) {
   TGifReading& reading = GifReadingOf(m.FGifReading, stream);
   const std::unique_ptr<TGIFFrame> frame = FrameToShow<EVelmoraError>(reading, ReadingSettings(m).imageNumber);
@@ -39,7 +26,7 @@ void ReadGif(TManage& m, TMemoryStream& stream) {
   // nothing of looping.)
   m.FGIFHideLoopCount = false;
   m.FGIFLoopDecider.ImageRead(found.playsOnce);
-  if (found.transparent) TakeTransparentIndex(m.bmpMemory.EditAlpha(), *frame, m.bmpMemory.TransparentColour());
+  if (found.transparent) m.bmpMemory.TakeTransparentIndex(frame->TransColour, frame->Bitmap().Palette());
   m.ReplaceImage(std::move(frame->Bitmap()));
   m.FDPI = 0;
   m.FYDPI = 0;

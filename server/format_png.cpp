@@ -38,16 +38,7 @@ void WritePng(TManage& m, TStream& out, EncodeRoad) {
   TvlPNGImage png;
   // The writer reads the current image where it is, without a copy.
   png.AssignBorrowed(*m.bmpMemory);
-  png.Alpha().Assign(m.bmpMemory.Alpha());
-  if (m.bmpMemory.Alpha().TransparencyType() == ttGIF) {
-    if (const TBitmap* key = KeyChannelOf(m.bmpMemory.Alpha(), *m.bmpMemory)) {
-      // The pixels of the file's index, which no colour of the 24-bit image tells: an alpha
-      // channel marks them.
-      png.Alpha().Reset();
-      png.Alpha().AlphaChannel() = *key;
-      png.Alpha().SetTransparencyType(ttAlpha);
-    }
-  }
+  m.bmpMemory.AlphaToStore(png.Alpha());
   png.SetTransparency(m.bmpMemory.TransparentColour(), m.bmpMemory.Transparent());
   if (m.FTransparentPalette) png.SetTransparentArray(m.FTransparentArray);
   png.SetXDPI(m.FDPI);

@@ -105,22 +105,9 @@ void TManage::NewAlpha(int32_t value) {
 void TManage::SaveAlphaAsBMP(const WideString& fileName) {
   CheckImageLoaded(*this);
   enforce<EInvalidGraphic>(HasAlphaChannel(), msg::kNoAlphaChannelToSave);
-  if (bmpMemory.Alpha().TransparencyType() == ttAlpha) {
-    enforce<EInvalidGraphic>(!bmpMemory.Alpha().AlphaChannel().Empty(), msg::kNoAlphaChannelToSave);
-    bmpMemory.Alpha().AlphaChannel().SaveToFile(fileName);
-    return;
-  }
-  // Palette transparency has no channel until one is built: build it on copies, as
-  // PaletteToAlpha would, and leave the object's image and transparency as they are.
-  TAlpha alpha(bmpMemory.Alpha());
-  TBitmap image(*bmpMemory);
-  if (FTransparentPalette)
-    PaletteArrayToAlpha(alpha, image, FTransparentArray);
-  else
-    PaletteTransparencyToAlpha(alpha, image);
-  enforce<EInvalidGraphic>(alpha.TransparencyType() == ttAlpha && !alpha.AlphaChannel().Empty(),
-                           msg::kNoAlphaChannelToSave);
-  alpha.AlphaChannel().SaveToFile(fileName);
+  const bool saved = bmpMemory.WithAlphaChannel(FTransparentPalette, FTransparentArray,
+                                                [&](const TBitmap& channel) { channel.SaveToFile(fileName); });
+  enforce<EInvalidGraphic>(saved, msg::kNoAlphaChannelToSave);
 }
 
 void TManage::LoadAlphaAsBMP(const WideString& fileName) {

@@ -351,10 +351,13 @@ TEST_F(InteropTransparencyRules, DrawingInTheTransparentColourMakesThePixelsTran
       {"Rectangle", [](auto& t) { Do(t, u"Rectangle", {I(30), I(0), I(60), I(20)}); }, 1800},
       {"Pixel", [](auto& t) { PutPixel(t, 40, 5, u"00FF00"); }, 1201},
   };
-  // On the GIF's palette, where its transparent index is a colour like the others.
+  // On the GIF's palette, where its transparent index is a colour like the others, and at 24 bits,
+  // where a channel marks the pixels of that index: its colour still makes holes.
+  for (const bool deep : {false, true})
   for (const auto& paint : paints) {
-    SCOPED_TRACE(paint.name);
+    SCOPED_TRACE(std::string(paint.name) + (deep ? " at 24 bits" : ""));
     Read(*this, p.gif);
+    if (deep) put(u"ColorDepth", I(24));
     put(u"BrushStyle", I(0));
     put(u"PenColor", S(u"00FF00"));
     put(u"BrushColor", S(u"00FF00"));
