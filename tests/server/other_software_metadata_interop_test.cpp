@@ -44,6 +44,15 @@ std::string ToolTag(const std::string& tag, const std::string& path) {
   return value;
 }
 
+// A JPEG titled "Harbour" with an 8 x 8 XMP thumbnail, both written by exiftool.
+std::string ThumbnailedJpeg(const vltest::TempDir& dir) {
+  const std::string thumbnail = dir.file("thumb.jpg");
+  RunTool("convert -size 8x8 xc:red " + vltest::Quote(thumbnail));
+  return metatest::ToolMadeJpeg(dir, "thumbnailed.jpg",
+                                "-XMP-dc:Title=Harbour\n-XMP-xmp:ThumbnailFormat=JPEG\n-XMP-xmp:ThumbnailWidth=8\n"
+                                "-XMP-xmp:ThumbnailHeight=8\n-XMP-xmp:ThumbnailImage<=" + thumbnail + "\n");
+}
+
 }  // namespace
 
 // Pillow stores a TIFF's IPTC block as UNDEFINED, exiftool a TIFF's Photoshop block: both are read
@@ -87,12 +96,7 @@ TEST_F(InteropOtherSoftwareMetadata, TiffBlocksOfAnyTypeAreRead) {
 TEST_F(InteropOtherSoftwareMetadata, AnXmpThumbnailGoesWithThePixelsItShows) {
   for (const char* tool : {"exiftool", "convert"}) REQUIRE_TOOL(tool);
   vltest::TempDir dir;
-  const std::string thumbnail = dir.file("thumb.jpg");
-  RunTool("convert -size 8x8 xc:red " + vltest::Quote(thumbnail));
-  const std::string source =
-      metatest::ToolMadeJpeg(dir, "thumbnailed.jpg",
-                             "-XMP-dc:Title=Harbour\n-XMP-xmp:ThumbnailFormat=JPEG\n-XMP-xmp:ThumbnailWidth=8\n"
-                             "-XMP-xmp:ThumbnailHeight=8\n-XMP-xmp:ThumbnailImage<=" + thumbnail + "\n");
+  const std::string source = ThumbnailedJpeg(dir);
   ASSERT_EQ(ToolTag("XMP-xmp:ThumbnailWidth", source), "8");
   struct Road {
     const char* name;
@@ -118,12 +122,7 @@ TEST_F(InteropOtherSoftwareMetadata, AnXmpThumbnailGoesWithThePixelsItShows) {
 TEST_F(InteropOtherSoftwareMetadata, AnXmpThumbnailStaysThroughReadsAndGoesWithTheAlpha) {
   for (const char* tool : {"exiftool", "convert"}) REQUIRE_TOOL(tool);
   vltest::TempDir dir;
-  const std::string thumbnail = dir.file("thumb.jpg");
-  RunTool("convert -size 8x8 xc:red " + vltest::Quote(thumbnail));
-  const std::string source =
-      metatest::ToolMadeJpeg(dir, "thumbnailed.jpg",
-                             "-XMP-xmp:ThumbnailFormat=JPEG\n-XMP-xmp:ThumbnailWidth=8\n"
-                             "-XMP-xmp:ThumbnailHeight=8\n-XMP-xmp:ThumbnailImage<=" + thumbnail + "\n");
+  const std::string source = ThumbnailedJpeg(dir);
   const auto xy = [](int v) { return Variant::Int32(v); };
   struct Road {
     const char* name;
