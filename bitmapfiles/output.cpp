@@ -12,6 +12,7 @@
 #include "codecs/pcx/pcx_image.h"
 #include "codecs/png/png_image.h"
 #include "codecs/wbmp/wbmp_image.h"
+#include "imageprocs/kept_transparency.h"
 #include "documents/tiff/tif_image.h"
 #include "platform/core/exceptions.h"
 #include "platform/core/files.h"
@@ -26,6 +27,23 @@ void TnvFileRoads::EncodeBMP(TnvBitmapFile& image, TStream& out, const Writing&)
 void TnvFileRoads::EncodeGIF(TnvBitmapFile& image, TStream& out, const Writing&) {
   // The frame reads the pixels where they are (the image's, or its 8-bit copy).
   TvlGIFImage gif;
+  if (image.IsTransparent()) {
+    // As the object's GIF output makes its frame: a 24-bit image is reduced with the transparent
+    // colour kept exact in an entry of its own (the quantiser would average it with its
+    // neighbours, and the transparency would go, or give its entry to pixels that only came
+    // near it); a colour the table lacks makes no pixel transparent. The alpha step has run.
+    TTransparentArray opaque;
+    opaque.fill(255);
+    const TGifFrameTransparency frame =
+        GifFrameTransparency(image, image.Alpha(), true, image.BGColor(), image.BackgroundColor(), opaque);
+    gif.AssignBorrowed(frame.changed ? *frame.changed : image);
+    if (gif.Count() > 0) {
+      TGIFFrame& first = gif.GIFImageList().GetImage(0);
+      first.IsTransparent = frame.transIndex >= 0;
+      first.TransColour = uint8_t(std::max(frame.transIndex, 0));
+    }
+    return gif.SaveToStream(out);
+  }
   TnvBitmap copy;
   if (image.ColorFormat() != cf24bit) {
     gif.AssignBorrowed(image);
@@ -33,13 +51,6 @@ void TnvFileRoads::EncodeGIF(TnvBitmapFile& image, TStream& out, const Writing&)
     copy.Assign(image);
     copy.Convert(cf256Color, coNone, 0);
     gif.AssignBorrowed(copy);
-  }
-  if (image.IsTransparent() && gif.Count() > 0) {
-    // Transparent only where the colour stands in the table; otherwise no pixel is.
-    const int index = gif.ColourIndex(image.BGColor(), 0);
-    TGIFFrame& frame = gif.GIFImageList().GetImage(0);
-    frame.IsTransparent = index >= 0;
-    frame.TransColour = uint8_t(std::max(index, 0));
   }
   gif.SaveToStream(out);
 }

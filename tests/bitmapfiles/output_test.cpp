@@ -211,5 +211,49 @@ TEST(InteropNvFileOutput, PdfHoldsOnePageOfJpegOrGroup4AndItsTexts) {
   EXPECT_NE(info.output.find("Pages:           2"), std::string::npos) << info.output;
 }
 
+// A transparent 24-bit image of more colours than a GIF holds: exactly the pixels of its
+// transparent colour are transparent in the GIF, as ImageMagick reads it, and the pixels that only
+// come near that colour stay visible. The quantiser alone would average the colour with its
+// neighbours.
+TEST(InteropNvFileOutput, AGifOfManyColoursKeepsExactlyTheTransparentPixels) {
+  REQUIRE_TOOL("convert");
+  vltest::TempDir dir;
+  constexpr int kW = 48, kH = 32;
+  const TColor green = 0x00FF00;  // TColor: red in the low byte
+  TnvBitmapFile b;
+  b.SetPixelFormat(pf24bit);
+  b.SetSize(kW, kH);
+  size_t transparent = 0;
+  for (int y = 0; y < kH; ++y)
+    for (int x = 0; x < kW; ++x) {
+      TColor c = RGBColor(uint8_t(x * 5), uint8_t(y * 8), uint8_t((x * 7 + y * 3) & 0xFF));
+      if (x < 4) {
+        c = green;
+        ++transparent;
+      } else if (x < 8) {
+        // Near the transparent colour, not it.
+        c = RGBColor(uint8_t(y % 3), uint8_t(254 - y % 2), uint8_t(x % 2));
+      }
+      b.SetPixelColor(x, y, c);
+    }
+  b.InitColorFormat();
+  b.SetIsTransparent(true);
+  b.SetBGColor(green);
+  const std::string path = dir.file("many.gif");
+  b.SaveAnyFile(W(path), false, 90, u"", u"", u"", u"");
+  const vltest::CommandResult r = vltest::Run("convert " + vltest::Quote(path) + " -depth 8 rgba:-", false);
+  ASSERT_EQ(r.status, 0) << r.output;
+  ASSERT_EQ(r.output.size(), size_t(kW) * kH * 4);
+  size_t clear = 0, wrong = 0;
+  for (int y = 0; y < kH; ++y)
+    for (int x = 0; x < kW; ++x) {
+      const bool isClear = uint8_t(r.output[(size_t(y) * kW + size_t(x)) * 4 + 3]) == 0;
+      clear += isClear;
+      if (isClear != (x < 4)) ++wrong;
+    }
+  EXPECT_EQ(clear, transparent);
+  EXPECT_EQ(wrong, 0u);
+}
+
 }  // namespace
 }  // namespace vl
