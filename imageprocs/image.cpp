@@ -6,6 +6,7 @@
 
 #include "imageprocs/colour_depth.h"
 #include "imageprocs/nv_bitmap.h"
+#include "imageprocs/resize.h"
 #include "imageprocs/transparent_keys.h"
 #include "imageprocs/two_level.h"
 
@@ -47,11 +48,36 @@ void TImage::WriteRow(int row, std::span<const uint8_t> bytes) {
   Transparency().WritingRow(row, [&] { std::memcpy(pixels_.ScanLine(row), bytes.data(), count); });
 }
 
-TPaintKeeping TImage::Painting() {
+void TImage::Paint(const std::function<void(TBitmap&)>& draw, bool at24Bits) {
   ++edits_;
+  if (at24Bits) vl::KeepIndexAsChannel(alpha_, pixels_);
   // The pixels of a file's index that a channel marks: its colour still makes holes.
   const bool index = transparent_ && alpha_.TransparencyType() == ttGIF;
-  return TPaintKeeping(pixels_, alpha_, index ? std::optional<TColor>(colour_) : std::nullopt);
+  const TPaintKeeping painting(pixels_, alpha_, index ? std::optional<TColor>(colour_) : std::nullopt);
+  draw(pixels_);
+}
+
+void TImage::ToTrueColour() {
+  ++edits_;
+  vl::KeepIndexAsChannel(alpha_, pixels_);
+  pixels_.SetPixelFormat(pf24bit);
+}
+
+void TImage::Resize(int width, int height, bool resample, uint8_t kernel) {
+  TImageTransparency transparency = Transparency();
+  // Resampling leaves the palette: the pixels of a file's transparent index go on as a channel.
+  if (resample) transparency.KeepIndexAsChannel();
+  const TMovingChannel moving = transparency.Moving();
+  if (resample && moving == TMovingChannel::None) {
+    // Into itself: a 24-bit image that shrinks does so within its own pixel block, with no
+    // second frame (a failure leaves it as it was).
+    ResizeBitmap(width, height, pixels_, pixels_, true, kernel);
+    return;
+  }
+  TBitmap work;
+  ResizeBitmap(width, height, work, pixels_, resample, kernel);
+  transparency.ResizeChannel(moving, width, height, resample, kernel);
+  pixels_ = std::move(work);
 }
 
 void TImage::Replace(TBitmap&& pixels) {

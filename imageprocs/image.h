@@ -94,8 +94,16 @@ class TImage {
   // The bytes from the start of row `row` (at most its pixels' bytes): the pixels whose value
   // they change are painted, a pixel written with the value it had keeps its transparency.
   void WriteRow(int row, std::span<const uint8_t> bytes);
-  // While alive, what the canvas paints keeps the transparency by the drawing rules.
-  TPaintKeeping Painting();
+  // Paints with `draw` on the pixels it is given (through their canvas or a routine of its own),
+  // the transparency kept by the drawing rules (see TPaintKeeping). `at24Bits`: a drawing that
+  // works at 24 bits per pixel (smoothed shapes and text), before which the pixels of a file's
+  // index go on as a channel.
+  void Paint(const std::function<void(TBitmap&)>& draw, bool at24Bits = false);
+  // 24 bits per pixel for good (for filters that work on true colours): the pixels of a file's
+  // index go on as a channel.
+  void ToTrueColour();
+  // A change of size, resampled or not; a channel beside the pixels goes with them.
+  void Resize(int width, int height, bool resample, uint8_t kernel);
   // Pixels an edit made replace the image's; the transparency stays (the caller's edit kept it
   // in step, see TImageTransparency::KeepingTransparentPixels).
   void Replace(TBitmap&& pixels);

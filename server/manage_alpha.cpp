@@ -7,7 +7,6 @@
 #include "imageprocs/colour_depth.h"
 #include "imageprocs/merge.h"
 #include "imageprocs/text_draw.h"
-#include "imageprocs/transparent_keys.h"
 #include "platform/core/exceptions.h"
 #include "platform/core/existing_files.h"
 #include "platform/core/files.h"

@@ -10,7 +10,6 @@
 #include "imageprocs/colour_adjust.h"
 #include "imageprocs/colour_depth.h"
 #include "imageprocs/convolution.h"
-#include "imageprocs/transparent_keys.h"
 #include "platform/core/exceptions.h"
 #include "server/manage.h"
 #include "server/messages.h"
@@ -38,14 +37,14 @@ void Convolve(TManage& m, bool sharpen, int amount) {
   m.FlattenAlphaUnlessKept();
   if (m.FColourDepth != 24 || m.bmpMemory->PixelFormat() != pf24bit) {
     m.FColourDepth = 24;
-    m.Transparency().KeepIndexAsChannel();
-    m.bmpMemory.Edit().SetPixelFormat(pf24bit);
+    m.bmpMemory.ToTrueColour();
   }
-  TBitmap& image = m.bmpMemory.Edit();
-  if (sharpen)
-    SharpenBitmap(amount, image, m.SelectionX1, m.SelectionY1, m.SelectionX2, m.SelectionY2, m.HasSelection);
-  else
-    BlurBitmap(amount, image, m.SelectionX1, m.SelectionY1, m.SelectionX2, m.SelectionY2, m.HasSelection);
+  m.bmpMemory.EditColours([&](TBitmap& image) {
+    if (sharpen)
+      SharpenBitmap(amount, image, m.SelectionX1, m.SelectionY1, m.SelectionX2, m.SelectionY2, m.HasSelection);
+    else
+      BlurBitmap(amount, image, m.SelectionX1, m.SelectionY1, m.SelectionX2, m.SelectionY2, m.HasSelection);
+  });
 }
 
 struct THLS {

@@ -40,14 +40,11 @@ void DrawShape(TManage& m, bool brush, Smooth smooth, Plain plain) {
   m.ApplyPen();
   if (brush) m.ApplyBrush();
   if (m.FAntialias) {
-    // Smoothing works at 24 bits: the pixels of the file's index go on as a channel.
-    m.Transparency().KeepIndexAsChannel();
-    const TPaintKeeping painting = m.bmpMemory.Painting();
-    smooth(m.bmpMemory.Edit(), uint8_t(m.FFilterType));
+    // Smoothing works at 24 bits.
+    m.bmpMemory.Paint([&](TBitmap& image) { smooth(image, uint8_t(m.FFilterType)); }, true);
     m.UpdateColourDepth();
   } else {
-    const TPaintKeeping painting = m.bmpMemory.Painting();
-    plain(m.bmpMemory.Edit().Canvas());
+    m.bmpMemory.Paint([&](TBitmap& image) { plain(image.Canvas()); });
   }
 }
 
@@ -94,8 +91,7 @@ void TManage::SetPixel(int32_t x, int32_t y, const WideString& colour) {
         (image.PixelColor(x, y) & 0xFFFFFF) == (*c & 0xFFFFFF))
       return;
     EnsurePaletteColour(*c);
-    const TPaintKeeping painting = bmpMemory.Painting();
-    bmpMemory.Edit().Canvas().SetPixel(x, y, *c);
+    bmpMemory.Paint([&](TBitmap& image) { image.Canvas().SetPixel(x, y, *c); });
   } catch (const std::exception&) {
     throw EInvalidGraphic(msg::kInvalidColour);
   }
@@ -252,9 +248,7 @@ void TManage::CircleCR(int32_t x, int32_t y, int32_t r) {
 void TManage::FloodFill(int32_t x, int32_t y) {
   FlattenAlphaUnlessKept();
   ApplyBrush();
-  const TPaintKeeping painting = bmpMemory.Painting();
-  TCanvas& c = bmpMemory.Edit().Canvas();
-  c.FloodFill(x, y, c.Pixel(x, y), fsSurface);
+  bmpMemory.Paint([&](TBitmap& image) { image.Canvas().FloodFill(x, y, image.PixelColor(x, y), fsSurface); });
 }
 
 void TManage::FillToBorder(int32_t x, int32_t y, const WideString& colour) {
@@ -263,8 +257,7 @@ void TManage::FillToBorder(int32_t x, int32_t y, const WideString& colour) {
     ApplyBrush();
     const std::optional<TColor> border = StringToColour(colour);
     enforce<EInvalidGraphic>(border.has_value(), msg::kInvalidColour);
-    const TPaintKeeping painting = bmpMemory.Painting();
-    bmpMemory.Edit().Canvas().FloodFill(x, y, *border, fsBorder);
+    bmpMemory.Paint([&](TBitmap& image) { image.Canvas().FloodFill(x, y, *border, fsBorder); });
   } catch (const std::exception&) {
     throw EInvalidGraphic(msg::kInvalidColour);
   }

@@ -5,10 +5,8 @@
 #include <cmath>
 #include <cstdint>
 
-#include "imageprocs/kept_transparency.h"
 #include "imageprocs/messages.h"
 #include "imageprocs/nv_bitmap.h"
-#include "imageprocs/resize.h"
 #include "platform/core/exceptions.h"
 #include "platform/core/numbers.h"
 #include "platform/core/strings.h"
@@ -33,24 +31,9 @@ void ResizeImage(TManage& m, int64_t newWidth, int64_t newHeight) {
   CheckBitmapSize(newWidth, newHeight, m.FResample ? pf24bit : m.bmpMemory->PixelFormat());
   const int w = int(newWidth);
   const int h = int(newHeight);
-  const uint8_t kernel = KernelOf(m.FFilterType);
-  // Resampling leaves the palette: the pixels of a file's transparent index go on as a channel.
-  if (m.FResample) m.Transparency().KeepIndexAsChannel();
-  const TMovingChannel moving = m.Transparency().Moving();
-  if (m.FResample && moving == TMovingChannel::None) {
-    // Into itself: a 24-bit image that shrinks does so within its own pixel block, with no
-    // second frame (a failure leaves it as it was).
-    TBitmap& image = m.bmpMemory.Edit();
-    ResizeBitmap(w, h, image, image, true, kernel);
-    m.UpdateColourDepth();
-    m.UpdateExifDimensions();
-    return;
-  }
-  TBitmap work;
-  ResizeBitmap(w, h, work, m.bmpMemory.Edit(), m.FResample, kernel);
-  if (m.FResample) m.SetWorkColourDepth(work);
-  m.Transparency().ResizeChannel(moving, w, h, m.FResample, kernel);
-  m.ReplaceImage(std::move(work));
+  m.bmpMemory.Resize(w, h, m.FResample, KernelOf(m.FFilterType));
+  // Resampled pixels are 24 bits.
+  if (m.FResample) m.UpdateColourDepth();
   m.UpdateExifDimensions();
 }
 

@@ -2,7 +2,6 @@
 // made of the current image holds, which GifData and AddToGIF share.
 #include <utility>
 
-#include "imageprocs/kept_transparency.h"
 #include "platform/core/exceptions.h"
 #include "server/manage.h"
 #include "server/messages.h"

@@ -73,22 +73,25 @@ void TManage::Text(int32_t x, int32_t y, const WideString& textOut) {
   const uint8_t quality = FAntialias && !FBlurText ? 4 : 0;
   PrepareTextCanvas(*this, TextLogFont(int64_t(FTextAngle) * 10, quality), FTextOpaque ? bsSolid : bsClear);
   const uint8_t trans = uint8_t(std::clamp(FTextTransPercent, 0, 100));
-  // Smoothed text works at 24 bits: the pixels of the file's index go on as a channel.
-  if (FBlurText && !FTextWrap) Transparency().KeepIndexAsChannel();
-  const TPaintKeeping painting = bmpMemory.Painting();
-  if (FTextWrap) {
-    // A width of 0 wraps at the image's right edge; a height of 0 leaves the lines unclipped.
-    const int64_t right = FTextRectX == 0 ? int64_t(bmpMemory->Width()) : int64_t(x) + FTextRectX;
-    const TRect rect = Rect(x, y, HeldTo32(right), HeldTo32(int64_t(y) + FTextRectY));
-    const uint32_t flags = kDtWordBreak | (FTextRectY == 0 ? kDtNoClip : 0) | AlignmentFlag(FTextJustify);
-    DrawWrappedText(bmpMemory.Edit(), textOut, false, rect, flags, trans);
-  } else if (FBlurText) {
-    AntialiasText(bmpMemory.Edit(), x, y, textOut, uint8_t(FFilterType), JustificationOf(FTextJustify), trans);
-    // Smoothing works at 24 bits, and ColorDepth keeps telling the image's depth.
-    UpdateColourDepth();
-  } else {
-    MultiLineTextOutTrans(bmpMemory.Edit(), textOut, x, y, JustificationOf(FTextJustify), trans);
-  }
+  // Smoothed text works at 24 bits.
+  const bool smoothed = FBlurText && !FTextWrap;
+  bmpMemory.Paint(
+      [&](TBitmap& image) {
+        if (FTextWrap) {
+          // A width of 0 wraps at the image's right edge; a height of 0 leaves the lines unclipped.
+          const int64_t right = FTextRectX == 0 ? int64_t(image.Width()) : int64_t(x) + FTextRectX;
+          const TRect rect = Rect(x, y, HeldTo32(right), HeldTo32(int64_t(y) + FTextRectY));
+          const uint32_t flags = kDtWordBreak | (FTextRectY == 0 ? kDtNoClip : 0) | AlignmentFlag(FTextJustify);
+          DrawWrappedText(image, textOut, false, rect, flags, trans);
+        } else if (smoothed) {
+          AntialiasText(image, x, y, textOut, uint8_t(FFilterType), JustificationOf(FTextJustify), trans);
+        } else {
+          MultiLineTextOutTrans(image, textOut, x, y, JustificationOf(FTextJustify), trans);
+        }
+      },
+      smoothed);
+  // ColorDepth keeps telling the image's depth.
+  if (smoothed) UpdateColourDepth();
 }
 
 namespace {
@@ -144,8 +147,9 @@ void TManage::ArcText(int32_t x, int32_t y, int32_t r, int32_t angle, const Wide
 void TManage::DrawArcGlyph(const WideString& glyph, int32_t x, int32_t y, int32_t angle) {
   SavedBrush saved(bmpMemory.Edit().Canvas().Brush());
   PrepareTextCanvas(*this, TextLogFont(int64_t(angle) * 10, FAntialias ? 4 : 0), bsClear);
-  const TPaintKeeping painting = bmpMemory.Painting();
-  MultiLineTextOutTrans(bmpMemory.Edit(), glyph, x, y, tjLeft, uint8_t(std::clamp(FTextTransPercent, 0, 100)));
+  bmpMemory.Paint([&](TBitmap& image) {
+    MultiLineTextOutTrans(image, glyph, x, y, tjLeft, uint8_t(std::clamp(FTextTransPercent, 0, 100)));
+  });
 }
 
 com::ComPtr<com::IDispatch> TManage::GetFontNames() {

@@ -42,10 +42,8 @@ TEST(ImageEdits, EveryChangeCounts) {
       {"Edit", [](TImage& i) { i.Edit().SetPixelColor(0, 0, clBlack); }},
       {"EditAlpha", [](TImage& i) { i.EditAlpha().SetTransparencyType(ttGIF); }},
       {"Transparency", [](TImage& i) { i.Transparency().FlipX(); }},
-      {"Painting", [](TImage& i) {
-         const TPaintKeeping painting = i.Painting();
-         i.Edit().Canvas().SetPixel(1, 1, RGBColor(255, 0, 0));
-       }},
+      {"Paint", [](TImage& i) { i.Paint([](TBitmap& b) { b.Canvas().SetPixel(1, 1, RGBColor(255, 0, 0)); }); }},
+      {"Resize", [](TImage& i) { i.Resize(2, 2, false, 1); }},
       {"Replace", [](TImage& i) { i.Replace(TBitmap(2, 2, pf24bit)); }},
       {"ReplaceAll", [](TImage& i) { i.ReplaceAll(TBitmap(2, 2, pf24bit)); }},
       {"SetTransparent", [](TImage& i) { i.SetTransparent(true); }},
