@@ -99,6 +99,17 @@ class TImage {
   // works at 24 bits per pixel (smoothed shapes and text), before which the pixels of a file's
   // index go on as a channel.
   void Paint(const std::function<void(TBitmap&)>& draw, bool at24Bits = false);
+  // Geometry and depth, as TImageTransparency carries the transparency through them.
+  void Crop(int x1, int y1, int x2, int y2, uint8_t extraAlpha) { Transparency().Crop(x1, y1, x2, y2, extraAlpha); }
+  void Rotate(double turn, bool resample, uint8_t extraAlpha) { Transparency().Rotate(turn, resample, extraAlpha); }
+  void FlipX() { Transparency().FlipX(); }
+  void FlipY() { Transparency().FlipY(); }
+  void ChangeDepth(TPixelFormat format) { Transparency().ChangeDepth(format); }
+  // The script's palette alpha (`scriptPalette`, its array), else the transparent colour or the
+  // index or channel that decides, becomes an alpha channel; the image leaves its palette.
+  void ToAlphaChannel(bool scriptPalette, const TTransparentArray& scriptArray) {
+    Transparency().ToAlphaChannel(scriptPalette, scriptArray);
+  }
   // 24 bits per pixel for good (for filters that work on true colours): the pixels of a file's
   // index go on as a channel.
   void ToTrueColour();

@@ -16,7 +16,6 @@
 #include "formats/format_gif.h"
 #include "imageprocs/alpha.h"
 #include "imageprocs/image.h"
-#include "imageprocs/kept_transparency.h"
 #include "imageprocs/merge.h"
 #include "metadata/exif.h"
 #include "metadata/icc_profile.h"
@@ -212,9 +211,6 @@ class TManage : public asp::TASPMTSObject {
   void FlattenAlpha();
   void FlattenAlphaUnlessKept();
   TTransparentArray PaletteAlpha() const;
-  // The image with its transparency setting, whose operations carry which pixels are
-  // transparent through edits, geometry, depth changes, merges and flattening.
-  TImageTransparency Transparency() { return bmpMemory.Transparency(); }
   int DecidingIndex() const { return bmpMemory.DecidingIndex(); }
   // TransparentColor and BGColor: a colour the script gives decides from then on, not the index
   // the image was read with.

@@ -128,7 +128,7 @@ void TManage::UseAsAlphaChannel(const TBitmap& mask) {
 }
 
 void TManage::PaletteToAlpha() {
-  Transparency().ToAlphaChannel(FTransparentPalette, FTransparentArray);
+  bmpMemory.ToAlphaChannel(FTransparentPalette, FTransparentArray);
   UpdateColourDepth();
 }
 

@@ -76,7 +76,7 @@ void TManage::SetColorDepth(int32_t value) {
   FColourDepth = target;
   const TPixelFormat format = ColourDepthToPixelFormat();
   if (target < BitsPerPixel(bmpMemory->PixelFormat())) ColoursComputed();
-  Transparency().ChangeDepth(format);
+  bmpMemory.ChangeDepth(format);
   FJpegGrayScale = false;
 }
 

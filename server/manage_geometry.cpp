@@ -72,7 +72,7 @@ void TManage::Crop(int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
   CheckBitmapSize(int64_t(std::max(x1, x2)) - std::min(x1, x2), int64_t(std::max(y1, y2)) - std::min(y1, y2),
                   bmpMemory->PixelFormat());
   EnsurePaletteColour(bmpMemory.TransparentColour());
-  Transparency().Crop(x1, y1, x2, y2, FExtraAlphaValue);
+  bmpMemory.Crop(x1, y1, x2, y2, FExtraAlphaValue);
   UpdateExifDimensions();
 }
 
@@ -83,13 +83,13 @@ void TManage::Rotate(float angle) {
   const double turn = NormaliseRotationAngle(angle);
   enforce<EInvalidGraphic>(std::isfinite(turn), vl::msg::kInvalidRotationAngle);
   EnsurePaletteColour(bmpMemory.TransparentColour());
-  Transparency().Rotate(turn, FResample, FExtraAlphaValue);
+  bmpMemory.Rotate(turn, FResample, FExtraAlphaValue);
   UpdateExifDimensions();
 }
 
-void TManage::FlipX() { Transparency().FlipX(); }
+void TManage::FlipX() { bmpMemory.FlipX(); }
 
-void TManage::FlipY() { Transparency().FlipY(); }
+void TManage::FlipY() { bmpMemory.FlipY(); }
 
 void TManage::UpdateExifDimensions() {
   if (FExif->Count() > 0) {
