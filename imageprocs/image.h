@@ -80,8 +80,8 @@ class TImage {
 
   // ---- Writing ----------------------------------------------------------------------------
   // The pixels and palette (and the canvas that paints them), and the transparency, to change
-  // in place. Drawing goes through Painting, edits of colours through Transparency, so that the
-  // transparency follows.
+  // in place, for what has no operation below (setting the canvas's pen, say): drawing goes
+  // through Paint and edits of colours through EditColours, so that the transparency follows.
   TBitmap& Edit();
   TAlpha& EditAlpha();
   TImageTransparency Transparency();

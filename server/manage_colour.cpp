@@ -114,7 +114,8 @@ void TManage::BlurBy(int32_t value) { Convolve(*this, false, FilterAmount(value)
 void TManage::Invert() {
   FlattenAlphaUnlessKept();
   ColoursComputed();
-  bmpMemory.EditColours([&](TBitmap& image) { InvertBitmap(image, SelectionX1, SelectionY1, SelectionX2, SelectionY2, HasSelection); });
+  bmpMemory.EditColours(
+      [&](TBitmap& image) { InvertBitmap(image, SelectionX1, SelectionY1, SelectionX2, SelectionY2, HasSelection); });
 }
 
 void TManage::HLSAdjust(float hue, float lightness, float saturation) {
@@ -154,12 +155,16 @@ void TManage::CombineColors(const WideString& color, int32_t deltaRed, int32_t d
   }
   auto delta = [](int32_t d) { return uint8_t(std::clamp<int32_t>(d, 0, 255)); };
   ColoursComputed();
-  bmpMemory.EditColours([&](TBitmap& image) { CombineColours(image, *colour, delta(deltaRed), delta(deltaGreen), delta(deltaBlue)); });
+  bmpMemory.EditColours([&](TBitmap& image) {
+    CombineColours(image, *colour, delta(deltaRed), delta(deltaGreen), delta(deltaBlue));
+  });
 }
 
 void TManage::ColorReplace(const WideString& oldColor, const WideString& newColor) {
   ColoursComputed();
-  bmpMemory.EditColours([&](TBitmap& image) { ReplaceColour(image, TColor(StrToOLEColor(oldColor)), TColor(StrToOLEColor(newColor))); });
+  bmpMemory.EditColours([&](TBitmap& image) {
+    ReplaceColour(image, TColor(StrToOLEColor(oldColor)), TColor(StrToOLEColor(newColor)));
+  });
 }
 
 void TManage::SetSelection(int32_t x1, int32_t y1, int32_t x2, int32_t y2) {

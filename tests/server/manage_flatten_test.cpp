@@ -25,8 +25,8 @@ struct Flattening : vltest::ManageFixture {
     m().FBackgroundColour = RGBColor(255, 0, 0);
   }
   bool flattened() {
-    return m().bmpMemory.Alpha().TransparencyType() == ttNone && m().bmpMemory->PixelColor(0, 0) == RGBColor(255, 0, 0) &&
-           m().bmpMemory->PixelColor(1, 0) == RGBColor(0, 0, 255);
+    return m().bmpMemory.Alpha().TransparencyType() == ttNone &&
+           m().bmpMemory->PixelColor(0, 0) == RGBColor(255, 0, 0) && m().bmpMemory->PixelColor(1, 0) == RGBColor(0, 0, 255);
   }
 };
 
