@@ -4,7 +4,6 @@
 #include <cstring>
 #include <utility>
 
-#include "imageprocs/colour_depth.h"
 #include "imageprocs/nv_bitmap.h"
 #include "imageprocs/resize.h"
 #include "imageprocs/transparent_keys.h"
@@ -177,9 +176,7 @@ void TImage::NewAlphaChannel(uint8_t value) {
   alpha_ = std::move(fresh);
 }
 
-void TImage::UseAsAlphaChannel(const TBitmap& mask) {
-  TBitmap grey;
-  ConvertToGreyscale(mask, grey);
+void TImage::UseAsAlphaChannel(TBitmap&& grey) {
   ++edits_;
   // The other fields of the transparency stay as they were; the channel is the script's, no
   // key of one colour or index.

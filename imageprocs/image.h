@@ -140,11 +140,11 @@ class TImage {
   // The index or key channel stops deciding (the pixels' colours decide from now on).
   void StopIndexDeciding();
 
-  // An alpha channel of the image's size whose every pixel has the value, or the grey levels of
-  // a mask of that size, replaces any transparency but the colour setting; the image must be
-  // 24 bits per pixel.
+  // An alpha channel of the image's size whose every pixel has the value, or a channel of 8-bit
+  // greys of that size (a script's mask), replaces any transparency but the colour setting; the
+  // image must be 24 bits per pixel.
   void NewAlphaChannel(uint8_t value);
-  void UseAsAlphaChannel(const TBitmap& mask);
+  void UseAsAlphaChannel(TBitmap&& grey);
   // What text drawn through the alpha channel made: the pixels and their new channel. A channel
   // that marks one transparent colour pixel by pixel keeps doing so.
   void TakeDrawnThroughAlpha(TBitmap&& drawn, TAlpha&& alpha);

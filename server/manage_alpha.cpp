@@ -120,11 +120,14 @@ void TManage::LoadAlphaAsBMP(const WideString& fileName) {
 }
 
 void TManage::UseAsAlphaChannel(const TBitmap& mask) {
+  // The mask's grey levels first: a failure there leaves the image as it was.
+  TBitmap grey;
+  ConvertToGreyscale(mask, grey);
   if (bmpMemory->PixelFormat() != pf24bit) {
     ClearAlpha();
     SetColorDepth(24);
   }
-  bmpMemory.UseAsAlphaChannel(mask);
+  bmpMemory.UseAsAlphaChannel(std::move(grey));
 }
 
 void TManage::PaletteToAlpha() {
