@@ -15,17 +15,19 @@ void TImage::MergeForeground(TMergeImage fore, const TMergePlacing& placing) {
   TColor transparentColour = fore.transparent ? fore.transparentColour : colour_;
   if (fore.transparent)
     if (const auto own = GiveIndexItsOwnColour(fore.alpha, fore.bitmap)) transparentColour = *own;
-  const auto& [x, y, percent, tile, keepAlpha, background, paletteAlpha] = placing;
+  const int x = placing.x, y = placing.y;
+  const double percent = placing.transPercent;
+  const TWMStyle tile = placing.tile;
   const TTransparencyType kind = fore.alpha.TransparencyType();
   if (pixels_.PixelFormat() == pf24bit && kind == ttAlpha) {
     // Blends by the foreground's channel; with KeepAlpha the image's own channel takes part and
     // stays.
     ++edits_;
     WatermarkAlphaOnAlpha(pixels_, fore.bitmap, useTransparent, transparentColour, percent, tile, x, y, fore.alpha,
-                          alpha_, keepAlpha);
+                          alpha_, placing.keepAlpha);
     return;
   }
-  Flatten(background, paletteAlpha);
+  Flatten(placing.background, placing.paletteAlpha);
   // The image keeps its transparent colour or index, as it keeps its depth.
   Transparency().MergingOnto([&] {
     const bool indexed = pixels_.PixelFormat() != pf24bit;
@@ -45,14 +47,16 @@ void TImage::MergeForeground(TMergeImage fore, const TMergePlacing& placing) {
 
 void TImage::MergeOntoBackground(TMergeImage back, const TMergePlacing& placing,
                                  const TTransparentArray& scriptArray) {
-  const auto& [x, y, percent, tile, keepAlpha, background, paletteAlpha] = placing;
+  const int x = placing.x, y = placing.y;
+  const double percent = placing.transPercent;
+  const TWMStyle tile = placing.tile;
   TBitmap& target = back.bitmap;
   // A 32-bit background would take no merge and end as 24 bits without the image on it.
   if (target.PixelFormat() == pf32bit) target.SetPixelFormat(pf24bit);
   const bool target24 = target.PixelFormat() == pf24bit;
   const TTransparencyType ownKind = alpha_.TransparencyType();
   const bool backHasChannel = back.alpha.TransparencyType() == ttAlpha;
-  const bool keepBoth = keepAlpha && target24 && ownKind == ttAlpha;
+  const bool keepBoth = placing.keepAlpha && target24 && ownKind == ttAlpha;
   if (backHasChannel && !keepBoth) vl::CombineAlphaWithBackground(target, back.alpha, back.background);
 
   // The image's own transparent pixels, where its file's index or a channel tells them, by a
@@ -77,7 +81,7 @@ void TImage::MergeOntoBackground(TMergeImage back, const TMergePlacing& placing,
     // A background without a channel of its own (any bitmap given by handle) makes this the
     // plain alpha merge.
     WatermarkAlphaOnAlpha(target, image, transparent_, transparentColour, percent, tile, x, y, own, back.alpha,
-                          keepAlpha);
+                          placing.keepAlpha);
   } else {
     WatermarkBitmap(target, image, transparent_, transparentColour, percent, tile, x, y);
   }
