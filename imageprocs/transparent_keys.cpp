@@ -272,7 +272,10 @@ void MarkPaintedIn(const TBitmap& before, const TBitmap& after, TColor colour, T
       channel.Height() != after.Height())
     return;
   const TColor wanted = colour & 0xFFFFFF;
+  const size_t rowBytes = after.RowPixelBytes();
   for (int y = 0; y < after.Height(); ++y) {
+    // A drawing touches few rows: the others are passed over whole.
+    if (std::memcmp(before.ScanLine(y), after.ScanLine(y), rowBytes) == 0) continue;
     uint8_t* marks = channel.ScanLine(y);
     for (int x = 0; x < after.Width(); ++x) {
       const TColor now = after.PixelColor(x, y) & 0xFFFFFF;
