@@ -30,6 +30,10 @@
 # gives each road's CPU time (user + system, the least of the runs) and its largest resident
 # memory beside WriteFile's: a road should cost within twice WriteFile's CPU and hold no more than
 # one copy of the output (36 MB) beyond it.
+# K1 paints a round (bench/pipelines/k1.js) on a 6000 x 4000 GIF with a full palette, as read and
+# after ColorDepth = 24, keyed (a transparent index) and not: a keyed round should cost within 1.3
+# times the CPU of the opaque one and hold no more than the image, its channel (24 MB) and the
+# painted box beyond it.
 # G1 reads every frame of a 100-frame 300 x 300 animation with a table per frame (the input of the
 # peer pipelines in ../shared/bench, made the same way) as the full picture a viewer shows and
 # writes the animation again, beside gifsicle and ImageMagick doing the same. It writes out.gif.
@@ -214,6 +218,54 @@ if [[ "O1 output roads" =~ $ONLY ]] && [ -x "$HOST" ] && [ -x /usr/bin/time ]; t
         fi
     done
     rm -f out.bmp out.bin time.txt err.txt
+fi
+if [[ "K1 keyed painting" =~ $ONLY ]] && [ -x "$HOST" ] && [ -x /usr/bin/time ]; then
+    if [ ! -s keyed-6000.gif ]; then
+        echo "making the 6000 x 4000 GIFs in $DIR"
+        # A palette of 256 colours, every one used, in blocks of 8 x 8; the keyed file's entry 255
+        # (white) is its transparent index, a disc of it in the middle.
+        /usr/bin/python3 - <<'PY'
+from PIL import Image, ImageDraw
+W, H = 6000, 4000
+cells = bytes((i // 8) % 255 for i in range(2 * W))
+rows = [cells[(y // 8 * 24) % W:][:W] for y in range(H)]
+im = Image.frombytes('P', (W, H), b''.join(rows))
+palette = []
+for i in range(255):
+    palette += [(i * 37) % 256, (i * 91) % 256, (i * 53) % 256]
+im.putpalette(palette + [255, 255, 255])
+ImageDraw.Draw(im).ellipse((1500, 500, 4500, 3500), fill=255)
+im.save('opaque-6000.gif', optimize=False)
+im.save('keyed-6000.gif', transparency=255, optimize=False)
+PY
+    fi
+    echo
+    echo "K1 keyed painting: ten rounds of painting on 6000 x 4000 GIFs (k1.js), CPU and largest resident memory"
+    echo "the least of $RUNS runs; round = (the whole run less the same read without the rounds) / 10"
+    echo "| image | depth | CPU s | round CPU s | max RSS MB | round CPU / opaque | RSS - opaque MB |"
+    echo "|---|---|---|---|---|---|---|"
+    for depth in read 24; do
+        for kind in opaque keyed; do
+            for what in none round; do
+                best=""; rss=0
+                for _ in $(seq "$RUNS"); do
+                    /usr/bin/time -o time.txt -f '%U %S %M' "$HOST" k1.js "$kind-6000.gif" "$depth" "$what" 10 >/dev/null 2>err.txt \
+                        || { echo "K1 $kind $depth $what: FAILED: $(head -c 200 err.txt)"; continue 3; }
+                    read -r user sys kb < time.txt
+                    cpu=$(python3 -c "print('%.3f' % ($user + $sys))")
+                    if [ -z "$best" ] || python3 -c "import sys; sys.exit(0 if $cpu < $best else 1)"; then best=$cpu; fi
+                    [ "$kb" -gt "$rss" ] && rss=$kb
+                done
+                eval "cpu_${kind}_${what}=$best rss_${kind}_${what}=$rss"
+            done
+            eval "c=\$cpu_${kind}_round n=\$cpu_${kind}_none r=\$rss_${kind}_round"
+            python3 -c "
+own = max($c - $n, 0.0) / 10
+oc = max(${cpu_opaque_round:-0} - ${cpu_opaque_none:-0}, 0.001) / 10
+print('| %s | %s | %s | %.3f | %.0f | %.2f | %+.0f |' % ('$kind', '$depth', '$c', own, $r / 1024, own / oc, ($r - ${rss_opaque_round:-$r}) / 1024))"
+        done
+    done
+    rm -f time.txt err.txt
 fi
 echo "load average at end: $(cut -d' ' -f1-3 /proc/loadavg)"
 
