@@ -16,6 +16,11 @@ bool TImage::HasAlphaChannel() const {
   return kind == ttPalette || kind == ttAlpha;
 }
 
+int TImage::TransparentEntry() const {
+  if (!transparent_ || !IsIndexed(pixels_.PixelFormat()) || KeyChannelOf(alpha_, pixels_)) return -1;
+  return TransparentIndexOf(alpha_, pixels_, colour_);
+}
+
 TBitmap& TImage::Edit() {
   ++edits_;
   return pixels_;
@@ -44,6 +49,9 @@ void TImage::SetColourMap(const TColourMap& map, int sizeField) {
 
 void TImage::WriteRow(int row, std::span<const uint8_t> bytes) {
   const size_t count = std::min(bytes.size(), pixels_.RowPixelBytes());
+  // The trailing bits of a row's last byte are no pixels: a write that changes only them is
+  // stored like any other, and so counts.
+  if (std::memcmp(pixels_.ScanLine(row), bytes.data(), count) == 0) return;
   Transparency().WritingRow(row, [&] { std::memcpy(pixels_.ScanLine(row), bytes.data(), count); });
 }
 
@@ -52,7 +60,8 @@ void TImage::Paint(const std::function<void(TBitmap&)>& draw, bool at24Bits) {
   if (at24Bits) vl::KeepIndexAsChannel(alpha_, pixels_);
   // The pixels of a file's index that a channel marks: its colour still makes holes.
   const bool index = transparent_ && alpha_.TransparencyType() == ttGIF;
-  const TPaintKeeping painting(pixels_, alpha_, index ? std::optional<TColor>(colour_) : std::nullopt);
+  const TPaintKeeping painting(pixels_, alpha_, TransparentEntry(),
+                               index ? std::optional<TColor>(colour_) : std::nullopt);
   draw(pixels_);
 }
 
@@ -102,6 +111,14 @@ void TImage::TakeReadColour(bool transparent, TColor colour) {
   if (transparent) colour_ = colour;
 }
 
+void TImage::TakeReadPaletteAlpha(const TAlpha& alpha) {
+  ++edits_;
+  paletteTransparent_ = true;
+  transparent_ = false;
+  for (int i = 0; i < std::min<int>(alpha.ArraySize(), 256); ++i)
+    paletteArray_[size_t(i)] = alpha.GetTransparentArrayEntry(uint8_t(i));
+}
+
 void TImage::TakeTransparentIndex(uint8_t index, std::span<const TRGBQuad> palette) {
   ++edits_;
   alpha_.SetTransparencyType(ttGIF);
@@ -120,8 +137,7 @@ void TImage::AlphaToStore(TAlpha& stored) const {
   stored.SetTransparencyType(ttAlpha);
 }
 
-bool TImage::WithAlphaChannel(bool scriptPalette, const TTransparentArray& scriptArray,
-                              const std::function<void(const TBitmap&)>& use) const {
+bool TImage::WithAlphaChannel(const std::function<void(const TBitmap&)>& use) const {
   if (!HasAlphaChannel()) return false;
   if (alpha_.TransparencyType() == ttAlpha) {
     if (alpha_.AlphaChannel().Empty()) return false;
@@ -131,8 +147,8 @@ bool TImage::WithAlphaChannel(bool scriptPalette, const TTransparentArray& scrip
   // Palette alpha has no channel until one is built: built on copies, as ToAlphaChannel would.
   TAlpha alpha(alpha_);
   TBitmap image(pixels_);
-  if (scriptPalette)
-    PaletteArrayToAlpha(alpha, image, scriptArray);
+  if (paletteTransparent_)
+    PaletteArrayToAlpha(alpha, image, paletteArray_);
   else
     PaletteTransparencyToAlpha(alpha, image);
   if (alpha.TransparencyType() != ttAlpha || alpha.AlphaChannel().Empty()) return false;
@@ -143,6 +159,7 @@ bool TImage::WithAlphaChannel(bool scriptPalette, const TTransparentArray& scrip
 void TImage::SetTransparent(bool value) {
   ++edits_;
   transparent_ = value;
+  if (value) paletteTransparent_ = false;
   alpha_.SetTransparencyType(value ? ttGIF : ttNone);
 }
 
@@ -154,6 +171,7 @@ void TImage::SetTransparentColour(TColor colour) {
 
 void TImage::SetPaletteTransparency(bool value) {
   ++edits_;
+  paletteTransparent_ = value;
   if (value) {
     alpha_.SetTransparencyType(ttPalette);
     transparent_ = false;
@@ -161,6 +179,14 @@ void TImage::SetPaletteTransparency(bool value) {
     // The channel's bytes stay; they no longer count.
     alpha_.SetTransparencyType(ttNone);
   }
+}
+
+void TImage::SetPaletteArrayEntry(int index, uint8_t value) {
+  uint8_t& entry = paletteArray_.at(size_t(index));
+  if (entry == value) return;
+  entry = value;
+  // Off, the array gives nothing yet: turning it on counts then.
+  if (paletteTransparent_) ++edits_;
 }
 
 void TImage::StopIndexDeciding() {
@@ -185,6 +211,12 @@ void TImage::UseAsAlphaChannel(TBitmap&& grey) {
   alpha_.SetKeyChannel(false);
 }
 
+void TImage::ClearAlpha() {
+  ++edits_;
+  alpha_.Reset();
+  EndPaletteTransparency();
+}
+
 void TImage::TakeDrawnThroughAlpha(TBitmap&& drawn, TAlpha&& alpha) {
   ++edits_;
   if (KeyChannelOf(alpha_, pixels_)) SettleKeyChannel(alpha_.AlphaChannel(), alpha.AlphaChannel());
@@ -196,6 +228,7 @@ void TImage::CombineAlphaWithBackground(TColor background) {
   ++edits_;
   vl::CombineAlphaWithBackground(pixels_, alpha_, background);
   alpha_.Reset();
+  EndPaletteTransparency();
 }
 
 void TImage::ConvertToBlackAndWhite(bool throughStandardColours) {
@@ -213,15 +246,17 @@ void TImage::ConvertToBlackAndWhite(bool throughStandardColours) {
   }
 }
 
-void TImage::Flatten(TColor background, const TTransparentArray& paletteAlpha) {
+void TImage::Flatten(TColor background) {
   const TTransparencyType kind = alpha_.TransparencyType();
   if (kind != ttAlpha && kind != ttPalette) return;
-  Transparency().Flatten(background, paletteAlpha);
+  Transparency().Flatten(background, PaletteAlpha());
+  // The palette now shows what its alpha gave: no output applies that alpha again.
+  if (kind == ttPalette) EndPaletteTransparency();
 }
 
-void TImage::FlattenUnlessKept(bool keepAlpha, TColor background, const TTransparentArray& paletteAlpha) {
+void TImage::FlattenUnlessKept(bool keepAlpha, TColor background) {
   if (alpha_.TransparencyType() == ttAlpha && keepAlpha) return;
-  Flatten(background, paletteAlpha);
+  Flatten(background);
 }
 
 }  // namespace vl

@@ -1,10 +1,11 @@
 // The image an object holds: its pixels and palette, the transparency they carry (none, a
 // transparent colour, the palette index its file named, a key channel marking the pixels of one
-// of those, palette alpha, or an alpha channel) with the transparent colour setting, and a count
-// of its edits.
+// of those, palette alpha, or an alpha channel) with the transparent colour and palette
+// transparency settings, and a count of its edits.
 //
 // Every change goes through this value, so the transparency moves with the pixels by one set of
-// rules (see TImageTransparency and TPaintKeeping): geometry moves a channel with its pixels,
+// rules (see TImageTransparency and TPaintKeeping, which only this value reaches): geometry moves
+// a channel with its pixels,
 // colour and depth edits keep which pixels are transparent, painting leaves an alpha channel as
 // it is and paints the transparent colour like any other, a merge keeps the image's transparent
 // colour or index, and flattening composites alpha onto a background for good.
@@ -42,12 +43,11 @@ struct TMergePlacing {
   TWMStyle tile = wmSingle;
   bool keepAlpha = false;      // an alpha channel of the image stays and takes part
   TColor background = 0;       // the colour alpha is flattened onto
-  TTransparentArray paletteAlpha{};  // the alpha palette transparency gives each index
 };
 
 class TImage {
  public:
-  TImage() = default;
+  TImage() { paletteArray_.fill(255); }
 
   // ---- Reading ----------------------------------------------------------------------------
   const TBitmap& operator*() const { return pixels_; }
@@ -60,19 +60,28 @@ class TImage {
   TColor TransparentColour() const { return colour_; }
   // The index of the indexed image that decides which pixels are transparent, or -1.
   int DecidingIndex() const { return vl::DecidingIndex(alpha_, pixels_, transparent_, colour_); }
+  // The entry of an indexed image that stands for its transparent colour (the index its file
+  // named, else the first entry of that colour), which a drawing or a merge gives no colour but
+  // its own; -1 when there is none or a key channel marks the pixels instead.
+  int TransparentEntry() const;
+  // The script's palette transparency: whether it is on, and the alpha it gives each index.
+  bool PaletteTransparent() const { return paletteTransparent_; }
+  const TTransparentArray& PaletteArray() const { return paletteArray_; }
+  // The alpha each index has by the image's palette transparency: the script's array while its
+  // palette transparency is on, else the one the image was read with.
+  TTransparentArray PaletteAlpha() const { return PaletteAlphaOf(alpha_, paletteTransparent_, paletteArray_); }
   // The pixels and transparent index of a GIF frame made of the image (see GifFrameTransparency).
-  TGifFrameTransparency GifFrame(TColor background, const TTransparentArray& paletteAlpha) const {
-    return GifFrameTransparency(pixels_, alpha_, transparent_, colour_, background, paletteAlpha);
+  TGifFrameTransparency GifFrame(TColor background) const {
+    return GifFrameTransparency(pixels_, alpha_, transparent_, colour_, background, PaletteAlpha());
   }
   // The transparency a format that stores alpha writes: the image's own, except that the pixels
   // of a file's index which only a key channel tells (no colour of the 24-bit pixels does) are
   // marked by an alpha channel.
   void AlphaToStore(TAlpha& stored) const;
   // Runs `use` with the alpha channel that the image's alpha channel or palette alpha (the
-  // script's array while `scriptPalette`) gives it, built apart for palette alpha so that the image
-  // stays as it is; false, without running it, when the image gives none.
-  bool WithAlphaChannel(bool scriptPalette, const TTransparentArray& scriptArray,
-                        const std::function<void(const TBitmap&)>& use) const;
+  // script's array while its palette transparency is on) gives it, built apart for palette alpha
+  // so that the image stays as it is; false, without running it, when the image gives none.
+  bool WithAlphaChannel(const std::function<void(const TBitmap&)>& use) const;
   // Palette alpha or an alpha channel, whose values a script reads and writes pixel by pixel.
   bool HasAlphaChannel() const;
   // Grows by at least one with every write access below.
@@ -84,7 +93,6 @@ class TImage {
   // through Paint and edits of colours through EditColours, so that the transparency follows.
   TBitmap& Edit();
   TAlpha& EditAlpha();
-  TImageTransparency Transparency();
   // An edit of the colours, palette or depth (not the size) of the pixels it is given: the pixels
   // the transparency marks stay the transparent ones (see KeepingTransparentPixels).
   void EditColours(const std::function<void(TBitmap&)>& edit);
@@ -92,12 +100,13 @@ class TImage {
   // index: the index that decides stays the transparent one, in its new colour.
   void SetColourMap(const TColourMap& map, int sizeField);
   // The bytes from the start of row `row` (at most its pixels' bytes): the pixels whose value
-  // they change are painted, a pixel written with the value it had keeps its transparency.
+  // they change are painted, a pixel written with the value it had keeps its transparency. Bytes
+  // the row holds already are no edit.
   void WriteRow(int row, std::span<const uint8_t> bytes);
   // Paints with `draw` on the pixels it is given (through their canvas or a routine of its own),
-  // the transparency kept by the drawing rules (see TPaintKeeping). `at24Bits`: a drawing that
-  // works at 24 bits per pixel (smoothed shapes and text), before which the pixels of a file's
-  // index go on as a channel.
+  // the transparency kept by the drawing rules (see TPaintKeeping), at a cost that follows what
+  // it paints. `at24Bits`: a drawing that works at 24 bits per pixel (smoothed shapes and text),
+  // before which the pixels of a file's index go on as a channel.
   void Paint(const std::function<void(TBitmap&)>& draw, bool at24Bits = false);
   // Geometry and depth, as TImageTransparency carries the transparency through them.
   void Crop(int x1, int y1, int x2, int y2, uint8_t extraAlpha) { Transparency().Crop(x1, y1, x2, y2, extraAlpha); }
@@ -105,13 +114,13 @@ class TImage {
   void FlipX() { Transparency().FlipX(); }
   void FlipY() { Transparency().FlipY(); }
   void ChangeDepth(TPixelFormat format) { Transparency().ChangeDepth(format); }
-  // The script's palette alpha (`scriptPalette`, its array), else the transparent colour or the
-  // index or channel that decides, becomes an alpha channel; the image leaves its palette.
-  void ToAlphaChannel(bool scriptPalette, const TTransparentArray& scriptArray) {
-    Transparency().ToAlphaChannel(scriptPalette, scriptArray);
-  }
-  // 24 bits per pixel for good (for filters that work on true colours): the pixels of a file's
-  // index go on as a channel.
+  // The script's palette alpha (while its palette transparency is on), else the transparent
+  // colour or the index or channel that decides, becomes an alpha channel; the image leaves its
+  // palette.
+  void ToAlphaChannel() { Transparency().ToAlphaChannel(paletteTransparent_, paletteArray_); }
+  // 24 bits per pixel for good (for filters that work on true colours, and for an image of a
+  // format the object does not keep, such as 32 bits): the pixels of a file's index go on as a
+  // channel.
   void ToTrueColour();
   // A change of size, resampled or not; a channel beside the pixels goes with them.
   void Resize(int width, int height, bool resample, uint8_t kernel);
@@ -124,19 +133,26 @@ class TImage {
   // The pixels and transparency a file read gave.
   void TakeRead(TBitmap&& pixels, const TAlpha& alpha);
   void TakeReadColour(bool transparent, TColor colour);
+  // Palette alpha a file read gave becomes the script's palette transparency: on, the entries up
+  // to the file's count taken from it (the others keep their values), the transparent colour off.
+  void TakeReadPaletteAlpha(const TAlpha& alpha);
   // The index a file named transparent (of the palette given, the file's), as a PNG's one
   // transparent entry is: exactly the pixels of that index are transparent, also when the palette
   // holds its colour (the transparent colour setting) at another index for pixels that show it.
   void TakeTransparentIndex(uint8_t index, std::span<const TRGBQuad> palette);
 
   // The script's transparent colour setting. Turning it on makes one colour the transparency
-  // (of palette alpha, only the array the script set stays); a colour the script gives decides
-  // from then on, not the index the image was read with.
+  // and turns the palette transparency off (the array's values stay); a colour the script gives
+  // decides from then on, not the index the image was read with.
   void SetTransparent(bool value);
   void SetTransparentColour(TColor colour);
-  // The script's palette transparency: on, each index takes its alpha from the script's array and
-  // the transparent colour is off; off, the values stay but no longer count.
+  // The script's palette transparency: on, each index takes its alpha from the array and the
+  // transparent colour is off; off, the values stay but no longer count. The two settings
+  // exclude each other here and in SetTransparent only.
   void SetPaletteTransparency(bool value);
+  // One entry of the array (a value that changes what the palette transparency gives counts as
+  // an edit).
+  void SetPaletteArrayEntry(int index, uint8_t value);
   // The index or key channel stops deciding (the pixels' colours decide from now on).
   void StopIndexDeciding();
 
@@ -145,6 +161,9 @@ class TImage {
   // image must be 24 bits per pixel.
   void NewAlphaChannel(uint8_t value);
   void UseAsAlphaChannel(TBitmap&& grey);
+  // Every kind of transparency but the colour setting is dropped, the palette transparency with
+  // it; the pixels stay as they are.
+  void ClearAlpha();
   // What text drawn through the alpha channel made: the pixels and their new channel. A channel
   // that marks one transparent colour pixel by pixel keeps doing so.
   void TakeDrawnThroughAlpha(TBitmap&& drawn, TAlpha&& alpha);
@@ -158,26 +177,36 @@ class TImage {
   // An alpha channel composited onto the background; every kind of transparency but the colour
   // setting ends, palette alpha without being composited.
   void CombineAlphaWithBackground(TColor background);
-  // Flattening: alpha composited onto the background for good (see TImageTransparency). Nothing,
-  // and no edit, when the image has no alpha to flatten.
-  void Flatten(TColor background, const TTransparentArray& paletteAlpha);
-  void FlattenUnlessKept(bool keepAlpha, TColor background, const TTransparentArray& paletteAlpha);
+  // Flattening: alpha composited onto the background for good (see TImageTransparency), palette
+  // alpha by the alpha it gives each index, after which the palette transparency is off (no
+  // output applies it a second time). Nothing, and no edit, when the image has no alpha to
+  // flatten. The second form leaves an alpha channel alone while it is kept (KeepAlpha).
+  void Flatten(TColor background);
+  void FlattenUnlessKept(bool keepAlpha, TColor background);
 
   // Merges. The foreground onto the image, which keeps its size, depth and transparent colour
-  // or index: the foreground's own transparent colour wins over the image's setting, an alpha
-  // channel of the foreground blends it (with KeepAlpha the image's own channel takes part and
-  // stays).
+  // or index (no colour but its own takes that entry): the foreground's own transparent colour
+  // wins over the image's setting, an alpha channel of the foreground blends it (with KeepAlpha
+  // the image's own channel takes part and stays).
   void MergeForeground(TMergeImage fore, const TMergePlacing& placing);
   // The image onto a background, which becomes the image with the background's transparency
   // (an alpha channel only when both had one and KeepAlpha is set): the image's transparent
-  // pixels, as its setting, index or channel tells them, leave the background showing.
-  void MergeOntoBackground(TMergeImage back, const TMergePlacing& placing, const TTransparentArray& scriptArray);
+  // pixels, as its setting, index or channel tells them, leave the background showing. Palette
+  // alpha blends by the script's array.
+  void MergeOntoBackground(TMergeImage back, const TMergePlacing& placing);
 
  private:
+  // The transparency to carry through a change, which counts as an edit.
+  TImageTransparency Transparency();
+  // Palette transparency ends (flattened, cleared or composited away).
+  void EndPaletteTransparency() { paletteTransparent_ = false; }
+
   TBitmap pixels_;
   TAlpha alpha_;
   bool transparent_ = false;
   TColor colour_ = clWhite;
+  bool paletteTransparent_ = false;
+  TTransparentArray paletteArray_{};
   uint64_t edits_ = 0;
 };
 

@@ -9,7 +9,7 @@
 namespace vl {
 
 void TImage::MergeForeground(TMergeImage fore, const TMergePlacing& placing) {
-  if (!placing.keepAlpha) Flatten(placing.background, placing.paletteAlpha);
+  if (!placing.keepAlpha) Flatten(placing.background);
   // The foreground's own transparent colour wins over the image's.
   const bool useTransparent = fore.transparent || transparent_;
   TColor transparentColour = fore.transparent ? fore.transparentColour : colour_;
@@ -27,16 +27,18 @@ void TImage::MergeForeground(TMergeImage fore, const TMergePlacing& placing) {
                           alpha_, placing.keepAlpha);
     return;
   }
-  Flatten(placing.background, placing.paletteAlpha);
-  // The image keeps its transparent colour or index, as it keeps its depth.
+  Flatten(placing.background);
+  // The image keeps its transparent colour or index, as it keeps its depth: no colour merged but
+  // its own lands on the entry that stands for it.
+  const int reserved = TransparentEntry();
   Transparency().MergingOnto([&] {
     const bool indexed = pixels_.PixelFormat() != pf24bit;
     if (indexed && (kind == ttAlpha || kind == ttPalette))
       // As at 24 bits, the foreground shows by its alpha: where it is clear the image stays.
       WatermarkAlphaOnPalette(pixels_, fore.bitmap, useTransparent, transparentColour, percent, tile, x, y,
-                              fore.alpha);
+                              fore.alpha, reserved);
     else if (indexed)
-      WatermarkPalette(pixels_, fore.bitmap, useTransparent, transparentColour, percent, tile, x, y);
+      WatermarkPalette(pixels_, fore.bitmap, useTransparent, transparentColour, percent, tile, x, y, reserved);
     else if (kind == ttPalette)
       WatermarkPaletteAlpha(pixels_, fore.bitmap, useTransparent, transparentColour, percent, tile, x, y,
                             fore.alpha);
@@ -45,8 +47,7 @@ void TImage::MergeForeground(TMergeImage fore, const TMergePlacing& placing) {
   });
 }
 
-void TImage::MergeOntoBackground(TMergeImage back, const TMergePlacing& placing,
-                                 const TTransparentArray& scriptArray) {
+void TImage::MergeOntoBackground(TMergeImage back, const TMergePlacing& placing) {
   const int x = placing.x, y = placing.y;
   const double percent = placing.transPercent;
   const TWMStyle tile = placing.tile;
@@ -67,14 +68,19 @@ void TImage::MergeOntoBackground(TMergeImage back, const TMergePlacing& placing,
   const TBitmap& image = copy ? *copy : pixels_;
   // Palette alpha blends by the array the script set.
   std::optional<TAlpha> withArray;
-  if (ownKind == ttPalette) withArray.emplace(alpha_).SetTransparentArray(scriptArray);
+  if (ownKind == ttPalette) withArray.emplace(alpha_).SetTransparentArray(paletteArray_);
   const TAlpha& own = withArray ? *withArray : alpha_;
+  // The background's entry that stands for its transparent colour, which the result keeps, takes
+  // no colour merged but its own.
+  const int reserved = back.transparent && !target24 && !KeyChannelOf(back.alpha, target)
+                           ? TransparentIndexOf(back.alpha, target, back.transparentColour)
+                           : -1;
   if (!target24 && (ownKind == ttAlpha || ownKind == ttPalette)) {
     // As onto a 24-bit background, the image shows by its alpha: where it is clear the
     // background stays.
-    WatermarkAlphaOnPalette(target, image, transparent_, transparentColour, percent, tile, x, y, own);
+    WatermarkAlphaOnPalette(target, image, transparent_, transparentColour, percent, tile, x, y, own, reserved);
   } else if (!target24) {
-    WatermarkPalette(target, image, transparent_, transparentColour, percent, tile, x, y);
+    WatermarkPalette(target, image, transparent_, transparentColour, percent, tile, x, y, reserved);
   } else if (ownKind == ttPalette) {
     WatermarkPaletteAlpha(target, image, transparent_, transparentColour, percent, tile, x, y, own);
   } else if (ownKind == ttAlpha) {

@@ -55,27 +55,71 @@ void TImageTransparency::NameTransparentIndex(int index) {
   colour = entry;
 }
 
-TPaintKeeping::TPaintKeeping(TBitmap& image, TAlpha& alpha, std::optional<TColor> hole)
+TPaintKeeping::TPaintKeeping(TBitmap& image, TAlpha& alpha, int reserved, std::optional<TColor> hole)
     : image_(image), canvas_(image.Canvas()), hole_(hole) {
-  if (!KeyChannelOf(alpha, image)) return;
-  before_.emplace(image);
-  channelBefore_.emplace(alpha.AlphaChannel());
-  record_.Channel = &alpha.AlphaChannel();
+  if (KeyChannelOf(alpha, image)) {
+    record_.Channel = &alpha.AlphaChannel();
+    record_.Log = &log_;
+  }
+  if (reserved >= 0 && IsIndexed(image.PixelFormat())) record_.ReservedIndex = reserved;
+  if (!record_.Channel && record_.ReservedIndex < 0) return;
   canvas_.SetPaintRecord(&record_);
+  held_ = true;
 }
 
 TPaintKeeping::~TPaintKeeping() {
-  if (!record_.Channel) return;
+  if (!held_) return;
   canvas_.SetPaintRecord(nullptr);
-  try {
-    // A drawing that works at 24 bits (smoothed shapes and text) compares colours.
-    if (before_->PixelFormat() != image_.PixelFormat()) before_->SetPixelFormat(image_.PixelFormat());
-    KeepUnchangedPixels(*before_, image_, *channelBefore_, *record_.Channel);
-    if (hole_) MarkPaintedIn(*before_, image_, *hole_, *record_.Channel);
-  } catch (...) {
-    // Out of memory for the comparison: the pixels painted stay shown.
+  if (!record_.Channel) return;
+  // Of the pixels painted, those whose value stayed take back their mark, and those painted in
+  // the transparent colour become transparent. A drawing that works at 24 bits (smoothed shapes
+  // and text) compares colours.
+  TBitmap& channel = *record_.Channel;
+  const TPixelFormat now = image_.PixelFormat();
+  const TPixelFormat was = log_.Format();
+  const TColor hole = hole_ ? *hole_ & 0xFFFFFF : 0;
+  for (const TPaintLog::Row& row : log_.Rows()) {
+    if (row.y >= image_.Height() || row.y >= channel.Height() || row.x1 > image_.Width() || row.x1 > channel.Width())
+      continue;
+    const uint8_t* pixels = image_.ScanLine(row.y);
+    uint8_t* marks = channel.ScanLine(row.y);
+    for (int x = row.x0; x < row.x1; ++x) {
+      const size_t i = size_t(x - row.x0);
+      const uint32_t after = PixelValue(pixels, x, now);
+      if (was == now && after == row.values[i]) {
+        marks[x] = row.marks[i];
+        continue;
+      }
+      if (was != now || hole_) {
+        const TColor before = ColourOfValue(row.values[i], was, log_.Palette());
+        const TColor colour = ColourOfValue(after, now, image_.Palette());
+        if (was != now && before == colour)
+          marks[x] = row.marks[i];
+        else if (hole_ && colour == hole && before != colour)
+          marks[x] = 0;
+      }
+    }
   }
 }
+
+namespace {
+
+// The pixels of a flattened image that show the colour where the alpha channel (of its size) did
+// not show them whole: 0 there, 255 elsewhere.
+TBitmap LaidInColour(const TBitmap& flattened, const TBitmap& channel, TColor colour) {
+  TBitmap marked = GreyChannel(flattened.Width(), flattened.Height(), 255);
+  const uint8_t red = GetRValue(colour), green = GetGValue(colour), blue = GetBValue(colour);
+  for (int y = 0; y < flattened.Height(); ++y) {
+    const uint8_t* p = flattened.ScanLine(y);
+    const uint8_t* a = channel.ScanLine(y);
+    uint8_t* m = marked.ScanLine(y);
+    for (int x = 0; x < flattened.Width(); ++x, p += 3)
+      if (a[x] < 255 && p[0] == blue && p[1] == green && p[2] == red) m[x] = 0;
+  }
+  return marked;
+}
+
+}  // namespace
 
 TGifFrameTransparency GifFrameTransparency(const TBitmap& image, const TAlpha& alpha, bool transparent, TColor colour,
                                            TColor background, const TTransparentArray& paletteAlpha) {
@@ -94,10 +138,19 @@ TGifFrameTransparency GifFrameTransparency(const TBitmap& image, const TAlpha& a
     // The channel flattened as the exports flatten it for good once the frame is made.
     source.changed.emplace(image);
     CombineAlphaWithBackground(*source.changed, alpha, background);
-    // The image's transparency was the channel: the frame is opaque, fully clear pixels
-    // included, and no pixel that showed the transparent colour turns transparent by it. A
-    // channel that stands for one 16-bit colour stays that.
-    if (!key) return source;
+    // A channel that stands for one 16-bit colour stays that. Any other: the transparent colour
+    // then marks the frame where the flattening laid it (a clear ground flattened onto a
+    // background of that colour), never on a pixel the channel showed whole, which keeps its
+    // colour as it showed it.
+    if (!key) {
+      if (!transparent || !ChannelFits(alpha, image)) return source;
+      if (source.changed->PixelFormat() != pf24bit) source.changed->SetPixelFormat(pf24bit);
+      TBitmap marked = LaidInColour(*source.changed, alpha.AlphaChannel(), colour);
+      TBitmap reduced;
+      source.transIndex = ReduceKeepingChannel(*source.changed, marked, reduced, colour);
+      source.changed = std::move(reduced);
+      return source;
+    }
   }
   if (key) {
     // The pixels of a file's index or 16-bit colour, one by one: no colour of the 24-bit pixels

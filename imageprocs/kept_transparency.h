@@ -30,10 +30,16 @@ TMovingChannel MovingChannel(const TAlpha& alpha, const TBitmap& image);
 
 // The transparency of one image with the script's transparent colour: `transparent` and
 // `colour` are the setting (the colour follows the entry that decides, see NameTransparentIndex).
-struct TImageTransparency {
+// Only the image (TImage) makes one, for a change it carries the transparency through.
+class TImageTransparency {
+  friend class TImage;
+  TImageTransparency(TBitmap& image, TAlpha& alpha, bool transparent, TColor& colour)
+      : image(image), alpha(alpha), transparent(transparent), colour(colour) {}
+
+ public:
   TBitmap& image;
   TAlpha& alpha;
-  bool transparent;
+  const bool transparent;
   TColor& colour;
 
   int DecidingIndex() const { return vl::DecidingIndex(alpha, image, transparent, colour); }
@@ -90,10 +96,8 @@ struct TImageTransparency {
 
   // Flattening: an alpha channel, or palette transparency by the alpha it gives each index
   // (`paletteAlpha`), is composited onto the background colour for good and dropped; a
-  // transparent colour or index, and a key channel, stay. The second form leaves an alpha
-  // channel alone while it is kept (KeepAlpha).
+  // transparent colour or index, and a key channel, stay.
   void Flatten(TColor background, const TTransparentArray& paletteAlpha);
-  void FlattenUnlessKept(bool keepAlpha, TColor background, const TTransparentArray& paletteAlpha);
 
   // The script's palette transparency (`scriptPalette`, its array), else the transparent colour
   // or the index or key channel that decides, becomes an alpha channel; the image leaves its
@@ -135,13 +139,17 @@ TGifFrameTransparency GifFrameTransparency(const TBitmap& image, const TAlpha& a
 // one transparent index or colour one by one: the pixels painted become shown, except those whose
 // value the painting left as it was, which keep their transparency. An alpha channel
 // (kept by KeepAlpha) lies over the colour pixels a drawing works on and is left as it is; on an
-// indexed image the transparent index is a colour like the others, so painting with it makes a
-// hole and painting over it fills one.
+// indexed image the transparent index is a colour like the others, so painting with its colour
+// makes a hole and painting over it fills one, while a colour merely near it takes another entry.
+// What this costs follows what the drawing paints: only the pixels painted are kept and looked at
+// again (see TPaintLog).
 class TPaintKeeping {
  public:
-  // `hole`: the transparent colour while a key channel marks the pixels of a file's index: a
-  // pixel painted in it becomes transparent, as it would on the palette the index belonged to.
-  TPaintKeeping(TBitmap& image, TAlpha& alpha, std::optional<TColor> hole = std::nullopt);
+  // `reserved`: the index of an indexed image that decides which pixels are transparent, which
+  // no colour but its own takes (-1: none). `hole`: the transparent colour while a key channel
+  // marks the pixels of a file's index: a pixel painted in it becomes transparent, as it would on
+  // the palette the index belonged to.
+  TPaintKeeping(TBitmap& image, TAlpha& alpha, int reserved, std::optional<TColor> hole = std::nullopt);
   ~TPaintKeeping();
   TPaintKeeping(const TPaintKeeping&) = delete;
   TPaintKeeping& operator=(const TPaintKeeping&) = delete;
@@ -150,10 +158,9 @@ class TPaintKeeping {
   TBitmap& image_;
   TCanvas& canvas_;
   TPaintRecord record_;
-  // The image and the channel as they were, to tell the pixels whose value stayed.
-  std::optional<TBitmap> before_;
-  std::optional<TBitmap> channelBefore_;
+  TPaintLog log_;
   std::optional<TColor> hole_;
+  bool held_ = false;  // the canvas holds the record
 };
 
 }  // namespace vl

@@ -72,7 +72,7 @@ void GetWatermarkPixel(uint8_t& red, uint8_t& green, uint8_t& blue, bool& covere
 }
 
 int WatermarkPalette(TBitmap& dest, const TBitmap& source, bool useTransparent, TColor transparentColour,
-                     double transparency, TWMStyle style, int x, int y) {
+                     double transparency, TWMStyle style, int x, int y, int reserved) {
   const TPixelFormat dpf = dest.PixelFormat();
   if (dpf != pf24bit && !IsIndexed(dpf)) return kMergeBadDest;
   const SourcePixels pixels(source);
@@ -80,7 +80,7 @@ int WatermarkPalette(TBitmap& dest, const TBitmap& source, bool useTransparent, 
   const double t = TransparencyFraction(transparency);
   const std::vector<TRGBQuad>& destPalette = dest.Palette();
   std::optional<TColourMatcher> nearest;
-  if (IsIndexed(dpf)) nearest.emplace(destPalette);
+  if (IsIndexed(dpf)) nearest.emplace(destPalette, reserved);
   const int sourceWidth = source.Width();
   WalkPlacement(dest.Width(), dest.Height(), sourceWidth, source.Height(), style, x, y, [&](const RowRun& run) {
     uint8_t* d = dest.ScanLine(run.destY);
@@ -107,7 +107,7 @@ int WatermarkPalette(TBitmap& dest, const TBitmap& source, bool useTransparent, 
 }
 
 int WatermarkAlphaOnPalette(TBitmap& dest, const TBitmap& source, bool useTransparent, TColor transparentColour,
-                            double transparency, TWMStyle style, int x, int y, const TAlpha& alpha) {
+                            double transparency, TWMStyle style, int x, int y, const TAlpha& alpha, int reserved) {
   const TPixelFormat dpf = dest.PixelFormat(), spf = source.PixelFormat();
   const bool byChannel = alpha.TransparencyType() == ttAlpha;
   if (byChannel ? (spf != pf8bit && spf != pf24bit) || !ChannelFits(alpha, source)
@@ -120,7 +120,7 @@ int WatermarkAlphaOnPalette(TBitmap& dest, const TBitmap& source, bool useTransp
   const SourcePixels pixels(source);
   const TransparentTest transparent(useTransparent, transparentColour);
   const std::vector<TRGBQuad>& destPalette = dest.Palette();
-  TColourMatcher nearest(destPalette);
+  TColourMatcher nearest(destPalette, reserved);
   const int sourceWidth = source.Width();
   WalkPlacement(dest.Width(), dest.Height(), sourceWidth, source.Height(), style, x, y, [&](const RowRun& run) {
     uint8_t* d = dest.ScanLine(run.destY);

@@ -261,12 +261,12 @@ void CompositeRowThroughMask(TBitmap& image, int64_t left, int64_t row, int widt
       std::memcpy(out + o, background + i, 3);
       continue;
     }
+    if (record) record->Mark(image, int(left + c), int(row), uint8_t(255 - (mask[i] + mask[i + 1] + mask[i + 2]) / 3));
     if (transPercent == 0) {
       std::memcpy(out + o, drawn + i, 3);
     } else {
       for (int k = 0; k < 3; ++k) out[o + k] = FadeChannel(background[i + k], drawn[i + k], transPercent);
     }
-    if (record) record->Mark(int(left + c), int(row), uint8_t(255 - (mask[i] + mask[i + 1] + mask[i + 2]) / 3));
   }
 }
 

@@ -29,9 +29,4 @@ void TImageTransparency::Flatten(TColor background, const TTransparentArray& pal
   }
 }
 
-void TImageTransparency::FlattenUnlessKept(bool keepAlpha, TColor background, const TTransparentArray& paletteAlpha) {
-  if (alpha.TransparencyType() == ttAlpha && keepAlpha) return;
-  Flatten(background, paletteAlpha);
-}
-
 }  // namespace vl

@@ -71,16 +71,4 @@ namespace vl {
 // as an indexed pixel takes the colour then; one covered less keeps what it was.
 void SettleKeyChannel(const TBitmap& before, TBitmap& after);
 
-// The pixels whose colour an edit changed to `colour` become transparent in the channel (0);
-// nothing when the images or the channel differ in size or format.
-void MarkPaintedIn(const TBitmap& before, const TBitmap& after, TColor colour, TBitmap& channel);
-
-}  // namespace vl
-
-namespace vl {
-
-// After a drawing has marked a key channel: the pixels whose value is the same in both copies of
-// the image (the same size and format) take back their mark from the channel as it was.
-void KeepUnchangedPixels(const TBitmap& before, const TBitmap& after, const TBitmap& channelBefore, TBitmap& channel);
-
 }  // namespace vl

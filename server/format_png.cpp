@@ -20,12 +20,7 @@ void ReadPng(TManage& m, TMemoryStream& stream) {
   const TAlpha& alpha = png.Alpha();
   m.bmpMemory.TakeRead(std::move(png.Bitmap()), alpha);
   m.bmpMemory.TakeReadColour(HasSingleTransparentColour(alpha), alpha.SingleTransColour());
-  if (alpha.TransparencyType() == ttPalette) {
-    // Entries past the file's count keep what the script gave them.
-    m.FTransparentPalette = true;
-    for (int i = 0; i < std::min<int>(alpha.ArraySize(), 256); ++i)
-      m.FTransparentArray[size_t(i)] = alpha.GetTransparentArrayEntry(uint8_t(i));
-  }
+  if (alpha.TransparencyType() == ttPalette) m.bmpMemory.TakeReadPaletteAlpha(alpha);
   m.FHasBackground = png.HasBackground;
   m.FBackgroundColour = png.BackgroundColour;
   TakeReadResult(m, ResultOf(png));
@@ -40,7 +35,7 @@ void WritePng(TManage& m, TStream& out, EncodeRoad) {
   png.AssignBorrowed(*m.bmpMemory);
   m.bmpMemory.AlphaToStore(png.Alpha());
   png.SetTransparency(m.bmpMemory.TransparentColour(), m.bmpMemory.Transparent());
-  if (m.FTransparentPalette) png.SetTransparentArray(m.FTransparentArray);
+  if (m.bmpMemory.PaletteTransparent()) png.SetTransparentArray(m.bmpMemory.PaletteArray());
   png.SetXDPI(m.FDPI);
   png.SetYDPI(m.WrittenYDPI());
   if (m.FKeepXMP) {

@@ -54,7 +54,6 @@ void TManage::Initialize() {
   FXMP = std::make_unique<TXMP>();
   FKeepXMP = true;
   FXMPPriority = true;
-  FTransparentArray.fill(255);
   FGIFDisposeMethod = gdmNoDispose;
   FRMETA = std::make_unique<TRMETA>();
 }
@@ -147,8 +146,10 @@ void TManage::UpdateColourDepth() {
   const TPixelFormat format = bmpMemory->PixelFormat();
   if (IsIndexed(format) || format == pf24bit)
     FColourDepth = BitsPerPixel(format);
-  else
-    SetWorkColourDepth(bmpMemory.Edit());
+  else {
+    bmpMemory.ToTrueColour();
+    FColourDepth = 24;
+  }
 }
 
 TPixelFormat TManage::ColourDepthToPixelFormat() const {
@@ -160,11 +161,7 @@ TPixelFormat TManage::ColourDepthToPixelFormat() const {
   }
 }
 
-void TManage::FlattenAlpha() { bmpMemory.Flatten(FBackgroundColour, PaletteAlpha()); }
-
-TTransparentArray TManage::PaletteAlpha() const {
-  return PaletteAlphaOf(bmpMemory.Alpha(), FTransparentPalette, FTransparentArray);
-}
+void TManage::FlattenAlpha() { bmpMemory.Flatten(FBackgroundColour); }
 
 void TManage::SetTransparentColour(const WideString& text) {
   if (auto colour = StringToColour(text)) {
@@ -173,7 +170,7 @@ void TManage::SetTransparentColour(const WideString& text) {
 }
 
 void TManage::FlattenAlphaUnlessKept() {
-  bmpMemory.FlattenUnlessKept(FKeepAlpha, FBackgroundColour, PaletteAlpha());
+  bmpMemory.FlattenUnlessKept(FKeepAlpha, FBackgroundColour);
 }
 
 void TManage::SetJpegQuality(int32_t value) {
@@ -198,13 +195,13 @@ void TManage::SetBackgroundColor(const WideString& text) {
 
 int32_t TManage::GetTransparentArray(int32_t index) const {
   enforce<EVelmoraError>(index >= 0 && index <= 255, msg::kIndexOutOfRange);
-  return FTransparentArray[size_t(index)];
+  return bmpMemory.PaletteArray()[size_t(index)];
 }
 
 void TManage::SetTransparentArray(int32_t index, int32_t value) {
   enforce<EVelmoraError>(index >= 0 && index <= 255, msg::kIndexOutOfRange);
   enforce<EVelmoraError>(value >= 0 && value <= 255, msg::kValueRange0To255);
-  FTransparentArray[size_t(index)] = uint8_t(value);
+  bmpMemory.SetPaletteArrayEntry(index, uint8_t(value));
 }
 
 }  // namespace vl::server

@@ -151,8 +151,6 @@ class TManage : public asp::TASPMTSObject {
   int32_t SelectionY2 = 0;
   bool HasSelection = false;
   bool FKeepExifThumbnail = false;
-  bool FTransparentPalette = false;
-  TTransparentArray FTransparentArray{};
   TOleEnum FGIFDisposeMethod = 0;
   int32_t FGIFDelay = 0;
   int32_t FGIFLoopCount = 0;
@@ -206,11 +204,10 @@ class TManage : public asp::TASPMTSObject {
   TPixelFormat ColourDepthToPixelFormat() const;
   // The same for a work bitmap that is about to become the current image.
   void SetWorkColourDepth(TBitmap& bitmap);
-  // Flattening before a member changes or exports the image, and the alpha palette transparency
-  // gives each index: TImageTransparency::Flatten and PaletteAlphaOf with the object's settings.
+  // Flattening before a member changes or exports the image (see TImage::Flatten), onto
+  // BackgroundColor.
   void FlattenAlpha();
   void FlattenAlphaUnlessKept();
-  TTransparentArray PaletteAlpha() const;
   int DecidingIndex() const { return bmpMemory.DecidingIndex(); }
   // TransparentColor and BGColor: a colour the script gives decides from then on, not the index
   // the image was read with.
@@ -468,7 +465,7 @@ class TManage : public asp::TASPMTSObject {
   // ---- Alpha and palette transparency -------------------------------------------------------
   // An image has an alpha channel when its transparency is of kind ttPalette or ttAlpha.
   bool HasAlphaChannel() const;
-  bool GetTransparentPalette() const { return FTransparentPalette; }
+  bool GetTransparentPalette() const { return bmpMemory.PaletteTransparent(); }
   // True makes the transparency palette transparency (and ends the single transparent colour);
   // False drops whatever kind it had, keeping the channel's bytes.
   void SetTransparentPalette(bool value);
@@ -479,7 +476,7 @@ class TManage : public asp::TASPMTSObject {
   // bitmap behind a handle (freed when the member ends) as the new channel, as LoadAlphaAsBMP.
   BitmapHandle GetAlphaHDC();
   void SetAlphaHDC(BitmapHandle handle);
-  void ClearAlpha() { bmpMemory.EditAlpha().Reset(); }
+  void ClearAlpha() { bmpMemory.ClearAlpha(); }
   // Flattens an alpha channel onto BackgroundColor and drops the transparency, whatever its kind.
   void CombineAlphaWithBG();
   // A new alpha channel of the image's size, every value the low byte of value; the image

@@ -60,10 +60,7 @@ void CheckMaskSize(const TManage& m, const TBitmap& mask) {
 
 bool TManage::HasAlphaChannel() const { return bmpMemory.HasAlphaChannel(); }
 
-void TManage::SetTransparentPalette(bool value) {
-  FTransparentPalette = value;
-  bmpMemory.SetPaletteTransparency(value);
-}
+void TManage::SetTransparentPalette(bool value) { bmpMemory.SetPaletteTransparency(value); }
 
 int32_t TManage::GetAlphaPixel(int32_t x, int32_t y) const {
   enforce<EInvalidGraphic>(HasAlphaChannel(), msg::kNoAlphaChannel);
@@ -104,8 +101,7 @@ void TManage::NewAlpha(int32_t value) {
 void TManage::SaveAlphaAsBMP(const WideString& fileName) {
   CheckImageLoaded(*this);
   enforce<EInvalidGraphic>(HasAlphaChannel(), msg::kNoAlphaChannelToSave);
-  const bool saved = bmpMemory.WithAlphaChannel(FTransparentPalette, FTransparentArray,
-                                                [&](const TBitmap& channel) { channel.SaveToFile(fileName); });
+  const bool saved = bmpMemory.WithAlphaChannel([&](const TBitmap& channel) { channel.SaveToFile(fileName); });
   enforce<EInvalidGraphic>(saved, msg::kNoAlphaChannelToSave);
 }
 
@@ -131,7 +127,7 @@ void TManage::UseAsAlphaChannel(const TBitmap& mask) {
 }
 
 void TManage::PaletteToAlpha() {
-  bmpMemory.ToAlphaChannel(FTransparentPalette, FTransparentArray);
+  bmpMemory.ToAlphaChannel();
   UpdateColourDepth();
 }
 

@@ -65,10 +65,7 @@ WideString TManage::OLEColorToStr(uint32_t color) const { return ColourToString(
 
 int32_t TManage::StrToOLEColor(const WideString& text) const { return int32_t(StringToColour(text).value_or(clBlack)); }
 
-void TManage::SetTransparent(bool value) {
-  bmpMemory.SetTransparent(value);
-  if (value) FTransparentPalette = false;
-}
+void TManage::SetTransparent(bool value) { bmpMemory.SetTransparent(value); }
 
 void TManage::SetColorDepth(int32_t value) {
   FlattenAlpha();

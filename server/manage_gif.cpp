@@ -9,7 +9,7 @@
 namespace vl::server {
 
 TManage::GifFrameSource TManage::GifFrameOf() const {
-  TGifFrameTransparency frame = bmpMemory.GifFrame(FBackgroundColour, PaletteAlpha());
+  TGifFrameTransparency frame = bmpMemory.GifFrame(FBackgroundColour);
   return {std::move(frame.changed), frame.transIndex};
 }
 

@@ -50,7 +50,7 @@ TMergeImage TakeFromHandle(TManage::BitmapHandle handle) {
 }
 
 TMergePlacing PlacingOf(const TManage& m, int x, int y) {
-  return {x, y, m.FTransPercent, m.FTile, m.FKeepAlpha, m.FBackgroundColour, m.PaletteAlpha()};
+  return {x, y, m.FTransPercent, m.FTile, m.FKeepAlpha, m.FBackgroundColour};
 }
 
 // The foreground onto the current image, which keeps its size and depth. Runs once the
@@ -61,7 +61,7 @@ void MergeForeground(TManage& m, TMergeImage fore, int x, int y) {
 
 // The current image onto the background, which then becomes the current image.
 void MergeOntoBackground(TManage& m, TMergeImage back, bool fromHandle, int x, int y) {
-  m.bmpMemory.MergeOntoBackground(std::move(back), PlacingOf(m, x, y), m.FTransparentArray);
+  m.bmpMemory.MergeOntoBackground(std::move(back), PlacingOf(m, x, y));
   m.UpdateColourDepth();
   m.FCompressionType = ctNone;
   m.FWasCMYK = false;

@@ -57,10 +57,9 @@ TPainter::TPainter(TBitmap& bitmap, const TBrush& brush, const TRowBand& band, c
       for (int x = 0; x < tileWidth_; ++x) {
         const TColor c = p.PixelColor(x, y);
         uint32_t value = uint32_t(GetBValue(c)) | uint32_t(GetGValue(c)) << 8 | uint32_t(GetRValue(c)) << 16;
-        if (matcher) {
-          value = matcher->Nearest(c);
-          if (record_ && int(value) == record_->ReservedIndex) value = uint32_t(record_->IndexOf(bitmap.Palette(), c));
-        }
+        if (matcher)
+          value = record_ && record_->ReservedIndex >= 0 ? uint32_t(std::max(0, record_->IndexOf(bitmap.Palette(), c)))
+                                                         : matcher->Nearest(c);
         tile_[size_t(y) * size_t(tileWidth_) + size_t(x)] = value;
       }
     mode_ = Mode::Tile;
@@ -104,15 +103,18 @@ bool TPaintRecord::MarksFor(const TBitmap& bitmap) const {
          Channel->Height() == bitmap.Height();
 }
 
-void TPaintRecord::MarkRun(int y, int x0, int x1) const {
+void TPaintRecord::MarkRun(const TBitmap& drawn, int y, int x0, int x1) const {
   if (!Channel || y < 0 || y >= Channel->Height()) return;
   x0 = std::max(x0, 0);
   x1 = std::min(x1, Channel->Width());
-  if (x0 < x1) std::memset(Channel->ScanLine(y) + x0, 255, size_t(x1 - x0));
+  if (x0 >= x1) return;
+  if (Log) Log->Keep(drawn, *Channel, y, x0, x1);
+  std::memset(Channel->ScanLine(y) + x0, 255, size_t(x1 - x0));
 }
 
-void TPaintRecord::Mark(int x, int y, uint8_t coverage) const {
+void TPaintRecord::Mark(const TBitmap& drawn, int x, int y, uint8_t coverage) const {
   if (!Channel || x < 0 || y < 0 || x >= Channel->Width() || y >= Channel->Height()) return;
+  if (Log) Log->Keep(drawn, *Channel, y, x, x + 1);
   uint8_t& a = Channel->ScanLine(y)[x];
   if (Graded)
     a = std::max(a, coverage);
@@ -121,8 +123,100 @@ void TPaintRecord::Mark(int x, int y, uint8_t coverage) const {
 }
 
 int TPaintRecord::IndexOf(std::span<const TRGBQuad> palette, TColor colour) const {
-  return ReservedIndex >= 0 ? NearestColourIndexExcept(palette, colour, ReservedIndex)
-                            : NearestColourIndex(palette, colour);
+  // The entry's own colour takes the first entry that holds it, as it would without the
+  // reservation: the reserved one, unless the palette shows that colour at an entry before it.
+  if (ReservedIndex < 0 || size_t(ReservedIndex) >= palette.size() ||
+      QuadToColor(palette[size_t(ReservedIndex)]) == (colour & 0xFFFFFF))
+    return NearestColourIndex(palette, colour);
+  const int other = NearestColourIndexExcept(palette, colour, ReservedIndex);
+  return other >= 0 ? other : ReservedIndex;
+}
+
+uint32_t PixelValue(const uint8_t* row, int x, TPixelFormat pf) {
+  switch (pf) {
+    case pf24bit: {
+      const uint8_t* p = row + size_t(x) * 3;
+      return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16;
+    }
+    case pf32bit: {
+      const uint8_t* p = row + size_t(x) * 4;
+      return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+    }
+    default: return uint32_t(GetPixelIndex(row, x, pf));
+  }
+}
+
+TColor ColourOfValue(uint32_t value, TPixelFormat pf, std::span<const TRGBQuad> palette) {
+  if (IsIndexed(pf)) return value < palette.size() ? QuadToColor(palette[value]) : TColor(0);
+  return RGBColor(uint8_t(value >> 16), uint8_t(value >> 8), uint8_t(value));
+}
+
+TPaintLog::Row& TPaintLog::RowOf(int y) {
+  if (last_ < rows_.size() && rows_[last_].y == y) return rows_[last_];
+  auto [at, added] = byRow_.try_emplace(y, rows_.size());
+  if (added) {
+    rows_.emplace_back();
+    rows_.back().y = y;
+  }
+  last_ = at->second;
+  return rows_[last_];
+}
+
+void TPaintLog::Reformat(const TBitmap& drawn) {
+  const TPixelFormat to = drawn.PixelFormat();
+  // A drawing brings its bitmap to more bits before it paints, if at all: an index becomes its
+  // colour. Going the other way a colour takes its nearest entry.
+  for (Row& row : rows_)
+    for (uint32_t& v : row.values) {
+      const TColor c = ColourOfValue(v, format_, palette_);
+      if (IsIndexed(to))
+        v = uint32_t(std::max(0, NearestColourIndex(drawn.Palette(), c)));
+      else
+        v = uint32_t(GetBValue(c)) | uint32_t(GetGValue(c)) << 8 | uint32_t(GetRValue(c)) << 16;
+    }
+  format_ = to;
+  palette_ = drawn.Palette();
+}
+
+void TPaintLog::Keep(const TBitmap& drawn, const TBitmap& channel, int y, int x0, int x1) {
+  x0 = std::max(x0, 0);
+  x1 = std::min(x1, drawn.Width());
+  if (x0 >= x1 || y < 0 || y >= drawn.Height()) return;
+  if (!started_) {
+    started_ = true;
+    format_ = drawn.PixelFormat();
+    palette_ = drawn.Palette();
+  } else if (drawn.PixelFormat() != format_) {
+    Reformat(drawn);
+  }
+  Row& row = RowOf(y);
+  if (row.x0 < row.x1 && x0 >= row.x0 && x1 <= row.x1) return;
+  int from = x0, to = x1;
+  if (row.x0 < row.x1) {
+    // The run grows by at least its own length on the side it grows, so that a drawing that
+    // reaches out a pixel at a time copies each pixel a bounded number of times.
+    const int length = row.x1 - row.x0;
+    from = x0 < row.x0 ? std::max(0, std::min(x0, row.x0 - length)) : row.x0;
+    to = x1 > row.x1 ? std::min(drawn.Width(), std::max(x1, row.x1 + length)) : row.x1;
+  }
+  const uint8_t* pixels = drawn.ScanLine(y);
+  const uint8_t* marks = channel.ScanLine(y);
+  std::vector<uint32_t> values(size_t(to - from));
+  std::vector<uint8_t> kept(size_t(to - from));
+  for (int x = from; x < to; ++x) {
+    const size_t i = size_t(x - from);
+    if (row.x0 < row.x1 && x >= row.x0 && x < row.x1) {
+      values[i] = row.values[size_t(x - row.x0)];
+      kept[i] = row.marks[size_t(x - row.x0)];
+    } else {
+      values[i] = PixelValue(pixels, x, format_);
+      kept[i] = marks[x];
+    }
+  }
+  row.x0 = from;
+  row.x1 = to;
+  row.values = std::move(values);
+  row.marks = std::move(kept);
 }
 
 uint32_t TPainter::Encode(TColor colour) const {
@@ -155,8 +249,10 @@ void TPainter::Span(int64_t y, int64_t x0, int64_t x1) {
   if (from >= to) return;
   uint8_t* row = Row(y);
   const int bitmapRow = int(y - top_);
+  // Marked before they are painted: a log keeps what they held.
   switch (mode_) {
     case Mode::Solid:
+      if (marks_) marks_->MarkRun(bitmap_, bitmapRow, from, to);
       if (pf_ == pf8bit) {
         std::memset(row + from, int(value_), size_t(to - from));
       } else if (pf_ == pf24bit) {
@@ -164,7 +260,6 @@ void TPainter::Span(int64_t y, int64_t x0, int64_t x1) {
       } else {
         for (int x = from; x < to; ++x) Store(row, x, value_);
       }
-      if (marks_) marks_->MarkRun(bitmapRow, from, to);
       break;
     case Mode::Hatch: {
       // Only the hatch's lines are painted; between them the pixels stay what they were.
@@ -172,19 +267,19 @@ void TPainter::Span(int64_t y, int64_t x0, int64_t x1) {
       if (!bits) break;
       for (int x = from; x < to; ++x)
         if (bits & (0x80 >> (x & 7))) {
+          if (marks_) marks_->MarkRun(bitmap_, bitmapRow, x, x + 1);
           Store(row, x, value_);
-          if (marks_) marks_->MarkRun(bitmapRow, x, x + 1);
         }
       break;
     }
     case Mode::Tile: {
       const uint32_t* tileRow = tile_.data() + size_t(y % tileHeight_) * size_t(tileWidth_);
       int tx = from % tileWidth_;
+      if (marks_) marks_->MarkRun(bitmap_, bitmapRow, from, to);
       for (int x = from; x < to; ++x) {
         Store(row, x, tileRow[tx]);
         if (++tx == tileWidth_) tx = 0;
       }
-      if (marks_) marks_->MarkRun(bitmapRow, from, to);
       break;
     }
     case Mode::None:
@@ -198,6 +293,7 @@ void TPainter::Blend(int64_t x, int64_t y, uint8_t coverage) {
     if (coverage >= 128) Span(y, x, x + 1);
     return;
   }
+  if (marks_) marks_->Mark(bitmap_, int(x), int(y - top_), coverage);
   uint8_t* p = Row(y) + size_t(x) * (pf_ == pf24bit ? 3 : 4);
   const int target[3] = {GetBValue(colour_), GetGValue(colour_), GetRValue(colour_)};
   for (int c = 0; c < 3; ++c) {
@@ -206,7 +302,6 @@ void TPainter::Blend(int64_t x, int64_t y, uint8_t coverage) {
     const int delta = (target[c] - old) * coverage;
     p[c] = uint8_t(old + (delta >= 0 ? (delta + 127) / 255 : -((-delta + 127) / 255)));
   }
-  if (marks_) marks_->Mark(int(x), int(y - top_), coverage);
 }
 
 }  // namespace vl

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/core/types.h"
@@ -14,10 +15,51 @@
 
 namespace vl {
 
+// The value a pixel holds: its palette index in an indexed format, else its bytes (blue, green,
+// red, and the fourth byte of 32 bits) from the lowest byte up.
+uint32_t PixelValue(const uint8_t* row, int x, TPixelFormat pf);
+// The colour of such a value, an index through the palette given.
+TColor ColourOfValue(uint32_t value, TPixelFormat pf, std::span<const TRGBQuad> palette);
+
+// The pixels a drawing is about to lay colour on, as they were, with their marks in a channel:
+// kept row by row over one run of columns that grows to take in every pixel painted in the row,
+// so that keeping them costs what the drawing paints, not what the bitmap holds. A pixel outside
+// a row's run has not been painted, so it still holds its old value when the run grows over it.
+class TPaintLog {
+ public:
+  struct Row {
+    int y = 0;
+    int x0 = 0;  // the columns kept, [x0, x1)
+    int x1 = 0;
+    std::vector<uint32_t> values;  // PixelValue of each, in the log's format
+    std::vector<uint8_t> marks;    // the channel's value of each
+  };
+
+  // Before pixels [x0, x1) of row y of `drawn` are painted (`channel`: 8 bits, its size): keeps
+  // those of them not kept yet. Columns outside the bitmap are passed over.
+  void Keep(const TBitmap& drawn, const TBitmap& channel, int y, int x0, int x1);
+  const std::vector<Row>& Rows() const { return rows_; }
+  // The format of the values kept, and the palette that gives an index its colour.
+  TPixelFormat Format() const { return format_; }
+  const std::vector<TRGBQuad>& Palette() const { return palette_; }
+
+ private:
+  Row& RowOf(int y);
+  // The values kept, told again in the format of a bitmap that changed its format since.
+  void Reformat(const TBitmap& drawn);
+
+  std::vector<Row> rows_;
+  std::unordered_map<int, size_t> byRow_;
+  size_t last_ = SIZE_MAX;  // the row kept last: a drawing goes on in the same row
+  bool started_ = false;
+  TPixelFormat format_ = pf24bit;
+  std::vector<TRGBQuad> palette_;
+};
+
 // What a drawing leaves on a bitmap whose transparency lies beside its pixels, as a canvas
 // records it while it holds one (see TCanvas::SetPaintRecord): every pixel the drawing lays
 // colour on is marked in a channel, so that the pixels painted become opaque, and one palette
-// index, which stands for transparency, is kept out of the colours laid.
+// index, which stands for transparency, takes no colour but its own.
 struct TPaintRecord {
   // 8 bits per pixel, the size of the bitmap drawn on (a channel of another size is left alone).
   // A pixel painted becomes 255. A pixel only partly covered (the edge of smoothed text or
@@ -25,16 +67,19 @@ struct TPaintRecord {
   // least half, as an indexed pixel takes the colour.
   TBitmap* Channel = nullptr;
   bool Graded = false;
-  // An index no pixel drawn on an indexed bitmap takes, though its colour be the nearest: the
-  // nearest of the other entries stands in. -1: none.
+  // An index that a pixel drawn on an indexed bitmap takes only in exactly its entry's colour
+  // (which takes the first entry holding it, as without the reservation): any other colour,
+  // though that entry be its nearest, takes the nearest of the other entries. -1: none.
   int ReservedIndex = -1;
+  // Where given, every pixel marked is kept there as it was first (see TPaintLog).
+  TPaintLog* Log = nullptr;
 
   // Whether the channel is there to mark for this bitmap (8 bits, the bitmap's size).
   bool MarksFor(const TBitmap& bitmap) const;
-  // Marks pixels [x0, x1) of row y, or one pixel by its coverage (0 to 255); pixels outside the
-  // channel are passed over.
-  void MarkRun(int y, int x0, int x1) const;
-  void Mark(int x, int y, uint8_t coverage) const;
+  // Before the drawing paints pixels [x0, x1) of row y of `drawn`, or one pixel by its coverage
+  // (0 to 255): marks them; pixels outside the channel are passed over.
+  void MarkRun(const TBitmap& drawn, int y, int x0, int x1) const;
+  void Mark(const TBitmap& drawn, int x, int y, uint8_t coverage) const;
   // The palette index a colour is laid with on an indexed bitmap.
   int IndexOf(std::span<const TRGBQuad> palette, TColor colour) const;
 };

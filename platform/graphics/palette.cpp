@@ -61,12 +61,21 @@ int NearestColourIndexExcept(std::span<const TRGBQuad> palette, TColor colour, i
   return NearestExcept(palette, GetRValue(colour), GetGValue(colour), GetBValue(colour), except);
 }
 
-TColourMatcher::TColourMatcher(std::span<const TRGBQuad> palette)
+TColourMatcher::TColourMatcher(std::span<const TRGBQuad> palette, int reserved)
     : palette_(palette.begin(), palette.end()), cellStart_(32768, 0), cellCount_(32768, 0) {
   enforce<EInvalidGraphic>(!palette_.empty() && palette_.size() <= 256, msg::kInvalidPalette);
+  // A palette of one entry has no other to stand in.
+  if (reserved >= 0 && size_t(reserved) < palette_.size() && palette_.size() > 1) {
+    reserved_ = reserved;
+    const TRGBQuad& q = palette_[size_t(reserved)];
+    reservedKey_ = (uint32_t(q.Red) << 16) | (uint32_t(q.Green) << 8) | q.Blue;
+    reservedColourEntry_ = uint8_t(NearestColourIndex(palette_, q.Red, q.Green, q.Blue));
+  }
 }
 
 uint8_t TColourMatcher::Lookup(uint8_t red, uint8_t green, uint8_t blue) {
+  if (reserved_ >= 0 && ((uint32_t(red) << 16) | (uint32_t(green) << 8) | blue) == reservedKey_)
+    return reservedColourEntry_;
   const uint32_t cell = (uint32_t(red >> 3) << 10) | (uint32_t(green >> 3) << 5) | (blue >> 3);
   if (cellStart_[cell] == 0) BuildCell(cell);
   const uint8_t* candidates = pool_.data() + cellStart_[cell] - 1;
@@ -93,6 +102,10 @@ void TColourMatcher::BuildCell(uint32_t cell) {
   std::vector<int> minD(n);
   int bound = 0x7FFFFFFF;
   for (size_t i = 0; i < n; ++i) {
+    if (int(i) == reserved_) {
+      minD[i] = 0x7FFFFFFF;
+      continue;
+    }
     const int v[3] = {palette_[i].Red, palette_[i].Green, palette_[i].Blue};
     int dmin = 0;
     int dmax = 0;
@@ -110,7 +123,7 @@ void TColourMatcher::BuildCell(uint32_t cell) {
   }
   const uint32_t start = uint32_t(pool_.size());
   for (size_t i = 0; i < n; ++i)
-    if (minD[i] <= bound) pool_.push_back(uint8_t(i));
+    if (int(i) != reserved_ && minD[i] <= bound) pool_.push_back(uint8_t(i));
   cellStart_[cell] = start + 1;
   cellCount_[cell] = uint16_t(pool_.size() - start);
 }

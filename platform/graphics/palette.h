@@ -59,8 +59,10 @@ int NearestColourIndexExcept(std::span<const TRGBQuad> palette, TColor colour, i
 // One matcher serves one thread.
 class TColourMatcher {
  public:
-  // The palette must have 1 to 256 entries.
-  explicit TColourMatcher(std::span<const TRGBQuad> palette);
+  // The palette must have 1 to 256 entries. `reserved`: an entry that only its own colour takes
+  // (that colour takes the first entry holding it, as without the reservation), any other colour
+  // the nearest of the other entries; -1 none.
+  explicit TColourMatcher(std::span<const TRGBQuad> palette, int reserved = -1);
 
   uint8_t Nearest(uint8_t red, uint8_t green, uint8_t blue) {
     const uint32_t key = (uint32_t(red) << 16) | (uint32_t(green) << 8) | blue;
@@ -80,6 +82,9 @@ class TColourMatcher {
   std::vector<uint32_t> cellStart_;
   std::vector<uint16_t> cellCount_;
   std::vector<uint8_t> pool_;
+  int reserved_ = -1;
+  uint32_t reservedKey_ = 0;
+  uint8_t reservedColourEntry_ = 0;  // the first entry holding the reserved entry's colour
   uint32_t lastKey_ = 0xFFFFFFFF;
   uint8_t lastIndex_ = 0;
 };

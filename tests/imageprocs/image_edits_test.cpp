@@ -31,17 +31,23 @@ TEST(ImageEdits, ReadingNeverCounts) {
   EXPECT_FALSE(shown.Transparent());
   EXPECT_EQ(shown.DecidingIndex(), -1);
   EXPECT_FALSE(shown.HasAlphaChannel());
-  EXPECT_FALSE(shown.GifFrame(clWhite, TTransparentArray{}).changed.has_value());
+  EXPECT_FALSE(shown.GifFrame(clWhite).changed.has_value());
   EXPECT_EQ(image.Edits(), before);
 }
 
 TEST(ImageEdits, EveryChangeCounts) {
-  TTransparentArray opaque;
-  opaque.fill(255);
   const std::vector<std::pair<const char*, std::function<void(TImage&)>>> changes = {
       {"Edit", [](TImage& i) { i.Edit().SetPixelColor(0, 0, clBlack); }},
       {"EditAlpha", [](TImage& i) { i.EditAlpha().SetTransparencyType(ttGIF); }},
-      {"Transparency", [](TImage& i) { i.Transparency().FlipX(); }},
+      {"FlipX", [](TImage& i) { i.FlipX(); }},
+      {"ClearAlpha", [](TImage& i) { i.ClearAlpha(); }},
+      {"ToTrueColour", [](TImage& i) { i.ToTrueColour(); }},
+      {"palette array entry", [](TImage& i) {
+         i.SetPaletteTransparency(true);
+         const uint64_t on = i.Edits();
+         i.SetPaletteArrayEntry(3, 0);
+         EXPECT_GT(i.Edits(), on);
+       }},
       {"Paint", [](TImage& i) { i.Paint([](TBitmap& b) { b.Canvas().SetPixel(1, 1, RGBColor(255, 0, 0)); }); }},
       {"Resize", [](TImage& i) { i.Resize(2, 2, false, 1); }},
       {"Replace", [](TImage& i) { i.Replace(TBitmap(2, 2, pf24bit)); }},
@@ -59,10 +65,10 @@ TEST(ImageEdits, EveryChangeCounts) {
          EXPECT_GT(i.Edits(), made);
        }},
       {"ConvertToBlackAndWhite", [](TImage& i) { i.ConvertToBlackAndWhite(false); }},
-      {"Flatten with alpha", [opaque](TImage& i) {
+      {"Flatten with alpha", [](TImage& i) {
          i.NewAlphaChannel(128);
          const uint64_t made = i.Edits();
-         i.Flatten(clWhite, opaque);
+         i.Flatten(clWhite);
          EXPECT_GT(i.Edits(), made);
        }},
   };
@@ -75,20 +81,31 @@ TEST(ImageEdits, EveryChangeCounts) {
 }
 
 TEST(ImageEdits, FlatteningNothingIsNoEdit) {
-  TTransparentArray opaque;
-  opaque.fill(255);
   TImage image = Sample();
   image.SetTransparent(true);
   const uint64_t before = image.Edits();
-  image.Flatten(clWhite, opaque);
-  image.FlattenUnlessKept(false, clWhite, opaque);
+  image.Flatten(clWhite);
+  image.FlattenUnlessKept(false, clWhite);
   EXPECT_EQ(image.Edits(), before);
   // A kept alpha channel stays, and that too is no edit.
   image.NewAlphaChannel(128);
   const uint64_t kept = image.Edits();
-  image.FlattenUnlessKept(true, clWhite, opaque);
+  image.FlattenUnlessKept(true, clWhite);
   EXPECT_EQ(image.Edits(), kept);
   EXPECT_EQ(image.Alpha().TransparencyType(), ttAlpha);
+}
+
+TEST(ImageEdits, WritesThatChangeNothingAreNoEdit) {
+  // A row written with the bytes it holds, an array entry written with its value, and an entry
+  // changed while the palette transparency is off (it gives nothing until turned on).
+  TImage image = Sample();
+  const std::vector<uint8_t> row(image->ScanLine(1), image->ScanLine(1) + image->RowPixelBytes());
+  const uint64_t before = image.Edits();
+  image.WriteRow(1, row);
+  image.WriteRow(1, std::vector<uint8_t>(row.begin(), row.begin() + 3));
+  image.SetPaletteArrayEntry(5, 255);
+  image.SetPaletteArrayEntry(5, 7);
+  EXPECT_EQ(image.Edits(), before);
 }
 
 }  // namespace

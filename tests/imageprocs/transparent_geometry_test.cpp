@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "imageprocs/image.h"
 #include "imageprocs/kept_transparency.h"
 #include "tests/imageprocs/colour_testing.h"
 
@@ -28,37 +29,40 @@ TAlpha KeyedFirstPixel() {
   return alpha;
 }
 
+// An image of the pixels and transparency given, with the transparent colour setting.
+TImage ImageOf(TBitmap pixels, const TAlpha& alpha, bool transparent, TColor colour) {
+  TImage image;
+  image.TakeRead(std::move(pixels), alpha);
+  image.TakeReadColour(transparent, colour);
+  return image;
+}
+
 TEST(TransparentGeometry, AKeyChannelMovesWithThePixels) {
-  TBitmap image = vltest::Bitmap24({{kRed, kGreen, kBlue}});
-  TAlpha alpha = KeyedFirstPixel();
-  TColor colour = kRed;
-  TImageTransparency kept{image, alpha, true, colour};
-  ASSERT_EQ(kept.Moving(), TMovingChannel::Key);
-  kept.FlipY();  // left to right
-  EXPECT_EQ(image.PixelColor(0, 0), kBlue);
-  EXPECT_EQ(image.PixelColor(2, 0), kRed);
-  EXPECT_EQ(ChannelRow(alpha), (std::vector<int>{255, 255, 0}));
+  TImage image = ImageOf(vltest::Bitmap24({{kRed, kGreen, kBlue}}), KeyedFirstPixel(), true, kRed);
+  ASSERT_EQ(MovingChannel(image.Alpha(), *image), TMovingChannel::Key);
+  image.FlipY();  // left to right
+  EXPECT_EQ(image->PixelColor(0, 0), kBlue);
+  EXPECT_EQ(image->PixelColor(2, 0), kRed);
+  EXPECT_EQ(ChannelRow(image.Alpha()), (std::vector<int>{255, 255, 0}));
   // Two columns more on the right: the area added is transparent, whatever extra alpha says.
-  kept.Crop(0, 0, 5, 1, 200);
-  EXPECT_EQ(image.Width(), 5);
-  EXPECT_EQ(ChannelRow(alpha), (std::vector<int>{255, 255, 0, 0, 0}));
+  image.Crop(0, 0, 5, 1, 200);
+  EXPECT_EQ(image->Width(), 5);
+  EXPECT_EQ(ChannelRow(image.Alpha()), (std::vector<int>{255, 255, 0, 0, 0}));
 }
 
 TEST(TransparentGeometry, AnAlphaChannelTakesTheExtraAlphaAndNothingElseMoves) {
-  TBitmap image = vltest::Bitmap24({{kRed, kGreen}});
   TAlpha alpha;
   alpha.SetTransparencyType(ttAlpha);
   alpha.AlphaChannel() = GreyChannel(2, 1, 255);
   alpha.SetAlphaPixel(1, 0, 10);
-  TColor colour = kRed;
-  TImageTransparency kept{image, alpha, false, colour};
-  ASSERT_EQ(kept.Moving(), TMovingChannel::Alpha);
-  kept.Crop(-1, 0, 2, 1, 200);
-  EXPECT_EQ(ChannelRow(alpha), (std::vector<int>{200, 255, 10}));
+  TImage image = ImageOf(vltest::Bitmap24({{kRed, kGreen}}), alpha, false, kRed);
+  ASSERT_EQ(MovingChannel(image.Alpha(), *image), TMovingChannel::Alpha);
+  image.Crop(-1, 0, 2, 1, 200);
+  EXPECT_EQ(ChannelRow(image.Alpha()), (std::vector<int>{200, 255, 10}));
   // A transparent colour lies in the colours: no channel moves.
   TAlpha colourOnly;
   colourOnly.SetTransparencyType(ttSingleRGB);
-  EXPECT_EQ(MovingChannel(colourOnly, image), TMovingChannel::None);
+  EXPECT_EQ(MovingChannel(colourOnly, *image), TMovingChannel::None);
 }
 
 TEST(TransparentGeometry, PaletteAlphaIsTheScriptsArrayElseTheOneRead) {

@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "imageprocs/kept_transparency.h"
 #include "tests/imageprocs/colour_testing.h"
 
 using namespace vl;
@@ -186,16 +187,81 @@ TEST(TransparentKeys, AKeyChannelStaysTwoLevelAfterGradedText) {
   EXPECT_EQ(std::vector<uint8_t>(after.ScanLine(0), after.ScanLine(0) + 4), (std::vector<uint8_t>{0, 255, 255, 0}));
 }
 
+// A 24-bit image of four black pixels whose transparency is a file's index, held as a key channel
+// (its pixels 0 and 2 transparent).
+struct KeyedFour {
+  TBitmap image{4, 1, pf24bit};
+  TAlpha alpha;
+  KeyedFour() {
+    for (int x = 0; x < 4; ++x) image.SetPixelColor(x, 0, clBlack);
+    alpha.SetTransparencyType(ttGIF);
+    alpha.SetIndexDecides(true);
+    alpha.AlphaChannel() = GreyChannel(4, 1, 255);
+    alpha.AlphaChannel().ScanLine(0)[0] = 0;
+    alpha.AlphaChannel().ScanLine(0)[2] = 0;
+    alpha.SetKeyChannel(true);
+  }
+  std::vector<uint8_t> Marks() const {
+    const uint8_t* a = alpha.AlphaChannel().ScanLine(0);
+    return {a, a + 4};
+  }
+};
+
 TEST(TransparentKeys, APaintingKeepsTheMarksOfThePixelsItLeftAsTheyWere) {
-  // Three pixels painted (marked 255): the first and third kept their value, so their old marks
-  // (0 and 0) come back; the second changed and stays shown; the fourth was not painted.
-  TBitmap before(4, 1, pf24bit);
-  for (int x = 0; x < 4; ++x) before.SetPixelColor(x, 0, clBlack);
-  TBitmap after = before;
-  after.SetPixelColor(1, 0, RGBColor(255, 0, 0));
-  TBitmap channelBefore = GreyChannel(4, 1, 0), channel = GreyChannel(4, 1, 0);
-  const uint8_t painted[] = {255, 255, 255, 0};
-  std::copy(painted, painted + 4, channel.ScanLine(0));
-  KeepUnchangedPixels(before, after, channelBefore, channel);
-  EXPECT_EQ(std::vector<uint8_t>(channel.ScanLine(0), channel.ScanLine(0) + 4), (std::vector<uint8_t>{0, 255, 0, 0}));
+  // Pixels 0 to 2 painted: 0 in the colour it had keeps its mark (transparent), 1 changed and
+  // shows, 2 changed and shows; 3 was not painted.
+  KeyedFour k;
+  {
+    const TPaintKeeping painting(k.image, k.alpha, -1);
+    TCanvas& canvas = k.image.Canvas();
+    canvas.SetPixel(0, 0, clBlack);
+    canvas.SetPixel(1, 0, RGBColor(255, 0, 0));
+    canvas.SetPixel(2, 0, RGBColor(0, 0, 255));
+  }
+  EXPECT_EQ(k.Marks(), (std::vector<uint8_t>{0, 255, 255, 255}));
+  // Painted twice in one drawing, first away from its colour and then back to it: as it was.
+  KeyedFour again;
+  {
+    const TPaintKeeping painting(again.image, again.alpha, -1);
+    TCanvas& canvas = again.image.Canvas();
+    canvas.SetPixel(2, 0, RGBColor(255, 0, 0));
+    canvas.SetPixel(2, 0, clBlack);
+  }
+  EXPECT_EQ(again.Marks(), (std::vector<uint8_t>{0, 255, 0, 255}));
+}
+
+TEST(TransparentKeys, APaintingInTheHoleColourMakesItsPixelsTransparent) {
+  // The transparent colour red: pixel 1 painted red becomes transparent, pixel 3 painted blue
+  // shows, pixel 0 painted in the colour it had stays transparent.
+  KeyedFour k;
+  {
+    const TPaintKeeping painting(k.image, k.alpha, -1, RGBColor(255, 0, 0));
+    TCanvas& canvas = k.image.Canvas();
+    canvas.SetPixel(0, 0, clBlack);
+    canvas.SetPixel(1, 0, RGBColor(255, 0, 0));
+    canvas.SetPixel(3, 0, RGBColor(0, 0, 255));
+  }
+  EXPECT_EQ(k.Marks(), (std::vector<uint8_t>{0, 0, 0, 255}));
+}
+
+TEST(TransparentKeys, APaintingOnAPaletteGivesItsTransparentEntryOnlyItsOwnColour) {
+  // Entry 1 white is the transparent one and the palette has no other white; (250, 250, 250) is
+  // nearest to it, yet takes entry 2 (200, 200, 200), the nearest of the others. White itself
+  // makes a hole.
+  TBitmap image(3, 1, pf8bit);
+  std::vector<TRGBQuad> palette(256, RGBQuad(0, 0, 0));
+  palette[1] = RGBQuad(255, 255, 255);
+  palette[2] = RGBQuad(200, 200, 200);
+  image.SetColorTable(palette);
+  TAlpha alpha;
+  {
+    const TPaintKeeping painting(image, alpha, 1);
+    image.Canvas().SetPixel(0, 0, RGBColor(250, 250, 250));
+    image.Canvas().SetPixel(1, 0, clWhite);
+  }
+  EXPECT_EQ(image.ScanLine(0)[0], 2);
+  EXPECT_EQ(image.ScanLine(0)[1], 1);
+  // Without the reserved entry the near colour takes it.
+  image.Canvas().SetPixel(2, 0, RGBColor(250, 250, 250));
+  EXPECT_EQ(image.ScanLine(0)[2], 1);
 }

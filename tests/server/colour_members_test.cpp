@@ -51,11 +51,11 @@ TEST_F(ColourMembers, HueLightnessAndSaturation) {
 }
 
 TEST_F(ColourMembers, TransparentSetsTheTransparencyKind) {
+  m().bmpMemory.SetPaletteTransparency(true);
   m().bmpMemory.EditAlpha().SetTransparencyType(ttAlpha);
-  m().FTransparentPalette = true;
   Put(u"Transparent", Variant::Bool(true));
   EXPECT_EQ(m().bmpMemory.Alpha().TransparencyType(), ttGIF);
-  EXPECT_FALSE(m().FTransparentPalette);
+  EXPECT_FALSE(m().bmpMemory.PaletteTransparent());
   EXPECT_EQ(Text(Get(u"Transparent")), u"True");
   Put(u"Transparent", Variant::Bool(false));
   EXPECT_EQ(m().bmpMemory.Alpha().TransparencyType(), ttNone);

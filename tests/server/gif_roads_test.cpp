@@ -354,9 +354,9 @@ TEST_F(GifRoads, ReducingToAPaletteKeepsTheTransparentColourExact) {
 
 TEST_F(GifRoads, AddToGifShowsWhatGifDataShowsOfAnAlphaChannel) {
   // Alpha 0 over the left half, 255 over the right: both roads show the background colour there
-  // (the exports flatten the channel onto it), not the colours under it, and no pixel is
-  // transparent: the channel was the image's transparency, whether or not the image is made
-  // transparent with the background colour too.
+  // (the exports flatten the channel onto it), not the colours under it. Made transparent with
+  // the background colour too, the flattened left half is that colour and so transparent; the
+  // right half never is.
   for (const bool transparent : {false, true}) {
     SCOPED_TRACE(transparent);
     ASSERT_EQ(call(u"ReadVariant", {Variant::Bytes(vltest::SampleBmp(6, 2))}).hr, com::S_OK);
@@ -381,7 +381,7 @@ TEST_F(GifRoads, AddToGifShowsWhatGifDataShowsOfAnAlphaChannel) {
       for (size_t p = 0; p < shown.size(); ++p) {
         const bool left = p % 6 < 3;
         EXPECT_EQ(shown[p], left ? RGBColor(0x12, 0x34, 0x56) : under[p]) << p;
-        EXPECT_FALSE(f.IsTransparent && vltest::Indices(f.Bitmap())[p] == f.TransColour) << p;
+        EXPECT_EQ(f.IsTransparent && vltest::Indices(f.Bitmap())[p] == f.TransColour, transparent && left) << p;
       }
     }
   }

@@ -64,8 +64,9 @@ TEST_F(Settings, InitializeMakesTheOwnedObjects) {
   EXPECT_EQ(m().bmpMemory.Alpha().TransparencyType(), ttNone);
   EXPECT_TRUE(m().bmpMemory->Empty());
   EXPECT_EQ(m().FExif->ConvertUTF8, m().FExifConvertUTF8);
-  EXPECT_EQ(m().FTransparentArray[0], 255);
-  EXPECT_EQ(m().FTransparentArray[255], 255);
+  EXPECT_EQ(m().bmpMemory.PaletteArray()[0], 255);
+  EXPECT_EQ(m().bmpMemory.PaletteArray()[255], 255);
+  EXPECT_FALSE(m().bmpMemory.PaletteTransparent());
 }
 
 TEST_F(Settings, ColourDepthFollowsThePixelFormat) {
@@ -181,7 +182,7 @@ TEST_F(Settings, ColourPropertiesKeepTheirValueOnTextThatIsNoColour) {
 TEST_F(Settings, TransparentArrayChecksIndexAndValue) {
   EXPECT_EQ(vltest::Text(vltest::Get(object.get(), u"TransparentArray", {Variant::Int32(255)}).value), u"255");
   ASSERT_EQ(vltest::Put(object.get(), u"TransparentArray", Variant::Int32(0), {Variant::Int32(7)}).hr, com::S_OK);
-  EXPECT_EQ(m().FTransparentArray[7], 0);
+  EXPECT_EQ(m().bmpMemory.PaletteArray()[7], 0);
   const std::tuple<int32_t, int32_t, const char16_t*> failures[] = {
       {-1, 5, u"Index out of range"}, {256, 5, u"Index out of range"}, {7, 256, u"Value must be in the range 0..255"},
       {7, -1, u"Value must be in the range 0..255"}};
@@ -190,7 +191,7 @@ TEST_F(Settings, TransparentArrayChecksIndexAndValue) {
     EXPECT_EQ(r.scode, com::E_UNEXPECTED);
     EXPECT_EQ(r.description, message);
   }
-  EXPECT_EQ(m().FTransparentArray[7], 0);
+  EXPECT_EQ(m().bmpMemory.PaletteArray()[7], 0);
 }
 
 TEST(ManageTable, MembersAreUniqueAndDescribed) {

@@ -33,7 +33,7 @@ std::vector<uint8_t> RoadBytesOf(const vltest::CallResult& r) {
 const std::vector<uint8_t> kRoadRgbRow = {0, 255, 0, 0, 0, 255, 0, 0, 0, 255};
 
 TEST_F(Roads, APngWithATransparentColourSetsTransparentAndItsColour) {
-  m().FTransparentPalette = false;
+  ASSERT_FALSE(m().bmpMemory.PaletteTransparent());
   ASSERT_EQ(call(u"ReadData", {Variant::String(u"png"), RoadBytes(SimplePng(3, 1, 8, 2, kRoadRgbRow, {{"tRNS", {0, 0, 0, 255, 0, 0}}}))}).hr,
             com::S_OK);
   EXPECT_TRUE(m().bmpMemory.Transparent());
@@ -51,20 +51,20 @@ TEST_F(Roads, APngWithATransparentColourSetsTransparentAndItsColour) {
 }
 
 TEST_F(Roads, PaletteTransparencyFillsTheTransparentArrayAndComesBack) {
-  m().FTransparentArray.fill(77);
+  for (int i = 0; i < 256; ++i) m().bmpMemory.SetPaletteArrayEntry(i, 77);
   const std::vector<uint8_t> plte = {255, 0, 0, 0, 255, 0, 0, 0, 255};
   ASSERT_EQ(call(u"ReadVariant", {RoadBytes(SimplePng(3, 1, 8, 3, {0, 0, 1, 2}, {{"PLTE", plte}, {"tRNS", {10, 200}}}))}).hr,
             com::S_OK);
-  EXPECT_TRUE(m().FTransparentPalette);
+  EXPECT_TRUE(m().bmpMemory.PaletteTransparent());
   EXPECT_EQ(vltest::Text(get(u"HasAlpha").value), u"True");
   EXPECT_EQ(vltest::Text(get(u"TransparentArray", {Variant::Int32(0)}).value), u"10");
   EXPECT_EQ(vltest::Text(get(u"TransparentArray", {Variant::Int32(1)}).value), u"200");
   EXPECT_EQ(vltest::Text(get(u"TransparentArray", {Variant::Int32(2)}).value), u"77");  // past the file's entries
   EXPECT_EQ(vltest::Text(get(u"ColorDepth").value), u"8");
   // PNGData keeps the palette transparency: the array's entries up to the last below 255.
-  m().FTransparentArray.fill(255);
-  m().FTransparentArray[0] = 10;
-  m().FTransparentArray[1] = 200;
+  for (int i = 0; i < 256; ++i) m().bmpMemory.SetPaletteArrayEntry(i, 255);
+  m().bmpMemory.SetPaletteArrayEntry(0, 10);
+  m().bmpMemory.SetPaletteArrayEntry(1, 200);
   const auto trns = vltest::ChunksOfType(vltest::PngChunks(RoadBytesOf(get(u"PNGData"))), "tRNS");
   ASSERT_EQ(trns.size(), 1u);
   EXPECT_EQ(trns[0].data, (std::vector<uint8_t>{10, 200}));

@@ -124,9 +124,9 @@ TEST(PaintRecord, PartlyCoveredPixelsRiseToTheirCoverageOrCountFromHalf) {
   EXPECT_EQ(Marks(channel), "..\n..\n");
 }
 
-TEST(PaintRecord, TheReservedIndexIsKeptOutOfEveryColourLaid) {
-  // Entry 1 is reserved; white is also at 3, and (250, 250, 250) at 2 is the nearest other to
-  // (252, 252, 252).
+TEST(PaintRecord, TheReservedIndexTakesOnlyItsOwnColour) {
+  // Entry 1 (white) is reserved; white is also at 3, and (250, 250, 250) at 2 is the nearest
+  // other to (252, 252, 252), whose nearest entry of all is 1. White itself goes to 1.
   const TColor nearWhite = RGBColor(250, 250, 250);
   auto make = [&] {
     TBitmap image(6, 2, pf8bit);
@@ -150,18 +150,32 @@ TEST(PaintRecord, TheReservedIndexIsKeptOutOfEveryColourLaid) {
     std::function<void(TCanvas&)> draw;
     const char* expected;
   } cases[] = {
-      {"rectangle in white", [](TCanvas& c) { c.Rectangle(0, 0, 3, 2); }, "333111333111"},
-      {"pixel in white", [](TCanvas& c) { c.SetPixel(5, 1, clWhite); }, "111111111113"},
+      {"rectangle in white", [](TCanvas& c) { c.Rectangle(0, 0, 3, 2); }, "111111111111"},
+      {"rectangle near white",
+       [&](TCanvas& c) {
+         c.Pen().Color = RGBColor(252, 252, 252);
+         c.Brush().Color = RGBColor(252, 252, 252);
+         c.Rectangle(0, 0, 3, 2);
+       },
+       "222111222111"},
+      {"pixel in white", [](TCanvas& c) { c.SetPixel(5, 1, clWhite); }, "111111111111"},
       {"pixel near white", [](TCanvas& c) { c.SetPixel(0, 0, RGBColor(252, 252, 252)); }, "211111111111"},
-      {"pattern of white",
+      {"pixel near black", [](TCanvas& c) { c.SetPixel(1, 0, RGBColor(3, 3, 3)); }, "101111111111"},
+      {"pattern near white",
        [](TCanvas& c) {
-         auto pattern = std::make_shared<TBitmap>(1, 1, pf24bit);
+         auto pattern = std::make_shared<TBitmap>(2, 1, pf24bit);
+         pattern->SetPixelColor(0, 0, RGBColor(252, 252, 252));
          c.Brush().Pattern = pattern;
          c.Pen().Style = psClear;
          c.Rectangle(4, 0, 6, 2);
        },
-       "111133111133"},
-      {"fill of the reserved pixels", [](TCanvas& c) { c.FloodFill(0, 0, clWhite, fsSurface); }, "333333333333"},
+       "111121111121"},
+      {"fill of the reserved pixels near white",
+       [](TCanvas& c) {
+         c.Brush().Color = RGBColor(252, 252, 252);
+         c.FloodFill(0, 0, clWhite, fsSurface);
+       },
+       "222222222222"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -169,10 +183,62 @@ TEST(PaintRecord, TheReservedIndexIsKeptOutOfEveryColourLaid) {
     DrawRecorded(image, record, c.draw);
     EXPECT_EQ(indexes(image), c.expected);
   }
-  // Without the record white takes its first entry.
+  // Without the record white takes its first entry; so it does with entry 3 reserved.
   TBitmap image = make();
   image.Canvas().SetPixel(0, 0, clWhite);
   EXPECT_EQ(image.ScanLine(0)[0], 1);
+  image = make();
+  const TPaintRecord third{nullptr, false, 3};
+  DrawRecorded(image, third, [](TCanvas& c) { c.SetPixel(0, 0, clWhite); });
+  EXPECT_EQ(image.ScanLine(0)[0], 1);
+}
+
+
+TEST(PaintLog, KeepsWhatThePaintedPixelsHeldBeforeTheirFirstPaint) {
+  // A 24-bit row of 40 pixels, each a colour of its own, painted a pixel at a time from right to
+  // left and twice over in places: the log holds each pixel as it was before its first paint,
+  // and the marks the channel had, over a run no wider than the row.
+  TBitmap image(40, 2, pf24bit);
+  for (int x = 0; x < 40; ++x) image.SetPixelColor(x, 1, RGBColor(uint8_t(x), 7, 9));
+  TBitmap channel = GreyChannel(40, 2, 0);
+  channel.ScanLine(1)[30] = 77;
+  TPaintLog log;
+  const TPaintRecord record{&channel, false, -1, &log};
+  TPainter red(image, RGBColor(255, 0, 0), {}, &record);
+  for (int x = 35; x >= 20; --x) red.Put(x, 1);
+  red.Span(1, 28, 33);
+  TPainter blue(image, RGBColor(0, 0, 255), {}, &record);
+  blue.Put(30, 1);
+  ASSERT_EQ(log.Rows().size(), 1u);
+  const TPaintLog::Row& row = log.Rows()[0];
+  EXPECT_EQ(row.y, 1);
+  EXPECT_EQ(log.Format(), pf24bit);
+  ASSERT_LE(row.x0, 20);
+  ASSERT_GE(row.x1, 36);
+  for (int x = row.x0; x < row.x1; ++x) {
+    EXPECT_EQ(ColourOfValue(row.values[size_t(x - row.x0)], pf24bit, {}), RGBColor(uint8_t(x), 7, 9)) << x;
+    EXPECT_EQ(row.marks[size_t(x - row.x0)], x == 30 ? 77 : 0) << x;
+  }
+  // The painted pixels are marked; row 0 was not painted.
+  EXPECT_EQ(channel.ScanLine(1)[30], 255);
+  EXPECT_EQ(channel.ScanLine(1)[19], 0);
+  EXPECT_EQ(Marks(channel).substr(0, 41), std::string(40, '.') + "\n");
+}
+
+TEST(PaintLog, AnIndexKeptBeforeTheBitmapLeavesItsPaletteIsToldAsItsColour) {
+  TBitmap image(4, 1, pf8bit);
+  std::vector<TRGBQuad> palette(256, RGBQuad(0, 0, 0));
+  palette[5] = RGBQuad(10, 20, 30);
+  image.SetColorTable(palette);
+  image.ScanLine(0)[2] = 5;
+  TBitmap channel = GreyChannel(4, 1, 0);
+  TPaintLog log;
+  log.Keep(image, channel, 0, 2, 3);
+  image.SetPixelFormat(pf24bit);
+  log.Keep(image, channel, 0, 3, 4);
+  ASSERT_EQ(log.Rows().size(), 1u);
+  EXPECT_EQ(log.Format(), pf24bit);
+  EXPECT_EQ(ColourOfValue(log.Rows()[0].values[0], pf24bit, {}), RGBColor(10, 20, 30));
 }
 
 }  // namespace

@@ -67,6 +67,37 @@ TEST(Palette, MatcherAgreesWithTheFullSearch) {
   }
 }
 
+TEST(Palette, AMatcherWithAReservedEntryGivesItOnlyItsOwnColour) {
+  // Every colour but the reserved entry's takes the nearest of the other entries, as the full
+  // search without that entry finds it; the entry's own colour takes the first entry holding it.
+  std::mt19937 rng(11);
+  std::vector<TRGBQuad> p;
+  for (int i = 0; i < 256; ++i) p.push_back(RGBQuad(uint8_t(rng() % 8 * 36), uint8_t(rng() % 8 * 36), uint8_t(rng() % 8 * 36)));
+  p[200] = RGBQuad(255, 255, 255);
+  p[201] = RGBQuad(255, 255, 255);
+  p[17] = RGBQuad(250, 250, 250);
+  for (const int reserved : {200, 201, 17, 0}) {
+    SCOPED_TRACE(reserved);
+    TColourMatcher m(p, reserved);
+    const TRGBQuad& own = p[size_t(reserved)];
+    EXPECT_EQ(m.Nearest(own.Red, own.Green, own.Blue), NearestColourIndex(p, own.Red, own.Green, own.Blue));
+    for (int i = 0; i < 8000; ++i) {
+      const uint8_t r = uint8_t(rng()), g = uint8_t(rng()), b = uint8_t(rng());
+      if (r == own.Red && g == own.Green && b == own.Blue) continue;
+      ASSERT_EQ(m.Nearest(r, g, b), NearestColourIndexExcept(p, RGBColor(r, g, b), reserved))
+          << int(r) << "," << int(g) << "," << int(b);
+    }
+  }
+  // White reserved at 200: (250, 251, 250) takes 17; white itself the first white, 200, and with
+  // 201 reserved also 200.
+  EXPECT_EQ(TColourMatcher(p, 200).Nearest(250, 251, 250), 17);
+  EXPECT_EQ(TColourMatcher(p, 200).Nearest(255, 255, 255), 200);
+  EXPECT_EQ(TColourMatcher(p, 201).Nearest(255, 255, 255), 200);
+  // One entry has none other to stand in.
+  const std::vector<TRGBQuad> one = {RGBQuad(9, 9, 9)};
+  EXPECT_EQ(TColourMatcher(one, 0).Nearest(200, 0, 0), 0);
+}
+
 TEST(Palette, ReplacePaletteKeepsTheLookAndSetColorTableKeepsTheIndices) {
   TBitmap b(4, 1, pf4bit);
   const TColor colours[] = {RGBColor(255, 0, 0), RGBColor(0, 0, 128), RGBColor(250, 250, 250), RGBColor(0, 0, 0)};
