@@ -13,15 +13,18 @@ commit 9f05964 (the code before transparency was gathered into one place) in a d
 worktree under the system's temporary folder, kept there for the next run (--old-commit names
 another commit).
 
-Pillow makes four small pictures: an opaque 24-bit PNG, an 8-bit palette PNG without
-transparency, an RGBA PNG whose left half is clear, and a GIF whose left half is its transparent
-colour. Each build runs every edit member of the list below on each picture (drawing, text,
-fills, pixels, colour edits, geometry, merges; some with KeepAlpha) from a fresh read and writes
-the result as PNG and as BMP. Pillow then compares the two builds' files pixel by pixel and the
-table gives, per picture and edit, the number of pixels whose colour (RGB) and whose alpha differ
-in the PNG, and whose colour differs in the BMP: "=" where the files agree, "size" where the
-sizes differ, "err" with the message where a build failed the edit. The last lines count the
-rows that changed per picture. Exit status 0 whatever the table says; 2 when a build fails.
+Pillow makes six small pictures: an opaque 24-bit PNG, an 8-bit palette PNG without
+transparency, an RGBA PNG whose left half is clear, a GIF whose left half is its transparent
+colour, a GIF whose 256 entries all show (the left half its transparent white, the others none
+lighter than 200 in any channel), and an 8-bit PNG whose tRNS is [255, 128, 255, 255]. Each
+build runs every edit member of the list below on each picture (drawing, text, fills, pixels,
+colour edits, geometry, merges; some with KeepAlpha) from a fresh read and writes the result as
+PNG, as BMP and as GIF. Pillow then compares the two builds' files pixel by pixel and the table
+gives, per picture and edit, the number of pixels whose colour (RGB) and whose alpha differ in
+the PNG and the GIF, and whose colour differs in the BMP: "=" where the files agree, "size"
+where the sizes differ, "err" with the message where a build failed the edit. The last lines
+count the rows that changed per picture. Exit status 0 whatever the table says; 2 when a build
+fails.
 Needs python3-pil, cmake and ninja.
 """
 
@@ -95,9 +98,17 @@ EDITS = [
     ("MergeBack at 24 bits", "m.ColorDepth=24; m.MergeBack(DIR + '/red10.png', 40, 5);"),
     ("MergeFront", "m.MergeFront(DIR + '/ground.png', 0, 0);"),
     ("MergeFront KeepAlpha", "m.KeepAlpha=true; m.MergeFront(DIR + '/ground.png', 0, 0);"),
+    ("Rectangle in FAFAFA", "m.BrushStyle=0; m.PenColor='FAFAFA'; m.BrushColor='FAFAFA'; m.Rectangle(5,5,25,25);"),
+    ("Pixel in FAFAFA", "m.Pixel(7,9,'FAFAFA');"),
+    ("MergeBack near white", "m.MergeBack(DIR + '/near-white.png', 5, 5);"),
+    ("MergeBack near green", "m.MergeBack(DIR + '/near-green.png', 5, 5);"),
+    ("ColorDepth 4, near white", "m.ColorDepth=4; m.BrushStyle=0; m.BrushColor='FAFAFA'; m.Rectangle(5,5,25,25);"),
+    ("TransparentArray put", "m.TransparentArray(2, 100);"),
+    ("Mask, transparent FF00FF",
+     "m.Transparent=true; m.TransparentColor='FF00FF'; m.BackgroundColor='FF00FF'; m.LoadAlphaAsBMP(DIR + '/mask.bmp');"),
 ]
 
-PICTURES = ["opaque24.png", "palette8.png", "alpha.png", "keyed.gif"]
+PICTURES = ["opaque24.png", "palette8.png", "alpha.png", "keyed.gif", "full.gif", "trns.png"]
 
 
 def make_pictures(folder):
@@ -121,8 +132,30 @@ def make_pictures(folder):
         for x in range(W):
             px[x, y] = 0 if x < 30 else (1 if y < 20 else 2)
     im.save(os.path.join(folder, "keyed.gif"), transparency=0, optimize=False)
+    im = Image.new("P", (W, H))
+    palette = []
+    for i in range(255):
+        palette += [(i * 37) % 200, (i * 91) % 200, (i * 53) % 200]
+    im.putpalette(palette + [255, 255, 255])
+    px = im.load()
+    for y in range(H):
+        for x in range(W):
+            px[x, y] = 255 if x < 30 else ((x - 30) + 30 * y) % 255
+    im.save(os.path.join(folder, "full.gif"), transparency=255, optimize=False)
+    im = Image.new("P", (W, H))
+    im.putpalette([255, 0, 0, 0, 255, 0, 0, 0, 255, 255, 255, 255])
+    px = im.load()
+    for y in range(H):
+        for x in range(W):
+            px[x, y] = x % 4
+    im.save(os.path.join(folder, "trns.png"), transparency=bytes([255, 128, 255, 255]))
     Image.new("RGB", (10, 10), (255, 0, 0)).save(os.path.join(folder, "red10.png"))
     Image.new("RGB", (W, H), (128, 96, 64)).save(os.path.join(folder, "ground.png"))
+    Image.new("RGB", (12, 12), (250, 250, 250)).save(os.path.join(folder, "near-white.png"))
+    Image.new("RGB", (12, 12), (5, 195, 5)).save(os.path.join(folder, "near-green.png"))
+    im = Image.new("L", (W, H))
+    im.paste(255, (30, 0, W, H))
+    im.save(os.path.join(folder, "mask.bmp"))
 
 
 def script_text(folder, picture, out):
@@ -136,6 +169,7 @@ def script_text(folder, picture, out):
         "    edit();",
         "    m.WriteFile(%r + '/' + name + '.png');" % out,
         "    m.WriteFile(%r + '/' + name + '.bmp');" % out,
+        "    m.WriteFile(%r + '/' + name + '.gif');" % out,
         "  } catch (e) { WScript.Echo('err\\t' + name + '\\t' + e.message); }",
         "}",
     ]
@@ -231,10 +265,10 @@ def main():
     make_pictures(work)
     errors = {"old": run_build(old, work, "old"), "new": run_build(args.new, work, "new")}
 
-    print("PNG: pixels whose colour / alpha differ; BMP: pixels whose colour differs; = the same")
-    header = "%-26s" % "edit" + "".join("%-22s" % p for p in PICTURES)
+    print("PNG, GIF: pixels whose colour / alpha differ; BMP: pixels whose colour differs; = the same")
+    header = "%-26s" % "edit" + "".join("%-27s" % p for p in PICTURES)
     print(header)
-    print("%-26s" % "" + "".join("%-22s" % "PNG  BMP" for _ in PICTURES))
+    print("%-26s" % "" + "".join("%-27s" % "PNG       BMP   GIF" for _ in PICTURES))
     changed = {p: 0 for p in PICTURES}
     for i, (title, _) in enumerate(EDITS):
         name = "e%02d" % i
@@ -242,8 +276,9 @@ def main():
         for picture in PICTURES:
             png = cell(work, picture, name, ".png", errors)
             bmp = cell(work, picture, name, ".bmp", errors)
-            changed[picture] += (png, bmp) != ("=", "=")
-            row += "%-22s" % ("%-10s %s" % (png, bmp))
+            gif = cell(work, picture, name, ".gif", errors)
+            changed[picture] += (png, bmp, gif) != ("=", "=", "=")
+            row += "%-27s" % ("%-9s %-5s %s" % (png, bmp, gif))
         print(row)
     print("edits whose output changed: " + ", ".join("%s %d of %d" % (p, changed[p], len(EDITS)) for p in PICTURES))
     for label in ("old", "new"):

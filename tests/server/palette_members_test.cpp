@@ -114,6 +114,25 @@ TEST_F(PaletteMembers, PixelRowsAsByteArrays) {
   }
 }
 
+// Writing back what rows and entries hold changes nothing, so the image counts no edit (a
+// file's pictures of its pixels stay true); a change does count, an entry of the palette
+// transparency included while that is on.
+TEST_F(PaletteMembers, WritesOfWhatIsThereCountNoEdit) {
+  Load(Picture(11, 3, Card, pf8bit));
+  const uint64_t before = m().bmpMemory.Edits();
+  for (int32_t row = 0; row < 3; ++row) Put(u"PixelArray", Get(u"PixelArray", {Variant::Int32(row)}), {Variant::Int32(row)});
+  Put(u"TransparentArray", Variant::Int32(255), {Variant::Int32(4)});
+  EXPECT_EQ(m().bmpMemory.Edits(), before);
+  Put(u"TransparentPalette", Variant::Bool(true));
+  const uint64_t on = m().bmpMemory.Edits();
+  Put(u"TransparentArray", Variant::Int32(0), {Variant::Int32(4)});
+  EXPECT_GT(m().bmpMemory.Edits(), on);
+  const uint64_t entry = m().bmpMemory.Edits();
+  const uint8_t other[] = {uint8_t(Image().ScanLine(0)[0] + 1)};
+  Put(u"PixelArray", Variant::Bytes(other), {Variant::Int32(0)});
+  EXPECT_GT(m().bmpMemory.Edits(), entry);
+}
+
 TEST_F(PaletteMembers, PixelRowsTakeOnlyByteArrays) {
   Load(Picture(4, 2, Card));
   m().bmpMemory.EditAlpha().SetTransparencyType(ttPalette);

@@ -13,6 +13,11 @@
 //   the ground under the transparent pixels; AlphaText shows its glyphs and changes nothing else.
 // - A 4-bit palette gives the brush one of its free entries; GrayScale stores the grey of every
 //   pixel, the transparent ones included.
+// - Only the transparent colour itself lands on the transparent entry: a colour near it, drawn
+//   or merged, takes another entry at 1, 4 and 8 bits.
+// - A GIF of a photo made transparent by a mask flattened onto the transparent colour is
+//   transparent where the mask was clear, every time it is written.
+// - Palette alpha flattened by drawing is gone from the PNG written after it.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -49,6 +54,10 @@ constexpr size_t kPixels = size_t(kW) * kH;
 // that 300 pixels of the bottom right show; four.png is 24-bit of four colours, one a quadrant;
 // red10.png is 10 x 10 opaque red, the image MergeBack places; ground.png is 24-bit, one opaque
 // brown, the ground of MergeFront; mask.bmp is 8-bit grey, 0 on the left half and 255 on the right.
+// full.gif uses all 256 entries of its palette: the left half is entry 255, white and transparent,
+// the right half the other 255 entries, none of them lighter than 200 in any channel;
+// near-white.png and near-green.png are 12 x 12 patches of (250, 250, 250) and (5, 195, 5);
+// alpha.png is 8-bit with the tRNS [255, 128, 255, 255]: red, green, blue and white, in columns.
 const char* const kPictures = R"(
 import sys
 from PIL import Image
@@ -89,11 +98,32 @@ Image.new('RGB', (W, H), (128, 96, 64)).save(d + '/ground.png')
 im = Image.new('L', (W, H))
 im.paste(255, (30, 0, W, H))
 im.save(d + '/mask.bmp')
+
+im = Image.new('P', (W, H))
+palette = []
+for i in range(255):
+    palette += [(i * 37) % 200, (i * 91) % 200, (i * 53) % 200]
+im.putpalette(palette + [255, 255, 255])
+px = im.load()
+for y in range(H):
+    for x in range(W):
+        px[x, y] = 255 if x < 30 else ((x - 30) + 30 * y) % 255
+im.save(d + '/full.gif', transparency=255, optimize=False)
+Image.new('RGB', (12, 12), (250, 250, 250)).save(d + '/near-white.png')
+Image.new('RGB', (12, 12), (5, 195, 5)).save(d + '/near-green.png')
+
+im = Image.new('P', (W, H))
+im.putpalette([255, 0, 0, 0, 255, 0, 0, 0, 255, 255, 255, 255])
+px = im.load()
+for y in range(H):
+    for x in range(W):
+        px[x, y] = x % 4
+im.save(d + '/alpha.png', transparency=bytes([255, 128, 255, 255]))
 )";
 
 struct Pictures {
   vltest::TempDir dir;
-  std::string png, gif, repeated, four, red10, ground, mask;
+  std::string png, gif, repeated, four, red10, ground, mask, full, nearWhite, nearGreen, alpha;
   Pictures() {
     Pillow(dir, kPictures);
     png = dir.file("half.png");
@@ -103,6 +133,10 @@ struct Pictures {
     red10 = dir.file("red10.png");
     ground = dir.file("ground.png");
     mask = dir.file("mask.bmp");
+    full = dir.file("full.gif");
+    nearWhite = dir.file("near-white.png");
+    nearGreen = dir.file("near-green.png");
+    alpha = dir.file("alpha.png");
   }
 };
 
@@ -646,6 +680,126 @@ TEST_F(InteropTransparencyRules, GrayScaleStoresTheGreyOfEveryPixelTheTransparen
                          }),
               "");
   }
+}
+
+// ---- The transparent entry takes no near colour ------------------------------------------------
+
+// A filled rectangle, a Pixel put and MergeBack in colours near the transparent white of a GIF
+// whose palette has no free entry, at its own depth and at 4 and 1 bits: every pixel painted or
+// placed is shown, and every pixel outside keeps its transparency. (The nearest entry of all to
+// those colours is the transparent one.)
+TEST_F(InteropTransparencyRules, AColourNearTheTransparentOneNeverLandsOnItsEntry) {
+  Pictures p;
+  const std::string source = Rgba(p.full);
+  ASSERT_EQ(Clear(AlphaBytes(source)), 1200u);
+  struct Box {
+    int x1, y1, x2, y2;
+    bool Holds(int x, int y) const { return x >= x1 && x < x2 && y >= y1 && y < y2; }
+  };
+  const struct {
+    const char* name;
+    const std::string& ground;
+    Box box;
+    std::function<void(vltest::ManageFixture&)> paint;
+  } paints[] = {
+      {"Rectangle in FAFAFA", p.full, {5, 5, 25, 25},
+       [](vltest::ManageFixture& t) {
+         t.put(u"BrushStyle", I(0));
+         t.put(u"PenColor", S(u"FAFAFA"));
+         t.put(u"BrushColor", S(u"FAFAFA"));
+         Do(t, u"Rectangle", {I(5), I(5), I(25), I(25)});
+       }},
+      {"Pixel in FAFAFA", p.full, {7, 9, 8, 10}, [](vltest::ManageFixture& t) { PutPixel(t, 7, 9, u"FAFAFA"); }},
+      {"MergeBack of (250, 250, 250)", p.full, {5, 5, 17, 17},
+       [&](vltest::ManageFixture& t) { Do(t, u"MergeBack", {Variant::String(W(p.nearWhite)), I(5), I(5)}); }},
+      {"MergeBack of (5, 195, 5) onto 00FF00", p.gif, {5, 5, 17, 17},
+       [&](vltest::ManageFixture& t) { Do(t, u"MergeBack", {Variant::String(W(p.nearGreen)), I(5), I(5)}); }},
+  };
+  for (const auto& c : paints) {
+    for (const int depth : {0, 4, 1}) {
+      SCOPED_TRACE(std::string(c.name) + " at " + (depth ? std::to_string(depth) + " bits" : "its own depth"));
+      const std::string ground = Rgba(c.ground);
+      Read(*this, c.ground);
+      if (depth) put(u"ColorDepth", I(depth));
+      c.paint(*this);
+      for (const char* name : {"near.png", "near.gif"}) {
+        const std::string out = p.dir.file(name);
+        Write(*this, out);
+        EXPECT_EQ(Mismatches(Rgba(out),
+                             [&](int x, int y, Pixel q) {
+                               return c.box.Holds(x, y) ? q.a == 255 : (q.a == 0) == (At(ground, x, y).a == 0);
+                             }),
+                  "")
+            << name;
+      }
+    }
+  }
+}
+
+// ---- GIF output of a masked photo -------------------------------------------------------------
+
+// The mask clear on the left half, the image flattened onto FF00FF, which is also its
+// transparent colour: both GIFs written have exactly the 1,200 pixels of the left half clear
+// (the first write flattens for good, the second finds the colour), and the right half shows
+// the photo.
+TEST_F(InteropTransparencyRules, AGifOfAMaskedPhotoIsTransparentWhereTheMaskWasClear) {
+  Pictures p;
+  const std::string four = Rgba(p.four);
+  // The settings first: Transparent drops any alpha channel the image has.
+  Read(*this, p.four);
+  put(u"Transparent", Variant::Bool(true));
+  put(u"TransparentColor", S(u"FF00FF"));
+  put(u"BackgroundColor", S(u"FF00FF"));
+  Do(*this, u"LoadAlphaAsBMP", {Variant::String(W(p.mask))});
+  for (const char* name : {"first.gif", "second.gif"}) {
+    SCOPED_TRACE(name);
+    const std::string out = p.dir.file(name);
+    Write(*this, out);
+    EXPECT_EQ(Mismatches(Rgba(out), [&](int x, int y, Pixel q) { return x < 30 ? q.a == 0 : q == At(four, x, y); }),
+              "");
+    EXPECT_GE(GifsicleTransparentIndex(out), 0);
+  }
+  // Transparent False: the flattened ground is opaque FF00FF.
+  Read(*this, p.four);
+  put(u"Transparent", Variant::Bool(false));
+  put(u"BackgroundColor", S(u"FF00FF"));
+  Do(*this, u"LoadAlphaAsBMP", {Variant::String(W(p.mask))});
+  Write(*this, p.dir.file("opaque.gif"));
+  EXPECT_EQ(Mismatches(Rgba(p.dir.file("opaque.gif")),
+                       [&](int x, int y, Pixel q) { return q == (x < 30 ? Pixel{255, 0, 255, 255} : At(four, x, y)); }),
+            "");
+}
+
+// ---- Palette alpha drawn over -----------------------------------------------------------------
+
+// Drawing without KeepAlpha flattens the palette alpha onto the white background: entry 1, green
+// at alpha 128, becomes (127, 255, 127), and the PNG written has no tRNS, so Pillow reads every
+// pixel opaque, green's ones as that colour.
+TEST_F(InteropTransparencyRules, PaletteAlphaFlattenedByDrawingIsNotAppliedAgain) {
+  REQUIRE_TOOL(kPython);
+  Pictures p;
+  Read(*this, p.alpha);
+  ASSERT_EQ(Value(*this, u"HasAlpha"), "True");
+  ASSERT_EQ(Value(*this, u"TransparentPalette"), "True");
+  PutPixel(*this, 3, 0, u"000000");
+  EXPECT_EQ(Value(*this, u"HasAlpha"), "False");
+  EXPECT_EQ(Value(*this, u"TransparentPalette"), "False");
+  const std::string out = p.dir.file("drawn.png");
+  Write(*this, out);
+  const std::string check = p.dir.file("check.py");
+  vltest::WriteBytes(check, vltest::BytesOf(R"(
+import sys
+from PIL import Image
+im = Image.open(sys.argv[1])
+print('transparency' in im.info, im.convert('RGBA').getpixel((1, 0)), im.convert('RGBA').getpixel((5, 7)),
+      sum(1 for a in im.convert('RGBA').getdata(band=3) if a != 255))
+)"));
+  const auto r = vltest::Run(std::string(kPython) + " " + vltest::Quote(check) + " " + vltest::Quote(out));
+  ASSERT_EQ(r.status, 0) << r.output;
+  EXPECT_EQ(r.output, "False (127, 255, 127, 255) (127, 255, 127, 255) 0\n");
+  // The other roads agree: no pixel of any PNG written later is clear or half clear.
+  EXPECT_EQ(Mismatches(Rgba(out), [](int x, int, Pixel q) { return q.a == 255 && (x % 4 != 1 || q == Pixel{127, 255, 127, 255}); }),
+            "");
 }
 
 }  // namespace transparency_rules
