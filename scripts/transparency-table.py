@@ -19,7 +19,7 @@ colour, a GIF whose 256 entries all show (the left half its transparent white, t
 lighter than 200 in any channel), and an 8-bit PNG whose tRNS is [255, 128, 255, 255]. Each
 build runs every edit member of the list below on each picture (drawing, text, fills, pixels,
 colour edits, geometry, merges; some with KeepAlpha) from a fresh read and writes the result as
-PNG, as BMP and as GIF. Pillow then compares the two builds' files pixel by pixel and the table
+PNG, as GIF and as BMP (in that order: the last two flatten an alpha channel for good). Pillow then compares the two builds' files pixel by pixel and the table
 gives, per picture and edit, the number of pixels whose colour (RGB) and whose alpha differ in
 the PNG and the GIF, and whose colour differs in the BMP: "=" where the files agree, "size"
 where the sizes differ, "err" with the message where a build failed the edit. The last lines
@@ -168,8 +168,8 @@ def script_text(folder, picture, out):
         "    m.ReadFile(DIR + '/' + %r);" % picture,
         "    edit();",
         "    m.WriteFile(%r + '/' + name + '.png');" % out,
-        "    m.WriteFile(%r + '/' + name + '.bmp');" % out,
         "    m.WriteFile(%r + '/' + name + '.gif');" % out,
+        "    m.WriteFile(%r + '/' + name + '.bmp');" % out,
         "  } catch (e) { WScript.Echo('err\\t' + name + '\\t' + e.message); }",
         "}",
     ]

@@ -128,28 +128,15 @@ TMemoryStream TManage::VariantToStream(const Variant& data) {
   return TMemoryStream(bytes.data(), bytes.size());
 }
 
-void TManage::SetWorkColourDepth(TBitmap& bitmap) {
-  switch (bitmap.PixelFormat()) {
-    case pf1bit: FColourDepth = 1; break;
-    case pf4bit: FColourDepth = 4; break;
-    case pf8bit: FColourDepth = 8; break;
-    default:
-      FColourDepth = 24;
-      // A 24-bit bitmap never carries a palette here, so the conversion is the whole step.
-      bitmap.SetPixelFormat(pf24bit);
-      break;
-  }
-}
-
 void TManage::UpdateColourDepth() {
   // An image of 1, 4, 8 or 24 bits stays as it is, and is no edit.
   const TPixelFormat format = bmpMemory->PixelFormat();
-  if (IsIndexed(format) || format == pf24bit)
+  if (IsIndexed(format) || format == pf24bit) {
     FColourDepth = BitsPerPixel(format);
-  else {
-    bmpMemory.ToTrueColour();
-    FColourDepth = 24;
+    return;
   }
+  bmpMemory.ToTrueColour();
+  FColourDepth = 24;
 }
 
 TPixelFormat TManage::ColourDepthToPixelFormat() const {

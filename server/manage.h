@@ -202,8 +202,6 @@ class TManage : public asp::TASPMTSObject {
   // with a palette, else 24 bits, to which any other format is converted).
   void UpdateColourDepth();
   TPixelFormat ColourDepthToPixelFormat() const;
-  // The same for a work bitmap that is about to become the current image.
-  void SetWorkColourDepth(TBitmap& bitmap);
   // Flattening before a member changes or exports the image (see TImage::Flatten), onto
   // BackgroundColor.
   void FlattenAlpha();

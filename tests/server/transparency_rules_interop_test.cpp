@@ -55,7 +55,8 @@ constexpr size_t kPixels = size_t(kW) * kH;
 // red10.png is 10 x 10 opaque red, the image MergeBack places; ground.png is 24-bit, one opaque
 // brown, the ground of MergeFront; mask.bmp is 8-bit grey, 0 on the left half and 255 on the right.
 // full.gif uses all 256 entries of its palette: the left half is entry 255, white and transparent,
-// the right half the other 255 entries, none of them lighter than 200 in any channel;
+// the right half the other 255 entries, none of them lighter than 200 in any channel; full16.gif
+// and full2.gif are the same with 16 entries (15 dark ones) and with black and white;
 // near-white.png and near-green.png are 12 x 12 patches of (250, 250, 250) and (5, 195, 5);
 // alpha.png is 8-bit with the tRNS [255, 128, 255, 255]: red, green, blue and white, in columns.
 const char* const kPictures = R"(
@@ -109,6 +110,14 @@ for y in range(H):
     for x in range(W):
         px[x, y] = 255 if x < 30 else ((x - 30) + 30 * y) % 255
 im.save(d + '/full.gif', transparency=255, optimize=False)
+for name, n in (('full16.gif', 16), ('full2.gif', 2)):
+    im = Image.new('P', (W, H))
+    im.putpalette(palette[:3 * (n - 1)] + [255, 255, 255])
+    px = im.load()
+    for y in range(H):
+        for x in range(W):
+            px[x, y] = n - 1 if x < 30 else ((x - 30) + 30 * y) % (n - 1)
+    im.save(d + '/' + name, transparency=n - 1, optimize=False)
 Image.new('RGB', (12, 12), (250, 250, 250)).save(d + '/near-white.png')
 Image.new('RGB', (12, 12), (5, 195, 5)).save(d + '/near-green.png')
 
@@ -123,7 +132,7 @@ im.save(d + '/alpha.png', transparency=bytes([255, 128, 255, 255]))
 
 struct Pictures {
   vltest::TempDir dir;
-  std::string png, gif, repeated, four, red10, ground, mask, full, nearWhite, nearGreen, alpha;
+  std::string png, gif, repeated, four, red10, ground, mask, full, full16, full2, nearWhite, nearGreen, alpha;
   Pictures() {
     Pillow(dir, kPictures);
     png = dir.file("half.png");
@@ -134,6 +143,8 @@ struct Pictures {
     ground = dir.file("ground.png");
     mask = dir.file("mask.bmp");
     full = dir.file("full.gif");
+    full16 = dir.file("full16.gif");
+    full2 = dir.file("full2.gif");
     nearWhite = dir.file("near-white.png");
     nearGreen = dir.file("near-green.png");
     alpha = dir.file("alpha.png");
@@ -684,43 +695,53 @@ TEST_F(InteropTransparencyRules, GrayScaleStoresTheGreyOfEveryPixelTheTransparen
 
 // ---- The transparent entry takes no near colour ------------------------------------------------
 
-// A filled rectangle, a Pixel put and MergeBack in colours near the transparent white of a GIF
-// whose palette has no free entry, at its own depth and at 4 and 1 bits: every pixel painted or
-// placed is shown, and every pixel outside keeps its transparency. (The nearest entry of all to
-// those colours is the transparent one.)
+// A filled rectangle, a Pixel put and MergeBack in colours near the transparent white of GIFs
+// whose palettes have no free entry, of 8, 4 and 1 bits and brought to 4 and 1 bits: every pixel
+// painted or placed is shown, and every pixel outside keeps its transparency. (The nearest entry
+// of all to those colours is the transparent one.)
 TEST_F(InteropTransparencyRules, AColourNearTheTransparentOneNeverLandsOnItsEntry) {
   Pictures p;
-  const std::string source = Rgba(p.full);
-  ASSERT_EQ(Clear(AlphaBytes(source)), 1200u);
+  ASSERT_EQ(Clear(AlphaBytes(Rgba(p.full))), 1200u);
   struct Box {
     int x1, y1, x2, y2;
     bool Holds(int x, int y) const { return x >= x1 && x < x2 && y >= y1 && y < y2; }
   };
   const struct {
     const char* name;
-    const std::string& ground;
     Box box;
     std::function<void(vltest::ManageFixture&)> paint;
   } paints[] = {
-      {"Rectangle in FAFAFA", p.full, {5, 5, 25, 25},
+      {"Rectangle in FAFAFA", {5, 5, 25, 25},
        [](vltest::ManageFixture& t) {
          t.put(u"BrushStyle", I(0));
          t.put(u"PenColor", S(u"FAFAFA"));
          t.put(u"BrushColor", S(u"FAFAFA"));
          Do(t, u"Rectangle", {I(5), I(5), I(25), I(25)});
        }},
-      {"Pixel in FAFAFA", p.full, {7, 9, 8, 10}, [](vltest::ManageFixture& t) { PutPixel(t, 7, 9, u"FAFAFA"); }},
-      {"MergeBack of (250, 250, 250)", p.full, {5, 5, 17, 17},
+      {"Pixel in FAFAFA", {7, 9, 8, 10}, [](vltest::ManageFixture& t) { PutPixel(t, 7, 9, u"FAFAFA"); }},
+      {"MergeBack of (250, 250, 250)", {5, 5, 17, 17},
        [&](vltest::ManageFixture& t) { Do(t, u"MergeBack", {Variant::String(W(p.nearWhite)), I(5), I(5)}); }},
-      {"MergeBack of (5, 195, 5) onto 00FF00", p.gif, {5, 5, 17, 17},
+      {"MergeBack of (5, 195, 5)", {5, 5, 17, 17},
        [&](vltest::ManageFixture& t) { Do(t, u"MergeBack", {Variant::String(W(p.nearGreen)), I(5), I(5)}); }},
   };
+  const struct {
+    const char* name;
+    const std::string& file;
+    int depth;  // 0: as read
+  } grounds[] = {
+      {"full.gif", p.full, 0}, {"full.gif at 4 bits", p.full, 4}, {"full.gif at 1 bit", p.full, 1},
+      {"full16.gif", p.full16, 0}, {"full2.gif", p.full2, 0}, {"half.gif (00FF00)", p.gif, 0},
+      {"half.gif at 4 bits", p.gif, 4}, {"half.gif at 1 bit", p.gif, 1},
+  };
   for (const auto& c : paints) {
-    for (const int depth : {0, 4, 1}) {
-      SCOPED_TRACE(std::string(c.name) + " at " + (depth ? std::to_string(depth) + " bits" : "its own depth"));
-      const std::string ground = Rgba(c.ground);
-      Read(*this, c.ground);
-      if (depth) put(u"ColorDepth", I(depth));
+    for (const auto& g : grounds) {
+      // Each patch is near the transparent colour of its own grounds.
+      const bool green = std::string(c.name).find("195") != std::string::npos;
+      if (green != (&g.file == &p.gif)) continue;
+      SCOPED_TRACE(std::string(c.name) + " onto " + g.name);
+      const std::string ground = Rgba(g.file);
+      Read(*this, g.file);
+      if (g.depth) put(u"ColorDepth", I(g.depth));
       c.paint(*this);
       for (const char* name : {"near.png", "near.gif"}) {
         const std::string out = p.dir.file(name);
