@@ -86,12 +86,13 @@ TPaintKeeping::~TPaintKeeping() {
     for (int x = row.x0; x < row.x1; ++x) {
       const size_t i = size_t(x - row.x0);
       const uint32_t after = PixelValue(pixels, x, now);
-      if (was == now && after == row.values[i]) {
+      const uint32_t value = log_.ValueAt(row, x);
+      if (was == now && after == value) {
         marks[x] = row.marks[i];
         continue;
       }
       if (was != now || hole_) {
-        const TColor before = ColourOfValue(row.values[i], was, log_.Palette());
+        const TColor before = ColourOfValue(value, was, log_.Palette());
         const TColor colour = ColourOfValue(after, now, image_.Palette());
         if (was != now && before == colour)
           marks[x] = row.marks[i];
@@ -146,6 +147,7 @@ TGifFrameTransparency GifFrameTransparency(const TBitmap& image, const TAlpha& a
       if (!transparent || !ChannelFits(alpha, image)) return source;
       if (source.changed->PixelFormat() != pf24bit) source.changed->SetPixelFormat(pf24bit);
       TBitmap marked = LaidInColour(*source.changed, alpha.AlphaChannel(), colour);
+      if (!MarksAnyPixel(marked)) return source;
       TBitmap reduced;
       source.transIndex = ReduceKeepingChannel(*source.changed, marked, reduced, colour);
       source.changed = std::move(reduced);

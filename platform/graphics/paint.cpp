@@ -162,20 +162,36 @@ TPaintLog::Row& TPaintLog::RowOf(int y) {
   return rows_[last_];
 }
 
+uint32_t TPaintLog::ValueAt(const Row& row, int x) const {
+  const size_t bytes = ValueBytes();
+  const uint8_t* at = row.values.data() + size_t(x - row.x0) * bytes;
+  uint32_t value = 0;
+  for (size_t k = 0; k < bytes; ++k) value |= uint32_t(at[k]) << (8 * k);
+  return value;
+}
+
+void TPaintLog::StoreValue(uint8_t* at, uint32_t value) const {
+  for (size_t k = 0; k < ValueBytes(); ++k) at[k] = uint8_t(value >> (8 * k));
+}
+
 void TPaintLog::Reformat(const TBitmap& drawn) {
   const TPixelFormat to = drawn.PixelFormat();
   // A drawing brings its bitmap to more bits before it paints, if at all: an index becomes its
   // colour. Going the other way a colour takes its nearest entry.
-  for (Row& row : rows_)
-    for (uint32_t& v : row.values) {
-      const TColor c = ColourOfValue(v, format_, palette_);
-      if (IsIndexed(to))
-        v = uint32_t(std::max(0, NearestColourIndex(drawn.Palette(), c)));
-      else
-        v = uint32_t(GetBValue(c)) | uint32_t(GetGValue(c)) << 8 | uint32_t(GetRValue(c)) << 16;
+  std::vector<std::vector<uint32_t>> told(rows_.size());
+  for (size_t r = 0; r < rows_.size(); ++r)
+    for (int x = rows_[r].x0; x < rows_[r].x1; ++x) {
+      const TColor c = ColourOfValue(ValueAt(rows_[r], x), format_, palette_);
+      told[r].push_back(IsIndexed(to) ? uint32_t(std::max(0, NearestColourIndex(drawn.Palette(), c)))
+                                      : uint32_t(GetBValue(c)) | uint32_t(GetGValue(c)) << 8 |
+                                            uint32_t(GetRValue(c)) << 16);
     }
   format_ = to;
   palette_ = drawn.Palette();
+  for (size_t r = 0; r < rows_.size(); ++r) {
+    rows_[r].values.assign(told[r].size() * ValueBytes(), 0);
+    for (size_t i = 0; i < told[r].size(); ++i) StoreValue(rows_[r].values.data() + i * ValueBytes(), told[r][i]);
+  }
 }
 
 void TPaintLog::Keep(const TBitmap& drawn, const TBitmap& channel, int y, int x0, int x1) {
@@ -190,33 +206,35 @@ void TPaintLog::Keep(const TBitmap& drawn, const TBitmap& channel, int y, int x0
     Reformat(drawn);
   }
   Row& row = RowOf(y);
-  if (row.x0 < row.x1 && x0 >= row.x0 && x1 <= row.x1) return;
+  const bool kept = row.x0 < row.x1;
+  if (kept && x0 >= row.x0 && x1 <= row.x1) return;
   int from = x0, to = x1;
-  if (row.x0 < row.x1) {
+  if (kept) {
     // The run grows by at least its own length on the side it grows, so that a drawing that
     // reaches out a pixel at a time copies each pixel a bounded number of times.
     const int length = row.x1 - row.x0;
     from = x0 < row.x0 ? std::max(0, std::min(x0, row.x0 - length)) : row.x0;
     to = x1 > row.x1 ? std::min(drawn.Width(), std::max(x1, row.x1 + length)) : row.x1;
   }
+  const size_t bytes = ValueBytes();
   const uint8_t* pixels = drawn.ScanLine(y);
   const uint8_t* marks = channel.ScanLine(y);
-  std::vector<uint32_t> values(size_t(to - from));
-  std::vector<uint8_t> kept(size_t(to - from));
+  std::vector<uint8_t> values(size_t(to - from) * bytes);
+  std::vector<uint8_t> held(size_t(to - from));
   for (int x = from; x < to; ++x) {
     const size_t i = size_t(x - from);
-    if (row.x0 < row.x1 && x >= row.x0 && x < row.x1) {
-      values[i] = row.values[size_t(x - row.x0)];
-      kept[i] = row.marks[size_t(x - row.x0)];
+    if (kept && x >= row.x0 && x < row.x1) {
+      std::memcpy(values.data() + i * bytes, row.values.data() + size_t(x - row.x0) * bytes, bytes);
+      held[i] = row.marks[size_t(x - row.x0)];
     } else {
-      values[i] = PixelValue(pixels, x, format_);
-      kept[i] = marks[x];
+      StoreValue(values.data() + i * bytes, PixelValue(pixels, x, format_));
+      held[i] = marks[x];
     }
   }
   row.x0 = from;
   row.x1 = to;
   row.values = std::move(values);
-  row.marks = std::move(kept);
+  row.marks = std::move(held);
 }
 
 uint32_t TPainter::Encode(TColor colour) const {

@@ -31,8 +31,8 @@ class TPaintLog {
     int y = 0;
     int x0 = 0;  // the columns kept, [x0, x1)
     int x1 = 0;
-    std::vector<uint32_t> values;  // PixelValue of each, in the log's format
-    std::vector<uint8_t> marks;    // the channel's value of each
+    std::vector<uint8_t> values;  // each pixel's value in the log's format: ValueBytes() bytes
+    std::vector<uint8_t> marks;   // the channel's value of each
   };
 
   // Before pixels [x0, x1) of row y of `drawn` are painted (`channel`: 8 bits, its size): keeps
@@ -42,8 +42,14 @@ class TPaintLog {
   // The format of the values kept, and the palette that gives an index its colour.
   TPixelFormat Format() const { return format_; }
   const std::vector<TRGBQuad>& Palette() const { return palette_; }
+  // The PixelValue of the pixel at column x (x0 <= x < x1) of a row kept.
+  uint32_t ValueAt(const Row& row, int x) const;
 
  private:
+  // Bytes of a value kept: as many as a pixel of the format takes, an index one.
+  size_t ValueBytes() const { return format_ == pf24bit ? 3 : format_ == pf32bit ? 4 : 1; }
+  void StoreValue(uint8_t* at, uint32_t value) const;
+
   Row& RowOf(int y);
   // The values kept, told again in the format of a bitmap that changed its format since.
   void Reformat(const TBitmap& drawn);

@@ -216,7 +216,7 @@ TEST(PaintLog, KeepsWhatThePaintedPixelsHeldBeforeTheirFirstPaint) {
   ASSERT_LE(row.x0, 20);
   ASSERT_GE(row.x1, 36);
   for (int x = row.x0; x < row.x1; ++x) {
-    EXPECT_EQ(ColourOfValue(row.values[size_t(x - row.x0)], pf24bit, {}), RGBColor(uint8_t(x), 7, 9)) << x;
+    EXPECT_EQ(ColourOfValue(log.ValueAt(row, x), pf24bit, {}), RGBColor(uint8_t(x), 7, 9)) << x;
     EXPECT_EQ(row.marks[size_t(x - row.x0)], x == 30 ? 77 : 0) << x;
   }
   // The painted pixels are marked; row 0 was not painted.
@@ -238,7 +238,7 @@ TEST(PaintLog, AnIndexKeptBeforeTheBitmapLeavesItsPaletteIsToldAsItsColour) {
   log.Keep(image, channel, 0, 3, 4);
   ASSERT_EQ(log.Rows().size(), 1u);
   EXPECT_EQ(log.Format(), pf24bit);
-  EXPECT_EQ(ColourOfValue(log.Rows()[0].values[0], pf24bit, {}), RGBColor(10, 20, 30));
+  EXPECT_EQ(ColourOfValue(log.ValueAt(log.Rows()[0], 2), pf24bit, {}), RGBColor(10, 20, 30));
 }
 
 }  // namespace
