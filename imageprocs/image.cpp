@@ -49,8 +49,6 @@ void TImage::SetColourMap(const TColourMap& map, int sizeField) {
 
 void TImage::WriteRow(int row, std::span<const uint8_t> bytes) {
   const size_t count = std::min(bytes.size(), pixels_.RowPixelBytes());
-  // The trailing bits of a row's last byte are no pixels: a write that changes only them is
-  // stored like any other, and so counts.
   if (std::memcmp(pixels_.ScanLine(row), bytes.data(), count) == 0) return;
   Transparency().WritingRow(row, [&] { std::memcpy(pixels_.ScanLine(row), bytes.data(), count); });
 }
@@ -107,14 +105,14 @@ void TImage::TakeRead(TBitmap&& pixels, const TAlpha& alpha) {
 
 void TImage::TakeReadColour(bool transparent, TColor colour) {
   ++edits_;
+  // A file's colour leaves the palette transparency a script set as it was.
   transparent_ = transparent;
   if (transparent) colour_ = colour;
 }
 
 void TImage::TakeReadPaletteAlpha(const TAlpha& alpha) {
   ++edits_;
-  paletteTransparent_ = true;
-  transparent_ = false;
+  TurnOn(TSetting::Palette);
   for (int i = 0; i < std::min<int>(alpha.ArraySize(), 256); ++i)
     paletteArray_[size_t(i)] = alpha.GetTransparentArrayEntry(uint8_t(i));
 }
@@ -158,8 +156,10 @@ bool TImage::WithAlphaChannel(const std::function<void(const TBitmap&)>& use) co
 
 void TImage::SetTransparent(bool value) {
   ++edits_;
-  transparent_ = value;
-  if (value) paletteTransparent_ = false;
+  if (value)
+    TurnOn(TSetting::Colour);
+  else
+    transparent_ = false;
   alpha_.SetTransparencyType(value ? ttGIF : ttNone);
 }
 
@@ -171,11 +171,11 @@ void TImage::SetTransparentColour(TColor colour) {
 
 void TImage::SetPaletteTransparency(bool value) {
   ++edits_;
-  paletteTransparent_ = value;
   if (value) {
+    TurnOn(TSetting::Palette);
     alpha_.SetTransparencyType(ttPalette);
-    transparent_ = false;
   } else {
+    paletteTransparent_ = false;
     // The channel's bytes stay; they no longer count.
     alpha_.SetTransparencyType(ttNone);
   }

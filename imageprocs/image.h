@@ -4,11 +4,11 @@
 // transparency settings, and a count of its edits.
 //
 // Every change goes through this value, so the transparency moves with the pixels by one set of
-// rules (see TImageTransparency and TPaintKeeping, which only this value reaches): geometry moves
-// a channel with its pixels,
-// colour and depth edits keep which pixels are transparent, painting leaves an alpha channel as
-// it is and paints the transparent colour like any other, a merge keeps the image's transparent
-// colour or index, and flattening composites alpha onto a background for good.
+// rules (see TImageTransparency and TPaintKeeping, which only this value reaches): geometry
+// moves a channel with its pixels, colour and depth edits keep which pixels are transparent,
+// painting leaves an alpha channel as it is and paints the transparent colour like any other, a
+// merge keeps the image's transparent colour or index, and flattening composites alpha onto a
+// background for good.
 //
 // Reading never counts as an edit; each write access does, whatever it then changes, so a count
 // that stayed the same means the pixels and their transparency are the ones they were.
@@ -130,7 +130,7 @@ class TImage {
   // Another image altogether: its pixels and no transparency but the colour setting, which the
   // script chose and which stays.
   void ReplaceAll(TBitmap&& pixels);
-  // The pixels and transparency a file read gave.
+  // The pixels and transparency a file read gave, and whether it named a transparent colour.
   void TakeRead(TBitmap&& pixels, const TAlpha& alpha);
   void TakeReadColour(bool transparent, TColor colour);
   // Palette alpha a file read gave becomes the script's palette transparency: on, the entries up
@@ -147,8 +147,7 @@ class TImage {
   void SetTransparent(bool value);
   void SetTransparentColour(TColor colour);
   // The script's palette transparency: on, each index takes its alpha from the array and the
-  // transparent colour is off; off, the values stay but no longer count. The two settings
-  // exclude each other here and in SetTransparent only.
+  // transparent colour is off; off, the values stay but no longer count.
   void SetPaletteTransparency(bool value);
   // One entry of the array (a value that changes what the palette transparency gives counts as
   // an edit).
@@ -198,6 +197,13 @@ class TImage {
  private:
   // The transparency to carry through a change, which counts as an edit.
   TImageTransparency Transparency();
+  // The transparent colour and the palette transparency exclude each other: whichever the script
+  // turns on, or a file's palette alpha, turns the other off.
+  enum class TSetting : uint8_t { Colour, Palette };
+  void TurnOn(TSetting setting) {
+    transparent_ = setting == TSetting::Colour;
+    paletteTransparent_ = setting == TSetting::Palette;
+  }
   // Palette transparency ends (flattened, cleared or composited away).
   void EndPaletteTransparency() { paletteTransparent_ = false; }
 

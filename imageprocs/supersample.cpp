@@ -255,6 +255,7 @@ void CompositeRowThroughMask(TBitmap& image, int64_t left, int64_t row, int widt
   // The drawing covers a pixel as far as the mask is dark there.
   const TPaintRecord* record = image.Canvas().PaintRecord();
   if (record && !record->MarksFor(image)) record = nullptr;
+  if (record && c0 < c1) record->Keep(image, int(row), int(left + c0), int(left + c1));
   for (int64_t c = c0; c < c1; ++c) {
     const size_t i = size_t(c) * 3, o = size_t(left + c) * 3;
     if (IsWhitePixel(mask + i)) {

@@ -9,6 +9,7 @@
 
 #include "imageprocs/colour_depth.h"
 #include "imageprocs/merge_placement.h"
+#include "platform/graphics/paint.h"
 
 namespace vl {
 
@@ -213,12 +214,13 @@ void ShowChangedPixels(const uint8_t* before, const uint8_t* after, TPixelFormat
   if (channel.PixelFormat() != pf8bit || y < 0 || y >= channel.Height()) return;
   uint8_t* marks = channel.ScanLine(y);
   const int count = std::min(width, channel.Width());
-  const size_t bytes = size_t(BitsPerPixel(pf) / 8);
-  for (int x = 0; x < count; ++x) {
-    const bool changed = bytes == 0 ? GetPixelIndex(before, x, pf) != GetPixelIndex(after, x, pf)
-                                    : std::memcmp(before + size_t(x) * bytes, after + size_t(x) * bytes, bytes) != 0;
-    if (changed) marks[x] = 255;
+  if (pf == pf24bit) {
+    for (int x = 0; x < count; ++x, before += 3, after += 3)
+      if (before[0] != after[0] || before[1] != after[1] || before[2] != after[2]) marks[x] = 255;
+    return;
   }
+  for (int x = 0; x < count; ++x)
+    if (PixelValue(before, x, pf) != PixelValue(after, x, pf)) marks[x] = 255;
 }
 
 void ShowChangedPixels(const TBitmap& before, const TBitmap& after, TBitmap& channel) {

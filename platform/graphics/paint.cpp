@@ -122,6 +122,10 @@ void TPaintRecord::Mark(const TBitmap& drawn, int x, int y, uint8_t coverage) co
     a = 255;
 }
 
+void TPaintRecord::Keep(const TBitmap& drawn, int y, int x0, int x1) const {
+  if (Log && Channel && y >= 0 && y < Channel->Height()) Log->Keep(drawn, *Channel, y, x0, std::min(x1, Channel->Width()));
+}
+
 int TPaintRecord::IndexOf(std::span<const TRGBQuad> palette, TColor colour) const {
   // The entry's own colour takes the first entry that holds it, as it would without the
   // reservation: the reserved one, unless the palette shows that colour at an entry before it.
@@ -130,25 +134,6 @@ int TPaintRecord::IndexOf(std::span<const TRGBQuad> palette, TColor colour) cons
     return NearestColourIndex(palette, colour);
   const int other = NearestColourIndexExcept(palette, colour, ReservedIndex);
   return other >= 0 ? other : ReservedIndex;
-}
-
-uint32_t PixelValue(const uint8_t* row, int x, TPixelFormat pf) {
-  switch (pf) {
-    case pf24bit: {
-      const uint8_t* p = row + size_t(x) * 3;
-      return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16;
-    }
-    case pf32bit: {
-      const uint8_t* p = row + size_t(x) * 4;
-      return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
-    }
-    default: return uint32_t(GetPixelIndex(row, x, pf));
-  }
-}
-
-TColor ColourOfValue(uint32_t value, TPixelFormat pf, std::span<const TRGBQuad> palette) {
-  if (IsIndexed(pf)) return value < palette.size() ? QuadToColor(palette[value]) : TColor(0);
-  return RGBColor(uint8_t(value >> 16), uint8_t(value >> 8), uint8_t(value));
 }
 
 TPaintLog::Row& TPaintLog::RowOf(int y) {
@@ -160,14 +145,6 @@ TPaintLog::Row& TPaintLog::RowOf(int y) {
   }
   last_ = at->second;
   return rows_[last_];
-}
-
-uint32_t TPaintLog::ValueAt(const Row& row, int x) const {
-  const size_t bytes = ValueBytes();
-  const uint8_t* at = row.values.data() + size_t(x - row.x0) * bytes;
-  uint32_t value = 0;
-  for (size_t k = 0; k < bytes; ++k) value |= uint32_t(at[k]) << (8 * k);
-  return value;
 }
 
 void TPaintLog::StoreValue(uint8_t* at, uint32_t value) const {
@@ -216,21 +193,28 @@ void TPaintLog::Keep(const TBitmap& drawn, const TBitmap& channel, int y, int x0
     from = x0 < row.x0 ? std::max(0, std::min(x0, row.x0 - length)) : row.x0;
     to = x1 > row.x1 ? std::min(drawn.Width(), std::max(x1, row.x1 + length)) : row.x1;
   }
+  // The new columns on either side as the bitmap holds them (never painted yet), the run kept
+  // between them.
   const size_t bytes = ValueBytes();
   const uint8_t* pixels = drawn.ScanLine(y);
   const uint8_t* marks = channel.ScanLine(y);
-  std::vector<uint8_t> values(size_t(to - from) * bytes);
-  std::vector<uint8_t> held(size_t(to - from));
-  for (int x = from; x < to; ++x) {
-    const size_t i = size_t(x - from);
-    if (kept && x >= row.x0 && x < row.x1) {
-      std::memcpy(values.data() + i * bytes, row.values.data() + size_t(x - row.x0) * bytes, bytes);
-      held[i] = row.marks[size_t(x - row.x0)];
-    } else {
-      StoreValue(values.data() + i * bytes, PixelValue(pixels, x, format_));
-      held[i] = marks[x];
-    }
-  }
+  const int keptFrom = kept ? row.x0 : to, keptTo = kept ? row.x1 : to;
+  std::vector<uint8_t> values;
+  std::vector<uint8_t> held;
+  values.reserve(size_t(to - from) * bytes);
+  held.reserve(size_t(to - from));
+  auto fresh = [&](int a, int b) {
+    if (a >= b) return;
+    if (IsIndexed(format_))
+      for (int x = a; x < b; ++x) values.push_back(uint8_t(GetPixelIndex(pixels, x, format_)));
+    else
+      values.insert(values.end(), pixels + size_t(a) * bytes, pixels + size_t(b) * bytes);
+    held.insert(held.end(), marks + a, marks + b);
+  };
+  fresh(from, keptFrom);
+  values.insert(values.end(), row.values.begin(), row.values.end());
+  held.insert(held.end(), row.marks.begin(), row.marks.end());
+  fresh(std::max(from, keptTo), to);
   row.x0 = from;
   row.x1 = to;
   row.values = std::move(values);

@@ -17,9 +17,24 @@ namespace vl {
 
 // The value a pixel holds: its palette index in an indexed format, else its bytes (blue, green,
 // red, and the fourth byte of 32 bits) from the lowest byte up.
-uint32_t PixelValue(const uint8_t* row, int x, TPixelFormat pf);
+inline uint32_t PixelValue(const uint8_t* row, int x, TPixelFormat pf) {
+  switch (pf) {
+    case pf24bit: {
+      const uint8_t* p = row + size_t(x) * 3;
+      return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16;
+    }
+    case pf32bit: {
+      const uint8_t* p = row + size_t(x) * 4;
+      return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+    }
+    default: return uint32_t(GetPixelIndex(row, x, pf));
+  }
+}
 // The colour of such a value, an index through the palette given.
-TColor ColourOfValue(uint32_t value, TPixelFormat pf, std::span<const TRGBQuad> palette);
+inline TColor ColourOfValue(uint32_t value, TPixelFormat pf, std::span<const TRGBQuad> palette) {
+  if (IsIndexed(pf)) return value < palette.size() ? QuadToColor(palette[value]) : TColor(0);
+  return RGBColor(uint8_t(value >> 16), uint8_t(value >> 8), uint8_t(value));
+}
 
 // The pixels a drawing is about to lay colour on, as they were, with their marks in a channel:
 // kept row by row over one run of columns that grows to take in every pixel painted in the row,
@@ -43,11 +58,17 @@ class TPaintLog {
   TPixelFormat Format() const { return format_; }
   const std::vector<TRGBQuad>& Palette() const { return palette_; }
   // The PixelValue of the pixel at column x (x0 <= x < x1) of a row kept.
-  uint32_t ValueAt(const Row& row, int x) const;
+  uint32_t ValueAt(const Row& row, int x) const {
+    const size_t bytes = ValueBytes();
+    const uint8_t* at = row.values.data() + size_t(x - row.x0) * bytes;
+    uint32_t value = 0;
+    for (size_t k = 0; k < bytes; ++k) value |= uint32_t(at[k]) << (8 * k);
+    return value;
+  }
+  // Bytes of a value kept: a pixel's own bytes at 24 and 32 bits, an index's one.
+  size_t ValueBytes() const { return format_ == pf24bit ? 3 : format_ == pf32bit ? 4 : 1; }
 
  private:
-  // Bytes of a value kept: as many as a pixel of the format takes, an index one.
-  size_t ValueBytes() const { return format_ == pf24bit ? 3 : format_ == pf32bit ? 4 : 1; }
   void StoreValue(uint8_t* at, uint32_t value) const;
 
   Row& RowOf(int y);
@@ -86,6 +107,9 @@ struct TPaintRecord {
   // (0 to 255): marks them; pixels outside the channel are passed over.
   void MarkRun(const TBitmap& drawn, int y, int x0, int x1) const;
   void Mark(const TBitmap& drawn, int x, int y, uint8_t coverage) const;
+  // Before a drawing that may paint any of pixels [x0, x1) of row y, one at a time: keeps them in
+  // the log at once, so that marking each costs no more than a look.
+  void Keep(const TBitmap& drawn, int y, int x0, int x1) const;
   // The palette index a colour is laid with on an indexed bitmap.
   int IndexOf(std::span<const TRGBQuad> palette, TColor colour) const;
 };

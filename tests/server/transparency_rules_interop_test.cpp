@@ -18,6 +18,8 @@
 // - A GIF of a photo made transparent by a mask flattened onto the transparent colour is
 //   transparent where the mask was clear, every time it is written.
 // - Palette alpha flattened by drawing is gone from the PNG written after it.
+// - A file's XMP thumbnail stays through writes of what is there and goes with a change of the
+//   palette alpha, as exiftool reads the files written.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -821,6 +823,55 @@ print('transparency' in im.info, im.convert('RGBA').getpixel((1, 0)), im.convert
   // The other roads agree: no pixel of any PNG written later is clear or half clear.
   EXPECT_EQ(Mismatches(Rgba(out), [](int x, int, Pixel q) { return q.a == 255 && (x % 4 != 1 || q == Pixel{127, 255, 127, 255}); }),
             "");
+}
+
+// ---- What counts as an edit ------------------------------------------------------------------
+
+// An XMP thumbnail is written again only while the image is the one read: rows written with the
+// bytes they hold leave it; an entry of the palette alpha changed (which changes what the PNG
+// shows) drops it, as a change of the colours does.
+TEST_F(InteropTransparencyRules, AnXmpThumbnailStaysThroughRowsWrittenAsTheyAreAndGoesWithThePaletteAlpha) {
+  REQUIRE_TOOL("exiftool");
+  Pictures p;
+  const std::string thumbnail = p.dir.file("thumb.jpg");
+  RunOk("convert -size 8x8 xc:red " + vltest::Quote(thumbnail));
+  const std::string args = p.dir.file("thumb.args");
+  vltest::WriteBytes(args, vltest::BytesOf("-XMP-xmp:ThumbnailFormat=JPEG\n-XMP-xmp:ThumbnailWidth=8\n"
+                                           "-XMP-xmp:ThumbnailHeight=8\n-XMP-xmp:ThumbnailImage<=" +
+                                           thumbnail + "\n"));
+  for (const std::string* file : {&p.four, &p.alpha}) RunOk("exiftool -q -overwrite_original -@ " + vltest::Quote(args) + " " + vltest::Quote(*file));
+  auto width = [](const std::string& file) {
+    return vltest::Run("exiftool -s3 -XMP-xmp:ThumbnailWidth " + vltest::Quote(file)).output;
+  };
+  ASSERT_EQ(width(p.alpha), "8\n");
+  const struct {
+    const char* name;
+    const std::string& source;
+    std::function<void(vltest::ManageFixture&)> run;
+    const char* width;  // exiftool's ThumbnailWidth of the PNG written
+  } roads[] = {
+      {"rows as they are", p.four,
+       [](vltest::ManageFixture& t) {
+         for (int row = 0; row < kH; ++row)
+           ASSERT_EQ(vltest::Put(t.object.get(), u"PixelArray", t.get(u"PixelArray", {I(row)}).value, {I(row)}).hr,
+                     com::S_OK);
+       },
+       "8\n"},
+      {"nothing", p.alpha, [](vltest::ManageFixture&) {}, "8\n"},
+      {"an entry of the palette alpha", p.alpha,
+       [](vltest::ManageFixture& t) {
+         ASSERT_EQ(vltest::Put(t.object.get(), u"TransparentArray", I(100), {I(2)}).hr, com::S_OK);
+       },
+       ""},
+  };
+  for (const auto& road : roads) {
+    SCOPED_TRACE(road.name);
+    Read(*this, road.source);
+    road.run(*this);
+    const std::string out = p.dir.file("thumb-out.png");
+    Write(*this, out);
+    EXPECT_EQ(width(out), road.width);
+  }
 }
 
 }  // namespace transparency_rules
