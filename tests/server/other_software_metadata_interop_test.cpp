@@ -90,6 +90,45 @@ TEST_F(InteropOtherSoftwareMetadata, TiffBlocksOfAnyTypeAreRead) {
   }
 }
 
+// exiftool writes a TIFF's IPTC into tag 33723 and its other Photoshop resources (a copyright
+// flag) into a block of tag 34377 that holds no IPTC: the page's IPTC is the tag's, beside the
+// block's flag, read by ReadFile and ReadMetaData and written back by every road, as exiftool reads
+// them.
+TEST_F(InteropOtherSoftwareMetadata, TiffIptcBesideAPhotoshopBlockIsRead) {
+  for (const char* tool : {"exiftool", "convert", "tiffdump"}) REQUIRE_TOOL(tool);
+  vltest::TempDir dir;
+  const std::string source = metatest::ToolMadeFile(
+      dir, "flagged.tif", "-size 8x8 xc:red",
+      "-IPTC:By-line=Ann One\n-Photoshop:CopyrightFlag=True\n-IPTC:Caption-Abstract=A harbour at dawn\n"
+      "-IPTC:Keywords=harbour\n-IPTC:Keywords=dawn\n");
+  // What exiftool made: both tags, the flag alone in the block.
+  const std::string dump = vltest::Run("tiffdump " + vltest::Quote(source)).output;
+  ASSERT_NE(dump.find("33723 (0x83bb)"), std::string::npos) << dump;
+  ASSERT_NE(dump.find("34377 (0x8649) UNDEFINED (7) 14<0x38 0x42 0x49 0x4d 0x4 0xa "), std::string::npos) << dump;
+  ASSERT_EQ(ToolTag("IPTC:By-line", source), "Ann One");
+
+  const auto expectRecord = [&](const char* road) {
+    EXPECT_EQ(Text(u"FFO_Byline"), u"Ann One") << road;
+    EXPECT_EQ(Text(u"FFO_Caption"), u"A harbour at dawn") << road;
+    EXPECT_EQ(Text(u"FFO_KeywordsCount"), u"2") << road;
+    EXPECT_EQ(Text(u"FFO_CopyrightFlag"), u"True") << road;
+  };
+  put(u"XMPPriority", Variant::Bool(false));
+  Ok(u"ReadMetaData", {Variant::String(W(source))});
+  expectRecord("ReadMetaData");
+  Read(source);
+  expectRecord("ReadFile");
+  for (const char* ext : {"tif", "jpg", "psd"}) {
+    const std::string out = dir.file(std::string("rewritten.") + ext);
+    Write(out);
+    EXPECT_EQ(ToolTag("IPTC:By-line", out), "Ann One") << ext;
+    EXPECT_EQ(ToolTag("IPTC:Caption-Abstract", out), "A harbour at dawn") << ext;
+    EXPECT_EQ(vltest::Run("exiftool -s3 -sep '|' -IPTC:Keywords " + vltest::Quote(out), false).output, "harbour|dawn\n")
+        << ext;
+    EXPECT_EQ(ToolTag("Photoshop:CopyrightFlag", out), "1") << ext;
+  }
+}
+
 // An XMP thumbnail (exiftool writes one) is a picture of the pixels: written again while the image
 // is the one read, gone after a crop, in every format that carries XMP; the rest of the packet
 // stays.
