@@ -31,7 +31,14 @@ bool TXMP::HasPreviews() const {
                      [](const auto& p) { return p.first == xmp::Ns::Xmp && p.second == xmp::kThumbnails; });
 }
 
-bool TXMP::HasPacketContent() const { return HasValues() || (Kept() && xmp::KeepsProperties(*this, *Kept())); }
+bool TXMP::HasPacketContent() const {
+  return HasValues() || !FilePreviews().empty() || (Kept() && xmp::KeepsProperties(*this, *Kept()));
+}
+
+void TXMP::UseFilePreviews(std::span<const uint8_t> filePacket) {
+  DropPreviews();
+  read_.filePreviews = xmp::PreviewElement(filePacket);
+}
 
 int TXMP::AddMPRegion(const WideString& name) {
   TMPRegion r;
