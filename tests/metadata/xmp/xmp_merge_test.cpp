@@ -492,6 +492,20 @@ TEST(XmpMerge, ThePointerToExtendedXMPGoesWithTheExtension) {
   EXPECT_TRUE(extended.empty());
   EXPECT_NE(std::string(jpeg.Bytes().begin(), jpeg.Bytes().end()).find("<xmpNote:HasExtendedXMP>"), std::string::npos);
   EXPECT_NE(WritePacket(x).find("<xmpNote:HasExtendedXMP>"), std::string::npos);
+
+  // Thumbnails the extension holds are pictures of the pixels: once the record drops them, the
+  // extension goes with them.
+  for (const bool dropped : {false, true}) {
+    TXMP t = ReadPacket(packet);
+    t.KeepExtendedXMP(segments, MergeTestBytes(ExtendedXmpPacket("  <xmp:Thumbnails><rdf:Alt><rdf:li>x</rdf:li>"
+                                                                 "</rdf:Alt></xmp:Thumbnails>")));
+    EXPECT_TRUE(t.HasPreviews());
+    if (dropped) t.DropPreviews();
+    TMemoryStream out;
+    std::vector<uint8_t> carried;
+    t.WriteXMPStream(out, carried);
+    EXPECT_EQ(carried, dropped ? std::vector<uint8_t>() : segments);
+  }
 }
 
 // Thumbnails (as exiftool writes them, as an element or under another prefix) stay while the
