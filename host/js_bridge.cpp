@@ -451,21 +451,28 @@ duk_ret_t TrapHas(duk_context* ctx) {
   return 1;
 }
 
-// The traps of a script object made to answer as the automation objects do (WrapScriptObject);
-// the handler (this) holds the name its failures carry.
+// The traps of a script object made to answer as the automation objects do (WrapScriptObject):
+// (target, key, ...), with the handler (this) holding the name its failures carry.
+
+// Whether the object answers the key itself: a symbol, a name it has (its own or inherited), or,
+// read, a lookup the engine makes.
+bool AnswersItself(duk_context* ctx, bool reading) {
+  if (!duk_is_string(ctx, 1) || duk_is_symbol(ctx, 1)) return true;
+  if (reading && IsEngineLookup(GetWide(ctx, 1))) return true;
+  duk_dup(ctx, 1);
+  return duk_has_prop(ctx, 0) != 0;
+}
+
+bool PushScriptObjectUnknownMember(duk_context* ctx) {
+  duk_push_this(ctx);
+  duk_get_prop_string(ctx, -1, kSourceKey);
+  const std::u16string source = GetWide(ctx, -1);
+  duk_pop_2(ctx);
+  return PushUnknownMember(ctx, source, GetWide(ctx, 1));
+}
+
 bool ScriptGetBody(duk_context* ctx) {
-  bool known = !duk_is_string(ctx, 1) || duk_is_symbol(ctx, 1) || IsEngineLookup(GetWide(ctx, 1));
-  if (!known) {
-    duk_dup(ctx, 1);
-    known = duk_has_prop(ctx, 0) != 0;
-  }
-  if (!known) {
-    duk_push_this(ctx);
-    duk_get_prop_string(ctx, -1, kSourceKey);
-    const std::u16string source = GetWide(ctx, -1);
-    duk_pop_2(ctx);
-    return PushUnknownMember(ctx, source, GetWide(ctx, 1));
-  }
+  if (!AnswersItself(ctx, true)) return PushScriptObjectUnknownMember(ctx);
   duk_dup(ctx, 1);
   duk_get_prop(ctx, 0);
   return true;
@@ -474,18 +481,7 @@ bool ScriptGetBody(duk_context* ctx) {
 duk_ret_t ScriptTrapGet(duk_context* ctx) { return ScriptGetBody(ctx) ? 1 : duk_throw(ctx); }
 
 bool ScriptSetBody(duk_context* ctx) {
-  bool known = !duk_is_string(ctx, 1) || duk_is_symbol(ctx, 1);
-  if (!known) {
-    duk_dup(ctx, 1);
-    known = duk_has_prop(ctx, 0) != 0;
-  }
-  if (!known) {
-    duk_push_this(ctx);
-    duk_get_prop_string(ctx, -1, kSourceKey);
-    const std::u16string source = GetWide(ctx, -1);
-    duk_pop_2(ctx);
-    return PushUnknownMember(ctx, source, GetWide(ctx, 1));
-  }
+  if (!AnswersItself(ctx, false)) return PushScriptObjectUnknownMember(ctx);
   duk_dup(ctx, 1);
   duk_dup(ctx, 2);
   duk_push_boolean(ctx, duk_put_prop(ctx, 0) != 0);

@@ -81,7 +81,8 @@ for _ in $(seq 50); do
   sleep 0.1
 done
 if curl -s --noproxy '*' -o /dev/null "http://127.0.0.1:$port/"; then
-  echo "serve: port $port is held by another web server, so lighttpd cannot listen on it (PORT=... make serve picks another)" >&2
+  echo "serve: port $port is held by another web server, so lighttpd cannot listen on it" \
+    "(PORT=... make serve picks another)" >&2
 else
   echo "serve: lighttpd did not start on port $port (PORT=... make serve picks another)" >&2
 fi

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <optional>
 #include <string_view>
-#include <unordered_map>
 
 #include "metadata/xml/xml_document.h"
 #include "metadata/xml/xml_markup.h"
@@ -377,41 +376,15 @@ class PreviewCutter {
   }
 
  private:
-  // The namespace URIs the element declares, for as long as the guard lives.
-  class Declarations {
-   public:
-    Declarations(PreviewCutter& c, const XmlElement& e) : c_(c), scope_(c.scope_, e), mark_(c.pushed_.size()) {
-      e.ForEachAttribute([&](std::string_view name, std::string_view value) {
-        if (!IsNamespaceDeclaration(name)) return;
-        std::string prefix(name.size() > 5 ? name.substr(6) : std::string_view());
-        c_.uris_[prefix].emplace_back(value);
-        c_.pushed_.push_back(std::move(prefix));
-      });
-    }
-    ~Declarations() {
-      while (c_.pushed_.size() > mark_) {
-        c_.uris_[c_.pushed_.back()].pop_back();
-        c_.pushed_.pop_back();
-      }
-    }
-    Declarations(const Declarations&) = delete;
-    Declarations& operator=(const Declarations&) = delete;
-
-   private:
-    PreviewCutter& c_;
-    Scope::Guard scope_;
-    size_t mark_;
-  };
-
   // The descriptions stand where the reader finds them (see PacketEditor).
   void Visit(const XmlElement& e, bool outermost = false) {
-    Declarations g(*this, e);
+    Scope::Guard g(scope_, e);
     std::string_view local;
     const PacketRoot root = PacketRootOf(scope_.Resolve(e.Name(), local), local, outermost);
     if (root == PacketRoot::Rdf) return Descriptions(e);
     if (root == PacketRoot::Meta) {
       e.ForEachChildElement([&](const XmlElement& c) {
-        Declarations gc(*this, c);
+        Scope::Guard gc(scope_, c);
         std::string_view name;
         if (scope_.Resolve(c.Name(), name) != Ns::Rdf) return;
         if (name == "RDF") Descriptions(c);
@@ -424,7 +397,7 @@ class PreviewCutter {
 
   void Descriptions(const XmlElement& rdf) {
     rdf.ForEachChildElement([&](const XmlElement& d) {
-      Declarations g(*this, d);
+      Scope::Guard g(scope_, d);
       Description(d);
     });
   }
@@ -432,7 +405,7 @@ class PreviewCutter {
   void Description(const XmlElement& d) {
     d.ForEachChildElement([&](const XmlElement& c) {
       if (!found_.empty()) return;
-      Declarations g(*this, c);
+      Scope::Guard g(scope_, c);
       std::string_view local;
       if (scope_.Resolve(c.Name(), local) == Ns::Xmp && local == kThumbnails) found_ = Standalone(c);
     });
@@ -453,9 +426,8 @@ class PreviewCutter {
     for (const std::string& prefix : used) {
       if (std::find(own.begin(), own.end(), prefix) != own.end()) continue;
       std::string uri;
-      const auto it = uris_.find(prefix);
-      if (it != uris_.end() && !it->second.empty()) {
-        uri = it->second.back();
+      if (const std::string* declared = scope_.Uri(prefix)) {
+        uri = *declared;
       } else if (const auto ns = NamespaceOfPrefix(prefix); ns && !prefix.empty()) {
         uri = U8(UriOf(*ns));  // a usual prefix the packet left undeclared, as the reader takes it
       } else {
@@ -465,7 +437,8 @@ class PreviewCutter {
                       U8(XmlEscapeAttribute(Utf8ToWide(uri))) + "\"";
     }
     const size_t afterName = lt + 1 + e.Name().size();
-    return std::string(text_.substr(lt, afterName - lt)) + declarations + std::string(text_.substr(afterName, end - afterName));
+    return std::string(text_.substr(lt, afterName - lt)) + declarations +
+           std::string(text_.substr(afterName, end - afterName));
   }
 
   // The prefixes of the names of the element and everything in it (the empty one for a name
@@ -486,8 +459,6 @@ class PreviewCutter {
 
   std::string_view text_;
   Scope scope_;
-  std::unordered_map<std::string, std::vector<std::string>> uris_;
-  std::vector<std::string> pushed_;
   std::string found_;
 };
 

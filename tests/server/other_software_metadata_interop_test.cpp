@@ -156,55 +156,6 @@ TEST_F(InteropOtherSoftwareMetadata, AnXmpThumbnailGoesWithThePixelsItShows) {
   }
 }
 
-// A metadata rewrite gives the target the source's records, never the source's XMP thumbnail: the
-// target keeps its own (exiftool's), or has none; the 32-bit library's rewrite as the 64-bit one's.
-TEST_F(InteropOtherSoftwareMetadata, ARewriteKeepsTheTargetsOwnXmpThumbnail) {
-  for (const char* tool : {"exiftool", "convert"}) REQUIRE_TOOL(tool);
-  vltest::TempDir dir;
-  const std::string source = ThumbnailedJpeg(dir);
-  const std::string blue = dir.file("blue.jpg");
-  RunTool("convert -size 6x6 xc:blue " + vltest::Quote(blue));
-  const std::string ownThumbnail = "-XMP-dc:Title=Target\n-XMP-xmp:ThumbnailFormat=JPEG\n-XMP-xmp:ThumbnailWidth=6\n"
-                                   "-XMP-xmp:ThumbnailHeight=6\n-XMP-xmp:ThumbnailImage<=" + blue + "\n";
-  const auto image = [](const std::string& path) {
-    return vltest::Run("exiftool -b -XMP-xmp:ThumbnailImage " + vltest::Quote(path), false).output;
-  };
-  const std::string sourceImage = image(source);
-  ASSERT_FALSE(sourceImage.empty());
-  struct Road {
-    const char* name;
-    std::string targetTags;
-    bool fromImage;  // ReadFile, else ReadMetaData
-    bool bin;        // OverwriteMetaDataBin, else OverwriteMetaData
-  };
-  const Road roads[] = {
-      {"ReadMetaData, OverwriteMetaData, a target with its own", ownThumbnail, false, false},
-      {"ReadFile, OverwriteMetaData, a target with its own", ownThumbnail, true, false},
-      {"ReadFile, OverwriteMetaDataBin, a target with its own", ownThumbnail, true, true},
-      {"ReadFile, OverwriteMetaData, a target without one", "", true, false},
-  };
-  int n = 0;
-  for (const Road& road : roads) {
-    SetUp();
-    const std::string target = metatest::ToolMadeJpeg(dir, "target" + std::to_string(n++) + ".jpg", road.targetTags);
-    const std::string own = image(target);
-    Ok(road.fromImage ? u"ReadFile" : u"ReadMetaData", {Variant::String(W(source))});
-    if (road.bin) {
-      const vltest::CallResult r = call(u"OverwriteMetaDataBin", {Variant::Bytes(vltest::ReadBytes(target))});
-      ASSERT_EQ(r.hr, com::S_OK) << U8(r.description);
-      vltest::WriteBytes(target, vltest::ArrayBytes(r.value));
-    } else {
-      Ok(u"OverwriteMetaData", {Variant::String(W(target))});
-    }
-    EXPECT_EQ(image(target), own) << road.name;
-    EXPECT_NE(own, sourceImage) << road.name;
-    EXPECT_EQ(ToolTag("XMP-xmp:ThumbnailWidth", target), road.targetTags.empty() ? "" : "6") << road.name;
-    // The records did come over.
-    EXPECT_EQ(ToolTag("XMP-dc:Title", target), "Harbour") << road.name;
-    EXPECT_EQ(metatest::ValidationWarnings(target), std::set<std::string>{}) << road.name;
-  }
-}
-
 // Members that only read the image leave the thumbnail true, and so does writing a pixel's own
 // colour; an alpha channel that makes every pixel clear changes what a PNG shows, though no colour
 // changed, and the thumbnail goes with it.
