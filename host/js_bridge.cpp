@@ -170,16 +170,16 @@ std::string Qualified(std::u16string_view source, const std::u16string& member) 
   return U8(source.empty() ? member : WideString(source) + u"." + member);
 }
 
+// A put the member itself refuses before it runs: a property the script may only read, or a
+// method, which takes no value.
+enum class Refusal : uint8_t { None, ReadOnly, Method };
+
 // The text of a failed call, and the member it comes from ("Velmora64.Manage.ReadFile"), so that
 // the line of an uncaught failure names it whether the member raised it or the call never reached
 // the member (an argument count or a type the member cannot take). The thread's error object is
 // taken whatever the result: a failure that came with its exception information leaves the same
 // text there, and a later failure that comes without (a type mismatch, say) must not report it as
 // its own.
-// A put the member itself refuses before it runs: a property the script may only read, or a
-// method, which takes no value.
-enum class Refusal : uint8_t { None, ReadOnly, Method };
-
 void DescribeFailure(HRESULT hr, EXCEPINFO& excep, const std::u16string& source, const std::u16string& member,
                      uint32_t argErr, size_t argCount, bool put, Refusal refusal, Failure& failure) {
   std::u16string text = TakeErrorDescription();

@@ -513,7 +513,7 @@ std::vector<uint8_t> MergedPacketBody(const TXMP& now, const KeptPacket& kept, b
 
 std::string PreviewElement(std::span<const uint8_t> packet) {
   XmlReadDocument doc;
-  if (packet.size() > kMaxXmlBytes || !doc.Parse(packet) || !doc.WasUtf8()) return {};
+  if (!doc.Parse(packet) || !doc.WasUtf8()) return {};
   return PreviewCutter(std::string_view(reinterpret_cast<const char*>(packet.data()), packet.size()))
       .Cut(doc.DocumentElement());
 }

@@ -46,8 +46,8 @@ class TXMP {
   bool HasValues() const;
   // True when a packet written now holds a property: the record has values, or the packet it was
   // read from holds properties that a write gives back as they were, or it gives a file's own
-  // pictures (UseFilePreviews). The writers of every
-  // container test this, so that a packet of other schemas alone is not lost.
+  // pictures (UseFilePreviews). The writers of every container test this, so that a packet of
+  // other schemas alone is not lost.
   bool HasPacketContent() const;
   bool IPTCCreatorContactInfo() const;
 

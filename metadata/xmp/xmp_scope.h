@@ -80,7 +80,7 @@ class Scope {
     return it != bindings_.end() && !it->second.empty() && it->second.back().ns == ns;
   }
   // The URI a declaration in scope binds the prefix to (the empty prefix: the default
-  // namespace), as written; null when none does.
+  // namespace), as the parser gives the attribute's value; null when none does.
   const std::string* Uri(std::string_view prefix) const {
     const auto it = bindings_.find(std::string(prefix));
     return it != bindings_.end() && !it->second.empty() ? &it->second.back().uri : nullptr;
