@@ -80,6 +80,8 @@ void InstallWScript(duk_context* ctx, const std::string& script, const std::vect
     duk_put_prop_index(ctx, -2, duk_uarridx_t(i));
   }
   duk_put_prop_string(ctx, -2, "Arguments");
+  // A name it lacks is refused as Server, Response and Request refuse one.
+  host::WrapScriptObject(ctx, "WScript");
   duk_put_global_string(ctx, "WScript");
 }
 

@@ -25,6 +25,7 @@ constexpr const char* kDispidKey = DUK_HIDDEN_SYMBOL("velmoraDispid");
 constexpr const char* kNameKey = DUK_HIDDEN_SYMBOL("velmoraName");
 constexpr const char* kMemberKey = DUK_HIDDEN_SYMBOL("velmoraMember");
 constexpr const char* kHandlerKey = "velmoraHandler";
+constexpr const char* kSourceKey = DUK_HIDDEN_SYMBOL("velmoraSource");
 
 // What went wrong in a call. Native functions build it, push it as an Error object and only then
 // throw, once no C++ object of theirs is alive: Duktape unwinds with longjmp, which runs no
@@ -169,6 +170,10 @@ std::string Qualified(std::u16string_view source, const std::u16string& member) 
   return U8(source.empty() ? member : WideString(source) + u"." + member);
 }
 
+// A put the member itself refuses before it runs: a property the script may only read, or a
+// method, which takes no value.
+enum class Refusal : uint8_t { None, ReadOnly, Method };
+
 // The text of a failed call, and the member it comes from ("Velmora64.Manage.ReadFile"), so that
 // the line of an uncaught failure names it whether the member raised it or the call never reached
 // the member (an argument count or a type the member cannot take). The thread's error object is
@@ -176,7 +181,7 @@ std::string Qualified(std::u16string_view source, const std::u16string& member) 
 // text there, and a later failure that comes without (a type mismatch, say) must not report it as
 // its own.
 void DescribeFailure(HRESULT hr, EXCEPINFO& excep, const std::u16string& source, const std::u16string& member,
-                     uint32_t argErr, size_t argCount, bool put, bool readOnly, Failure& failure) {
+                     uint32_t argErr, size_t argCount, bool put, Refusal refusal, Failure& failure) {
   std::u16string text = TakeErrorDescription();
   failure.member = Qualified(source, member);
   if (hr == DISP_E_EXCEPTION) {
@@ -191,8 +196,12 @@ void DescribeFailure(HRESULT hr, EXCEPINFO& excep, const std::u16string& source,
     failure.message = U8(text);
     return;
   }
-  if (readOnly) {
+  if (refusal == Refusal::ReadOnly) {
     failure.message = "Property is read-only: " + U8(member);
+    return;
+  }
+  if (refusal == Refusal::Method) {
+    failure.message = "Cannot assign to a method: " + U8(member);
     return;
   }
   text = ResultText(hr) + u": " + member;
@@ -205,10 +214,11 @@ void DescribeFailure(HRESULT hr, EXCEPINFO& excep, const std::u16string& source,
 std::optional<MemberDesc> Describe(IDispatch* object, DISPID id);
 std::u16string SourceOf(IDispatch* object);
 
-// A property the object lets a script read and not write.
-bool IsReadOnly(IDispatch* object, DISPID id) {
-  const auto desc = Describe(object, id);
-  return desc && (desc->kinds & kMemberGet) && !(desc->kinds & (kMemberPut | kMemberMethod));
+// Why a put the object answered "member not found" was refused, by what the member is.
+Refusal RefusalOf(const std::optional<MemberDesc>& desc) {
+  if (!desc || (desc->kinds & kMemberPut)) return Refusal::None;
+  if (desc->kinds & kMemberMethod) return Refusal::Method;
+  return (desc->kinds & kMemberGet) ? Refusal::ReadOnly : Refusal::None;
 }
 
 HRESULT ResultOf(HRESULT hr, const EXCEPINFO& excep) { return hr == DISP_E_EXCEPTION ? excep.scode : hr; }
@@ -237,11 +247,11 @@ bool Call(duk_context* ctx, IDispatch* object, DISPID id, const std::u16string& 
   SetErrorInfo(nullptr);  // what the thread holds afterwards is this call's own
   const HRESULT hr = object->Invoke(id, kNullGuid, 0, flags, &params, result.out(), &excep, &argErr);
   if (Failed(hr)) {
-    const bool readOnly = put && hr == DISP_E_MEMBERNOTFOUND && IsReadOnly(object, id);
     // The member as the object declares it, whatever case the script wrote it in.
     const auto desc = Describe(object, id);
+    const Refusal refusal = put && hr == DISP_E_MEMBERNOTFOUND ? RefusalOf(desc) : Refusal::None;
     DescribeFailure(hr, excep, SourceOf(object), desc ? std::u16string(desc->name) : name, argErr, raw.size(), put,
-                    readOnly, failure);
+                    refusal, failure);
     failure.number = ResultOf(hr, excep);
     ClearExcepInfo(excep);
     return false;
@@ -361,13 +371,20 @@ void PushMemberFunction(duk_context* ctx, duk_idx_t target, DISPID id, const std
   duk_put_prop_string(ctx, -2, kNameKey);
 }
 
-// The failure of a name the object does not know, read or written.
-bool PushUnknownMember(duk_context* ctx, const std::u16string& name) {
+// The failure of a name the object does not know, read or written, named as any other failure
+// of the object's is ("Velmora64.Manage.ReadFiel", "WScript.Foo").
+bool PushUnknownMember(duk_context* ctx, std::u16string_view source, const std::u16string& name) {
   Failure failure;
   failure.message = "The object has no member " + U8(name);
+  failure.member = Qualified(source, name);
   failure.number = DISP_E_UNKNOWNNAME;
   return PushFailure(ctx, failure);
 }
+
+// What the engine looks up by itself, not a name the script wrote: JSON.stringify asks for toJSON,
+// the conversions to a primitive for toString and valueOf (and symbols, which no object here
+// answers). Such a lookup finds what the object has, or nothing, and never raises.
+bool IsEngineLookup(std::u16string_view name) { return name == u"toJSON" || name == u"toString" || name == u"valueOf"; }
 
 // get(target, key, receiver)
 bool GetBody(duk_context* ctx) {
@@ -380,13 +397,16 @@ bool GetBody(duk_context* ctx) {
   const auto id = Lookup(object, name);
   Failure failure;
   if (!id) {
-    // What the engine itself asks of an object it turns into text.
-    if (name == u"toString" || name == u"valueOf") {
-      duk_push_c_function(ctx, ObjectToString, 0);
+    if (IsEngineLookup(name)) {
+      // An object turned into text names what it is; JSON.stringify finds no toJSON.
+      if (name == u"toJSON")
+        duk_push_undefined(ctx);
+      else
+        duk_push_c_function(ctx, ObjectToString, 0);
       return true;
     }
     // A misspelt member read is refused as a misspelt write is, instead of going on with undefined.
-    return PushUnknownMember(ctx, name);
+    return PushUnknownMember(ctx, SourceOf(object), name);
   }
   if (const auto desc = Describe(object, *id)) {
     if ((desc->kinds & kMemberGet) && !(desc->kinds & kMemberMethod) && desc->paramCount == 0)
@@ -413,7 +433,7 @@ bool SetBody(duk_context* ctx) {
   const std::u16string name = GetWide(ctx, 1);
   Failure failure;
   const auto id = Lookup(object, name);
-  if (!id) return PushUnknownMember(ctx, name);
+  if (!id) return PushUnknownMember(ctx, SourceOf(object), name);
   if (!Call(ctx, object, *id, name, DISPATCH_PROPERTYPUT, 2, 1, failure)) return PushFailure(ctx, failure);
   duk_pop(ctx);
   duk_push_true(ctx);
@@ -430,6 +450,45 @@ duk_ret_t TrapHas(duk_context* ctx) {
   duk_push_boolean(ctx, found);
   return 1;
 }
+
+// The traps of a script object made to answer as the automation objects do (WrapScriptObject):
+// (target, key, ...), with the handler (this) holding the name its failures carry.
+
+// Whether the object answers the key itself: a symbol, a name it has (its own or inherited), or,
+// read, a lookup the engine makes.
+bool AnswersItself(duk_context* ctx, bool reading) {
+  if (!duk_is_string(ctx, 1) || duk_is_symbol(ctx, 1)) return true;
+  if (reading && IsEngineLookup(GetWide(ctx, 1))) return true;
+  duk_dup(ctx, 1);
+  return duk_has_prop(ctx, 0) != 0;
+}
+
+bool PushScriptObjectUnknownMember(duk_context* ctx) {
+  duk_push_this(ctx);
+  duk_get_prop_string(ctx, -1, kSourceKey);
+  const std::u16string source = GetWide(ctx, -1);
+  duk_pop_2(ctx);
+  return PushUnknownMember(ctx, source, GetWide(ctx, 1));
+}
+
+bool ScriptGetBody(duk_context* ctx) {
+  if (!AnswersItself(ctx, true)) return PushScriptObjectUnknownMember(ctx);
+  duk_dup(ctx, 1);
+  duk_get_prop(ctx, 0);
+  return true;
+}
+
+duk_ret_t ScriptTrapGet(duk_context* ctx) { return ScriptGetBody(ctx) ? 1 : duk_throw(ctx); }
+
+bool ScriptSetBody(duk_context* ctx) {
+  if (!AnswersItself(ctx, false)) return PushScriptObjectUnknownMember(ctx);
+  duk_dup(ctx, 1);
+  duk_dup(ctx, 2);
+  duk_push_boolean(ctx, duk_put_prop(ctx, 0) != 0);
+  return true;
+}
+
+duk_ret_t ScriptTrapSet(duk_context* ctx) { return ScriptSetBody(ctx) ? 1 : duk_throw(ctx); }
 
 duk_ret_t Finalize(duk_context* ctx) {
   duk_get_prop_string(ctx, 0, kObjectKey);
@@ -472,6 +531,17 @@ void PushComObject(duk_context* ctx, IDispatch* object) {
   duk_push_heap_stash(ctx);
   duk_get_prop_string(ctx, -1, kHandlerKey);
   duk_remove(ctx, -2);
+  duk_push_proxy(ctx, 0);
+}
+
+void WrapScriptObject(duk_context* ctx, const char* source) {
+  duk_push_object(ctx);
+  duk_push_c_function(ctx, ScriptTrapGet, 3);
+  duk_put_prop_string(ctx, -2, "get");
+  duk_push_c_function(ctx, ScriptTrapSet, 4);
+  duk_put_prop_string(ctx, -2, "set");
+  duk_push_string(ctx, source);
+  duk_put_prop_string(ctx, -2, kSourceKey);
   duk_push_proxy(ctx, 0);
 }
 

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Serves examples/web with lighttpd on 127.0.0.1 (`make serve`): its .js pages run through
 # velmora-host of the given build folder as CGI programs. Prints the address and keeps serving
-# until Ctrl-C. The port is $PORT (8080 unless set); the server's files go to out/serve/.
+# until Ctrl-C. The port is $PORT (8080 unless set); the server's files go to out/serve/. When
+# another server holds the port, it says so, naming the port, and fails.
 set -euo pipefail
 build=${1:-build/x64}
 port=${PORT:-8080}
@@ -37,6 +38,11 @@ exec '$host' "\$@" 2>>'$state/error.log'
 EOF
 chmod 755 "$state/velmora-cgi.sh"
 
+# The readiness check asks for a file that only this run's server serves, so that another server
+# holding the port is never taken for ours.
+token=$(od -An -N16 -tx1 /dev/urandom | tr -d ' \n')
+printf '%s' "$token" >"$state/ready"
+
 # The photos of images/ carry their metadata (GPS position, camera serial number), which the pages
 # drop from what they make: their addresses are denied, and only the pages read them. A page that
 # turns Response.Buffer off reaches the browser write by write (server.stream-response-body).
@@ -44,11 +50,12 @@ cat >"$state/lighttpd.conf" <<EOF
 server.document-root = "$root/examples/web"
 server.bind = "127.0.0.1"
 server.port = $port
-server.modules = ("mod_access", "mod_cgi")
+server.modules = ("mod_access", "mod_alias", "mod_cgi")
 server.errorlog = "$state/error.log"
 server.stream-response-body = 2
 index-file.names = ("index.html")
 cgi.assign = (".js" => "$state/velmora-cgi.sh")
+alias.url = ("/.velmora-serve-ready" => "$state/ready")
 \$HTTP["url"] =~ "^/images/" {
   url.access-deny = ("")
 }
@@ -62,7 +69,8 @@ pid=$!
 trap 'kill "$pid" 2>/dev/null || true; wait "$pid" 2>/dev/null || true' EXIT
 trap 'echo; exit 0' INT TERM
 for _ in $(seq 50); do
-  if curl -s --noproxy '*' -o /dev/null "http://127.0.0.1:$port/"; then
+  answer=$(curl -s --noproxy '*' "http://127.0.0.1:$port/.velmora-serve-ready" 2>/dev/null || true)
+  if [ "$answer" = "$token" ]; then
     echo "Velmora examples at http://127.0.0.1:$port/ (the gallery: http://127.0.0.1:$port/gallery.js); Ctrl-C stops the server."
     echo "Caps: VELMORA_MAX_PIXELS=$max_pixels VELMORA_MAX_SIDE=$max_side VELMORA_MAX_DECODED_BYTES=$max_decoded."
     echo "Errors of the scripts go to $state/error.log."
@@ -72,5 +80,10 @@ for _ in $(seq 50); do
   kill -0 "$pid" 2>/dev/null || break
   sleep 0.1
 done
-echo "serve: lighttpd did not start on port $port (PORT=... make serve picks another)" >&2
+if curl -s --noproxy '*' -o /dev/null "http://127.0.0.1:$port/"; then
+  echo "serve: port $port is held by another web server, so lighttpd cannot listen on it" \
+    "(PORT=... make serve picks another)" >&2
+else
+  echo "serve: lighttpd did not start on port $port (PORT=... make serve picks another)" >&2
+fi
 exit 1

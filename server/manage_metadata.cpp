@@ -41,16 +41,10 @@ void TManage::FFO_Load(const WideString& fileName) { LoadMetadataSideFile(fileNa
 
 void TManage::OverwriteMetaData(const WideString& fileName) {
   RequireExistingFile<EVelmoraError>(fileName, ExtractFileName(fileName));
+  // Whatever fails (the file cannot be read or replaced, the disk is full, the data is no JPEG),
+  // the member says it in its own words; the file is left as it was.
   try {
     OverwriteJpegMetadata(fileName, {*FFileInfo, *FExif, *FXMP, FKeepXMP, FKeepExifThumbnail});
-  } catch (const EFOpenError&) {
-    // A file that cannot be opened, replaced or written says which file and why (a refused file,
-    // a full disk, a reader that closed its pipe), as WriteFile does.
-    throw;
-  } catch (const EFCreateError&) {
-    throw;
-  } catch (const EWriteError&) {
-    throw;
   } catch (const Exception&) {
     throw EInvalidGraphic(formatmsg::kOverwriteMetaData);
   }

@@ -71,8 +71,9 @@ class TTIFImage : public TGraphic, public TTIFSettings {
 
   // Reads page ImageNumber (from 1; 0 or below read the first) of the TIFF file in the stream,
   // from its first byte whatever its position: the tags, the strips still compressed and the
-  // metadata (EXIF, IPTC or the Photoshop resources, XMP, and the ICC profile when
-  // KeepICCProfile). EInvalidGraphic with the reader's messages for a file it refuses.
+  // metadata (EXIF, the Photoshop resources with the IPTC of tag 33723 when they hold none, XMP,
+  // and the ICC profile when KeepICCProfile). EInvalidGraphic with the reader's messages for a
+  // file it refuses.
   void LoadFromStream(TStream& stream) override;
   // The same on bytes held by the caller.
   void LoadFromBytes(std::span<const uint8_t> data);

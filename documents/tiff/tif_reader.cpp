@@ -38,6 +38,32 @@ std::span<const uint8_t> Block(std::span<const uint8_t> file, uint64_t pos, uint
   return file.subspan(size_t(pos), size_t(count));
 }
 
+// Plain resource blocks; those read before any damage are kept.
+TApp14Segment ReadResources(std::span<const uint8_t> blocks) {
+  TApp14Segment segment;
+  try {
+    segment.ReadSegmentPSD(blocks);
+  } catch (const Exception&) {
+  }
+  return segment;
+}
+
+bool HoldsIPTCDatasets(const TApp14Segment& segment) {
+  for (int i = 0; i < segment.BIMCount(); ++i)
+    if (segment.GetBIMSegment(i).Id() == kIPTCResource && segment.GetBIMSegment(i).SegmentCount() > 0) return true;
+  return false;
+}
+
+// The IPTC resource of `iptc` first, then the other resources of `others` in their order (an
+// IPTC resource without datasets among them would end the reading of the fields).
+TApp14Segment WithIPTCOf(const TApp14Segment& iptc, const TApp14Segment& others) {
+  TApp14Segment merged;
+  for (int i = 0; i < iptc.BIMCount(); ++i) merged.AddBIMSegment() = iptc.GetBIMSegment(i);
+  for (int i = 0; i < others.BIMCount(); ++i)
+    if (others.GetBIMSegment(i).Id() != kIPTCResource) merged.AddBIMSegment() = others.GetBIMSegment(i);
+  return merged;
+}
+
 }  // namespace
 
 TTIFImage::TTIFImage() { ImageDataStripSize.assign(1, 0); }
@@ -267,24 +293,22 @@ void TTIFImage::ReadMetadata(TBEMemoryStream& whole, bool bigEndian, uint64_t if
   Exif.ReadFromStream(whole, isExif, true);
   const std::span<const uint8_t> file = whole.Span();
 
-  // IPTC: a whole Photoshop resource block, or the IPTC datasets under a resource header of
-  // their own. A block past the end of the file fails the read; one that does not parse does not.
-  TMemoryStream resources;
-  if (HasPSFileInfo) {
-    resources.WriteBytes(Block(file, t.Values(kPhotoshop).pos, t.Values(kPhotoshop).Size()));
-  } else if (HasFileInfo) {
-    const auto block = Block(file, t.Values(kIPTC).pos, t.Values(kIPTC).Size());
-    WriteResourceHead(resources, kIPTCResource, u"Caption");
-    resources.WriteU32BE(uint32_t(block.size()));
-    resources.WriteBytes(block);
-  }
+  // IPTC: the Photoshop resource block, and the IPTC datasets of tag 33723 under a resource header
+  // of their own when the block holds none (exiftool keeps the IPTC in 33723 and puts only the
+  // other resources, a copyright flag say, into the block). A block past the end of the file fails
+  // the read; one that does not parse does not.
   TRecordResources found;
   if (HasPSFileInfo || HasFileInfo) {
     TApp14Segment segment;
-    try {
-      segment.ReadSegmentPSD(resources.Span());
-    } catch (const Exception&) {
-      // The resources read before the damage are still used.
+    if (HasPSFileInfo)
+      segment = ReadResources(Block(file, t.Values(kPhotoshop).pos, t.Values(kPhotoshop).Size()));
+    if (HasFileInfo && !HoldsIPTCDatasets(segment)) {
+      const auto block = Block(file, t.Values(kIPTC).pos, t.Values(kIPTC).Size());
+      TMemoryStream resources;
+      WriteResourceHead(resources, kIPTCResource, u"Caption");
+      resources.WriteU32BE(uint32_t(block.size()));
+      resources.WriteBytes(block);
+      segment = WithIPTCOf(ReadResources(resources.Span()), segment);
     }
     try {
       FileInfo.ReadFromAPP14(segment);

@@ -268,30 +268,36 @@ void TFileInfo::ReadFromAPP14(const TApp14Segment& app14) {
   }
 }
 
-void TFileInfo::NoteUnlimitedValue(WideString TFileInfo::*field) {
-  auto& texts = Unlimited.texts;
-  std::erase_if(texts, [&](const auto& noted) { return noted.first == field; });
-  texts.emplace_back(field, this->*field);
+void TFileInfo::NoteXMPValue(WideString TFileInfo::*field) {
+  NoteScriptValue(field);
+  FromXMP.texts.emplace_back(field, this->*field);
 }
 
-void TFileInfo::NoteUnlimitedValue(TStringList TFileInfo::*list) {
-  auto& lists = Unlimited.lists;
-  std::erase_if(lists, [&](const auto& noted) { return noted.first == list; });
-  lists.emplace_back(list, this->*list);
+void TFileInfo::NoteXMPValue(TStringList TFileInfo::*list) {
+  NoteScriptValue(list);
+  FromXMP.lists.emplace_back(list, this->*list);
 }
 
-uint16_t TFileInfo::UnlimitedValueLimit(uint8_t number) const {
+void TFileInfo::NoteScriptValue(WideString TFileInfo::*field) {
+  std::erase_if(FromXMP.texts, [&](const auto& noted) { return noted.first == field; });
+}
+
+void TFileInfo::NoteScriptValue(TStringList TFileInfo::*list) {
+  std::erase_if(FromXMP.lists, [&](const auto& noted) { return noted.first == list; });
+}
+
+uint16_t TFileInfo::XMPValueLimit(uint8_t number) const {
   for (const TextDataset& t : kTextDatasets)
     if (t.number == number) {
-      for (const auto& [field, text] : Unlimited.texts)
+      for (const auto& [field, text] : FromXMP.texts)
         if (field == t.field) return this->*field == text ? t.limit : 0;
       return 0;
     }
   return 0;
 }
 
-uint16_t TFileInfo::UnlimitedListLimit(TStringList TFileInfo::*list) const {
-  for (const auto& [noted, items] : Unlimited.lists)
+uint16_t TFileInfo::XMPListLimit(TStringList TFileInfo::*list) const {
+  for (const auto& [noted, items] : FromXMP.lists)
     if (noted == list) return this->*list == items ? IIMLimit(list) : 0;
   return 0;
 }
@@ -360,7 +366,7 @@ TBIMSegment TFileInfo::IPTCResource() const {
         return;
       }
     }
-    add(number, text, UnlimitedValueLimit(number));
+    add(number, text, XMPValueLimit(number));
   };
   for (const TextDataset& t : kTextDatasets) {
     if (!t.written) continue;
@@ -369,9 +375,9 @@ TBIMSegment TFileInfo::IPTCResource() const {
     addField(t.number);
   }
   for (const DateDataset& t : kDateDatasets) addField(t.number);
-  for (const WideString& k : Keywords) add(kKeywords, k, UnlimitedListLimit(&TFileInfo::Keywords));
+  for (const WideString& k : Keywords) add(kKeywords, k, XMPListLimit(&TFileInfo::Keywords));
   for (const WideString& c : SupplementalCategories)
-    add(kSupplementalCategory, c, UnlimitedListLimit(&TFileInfo::SupplementalCategories));
+    add(kSupplementalCategory, c, XMPListLimit(&TFileInfo::SupplementalCategories));
   addField(kUrgency);
   for (auto d = OtherDatasets.begin(); d != OtherDatasets.end(); ++d)
     if (d->Record >= kApplicationRecord && d != version) iptc.AddSegment() = *d;

@@ -56,12 +56,16 @@ class TFileInfo {
   // per character: when the file read coded them so, or a text holds a character beyond Latin-1.
   bool WritesUTF8() const { return IPTCResource().IsUTF8(); }
 
-  // Notes that the field (or list) now holds a value from a source that sets no length where IIM
-  // does (the XMP record, a script): the record keeps the whole value for the getters and the XMP
-  // copy, and a write cuts its dataset (each item's, for a list) to the IIM length, in bytes of
-  // the coding and never inside a character, while the field still holds that value.
-  void NoteUnlimitedValue(WideString TFileInfo::*field);
-  void NoteUnlimitedValue(TStringList TFileInfo::*list);
+  // Notes that the field (or list) now holds a value the XMP record gave it: XMP sets no length
+  // where IIM does, so the record keeps the whole value for the scripts, and a write cuts its
+  // dataset (each item's, for a list) to the IIM length, in bytes of the coding and never inside a
+  // character, while the field still holds that value.
+  void NoteXMPValue(WideString TFileInfo::*field);
+  void NoteXMPValue(TStringList TFileInfo::*list);
+  // Notes that a script gave the field (or list) its value: it is written whole, whatever IIM's
+  // length, even where it equals a value the XMP record gave.
+  void NoteScriptValue(WideString TFileInfo::*field);
+  void NoteScriptValue(TStringList TFileInfo::*list);
 
   // The FFO stream. Loading replaces the record only when the whole stream reads; a stream of
   // fewer than 9 bytes or one that ends inside the URL or a dataset fails with EvlJPEGError
@@ -150,22 +154,22 @@ class TFileInfo {
     bool operator==(const ReadDatasets&) const { return true; }
   };
   ReadDatasets FieldDatasets;
-  // The values NoteUnlimitedValue noted, by field. Records compare by their values alone.
-  struct UnlimitedValues {
+  // The values NoteXMPValue noted, by field. Records compare by their values alone.
+  struct XMPValues {
     std::vector<std::pair<WideString TFileInfo::*, WideString>> texts;
     std::vector<std::pair<TStringList TFileInfo::*, TStringList>> lists;
-    bool operator==(const UnlimitedValues&) const { return true; }
+    bool operator==(const XMPValues&) const { return true; }
   };
-  UnlimitedValues Unlimited;
+  XMPValues FromXMP;
   WideString CodedCharacterSet;
   std::vector<TBIMSegment> ResourcesBefore;
   std::vector<TBIMSegment> ResourcesAfter;
 
  private:
   // The IIM length the dataset of a text field, or each item of a list, is written cut to: that
-  // of its dataset while the field holds the value NoteUnlimitedValue noted, else 0 (written whole).
-  uint16_t UnlimitedValueLimit(uint8_t number) const;
-  uint16_t UnlimitedListLimit(TStringList TFileInfo::*list) const;
+  // of its dataset while the field holds the value NoteXMPValue noted, else 0 (written whole).
+  uint16_t XMPValueLimit(uint8_t number) const;
+  uint16_t XMPListLimit(TStringList TFileInfo::*list) const;
   TApp14Segment BuildResources(bool withFields, std::span<const uint16_t> writtenApart, uint32_t iptcAlignment) const;
 };
 

@@ -70,9 +70,8 @@ TDateTime TXMP::*MirroredXMPDate(TDateTime TFileInfo::*field) {
 void StoreIPTCText(TFileInfo& fileInfo, TXMP& xmp, WideString TFileInfo::*field, const WideString& value) {
   fileInfo.*field = value;
   fileInfo.HasFileInfo = true;
-  // A script sets no length either: the dataset is cut as written, the field and its XMP twin
-  // keep the whole value.
-  fileInfo.NoteUnlimitedValue(field);
+  // A script's value is written whole, as the field and its XMP twin hold it.
+  fileInfo.NoteScriptValue(field);
   if (const auto mirror = MirroredXMPText(field)) xmp.*mirror = value;
 }
 
@@ -97,9 +96,9 @@ void CopyXMPValuesToFileInfo(const TXMP& xmp, TFileInfo& fileInfo) {
   // to the IIM length when written. A value the IPTC block already held as it is stays as the
   // file had it.
   for (const MirroredText& p : kMirroredTexts)
-    if (fileInfo.*p.iptc != before.*p.iptc) fileInfo.NoteUnlimitedValue(p.iptc);
+    if (fileInfo.*p.iptc != before.*p.iptc) fileInfo.NoteXMPValue(p.iptc);
   for (const MirroredList& p : kMirroredLists)
-    if (!(fileInfo.*p.iptc == before.*p.iptc)) fileInfo.NoteUnlimitedValue(p.iptc);
+    if (!(fileInfo.*p.iptc == before.*p.iptc)) fileInfo.NoteXMPValue(p.iptc);
 }
 
 void CopyFileInfoValuesToXMP(const TFileInfo& fileInfo, TXMP& xmp) {

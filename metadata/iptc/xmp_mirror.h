@@ -14,8 +14,8 @@ TStringList TXMP::*MirroredXMPList(TStringList TFileInfo::*list);
 TDateTime TXMP::*MirroredXMPDate(TDateTime TFileInfo::*field);
 
 // What a script's put of an IPTC field does, for the object and the general-purpose bitmap alike:
-// the value is stored whole, the record marked for writing (the text's dataset cut to its IIM
-// length as written), and the XMP property that mirrors the field (if any) given the same value.
+// the value is stored whole, the record marked for writing (the text's dataset written whole), and
+// the XMP property that mirrors the field (if any) given the same value.
 void StoreIPTCText(TFileInfo& fileInfo, TXMP& xmp, WideString TFileInfo::*field, const WideString& value);
 void StoreIPTCDate(TFileInfo& fileInfo, TXMP& xmp, TDateTime TFileInfo::*field, TDateTime value);
 

@@ -11,19 +11,27 @@ void Failed(const WrittenRecords& records, Record record) {
   if (records.onFailure) records.onFailure(record);
 }
 
+// What a rewrite gives a file in place of the records' pictures of their pixels: the file's own.
+struct SourcePreviews {
+  std::optional<std::vector<TBIMSegment>> photoshop;
+  std::optional<TXMP> xmp;  // the record's packet with the file's thumbnails
+};
+
 // The segments of one record, appended to `out`.
 void Make(Record record, Bytes& out, WrittenRecords& r, bool writeICC, ICCChunking chunking,
-          const std::vector<TBIMSegment>* previews) {
+          const SourcePreviews& previews) {
   switch (record) {
     case Record::IPTC:
-      AppendIPTCSegments(out, r.fileInfo, r.xdpi, r.ydpi, previews);
+      AppendIPTCSegments(out, r.fileInfo, r.xdpi, r.ydpi, previews.photoshop ? &*previews.photoshop : nullptr);
       break;
     case Record::ICC:
       if (writeICC) AppendICCChunks(out, *r.profile, chunking);
       break;
-    case Record::XMP:
-      if (r.xmp && r.xmp->HasPacketContent() && !AppendXMPSegment(out, *r.xmp)) Failed(r, Record::XMP);
+    case Record::XMP: {
+      const TXMP* xmp = previews.xmp ? &*previews.xmp : r.xmp;
+      if (xmp && xmp->HasPacketContent() && !AppendXMPSegment(out, *xmp)) Failed(r, Record::XMP);
       break;
+    }
     case Record::Exif:
       if (r.makeThumbnail) r.makeThumbnail();
       // A block that is empty, or too large for one segment even without its values, is no
@@ -48,11 +56,17 @@ MetadataRewrite AssembleMetadata(std::span<const uint8_t> source, WrittenRecords
   // gives it those of the records, which show whatever file they were read from. (A save writes
   // the records' with the carried segments: whoever hands them over has checked that they still
   // show the image.)
-  std::optional<std::vector<TBIMSegment>> sourcePreviews;
-  if (!records.carried) sourcePreviews = PhotoshopPreviews(source);
+  SourcePreviews sourcePreviews;
+  if (!records.carried) {
+    sourcePreviews.photoshop = PhotoshopPreviews(source);
+    if (records.xmp) {
+      sourcePreviews.xmp = *records.xmp;
+      sourcePreviews.xmp->UseFilePreviews(XMPPacket(source));
+    }
+  }
   std::array<Bytes, 4> made;
   for (size_t i = 0; i < made.size(); ++i)
-    Make(layout.made[i], made[i], records, writeICC, layout.chunking, sourcePreviews ? &*sourcePreviews : nullptr);
+    Make(layout.made[i], made[i], records, writeICC, layout.chunking, sourcePreviews);
   Bytes added;
   size_t total = records.carried ? records.carried->size() : 0;
   for (const Bytes& segments : made) total += segments.size();

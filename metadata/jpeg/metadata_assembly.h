@@ -50,7 +50,7 @@ struct WrittenRecords {
   const TICCProfile* profile = nullptr;
   // A save: these segments follow the records' in place of the source's own, and the record's
   // thumbnail resources are written. None, a rewrite: the source's stay where they stand, and so
-  // do its thumbnail resources, in place of the record's.
+  // do its thumbnail resources and the thumbnails of its XMP packet, in place of the record's.
   const CarriedSegments* carried = nullptr;
   // The density a carried ResolutionInfo resource is made to say (0: left as it is).
   uint16_t xdpi = 0, ydpi = 0;

@@ -112,6 +112,20 @@ std::vector<TBIMSegment> PhotoshopPreviews(std::span<const uint8_t> data) {
   return previews;
 }
 
+std::span<const uint8_t> XMPPacket(std::span<const uint8_t> data) {
+  std::span<const uint8_t> packet;
+  size_t pos = 0;
+  Segment s;
+  while (NextSegment(data, pos, s) == Step::Segment && s.marker != kSOS) {
+    pos = s.end;
+    const auto payload = s.Payload(data);
+    if (s.marker == kAPP1 && payload.size() > kXMPIdentifierSize &&
+        std::memcmp(payload.data(), xmp::kJpegNamespace, kXMPIdentifierSize) == 0)
+      packet = payload.subspan(kXMPIdentifierSize);
+  }
+  return packet;
+}
+
 bool AppendXMPSegment(Bytes& out, const TXMP& xmp) {
   TMemoryStream packet;
   Bytes extended;

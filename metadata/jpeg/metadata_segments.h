@@ -58,6 +58,10 @@ class TPhotoshopSegments {
 // pictures a JPEG holds of its own pixels, which a metadata rewrite leaves to it.
 std::vector<TBIMSegment> PhotoshopPreviews(std::span<const uint8_t> data);
 
+// The packet of the last XMP APP1 segment before the first scan, the one a read takes; empty
+// without one.
+std::span<const uint8_t> XMPPacket(std::span<const uint8_t> data);
+
 // The XMP packet as an APP1 segment, followed by the segments of the extended XMP read with it
 // while the record holds what they hold unchanged; false, and nothing appended, for a packet too
 // large for one segment.

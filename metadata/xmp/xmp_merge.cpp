@@ -78,7 +78,8 @@ class PacketEditor {
         changes_(changes),
         found_(changes.size()),
         dropPointer_(dropPointer),
-        dropPreviews_(now.PreviewsDropped()) {}
+        dropPreviews_(now.PreviewsDropped()),
+        filePreviews_(now.FilePreviews()) {}
 
   // False when the text cannot be edited in place.
   bool Plan(const XmlReadDocument& doc) {
@@ -105,7 +106,7 @@ class PacketEditor {
       for (const Occurrence& o : found) edits.push_back({o.begin, o.end, std::string()});
       if (!changes_[i].cleared) written.push_back(changes_[i].property);
     }
-    if (!written.empty()) edits.push_back(Insertion(written));
+    if (!written.empty() || !filePreviews_.empty()) edits.push_back(Insertion(written));
     std::sort(edits.begin(), edits.end(), [](const Edit& a, const Edit& b) { return a.begin < b.begin; });
 
     const std::string_view head = text_.substr(0, rootBegin_);
@@ -325,7 +326,8 @@ class PacketEditor {
     TXmlVerySimple doc;
     PrepareFragmentDocument(doc);
     TXmlNode* d = doc.AddChild(u"rdf:Description");
-    d->SetAttribute(u"rdf:about", about_ ? *about_ : descriptions_ > 0 ? WideString() : NewPacketAbout());
+    const WideString about = about_ ? *about_ : descriptions_ > 0 ? WideString() : NewPacketAbout();
+    d->SetAttribute(u"rdf:about", about);
     // A packet that binds "rdf" to another prefix, or leaves it undeclared, gets it declared where
     // we use it: on each description, or on the rdf:RDF they go into.
     const bool declareRdf = !rdfBound_ && !newRdf_;
@@ -336,6 +338,7 @@ class PacketEditor {
     if (declareRdf)
       for (int i = 0; i < doc.Root()->ChildNodes.Count(); ++i) doc.Root()->ChildNodes.Get(i)->SetAttribute(u"xmlns:rdf", kNsRdf);
     std::string text = U8(doc.Text());
+    if (!filePreviews_.empty()) text += PreviewDescription(about, declareRdf, filePreviews_);
     if (newRdf_) text = "<rdf:RDF xmlns:rdf=\"" + U8(kNsRdf) + "\">" + text + "</rdf:RDF>";
     if (emptyContainer_.empty()) return Edit{insertAt_, insertAt_, std::move(text)};
     return Edit{insertAt_ - 2, insertAt_, ">" + text + "</" + emptyContainer_ + ">"};
@@ -353,10 +356,110 @@ class PacketEditor {
   bool newRdf_ = false;  // the descriptions go into an rdf:RDF of their own
   bool dropPointer_;
   bool dropPreviews_;
+  std::string_view filePreviews_;  // the file's own, written in place of the record's
   std::vector<Edit> dropped_;  // the removal of every property the write leaves out
   bool failed_ = false;
   int descriptions_ = 0;
   std::optional<WideString> about_;
+};
+
+// Cuts the first xmp:Thumbnails property out of a packet's descriptions, as it stands, with the
+// declarations of the namespaces its names use that stood on the elements around it put on its
+// own start tag, so that it means the same wherever it goes.
+class PreviewCutter {
+ public:
+  explicit PreviewCutter(std::string_view text) : text_(text) {}
+
+  std::string Cut(const XmlElement& root) {
+    Visit(root, true);
+    return found_;
+  }
+
+ private:
+  // The descriptions stand where the reader finds them (see PacketEditor).
+  void Visit(const XmlElement& e, bool outermost = false) {
+    Scope::Guard g(scope_, e);
+    std::string_view local;
+    const PacketRoot root = PacketRootOf(scope_.Resolve(e.Name(), local), local, outermost);
+    if (root == PacketRoot::Rdf) return Descriptions(e);
+    if (root == PacketRoot::Meta) {
+      e.ForEachChildElement([&](const XmlElement& c) {
+        Scope::Guard gc(scope_, c);
+        std::string_view name;
+        if (scope_.Resolve(c.Name(), name) != Ns::Rdf) return;
+        if (name == "RDF") Descriptions(c);
+        if (name == "Description") Description(c);
+      });
+      return;
+    }
+    e.ForEachChildElement([&](const XmlElement& c) { Visit(c); });
+  }
+
+  void Descriptions(const XmlElement& rdf) {
+    rdf.ForEachChildElement([&](const XmlElement& d) {
+      Scope::Guard g(scope_, d);
+      Description(d);
+    });
+  }
+
+  void Description(const XmlElement& d) {
+    d.ForEachChildElement([&](const XmlElement& c) {
+      if (!found_.empty()) return;
+      Scope::Guard g(scope_, c);
+      std::string_view local;
+      if (scope_.Resolve(c.Name(), local) == Ns::Xmp && local == kThumbnails) found_ = Standalone(c);
+    });
+  }
+
+  // The element's text with the declarations it borrows from around it.
+  std::string Standalone(const XmlElement& e) const {
+    const size_t lt = e.Offset();
+    const size_t end = lt == kNowhere ? kNowhere : XmlElementEnd(text_, lt);
+    if (end == kNowhere) return {};
+    std::vector<std::string> used;
+    std::vector<std::string> own;
+    e.ForEachAttribute([&](std::string_view name, std::string_view) {
+      if (IsNamespaceDeclaration(name)) own.emplace_back(name.size() > 5 ? name.substr(6) : std::string_view());
+    });
+    CollectPrefixes(e, used);
+    std::string declarations;
+    for (const std::string& prefix : used) {
+      if (std::find(own.begin(), own.end(), prefix) != own.end()) continue;
+      std::string uri;
+      if (const std::string* declared = scope_.Uri(prefix)) {
+        uri = *declared;
+      } else if (const auto ns = NamespaceOfPrefix(prefix); ns && !prefix.empty()) {
+        uri = U8(UriOf(*ns));  // a usual prefix the packet left undeclared, as the reader takes it
+      } else {
+        continue;
+      }
+      declarations += (prefix.empty() ? " xmlns" : " xmlns:" + prefix) + "=\"" +
+                      U8(XmlEscapeAttribute(Utf8ToWide(uri))) + "\"";
+    }
+    const size_t afterName = lt + 1 + e.Name().size();
+    return std::string(text_.substr(lt, afterName - lt)) + declarations +
+           std::string(text_.substr(afterName, end - afterName));
+  }
+
+  // The prefixes of the names of the element and everything in it (the empty one for a name
+  // without a prefix), each once.
+  static void CollectPrefixes(const XmlElement& e, std::vector<std::string>& used) {
+    const auto note = [&](std::string_view name, bool element) {
+      std::string_view prefix, local;
+      SplitQualifiedName(name, prefix, local);
+      if (prefix == "xml" || (prefix.empty() && !element)) return;
+      if (std::find(used.begin(), used.end(), prefix) == used.end()) used.emplace_back(prefix);
+    };
+    note(e.Name(), true);
+    e.ForEachAttribute([&](std::string_view name, std::string_view) {
+      if (!IsNamespaceDeclaration(name)) note(name, false);
+    });
+    e.ForEachChildElement([&](const XmlElement& c) { CollectPrefixes(c, used); });
+  }
+
+  std::string_view text_;
+  Scope scope_;
+  std::string found_;
 };
 
 }  // namespace
@@ -387,10 +490,13 @@ std::shared_ptr<const KeptPacket> WithExtension(const KeptPacket& kept, std::vec
 bool CarriesExtension(const TXMP& now, const KeptPacket& kept) {
   if (kept.extensionSegments.empty()) return false;
   const std::vector<Change> changes = ChangesSince(now, kept.read);
-  for (const auto& property : kept.extensionProperties)
+  for (const auto& property : kept.extensionProperties) {
+    // Pictures of the pixels the record has dropped go with the extension that holds them.
+    if (now.PreviewsDropped() && property.first == Ns::Xmp && property.second == kThumbnails) return false;
     if (std::any_of(changes.begin(), changes.end(),
                     [&](const Change& c) { return c.Replaces(property.first, property.second); }))
       return false;
+  }
   return true;
 }
 
@@ -403,6 +509,19 @@ std::vector<uint8_t> MergedPacketBody(const TXMP& now, const KeptPacket& kept, b
   PacketEditor editor(text, now, changes, !keepExtension && !kept.extensionSegments.empty());
   if (!editor.Plan(doc)) return {};
   return editor.Result();
+}
+
+std::string PreviewElement(std::span<const uint8_t> packet) {
+  XmlReadDocument doc;
+  if (!doc.Parse(packet) || !doc.WasUtf8()) return {};
+  return PreviewCutter(std::string_view(reinterpret_cast<const char*>(packet.data()), packet.size()))
+      .Cut(doc.DocumentElement());
+}
+
+std::string PreviewDescription(const WideString& about, bool declareRdf, std::string_view previews) {
+  std::string d = "<rdf:Description rdf:about=\"" + U8(XmlEscapeAttribute(about)) + "\"";
+  if (declareRdf) d += " xmlns:rdf=\"" + U8(kNsRdf) + "\"";
+  return d + ">" + std::string(previews) + "</rdf:Description>";
 }
 
 bool KeepsProperties(const TXMP& now, const KeptPacket& kept) {

@@ -49,6 +49,13 @@ bool CarriesExtension(const TXMP& now, const KeptPacket& kept);
 // record alone.
 std::vector<uint8_t> MergedPacketBody(const TXMP& now, const KeptPacket& kept, bool keepExtension);
 
+// The first xmp:Thumbnails of the packet's descriptions as the packet holds it, made to declare
+// the namespaces its names use, so that it can stand in a description of another packet; empty
+// when there is none (or the packet does not parse, or is not UTF-8, as a JPEG's always is).
+std::string PreviewElement(std::span<const uint8_t> packet);
+// A description about `about` that holds such an element; rdf is declared on it with declareRdf.
+std::string PreviewDescription(const WideString& about, bool declareRdf, std::string_view previews);
+
 // Whether a write gives back a property of the kept packet that the record has not replaced.
 bool KeepsProperties(const TXMP& now, const KeptPacket& kept);
 

@@ -26,12 +26,21 @@ bool TXMP::HasValues() const { return xmp::HoldsValues(*this); }
 
 bool TXMP::HasPreviews() const {
   if (!Kept() || PreviewsDropped()) return false;
-  const auto& properties = Kept()->properties;
-  return std::any_of(properties.begin(), properties.end(),
-                     [](const auto& p) { return p.first == xmp::Ns::Xmp && p.second == xmp::kThumbnails; });
+  // In the packet, or in the extended XMP it names (where a large packet puts them).
+  const auto thumbnails = [](const auto& p) { return p.first == xmp::Ns::Xmp && p.second == xmp::kThumbnails; };
+  const xmp::KeptPacket& kept = *Kept();
+  return std::any_of(kept.properties.begin(), kept.properties.end(), thumbnails) ||
+         std::any_of(kept.extensionProperties.begin(), kept.extensionProperties.end(), thumbnails);
 }
 
-bool TXMP::HasPacketContent() const { return HasValues() || (Kept() && xmp::KeepsProperties(*this, *Kept())); }
+bool TXMP::HasPacketContent() const {
+  return HasValues() || !FilePreviews().empty() || (Kept() && xmp::KeepsProperties(*this, *Kept()));
+}
+
+void TXMP::UseFilePreviews(std::span<const uint8_t> filePacket) {
+  DropPreviews();
+  read_.filePreviews = xmp::PreviewElement(filePacket);
+}
 
 int TXMP::AddMPRegion(const WideString& name) {
   TMPRegion r;

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <span>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -44,8 +45,9 @@ class TXMP {
   // Any group test true, or at least one region.
   bool HasValues() const;
   // True when a packet written now holds a property: the record has values, or the packet it was
-  // read from holds properties that a write gives back as they were. The writers of every
-  // container test this, so that a packet of other schemas alone is not lost.
+  // read from holds properties that a write gives back as they were, or it gives a file's own
+  // pictures (UseFilePreviews). The writers of every container test this, so that a packet of
+  // other schemas alone is not lost.
   bool HasPacketContent() const;
   bool IPTCCreatorContactInfo() const;
 
@@ -86,6 +88,11 @@ class TXMP {
   bool HasPreviews() const;
   void DropPreviews() { read_.previewsDropped = true; }
   bool PreviewsDropped() const { return read_.previewsDropped; }
+  // A metadata rewrite leaves a file its own pictures of its pixels: the record written into it
+  // drops its own and gives those of the file's packet (its xmp:Thumbnails as they stand there) in
+  // their place, in a packet of their own when the record has nothing else to write.
+  void UseFilePreviews(std::span<const uint8_t> filePacket);
+  std::string_view FilePreviews() const { return read_.filePreviews; }
   // The GUID the packet read names its extended XMP by (xmpNote:HasExtendedXMP); empty without
   // one.
   std::string_view ExtendedXMPGuid() const;
@@ -161,6 +168,7 @@ class TXMP {
   struct ReadPacket {
     std::shared_ptr<const xmp::KeptPacket> kept;
     bool previewsDropped = false;
+    std::string filePreviews;
     bool operator==(const ReadPacket&) const { return true; }
   };
   ReadPacket read_;

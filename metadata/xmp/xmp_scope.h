@@ -49,7 +49,7 @@ class Scope {
       e.ForEachAttribute([&](std::string_view name, std::string_view value) {
         if (!IsNamespaceDeclaration(name)) return;
         std::string prefix(name.size() > 5 ? name.substr(6) : std::string_view());
-        scope_.bindings_[prefix].push_back(NamespaceOfUri(Utf8ToWide(value)));
+        scope_.bindings_[prefix].push_back({NamespaceOfUri(Utf8ToWide(value)), std::string(value)});
         scope_.pushed_.push_back(std::move(prefix));
       });
     }
@@ -71,13 +71,19 @@ class Scope {
   Ns Resolve(std::string_view prefix) const {
     if (prefix == "xml") return Ns::Xml;
     const auto it = bindings_.find(std::string(prefix));
-    if (it != bindings_.end() && !it->second.empty()) return it->second.back();
+    if (it != bindings_.end() && !it->second.empty()) return it->second.back().ns;
     return NamespaceOfPrefix(prefix).value_or(Ns::Other);
   }
   // Whether a declaration in scope binds the prefix to the namespace (not merely its usual use).
   bool Declares(std::string_view prefix, Ns ns) const {
     const auto it = bindings_.find(std::string(prefix));
-    return it != bindings_.end() && !it->second.empty() && it->second.back() == ns;
+    return it != bindings_.end() && !it->second.empty() && it->second.back().ns == ns;
+  }
+  // The URI a declaration in scope binds the prefix to (the empty prefix: the default
+  // namespace), as the parser gives the attribute's value; null when none does.
+  const std::string* Uri(std::string_view prefix) const {
+    const auto it = bindings_.find(std::string(prefix));
+    return it != bindings_.end() && !it->second.empty() ? &it->second.back().uri : nullptr;
   }
   // The namespace and local name of a qualified name.
   Ns Resolve(std::string_view qualified, std::string_view& local) const {
@@ -87,7 +93,11 @@ class Scope {
   }
 
  private:
-  std::unordered_map<std::string, std::vector<Ns>> bindings_;
+  struct Binding {
+    Ns ns;
+    std::string uri;
+  };
+  std::unordered_map<std::string, std::vector<Binding>> bindings_;
   std::vector<std::string> pushed_;
 };
 

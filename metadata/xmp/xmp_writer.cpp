@@ -60,14 +60,23 @@ std::vector<uint8_t> RecordPacketBody(const TXMP& x) {
   TXmlNode* rdf =
       doc.AddChild(u"x:xmpmeta")->SetAttribute(u"xmlns:x", kNsMeta)->AddChild(u"rdf:RDF")->SetAttribute(u"xmlns:rdf",
                                                                                                         kNsRdf);
-  TXmlNode* d = rdf->AddChild(u"rdf:Description")->SetAttribute(u"rdf:about", NewPacketAbout());
+  const WideString about = NewPacketAbout();
+  TXmlNode* d = rdf->AddChild(u"rdf:Description")->SetAttribute(u"rdf:about", about);
   // The simple properties become attributes of the description, the others its children; the
   // regions follow in a description of their own.
   std::vector<const Member<TXMP>*> properties;
   for (const Member<TXMP>& m : Properties())
     if (m.written) properties.push_back(&m);
   WriteDescription(x, d, properties);
-  return PacketBytes(doc);
+  std::vector<uint8_t> body = PacketBytes(doc);
+  if (!x.FilePreviews().empty()) {
+    // Another file's pictures, in a description of their own at the end of our rdf:RDF.
+    const std::string previews = PreviewDescription(about, false, x.FilePreviews());
+    const std::string_view close = "</rdf:RDF>";
+    const auto at = std::find_end(body.begin(), body.end(), close.begin(), close.end());
+    body.insert(at, previews.begin(), previews.end());
+  }
+  return body;
 }
 
 }  // namespace

@@ -3,10 +3,12 @@
 // source tree.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <memory>
@@ -85,7 +87,7 @@ class ServeRun {
   bool Serving() {
     for (int i = 0; i < 1200 && pid_ > 0; ++i) {
       if (Terminal().find("Errors of the scripts go to") != std::string::npos) return true;
-      if (::waitpid(pid_, nullptr, WNOHANG) == pid_) {
+      if (::waitpid(pid_, &status_, WNOHANG) == pid_) {
         ended_ = true;
         return false;
       }
@@ -93,11 +95,61 @@ class ServeRun {
     }
     return false;
   }
+  // Its exit status, once Serving() has seen it end; -1 before.
+  int ExitStatus() const { return ended_ && WIFEXITED(status_) ? WEXITSTATUS(status_) : -1; }
 
  private:
   std::string terminal_;
   pid_t pid_ = -1;
   bool ended_ = false;
+  int status_ = 0;
+};
+
+// Another web server on a port of 127.0.0.1: it answers every request with a page of its own
+// until the object ends.
+class AnotherWebServer {
+ public:
+  AnotherWebServer() {
+    fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof addr;
+    if (::bind(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || ::listen(fd_, 16) != 0 ||
+        ::getsockname(fd_, reinterpret_cast<sockaddr*>(&addr), &len) != 0)
+      return;
+    port_ = ntohs(addr.sin_port);
+    thread_ = std::thread([this] { Serve(); });
+  }
+  ~AnotherWebServer() {
+    stop_ = true;
+    if (thread_.joinable()) thread_.join();
+    ::close(fd_);
+  }
+  AnotherWebServer(const AnotherWebServer&) = delete;
+  AnotherWebServer& operator=(const AnotherWebServer&) = delete;
+
+  int port() const { return port_; }
+
+ private:
+  void Serve() {
+    const std::string page = "HTTP/1.0 200 OK\r\nContent-Type: text/plain\r\nContent-Length: 5\r\n\r\nother";
+    while (!stop_) {
+      pollfd p{fd_, POLLIN, 0};
+      if (::poll(&p, 1, 50) <= 0) continue;
+      const int client = ::accept(fd_, nullptr, nullptr);
+      if (client < 0) continue;
+      char request[4096];
+      (void)::recv(client, request, sizeof request, 0);
+      (void)::send(client, page.data(), page.size(), MSG_NOSIGNAL);
+      ::close(client);
+    }
+  }
+
+  int fd_ = -1;
+  int port_ = 0;
+  std::atomic<bool> stop_{false};
+  std::thread thread_;
 };
 
 TEST(InteropServe, ScriptErrorsGoToTheErrorLogItNames) {
@@ -143,6 +195,27 @@ TEST(InteropServe, ScriptErrorsGoToTheErrorLogItNames) {
   EXPECT_NE(vltest::TextOf(vltest::ReadBytes(log)).find("Index out of range\n"), std::string::npos)
       << vltest::TextOf(vltest::ReadBytes(log));
   EXPECT_EQ(serve->Terminal().find("Index out of range"), std::string::npos) << serve->Terminal();
+}
+
+// Another web server holds the port: lighttpd cannot listen on it, and the answers of the other
+// server are not taken for its own. serve.sh announces no address and fails, naming the port.
+TEST(InteropServe, APortAnotherServerHoldsIsNamedAndNothingIsAnnounced) {
+  if (VELMORA_BITS != 64) GTEST_SKIP() << "make serve runs the 64-bit library, which the 32-bit build does not make";
+  REQUIRE_TOOL("curl");
+  const std::string lighttpd = vltest::FindLighttpd();
+  REQUIRE_PROGRAM(lighttpd, "lighttpd");
+  vltest::TempDir tree;
+  LayOutRepository(tree);
+  AnotherWebServer other;
+  ASSERT_NE(other.port(), 0);
+  ServeRun serve(tree, other.port());
+  EXPECT_FALSE(serve.Serving());
+  EXPECT_EQ(serve.ExitStatus(), 1);
+  const std::string terminal = serve.Terminal();
+  EXPECT_EQ(terminal.find("Velmora examples at"), std::string::npos) << terminal;
+  EXPECT_NE(terminal.find("serve: port " + std::to_string(other.port()) + " is held by another web server"),
+            std::string::npos)
+      << terminal;
 }
 
 }  // namespace

@@ -34,8 +34,9 @@ WScript.Echo(m.JpegQuality, m.PenColor, m.TransparentArray(4), typeof m.Transpar
   EXPECT_EQ(r.out, "55 102030 17 function true false -1 2021-06-01T12:00:00.000Z\n");
 }
 
-// A misspelt member stops the script where it is read, as where it is written; the script's own
-// objects answer a name they lack with undefined, as JavaScript's objects do.
+// A misspelt member stops the script where it is read, as where it is written, on Server,
+// Response, Request and WScript as on the object; the script's own objects answer a name they lack
+// with undefined, as JavaScript's objects do.
 TEST_F(Host, ReadingAMemberTheObjectLacksFails) {
   const auto r = fx.Script(Create() + R"(
 var own = {Width: 3};
@@ -43,7 +44,11 @@ WScript.Echo(own.Widht, typeof own.Widht, own.Width, 'Widht' in m);
 try { var w = m.Widht; WScript.Echo('read', w); } catch (e) { WScript.Echo(e.message, '|', e.number); }
 try { WScript.Echo(typeof m.widht); } catch (e) { WScript.Echo(e.message); }
 try { WScript.Echo(typeof Response.Bufer); } catch (e) { WScript.Echo(e.message); }
-WScript.Echo(String(m), m.Width);
+try { WScript.Echo(typeof Server.Foo); } catch (e) { WScript.Echo(e.message); }
+try { WScript.Echo(typeof Request.Foo); } catch (e) { WScript.Echo(e.message); }
+try { WScript.Echo(typeof WScript.Foo); } catch (e) { WScript.Echo(e.message, '|', e.number); }
+try { WScript.Foo = 1; } catch (e) { WScript.Echo(e.message); }
+WScript.Echo(String(m), m.Width, typeof WScript.Echo, WScript.Arguments.length, 'Foo' in WScript);
 )");
   EXPECT_EQ(r.status, 0) << r.err;
   // DISP_E_UNKNOWNNAME: 0x80020006.
@@ -51,7 +56,28 @@ WScript.Echo(String(m), m.Width);
                    "The object has no member Widht | -2147352570\n"
                    "The object has no member widht\n"
                    "The object has no member Bufer\n"
-                   "[object Automation] 0\n");
+                   "The object has no member Foo\n"
+                   "The object has no member Foo\n"
+                   "The object has no member Foo | -2147352570\n"
+                   "The object has no member Foo\n"
+                   "[object Automation] 0 function 0 false\n");
+}
+
+// JSON.stringify asks a value for its toJSON before it lists its properties: the automation
+// objects have none and list none, so anything holding one gives {} for it; the lookups the
+// engine makes by itself (toJSON, the conversion of String(), a symbol) raise nothing.
+TEST_F(Host, JsonOfAnAutomationObjectIsAnEmptyObject) {
+  const auto r = fx.Script(Create() + R"(
+WScript.Echo(JSON.stringify(m));
+WScript.Echo(JSON.stringify({manage: m, files: m.FileList, request: Request, response: Response, server: Server}));
+WScript.Echo(JSON.stringify([m]), JSON.stringify(WScript.Arguments));
+WScript.Echo(String(Server), m[Symbol.iterator], Response + '');
+)");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "{}\n"
+                   "{\"manage\":{},\"files\":{},\"request\":{},\"response\":{},\"server\":{}}\n"
+                   "[{}] []\n"
+                   "[object Automation] undefined [object Automation]\n");
 }
 
 TEST_F(Host, FailuresReachTheScriptAsItsErrorText) {
@@ -71,7 +97,8 @@ TEST_F(Host, FailuresReachTheScriptAsItsErrorText) {
        at + "1: Server.CreateObject failed for \"No.Such.Class\": Invalid class string (the registry " + fx.registry() +
            ", named by VELMORA_REGISTRY, holds no such class; a library is registered with \"velmora-regsvr <library>\","
            " run with the same VELMORA_REGISTRY)\n"},
-      {Create() + "m.NoSuchThing = 1;", 1, "", at + "2: The object has no member NoSuchThing\n"},
+      {Create() + "m.NoSuchThing = 1;", 1, "",
+       at + "2: " + vltest::ProgId() + ".NoSuchThing: The object has no member NoSuchThing\n"},
       {Create() + "m.Width = 1;", 1, "", at + "2: " + vltest::ProgId() + ".Width: Property is read-only: Width\n"},
       {Create() + "m.JpegQuality = 'abc';", 1, "",
        at + "2: " + vltest::ProgId() + ".JpegQuality: Type mismatch: JpegQuality (the value)\n"},
@@ -107,6 +134,7 @@ TEST_F(Host, EachFailureInASequenceReportsItsOwnText) {
       {"m.ReadVariant(new Uint8Array([0x41]))", "Invalid file type."},
       {"m.OriginalImageType = 3", "Property is read-only: OriginalImageType"},
       {"m.NoSuchThing = 1", "The object has no member NoSuchThing"},
+      {"m.ReadFile = 'photo.jpg'", "Cannot assign to a method: ReadFile"},
       {"m.ReadImageNumber = -3; m.ReadVariant(gif)", "List index out of bounds (-3)"},
       {"m.ReadImageNumber = 'abc'", "Type mismatch: ReadImageNumber (the value)"},
       {"m.JpegQuality = 50", "no error"},

@@ -153,6 +153,7 @@ TEST(HostWriteTargets, AFullDiskNamesTheFileAndKeepsTheOldOne) {
       vltest::BytesOf(CreateManage() + "var line = new Array(100001).join('l');\nm.NewImage(300, 300, 'FF0000');\n" +
                       Attempts({"m.WriteFile('disk/photo.bmp')", "m.AppendToFile('disk/log.txt', 'a line')",
                                 "m.AppendToFile('disk/old.txt', line)"}) +
+                      // OverwriteMetaData says what failed in its own words.
                       "m.FFO_Caption = 'A caption the full disk has no room for';\n" +
                       Attempts({"m.OverwriteMetaData('disk/photo.jpg')"}) +
                       "m.ReadFile('disk/photo.bmp');\nWScript.Echo(m.Width + ' x ' + m.Height);\n"));
@@ -171,7 +172,7 @@ TEST(HostWriteTargets, AFullDiskNamesTheFileAndKeepsTheOldOne) {
             "Cannot create file \"disk/photo.bmp\". No space left on device\n"
             "Cannot write file \"disk/log.txt\". No space left on device\n"
             "Cannot write file \"disk/old.txt\". No space left on device\n"
-            "Cannot create file \"disk/photo.jpg\". No space left on device\n"
+            "Error overwriting JPEG Meta Data.\n"
             "3 x 2\n"
             "7\n"
             "same JPEG\n");
@@ -304,9 +305,8 @@ TEST(InteropHostWriteTargets, EveryReplacingWriteRefusesAFileTheAccountMayNotWri
     const std::string refusedTif = "Cannot create file \"" + tif + "\". Permission denied\n";
     // A file the account may not even read is refused by the read that comes first.
     const bool unreadable = f.mode == 0600;
-    const std::string unreadJpg = "Cannot open file \"" + jpg + "\". Permission denied\n";
     const std::string unreadTif = "Cannot open file \"" + tif + "\". Permission denied\n";
-    expected += refusedJpg + refusedTif + (unreadable ? unreadJpg : refusedJpg) +
+    expected += refusedJpg + refusedTif + "Error overwriting JPEG Meta Data.\n" +
                 "Error deleting trailing JPEG Meta Data.\n" + (unreadable ? unreadTif + unreadTif : refusedTif + refusedTif) +
                 refusedJpg + "ok\n";
   }

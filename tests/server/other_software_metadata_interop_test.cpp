@@ -1,8 +1,9 @@
 // Metadata as other software writes it, read and written back by the object and checked with
 // exiftool: IPTC and Photoshop blocks in TIFF tags of any type (Pillow and exiftool write them as
-// UNDEFINED), an XMP thumbnail that goes when the pixels it shows change, IPTC values a script
-// sets cut to their IIM length as written while the getters and the XMP copy keep them whole, and
-// a grey JPEG with a grey profile written as a grey PNG with that profile by both libraries.
+// UNDEFINED, and exiftool keeps a TIFF's IPTC in its own tag beside a Photoshop block that holds
+// none), an XMP thumbnail that goes when the pixels it shows change, IPTC values a script sets
+// written whole whatever IIM's lengths, and a grey JPEG with a grey profile written as a grey PNG
+// with that profile by both libraries.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -90,6 +91,45 @@ TEST_F(InteropOtherSoftwareMetadata, TiffBlocksOfAnyTypeAreRead) {
   }
 }
 
+// exiftool writes a TIFF's IPTC into tag 33723 and its other Photoshop resources (a copyright
+// flag) into a block of tag 34377 that holds no IPTC: the page's IPTC is the tag's, beside the
+// block's flag, read by ReadFile and ReadMetaData and written back by every road, as exiftool reads
+// them.
+TEST_F(InteropOtherSoftwareMetadata, TiffIptcBesideAPhotoshopBlockIsRead) {
+  for (const char* tool : {"exiftool", "convert", "tiffdump"}) REQUIRE_TOOL(tool);
+  vltest::TempDir dir;
+  const std::string source = metatest::ToolMadeFile(
+      dir, "flagged.tif", "-size 8x8 xc:red",
+      "-IPTC:By-line=Ann One\n-Photoshop:CopyrightFlag=True\n-IPTC:Caption-Abstract=A harbour at dawn\n"
+      "-IPTC:Keywords=harbour\n-IPTC:Keywords=dawn\n");
+  // What exiftool made: both tags, the flag alone in the block.
+  const std::string dump = vltest::Run("tiffdump " + vltest::Quote(source)).output;
+  ASSERT_NE(dump.find("33723 (0x83bb)"), std::string::npos) << dump;
+  ASSERT_NE(dump.find("34377 (0x8649) UNDEFINED (7) 14<0x38 0x42 0x49 0x4d 0x4 0xa "), std::string::npos) << dump;
+  ASSERT_EQ(ToolTag("IPTC:By-line", source), "Ann One");
+
+  const auto expectRecord = [&](const char* road) {
+    EXPECT_EQ(Text(u"FFO_Byline"), u"Ann One") << road;
+    EXPECT_EQ(Text(u"FFO_Caption"), u"A harbour at dawn") << road;
+    EXPECT_EQ(Text(u"FFO_KeywordsCount"), u"2") << road;
+    EXPECT_EQ(Text(u"FFO_CopyrightFlag"), u"True") << road;
+  };
+  put(u"XMPPriority", Variant::Bool(false));
+  Ok(u"ReadMetaData", {Variant::String(W(source))});
+  expectRecord("ReadMetaData");
+  Read(source);
+  expectRecord("ReadFile");
+  for (const char* ext : {"tif", "jpg", "psd"}) {
+    const std::string out = dir.file(std::string("rewritten.") + ext);
+    Write(out);
+    EXPECT_EQ(ToolTag("IPTC:By-line", out), "Ann One") << ext;
+    EXPECT_EQ(ToolTag("IPTC:Caption-Abstract", out), "A harbour at dawn") << ext;
+    EXPECT_EQ(vltest::Run("exiftool -s3 -sep '|' -IPTC:Keywords " + vltest::Quote(out), false).output, "harbour|dawn\n")
+        << ext;
+    EXPECT_EQ(ToolTag("Photoshop:CopyrightFlag", out), "1") << ext;
+  }
+}
+
 // An XMP thumbnail (exiftool writes one) is a picture of the pixels: written again while the image
 // is the one read, gone after a crop, in every format that carries XMP; the rest of the packet
 // stays.
@@ -156,32 +196,40 @@ TEST_F(InteropOtherSoftwareMetadata, AnXmpThumbnailStaysThroughReadsAndGoesWithT
   }
 }
 
-// IIM sets the most bytes a dataset holds (By-line 32, a keyword 64); a value a script sets is
-// cut to it as written, in bytes of the coding (UTF-8 here, for the Greek letter) and never
-// inside a character, while the getter and the XMP copy keep the whole value.
-TEST_F(InteropOtherSoftwareMetadata, ScriptValuesAreCutToTheirIimLengthAsWritten) {
+// IIM sets the most bytes a dataset holds (By-line 32, a caption 2,000, a category 3, a keyword
+// 64), but a value a script sets is written whole, with its 2-byte length: read back by exiftool
+// and by the object (KeepXMP False, so that only the IPTC block holds them) in every format that
+// carries IPTC, with the Greek letter's UTF-8 and a category whose one character takes 4 bytes.
+TEST_F(InteropOtherSoftwareMetadata, ScriptValuesAreWrittenWhole) {
   for (const char* tool : {"exiftool", "convert"}) REQUIRE_TOOL(tool);
   vltest::TempDir dir;
   const std::string source = metatest::ToolMadeJpeg(dir, "plain.jpg", "");
-  // 31 + 2 + 3 bytes in UTF-8: the Omega would cross byte 32, so the 31 letters before it stay.
-  const std::u16string byline = std::u16string(31, u'a') + u"\u03A9bcd";
-  const std::u16string keyword = std::u16string(70, u'k');
-  Read(source);
-  put(u"FFO_Byline", Variant::String(byline));
-  Ok(u"FFO_KeywordsAdd", {Variant::String(keyword)});
-  EXPECT_EQ(Text(u"FFO_Byline"), byline);
-  const std::string out = dir.file("cut.jpg");
-  Write(out);
-  EXPECT_EQ(ToolTag("IPTC:By-line", out), std::string(31, 'a'));
-  EXPECT_EQ(ToolTag("IPTC:Keywords", out), std::string(64, 'k'));
-  EXPECT_EQ(ToolTag("XMP-dc:Creator", out), U8(byline));
-  EXPECT_EQ(ToolTag("XMP-dc:Subject", out), U8(keyword));
-  EXPECT_EQ(metatest::ValidationWarnings(out), std::set<std::string>{});
-  // Read back, the file's values are the cut ones; the script's stay whole until written.
-  SetUp();
-  put(u"XMPPriority", Variant::Bool(false));
-  Read(out);
-  EXPECT_EQ(Text(u"FFO_Byline"), std::u16string(31, u'a'));
+  const std::u16string byline = std::u16string(41, u'a') + u"\u03A9bcd";  // 46 characters
+  const std::u16string caption(2100, u'c');
+  const std::u16string category = u"\U0001F600";
+  const std::u16string keyword(70, u'k');
+  for (const char* ext : {"jpg", "tif", "psd"}) {
+    SetUp();
+    put(u"KeepXMP", Variant::Bool(false));
+    Read(source);
+    put(u"FFO_Byline", Variant::String(byline));
+    put(u"FFO_Caption", Variant::String(caption));
+    put(u"FFO_Category", Variant::String(category));
+    Ok(u"FFO_KeywordsAdd", {Variant::String(keyword)});
+    const std::string out = dir.file(std::string("whole.") + ext);
+    Write(out);
+    EXPECT_EQ(ToolTag("IPTC:By-line", out), U8(byline)) << ext;
+    EXPECT_EQ(ToolTag("IPTC:Caption-Abstract", out), U8(caption)) << ext;
+    EXPECT_EQ(ToolTag("IPTC:Category", out), U8(category)) << ext;
+    EXPECT_EQ(ToolTag("IPTC:Keywords", out), U8(keyword)) << ext;
+    EXPECT_EQ(ToolTag("XMP:all", out), "") << ext;
+    SetUp();
+    Read(out);
+    EXPECT_EQ(Text(u"FFO_Byline"), byline) << ext;
+    EXPECT_EQ(Text(u"FFO_Caption"), caption) << ext;
+    EXPECT_EQ(Text(u"FFO_Category"), category) << ext;
+    EXPECT_EQ(vltest::Text(get(u"FFO_Keywords", {Variant::Int32(0)}).value), keyword) << ext;
+  }
 }
 
 // A grey JPEG with a grey profile (ImageMagick and exiftool make it) becomes a grey PNG with the

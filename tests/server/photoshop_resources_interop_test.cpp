@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -338,29 +339,38 @@ TEST_F(InteropPhotoshopResources, PicturesOfThePixelsGoWhenThePixelsChange) {
   }
 }
 
-// A metadata rewrite gives a file the records of another, never that file's pictures: the file
-// keeps its own, or has none.
+// A metadata rewrite gives a file the records of another, never that file's pictures (its
+// Photoshop thumbnail, its XMP thumbnail): the file keeps its own, or has none.
 TEST_F(InteropPhotoshopResources, ARewriteNeverTakesAnotherFilesPictures) {
   for (const char* tool : {"exiftool", "convert"}) REQUIRE_TOOL(tool);
   vltest::TempDir dir;
   const std::string red = metatest::ToolMadeFile(dir, "red.jpg", "-size 16x12 xc:red", "");
   const std::string blue = metatest::ToolMadeFile(dir, "blue.jpg", "-size 16x12 xc:blue", "");
-  const std::string source =
-      metatest::ToolMadeJpeg(dir, "source.jpg", "-PhotoshopThumbnail<=" + red + "\n-IPTC:Caption-Abstract=From source\n");
-  const std::string redThumbnail = ToolBinary("PhotoshopThumbnail", source);
-  ASSERT_FALSE(redThumbnail.empty());
+  const auto pictures = [](const std::string& picture) {
+    return "-PhotoshopThumbnail<=" + picture + "\n-XMP-xmp:ThumbnailFormat=JPEG\n-XMP-xmp:ThumbnailWidth=16\n"
+           "-XMP-xmp:ThumbnailHeight=12\n-XMP-xmp:ThumbnailImage<=" + picture + "\n";
+  };
+  const std::string source = metatest::ToolMadeJpeg(
+      dir, "source.jpg", pictures(red) + "-IPTC:Caption-Abstract=From source\n-XMP-dc:Title=From source\n");
+  const char* const kinds[] = {"PhotoshopThumbnail", "XMP-xmp:ThumbnailImage"};
+  std::map<std::string, std::string> sourcePictures;
+  for (const char* kind : kinds) {
+    sourcePictures[kind] = ToolBinary(kind, source);
+    ASSERT_FALSE(sourcePictures[kind].empty()) << kind;
+  }
   struct Road {
     const char* name;
     std::string targetTags;  // the target's own metadata
     bool fromImage;          // the records come with the image read (ReadFile), else ReadMetaData
     bool bin;                // OverwriteMetaDataBin, else OverwriteMetaData
   };
-  const std::string ownThumbnail = "-PhotoshopThumbnail<=" + blue + "\n";
+  const std::string ownPictures = pictures(blue);
   const Road roads[] = {
       {"ReadMetaData, OverwriteMetaData, a target without one", "", false, false},
-      {"ReadMetaData, OverwriteMetaData, a target with its own", ownThumbnail, false, false},
-      {"ReadMetaData, OverwriteMetaDataBin, a target with its own", ownThumbnail, false, true},
-      {"ReadFile, OverwriteMetaData, a target with its own", ownThumbnail, true, false},
+      {"ReadMetaData, OverwriteMetaData, a target with its own", ownPictures, false, false},
+      {"ReadMetaData, OverwriteMetaDataBin, a target with its own", ownPictures, false, true},
+      {"ReadFile, OverwriteMetaData, a target with its own", ownPictures, true, false},
+      {"ReadFile, OverwriteMetaData, a target without one", "", true, false},
       {"ReadFile, OverwriteMetaDataBin, a target without one", "", true, true},
   };
   int n = 0;
@@ -368,7 +378,8 @@ TEST_F(InteropPhotoshopResources, ARewriteNeverTakesAnotherFilesPictures) {
     SCOPED_TRACE(road.name);
     SetUp();
     const std::string target = metatest::ToolMadeJpeg(dir, "target" + std::to_string(n++) + ".jpg", road.targetTags);
-    const std::string own = ToolBinary("PhotoshopThumbnail", target);
+    std::map<std::string, std::string> own;
+    for (const char* kind : kinds) own[kind] = ToolBinary(kind, target);
     Ok(road.fromImage ? u"ReadFile" : u"ReadMetaData", {Variant::String(W(source))});
     if (road.bin) {
       const vltest::CallResult r = call(u"OverwriteMetaDataBin", {Variant::Bytes(vltest::ReadBytes(target))});
@@ -377,11 +388,14 @@ TEST_F(InteropPhotoshopResources, ARewriteNeverTakesAnotherFilesPictures) {
     } else {
       Ok(u"OverwriteMetaData", {Variant::String(W(target))});
     }
-    EXPECT_EQ(ToolBinary("PhotoshopThumbnail", target), own);
-    EXPECT_NE(own, redThumbnail);
+    for (const char* kind : kinds) {
+      EXPECT_EQ(ToolBinary(kind, target), own[kind]) << kind;
+      EXPECT_NE(own[kind], sourcePictures[kind]) << kind;
+    }
     // The records did come over.
-    EXPECT_EQ(ToolLines("-IPTC:Caption-Abstract", {target})[target],
-              std::vector<std::string>{"[IPTC] Caption-Abstract=From source"});
+    EXPECT_EQ(ToolLines("-IPTC:Caption-Abstract -XMP-dc:Title", {target})[target],
+              (std::vector<std::string>{"[IPTC] Caption-Abstract=From source", "[XMP-dc] Title=From source"}));
+    EXPECT_EQ(metatest::ValidationWarnings(target), std::set<std::string>{});
   }
 }
 

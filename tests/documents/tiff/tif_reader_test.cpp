@@ -359,6 +359,20 @@ TEST(TiffReader, MetadataTags) {
     f.push_back(Raw(34377, 1, resources));
   })}));
   EXPECT_EQ(both.FileInfo.Headline, u"Other");
+  // One that holds no IPTC datasets (exiftool's copyright flag alone, or an empty IPTC resource
+  // beside it) leaves the IPTC to tag 33723, and its own resources are read too.
+  for (const TiffBytes& block : {flagged, TiffBytes{'8', 'B', 'I', 'M', 4, 4, 0, 0, 0, 0, 0, 0, '8', 'B', 'I', 'M', 4,
+                                                    10, 0, 0, 0, 0, 0, 1, 1, 0}}) {
+    TTIFImage beside;
+    beside.LoadFromBytes(File({GreyPage([&](auto& f) {
+      f.push_back(Long(33723, longs));
+      f.push_back(Raw(34377, 7, block));
+    })}));
+    EXPECT_TRUE(beside.FileInfo.HasFileInfo);
+    EXPECT_EQ(beside.FileInfo.Headline, u"Harbour");
+    EXPECT_EQ(beside.FileInfo.Urgency, 5);
+    EXPECT_TRUE(beside.FileInfo.CopyrightFlag);
+  }
 }
 
 TEST(TiffReader, TheSettingsSetBeforeAReadAreTheReadsOwn) {

@@ -106,22 +106,29 @@ TEST(XmpMirror, OnlyTheValueTheXmpGaveIsCut) {
   EXPECT_EQ(MirrorDatasets(copy, 105), (std::vector<WideString>{WideString(300, u'h')}));
 }
 
-// A script's put (StoreIPTCText) sets no length either: the field and its XMP twin keep the whole
-// value, the dataset is cut as written, in bytes of the coding and never inside a character.
-TEST(XmpMirror, AScriptsValueIsCutAsWrittenAndKeptWhole) {
-  // 31 letters, then Omega (two bytes in UTF-8, which it makes the coding): byte 32 would cut it.
+// A script's put (StoreIPTCText) is written whole, as the field and its XMP twin hold it: IIM's
+// lengths cut no value a script sets, not even one equal to a value the XMP record gave (which
+// alone is cut), and a first character longer in UTF-8 than the length leaves no empty dataset.
+TEST(XmpMirror, AScriptsValueIsWrittenWhole) {
   const WideString byline = WideString(31, u'a') + u"\u03A9bcd";
   TFileInfo iptc;
   TXMP xmp;
   StoreIPTCText(iptc, xmp, &TFileInfo::Byline, byline);
+  StoreIPTCText(iptc, xmp, &TFileInfo::Category, u"\u03A9\u03A9");  // 4 bytes in UTF-8; 2:15 holds 3
+  StoreIPTCText(iptc, xmp, &TFileInfo::Caption, WideString(2100, u'c'));
   EXPECT_EQ(iptc.Byline, byline);
   EXPECT_EQ(xmp.IPTCCreator, byline);
   EXPECT_TRUE(iptc.WritesUTF8());
-  EXPECT_EQ(MirrorDatasets(iptc, 80), (std::vector<WideString>{WideString(31, u'a')}));
-  // In Latin-1 a character is a byte: 32 of them.
-  StoreIPTCText(iptc, xmp, &TFileInfo::Headline, WideString(300, u'\u00e9'));
-  StoreIPTCText(iptc, xmp, &TFileInfo::Byline, WideString(40, u'\u00e9'));
-  EXPECT_FALSE(iptc.WritesUTF8());
-  EXPECT_EQ(MirrorDatasets(iptc, 80), (std::vector<WideString>{WideString(32, u'\u00e9')}));
-  EXPECT_EQ(MirrorDatasets(iptc, 105), (std::vector<WideString>{WideString(256, u'\u00e9')}));
+  EXPECT_EQ(MirrorDatasets(iptc, 80), (std::vector<WideString>{byline}));
+  EXPECT_EQ(MirrorDatasets(iptc, 15), (std::vector<WideString>{u"\u03A9\u03A9"}));
+  EXPECT_EQ(MirrorDatasets(iptc, 120), (std::vector<WideString>{WideString(2100, u'c')}));
+
+  // The XMP record's value is cut; the same value put by a script is not.
+  TXMP fromFile;
+  fromFile.IPTCCreator = WideString(40, u'x');
+  TFileInfo copy;
+  CopyXMPValuesToFileInfo(fromFile, copy);
+  EXPECT_EQ(MirrorDatasets(copy, 80), (std::vector<WideString>{WideString(32, u'x')}));
+  StoreIPTCText(copy, xmp, &TFileInfo::Byline, WideString(40, u'x'));
+  EXPECT_EQ(MirrorDatasets(copy, 80), (std::vector<WideString>{WideString(40, u'x')}));
 }

@@ -254,3 +254,55 @@ TEST(JpegMetadataAssembly, ARewriteKeepsTheFilesOwnThumbnailsNotTheRecords) {
   EXPECT_NE(joined.find(block), std::string::npos);
   EXPECT_EQ(joined.find(own), joined.rfind(own));
 }
+
+namespace {
+
+// An XMP packet whose description holds a thumbnail with `image` as its picture.
+std::string ThumbnailPacket(const std::string& image) {
+  return "<x:xmpmeta xmlns:x='adobe:ns:meta/'><rdf:RDF xmlns:rdf='http://www.w3.org/1999/02/22-rdf-syntax-ns#'>"
+         "<rdf:Description rdf:about='' xmlns:xmp='http://ns.adobe.com/xap/1.0/' "
+         "xmlns:xmpGImg='http://ns.adobe.com/xap/1.0/g/img/'><xmp:Thumbnails><rdf:Alt>"
+         "<rdf:li rdf:parseType='Resource'><xmpGImg:image>" +
+         image + "</xmpGImg:image></rdf:li></rdf:Alt></xmp:Thumbnails></rdf:Description></rdf:RDF></x:xmpmeta>";
+}
+
+}  // namespace
+
+// The thumbnails of an XMP packet are pictures of the pixels too: a rewrite gives the file those
+// of its own packet (or none) in place of the record's, in either library's layout; a save writes
+// the record's.
+TEST(JpegMetadataAssembly, ARewriteKeepsTheFilesOwnXmpThumbnailsNotTheRecords) {
+  const std::string xmpId("http://ns.adobe.com/xap/1.0/\0", 29);
+  const Bytes own = Source({Segment(0xE1, xmpId + ThumbnailPacket("own picture"))});
+  struct Case {
+    const char* name;
+    Bytes source;
+    bool saving;
+    const char* present;
+    const char* absent;
+  };
+  const Case cases[] = {
+      {"rewrite: the file's own", own, false, "own picture", "read picture"},
+      {"rewrite of a file without one: none", Source({}), false, "title", "read picture"},
+      {"save: the record's", Source({}), true, "read picture", "own picture"},
+  };
+  for (const jpeg::MetadataLayout& layout : {jpeg::kAppendedLayout, kInFront}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.name);
+      Records r;
+      const std::string read = ThumbnailPacket("read picture");
+      ASSERT_TRUE(r.xmp.ReadXMPBytes(std::vector<uint8_t>(read.begin(), read.end())));
+      r.xmp.IPTCTitle = u"title";
+      jpeg::WrittenRecords given = r.Given();
+      const jpeg::CarriedSegments carried;
+      if (c.saving) given.carried = &carried;
+      const jpeg::MetadataRewrite out = jpeg::AssembleMetadata(c.source, given, layout);
+      ASSERT_EQ(out.plan.failure, jpeg::RewritePlan::Failure::None);
+      EXPECT_TRUE(Holds(out.bytes, c.present));
+      EXPECT_TRUE(Holds(out.bytes, "title"));
+      EXPECT_FALSE(Holds(out.bytes, c.absent));
+      // The record itself keeps its thumbnails for the next write.
+      EXPECT_TRUE(r.xmp.HasPreviews());
+    }
+  }
+}

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "metadata/xmp/xmp_packet.h"
 #include "metadata/xmp/xmp_record.h"
@@ -491,6 +492,20 @@ TEST(XmpMerge, ThePointerToExtendedXMPGoesWithTheExtension) {
   EXPECT_TRUE(extended.empty());
   EXPECT_NE(std::string(jpeg.Bytes().begin(), jpeg.Bytes().end()).find("<xmpNote:HasExtendedXMP>"), std::string::npos);
   EXPECT_NE(WritePacket(x).find("<xmpNote:HasExtendedXMP>"), std::string::npos);
+
+  // Thumbnails the extension holds are pictures of the pixels: once the record drops them, the
+  // extension goes with them.
+  for (const bool dropped : {false, true}) {
+    TXMP t = ReadPacket(packet);
+    t.KeepExtendedXMP(segments, MergeTestBytes(ExtendedXmpPacket("  <xmp:Thumbnails><rdf:Alt><rdf:li>x</rdf:li>"
+                                                                 "</rdf:Alt></xmp:Thumbnails>")));
+    EXPECT_TRUE(t.HasPreviews());
+    if (dropped) t.DropPreviews();
+    TMemoryStream out;
+    std::vector<uint8_t> carried;
+    t.WriteXMPStream(out, carried);
+    EXPECT_EQ(carried, dropped ? std::vector<uint8_t>() : segments);
+  }
 }
 
 // Thumbnails (as exiftool writes them, as an element or under another prefix) stay while the
@@ -530,4 +545,59 @@ TEST(XmpMerge, DroppedThumbnailsLeaveThePacket) {
   EXPECT_FALSE(xap.HasPacketContent());
   // A record without a packet has none.
   EXPECT_FALSE(TXMP().HasPreviews());
+}
+
+// A metadata rewrite gives a file its own thumbnails in place of the record's: the file packet's
+// element as it stood, with the declarations it used from the elements around it (rdf from
+// rdf:RDF, xmp and xmpGImg from its description), in a description of its own; a record of ours
+// gets it too, and a record with nothing else to write writes a packet for it alone.
+TEST(XmpMerge, AFilesOwnThumbnailsTakeThePlaceOfTheRecords) {
+  const std::string element =
+      "<xmp:Thumbnails>\n   <rdf:Alt>\n    <rdf:li rdf:parseType='Resource'>\n"
+      "     <xmpGImg:format>JPEG</xmpGImg:format>\n     <xmpGImg:image>/9j/own</xmpGImg:image>\n"
+      "    </rdf:li>\n   </rdf:Alt>\n  </xmp:Thumbnails>";
+  const std::string file = kHeader + kMetaOpen +
+                           " <rdf:Description rdf:about='' xmlns:xmp='http://ns.adobe.com/xap/1.0/'\n"
+                           "  xmlns:xmpGImg='http://ns.adobe.com/xap/1.0/g/img/' xmp:Rating='3'>\n  " +
+                           element + "\n </rdf:Description>\n" + kMetaClose + kTail;
+  const std::vector<uint8_t> fileBytes(file.begin(), file.end());
+  const std::string standalone =
+      "<xmp:Thumbnails xmlns:xmp=\"http://ns.adobe.com/xap/1.0/\" "
+      "xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\" xmlns:xmpGImg=\"http://ns.adobe.com/xap/1.0/g/img/\">" +
+      element.substr(std::string("<xmp:Thumbnails>").size());
+  const std::string description = "<rdf:Description rdf:about=\"\">" + standalone + "</rdf:Description>";
+
+  // Read from a packet with thumbnails of its own: those go, the file's come in.
+  const std::string own =
+      " <rdf:Description rdf:about='' xmlns:xap='http://ns.adobe.com/xap/1.0/'>"
+      "<xap:Thumbnails><rdf:Alt><rdf:li>record's</rdf:li></rdf:Alt></xap:Thumbnails></rdf:Description>\n";
+  TXMP x = ReadPacket(kHeader + kMetaOpen + kDcPart + own + kMetaClose + kTail);
+  x.UseFilePreviews(fileBytes);
+  EXPECT_EQ(x.FilePreviews(), standalone);
+  const std::string open = kMetaOpen.substr(0, kMetaOpen.size() - 1);
+  EXPECT_EQ(Body(WritePacket(x)),
+            kHeader + open + description + "\n" + kDcPart +
+                " <rdf:Description rdf:about='' xmlns:xap='http://ns.adobe.com/xap/1.0/'></rdf:Description>\n" + kMetaClose);
+
+  // A record of our own: the file's thumbnails beside its values, which read back as they were.
+  TXMP ours;
+  ours.IPTCTitle = u"Harbour";
+  ours.UseFilePreviews(fileBytes);
+  const std::string written = WritePacket(ours);
+  EXPECT_NE(written.find(standalone + "</rdf:Description></rdf:RDF>"), std::string::npos) << written;
+  const TXMP back = ReadPacket(written);
+  EXPECT_EQ(back.IPTCTitle, u"Harbour");
+  EXPECT_TRUE(back.HasPreviews());
+
+  // Nothing else to write: a packet of the thumbnails alone, and without them none.
+  TXMP empty;
+  EXPECT_FALSE(empty.HasPacketContent());
+  empty.UseFilePreviews(fileBytes);
+  EXPECT_TRUE(empty.HasPacketContent());
+  EXPECT_TRUE(ReadPacket(WritePacket(empty)).HasPreviews());
+  TXMP none = ReadPacket(kHeader + kMetaOpen + own + kMetaClose + kTail);
+  const std::string plain = ExiftoolPacket();
+  none.UseFilePreviews(std::vector<uint8_t>(plain.begin(), plain.end()));
+  EXPECT_EQ(none.FilePreviews(), "");
+  EXPECT_FALSE(none.HasPacketContent());
 }
