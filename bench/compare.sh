@@ -190,22 +190,28 @@ rows | while IFS='|' read -r op tool cmd; do
 done
 rm -f out.bmp out.v out.jpg out.gif err.txt hf.json
 
+# Runs a command RUNS times (after `rm -f out.bmp out.bin`) under /usr/bin/time: best := its least
+# CPU (user + system, seconds), rss := its largest resident memory (KB). When a run fails, fails
+# with the first 200 bytes of its standard error in failed.txt.
+least_cpu() {
+    best=""; rss=0
+    for _ in $(seq "$RUNS"); do
+        rm -f out.bmp out.bin
+        /usr/bin/time -o time.txt -f '%U %S %M' "$@" >/dev/null 2>err.txt || { head -c 200 err.txt > failed.txt; return 1; }
+        read -r user sys kb < time.txt
+        cpu=$(python3 -c "print('%.3f' % ($user + $sys))")
+        if [ -z "$best" ] || python3 -c "import sys; sys.exit(0 if $cpu < $best else 1)"; then best=$cpu; fi
+        [ "$kb" -gt "$rss" ] && rss=$kb
+    done
+}
+
 if [[ "O1 output roads" =~ $ONLY ]] && [ -x "$HOST" ] && [ -x /usr/bin/time ]; then
     echo
     echo "O1 output roads: 4000 x 3000 BMP (36,000,054 bytes), CPU the least of $RUNS runs"
     echo "| road | CPU s | max RSS MB | CPU / WriteFile | RSS - WriteFile MB |"
     echo "|---|---|---|---|---|"
     for road in none file data binarywrite stream base64; do
-        best=""; rss=0
-        for _ in $(seq "$RUNS"); do
-            rm -f out.bmp out.bin
-            /usr/bin/time -o time.txt -f '%U %S %M' "$HOST" --out out.bin o1.js "$road" >/dev/null 2>err.txt \
-                || { echo "O1 $road: FAILED: $(head -c 200 err.txt)"; continue 2; }
-            read -r user sys kb < time.txt
-            cpu=$(python3 -c "print('%.3f' % ($user + $sys))")
-            if [ -z "$best" ] || python3 -c "import sys; sys.exit(0 if $cpu < $best else 1)"; then best=$cpu; fi
-            [ "$kb" -gt "$rss" ] && rss=$kb
-        done
+        least_cpu "$HOST" --out out.bin o1.js "$road" || { echo "O1 $road: FAILED: $(cat failed.txt)"; continue; }
         case $road in
             none) name="image made, nothing written" ;; file) name="WriteFile" ;; data) name="BMPData held" ;;
             binarywrite) name="Response.BinaryWrite(BMPData)" ;; stream) name="StreamToBrowser" ;; base64) name="Base64Out held" ;;
@@ -217,7 +223,7 @@ if [[ "O1 output roads" =~ $ONLY ]] && [ -x "$HOST" ] && [ -x /usr/bin/time ]; t
             python3 -c "print('| %s | %s | %.0f | | |' % ('$name', '$best', $rss / 1024))"
         fi
     done
-    rm -f out.bmp out.bin time.txt err.txt
+    rm -f out.bmp out.bin time.txt err.txt failed.txt
 fi
 if [[ "K1 keyed painting" =~ $ONLY ]] && [ -x "$HOST" ] && [ -x /usr/bin/time ]; then
     if [ ! -s keyed-6000.gif ]; then
@@ -247,15 +253,8 @@ PY
     for depth in read 24; do
         for kind in opaque keyed; do
             for what in none round; do
-                best=""; rss=0
-                for _ in $(seq "$RUNS"); do
-                    /usr/bin/time -o time.txt -f '%U %S %M' "$HOST" k1.js "$kind-6000.gif" "$depth" "$what" 10 >/dev/null 2>err.txt \
-                        || { echo "K1 $kind $depth $what: FAILED: $(head -c 200 err.txt)"; continue 3; }
-                    read -r user sys kb < time.txt
-                    cpu=$(python3 -c "print('%.3f' % ($user + $sys))")
-                    if [ -z "$best" ] || python3 -c "import sys; sys.exit(0 if $cpu < $best else 1)"; then best=$cpu; fi
-                    [ "$kb" -gt "$rss" ] && rss=$kb
-                done
+                least_cpu "$HOST" k1.js "$kind-6000.gif" "$depth" "$what" 10 \
+                    || { echo "K1 $kind $depth $what: FAILED: $(cat failed.txt)"; continue 3; }
                 eval "cpu_${kind}_${what}=$best rss_${kind}_${what}=$rss"
             done
             eval "c=\$cpu_${kind}_round n=\$cpu_${kind}_none r=\$rss_${kind}_round"
@@ -265,7 +264,7 @@ oc = max(${cpu_opaque_round:-0} - ${cpu_opaque_none:-0}, 0.001) / 10
 print('| %s | %s | %s | %.3f | %.0f | %.2f | %+.0f |' % ('$kind', '$depth', '$c', own, $r / 1024, own / oc, ($r - ${rss_opaque_round:-$r}) / 1024))"
         done
     done
-    rm -f time.txt err.txt
+    rm -f time.txt err.txt failed.txt
 fi
 echo "load average at end: $(cut -d' ' -f1-3 /proc/loadavg)"
 

@@ -102,17 +102,10 @@ im = Image.new('L', (W, H))
 im.paste(255, (30, 0, W, H))
 im.save(d + '/mask.bmp')
 
-im = Image.new('P', (W, H))
 palette = []
 for i in range(255):
     palette += [(i * 37) % 200, (i * 91) % 200, (i * 53) % 200]
-im.putpalette(palette + [255, 255, 255])
-px = im.load()
-for y in range(H):
-    for x in range(W):
-        px[x, y] = 255 if x < 30 else ((x - 30) + 30 * y) % 255
-im.save(d + '/full.gif', transparency=255, optimize=False)
-for name, n in (('full16.gif', 16), ('full2.gif', 2)):
+for name, n in (('full.gif', 256), ('full16.gif', 16), ('full2.gif', 2)):
     im = Image.new('P', (W, H))
     im.putpalette(palette[:3 * (n - 1)] + [255, 255, 255])
     px = im.load()
