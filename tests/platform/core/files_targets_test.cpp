@@ -3,14 +3,8 @@
 // writable file in a folder that refuses the temporary file is written in place.
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <linux/capability.h>
-#include <sched.h>
-#include <grp.h>
 #include <signal.h>
-#include <sys/mount.h>
 #include <sys/stat.h>
-#include <sys/syscall.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -23,6 +17,7 @@
 #include "platform/core/files.h"
 #include "platform/core/streams.h"
 #include "platform/core/strings.h"
+#include "tests/support/child_process_testing.h"
 #include "tests/support/fifo_testing.h"
 #include "tests/support/testing.h"
 
@@ -51,89 +46,10 @@ std::vector<uint8_t> Pattern(size_t n) {
   return bytes;
 }
 
-// Runs work in a child process, which may change what it likes of itself (its privileges, its
-// mounts), and gives back the text it returned, or the message of what it threw.
-std::string InChildProcess(const std::function<std::string()>& work) {
-  int channel[2];
-  if (::pipe(channel) != 0) return "no pipe";
-  const pid_t child = ::fork();
-  if (child == 0) {
-    ::close(channel[0]);
-    std::string text;
-    try {
-      text = work();
-    } catch (const Exception& e) {
-      text = "threw " + U8(e.Message());
-    }
-    WriteFully(channel[1], text.data(), text.size());
-    ::_exit(0);
-  }
-  ::close(channel[1]);
-  std::string text;
-  char buffer[4096];
-  for (;;) {
-    const ssize_t n = ::read(channel[0], buffer, sizeof buffer);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    text.append(buffer, size_t(n));
-  }
-  ::close(channel[0]);
-  int status = 0;
-  if (::waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
-    text += "\n(the child process ended abnormally)";
-  return text;
-}
-
-// Gives up every capability, so that folder and file permissions hold for root as they hold for
-// a web server's account (root's capabilities pass over them).
-bool DropPrivileges() {
-  __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
-  __user_cap_data_struct data[2] = {};
-  return ::syscall(SYS_capset, &header, data) == 0;
-}
-
-bool WriteProcFile(const char* path, const std::string& text) {
-  const int fd = ::open(path, O_WRONLY | O_CLOEXEC);
-  const bool ok = fd >= 0 && WriteFully(fd, text.data(), text.size()) == 0;
-  if (fd >= 0) ::close(fd);
-  return ok;
-}
-
-// Mounts a small tmpfs on the folder in a mount namespace of the process's own, as `unshare -rm`
-// does: no other process sees it, and it goes with the process. Empty, or what failed.
-std::string MountPrivateDisk(const std::string& folder, const std::string& size) {
-  const unsigned uid = ::geteuid(), gid = ::getegid();
-  if (uid != 0) {
-    if (::unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0) return "no user namespace";
-    if (!WriteProcFile("/proc/self/setgroups", "deny") ||
-        !WriteProcFile("/proc/self/uid_map", FormatA("0 %u 1", uid)) ||
-        !WriteProcFile("/proc/self/gid_map", FormatA("0 %u 1", gid)))
-      return "no account map";
-  } else if (::unshare(CLONE_NEWNS) != 0) {
-    return "no mount namespace";
-  }
-  if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) return "no private mounts";
-  if (::mount("tmpfs", folder.c_str(), "tmpfs", 0, ("size=" + size).c_str()) != 0) return "no tmpfs";
-  return "";
-}
-
-std::string ErrorOf(const std::function<void()>& write) {
-  try {
-    write();
-  } catch (const Exception& e) {
-    return U8(e.Message());
-  }
-  return "no error";
-}
-
-std::string CreateError(const std::string& path, const char* reason) {
-  return "Cannot create file \"" + path + "\". " + reason;
-}
-
-// What a file that exists and was opened says when it cannot take the bytes.
-std::string WriteError(const std::string& path, const char* reason) {
-  return "Cannot write file \"" + path + "\". " + reason;
-}
+using vltest::CreateError;
+using vltest::ErrorOf;
+using vltest::InChildProcess;
+using vltest::WriteError;
 
 TEST(FileTargets, AFifoReceivesTheBytesAndStaysAFifo) {
   vltest::TempDir dir;
@@ -297,7 +213,7 @@ TEST(FileTargets, AWritableFileInAFolderThatRefusesTemporariesIsWrittenInPlace) 
   struct stat before;
   ASSERT_EQ(::stat(a.c_str(), &before), 0);
   const std::string report = InChildProcess([&]() -> std::string {
-    if (!DropPrivileges()) return "cannot give up privileges";
+    if (!vltest::DropPrivileges()) return "cannot give up privileges";
     std::string r;
     WriteFileBytes(W(a), vltest::BytesOf("new"));
     struct stat st;
@@ -342,7 +258,8 @@ TEST(FileTargets, AFullDiskNamesTheFileAndLeavesItWhole) {
   const std::string disk = dir.file("disk"), keep = disk + "/keep.bin", ro = disk + "/ro", a = ro + "/a.bin";
   ASSERT_EQ(::mkdir(disk.c_str(), 0755), 0);
   const std::string report = InChildProcess([&]() -> std::string {
-    if (const std::string failed = MountPrivateDisk(disk, "256k"); !failed.empty()) return "unavailable: " + failed;
+    if (const std::string failed = vltest::MountPrivateDisk(disk, "256k"); !failed.empty())
+      return "unavailable: " + failed;
     std::string r;
     vltest::WriteBytes(keep, std::vector<uint8_t>(64 << 10, 'k'));
     ::mkdir(ro.c_str(), 0755);
@@ -352,13 +269,9 @@ TEST(FileTargets, AFullDiskNamesTheFileAndLeavesItWhole) {
     r += ErrorOf([&] { WriteFileBytes(W(keep), std::vector<uint8_t>(512 << 10, 'n')); }) + "\n";
     r += ReadFileBytes(W(keep)) == std::vector<uint8_t>(64 << 10, 'k') ? "whole\n" : "damaged\n";
     // Now full to the last page.
-    const int filler = ::open((disk + "/filler").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
-    const std::vector<uint8_t> page(4096, 'f');
-    while (WriteFully(filler, page.data(), page.size()) == 0) {
-    }
-    ::close(filler);
+    vltest::FillDisk(disk + "/filler");
     ::chmod(ro.c_str(), 0555);
-    if (!DropPrivileges()) return r + "cannot give up privileges";
+    if (!vltest::DropPrivileges()) return r + "cannot give up privileges";
     // In place: what does not fit is refused before a byte changes; what fits is written.
     r += ErrorOf([&] { WriteFileBytes(W(a), std::vector<uint8_t>(64 << 10, 'n')); }) + "\n";
     r += ReadFileBytes(W(a)) == std::vector<uint8_t>(32 << 10, 'o') ? "whole\n" : "damaged\n";
@@ -401,11 +314,9 @@ TEST(FileTargets, AFileTheAccountMayNotWriteIsNeverReplaced) {
     vltest::WriteBytes(open + "/" + c.name, vltest::BytesOf("old " + c.name));
     ASSERT_EQ(::chmod((open + "/" + c.name).c_str(), c.mode), 0);
   }
-  const unsigned account = root ? 65534 : ::geteuid();
+  const unsigned account = root ? vltest::kNobody : ::geteuid();
   const std::string report = InChildProcess([&]() -> std::string {
-    if (root && (::setgroups(0, nullptr) != 0 || ::setresgid(65534, 65534, 65534) != 0 ||
-                 ::setresuid(65534, 65534, 65534) != 0))
-      return "unavailable: cannot become nobody";
+    if (root && !vltest::BecomeAccount(vltest::kNobody, vltest::kNobody)) return "unavailable: cannot become nobody";
     if (::access(open.c_str(), W_OK | X_OK) != 0) return "unavailable: the folder is out of the account's reach";
     const std::string own = open + "/own.bin";
     vltest::WriteBytes(own, vltest::BytesOf("old own.bin"));
