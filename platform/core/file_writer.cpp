@@ -77,9 +77,4 @@ void WriteFileBytes(const WideString& path, std::span<const uint8_t> bytes) {
   file.Commit();
 }
 
-void RemoveStaleTemporaries(const WideString& target) {
-  const std::string native = PathToNative(target);
-  if (!native.empty()) RemoveStaleTemporariesOf(native);
-}
-
 }  // namespace vl

@@ -15,7 +15,7 @@ class WriteWay;
 // A file written piece by piece, without the whole of it in memory, that changes its target only
 // at Commit. What the name stands for chooses the way (write_ways.h):
 // - A regular file, or a name that names nothing yet, is replaced through a temporary file in the
-//   target's folder, keeping a replaced file's permissions. The temporary file is unnamed
+//   target's folder (replacing_ways.h), keeping a replaced file's permissions. The temporary file is unnamed
 //   (O_TMPFILE) and linked into place by Commit, so a process killed meanwhile leaves nothing
 //   behind; it has a name, "<target>.vltmp-<process>-<random>", between the link and the rename
 //   that replaces an existing target, and all along where the file system has no unnamed files
@@ -69,9 +69,5 @@ class TFileWriter {
 
 // The whole file at once, through a TFileWriter; EFCreateError or EWriteError.
 void WriteFileBytes(const WideString& path, std::span<const uint8_t> bytes);
-
-// Removes the named temporary files of writes to this target whose process is gone; a writer
-// does so itself before it starts, as told above.
-void RemoveStaleTemporaries(const WideString& target);
 
 }  // namespace vl

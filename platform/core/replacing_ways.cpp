@@ -1,4 +1,5 @@
-// The ways that replace a file through a temporary file in its folder.
+#include "platform/core/replacing_ways.h"
+
 #include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
@@ -15,7 +16,6 @@
 
 #include "platform/core/exceptions.h"
 #include "platform/core/strings.h"
-#include "platform/core/write_ways.h"
 
 namespace vl {
 
@@ -60,7 +60,7 @@ std::string TempNameFor(const FolderEntry& e) {
   return TempStemOf(e) + kTempMark + FormatA("%x-%08x", unsigned(::getpid()), unsigned(rd()) ^ counter++);
 }
 
-void RemoveStaleTemporariesIn(const FolderEntry& e) {
+void RemoveStaleTemporaries(const FolderEntry& e) {
   const std::string prefix = TempStemOf(e) + kTempMark;
   const int fd = ::openat(e.folder.get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return;
@@ -184,20 +184,24 @@ std::unique_ptr<WriteWay> OpenReplacement(const std::string& file, bool exists) 
   // rename that replace an existing target, or at any time where the file system has no unnamed
   // files. Looking costs a pass over the folder, so a write that creates a new file beside
   // unnamed ones does not look; the next write that replaces it does.
-  if (exists) RemoveStaleTemporariesIn(e);
+  if (exists) RemoveStaleTemporaries(e);
   FileDescriptor fd(::openat(e.folder.get(), ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0644));
   if (fd.valid()) return std::make_unique<LinkedTemporary>(std::move(fd), std::move(e));
   if (!NoUnnamedFiles(errno)) return nullptr;
-  if (!exists) RemoveStaleTemporariesIn(e);
+  if (!exists) RemoveStaleTemporaries(e);
   std::string temp = TempNameFor(e);
   fd = FileDescriptor(::openat(e.folder.get(), temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644));
   if (!fd.valid()) return nullptr;
   return std::make_unique<RenamedTemporary>(std::move(fd), std::move(temp), std::move(e));
 }
 
-void RemoveStaleTemporariesOf(const std::string& target) {
-  const FolderEntry e = EntryOf(target);
-  if (e.folder.valid()) RemoveStaleTemporariesIn(e);
+bool NoUnnamedFiles(int err) { return err == EOPNOTSUPP || err == EISDIR || err == EINVAL; }
+
+void RemoveStaleTemporaries(const WideString& target) {
+  const std::string native = PathToNative(target);
+  if (native.empty()) return;
+  const FolderEntry e = EntryOf(native);
+  if (e.folder.valid()) RemoveStaleTemporaries(e);
 }
 
 }  // namespace vl

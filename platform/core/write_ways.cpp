@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/core/exceptions.h"
+#include "platform/core/replacing_ways.h"
 #include "platform/core/strings.h"
 
 namespace vl {
@@ -214,8 +215,6 @@ std::unique_ptr<WriteWay> OpenAsItIs(const std::string& name) {
 }
 
 }  // namespace
-
-bool NoUnnamedFiles(int err) { return err == EOPNOTSUPP || err == EISDIR || err == EINVAL; }
 
 std::unique_ptr<WriteWay> ChooseWriteWay(const WideString& path) {
   const FileTarget t = DescribeTarget(path);

@@ -3,7 +3,6 @@
 #pragma once
 
 #include <memory>
-#include <string>
 
 #include "platform/core/files.h"
 #include "platform/core/types.h"
@@ -33,16 +32,5 @@ class WriteWay {
 // written at its own position; anything else is written as it is. EFCreateError, naming path,
 // when the target can be written no way.
 std::unique_ptr<WriteWay> ChooseWriteWay(const WideString& path);
-
-// The way that replaces a regular file, or makes a file under a name that names nothing yet
-// (exists false): a temporary file in its folder, unnamed where the file system allows, else
-// named. Null with the system's error in errno when the folder refuses one.
-std::unique_ptr<WriteWay> OpenReplacement(const std::string& file, bool exists);
-
-// File systems without unnamed files answer an O_TMPFILE open with one of these.
-bool NoUnnamedFiles(int err);
-
-// Removes the named temporary files of writes to this target whose process is gone.
-void RemoveStaleTemporariesOf(const std::string& target);
 
 }  // namespace vl
