@@ -27,20 +27,6 @@ constexpr const char* kTempMark = ".vltmp-";
 // number, each of at most eight hexadecimal digits, and the dash between them.
 constexpr size_t kTempSuffixBytes = 7 + 8 + 1 + 8;
 
-// A file as an entry of its folder, the folder held open: the names beside the file are reached
-// from it, so that a temporary name fits wherever the file's own path fits, however long that is.
-struct FolderEntry {
-  FileDescriptor folder;  // invalid, with the system's error in errno, when it cannot be reached
-  std::string name;
-};
-
-FolderEntry EntryOf(const std::string& file) {
-  const size_t slash = file.rfind('/');
-  const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : file.substr(0, slash);
-  const std::string name = slash == std::string::npos ? file : file.substr(slash + 1);
-  return {FileDescriptor(::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC)), name};
-}
-
 // The stem of the entry's temporary names: its name, cut where the suffix would make a name longer
 // than the folder takes, so that a file whose own name fits has temporary files whose names fit
 // too. The cut falls between characters of UTF-8 text.
@@ -58,27 +44,6 @@ std::string TempNameFor(const FolderEntry& e) {
   static std::atomic<unsigned> counter{0};
   std::random_device rd;
   return TempStemOf(e) + kTempMark + FormatA("%x-%08x", unsigned(::getpid()), unsigned(rd()) ^ counter++);
-}
-
-void RemoveStaleTemporaries(const FolderEntry& e) {
-  const std::string prefix = TempStemOf(e) + kTempMark;
-  const int fd = ::openat(e.folder.get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return;
-  DIR* dir = ::fdopendir(fd);
-  if (!dir) {
-    ::close(fd);
-    return;
-  }
-  while (const dirent64* d = ::readdir64(dir)) {
-    const std::string_view name(d->d_name);
-    if (name.substr(0, prefix.size()) != prefix) continue;
-    unsigned pid = 0, random = 0;
-    char end = 0;
-    if (std::sscanf(d->d_name + prefix.size(), "%x-%x%c", &pid, &random, &end) != 2 || pid == 0) continue;
-    if (::kill(pid_t(pid), 0) == 0 || errno != ESRCH) continue;
-    ::unlinkat(::dirfd(dir), d->d_name, 0);
-  }
-  ::closedir(dir);
 }
 
 // Gives a replacing file the permissions of the file it replaces.
@@ -177,8 +142,14 @@ class RenamedTemporary final : public WriteWay {
 
 }  // namespace
 
-std::unique_ptr<WriteWay> OpenReplacement(const std::string& file, bool exists) {
-  FolderEntry e = EntryOf(file);
+FolderEntry EntryOf(const std::string& file) {
+  const size_t slash = file.rfind('/');
+  const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : file.substr(0, slash);
+  const std::string name = slash == std::string::npos ? file : file.substr(slash + 1);
+  return {FileDescriptor(::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC)), name};
+}
+
+std::unique_ptr<WriteWay> OpenReplacement(FolderEntry e, bool exists) {
   if (!e.folder.valid()) return nullptr;
   // A writer killed while its file had a name left that name behind: between the link and the
   // rename that replace an existing target, or at any time where the file system has no unnamed
@@ -193,6 +164,27 @@ std::unique_ptr<WriteWay> OpenReplacement(const std::string& file, bool exists) 
   fd = FileDescriptor(::openat(e.folder.get(), temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644));
   if (!fd.valid()) return nullptr;
   return std::make_unique<RenamedTemporary>(std::move(fd), std::move(temp), std::move(e));
+}
+
+void RemoveStaleTemporaries(const FolderEntry& e) {
+  const std::string prefix = TempStemOf(e) + kTempMark;
+  const int fd = ::openat(e.folder.get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  DIR* dir = ::fdopendir(fd);
+  if (!dir) {
+    ::close(fd);
+    return;
+  }
+  while (const dirent64* d = ::readdir64(dir)) {
+    const std::string_view name(d->d_name);
+    if (name.substr(0, prefix.size()) != prefix) continue;
+    unsigned pid = 0, random = 0;
+    char end = 0;
+    if (std::sscanf(d->d_name + prefix.size(), "%x-%x%c", &pid, &random, &end) != 2 || pid == 0) continue;
+    if (::kill(pid_t(pid), 0) == 0 || errno != ESRCH) continue;
+    ::unlinkat(::dirfd(dir), d->d_name, 0);
+  }
+  ::closedir(dir);
 }
 
 bool NoUnnamedFiles(int err) { return err == EOPNOTSUPP || err == EISDIR || err == EINVAL; }

@@ -5,15 +5,26 @@
 #include <memory>
 #include <string>
 
+#include "platform/core/files.h"
 #include "platform/core/types.h"
 #include "platform/core/write_ways.h"
 
 namespace vl {
 
-// The way that replaces a regular file, or makes a file under a name that names nothing yet
-// (exists false): a temporary file in its folder, unnamed where the file system allows, else
-// named. Null with the system's error in errno when the folder refuses one.
-std::unique_ptr<WriteWay> OpenReplacement(const std::string& file, bool exists);
+// A file as an entry of its folder, the folder held open: the names beside the file are reached
+// from it, so that a temporary name fits wherever the file's own path fits, however long that is.
+struct FolderEntry {
+  FileDescriptor folder;  // invalid, with the system's error in errno, when it cannot be reached
+  std::string name;
+};
+
+// The entry of a path: its folder opened by the system, and its last part.
+FolderEntry EntryOf(const std::string& file);
+
+// The way that puts a file in the place of the entry, a regular file (exists) or a name that names
+// nothing yet: a temporary file in its folder, unnamed where the file system allows, else named.
+// Null with the system's error in errno when the folder refuses one.
+std::unique_ptr<WriteWay> OpenReplacement(FolderEntry entry, bool exists);
 
 // File systems without unnamed files answer an O_TMPFILE open with one of these.
 bool NoUnnamedFiles(int err);
@@ -21,5 +32,6 @@ bool NoUnnamedFiles(int err);
 // Removes the named temporary files of writes to this target whose process is gone. A writer that
 // replaces a file, and every writer where there are no unnamed files, does so itself first.
 void RemoveStaleTemporaries(const WideString& target);
+void RemoveStaleTemporaries(const FolderEntry& target);
 
 }  // namespace vl

@@ -2,6 +2,7 @@
 // output receives the bytes, a link to a device is written through and never replaced, a full
 // disk and a refused file are named in the error, a writable file in a folder the account may not
 // write in is rewritten in place, and AppendToFile writes UTF-8.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -339,6 +340,84 @@ TEST(InteropHostWriteTargets, EveryReplacingWriteRefusesAFileTheAccountMayNotWri
   std::sort(found.begin(), found.end());
   std::sort(names.begin(), names.end());
   EXPECT_EQ(found, names);
+}
+
+// Root's files (444 and 600) in a folder every account may write (777, not sticky) whose path is
+// about 4,030 bytes long, under names of 120 bytes. WriteFile and Copy by nobody, through the whole
+// path (longer than the system takes) and, from the folder, through the names alone: refused, or
+// for Copy, which reports nothing, nothing written. Needs root, which runs velmora-host as nobody
+// (setpriv, util-linux).
+TEST(HostWriteTargets, NoPathLetsAnotherAccountReplaceAFileItMayNotWrite) {
+  if (::geteuid() != 0) GTEST_SKIP() << "another account: only root can run a program as nobody here";
+  if (!vltest::HaveTool("setpriv")) GTEST_SKIP() << "another account: setpriv (util-linux) is not installed";
+  vltest::HostFixture fx;
+  ASSERT_EQ(fx.Register().status, 0);
+  const std::string top = fx.dir().path().string();
+  fs::permissions(top, fs::perms(0755));
+  fs::permissions(fx.registry(), fs::perms(0644));
+  const std::string nobody = "setpriv --reuid=65534 --regid=65534 --clear-groups ";
+  if (vltest::Run(nobody + "test -x " + vltest::Quote(vltest::BinaryPath("host/velmora-host")) + " -a -r " +
+                  vltest::Quote(vltest::LibraryPath()) + " -a -r " + vltest::Quote(fx.registry()))
+          .status != 0)
+    GTEST_SKIP() << "another account: nobody cannot reach the build or the temporary folder";
+  vltest::WriteSampleBmp(fx.dir().file("in.bmp"));
+  fs::permissions(fx.dir().file("in.bmp"), fs::perms(0644));
+  std::string folder = top;
+  while (folder.size() + 1 + 50 <= 4030) {
+    folder += "/" + std::string(50, 'd');
+    ASSERT_EQ(::mkdir(folder.c_str(), 0755), 0);
+  }
+  fs::permissions(folder, fs::perms(0777));
+  // Made, read and removed from the folder held open: their own paths are too long.
+  const int held = ::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+  ASSERT_GE(held, 0);
+  const struct {
+    std::string name;
+    mode_t mode;
+  } files[] = {{std::string(116, '4') + ".bmp", 0444}, {std::string(116, '6') + ".bmp", 0600}};
+  std::string script = CreateManage() + "m.NewImage(4, 4, 'FF0000');\n", expected;
+  std::vector<ino_t> inodes;
+  for (const auto& f : files) {
+    const int fd = ::openat(held, f.name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, f.mode);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::write(fd, "root's", 6), 6);
+    ::close(fd);
+    struct stat st;
+    ASSERT_EQ(::fstatat(held, f.name.c_str(), &st, 0), 0);
+    inodes.push_back(st.st_ino);
+    const std::string path = folder + "/" + f.name;
+    script += Attempts({"m.WriteFile('" + path + "')", "m.Copy('" + top + "/in.bmp', '" + path + "')",
+                        "m.WriteFile('" + f.name + "')", "m.Copy('" + top + "/in.bmp', '" + f.name + "')"});
+    expected += "Cannot create file \"" + path + "\". File name too long\nok\n" + "Cannot create file \"" + f.name +
+                "\". Permission denied\nok\n";
+  }
+  vltest::WriteBytes(fx.dir().file("script.js"), vltest::BytesOf(script));
+  fs::permissions(fx.dir().file("script.js"), fs::perms(0644));
+  const vltest::CommandResult r =
+      vltest::Run("cd " + vltest::Quote(folder) + " && " + nobody + "env HOME=/nonexistent VELMORA_REGISTRY=" +
+                  vltest::Quote(fx.registry()) + " " + vltest::OurProgram("host/velmora-host") + " " +
+                  vltest::Quote(fx.dir().file("script.js")) + " 2>&1");
+  EXPECT_EQ(r.status, 0) << r.output;
+  EXPECT_EQ(r.output, expected);
+  for (size_t i = 0; i < std::size(files); ++i) {
+    SCOPED_TRACE(files[i].mode);
+    struct stat st;
+    ASSERT_EQ(::fstatat(held, files[i].name.c_str(), &st, 0), 0);
+    EXPECT_EQ(st.st_ino, inodes[i]);
+    EXPECT_EQ(st.st_uid, 0u);
+    EXPECT_EQ(st.st_mode & 07777, files[i].mode);
+    char text[16] = {};
+    const int fd = ::openat(held, files[i].name.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    EXPECT_EQ(::read(fd, text, sizeof text), 6);
+    ::close(fd);
+    EXPECT_EQ(std::string(text), "root's");
+  }
+  size_t entries = 0;
+  for ([[maybe_unused]] const auto& e : fs::directory_iterator(folder)) ++entries;
+  EXPECT_EQ(entries, std::size(files));
+  for (const auto& f : files) ::unlinkat(held, f.name.c_str(), 0);
+  ::close(held);
 }
 
 TEST(HostWriteTargets, AppendToFileWritesUtf8) {

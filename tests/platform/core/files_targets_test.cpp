@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <climits>
 #include <filesystem>
 #include <functional>
 #include <thread>
@@ -354,6 +355,177 @@ TEST(FileTargets, AFileTheAccountMayNotWriteIsNeverReplaced) {
   }
   std::sort(names.begin(), names.end());
   EXPECT_EQ(NamesIn(open), names);
+}
+
+// Only "no such file" leaves a name to create: any other failure to reach the target stops the
+// write with the system's reason, and nothing is made.
+TEST(FileTargets, AFailureToReachTheTargetStopsTheWriteWithItsReason) {
+  vltest::TempDir dir;
+  const std::string top = dir.path().string();
+  vltest::WriteBytes(dir.file("a.txt"), vltest::BytesOf("a"));
+  ASSERT_EQ(::symlink("loop2", dir.file("loop1").c_str()), 0);
+  ASSERT_EQ(::symlink("loop1", dir.file("loop2").c_str()), 0);
+  // A link to a file through a folder reached by 40 more links: 41 in all, one more than the
+  // system follows in one path, though each link on its own leads somewhere.
+  ASSERT_EQ(::mkdir(dir.file("real").c_str(), 0755), 0);
+  vltest::WriteBytes(dir.file("real/f.txt"), vltest::BytesOf("kept"));
+  ASSERT_EQ(::mkdir(dir.file("chain").c_str(), 0755), 0);
+  for (int i = 0; i < 40; ++i) {
+    const std::string next = i == 39 ? "../real" : FormatA("d%d", i + 1);
+    ASSERT_EQ(::symlink(next.c_str(), dir.file(FormatA("chain/d%d", i)).c_str()), 0);
+  }
+  ASSERT_EQ(::symlink("chain/d0/f.txt", dir.file("far.txt").c_str()), 0);
+  // A folder whose path the system takes, and a name that makes the whole longer than it takes.
+  std::string folder = top + "/long";
+  ASSERT_EQ(::mkdir(folder.c_str(), 0755), 0);
+  while (folder.size() + 1 + 50 <= 4030) {
+    folder += "/" + std::string(50, 'd');
+    ASSERT_EQ(::mkdir(folder.c_str(), 0755), 0);
+  }
+  const std::string tooLong = folder + "/" + std::string(120, 'f');
+  ASSERT_GT(tooLong.size(), size_t(PATH_MAX - 1));
+  const struct {
+    std::string path;
+    const char* reason;
+  } cases[] = {
+      {tooLong, "File name too long"},
+      {dir.file("a.txt/b.txt"), "Not a directory"},
+      {dir.file("loop1"), "Too many levels of symbolic links"},
+      {dir.file("far.txt"), "Too many levels of symbolic links"},
+      {dir.file("missing/b.txt"), "No such file or directory"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(ErrorOf([&] { WriteFileBytes(W(c.path), vltest::BytesOf("new")); }), CreateError(c.path, c.reason));
+  }
+  EXPECT_EQ(NamesIn(top), (std::vector<std::string>{"a.txt", "chain", "far.txt", "long", "loop1", "loop2", "real"}));
+  EXPECT_TRUE(NamesIn(folder).empty());
+  EXPECT_EQ(NamesIn(dir.file("chain")).size(), 40u);
+  EXPECT_EQ(NamesIn(dir.file("real")), std::vector<std::string>{"f.txt"});
+  EXPECT_EQ(TextOfFile(dir.file("a.txt")), "a");
+  EXPECT_EQ(TextOfFile(dir.file("real/f.txt")), "kept");
+}
+
+// Root's files, 444 and 600, in a folder every account may write (777, not sticky) whose path is
+// about 4,030 bytes long, under names of 120 bytes: the whole path is longer than the system takes.
+// The account meets them through the long path and, from the folder, through their names alone;
+// neither replaces them. Needs root, whose child process becomes nobody.
+TEST(FileTargets, NoPathReplacesAFileTheAccountMayNotWrite) {
+  if (::geteuid() != 0) GTEST_SKIP() << "another account: only root can make files another account may not write";
+  vltest::TempDir dir;
+  ASSERT_EQ(::chmod(dir.path().c_str(), 0755), 0);
+  std::string folder = dir.path().string();
+  while (folder.size() + 1 + 50 <= 4030) {
+    folder += "/" + std::string(50, 'd');
+    ASSERT_EQ(::mkdir(folder.c_str(), 0755), 0);
+  }
+  ASSERT_EQ(::chmod(folder.c_str(), 0777), 0);
+  // The files are made, read and removed from the folder held open: their own paths are too long.
+  const FileDescriptor held(::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+  ASSERT_TRUE(held.valid());
+  const struct {
+    std::string name;
+    mode_t mode;
+  } files[] = {{std::string(116, '4') + ".bin", 0444}, {std::string(116, '6') + ".bin", 0600}};
+  std::vector<struct stat> before;
+  for (const auto& f : files) {
+    const int fd = ::openat(held.get(), f.name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, f.mode);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(WriteFully(fd, "root's", 6), 0);
+    ::close(fd);
+    ASSERT_EQ(::fchmodat(held.get(), f.name.c_str(), f.mode, 0), 0);
+    struct stat st;
+    ASSERT_EQ(::fstatat(held.get(), f.name.c_str(), &st, 0), 0);
+    before.push_back(st);
+  }
+  const std::string report = InChildProcess([&]() -> std::string {
+    if (!vltest::BecomeAccount(vltest::kNobody, vltest::kNobody)) return "unavailable: cannot become nobody";
+    std::string r;
+    for (const auto& f : files) {
+      const std::string path = folder + "/" + f.name;
+      r += ErrorOf([&] { WriteFileBytes(W(path), vltest::BytesOf("nobody's")); }) + "\n";
+      r += ErrorOf([&] {
+             TFileWriterStream stream(W(path));
+             stream.WriteBuffer("nobody's", 8);
+             stream.Commit();
+           }) +
+           "\n";
+    }
+    if (::chdir(folder.c_str()) != 0) return r + "cannot reach the folder";
+    for (const auto& f : files) r += ErrorOf([&] { WriteFileBytes(W(f.name), vltest::BytesOf("nobody's")); }) + "\n";
+    return r;
+  });
+  if (report.rfind("unavailable: ", 0) == 0) GTEST_SKIP() << "another account: " << report;
+  std::string expected;
+  for (const auto& f : files) {
+    const std::string tooLong = CreateError(folder + "/" + f.name, "File name too long") + "\n";
+    expected += tooLong + tooLong;
+  }
+  for (const auto& f : files) expected += CreateError(f.name, "Permission denied") + "\n";
+  EXPECT_EQ(report, expected);
+  for (size_t i = 0; i < std::size(files); ++i) {
+    SCOPED_TRACE(files[i].mode);
+    struct stat st;
+    ASSERT_EQ(::fstatat(held.get(), files[i].name.c_str(), &st, 0), 0);
+    EXPECT_EQ(st.st_ino, before[i].st_ino);
+    EXPECT_EQ(st.st_uid, 0u);
+    EXPECT_EQ(st.st_mode & 07777, files[i].mode);
+    char text[16] = {};
+    const int fd = ::openat(held.get(), files[i].name.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    EXPECT_EQ(::read(fd, text, sizeof text), 6);
+    ::close(fd);
+    EXPECT_EQ(std::string(text), "root's");
+  }
+  EXPECT_EQ(NamesIn(folder).size(), std::size(files));
+  for (const auto& f : files) ::unlinkat(held.get(), f.name.c_str(), 0);
+}
+
+// Links another account planted in a folder every account may write (1777, as /tmp is), followed
+// by root: to root's file, to a name in root's folder, and as a folder on the way. The write
+// follows each only as the system follows it, which is what a plain open of the same path tells:
+// where the system protects links (fs.protected_symlinks, as Debian sets it) it refuses them all,
+// elsewhere it follows them and the write replaces or makes the file they name. A link of the
+// account's own to a name in a folder it may not write in makes nothing. Needs root, whose child
+// process becomes nobody to plant the links.
+TEST(FileTargets, LinksAreFollowedOnlyAsTheSystemFollowsThem) {
+  if (::geteuid() != 0) GTEST_SKIP() << "another account: only root can plant links as another account";
+  vltest::TempDir dir;
+  ASSERT_EQ(::chmod(dir.path().c_str(), 0755), 0);
+  const std::string shared = dir.file("shared"), safe = dir.file("safe"), kept = safe + "/kept.txt";
+  ASSERT_EQ(::mkdir(shared.c_str(), 0755), 0);
+  ASSERT_EQ(::chmod(shared.c_str(), 01777), 0);
+  ASSERT_EQ(::mkdir(safe.c_str(), 0755), 0);
+  const std::string planted = shared + "/planted.txt", dangling = shared + "/dangling.txt",
+                    through = shared + "/folder/kept.txt", own = shared + "/own.txt";
+  const std::string report = InChildProcess([&]() -> std::string {
+    if (!vltest::BecomeAccount(vltest::kNobody, vltest::kNobody)) return "unavailable: cannot become nobody";
+    if (::symlink("../safe/kept.txt", planted.c_str()) != 0 || ::symlink("../safe/made.txt", dangling.c_str()) != 0 ||
+        ::symlink("../safe", (shared + "/folder").c_str()) != 0 || ::symlink("../safe/own.txt", own.c_str()) != 0)
+      return "unavailable: cannot plant links";
+    return ErrorOf([&] { WriteFileBytes(W(own), vltest::BytesOf("nobody's")); });
+  });
+  if (report.rfind("unavailable: ", 0) == 0) GTEST_SKIP() << "another account: " << report;
+  EXPECT_EQ(report, CreateError(own, "Permission denied"));
+  for (const std::string& path : {planted, dangling, through}) {
+    SCOPED_TRACE(path);
+    vltest::WriteBytes(kept, vltest::BytesOf("root's"));
+    ::unlink((safe + "/made.txt").c_str());
+    const int fd = ::open(path.c_str(), O_PATH | O_CLOEXEC);
+    const bool followed = fd >= 0 || errno != EACCES;
+    if (fd >= 0) ::close(fd);
+    const std::string error = ErrorOf([&] { WriteFileBytes(W(path), vltest::BytesOf("root's new")); });
+    const std::string named = path == dangling ? safe + "/made.txt" : kept;
+    if (followed) {
+      EXPECT_EQ(error, "no error");
+      EXPECT_EQ(TextOfFile(named), "root's new");
+    } else {
+      EXPECT_EQ(error, CreateError(path, "Permission denied"));
+      EXPECT_EQ(TextOfFile(kept), "root's");
+    }
+    EXPECT_EQ(NamesIn(safe), followed && path == dangling ? (std::vector<std::string>{"kept.txt", "made.txt"})
+                                                          : std::vector<std::string>{"kept.txt"});
+  }
+  for (const std::string& link : {planted, dangling, own, shared + "/folder"}) EXPECT_EQ(KindOf(link), S_IFLNK);
 }
 
 // A reader that closes its end early: what the writer could not hand over is a broken pipe,
