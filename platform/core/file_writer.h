@@ -20,14 +20,16 @@ class WriteWay;
 // the account may not search, a loop of links, a file it may not write) raises EFCreateError with
 // the system's reason. What the target is then chooses the way (write_ways.h):
 // - A regular file, or a name that names nothing yet, is replaced through a temporary file in the
-//   target's folder (replacing_ways.h), keeping a replaced file's permissions. The temporary file is
-//   unnamed (O_TMPFILE) and linked into place by Commit, so a process killed meanwhile leaves
-//   nothing behind; it has a name, "<target>.vltmp-<process>-<random>", between the link and the
-//   rename that replaces an existing target, and all along where the file system has no unnamed
-//   files (renamed into place). The target's name is cut short in it where the whole would be
-//   longer than the folder takes, so any name the folder holds can be rewritten. A writer that
-//   replaces a file, and every writer where there are no unnamed files, first removes the named
-//   temporaries of its own target whose process is gone.
+//   target's folder (replacing_ways.h). The new file keeps a replaced file's owner and group, where
+//   the account may set them, and its permissions, and while it is written gives no one but the
+//   account more access than the old file does. The temporary file is unnamed (O_TMPFILE) and
+//   linked into place by Commit, so a process killed meanwhile leaves nothing behind; it has a
+//   name, "<target>.vltmp-<process>-<random>", between the link and the rename that replaces an
+//   existing target, and all along where the file system has no unnamed files (renamed into
+//   place). The target's name is cut short in it where the whole would be longer than the folder
+//   takes, so any name the folder holds can be rewritten. A writer that replaces a file, and every
+//   writer where there are no unnamed files, first removes the named temporaries of its own target
+//   whose process is gone.
 // - A file the account may not open for writing is never replaced, whatever its folder allows:
 //   EFCreateError with the system's reason ("Permission denied").
 // - A target that is a symbolic link is followed: the file the system opened through it is

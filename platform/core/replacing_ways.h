@@ -21,10 +21,13 @@ struct FolderEntry {
 // The entry of a path: its folder opened by the system, and its last part.
 FolderEntry EntryOf(const std::string& file);
 
-// The way that puts a file in the place of the entry, a regular file (exists) or a name that names
-// nothing yet: a temporary file in its folder, unnamed where the file system allows, else named.
-// Null with the system's error in errno when the folder refuses one.
-std::unique_ptr<WriteWay> OpenReplacement(FolderEntry entry, bool exists);
+// The way that puts a file in the place of the entry: a temporary file in its folder, unnamed
+// where the file system allows, else named. `replaced` is the file the entry names, open (for a
+// name that names nothing yet, invalid): the new file keeps its owner and group, where the account
+// may set them, and its permissions, and has no more access than it while it is written. The way
+// takes `replaced` over; null, leaving `replaced` as it was, with the system's error in errno when
+// the folder refuses a temporary file.
+std::unique_ptr<WriteWay> OpenReplacement(FolderEntry entry, FileDescriptor& replaced);
 
 // File systems without unnamed files answer an O_TMPFILE open with one of these.
 bool NoUnnamedFiles(int err);

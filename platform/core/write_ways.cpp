@@ -190,7 +190,8 @@ bool EndsInSymbolicLink(const std::string& path) {
 }
 
 std::unique_ptr<WriteWay> NewFile(const WideString& path, FolderEntry e) {
-  if (auto way = OpenReplacement(std::move(e), false)) return way;
+  FileDescriptor none;
+  if (auto way = OpenReplacement(std::move(e), none)) return way;
   RaiseFileCreateError(path, errno);
 }
 
@@ -239,7 +240,7 @@ std::unique_ptr<WriteWay> ChooseWriteWay(const WideString& path) {
   FolderEntry e = EntryOf(file);
   if (e.folder.valid() && !Names(e, st)) RaiseFileCreateError(path, EAGAIN);
   if (made && st.st_size == 0 && ::unlinkat(e.folder.get(), e.name.c_str(), 0) == 0) return NewFile(path, std::move(e));
-  if (auto way = OpenReplacement(std::move(e), true)) return way;
+  if (auto way = OpenReplacement(std::move(e), target)) return way;
   // A folder the account may not write in (as a web server's account often meets) keeps no file
   // the account may write from being rewritten.
   return ThroughSpillFile<WriteInPlace>(path, std::move(target));

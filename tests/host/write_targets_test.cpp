@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 
 #include "tests/host/host_fixture.h"
@@ -25,6 +26,12 @@ std::string Attempts(const std::vector<std::string>& calls) {
   for (const std::string& call : calls)
     script += "try { " + call + "; WScript.Echo('ok'); } catch (e) { WScript.Echo(e.message); }\n";
   return script;
+}
+
+std::string FormatOwner(const struct stat& st) {
+  char text[64];
+  std::snprintf(text, sizeof text, "%u:%u %o", unsigned(st.st_uid), unsigned(st.st_gid), unsigned(st.st_mode & 07777));
+  return text;
 }
 
 mode_t KindAt(const std::string& path) {
@@ -418,6 +425,30 @@ TEST(HostWriteTargets, NoPathLetsAnotherAccountReplaceAFileItMayNotWrite) {
   EXPECT_EQ(entries, std::size(files));
   for (const auto& f : files) ::unlinkat(held, f.name.c_str(), 0);
   ::close(held);
+}
+
+// A web server's file (nobody:nogroup, 640) rewritten by root through WriteFile and Copy stays the
+// server's, with its permissions. Needs root, which alone may give a file to another account.
+TEST(HostWriteTargets, ARewriteKeepsWhoseFileItIs) {
+  if (::geteuid() != 0) GTEST_SKIP() << "another account: only root can give files to another account";
+  vltest::HostFixture fx;
+  ASSERT_EQ(fx.Register().status, 0);
+  const std::vector<uint8_t> sample = vltest::WriteSampleBmp(fx.dir().file("in.bmp"));
+  for (const char* name : {"written.bmp", "copied.bmp"}) {
+    vltest::WriteBytes(fx.dir().file(name), vltest::BytesOf("the server's"));
+    ASSERT_EQ(::chown(fx.dir().file(name).c_str(), 65534, 65534), 0);
+    ASSERT_EQ(::chmod(fx.dir().file(name).c_str(), 0640), 0);
+  }
+  const vltest::ProgramRun run = fx.Script(CreateManage() + "m.NewImage(4, 4, 'FF0000');\n" +
+                                           Attempts({"m.WriteFile('written.bmp')", "m.Copy('in.bmp', 'copied.bmp')"}));
+  EXPECT_EQ(run.out, "ok\nok\n") << run.err;
+  EXPECT_EQ(BmpSize(vltest::ReadBytes(fx.dir().file("written.bmp"))), std::make_pair(4, 4));
+  EXPECT_EQ(vltest::ReadBytes(fx.dir().file("copied.bmp")), sample);
+  for (const char* name : {"written.bmp", "copied.bmp"}) {
+    struct stat st;
+    ASSERT_EQ(::stat(fx.dir().file(name).c_str(), &st), 0);
+    EXPECT_EQ(FormatOwner(st), "65534:65534 640") << name;
+  }
 }
 
 TEST(HostWriteTargets, AppendToFileWritesUtf8) {
