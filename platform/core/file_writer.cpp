@@ -28,8 +28,9 @@ int TFileWriter::fd() const {
 }
 
 void TFileWriter::Fail(int err) {
+  const WideString cause = way_ ? way_->PiecesName(path_) : path_;
   way_.reset();
-  RaiseFileWriteError(path_, err);
+  RaiseFileWriteError(cause, err);
 }
 
 void TFileWriter::WriteThrough(const uint8_t* data, size_t count) {

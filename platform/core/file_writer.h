@@ -42,7 +42,8 @@ class WriteWay;
 //   regular file that may be written in a folder that refuses the temporary file (written in
 //   place: a process killed while Commit writes it leaves it part written, but a full disk is
 //   found before any byte of it changes). Until Commit the pieces of such a target wait in an
-//   unnamed file of the system's temporary folder ($TMPDIR, else /tmp).
+//   unnamed file of the system's temporary folder ($TMPDIR, else /tmp): a failure to make or to
+//   fill that file names the folder, not the target.
 //
 // A writer destroyed before Commit, a failed write included, leaves the target as it was. A
 // target that cannot be created or opened raises EFCreateError, bytes that cannot be written

@@ -71,15 +71,25 @@ FileDescriptor OpenSpillFileIn(const std::string& folder) {
   return fd;
 }
 
-// An unnamed file of the system's temporary folder, readable and writable: $TMPDIR, or /tmp
-// when that names no folder it can be made in.
-FileDescriptor OpenSpillFile() {
+// An unnamed file of the system's temporary folder, and that folder, which a failure to make or
+// to fill the file names: it is not the target's.
+struct SpillFile {
+  FileDescriptor fd;  // invalid, with the system's error in errno, when no file could be made
+  std::string folder;
+};
+
+// In $TMPDIR, or in /tmp when that names no folder it can be made in.
+SpillFile OpenSpillFile() {
+  SpillFile spill;
   const char* tmp = ::getenv("TMPDIR");
   if (tmp && tmp[0] == '/') {
-    FileDescriptor fd = OpenSpillFileIn(tmp);
-    if (fd.valid()) return fd;
+    spill.folder = tmp;
+    spill.fd = OpenSpillFileIn(spill.folder);
+    if (spill.fd.valid()) return spill;
   }
-  return OpenSpillFileIn("/tmp");
+  spill.folder = "/tmp";
+  spill.fd = OpenSpillFileIn(spill.folder);
+  return spill;
 }
 
 // The descriptor of this process that a /proc link stands for (/dev/stdout names
@@ -112,7 +122,10 @@ int OwnDescriptorFor(const std::string& link, const struct stat64& opened) {
 // them (and a head filled in last works on a pipe), and Commit copies them into the target.
 class WriteAsItIs : public WriteWay {
  public:
-  WriteAsItIs(FileDescriptor target, FileDescriptor spill) : target_(std::move(target)) { pieces_ = std::move(spill); }
+  WriteAsItIs(FileDescriptor target, SpillFile spill)
+      : target_(std::move(target)), spillFolder_(std::move(spill.folder)) {
+    pieces_ = std::move(spill.fd);
+  }
 
   void Commit(const WideString& path) override {
     struct stat64 st;
@@ -138,6 +151,8 @@ class WriteAsItIs : public WriteWay {
     target_.Reset();
   }
 
+  WideString PiecesName(const WideString&) const override { return Utf8ToWide(spillFolder_); }
+
  protected:
   virtual void BeforeCopy(const WideString&, uint64_t) {}
   virtual void AfterCopy(const WideString&, uint64_t) {}
@@ -148,6 +163,9 @@ class WriteAsItIs : public WriteWay {
   }
 
   FileDescriptor target_;
+
+ private:
+  std::string spillFolder_;
 };
 
 // A regular file the account may write, in a folder that refuses a temporary file: written in
@@ -168,12 +186,15 @@ class WriteInPlace final : public WriteAsItIs {
   }
 };
 
-// The way for a target open for writing; EFCreateError naming path when the temporary folder can
+// The way for a target open for writing; EFCreateError naming the temporary folder when it can
 // hold no file.
 template <class Way>
-std::unique_ptr<WriteWay> ThroughSpillFile(const WideString& path, FileDescriptor target) {
-  FileDescriptor spill = OpenSpillFile();
-  if (!spill.valid()) RaiseFileCreateError(path, errno);
+std::unique_ptr<WriteWay> ThroughSpillFile(FileDescriptor target) {
+  SpillFile spill = OpenSpillFile();
+  if (!spill.fd.valid()) {
+    const int err = errno;
+    RaiseFileCreateError(Utf8ToWide(spill.folder), err);
+  }
   return std::make_unique<Way>(std::move(target), std::move(spill));
 }
 
@@ -228,13 +249,13 @@ std::unique_ptr<WriteWay> ChooseWriteWay(const WideString& path) {
   if (const int own = openFile ? OwnDescriptorFor(file, st) : -1; own >= 0) {
     FileDescriptor descriptor(::fcntl(own, F_DUPFD_CLOEXEC, 0));
     if (!descriptor.valid()) RaiseFileCreateError(path, errno);
-    return ThroughSpillFile<WriteAsItIs>(path, std::move(descriptor));
+    return ThroughSpillFile<WriteAsItIs>(std::move(descriptor));
   }
   // Renaming over a FIFO or a device would put a plain file in its place (a system's device
   // node, run as root), and over /dev/stdout would miss the pipe it stands for; a regular file
   // that a /proc link stands for is another process's open file, written in place.
-  if (!S_ISREG(st.st_mode)) return ThroughSpillFile<WriteAsItIs>(path, std::move(target));
-  if (openFile) return ThroughSpillFile<WriteInPlace>(path, std::move(target));
+  if (!S_ISREG(st.st_mode)) return ThroughSpillFile<WriteAsItIs>(std::move(target));
+  if (openFile) return ThroughSpillFile<WriteInPlace>(std::move(target));
   // The entry replaced must name the file the system opened: where the path has changed since, and
   // names another, nothing is replaced.
   FolderEntry e = EntryOf(file);
@@ -243,7 +264,7 @@ std::unique_ptr<WriteWay> ChooseWriteWay(const WideString& path) {
   if (auto way = OpenReplacement(std::move(e), target)) return way;
   // A folder the account may not write in (as a web server's account often meets) keeps no file
   // the account may write from being rewritten.
-  return ThroughSpillFile<WriteInPlace>(path, std::move(target));
+  return ThroughSpillFile<WriteInPlace>(std::move(target));
 }
 
 }  // namespace vl

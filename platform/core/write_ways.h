@@ -21,14 +21,18 @@ class WriteWay {
   virtual void Commit(const WideString& path) = 0;
   // Lets go of every file the way holds, without putting anything in place.
   virtual void Abandon() noexcept { pieces_.Reset(); }
+  // What a failure to write the pieces names: the target, whose folder holds them, or the
+  // temporary folder where they wait.
+  virtual WideString PiecesName(const WideString& path) const { return path; }
 
  protected:
   FileDescriptor pieces_;
 };
 
-// Chooses the way for the target a path names, opening what that way writes into: a regular file
-// the account may write, or a name that names nothing yet, is replaced through a temporary file of
-// its folder (or written in place where the folder refuses one); a descriptor of this process is
+// Chooses the way for the target a path names, opening what that way writes into. The system
+// opens the target, following every link of the path with its own checks: a regular file the
+// account may write, or a name that names nothing yet, is replaced through a temporary file of its
+// folder (or written in place where the folder refuses one); a descriptor of this process is
 // written at its own position; anything else is written as it is. EFCreateError, naming path,
 // when the target can be written no way.
 std::unique_ptr<WriteWay> ChooseWriteWay(const WideString& path);

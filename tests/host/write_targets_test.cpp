@@ -451,6 +451,37 @@ TEST(HostWriteTargets, ARewriteKeepsWhoseFileItIs) {
   }
 }
 
+// What is written to a FIFO waits in the temporary folder: when that is full, the error names it,
+// not the FIFO, and the reader receives nothing. Needs a process that may mount a tmpfs in a mount
+// namespace of its own (unshare -rm).
+TEST(HostWriteTargets, AFullTemporaryFolderIsNamedAsTheCause) {
+  if (vltest::Run("unshare -rm sh -c 'mount -t tmpfs -o size=64k tmpfs /mnt' 2>&1").status != 0)
+    GTEST_SKIP() << "a full folder: this machine lets no process mount a tmpfs of its own (unshare -rm)";
+  vltest::HostFixture fx;
+  ASSERT_EQ(fx.Register().status, 0);
+  fs::create_directory(fx.dir().file("tmp"));
+  const std::string written = fx.dir().file("written.bmp"), copied = fx.dir().file("copied.bmp");
+  ASSERT_EQ(::mkfifo(written.c_str(), 0600), 0);
+  ASSERT_EQ(::mkfifo(copied.c_str(), 0600), 0);
+  // Copy reports nothing; what it copies is larger than the room the full folder has left.
+  vltest::WriteBytes(fx.dir().file("script.js"),
+                     vltest::BytesOf(CreateManage() + "m.NewImage(300, 300, 'FF0000');\nm.WriteFile('big.bmp');\n" +
+                                     Attempts({"m.WriteFile('written.bmp')", "m.Copy('big.bmp', 'copied.bmp')"})));
+  const std::string inside = "mount -t tmpfs -o size=64k tmpfs tmp && { head -c 1048576 /dev/zero > tmp/filler "
+                             "2>/dev/null; true; } && TMPDIR=\"$PWD/tmp\" VELMORA_REGISTRY=" +
+                             vltest::Quote(fx.registry()) + " " + vltest::OurProgram("host/velmora-host") +
+                             " script.js";
+  vltest::FifoDrain toWritten(written), toCopied(copied);
+  const vltest::CommandResult run =
+      vltest::Run("cd " + vltest::Quote(fx.dir().path().string()) + " && unshare -rm sh -c " + vltest::Quote(inside));
+  EXPECT_EQ(run.status, 0) << run.output;
+  EXPECT_EQ(run.output, "Cannot create file \"" + fx.dir().file("tmp") + "\". No space left on device\nok\n");
+  EXPECT_TRUE(toWritten.Bytes().empty());
+  EXPECT_TRUE(toCopied.Bytes().empty());
+  EXPECT_EQ(KindAt(written), S_IFIFO);
+  EXPECT_EQ(BmpSize(vltest::ReadBytes(fx.dir().file("big.bmp"))), std::make_pair(300, 300));
+}
+
 TEST(HostWriteTargets, AppendToFileWritesUtf8) {
   vltest::HostFixture fx;
   ASSERT_EQ(fx.Register().status, 0);

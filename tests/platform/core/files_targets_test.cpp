@@ -528,6 +528,39 @@ TEST(FileTargets, LinksAreFollowedOnlyAsTheSystemFollowsThem) {
   for (const std::string& link : {planted, dangling, own, shared + "/folder"}) EXPECT_EQ(KindOf(link), S_IFLNK);
 }
 
+// The pieces for a FIFO or a descriptor wait in the temporary folder: when it is full, the error
+// names it, not the target, and the target receives nothing. A tmpfs of 64 KiB in a mount
+// namespace of a child process's own.
+TEST(FileTargets, AFullTemporaryFolderIsNamedAsTheCause) {
+  vltest::TempDir dir;
+  const std::string tmp = dir.file("tmp"), fifo = dir.file("pipe.bin"), out = dir.file("out.txt");
+  ASSERT_EQ(::mkdir(tmp.c_str(), 0755), 0);
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  vltest::WriteBytes(out, vltest::BytesOf("earlier"));
+  const std::string report = InChildProcess([&]() -> std::string {
+    if (const std::string failed = vltest::MountPrivateDisk(tmp, "64k"); !failed.empty())
+      return "unavailable: " + failed;
+    vltest::FillDisk(tmp + "/filler");
+    ::setenv("TMPDIR", tmp.c_str(), 1);
+    std::string r;
+    {
+      vltest::FifoDrain reader(fifo);
+      r += ErrorOf([&] { WriteFileBytes(W(fifo), Pattern(256 << 10)); }) + "\n";
+      r += FormatA("the pipe received %zu bytes\n", reader.Bytes().size());
+    }
+    const int fd = ::open(out.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+    r += ErrorOf([&] { WriteFileBytes(W(FormatA("/proc/self/fd/%d", fd)), Pattern(256 << 10)); }) + "\n";
+    ::close(fd);
+    return r;
+  });
+  if (report.rfind("unavailable: ", 0) == 0)
+    GTEST_SKIP() << "a full folder: this machine lets no process mount a tmpfs of its own (" << report << ")";
+  const std::string full = CreateError(tmp, "No space left on device") + "\n";
+  EXPECT_EQ(report, full + "the pipe received 0 bytes\n" + full);
+  EXPECT_EQ(TextOfFile(out), "earlier");
+  EXPECT_EQ(KindOf(fifo), S_IFIFO);
+}
+
 // A reader that closes its end early: what the writer could not hand over is a broken pipe,
 // named as a write, not as a file that could not be created. More than a pipe holds is written,
 // so the writer meets the closed end whenever the reader closes.
