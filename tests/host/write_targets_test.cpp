@@ -12,6 +12,7 @@
 #include <filesystem>
 
 #include "tests/host/host_fixture.h"
+#include "tests/support/child_process_testing.h"
 #include "tests/support/fifo_testing.h"
 
 namespace {
@@ -369,29 +370,22 @@ TEST(HostWriteTargets, NoPathLetsAnotherAccountReplaceAFileItMayNotWrite) {
     GTEST_SKIP() << "another account: nobody cannot reach the build or the temporary folder";
   vltest::WriteSampleBmp(fx.dir().file("in.bmp"));
   fs::permissions(fx.dir().file("in.bmp"), fs::perms(0644));
-  std::string folder = top;
-  while (folder.size() + 1 + 50 <= 4030) {
-    folder += "/" + std::string(50, 'd');
-    ASSERT_EQ(::mkdir(folder.c_str(), 0755), 0);
-  }
+  const std::string folder = vltest::MakeDeepFolder(top, 4030);
   fs::permissions(folder, fs::perms(0777));
   // Made, read and removed from the folder held open: their own paths are too long.
   const int held = ::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
   ASSERT_GE(held, 0);
   const struct {
     std::string name;
-    mode_t mode;
+    unsigned mode;
   } files[] = {{std::string(116, '4') + ".bmp", 0444}, {std::string(116, '6') + ".bmp", 0600}};
   std::string script = CreateManage() + "m.NewImage(4, 4, 'FF0000');\n", expected;
-  std::vector<ino_t> inodes;
+  std::vector<vltest::FileState> before;
   for (const auto& f : files) {
-    const int fd = ::openat(held, f.name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, f.mode);
-    ASSERT_GE(fd, 0);
-    ASSERT_EQ(::write(fd, "root's", 6), 6);
-    ::close(fd);
-    struct stat st;
-    ASSERT_EQ(::fstatat(held, f.name.c_str(), &st, 0), 0);
-    inodes.push_back(st.st_ino);
+    ASSERT_TRUE(vltest::MakeFileAt(held, f.name, f.mode, "root's"));
+    before.push_back(vltest::FileStateAt(held, f.name));
+    ASSERT_EQ(before.back().owner, 0u);
+    ASSERT_EQ(before.back().mode, f.mode);
     const std::string path = folder + "/" + f.name;
     script += Attempts({"m.WriteFile('" + path + "')", "m.Copy('" + top + "/in.bmp', '" + path + "')",
                         "m.WriteFile('" + f.name + "')", "m.Copy('" + top + "/in.bmp', '" + f.name + "')"});
@@ -406,20 +400,7 @@ TEST(HostWriteTargets, NoPathLetsAnotherAccountReplaceAFileItMayNotWrite) {
                   vltest::Quote(fx.dir().file("script.js")) + " 2>&1");
   EXPECT_EQ(r.status, 0) << r.output;
   EXPECT_EQ(r.output, expected);
-  for (size_t i = 0; i < std::size(files); ++i) {
-    SCOPED_TRACE(files[i].mode);
-    struct stat st;
-    ASSERT_EQ(::fstatat(held, files[i].name.c_str(), &st, 0), 0);
-    EXPECT_EQ(st.st_ino, inodes[i]);
-    EXPECT_EQ(st.st_uid, 0u);
-    EXPECT_EQ(st.st_mode & 07777, files[i].mode);
-    char text[16] = {};
-    const int fd = ::openat(held, files[i].name.c_str(), O_RDONLY | O_CLOEXEC);
-    ASSERT_GE(fd, 0);
-    EXPECT_EQ(::read(fd, text, sizeof text), 6);
-    ::close(fd);
-    EXPECT_EQ(std::string(text), "root's");
-  }
+  for (size_t i = 0; i < std::size(files); ++i) EXPECT_EQ(vltest::FileStateAt(held, files[i].name), before[i]);
   size_t entries = 0;
   for ([[maybe_unused]] const auto& e : fs::directory_iterator(folder)) ++entries;
   EXPECT_EQ(entries, std::size(files));

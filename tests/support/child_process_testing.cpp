@@ -5,6 +5,7 @@
 #include <linux/capability.h>
 #include <sched.h>
 #include <sys/mount.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -92,6 +93,40 @@ void FillDisk(const std::string& file) {
   while (fd >= 0 && vl::WriteFully(fd, page.data(), page.size()) == 0) {
   }
   if (fd >= 0) ::close(fd);
+}
+
+std::string MakeDeepFolder(std::string top, size_t bytes) {
+  while (top.size() + 1 + 50 <= bytes) {
+    top += "/" + std::string(50, 'd');
+    if (::mkdir(top.c_str(), 0755) != 0) break;
+  }
+  return top;
+}
+
+FileState FileStateAt(int folder, const std::string& name) {
+  FileState state;
+  struct stat st;
+  if (::fstatat(folder, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return state;
+  state = {st.st_ino, unsigned(st.st_uid), unsigned(st.st_mode & 07777), ""};
+  const int fd = ::openat(folder, name.c_str(), O_RDONLY | O_CLOEXEC);
+  char buffer[4096];
+  ssize_t n;
+  while (fd >= 0 && (n = ::read(fd, buffer, sizeof buffer)) > 0) state.text.append(buffer, size_t(n));
+  if (fd >= 0) ::close(fd);
+  return state;
+}
+
+void PrintTo(const FileState& state, std::ostream* out) {
+  *out << "inode " << state.inode << ", owner " << state.owner << ", mode " << std::oct << state.mode << std::dec
+       << ", \"" << state.text << "\"";
+}
+
+bool MakeFileAt(int folder, const std::string& name, unsigned mode, const std::string& text) {
+  const int fd = ::openat(folder, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+  if (fd < 0) return false;
+  const bool written = vl::WriteFully(fd, text.data(), text.size()) == 0;
+  ::close(fd);
+  return written && ::fchmodat(folder, name.c_str(), mode, 0) == 0;
 }
 
 std::string ErrorOf(const std::function<void()>& work) {

@@ -1,11 +1,14 @@
 // Child processes that change what they like of themselves (their account, their privileges,
-// their mounts, the system calls they may make) to try a routine as another user would meet it,
-// and the texts the file errors say.
+// their mounts, the system calls they may make) to try a routine as another user would meet it;
+// files at paths longer than the system takes, reached from their folder held open; and the texts
+// the file errors say.
 #pragma once
 
 #include <sys/types.h>
 
+#include <cstddef>
 #include <functional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -31,6 +34,23 @@ std::string MountPrivateDisk(const std::string& folder, const std::string& size)
 
 // Fills the folder's file system to its last page with a file of the name given.
 void FillDisk(const std::string& file);
+
+// Folders of 50 bytes each below top, one in the other, until one more would make the path longer
+// than `bytes`; the deepest one's path.
+std::string MakeDeepFolder(std::string top, size_t bytes);
+
+// What a file is, read through its folder held open: the same file (inode), whose (owner), how
+// open (permissions) and what it holds.
+struct FileState {
+  ino_t inode = 0;
+  unsigned owner = 0, mode = 0;
+  std::string text;
+  bool operator==(const FileState&) const = default;
+};
+void PrintTo(const FileState& state, std::ostream* out);
+FileState FileStateAt(int folder, const std::string& name);
+// Makes a file of the folder held open with the text and permissions given; false when it cannot.
+bool MakeFileAt(int folder, const std::string& name, unsigned mode, const std::string& text);
 
 // The message of the exception the work raises, or "no error".
 std::string ErrorOf(const std::function<void()>& work);

@@ -376,12 +376,8 @@ TEST(FileTargets, AFailureToReachTheTargetStopsTheWriteWithItsReason) {
   }
   ASSERT_EQ(::symlink("chain/d0/f.txt", dir.file("far.txt").c_str()), 0);
   // A folder whose path the system takes, and a name that makes the whole longer than it takes.
-  std::string folder = top + "/long";
-  ASSERT_EQ(::mkdir(folder.c_str(), 0755), 0);
-  while (folder.size() + 1 + 50 <= 4030) {
-    folder += "/" + std::string(50, 'd');
-    ASSERT_EQ(::mkdir(folder.c_str(), 0755), 0);
-  }
+  ASSERT_EQ(::mkdir(dir.file("long").c_str(), 0755), 0);
+  const std::string folder = vltest::MakeDeepFolder(dir.file("long"), 4030);
   const std::string tooLong = folder + "/" + std::string(120, 'f');
   ASSERT_GT(tooLong.size(), size_t(PATH_MAX - 1));
   const struct {
@@ -413,29 +409,21 @@ TEST(FileTargets, NoPathReplacesAFileTheAccountMayNotWrite) {
   if (::geteuid() != 0) GTEST_SKIP() << "another account: only root can make files another account may not write";
   vltest::TempDir dir;
   ASSERT_EQ(::chmod(dir.path().c_str(), 0755), 0);
-  std::string folder = dir.path().string();
-  while (folder.size() + 1 + 50 <= 4030) {
-    folder += "/" + std::string(50, 'd');
-    ASSERT_EQ(::mkdir(folder.c_str(), 0755), 0);
-  }
+  const std::string folder = vltest::MakeDeepFolder(dir.path().string(), 4030);
   ASSERT_EQ(::chmod(folder.c_str(), 0777), 0);
   // The files are made, read and removed from the folder held open: their own paths are too long.
   const FileDescriptor held(::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
   ASSERT_TRUE(held.valid());
   const struct {
     std::string name;
-    mode_t mode;
+    unsigned mode;
   } files[] = {{std::string(116, '4') + ".bin", 0444}, {std::string(116, '6') + ".bin", 0600}};
-  std::vector<struct stat> before;
+  std::vector<vltest::FileState> before;
   for (const auto& f : files) {
-    const int fd = ::openat(held.get(), f.name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, f.mode);
-    ASSERT_GE(fd, 0);
-    ASSERT_EQ(WriteFully(fd, "root's", 6), 0);
-    ::close(fd);
-    ASSERT_EQ(::fchmodat(held.get(), f.name.c_str(), f.mode, 0), 0);
-    struct stat st;
-    ASSERT_EQ(::fstatat(held.get(), f.name.c_str(), &st, 0), 0);
-    before.push_back(st);
+    ASSERT_TRUE(vltest::MakeFileAt(held.get(), f.name, f.mode, "root's"));
+    before.push_back(vltest::FileStateAt(held.get(), f.name));
+    ASSERT_EQ(before.back().owner, 0u);
+    ASSERT_EQ(before.back().mode, f.mode);
   }
   const std::string report = InChildProcess([&]() -> std::string {
     if (!vltest::BecomeAccount(vltest::kNobody, vltest::kNobody)) return "unavailable: cannot become nobody";
@@ -462,20 +450,7 @@ TEST(FileTargets, NoPathReplacesAFileTheAccountMayNotWrite) {
   }
   for (const auto& f : files) expected += CreateError(f.name, "Permission denied") + "\n";
   EXPECT_EQ(report, expected);
-  for (size_t i = 0; i < std::size(files); ++i) {
-    SCOPED_TRACE(files[i].mode);
-    struct stat st;
-    ASSERT_EQ(::fstatat(held.get(), files[i].name.c_str(), &st, 0), 0);
-    EXPECT_EQ(st.st_ino, before[i].st_ino);
-    EXPECT_EQ(st.st_uid, 0u);
-    EXPECT_EQ(st.st_mode & 07777, files[i].mode);
-    char text[16] = {};
-    const int fd = ::openat(held.get(), files[i].name.c_str(), O_RDONLY | O_CLOEXEC);
-    ASSERT_GE(fd, 0);
-    EXPECT_EQ(::read(fd, text, sizeof text), 6);
-    ::close(fd);
-    EXPECT_EQ(std::string(text), "root's");
-  }
+  for (size_t i = 0; i < std::size(files); ++i) EXPECT_EQ(vltest::FileStateAt(held.get(), files[i].name), before[i]);
   EXPECT_EQ(NamesIn(folder).size(), std::size(files));
   for (const auto& f : files) ::unlinkat(held.get(), f.name.c_str(), 0);
 }
