@@ -28,8 +28,9 @@ int TFileWriter::fd() const {
 }
 
 void TFileWriter::Fail(int err) {
+  const WideString cause = way_ ? way_->PiecesName(path_) : path_;
   way_.reset();
-  RaiseFileWriteError(path_, err);
+  RaiseFileWriteError(cause, err);
 }
 
 void TFileWriter::WriteThrough(const uint8_t* data, size_t count) {
@@ -75,11 +76,6 @@ void WriteFileBytes(const WideString& path, std::span<const uint8_t> bytes) {
   TFileWriter file(path);
   file.Write(bytes);
   file.Commit();
-}
-
-void RemoveStaleTemporaries(const WideString& target) {
-  const std::string native = PathToNative(target);
-  if (!native.empty()) RemoveStaleTemporariesOf(native);
 }
 
 }  // namespace vl

@@ -13,28 +13,37 @@ namespace vl {
 class WriteWay;
 
 // A file written piece by piece, without the whole of it in memory, that changes its target only
-// at Commit. What the name stands for chooses the way (write_ways.h):
+// at Commit. The system opens the target first, following every symbolic link of the path with its
+// own checks (a link another account planted in a sticky folder is refused where the system
+// protects links) and checking that the account may write it: only "no such file" leaves a name to
+// create, and any other failure to reach the target (a path longer than the system takes, a folder
+// the account may not search, a loop of links, a file it may not write) raises EFCreateError with
+// the system's reason. What the target is then chooses the way (write_ways.h):
 // - A regular file, or a name that names nothing yet, is replaced through a temporary file in the
-//   target's folder, keeping a replaced file's permissions. The temporary file is unnamed
-//   (O_TMPFILE) and linked into place by Commit, so a process killed meanwhile leaves nothing
-//   behind; it has a name, "<target>.vltmp-<process>-<random>", between the link and the rename
-//   that replaces an existing target, and all along where the file system has no unnamed files
-//   (renamed into place). The target's name is cut short in it where the whole would be longer
-//   than the folder takes, so any name the folder holds can be rewritten. A writer that replaces a
-//   file, and every writer where there are no unnamed files, first removes the named temporaries
-//   of its own target whose process is gone.
+//   target's folder (replacing_ways.h). The new file keeps a replaced file's owner and group, where
+//   the account may set them, and its permissions, and while it is written gives no one but the
+//   account more access than the old file does. The temporary file is unnamed (O_TMPFILE) and
+//   linked into place by Commit, so a process killed meanwhile leaves nothing behind; it has a
+//   name, "<target>.vltmp-<process>-<random>", between the link and the rename that replaces an
+//   existing target, and all along where the file system has no unnamed files (renamed into
+//   place). The target's name is cut short in it where the whole would be longer than the folder
+//   takes, so any name the folder holds can be rewritten. A writer that replaces a file, and every
+//   writer where there are no unnamed files, first removes the named temporaries of its own target
+//   whose process is gone.
 // - A file the account may not open for writing is never replaced, whatever its folder allows:
 //   EFCreateError with the system's reason ("Permission denied").
-// - A target that is a symbolic link is followed: the file the link names is replaced and the
-//   link stays.
+// - A target that is a symbolic link is followed: the file the system opened through it is
+//   replaced and the link stays. A link that names nothing yet names the file to create, which the
+//   system makes through the link.
 // - Any other name that exists (a FIFO, a device, /dev/stdout and the other /proc links that stand
-//   for an open file) is opened as it is and written by Commit, never renamed over; a /proc link
-//   of a descriptor of this process open on a regular file (/dev/stdout redirected to a file) is
-//   written through that descriptor, at its own position and in its own append mode. So is a
+//   for an open file) is written by Commit as the system opened it, never renamed over; a /proc
+//   link of a descriptor of this process open on a regular file (/dev/stdout redirected to a file)
+//   is written through that descriptor, at its own position and in its own append mode. So is a
 //   regular file that may be written in a folder that refuses the temporary file (written in
 //   place: a process killed while Commit writes it leaves it part written, but a full disk is
 //   found before any byte of it changes). Until Commit the pieces of such a target wait in an
-//   unnamed file of the system's temporary folder ($TMPDIR, else /tmp).
+//   unnamed file of the system's temporary folder ($TMPDIR, else /tmp): a failure to make or to
+//   fill that file names the folder, not the target.
 //
 // A writer destroyed before Commit, a failed write included, leaves the target as it was. A
 // target that cannot be created or opened raises EFCreateError, bytes that cannot be written
@@ -69,9 +78,5 @@ class TFileWriter {
 
 // The whole file at once, through a TFileWriter; EFCreateError or EWriteError.
 void WriteFileBytes(const WideString& path, std::span<const uint8_t> bytes);
-
-// Removes the named temporary files of writes to this target whose process is gone; a writer
-// does so itself before it starts, as told above.
-void RemoveStaleTemporaries(const WideString& target);
 
 }  // namespace vl

@@ -1,4 +1,5 @@
-// The ways that replace a file through a temporary file in its folder.
+#include "platform/core/replacing_ways.h"
+
 #include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
@@ -15,7 +16,6 @@
 
 #include "platform/core/exceptions.h"
 #include "platform/core/strings.h"
-#include "platform/core/write_ways.h"
 
 namespace vl {
 
@@ -26,20 +26,6 @@ constexpr const char* kTempMark = ".vltmp-";
 // The longest a temporary file's name adds to its stem: the mark, a process number and a random
 // number, each of at most eight hexadecimal digits, and the dash between them.
 constexpr size_t kTempSuffixBytes = 7 + 8 + 1 + 8;
-
-// A file as an entry of its folder, the folder held open: the names beside the file are reached
-// from it, so that a temporary name fits wherever the file's own path fits, however long that is.
-struct FolderEntry {
-  FileDescriptor folder;  // invalid, with the system's error in errno, when it cannot be reached
-  std::string name;
-};
-
-FolderEntry EntryOf(const std::string& file) {
-  const size_t slash = file.rfind('/');
-  const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : file.substr(0, slash);
-  const std::string name = slash == std::string::npos ? file : file.substr(slash + 1);
-  return {FileDescriptor(::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC)), name};
-}
 
 // The stem of the entry's temporary names: its name, cut where the suffix would make a name longer
 // than the folder takes, so that a file whose own name fits has temporary files whose names fit
@@ -60,33 +46,6 @@ std::string TempNameFor(const FolderEntry& e) {
   return TempStemOf(e) + kTempMark + FormatA("%x-%08x", unsigned(::getpid()), unsigned(rd()) ^ counter++);
 }
 
-void RemoveStaleTemporariesIn(const FolderEntry& e) {
-  const std::string prefix = TempStemOf(e) + kTempMark;
-  const int fd = ::openat(e.folder.get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return;
-  DIR* dir = ::fdopendir(fd);
-  if (!dir) {
-    ::close(fd);
-    return;
-  }
-  while (const dirent64* d = ::readdir64(dir)) {
-    const std::string_view name(d->d_name);
-    if (name.substr(0, prefix.size()) != prefix) continue;
-    unsigned pid = 0, random = 0;
-    char end = 0;
-    if (std::sscanf(d->d_name + prefix.size(), "%x-%x%c", &pid, &random, &end) != 2 || pid == 0) continue;
-    if (::kill(pid_t(pid), 0) == 0 || errno != ESRCH) continue;
-    ::unlinkat(::dirfd(dir), d->d_name, 0);
-  }
-  ::closedir(dir);
-}
-
-// Gives a replacing file the permissions of the file it replaces.
-void KeepPermissionsOf(const FolderEntry& e, int fd) {
-  struct stat64 st;
-  if (::fstatat64(e.folder.get(), e.name.c_str(), &st, 0) == 0) ::fchmod(fd, st.st_mode & 07777);
-}
-
 // Renames a complete temporary file over the entry; one that cannot be renamed is removed and the
 // file error raised.
 void RenameIntoPlace(const WideString& path, const FolderEntry& e, const std::string& temp) {
@@ -97,15 +56,48 @@ void RenameIntoPlace(const WideString& path, const FolderEntry& e, const std::st
   }
 }
 
+// What both temporary-file ways share: the entry they put their file in place of, and the file it
+// names now (none for a new name), whose owner, group and permissions the new file takes.
+class Replacement : public WriteWay {
+ public:
+  Replacement(FileDescriptor fd, FolderEntry target, FileDescriptor replaced)
+      : target_(std::move(target)), replaced_(std::move(replaced)) {
+    pieces_ = std::move(fd);
+  }
+
+  void Abandon() noexcept override {
+    pieces_.Reset();
+    replaced_.Reset();
+  }
+
+ protected:
+  // The owner and group first, where the account may set them (root may; another account may
+  // keep a group it belongs to): a rewrite by root leaves a web server's file its own. Then the
+  // permissions, which a change of owner clears of their set-user and set-group bits.
+  void KeepWhatTheReplacedFileWas() {
+    struct stat64 st;
+    if (replaced_.valid() && ::fstat64(replaced_.get(), &st) == 0) {
+      if (::fchown(fd(), st.st_uid, st.st_gid) != 0) (void)::fchown(fd(), uid_t(-1), st.st_gid);
+      ::fchmod(fd(), st.st_mode & 07777);
+    }
+    replaced_.Reset();
+  }
+
+  FolderEntry target_;
+
+ private:
+  FileDescriptor replaced_;
+};
+
 // A temporary file without a name in the target's folder (O_TMPFILE): a process killed before
 // Commit leaves nothing. Commit links it under the target's name when nothing has that name;
 // otherwise under a temporary name, renamed over the target at once.
-class LinkedTemporary final : public WriteWay {
+class LinkedTemporary final : public Replacement {
  public:
-  LinkedTemporary(FileDescriptor fd, FolderEntry target) : target_(std::move(target)) { pieces_ = std::move(fd); }
+  using Replacement::Replacement;
 
   void Commit(const WideString& path) override {
-    KeepPermissionsOf(target_, fd());
+    KeepWhatTheReplacedFileWas();
     const std::string procPath = FormatA("/proc/self/fd/%d", fd());
     if (LinkAs(procPath, target_.name)) {
       if (const int err = pieces_.Close(); err != 0) {
@@ -140,23 +132,19 @@ class LinkedTemporary final : public WriteWay {
     return ::linkat(fd(), "", target_.folder.get(), name.c_str(), AT_EMPTY_PATH) == 0 ||
            ::linkat(AT_FDCWD, procPath.c_str(), target_.folder.get(), name.c_str(), AT_SYMLINK_FOLLOW) == 0;
   }
-
-  FolderEntry target_;
 };
 
 // A temporary file named "<target>.vltmp-<process>-<random>" beside the target, renamed over it
 // by Commit: where the file system has no unnamed files. A process killed before Commit leaves
 // the name, which the next write of the target removes.
-class RenamedTemporary final : public WriteWay {
+class RenamedTemporary final : public Replacement {
  public:
-  RenamedTemporary(FileDescriptor fd, std::string temp, FolderEntry target)
-      : temp_(std::move(temp)), target_(std::move(target)) {
-    pieces_ = std::move(fd);
-  }
+  RenamedTemporary(FileDescriptor fd, std::string temp, FolderEntry target, FileDescriptor replaced)
+      : Replacement(std::move(fd), std::move(target), std::move(replaced)), temp_(std::move(temp)) {}
   ~RenamedTemporary() override { Abandon(); }
 
   void Commit(const WideString& path) override {
-    KeepPermissionsOf(target_, fd());
+    KeepWhatTheReplacedFileWas();
     if (const int err = pieces_.Close(); err != 0) {
       Abandon();
       RaiseFileWriteError(path, err);
@@ -165,39 +153,74 @@ class RenamedTemporary final : public WriteWay {
   }
 
   void Abandon() noexcept override {
-    pieces_.Reset();
+    Replacement::Abandon();
     if (!temp_.empty()) ::unlinkat(target_.folder.get(), temp_.c_str(), 0);
     temp_.clear();
   }
 
  private:
   std::string temp_;
-  FolderEntry target_;
 };
 
 }  // namespace
 
-std::unique_ptr<WriteWay> OpenReplacement(const std::string& file, bool exists) {
-  FolderEntry e = EntryOf(file);
+FolderEntry EntryOf(const std::string& file) {
+  const size_t slash = file.rfind('/');
+  const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : file.substr(0, slash);
+  const std::string name = slash == std::string::npos ? file : file.substr(slash + 1);
+  return {FileDescriptor(::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC)), name};
+}
+
+std::unique_ptr<WriteWay> OpenReplacement(FolderEntry e, FileDescriptor& replaced) {
   if (!e.folder.valid()) return nullptr;
+  const bool exists = replaced.valid();
   // A writer killed while its file had a name left that name behind: between the link and the
   // rename that replace an existing target, or at any time where the file system has no unnamed
   // files. Looking costs a pass over the folder, so a write that creates a new file beside
   // unnamed ones does not look; the next write that replaces it does.
-  if (exists) RemoveStaleTemporariesIn(e);
-  FileDescriptor fd(::openat(e.folder.get(), ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0644));
-  if (fd.valid()) return std::make_unique<LinkedTemporary>(std::move(fd), std::move(e));
+  if (exists) RemoveStaleTemporaries(e);
+  // While it is written, the new file gives no one more access than the old one does: only its
+  // owner's part of it, for the account that writes. Commit gives it the old file's permissions.
+  struct stat64 st;
+  const mode_t mode = !exists ? 0644 : ::fstat64(replaced.get(), &st) == 0 ? st.st_mode & 0600 : 0600;
+  FileDescriptor fd(::openat(e.folder.get(), ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, mode));
+  if (fd.valid()) return std::make_unique<LinkedTemporary>(std::move(fd), std::move(e), std::move(replaced));
   if (!NoUnnamedFiles(errno)) return nullptr;
-  if (!exists) RemoveStaleTemporariesIn(e);
+  if (!exists) RemoveStaleTemporaries(e);
   std::string temp = TempNameFor(e);
-  fd = FileDescriptor(::openat(e.folder.get(), temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644));
+  fd = FileDescriptor(::openat(e.folder.get(), temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode));
   if (!fd.valid()) return nullptr;
-  return std::make_unique<RenamedTemporary>(std::move(fd), std::move(temp), std::move(e));
+  return std::make_unique<RenamedTemporary>(std::move(fd), std::move(temp), std::move(e), std::move(replaced));
 }
 
-void RemoveStaleTemporariesOf(const std::string& target) {
-  const FolderEntry e = EntryOf(target);
-  if (e.folder.valid()) RemoveStaleTemporariesIn(e);
+void RemoveStaleTemporaries(const FolderEntry& e) {
+  const std::string prefix = TempStemOf(e) + kTempMark;
+  const int fd = ::openat(e.folder.get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  DIR* dir = ::fdopendir(fd);
+  if (!dir) {
+    ::close(fd);
+    return;
+  }
+  while (const dirent64* d = ::readdir64(dir)) {
+    const std::string_view name(d->d_name);
+    if (name.substr(0, prefix.size()) != prefix) continue;
+    unsigned pid = 0, random = 0;
+    char end = 0;
+    if (std::sscanf(d->d_name + prefix.size(), "%x-%x%c", &pid, &random, &end) != 2 || pid == 0) continue;
+    if (::kill(pid_t(pid), 0) == 0 || errno != ESRCH) continue;
+    ::unlinkat(::dirfd(dir), d->d_name, 0);
+  }
+  ::closedir(dir);
+}
+
+bool NoUnnamedFiles(int err) { return err == EOPNOTSUPP || err == EISDIR || err == EINVAL; }
+
+void RemoveStaleTemporaries(const WideString& target) {
+  const std::string native = PathToNative(target);
+  if (native.empty()) return;
+  const FolderEntry e = EntryOf(native);
+  if (e.folder.valid()) RemoveStaleTemporaries(e);
 }
 
 }  // namespace vl

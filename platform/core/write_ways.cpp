@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/core/exceptions.h"
+#include "platform/core/replacing_ways.h"
 #include "platform/core/strings.h"
 
 namespace vl {
@@ -36,11 +37,13 @@ bool InProcFileSystem(const std::string& path) {
   return ::statfs(FolderOf(path).c_str(), &fs) == 0 && fs.f_type == PROC_SUPER_MAGIC;
 }
 
-// The file a path names once the symbolic links at its end are followed: a rewrite replaces that
-// file, so the link keeps pointing at it (renaming over the link would make it a plain file and
-// leave its target as it was). A link that names nothing yet names the file to create. A link of
-// /proc is not followed: openFile tells that the path stands for an open file. ELOOP for a chain
-// of links longer than the system itself follows.
+// Where the symbolic links at the end of a path lead, read link by link: the entry a rewrite
+// replaces, so that the link keeps pointing at it (renaming over the link would make it a plain
+// file and leave its target as it was). The system has followed the links already, with its own
+// checks, when it opened the target or made the file a link to nothing names: this only finds
+// that file's entry, which must then name the very file the system opened. A link of /proc is not
+// followed: openFile tells that the path stands for an open file. ELOOP for a chain of links
+// longer than the system itself follows.
 bool FollowSymbolicLinks(std::string& path, bool& openFile) {
   for (int hops = 0; hops <= 40; ++hops) {
     struct stat64 st;
@@ -68,31 +71,33 @@ FileDescriptor OpenSpillFileIn(const std::string& folder) {
   return fd;
 }
 
-// An unnamed file of the system's temporary folder, readable and writable: $TMPDIR, or /tmp
-// when that names no folder it can be made in.
-FileDescriptor OpenSpillFile() {
-  const char* tmp = ::getenv("TMPDIR");
-  if (tmp && tmp[0] == '/') {
-    FileDescriptor fd = OpenSpillFileIn(tmp);
-    if (fd.valid()) return fd;
-  }
-  return OpenSpillFileIn("/tmp");
-}
-
-// What a path names, as a write by name sees it.
-struct FileTarget {
-  std::string named;   // the path as the system takes it
-  std::string file;    // the file it names once its symbolic links are followed
-  bool exists = false;
-  bool regular = false;  // an existing regular file outside /proc
-  int descriptor = -1;   // the descriptor of this process the path stands for (OwnDescriptorFor)
+// An unnamed file of the system's temporary folder, and that folder, which a failure to make or
+// to fill the file names: it is not the target's.
+struct SpillFile {
+  FileDescriptor fd;  // invalid, with the system's error in errno, when no file could be made
+  std::string folder;
 };
 
+// In $TMPDIR, or in /tmp when that names no folder it can be made in.
+SpillFile OpenSpillFile() {
+  SpillFile spill;
+  const char* tmp = ::getenv("TMPDIR");
+  if (tmp && tmp[0] == '/') {
+    spill.folder = tmp;
+    spill.fd = OpenSpillFileIn(spill.folder);
+    if (spill.fd.valid()) return spill;
+  }
+  spill.folder = "/tmp";
+  spill.fd = OpenSpillFileIn(spill.folder);
+  return spill;
+}
+
 // The descriptor of this process that a /proc link stands for (/dev/stdout names
-// /proc/self/fd/1), when it is open for writing a regular file; else -1. Opening the link would
-// open that file again, at offset 0 and without its append mode, where a shell redirection means
-// the bytes to go at the descriptor's own position.
-int OwnDescriptorFor(const std::string& link) {
+// /proc/self/fd/1), when it is open for writing the regular file the system opened through the
+// link; else -1. The system's open of the link is a new one of that file, at offset 0 and without
+// the descriptor's append mode, where a shell redirection means the bytes to go at the
+// descriptor's own position.
+int OwnDescriptorFor(const std::string& link, const struct stat64& opened) {
   const size_t slash = link.rfind('/');
   const std::string number = link.substr(slash + 1);
   if (number.empty() || number.size() > 9 || number.find_first_not_of("0123456789") != std::string::npos) return -1;
@@ -104,27 +109,12 @@ int OwnDescriptorFor(const std::string& link) {
   const std::string own = FormatA("/proc/%d/", int(::getpid()));
   const bool ofThisProcess =
       real == own + "fd" || (real.compare(0, own.size() + 5, own + "task/") == 0 && real.ends_with("/fd"));
-  struct stat64 named, open;
+  struct stat64 open;
   const int flags = ::fcntl(fd, F_GETFL);
-  if (!ofThisProcess || flags < 0 || (flags & O_ACCMODE) == O_RDONLY || ::stat64(link.c_str(), &named) != 0 ||
-      ::fstat64(fd, &open) != 0 || !S_ISREG(open.st_mode) || named.st_dev != open.st_dev || named.st_ino != open.st_ino)
+  if (!ofThisProcess || flags < 0 || (flags & O_ACCMODE) == O_RDONLY || ::fstat64(fd, &open) != 0 ||
+      !S_ISREG(open.st_mode) || open.st_dev != opened.st_dev || open.st_ino != opened.st_ino)
     return -1;
   return fd;
-}
-
-FileTarget DescribeTarget(const WideString& path) {
-  FileTarget t;
-  t.named = PathToNative(path);
-  if (t.named.empty()) RaiseFileCreateError(path, path.empty() ? ENOENT : EINVAL);
-  struct stat64 st;
-  t.exists = ::stat64(t.named.c_str(), &st) == 0;
-  if (t.exists && S_ISDIR(st.st_mode)) RaiseFileCreateError(path, EISDIR);
-  t.file = t.named;
-  bool openFile = false;
-  if (!FollowSymbolicLinks(t.file, openFile)) RaiseFileCreateError(path, errno);
-  t.regular = t.exists && S_ISREG(st.st_mode) && !openFile;
-  if (t.exists && openFile) t.descriptor = OwnDescriptorFor(t.file);
-  return t;
 }
 
 // The target opened as it is (a FIFO, a device, a /proc link of an open file): the pieces wait in
@@ -132,7 +122,10 @@ FileTarget DescribeTarget(const WideString& path) {
 // them (and a head filled in last works on a pipe), and Commit copies them into the target.
 class WriteAsItIs : public WriteWay {
  public:
-  WriteAsItIs(FileDescriptor target, FileDescriptor spill) : target_(std::move(target)) { pieces_ = std::move(spill); }
+  WriteAsItIs(FileDescriptor target, SpillFile spill)
+      : target_(std::move(target)), spillFolder_(std::move(spill.folder)) {
+    pieces_ = std::move(spill.fd);
+  }
 
   void Commit(const WideString& path) override {
     struct stat64 st;
@@ -158,6 +151,8 @@ class WriteAsItIs : public WriteWay {
     target_.Reset();
   }
 
+  WideString PiecesName(const WideString&) const override { return Utf8ToWide(spillFolder_); }
+
  protected:
   virtual void BeforeCopy(const WideString&, uint64_t) {}
   virtual void AfterCopy(const WideString&, uint64_t) {}
@@ -168,6 +163,9 @@ class WriteAsItIs : public WriteWay {
   }
 
   FileDescriptor target_;
+
+ private:
+  std::string spillFolder_;
 };
 
 // A regular file the account may write, in a folder that refuses a temporary file: written in
@@ -188,64 +186,85 @@ class WriteInPlace final : public WriteAsItIs {
   }
 };
 
-// The target opened now, so that a name that cannot be written fails before anything is
-// encoded. Null with the system's error in errno.
-FileDescriptor OpenForWriting(const std::string& name) {
-  return FileDescriptor(::open(name.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC));
-}
-
-// The way for a target already open for writing. Null with the system's error in errno.
+// The way for a target open for writing; EFCreateError naming the temporary folder when it can
+// hold no file.
 template <class Way>
 std::unique_ptr<WriteWay> ThroughSpillFile(FileDescriptor target) {
-  if (!target.valid()) return nullptr;
-  FileDescriptor spill = OpenSpillFile();
-  if (!spill.valid()) return nullptr;
+  SpillFile spill = OpenSpillFile();
+  if (!spill.fd.valid()) {
+    const int err = errno;
+    RaiseFileCreateError(Utf8ToWide(spill.folder), err);
+  }
   return std::make_unique<Way>(std::move(target), std::move(spill));
 }
 
-// A name that exists, opened as it is: a regular file among them (a /proc link of another
-// process's file) is written in place.
-std::unique_ptr<WriteWay> OpenAsItIs(const std::string& name) {
-  FileDescriptor target = OpenForWriting(name);
+// Whether the entry names the file the system opened.
+bool Names(const FolderEntry& e, const struct stat64& opened) {
   struct stat64 st;
-  if (target.valid() && ::fstat64(target.get(), &st) == 0 && S_ISREG(st.st_mode))
-    return ThroughSpillFile<WriteInPlace>(std::move(target));
-  return ThroughSpillFile<WriteAsItIs>(std::move(target));
+  return ::fstatat64(e.folder.get(), e.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && st.st_dev == opened.st_dev &&
+         st.st_ino == opened.st_ino;
+}
+
+bool EndsInSymbolicLink(const std::string& path) {
+  struct stat64 st;
+  return ::lstat64(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
+}
+
+std::unique_ptr<WriteWay> NewFile(const WideString& path, FolderEntry e) {
+  FileDescriptor none;
+  if (auto way = OpenReplacement(std::move(e), none)) return way;
+  RaiseFileCreateError(path, errno);
 }
 
 }  // namespace
 
-bool NoUnnamedFiles(int err) { return err == EOPNOTSUPP || err == EISDIR || err == EINVAL; }
-
 std::unique_ptr<WriteWay> ChooseWriteWay(const WideString& path) {
-  const FileTarget t = DescribeTarget(path);
+  const std::string named = PathToNative(path);
+  if (named.empty()) RaiseFileCreateError(path, path.empty() ? ENOENT : EINVAL);
+  // The system opens the target, following every link of the path with its own checks (a link
+  // another account planted in a sticky folder is refused where the system protects links), and
+  // checking that the account may write it: a file the account may not write is never replaced,
+  // whatever its folder allows, as renaming over it would hand the account a file it was refused,
+  // and a read-only file is meant to stay. Only "no such file" leaves a name to create: any other
+  // failure to reach the target (a path longer than the system takes, a loop of links, a folder
+  // the account may not search, a file it may not write, a folder) stops the write with its reason.
+  FileDescriptor target(::open(named.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC));
+  bool made = false;
+  if (!target.valid()) {
+    if (errno != ENOENT) RaiseFileCreateError(path, errno);
+    if (!EndsInSymbolicLink(named)) return NewFile(path, EntryOf(named));
+    // A link to nothing yet names the file to create. The system makes it, through the link, so
+    // that its checks on following the link and on making the file hold; the file's entry is
+    // then the new name, and the empty file gives way to the new one at once (below).
+    target = FileDescriptor(::open(named.c_str(), O_WRONLY | O_CREAT | O_NOCTTY | O_CLOEXEC, 0600));
+    if (!target.valid()) RaiseFileCreateError(path, errno);
+    made = true;
+  }
+  struct stat64 st;
+  if (::fstat64(target.get(), &st) != 0) RaiseFileCreateError(path, errno);
+  std::string file = named;
+  bool openFile = false;
+  if (!FollowSymbolicLinks(file, openFile)) RaiseFileCreateError(path, errno);
   // A descriptor is written as it is: its own position and append mode stay its own.
-  if (t.descriptor >= 0) {
-    if (auto way = ThroughSpillFile<WriteAsItIs>(FileDescriptor(::fcntl(t.descriptor, F_DUPFD_CLOEXEC, 0))))
-      return way;
-    RaiseFileCreateError(path, errno);
+  if (const int own = openFile ? OwnDescriptorFor(file, st) : -1; own >= 0) {
+    FileDescriptor descriptor(::fcntl(own, F_DUPFD_CLOEXEC, 0));
+    if (!descriptor.valid()) RaiseFileCreateError(path, errno);
+    return ThroughSpillFile<WriteAsItIs>(std::move(descriptor));
   }
   // Renaming over a FIFO or a device would put a plain file in its place (a system's device
-  // node, run as root), and over /dev/stdout would miss the pipe it stands for.
-  if (t.exists && !t.regular) {
-    if (auto way = OpenAsItIs(t.named)) return way;
-    RaiseFileCreateError(path, errno);
-  }
-  // A file the account may not write is never replaced, whatever its folder allows: renaming
-  // over it would hand the account a file it was refused, and a read-only file is meant to stay.
-  FileDescriptor writable;
-  if (t.exists) {
-    writable = OpenForWriting(t.named);
-    if (!writable.valid()) RaiseFileCreateError(path, errno);
-  }
-  if (auto way = OpenReplacement(t.file, t.exists)) return way;
-  const int err = errno;
+  // node, run as root), and over /dev/stdout would miss the pipe it stands for; a regular file
+  // that a /proc link stands for is another process's open file, written in place.
+  if (!S_ISREG(st.st_mode)) return ThroughSpillFile<WriteAsItIs>(std::move(target));
+  if (openFile) return ThroughSpillFile<WriteInPlace>(std::move(target));
+  // The entry replaced must name the file the system opened: where the path has changed since, and
+  // names another, nothing is replaced.
+  FolderEntry e = EntryOf(file);
+  if (e.folder.valid() && !Names(e, st)) RaiseFileCreateError(path, EAGAIN);
+  if (made && st.st_size == 0 && ::unlinkat(e.folder.get(), e.name.c_str(), 0) == 0) return NewFile(path, std::move(e));
+  if (auto way = OpenReplacement(std::move(e), target)) return way;
   // A folder the account may not write in (as a web server's account often meets) keeps no file
   // the account may write from being rewritten.
-  if (t.exists) {
-    if (auto way = ThroughSpillFile<WriteInPlace>(std::move(writable))) return way;
-  }
-  RaiseFileCreateError(path, err);
+  return ThroughSpillFile<WriteInPlace>(std::move(target));
 }
 
 }  // namespace vl

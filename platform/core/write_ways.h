@@ -3,7 +3,6 @@
 #pragma once
 
 #include <memory>
-#include <string>
 
 #include "platform/core/files.h"
 #include "platform/core/types.h"
@@ -22,27 +21,20 @@ class WriteWay {
   virtual void Commit(const WideString& path) = 0;
   // Lets go of every file the way holds, without putting anything in place.
   virtual void Abandon() noexcept { pieces_.Reset(); }
+  // What a failure to write the pieces names: the target, whose folder holds them, or the
+  // temporary folder where they wait.
+  virtual WideString PiecesName(const WideString& path) const { return path; }
 
  protected:
   FileDescriptor pieces_;
 };
 
-// Chooses the way for the target a path names, opening what that way writes into: a regular file
-// the account may write, or a name that names nothing yet, is replaced through a temporary file of
-// its folder (or written in place where the folder refuses one); a descriptor of this process is
+// Chooses the way for the target a path names, opening what that way writes into. The system
+// opens the target, following every link of the path with its own checks: a regular file the
+// account may write, or a name that names nothing yet, is replaced through a temporary file of its
+// folder (or written in place where the folder refuses one); a descriptor of this process is
 // written at its own position; anything else is written as it is. EFCreateError, naming path,
 // when the target can be written no way.
 std::unique_ptr<WriteWay> ChooseWriteWay(const WideString& path);
-
-// The way that replaces a regular file, or makes a file under a name that names nothing yet
-// (exists false): a temporary file in its folder, unnamed where the file system allows, else
-// named. Null with the system's error in errno when the folder refuses one.
-std::unique_ptr<WriteWay> OpenReplacement(const std::string& file, bool exists);
-
-// File systems without unnamed files answer an O_TMPFILE open with one of these.
-bool NoUnnamedFiles(int err);
-
-// Removes the named temporary files of writes to this target whose process is gone.
-void RemoveStaleTemporariesOf(const std::string& target);
 
 }  // namespace vl

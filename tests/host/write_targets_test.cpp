@@ -2,14 +2,17 @@
 // output receives the bytes, a link to a device is written through and never replaced, a full
 // disk and a refused file are named in the error, a writable file in a folder the account may not
 // write in is rewritten in place, and AppendToFile writes UTF-8.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 
 #include "tests/host/host_fixture.h"
+#include "tests/support/child_process_testing.h"
 #include "tests/support/fifo_testing.h"
 
 namespace {
@@ -24,6 +27,12 @@ std::string Attempts(const std::vector<std::string>& calls) {
   for (const std::string& call : calls)
     script += "try { " + call + "; WScript.Echo('ok'); } catch (e) { WScript.Echo(e.message); }\n";
   return script;
+}
+
+std::string FormatOwner(const struct stat& st) {
+  char text[64];
+  std::snprintf(text, sizeof text, "%u:%u %o", unsigned(st.st_uid), unsigned(st.st_gid), unsigned(st.st_mode & 07777));
+  return text;
 }
 
 mode_t KindAt(const std::string& path) {
@@ -339,6 +348,119 @@ TEST(InteropHostWriteTargets, EveryReplacingWriteRefusesAFileTheAccountMayNotWri
   std::sort(found.begin(), found.end());
   std::sort(names.begin(), names.end());
   EXPECT_EQ(found, names);
+}
+
+// Root's files (444 and 600) in a folder every account may write (777, not sticky) whose path is
+// about 4,030 bytes long, under names of 120 bytes. WriteFile and Copy by nobody, through the whole
+// path (longer than the system takes) and, from the folder, through the names alone: refused, or
+// for Copy, which reports nothing, nothing written. Needs root, which runs velmora-host as nobody
+// (setpriv, util-linux).
+TEST(HostWriteTargets, NoPathLetsAnotherAccountReplaceAFileItMayNotWrite) {
+  if (::geteuid() != 0) GTEST_SKIP() << "another account: only root can run a program as nobody here";
+  if (!vltest::HaveTool("setpriv")) GTEST_SKIP() << "another account: setpriv (util-linux) is not installed";
+  vltest::HostFixture fx;
+  ASSERT_EQ(fx.Register().status, 0);
+  const std::string top = fx.dir().path().string();
+  fs::permissions(top, fs::perms(0755));
+  fs::permissions(fx.registry(), fs::perms(0644));
+  const std::string nobody = "setpriv --reuid=65534 --regid=65534 --clear-groups ";
+  if (vltest::Run(nobody + "test -x " + vltest::Quote(vltest::BinaryPath("host/velmora-host")) + " -a -r " +
+                  vltest::Quote(vltest::LibraryPath()) + " -a -r " + vltest::Quote(fx.registry()))
+          .status != 0)
+    GTEST_SKIP() << "another account: nobody cannot reach the build or the temporary folder";
+  vltest::WriteSampleBmp(fx.dir().file("in.bmp"));
+  fs::permissions(fx.dir().file("in.bmp"), fs::perms(0644));
+  const std::string folder = vltest::MakeDeepFolder(top, 4030);
+  fs::permissions(folder, fs::perms(0777));
+  // Made, read and removed from the folder held open: their own paths are too long.
+  const int held = ::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+  ASSERT_GE(held, 0);
+  const struct {
+    std::string name;
+    unsigned mode;
+  } files[] = {{std::string(116, '4') + ".bmp", 0444}, {std::string(116, '6') + ".bmp", 0600}};
+  std::string script = CreateManage() + "m.NewImage(4, 4, 'FF0000');\n", expected;
+  std::vector<vltest::FileState> before;
+  for (const auto& f : files) {
+    ASSERT_TRUE(vltest::MakeFileAt(held, f.name, f.mode, "root's"));
+    before.push_back(vltest::FileStateAt(held, f.name));
+    ASSERT_EQ(before.back().owner, 0u);
+    ASSERT_EQ(before.back().mode, f.mode);
+    const std::string path = folder + "/" + f.name;
+    script += Attempts({"m.WriteFile('" + path + "')", "m.Copy('" + top + "/in.bmp', '" + path + "')",
+                        "m.WriteFile('" + f.name + "')", "m.Copy('" + top + "/in.bmp', '" + f.name + "')"});
+    expected += "Cannot create file \"" + path + "\". File name too long\nok\n" + "Cannot create file \"" + f.name +
+                "\". Permission denied\nok\n";
+  }
+  vltest::WriteBytes(fx.dir().file("script.js"), vltest::BytesOf(script));
+  fs::permissions(fx.dir().file("script.js"), fs::perms(0644));
+  const vltest::CommandResult r =
+      vltest::Run("cd " + vltest::Quote(folder) + " && " + nobody + "env HOME=/nonexistent VELMORA_REGISTRY=" +
+                  vltest::Quote(fx.registry()) + " " + vltest::OurProgram("host/velmora-host") + " " +
+                  vltest::Quote(fx.dir().file("script.js")) + " 2>&1");
+  EXPECT_EQ(r.status, 0) << r.output;
+  EXPECT_EQ(r.output, expected);
+  for (size_t i = 0; i < std::size(files); ++i) EXPECT_EQ(vltest::FileStateAt(held, files[i].name), before[i]);
+  size_t entries = 0;
+  for ([[maybe_unused]] const auto& e : fs::directory_iterator(folder)) ++entries;
+  EXPECT_EQ(entries, std::size(files));
+  for (const auto& f : files) ::unlinkat(held, f.name.c_str(), 0);
+  ::close(held);
+}
+
+// A web server's file (nobody:nogroup, 640) rewritten by root through WriteFile and Copy stays the
+// server's, with its permissions. Needs root, which alone may give a file to another account.
+TEST(HostWriteTargets, ARewriteKeepsWhoseFileItIs) {
+  if (::geteuid() != 0) GTEST_SKIP() << "another account: only root can give files to another account";
+  vltest::HostFixture fx;
+  ASSERT_EQ(fx.Register().status, 0);
+  const std::vector<uint8_t> sample = vltest::WriteSampleBmp(fx.dir().file("in.bmp"));
+  for (const char* name : {"written.bmp", "copied.bmp"}) {
+    vltest::WriteBytes(fx.dir().file(name), vltest::BytesOf("the server's"));
+    ASSERT_EQ(::chown(fx.dir().file(name).c_str(), 65534, 65534), 0);
+    ASSERT_EQ(::chmod(fx.dir().file(name).c_str(), 0640), 0);
+  }
+  const vltest::ProgramRun run = fx.Script(CreateManage() + "m.NewImage(4, 4, 'FF0000');\n" +
+                                           Attempts({"m.WriteFile('written.bmp')", "m.Copy('in.bmp', 'copied.bmp')"}));
+  EXPECT_EQ(run.out, "ok\nok\n") << run.err;
+  EXPECT_EQ(BmpSize(vltest::ReadBytes(fx.dir().file("written.bmp"))), std::make_pair(4, 4));
+  EXPECT_EQ(vltest::ReadBytes(fx.dir().file("copied.bmp")), sample);
+  for (const char* name : {"written.bmp", "copied.bmp"}) {
+    struct stat st;
+    ASSERT_EQ(::stat(fx.dir().file(name).c_str(), &st), 0);
+    EXPECT_EQ(FormatOwner(st), "65534:65534 640") << name;
+  }
+}
+
+// What is written to a FIFO waits in the temporary folder: when that is full, the error names it,
+// not the FIFO, and the reader receives nothing. Needs a process that may mount a tmpfs in a mount
+// namespace of its own (unshare -rm).
+TEST(HostWriteTargets, AFullTemporaryFolderIsNamedAsTheCause) {
+  if (vltest::Run("unshare -rm sh -c 'mount -t tmpfs -o size=64k tmpfs /mnt' 2>&1").status != 0)
+    GTEST_SKIP() << "a full folder: this machine lets no process mount a tmpfs of its own (unshare -rm)";
+  vltest::HostFixture fx;
+  ASSERT_EQ(fx.Register().status, 0);
+  fs::create_directory(fx.dir().file("tmp"));
+  const std::string written = fx.dir().file("written.bmp"), copied = fx.dir().file("copied.bmp");
+  ASSERT_EQ(::mkfifo(written.c_str(), 0600), 0);
+  ASSERT_EQ(::mkfifo(copied.c_str(), 0600), 0);
+  // Copy reports nothing; what it copies is larger than the room the full folder has left.
+  vltest::WriteBytes(fx.dir().file("script.js"),
+                     vltest::BytesOf(CreateManage() + "m.NewImage(300, 300, 'FF0000');\nm.WriteFile('big.bmp');\n" +
+                                     Attempts({"m.WriteFile('written.bmp')", "m.Copy('big.bmp', 'copied.bmp')"})));
+  const std::string inside = "mount -t tmpfs -o size=64k tmpfs tmp && { head -c 1048576 /dev/zero > tmp/filler "
+                             "2>/dev/null; true; } && TMPDIR=\"$PWD/tmp\" VELMORA_REGISTRY=" +
+                             vltest::Quote(fx.registry()) + " " + vltest::OurProgram("host/velmora-host") +
+                             " script.js";
+  vltest::FifoDrain toWritten(written), toCopied(copied);
+  const vltest::CommandResult run =
+      vltest::Run("cd " + vltest::Quote(fx.dir().path().string()) + " && unshare -rm sh -c " + vltest::Quote(inside));
+  EXPECT_EQ(run.status, 0) << run.output;
+  EXPECT_EQ(run.output, "Cannot create file \"" + fx.dir().file("tmp") + "\". No space left on device\nok\n");
+  EXPECT_TRUE(toWritten.Bytes().empty());
+  EXPECT_TRUE(toCopied.Bytes().empty());
+  EXPECT_EQ(KindAt(written), S_IFIFO);
+  EXPECT_EQ(BmpSize(vltest::ReadBytes(fx.dir().file("big.bmp"))), std::make_pair(300, 300));
 }
 
 TEST(HostWriteTargets, AppendToFileWritesUtf8) {

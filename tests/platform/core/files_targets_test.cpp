@@ -3,17 +3,12 @@
 // writable file in a folder that refuses the temporary file is written in place.
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <linux/capability.h>
-#include <sched.h>
-#include <grp.h>
 #include <signal.h>
-#include <sys/mount.h>
 #include <sys/stat.h>
-#include <sys/syscall.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <climits>
 #include <filesystem>
 #include <functional>
 #include <thread>
@@ -23,6 +18,7 @@
 #include "platform/core/files.h"
 #include "platform/core/streams.h"
 #include "platform/core/strings.h"
+#include "tests/support/child_process_testing.h"
 #include "tests/support/fifo_testing.h"
 #include "tests/support/testing.h"
 
@@ -51,89 +47,10 @@ std::vector<uint8_t> Pattern(size_t n) {
   return bytes;
 }
 
-// Runs work in a child process, which may change what it likes of itself (its privileges, its
-// mounts), and gives back the text it returned, or the message of what it threw.
-std::string InChildProcess(const std::function<std::string()>& work) {
-  int channel[2];
-  if (::pipe(channel) != 0) return "no pipe";
-  const pid_t child = ::fork();
-  if (child == 0) {
-    ::close(channel[0]);
-    std::string text;
-    try {
-      text = work();
-    } catch (const Exception& e) {
-      text = "threw " + U8(e.Message());
-    }
-    WriteFully(channel[1], text.data(), text.size());
-    ::_exit(0);
-  }
-  ::close(channel[1]);
-  std::string text;
-  char buffer[4096];
-  for (;;) {
-    const ssize_t n = ::read(channel[0], buffer, sizeof buffer);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    text.append(buffer, size_t(n));
-  }
-  ::close(channel[0]);
-  int status = 0;
-  if (::waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
-    text += "\n(the child process ended abnormally)";
-  return text;
-}
-
-// Gives up every capability, so that folder and file permissions hold for root as they hold for
-// a web server's account (root's capabilities pass over them).
-bool DropPrivileges() {
-  __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
-  __user_cap_data_struct data[2] = {};
-  return ::syscall(SYS_capset, &header, data) == 0;
-}
-
-bool WriteProcFile(const char* path, const std::string& text) {
-  const int fd = ::open(path, O_WRONLY | O_CLOEXEC);
-  const bool ok = fd >= 0 && WriteFully(fd, text.data(), text.size()) == 0;
-  if (fd >= 0) ::close(fd);
-  return ok;
-}
-
-// Mounts a small tmpfs on the folder in a mount namespace of the process's own, as `unshare -rm`
-// does: no other process sees it, and it goes with the process. Empty, or what failed.
-std::string MountPrivateDisk(const std::string& folder, const std::string& size) {
-  const unsigned uid = ::geteuid(), gid = ::getegid();
-  if (uid != 0) {
-    if (::unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0) return "no user namespace";
-    if (!WriteProcFile("/proc/self/setgroups", "deny") ||
-        !WriteProcFile("/proc/self/uid_map", FormatA("0 %u 1", uid)) ||
-        !WriteProcFile("/proc/self/gid_map", FormatA("0 %u 1", gid)))
-      return "no account map";
-  } else if (::unshare(CLONE_NEWNS) != 0) {
-    return "no mount namespace";
-  }
-  if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) return "no private mounts";
-  if (::mount("tmpfs", folder.c_str(), "tmpfs", 0, ("size=" + size).c_str()) != 0) return "no tmpfs";
-  return "";
-}
-
-std::string ErrorOf(const std::function<void()>& write) {
-  try {
-    write();
-  } catch (const Exception& e) {
-    return U8(e.Message());
-  }
-  return "no error";
-}
-
-std::string CreateError(const std::string& path, const char* reason) {
-  return "Cannot create file \"" + path + "\". " + reason;
-}
-
-// What a file that exists and was opened says when it cannot take the bytes.
-std::string WriteError(const std::string& path, const char* reason) {
-  return "Cannot write file \"" + path + "\". " + reason;
-}
+using vltest::CreateError;
+using vltest::ErrorOf;
+using vltest::InChildProcess;
+using vltest::WriteError;
 
 TEST(FileTargets, AFifoReceivesTheBytesAndStaysAFifo) {
   vltest::TempDir dir;
@@ -297,7 +214,7 @@ TEST(FileTargets, AWritableFileInAFolderThatRefusesTemporariesIsWrittenInPlace) 
   struct stat before;
   ASSERT_EQ(::stat(a.c_str(), &before), 0);
   const std::string report = InChildProcess([&]() -> std::string {
-    if (!DropPrivileges()) return "cannot give up privileges";
+    if (!vltest::DropPrivileges()) return "cannot give up privileges";
     std::string r;
     WriteFileBytes(W(a), vltest::BytesOf("new"));
     struct stat st;
@@ -342,7 +259,8 @@ TEST(FileTargets, AFullDiskNamesTheFileAndLeavesItWhole) {
   const std::string disk = dir.file("disk"), keep = disk + "/keep.bin", ro = disk + "/ro", a = ro + "/a.bin";
   ASSERT_EQ(::mkdir(disk.c_str(), 0755), 0);
   const std::string report = InChildProcess([&]() -> std::string {
-    if (const std::string failed = MountPrivateDisk(disk, "256k"); !failed.empty()) return "unavailable: " + failed;
+    if (const std::string failed = vltest::MountPrivateDisk(disk, "256k"); !failed.empty())
+      return "unavailable: " + failed;
     std::string r;
     vltest::WriteBytes(keep, std::vector<uint8_t>(64 << 10, 'k'));
     ::mkdir(ro.c_str(), 0755);
@@ -352,13 +270,9 @@ TEST(FileTargets, AFullDiskNamesTheFileAndLeavesItWhole) {
     r += ErrorOf([&] { WriteFileBytes(W(keep), std::vector<uint8_t>(512 << 10, 'n')); }) + "\n";
     r += ReadFileBytes(W(keep)) == std::vector<uint8_t>(64 << 10, 'k') ? "whole\n" : "damaged\n";
     // Now full to the last page.
-    const int filler = ::open((disk + "/filler").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
-    const std::vector<uint8_t> page(4096, 'f');
-    while (WriteFully(filler, page.data(), page.size()) == 0) {
-    }
-    ::close(filler);
+    vltest::FillDisk(disk + "/filler");
     ::chmod(ro.c_str(), 0555);
-    if (!DropPrivileges()) return r + "cannot give up privileges";
+    if (!vltest::DropPrivileges()) return r + "cannot give up privileges";
     // In place: what does not fit is refused before a byte changes; what fits is written.
     r += ErrorOf([&] { WriteFileBytes(W(a), std::vector<uint8_t>(64 << 10, 'n')); }) + "\n";
     r += ReadFileBytes(W(a)) == std::vector<uint8_t>(32 << 10, 'o') ? "whole\n" : "damaged\n";
@@ -401,11 +315,9 @@ TEST(FileTargets, AFileTheAccountMayNotWriteIsNeverReplaced) {
     vltest::WriteBytes(open + "/" + c.name, vltest::BytesOf("old " + c.name));
     ASSERT_EQ(::chmod((open + "/" + c.name).c_str(), c.mode), 0);
   }
-  const unsigned account = root ? 65534 : ::geteuid();
+  const unsigned account = root ? vltest::kNobody : ::geteuid();
   const std::string report = InChildProcess([&]() -> std::string {
-    if (root && (::setgroups(0, nullptr) != 0 || ::setresgid(65534, 65534, 65534) != 0 ||
-                 ::setresuid(65534, 65534, 65534) != 0))
-      return "unavailable: cannot become nobody";
+    if (root && !vltest::BecomeAccount(vltest::kNobody, vltest::kNobody)) return "unavailable: cannot become nobody";
     if (::access(open.c_str(), W_OK | X_OK) != 0) return "unavailable: the folder is out of the account's reach";
     const std::string own = open + "/own.bin";
     vltest::WriteBytes(own, vltest::BytesOf("old own.bin"));
@@ -443,6 +355,185 @@ TEST(FileTargets, AFileTheAccountMayNotWriteIsNeverReplaced) {
   }
   std::sort(names.begin(), names.end());
   EXPECT_EQ(NamesIn(open), names);
+}
+
+// Only "no such file" leaves a name to create: any other failure to reach the target stops the
+// write with the system's reason, and nothing is made.
+TEST(FileTargets, AFailureToReachTheTargetStopsTheWriteWithItsReason) {
+  vltest::TempDir dir;
+  const std::string top = dir.path().string();
+  vltest::WriteBytes(dir.file("a.txt"), vltest::BytesOf("a"));
+  ASSERT_EQ(::symlink("loop2", dir.file("loop1").c_str()), 0);
+  ASSERT_EQ(::symlink("loop1", dir.file("loop2").c_str()), 0);
+  // A link to a file through a folder reached by 40 more links: 41 in all, one more than the
+  // system follows in one path, though each link on its own leads somewhere.
+  ASSERT_EQ(::mkdir(dir.file("real").c_str(), 0755), 0);
+  vltest::WriteBytes(dir.file("real/f.txt"), vltest::BytesOf("kept"));
+  ASSERT_EQ(::mkdir(dir.file("chain").c_str(), 0755), 0);
+  for (int i = 0; i < 40; ++i) {
+    const std::string next = i == 39 ? "../real" : FormatA("d%d", i + 1);
+    ASSERT_EQ(::symlink(next.c_str(), dir.file(FormatA("chain/d%d", i)).c_str()), 0);
+  }
+  ASSERT_EQ(::symlink("chain/d0/f.txt", dir.file("far.txt").c_str()), 0);
+  // A folder whose path the system takes, and a name that makes the whole longer than it takes.
+  ASSERT_EQ(::mkdir(dir.file("long").c_str(), 0755), 0);
+  const std::string folder = vltest::MakeDeepFolder(dir.file("long"), 4030);
+  const std::string tooLong = folder + "/" + std::string(120, 'f');
+  ASSERT_GT(tooLong.size(), size_t(PATH_MAX - 1));
+  const struct {
+    std::string path;
+    const char* reason;
+  } cases[] = {
+      {tooLong, "File name too long"},
+      {dir.file("a.txt/b.txt"), "Not a directory"},
+      {dir.file("loop1"), "Too many levels of symbolic links"},
+      {dir.file("far.txt"), "Too many levels of symbolic links"},
+      {dir.file("missing/b.txt"), "No such file or directory"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(ErrorOf([&] { WriteFileBytes(W(c.path), vltest::BytesOf("new")); }), CreateError(c.path, c.reason));
+  }
+  EXPECT_EQ(NamesIn(top), (std::vector<std::string>{"a.txt", "chain", "far.txt", "long", "loop1", "loop2", "real"}));
+  EXPECT_TRUE(NamesIn(folder).empty());
+  EXPECT_EQ(NamesIn(dir.file("chain")).size(), 40u);
+  EXPECT_EQ(NamesIn(dir.file("real")), std::vector<std::string>{"f.txt"});
+  EXPECT_EQ(TextOfFile(dir.file("a.txt")), "a");
+  EXPECT_EQ(TextOfFile(dir.file("real/f.txt")), "kept");
+}
+
+// Root's files, 444 and 600, in a folder every account may write (777, not sticky) whose path is
+// about 4,030 bytes long, under names of 120 bytes: the whole path is longer than the system takes.
+// The account meets them through the long path and, from the folder, through their names alone;
+// neither replaces them. Needs root, whose child process becomes nobody.
+TEST(FileTargets, NoPathReplacesAFileTheAccountMayNotWrite) {
+  if (::geteuid() != 0) GTEST_SKIP() << "another account: only root can make files another account may not write";
+  vltest::TempDir dir;
+  ASSERT_EQ(::chmod(dir.path().c_str(), 0755), 0);
+  const std::string folder = vltest::MakeDeepFolder(dir.path().string(), 4030);
+  ASSERT_EQ(::chmod(folder.c_str(), 0777), 0);
+  // The files are made, read and removed from the folder held open: their own paths are too long.
+  const FileDescriptor held(::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+  ASSERT_TRUE(held.valid());
+  const struct {
+    std::string name;
+    unsigned mode;
+  } files[] = {{std::string(116, '4') + ".bin", 0444}, {std::string(116, '6') + ".bin", 0600}};
+  std::vector<vltest::FileState> before;
+  for (const auto& f : files) {
+    ASSERT_TRUE(vltest::MakeFileAt(held.get(), f.name, f.mode, "root's"));
+    before.push_back(vltest::FileStateAt(held.get(), f.name));
+    ASSERT_EQ(before.back().owner, 0u);
+    ASSERT_EQ(before.back().mode, f.mode);
+  }
+  const std::string report = InChildProcess([&]() -> std::string {
+    if (!vltest::BecomeAccount(vltest::kNobody, vltest::kNobody)) return "unavailable: cannot become nobody";
+    std::string r;
+    for (const auto& f : files) {
+      const std::string path = folder + "/" + f.name;
+      r += ErrorOf([&] { WriteFileBytes(W(path), vltest::BytesOf("nobody's")); }) + "\n";
+      r += ErrorOf([&] {
+             TFileWriterStream stream(W(path));
+             stream.WriteBuffer("nobody's", 8);
+             stream.Commit();
+           }) +
+           "\n";
+    }
+    if (::chdir(folder.c_str()) != 0) return r + "cannot reach the folder";
+    for (const auto& f : files) r += ErrorOf([&] { WriteFileBytes(W(f.name), vltest::BytesOf("nobody's")); }) + "\n";
+    return r;
+  });
+  if (report.rfind("unavailable: ", 0) == 0) GTEST_SKIP() << "another account: " << report;
+  std::string expected;
+  for (const auto& f : files) {
+    const std::string tooLong = CreateError(folder + "/" + f.name, "File name too long") + "\n";
+    expected += tooLong + tooLong;
+  }
+  for (const auto& f : files) expected += CreateError(f.name, "Permission denied") + "\n";
+  EXPECT_EQ(report, expected);
+  for (size_t i = 0; i < std::size(files); ++i) EXPECT_EQ(vltest::FileStateAt(held.get(), files[i].name), before[i]);
+  EXPECT_EQ(NamesIn(folder).size(), std::size(files));
+  for (const auto& f : files) ::unlinkat(held.get(), f.name.c_str(), 0);
+}
+
+// Links another account planted in a folder every account may write (1777, as /tmp is), followed
+// by root: to root's file, to a name in root's folder, and as a folder on the way. The write
+// follows each only as the system follows it, which is what a plain open of the same path tells:
+// where the system protects links (fs.protected_symlinks, as Debian sets it) it refuses them all,
+// elsewhere it follows them and the write replaces or makes the file they name. A link of the
+// account's own to a name in a folder it may not write in makes nothing. Needs root, whose child
+// process becomes nobody to plant the links.
+TEST(FileTargets, LinksAreFollowedOnlyAsTheSystemFollowsThem) {
+  if (::geteuid() != 0) GTEST_SKIP() << "another account: only root can plant links as another account";
+  vltest::TempDir dir;
+  ASSERT_EQ(::chmod(dir.path().c_str(), 0755), 0);
+  const std::string shared = dir.file("shared"), safe = dir.file("safe"), kept = safe + "/kept.txt";
+  ASSERT_EQ(::mkdir(shared.c_str(), 0755), 0);
+  ASSERT_EQ(::chmod(shared.c_str(), 01777), 0);
+  ASSERT_EQ(::mkdir(safe.c_str(), 0755), 0);
+  const std::string planted = shared + "/planted.txt", dangling = shared + "/dangling.txt",
+                    through = shared + "/folder/kept.txt", own = shared + "/own.txt";
+  const std::string report = InChildProcess([&]() -> std::string {
+    if (!vltest::BecomeAccount(vltest::kNobody, vltest::kNobody)) return "unavailable: cannot become nobody";
+    if (::symlink("../safe/kept.txt", planted.c_str()) != 0 || ::symlink("../safe/made.txt", dangling.c_str()) != 0 ||
+        ::symlink("../safe", (shared + "/folder").c_str()) != 0 || ::symlink("../safe/own.txt", own.c_str()) != 0)
+      return "unavailable: cannot plant links";
+    return ErrorOf([&] { WriteFileBytes(W(own), vltest::BytesOf("nobody's")); });
+  });
+  if (report.rfind("unavailable: ", 0) == 0) GTEST_SKIP() << "another account: " << report;
+  EXPECT_EQ(report, CreateError(own, "Permission denied"));
+  for (const std::string& path : {planted, dangling, through}) {
+    SCOPED_TRACE(path);
+    vltest::WriteBytes(kept, vltest::BytesOf("root's"));
+    ::unlink((safe + "/made.txt").c_str());
+    const int fd = ::open(path.c_str(), O_PATH | O_CLOEXEC);
+    const bool followed = fd >= 0 || errno != EACCES;
+    if (fd >= 0) ::close(fd);
+    const std::string error = ErrorOf([&] { WriteFileBytes(W(path), vltest::BytesOf("root's new")); });
+    const std::string named = path == dangling ? safe + "/made.txt" : kept;
+    if (followed) {
+      EXPECT_EQ(error, "no error");
+      EXPECT_EQ(TextOfFile(named), "root's new");
+    } else {
+      EXPECT_EQ(error, CreateError(path, "Permission denied"));
+      EXPECT_EQ(TextOfFile(kept), "root's");
+    }
+    EXPECT_EQ(NamesIn(safe), followed && path == dangling ? (std::vector<std::string>{"kept.txt", "made.txt"})
+                                                          : std::vector<std::string>{"kept.txt"});
+  }
+  for (const std::string& link : {planted, dangling, own, shared + "/folder"}) EXPECT_EQ(KindOf(link), S_IFLNK);
+}
+
+// The pieces for a FIFO or a descriptor wait in the temporary folder: when it is full, the error
+// names it, not the target, and the target receives nothing. A tmpfs of 64 KiB in a mount
+// namespace of a child process's own.
+TEST(FileTargets, AFullTemporaryFolderIsNamedAsTheCause) {
+  vltest::TempDir dir;
+  const std::string tmp = dir.file("tmp"), fifo = dir.file("pipe.bin"), out = dir.file("out.txt");
+  ASSERT_EQ(::mkdir(tmp.c_str(), 0755), 0);
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  vltest::WriteBytes(out, vltest::BytesOf("earlier"));
+  const std::string report = InChildProcess([&]() -> std::string {
+    if (const std::string failed = vltest::MountPrivateDisk(tmp, "64k"); !failed.empty())
+      return "unavailable: " + failed;
+    vltest::FillDisk(tmp + "/filler");
+    ::setenv("TMPDIR", tmp.c_str(), 1);
+    std::string r;
+    {
+      vltest::FifoDrain reader(fifo);
+      r += ErrorOf([&] { WriteFileBytes(W(fifo), Pattern(256 << 10)); }) + "\n";
+      r += FormatA("the pipe received %zu bytes\n", reader.Bytes().size());
+    }
+    const int fd = ::open(out.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+    r += ErrorOf([&] { WriteFileBytes(W(FormatA("/proc/self/fd/%d", fd)), Pattern(256 << 10)); }) + "\n";
+    ::close(fd);
+    return r;
+  });
+  if (report.rfind("unavailable: ", 0) == 0)
+    GTEST_SKIP() << "a full folder: this machine lets no process mount a tmpfs of its own (" << report << ")";
+  const std::string full = CreateError(tmp, "No space left on device") + "\n";
+  EXPECT_EQ(report, full + "the pipe received 0 bytes\n" + full);
+  EXPECT_EQ(TextOfFile(out), "earlier");
+  EXPECT_EQ(KindOf(fifo), S_IFIFO);
 }
 
 // A reader that closes its end early: what the writer could not hand over is a broken pipe,

@@ -1,5 +1,6 @@
 #include "platform/core/file_writer.h"
 #include "platform/core/files.h"
+#include "platform/core/replacing_ways.h"
 
 #include <fcntl.h>
 #include <signal.h>

@@ -1,0 +1,200 @@
+// A file replaced through a temporary file in its folder keeps whose file it is and who may read
+// it, and gives no one more access while it is written, on both roads: the unnamed temporary file
+// where the file system has them, the named one where it has none.
+#include "platform/core/replacing_ways.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <linux/audit.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstddef>
+#include <filesystem>
+
+#include "platform/core/file_writer.h"
+#include "platform/core/files.h"
+#include "platform/core/strings.h"
+#include "tests/support/child_process_testing.h"
+#include "tests/support/testing.h"
+
+namespace vl {
+namespace {
+
+namespace fs = std::filesystem;
+
+// The file systems of the process then have no unnamed files, as NFS or FAT have none: the system
+// answers every O_TMPFILE open with EOPNOTSUPP. Empty, or what failed.
+std::string RefuseUnnamedFiles(const std::string& folder) {
+#if defined(__x86_64__)
+  constexpr uint32_t kArch = AUDIT_ARCH_X86_64;
+#elif defined(__i386__)
+  constexpr uint32_t kArch = AUDIT_ARCH_I386;
+#else
+  return "a system call filter for x86 only";
+#endif
+  constexpr uint32_t kUnnamed = 020000000;  // the bit of O_TMPFILE beside O_DIRECTORY
+  sock_filter filter[] = {
+      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, arch)),
+      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, kArch, 1, 0),
+      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_openat, 0, 3),
+      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, args[2])),
+      BPF_JUMP(BPF_JMP | BPF_JSET | BPF_K, kUnnamed, 0, 1),
+      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | EOPNOTSUPP),
+      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_open, 0, 3),
+      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, args[1])),
+      BPF_JUMP(BPF_JMP | BPF_JSET | BPF_K, kUnnamed, 0, 1),
+      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | EOPNOTSUPP),
+      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+  };
+  const sock_fprog program = {uint16_t(std::size(filter)), filter};
+  if (::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0 || ::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) != 0)
+    return "no system call filter";
+  const int probe = ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+  if (probe >= 0) ::close(probe);
+  return probe < 0 && errno == EOPNOTSUPP ? "" : "the filter does not hold";
+}
+
+enum class Road { kUnnamed, kNamed };
+
+// Runs work in a child process on the road given; "unavailable: ..." when it cannot be taken.
+std::string OnRoad(Road road, const std::string& folder, const std::function<std::string()>& work) {
+  return vltest::InChildProcess([&]() -> std::string {
+    if (road == Road::kNamed) {
+      if (const std::string failed = RefuseUnnamedFiles(folder); !failed.empty()) return "unavailable: " + failed;
+    }
+    return work();
+  });
+}
+
+struct Owner {
+  unsigned uid, gid, mode;
+  bool operator==(const Owner&) const = default;
+};
+
+Owner OwnerOf(const std::string& path) {
+  struct stat st;
+  if (::stat(path.c_str(), &st) != 0) return {~0u, ~0u, 0};
+  return {unsigned(st.st_uid), unsigned(st.st_gid), unsigned(st.st_mode & 07777)};
+}
+
+std::string Describe(const Owner& o) { return FormatA("%u:%u %o", o.uid, o.gid, o.mode); }
+
+std::vector<std::string> Temporaries(const std::string& folder) {
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(folder))
+    if (e.path().filename().string().find(".vltmp-") != std::string::npos) names.push_back(e.path().string());
+  return names;
+}
+
+// A file rewritten keeps its owner and group where the writing account may set them, and its
+// permissions, set-group bit included (a change of owner would clear it). Root's rewrite of a web
+// server's file leaves it the server's; nobody, who may not give a file away, keeps the group of
+// a file when it belongs to that group, and else makes it its own. Needs root (nobody's writes run
+// in child processes that become nobody, one of them in the group users, 100).
+TEST(Replacing, ARewriteKeepsTheOwnerGroupAndPermissionsOnBothRoads) {
+  if (::geteuid() != 0) GTEST_SKIP() << "another account: only root can give files to other accounts";
+  const struct {
+    const char* name;
+    unsigned writer;                 // the account that rewrites the file
+    std::vector<gid_t> groups;       // the writer's groups beside its own
+    Owner before, after;
+  } cases[] = {
+      {"servers.bin", 0, {}, {vltest::kNobody, vltest::kNobody, 0640}, {vltest::kNobody, vltest::kNobody, 0640}},
+      {"setgid.bin", 0, {}, {vltest::kNobody, 100, 02660}, {vltest::kNobody, 100, 02660}},
+      {"group.bin", vltest::kNobody, {100}, {0, 100, 0666}, {vltest::kNobody, 100, 0666}},
+      {"roots.bin", vltest::kNobody, {}, {0, 0, 0666}, {vltest::kNobody, vltest::kNobody, 0666}},
+  };
+  for (const Road road : {Road::kUnnamed, Road::kNamed}) {
+    vltest::TempDir dir;
+    ASSERT_EQ(::chmod(dir.path().c_str(), 0777), 0);
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + (road == Road::kNamed ? ", named" : ", unnamed"));
+      const std::string path = dir.file(c.name);
+      vltest::WriteBytes(path, vltest::BytesOf("old"));
+      ASSERT_EQ(::chown(path.c_str(), c.before.uid, c.before.gid), 0);
+      ASSERT_EQ(::chmod(path.c_str(), c.before.mode), 0);
+      ASSERT_EQ(OwnerOf(path), c.before);
+      const std::string report = OnRoad(road, dir.path().string(), [&]() -> std::string {
+        if (c.writer != 0 && !vltest::BecomeAccount(c.writer, c.writer, c.groups)) return "unavailable: no account";
+        return vltest::ErrorOf([&] { WriteFileBytes(W(path), vltest::BytesOf("new")); });
+      });
+      if (report.rfind("unavailable: ", 0) == 0) {
+        if (road == Road::kNamed) GTEST_SKIP() << "a file system without unnamed files: " << report;
+        GTEST_SKIP() << "another account: " << report;
+      }
+      EXPECT_EQ(report, "no error");
+      EXPECT_EQ(Describe(OwnerOf(path)), Describe(c.after));
+      EXPECT_EQ(vltest::TextOf(vltest::ReadBytes(path)), "new");
+    }
+    EXPECT_TRUE(Temporaries(dir.path().string()).empty());
+  }
+}
+
+// Where the temporary file has a name all along, it gives no one but the writer access while it
+// is written: a 600 file's new contents are not readable by others before they are in place.
+TEST(Replacing, ANamedTemporaryFileGivesNoOneMoreAccessThanTheFileItReplaces) {
+  vltest::TempDir dir;
+  const std::string path = dir.file("private.bin"), fresh = dir.file("fresh.bin");
+  vltest::WriteBytes(path, vltest::BytesOf("old"));
+  ASSERT_EQ(::chmod(path.c_str(), 0600), 0);
+  const std::string report = OnRoad(Road::kNamed, dir.path().string(), [&]() -> std::string {
+    std::string r;
+    for (const std::string& target : {path, fresh}) {
+      TFileWriter file(W(target));
+      file.Write(std::vector<uint8_t>(3 << 20, 7));  // past the writer's buffer: on disk already
+      const std::vector<std::string> temps = Temporaries(dir.path().string());
+      r += FormatA("%zu temporary, ", temps.size());
+      if (temps.size() == 1) r += FormatA("mode %o; ", OwnerOf(temps[0]).mode);
+      file.Commit();
+    }
+    return r;
+  });
+  if (report.rfind("unavailable: ", 0) == 0) GTEST_SKIP() << "a file system without unnamed files: " << report;
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  // A new file is made as any other is, as the account's file-creation mask says.
+  EXPECT_EQ(report, FormatA("1 temporary, mode 600; 1 temporary, mode %o; ", 0644u & ~unsigned(mask)));
+  EXPECT_EQ(OwnerOf(path).mode, 0600u);
+  EXPECT_EQ(vltest::ReadBytes(path), std::vector<uint8_t>(3 << 20, 7));
+  EXPECT_TRUE(Temporaries(dir.path().string()).empty());
+}
+
+// A writer killed while its named temporary file is written leaves the old file whole and that
+// name, which the next write of the file removes.
+TEST(Replacing, WithoutUnnamedFilesAKilledWriterLeavesTheOldFileWhole) {
+  vltest::TempDir dir;
+  const std::string path = dir.file("out.bin");
+  vltest::WriteBytes(path, vltest::BytesOf("old"));
+  const std::string report = OnRoad(Road::kNamed, dir.path().string(), [&]() -> std::string {
+    const pid_t writer = ::fork();
+    if (writer == 0) {
+      TFileWriter file(W(path));
+      file.Write(std::vector<uint8_t>(3 << 20, 1));
+      ::raise(SIGKILL);
+    }
+    int status = 0;
+    if (::waitpid(writer, &status, 0) != writer || !WIFSIGNALED(status)) return "the writer was not killed";
+    const auto state = [&] {
+      return vltest::TextOf(vltest::ReadBytes(path)) + FormatA(", %zu left", Temporaries(dir.path().string()).size());
+    };
+    const std::string killed = state();
+    WriteFileBytes(W(path), vltest::BytesOf("new"));
+    return killed + "; " + state();
+  });
+  if (report.rfind("unavailable: ", 0) == 0) GTEST_SKIP() << "a file system without unnamed files: " << report;
+  EXPECT_EQ(report, "old, 1 left; new, 0 left");
+}
+
+}  // namespace
+}  // namespace vl

@@ -1,0 +1,149 @@
+#include "tests/support/child_process_testing.h"
+
+#include <fcntl.h>
+#include <grp.h>
+#include <linux/capability.h>
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "platform/core/exceptions.h"
+#include "platform/core/files.h"
+#include "platform/core/strings.h"
+
+namespace vltest {
+
+std::string InChildProcess(const std::function<std::string()>& work) {
+  int channel[2];
+  if (::pipe(channel) != 0) return "no pipe";
+  const pid_t child = ::fork();
+  if (child == 0) {
+    ::close(channel[0]);
+    std::string text;
+    try {
+      text = work();
+    } catch (const vl::Exception& e) {
+      text = "threw " + vl::U8(e.Message());
+    }
+    vl::WriteFully(channel[1], text.data(), text.size());
+    ::_exit(0);
+  }
+  ::close(channel[1]);
+  std::string text;
+  char buffer[4096];
+  for (;;) {
+    const ssize_t n = ::read(channel[0], buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    text.append(buffer, size_t(n));
+  }
+  ::close(channel[0]);
+  int status = 0;
+  if (::waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+    text += "\n(the child process ended abnormally)";
+  return text;
+}
+
+bool DropPrivileges() {
+  __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+  __user_cap_data_struct data[2] = {};
+  return ::syscall(SYS_capset, &header, data) == 0;
+}
+
+bool BecomeAccount(unsigned uid, unsigned gid, const std::vector<gid_t>& groups) {
+  return ::setgroups(groups.size(), groups.data()) == 0 && ::setresgid(gid, gid, gid) == 0 &&
+         ::setresuid(uid, uid, uid) == 0;
+}
+
+namespace {
+
+bool WriteProcFile(const char* path, const std::string& text) {
+  const int fd = ::open(path, O_WRONLY | O_CLOEXEC);
+  const bool ok = fd >= 0 && vl::WriteFully(fd, text.data(), text.size()) == 0;
+  if (fd >= 0) ::close(fd);
+  return ok;
+}
+
+}  // namespace
+
+std::string MountPrivateDisk(const std::string& folder, const std::string& size) {
+  const unsigned uid = ::geteuid(), gid = ::getegid();
+  if (uid != 0) {
+    if (::unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0) return "no user namespace";
+    if (!WriteProcFile("/proc/self/setgroups", "deny") ||
+        !WriteProcFile("/proc/self/uid_map", vl::FormatA("0 %u 1", uid)) ||
+        !WriteProcFile("/proc/self/gid_map", vl::FormatA("0 %u 1", gid)))
+      return "no account map";
+  } else if (::unshare(CLONE_NEWNS) != 0) {
+    return "no mount namespace";
+  }
+  if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) return "no private mounts";
+  if (::mount("tmpfs", folder.c_str(), "tmpfs", 0, ("size=" + size).c_str()) != 0) return "no tmpfs";
+  return "";
+}
+
+void FillDisk(const std::string& file) {
+  const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+  const std::vector<char> page(4096, 'f');
+  while (fd >= 0 && vl::WriteFully(fd, page.data(), page.size()) == 0) {
+  }
+  if (fd >= 0) ::close(fd);
+}
+
+std::string MakeDeepFolder(std::string top, size_t bytes) {
+  while (top.size() + 1 + 50 <= bytes) {
+    top += "/" + std::string(50, 'd');
+    if (::mkdir(top.c_str(), 0755) != 0) break;
+  }
+  return top;
+}
+
+FileState FileStateAt(int folder, const std::string& name) {
+  FileState state;
+  struct stat st;
+  if (::fstatat(folder, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return state;
+  state = {st.st_ino, unsigned(st.st_uid), unsigned(st.st_mode & 07777), ""};
+  const int fd = ::openat(folder, name.c_str(), O_RDONLY | O_CLOEXEC);
+  char buffer[4096];
+  ssize_t n;
+  while (fd >= 0 && (n = ::read(fd, buffer, sizeof buffer)) > 0) state.text.append(buffer, size_t(n));
+  if (fd >= 0) ::close(fd);
+  return state;
+}
+
+void PrintTo(const FileState& state, std::ostream* out) {
+  *out << "inode " << state.inode << ", owner " << state.owner << ", mode " << std::oct << state.mode << std::dec
+       << ", \"" << state.text << "\"";
+}
+
+bool MakeFileAt(int folder, const std::string& name, unsigned mode, const std::string& text) {
+  const int fd = ::openat(folder, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+  if (fd < 0) return false;
+  const bool written = vl::WriteFully(fd, text.data(), text.size()) == 0;
+  ::close(fd);
+  return written && ::fchmodat(folder, name.c_str(), mode, 0) == 0;
+}
+
+std::string ErrorOf(const std::function<void()>& work) {
+  try {
+    work();
+  } catch (const vl::Exception& e) {
+    return vl::U8(e.Message());
+  }
+  return "no error";
+}
+
+std::string CreateError(const std::string& path, const char* reason) {
+  return "Cannot create file \"" + path + "\". " + reason;
+}
+
+std::string WriteError(const std::string& path, const char* reason) {
+  return "Cannot write file \"" + path + "\". " + reason;
+}
+
+}  // namespace vltest

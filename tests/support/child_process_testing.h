@@ -1,0 +1,64 @@
+// Child processes that change what they like of themselves (their account, their privileges,
+// their mounts, the system calls they may make) to try a routine as another user would meet it;
+// files at paths longer than the system takes, reached from their folder held open; and the texts
+// the file errors say.
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstddef>
+#include <functional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace vltest {
+
+// The account a web server often runs as, which root's child processes become.
+inline constexpr unsigned kNobody = 65534;
+
+// Runs work in a child process and gives back the text it returned, or the message of what it
+// threw, followed by a note when the child ended abnormally.
+std::string InChildProcess(const std::function<std::string()>& work);
+
+// Gives up every capability, so that folder and file permissions hold for root as they hold for
+// a web server's account (root's capabilities pass over them).
+bool DropPrivileges();
+
+// Becomes the account with the groups given (root only): false when the system refuses.
+bool BecomeAccount(unsigned uid, unsigned gid, const std::vector<gid_t>& groups = {});
+
+// Mounts a small tmpfs on the folder in a mount namespace of the process's own, as `unshare -rm`
+// does: no other process sees it, and it goes with the process. Empty, or what failed.
+std::string MountPrivateDisk(const std::string& folder, const std::string& size);
+
+// Fills the folder's file system to its last page with a file of the name given.
+void FillDisk(const std::string& file);
+
+// Folders of 50 bytes each below top, one in the other, until one more would make the path longer
+// than `bytes`; the deepest one's path.
+std::string MakeDeepFolder(std::string top, size_t bytes);
+
+// What a file is, read through its folder held open: the same file (inode), whose (owner), how
+// open (permissions) and what it holds.
+struct FileState {
+  ino_t inode = 0;
+  unsigned owner = 0, mode = 0;
+  std::string text;
+  bool operator==(const FileState&) const = default;
+};
+void PrintTo(const FileState& state, std::ostream* out);
+FileState FileStateAt(int folder, const std::string& name);
+// Makes a file of the folder held open with the text and permissions given; false when it cannot.
+bool MakeFileAt(int folder, const std::string& name, unsigned mode, const std::string& text);
+
+// The message of the exception the work raises, or "no error".
+std::string ErrorOf(const std::function<void()>& work);
+
+// "Cannot create file "path". reason", as a write that failed says.
+std::string CreateError(const std::string& path, const char* reason);
+// "Cannot write file "path". reason": what a file that exists and was opened says when it cannot
+// take the bytes.
+std::string WriteError(const std::string& path, const char* reason);
+
+}  // namespace vltest
