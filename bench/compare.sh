@@ -201,7 +201,7 @@ least_cpu() {
         read -r user sys kb < time.txt
         cpu=$(python3 -c "print('%.3f' % ($user + $sys))")
         if [ -z "$best" ] || python3 -c "import sys; sys.exit(0 if $cpu < $best else 1)"; then best=$cpu; fi
-        [ "$kb" -gt "$rss" ] && rss=$kb
+        if [ "$kb" -gt "$rss" ]; then rss=$kb; fi
     done
 }
 
