@@ -147,28 +147,25 @@ TPaintLog::Row& TPaintLog::RowOf(int y) {
   return rows_[last_];
 }
 
-void TPaintLog::StoreValue(uint8_t* at, uint32_t value) const {
-  for (size_t k = 0; k < ValueBytes(); ++k) at[k] = uint8_t(value >> (8 * k));
-}
-
 void TPaintLog::Reformat(const TBitmap& drawn) {
   const TPixelFormat to = drawn.PixelFormat();
+  const size_t bytes = ValueBytesOf(to);
   // A drawing brings its bitmap to more bits before it paints, if at all: an index becomes its
   // colour. Going the other way a colour takes its nearest entry.
-  std::vector<std::vector<uint32_t>> told(rows_.size());
-  for (size_t r = 0; r < rows_.size(); ++r)
-    for (int x = rows_[r].x0; x < rows_[r].x1; ++x) {
-      const TColor c = ColourOfValue(ValueAt(rows_[r], x), format_, palette_);
-      told[r].push_back(IsIndexed(to) ? uint32_t(std::max(0, NearestColourIndex(drawn.Palette(), c)))
-                                      : uint32_t(GetBValue(c)) | uint32_t(GetGValue(c)) << 8 |
-                                            uint32_t(GetRValue(c)) << 16);
+  for (Row& row : rows_) {
+    std::vector<uint8_t> told;
+    told.reserve(size_t(row.x1 - row.x0) * bytes);
+    for (int x = row.x0; x < row.x1; ++x) {
+      const TColor c = ColourOfValue(ValueAt(row, x), format_, palette_);
+      const uint32_t value = IsIndexed(to) ? uint32_t(std::max(0, NearestColourIndex(drawn.Palette(), c)))
+                                           : uint32_t(GetBValue(c)) | uint32_t(GetGValue(c)) << 8 |
+                                                 uint32_t(GetRValue(c)) << 16;
+      for (size_t k = 0; k < bytes; ++k) told.push_back(uint8_t(value >> (8 * k)));
     }
+    row.values = std::move(told);
+  }
   format_ = to;
   palette_ = drawn.Palette();
-  for (size_t r = 0; r < rows_.size(); ++r) {
-    rows_[r].values.assign(told[r].size() * ValueBytes(), 0);
-    for (size_t i = 0; i < told[r].size(); ++i) StoreValue(rows_[r].values.data() + i * ValueBytes(), told[r][i]);
-  }
 }
 
 void TPaintLog::Keep(const TBitmap& drawn, const TBitmap& channel, int y, int x0, int x1) {

@@ -66,11 +66,10 @@ class TPaintLog {
     return value;
   }
   // Bytes of a value kept: a pixel's own bytes at 24 and 32 bits, an index's one.
-  size_t ValueBytes() const { return format_ == pf24bit ? 3 : format_ == pf32bit ? 4 : 1; }
+  size_t ValueBytes() const { return ValueBytesOf(format_); }
 
  private:
-  void StoreValue(uint8_t* at, uint32_t value) const;
-
+  static size_t ValueBytesOf(TPixelFormat pf) { return pf == pf24bit ? 3 : pf == pf32bit ? 4 : 1; }
   Row& RowOf(int y);
   // The values kept, told again in the format of a bitmap that changed its format since.
   void Reformat(const TBitmap& drawn);
