@@ -16,11 +16,6 @@ bool TImage::HasAlphaChannel() const {
   return kind == ttPalette || kind == ttAlpha;
 }
 
-int TImage::TransparentEntry() const {
-  if (!transparent_ || !IsIndexed(pixels_.PixelFormat()) || KeyChannelOf(alpha_, pixels_)) return -1;
-  return TransparentIndexOf(alpha_, pixels_, colour_);
-}
-
 TBitmap& TImage::Edit() {
   ++edits_;
   return pixels_;

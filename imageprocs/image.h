@@ -60,10 +60,8 @@ class TImage {
   TColor TransparentColour() const { return colour_; }
   // The index of the indexed image that decides which pixels are transparent, or -1.
   int DecidingIndex() const { return vl::DecidingIndex(alpha_, pixels_, transparent_, colour_); }
-  // The entry of an indexed image that stands for its transparent colour (the index its file
-  // named, else the first entry of that colour), which a drawing or a merge gives no colour but
-  // its own; -1 when there is none or a key channel marks the pixels instead.
-  int TransparentEntry() const;
+  // The entry that stands for the transparent colour (see TransparentEntryOf).
+  int TransparentEntry() const { return TransparentEntryOf(alpha_, pixels_, transparent_, colour_); }
   // The script's palette transparency: whether it is on, and the alpha it gives each index.
   bool PaletteTransparent() const { return paletteTransparent_; }
   const TTransparentArray& PaletteArray() const { return paletteArray_; }

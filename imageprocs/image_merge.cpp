@@ -72,9 +72,7 @@ void TImage::MergeOntoBackground(TMergeImage back, const TMergePlacing& placing)
   const TAlpha& own = withArray ? *withArray : alpha_;
   // The background's entry that stands for its transparent colour, which the result keeps, takes
   // no colour merged but its own.
-  const int reserved = back.transparent && !target24 && !KeyChannelOf(back.alpha, target)
-                           ? TransparentIndexOf(back.alpha, target, back.transparentColour)
-                           : -1;
+  const int reserved = TransparentEntryOf(back.alpha, target, back.transparent, back.transparentColour);
   if (!target24 && (ownKind == ttAlpha || ownKind == ttPalette)) {
     // As onto a 24-bit background, the image shows by its alpha: where it is clear the
     // background stays.

@@ -15,6 +15,11 @@ int DecidingIndex(const TAlpha& alpha, const TBitmap& image, bool transparent, T
   return index == alpha.TransparentIndex() ? index : -1;
 }
 
+int TransparentEntryOf(const TAlpha& alpha, const TBitmap& image, bool transparent, TColor colour) {
+  if (!transparent || !IsIndexed(image.PixelFormat()) || KeyChannelOf(alpha, image)) return -1;
+  return TransparentIndexOf(alpha, image, colour);
+}
+
 void TImageTransparency::KeepingTransparentPixels(const std::function<void()>& edit) {
   const bool held = HoldsIndexChannel(alpha, image);
   const int index = DecidingIndex();

@@ -21,6 +21,11 @@ namespace vl {
 // kept beside the pixels included.
 int DecidingIndex(const TAlpha& alpha, const TBitmap& image, bool transparent, TColor colour);
 
+// The entry of an indexed image that stands for its transparent colour (the index its file named,
+// else the first entry of that colour), which a drawing or a merge gives no colour but its own;
+// -1 when the image is not transparent or has no such entry, or a key channel marks its pixels.
+int TransparentEntryOf(const TAlpha& alpha, const TBitmap& image, bool transparent, TColor colour);
+
 // What of an image's transparency a change of its geometry moves with its pixels: an alpha
 // channel, a key channel (the pixels of a file's index or of a colour, each transparent or not),
 // or nothing (the transparency lies in the palette or the colours). Taken before the change, while
