@@ -51,15 +51,15 @@ TPainter::TPainter(TBitmap& bitmap, const TBrush& brush, const TRowBand& band, c
     tileWidth_ = p.Width();
     tileHeight_ = p.Height();
     tile_.resize(size_t(tileWidth_) * size_t(tileHeight_));
+    // On a palette each colour of the tile takes its entry as a solid brush's colour would (the
+    // entry that stands for transparency only in its own colour), looked up in bulk.
     std::optional<TColourMatcher> matcher;
-    if (IsIndexed(pf_)) matcher.emplace(bitmap.Palette());
+    if (IsIndexed(pf_)) matcher.emplace(bitmap.Palette(), record_ ? record_->ReservedIndex : -1);
     for (int y = 0; y < tileHeight_; ++y)
       for (int x = 0; x < tileWidth_; ++x) {
         const TColor c = p.PixelColor(x, y);
         uint32_t value = uint32_t(GetBValue(c)) | uint32_t(GetGValue(c)) << 8 | uint32_t(GetRValue(c)) << 16;
-        if (matcher)
-          value = record_ && record_->ReservedIndex >= 0 ? uint32_t(std::max(0, record_->IndexOf(bitmap.Palette(), c)))
-                                                         : matcher->Nearest(c);
+        if (matcher) value = matcher->Nearest(c);
         tile_[size_t(y) * size_t(tileWidth_) + size_t(x)] = value;
       }
     mode_ = Mode::Tile;
@@ -127,13 +127,7 @@ void TPaintRecord::Keep(const TBitmap& drawn, int y, int x0, int x1) const {
 }
 
 int TPaintRecord::IndexOf(std::span<const TRGBQuad> palette, TColor colour) const {
-  // The entry's own colour takes the first entry that holds it, as it would without the
-  // reservation: the reserved one, unless the palette shows that colour at an entry before it.
-  if (ReservedIndex < 0 || size_t(ReservedIndex) >= palette.size() ||
-      QuadToColor(palette[size_t(ReservedIndex)]) == (colour & 0xFFFFFF))
-    return NearestColourIndex(palette, colour);
-  const int other = NearestColourIndexExcept(palette, colour, ReservedIndex);
-  return other >= 0 ? other : ReservedIndex;
+  return NearestColourIndexReserving(palette, colour, ReservedIndex);
 }
 
 TPaintLog::Row& TPaintLog::RowOf(int y) {

@@ -94,8 +94,7 @@ struct TPaintRecord {
   TBitmap* Channel = nullptr;
   bool Graded = false;
   // An index that a pixel drawn on an indexed bitmap takes only in exactly its entry's colour
-  // (which takes the first entry holding it, as without the reservation): any other colour,
-  // though that entry be its nearest, takes the nearest of the other entries. -1: none.
+  // (see NearestColourIndexReserving). -1: none.
   int ReservedIndex = -1;
   // Where given, every pixel marked is kept there as it was first (see TPaintLog).
   TPaintLog* Log = nullptr;
@@ -109,7 +108,7 @@ struct TPaintRecord {
   // Before a drawing that may paint any of pixels [x0, x1) of row y, one at a time: keeps them in
   // the log at once, so that marking each costs no more than a look.
   void Keep(const TBitmap& drawn, int y, int x0, int x1) const;
-  // The palette index a colour is laid with on an indexed bitmap.
+  // The palette index a colour is laid with on an indexed bitmap (NearestColourIndexReserving).
   int IndexOf(std::span<const TRGBQuad> palette, TColor colour) const;
 };
 

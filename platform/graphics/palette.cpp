@@ -61,6 +61,13 @@ int NearestColourIndexExcept(std::span<const TRGBQuad> palette, TColor colour, i
   return NearestExcept(palette, GetRValue(colour), GetGValue(colour), GetBValue(colour), except);
 }
 
+int NearestColourIndexReserving(std::span<const TRGBQuad> palette, TColor colour, int reserved) {
+  if (reserved < 0 || size_t(reserved) >= palette.size() || QuadToColor(palette[size_t(reserved)]) == (colour & 0xFFFFFF))
+    return NearestColourIndex(palette, colour);
+  const int other = NearestColourIndexExcept(palette, colour, reserved);
+  return other >= 0 ? other : reserved;
+}
+
 TColourMatcher::TColourMatcher(std::span<const TRGBQuad> palette, int reserved)
     : palette_(palette.begin(), palette.end()), cellStart_(32768, 0), cellCount_(32768, 0) {
   enforce<EInvalidGraphic>(!palette_.empty() && palette_.size() <= 256, msg::kInvalidPalette);
@@ -69,7 +76,7 @@ TColourMatcher::TColourMatcher(std::span<const TRGBQuad> palette, int reserved)
     reserved_ = reserved;
     const TRGBQuad& q = palette_[size_t(reserved)];
     reservedKey_ = (uint32_t(q.Red) << 16) | (uint32_t(q.Green) << 8) | q.Blue;
-    reservedColourEntry_ = uint8_t(NearestColourIndex(palette_, q.Red, q.Green, q.Blue));
+    reservedColourEntry_ = uint8_t(NearestColourIndexReserving(palette_, QuadToColor(q), reserved));
   }
 }
 

@@ -51,6 +51,13 @@ inline int NearestColourIndex(std::span<const TRGBQuad> palette, TColor colour) 
 // The same without entry `except` (the nearest of the others); any entry for an index outside
 // the palette.
 int NearestColourIndexExcept(std::span<const TRGBQuad> palette, TColor colour, int except);
+// The entry a colour takes where entry `reserved` stands for transparency, which no colour but
+// its own may take: that colour takes the first entry holding it (the reserved one, unless an
+// entry before it shows the same colour), any other colour the nearest of the other entries,
+// though the reserved one be nearer. A palette of that one entry has no other to give; -1 (or
+// an index outside the palette) reserves nothing. The one rule for drawing and merging alike;
+// TColourMatcher gives its answers in bulk.
+int NearestColourIndexReserving(std::span<const TRGBQuad> palette, TColor colour, int reserved);
 
 // Nearest-colour lookups in bulk: the same answers as NearestColourIndex, fast enough for every
 // pixel of a large image. Candidate entries are worked out once per 8 x 8 x 8 block of colours,
@@ -59,9 +66,8 @@ int NearestColourIndexExcept(std::span<const TRGBQuad> palette, TColor colour, i
 // One matcher serves one thread.
 class TColourMatcher {
  public:
-  // The palette must have 1 to 256 entries. `reserved`: an entry that only its own colour takes
-  // (that colour takes the first entry holding it, as without the reservation), any other colour
-  // the nearest of the other entries; -1 none.
+  // The palette must have 1 to 256 entries. `reserved`: an entry that only its own colour takes,
+  // as NearestColourIndexReserving gives it; -1 none.
   explicit TColourMatcher(std::span<const TRGBQuad> palette, int reserved = -1);
 
   uint8_t Nearest(uint8_t red, uint8_t green, uint8_t blue) {
