@@ -90,6 +90,7 @@ void TImage::ReplaceAll(TBitmap&& pixels) {
   ++edits_;
   pixels_ = std::move(pixels);
   alpha_.Reset();
+  if (paletteByFile_) EndPaletteTransparency();
 }
 
 void TImage::TakeRead(TBitmap&& pixels, const TAlpha& alpha) {
@@ -100,16 +101,34 @@ void TImage::TakeRead(TBitmap&& pixels, const TAlpha& alpha) {
 
 void TImage::TakeReadColour(bool transparent, TColor colour) {
   ++edits_;
-  // A file's colour leaves the palette transparency a script set as it was.
-  transparent_ = transparent;
-  if (transparent) colour_ = colour;
+  // A file without a transparent colour leaves a palette transparency the script set as it was;
+  // one with a colour turns it off, as the script's own colour would.
+  if (!transparent) {
+    transparent_ = false;
+    return;
+  }
+  TurnOn(TSetting::Colour);
+  colour_ = colour;
 }
 
 void TImage::TakeReadPaletteAlpha(const TAlpha& alpha) {
   ++edits_;
+  TakePaletteAlpha(alpha);
+}
+
+void TImage::TakePaletteAlpha(const TAlpha& from) {
   TurnOn(TSetting::Palette);
-  for (int i = 0; i < std::min<int>(alpha.ArraySize(), 256); ++i)
-    paletteArray_[size_t(i)] = alpha.GetTransparentArrayEntry(uint8_t(i));
+  paletteByFile_ = true;
+  for (int i = 0; i < std::min<int>(from.ArraySize(), 256); ++i)
+    paletteArray_[size_t(i)] = from.GetTransparentArrayEntry(uint8_t(i));
+  alpha_.SetTransparentArray(TAlpha().TransparentArray());
+  alpha_.SetArraySize(0);
+}
+
+TAlpha TImage::AlphaWithPaletteArray() const {
+  TAlpha alpha(alpha_);
+  alpha.SetTransparentArray(paletteArray_);
+  return alpha;
 }
 
 void TImage::TakeTransparentIndex(uint8_t index, std::span<const TRGBQuad> palette) {
@@ -140,10 +159,7 @@ bool TImage::WithAlphaChannel(const std::function<void(const TBitmap&)>& use) co
   // Palette alpha has no channel until one is built: built on copies, as ToAlphaChannel would.
   TAlpha alpha(alpha_);
   TBitmap image(pixels_);
-  if (paletteTransparent_)
-    PaletteArrayToAlpha(alpha, image, paletteArray_);
-  else
-    PaletteTransparencyToAlpha(alpha, image);
+  PaletteArrayToAlpha(alpha, image, paletteArray_);
   if (alpha.TransparencyType() != ttAlpha || alpha.AlphaChannel().Empty()) return false;
   use(alpha.AlphaChannel());
   return true;
@@ -166,11 +182,12 @@ void TImage::SetTransparentColour(TColor colour) {
 
 void TImage::SetPaletteTransparency(bool value) {
   ++edits_;
+  paletteByFile_ = false;
   if (value) {
     TurnOn(TSetting::Palette);
     alpha_.SetTransparencyType(ttPalette);
   } else {
-    paletteTransparent_ = false;
+    EndPaletteTransparency();
     // The channel's bytes stay; they no longer count.
     alpha_.SetTransparencyType(ttNone);
   }
@@ -220,8 +237,8 @@ void TImage::TakeDrawnThroughAlpha(TBitmap&& drawn, TAlpha&& alpha) {
 }
 
 void TImage::CombineAlphaWithBackground(TColor background) {
-  ++edits_;
-  vl::CombineAlphaWithBackground(pixels_, alpha_, background);
+  // Palette alpha blends as every flattening blends it.
+  Transparency().Flatten(background, paletteArray_);
   alpha_.Reset();
   EndPaletteTransparency();
 }
@@ -244,7 +261,9 @@ void TImage::ConvertToBlackAndWhite(bool throughStandardColours) {
 void TImage::Flatten(TColor background) {
   const TTransparencyType kind = alpha_.TransparencyType();
   if (kind != ttAlpha && kind != ttPalette) return;
-  Transparency().Flatten(background, PaletteAlpha());
+  if (kind == ttAlpha && transparent_ && ChannelFits(alpha_, pixels_))
+    return Transparency().FlattenKeepingTransparentPixels(background);
+  Transparency().Flatten(background, paletteArray_);
   // The palette now shows what its alpha gave: no output applies that alpha again.
   if (kind == ttPalette) EndPaletteTransparency();
 }

@@ -10,8 +10,9 @@
 // merge keeps the image's transparent colour or index, and flattening composites alpha onto a
 // background for good.
 //
-// Reading never counts as an edit; each write access does, whatever it then changes, so a count
-// that stayed the same means the pixels and their transparency are the ones they were.
+// Reading never counts as an edit; a write access does, except a write that changes nothing (a
+// row or palette entry written with the value it holds), so a count that stayed the same means
+// the pixels and their transparency are the ones they were.
 #pragma once
 
 #include <cstdint>
@@ -62,12 +63,13 @@ class TImage {
   int DecidingIndex() const { return vl::DecidingIndex(alpha_, pixels_, transparent_, colour_); }
   // The entry that stands for the transparent colour (see TransparentEntryOf).
   int TransparentEntry() const { return TransparentEntryOf(alpha_, pixels_, transparent_, colour_); }
-  // The script's palette transparency: whether it is on, and the alpha it gives each index.
+  // The palette transparency: whether it is on, and the alpha it gives each index. It lives here
+  // alone (the transparency record's kind says only that the image has palette alpha): a file's
+  // palette alpha is taken into the array, where the script reads and changes it, and while the
+  // record's kind is ttPalette the palette transparency is on.
   bool PaletteTransparent() const { return paletteTransparent_; }
   const TTransparentArray& PaletteArray() const { return paletteArray_; }
-  // The alpha each index has by the image's palette transparency: the script's array while its
-  // palette transparency is on, else the one the image was read with.
-  TTransparentArray PaletteAlpha() const { return PaletteAlphaOf(alpha_, paletteTransparent_, paletteArray_); }
+  const TTransparentArray& PaletteAlpha() const { return paletteArray_; }
   // The pixels and transparent index of a GIF frame made of the image (see GifFrameTransparency).
   TGifFrameTransparency GifFrame(TColor background) const {
     return GifFrameTransparency(pixels_, alpha_, transparent_, colour_, background, PaletteAlpha());
@@ -125,14 +127,17 @@ class TImage {
   // Pixels an edit made replace the image's; the transparency stays (the caller's edit kept it
   // in step, see TImageTransparency::KeepingTransparentPixels).
   void Replace(TBitmap&& pixels);
-  // Another image altogether: its pixels and no transparency but the colour setting, which the
-  // script chose and which stays.
+  // Another image altogether (a read starts with one): its pixels and no transparency but what
+  // the script set, its transparent colour and its palette transparency, which stay. Palette
+  // transparency that the last file brought ends with its image.
   void ReplaceAll(TBitmap&& pixels);
-  // The pixels and transparency a file read gave, and whether it named a transparent colour.
+  // The pixels and transparency a file read gave, and whether it named a transparent colour,
+  // which turns the palette transparency off.
   void TakeRead(TBitmap&& pixels, const TAlpha& alpha);
   void TakeReadColour(bool transparent, TColor colour);
-  // Palette alpha a file read gave becomes the script's palette transparency: on, the entries up
-  // to the file's count taken from it (the others keep their values), the transparent colour off.
+  // Palette alpha a file read gave becomes the palette transparency, until the next image: on,
+  // the entries up to the file's count taken from it (the others keep their values), the
+  // transparent colour off.
   void TakeReadPaletteAlpha(const TAlpha& alpha);
   // The index a file named transparent (of the palette given, the file's), as a PNG's one
   // transparent entry is: exactly the pixels of that index are transparent, also when the palette
@@ -145,7 +150,8 @@ class TImage {
   void SetTransparent(bool value);
   void SetTransparentColour(TColor colour);
   // The script's palette transparency: on, each index takes its alpha from the array and the
-  // transparent colour is off; off, the values stay but no longer count.
+  // transparent colour is off; off, the values stay but no longer count. Either way the setting
+  // is the script's from then on, and a read leaves it.
   void SetPaletteTransparency(bool value);
   // One entry of the array (a value that changes what the palette transparency gives counts as
   // an edit).
@@ -171,13 +177,17 @@ class TImage {
   // (`throughStandardColours`) the colours first go through the sixteen standard ones, as a
   // change to 4 bits takes them.
   void ConvertToBlackAndWhite(bool throughStandardColours);
-  // An alpha channel composited onto the background; every kind of transparency but the colour
-  // setting ends, palette alpha without being composited.
+  // Alpha composited onto the background as Flatten composites it; then every kind of
+  // transparency but the colour setting ends, a key channel included.
   void CombineAlphaWithBackground(TColor background);
   // Flattening: alpha composited onto the background for good (see TImageTransparency), palette
   // alpha by the alpha it gives each index, after which the palette transparency is off (no
-  // output applies it a second time). Nothing, and no edit, when the image has no alpha to
-  // flatten. The second form leaves an alpha channel alone while it is kept (KeepAlpha).
+  // output applies it a second time). With the transparent colour on, the pixels an alpha
+  // channel did not show whole and the flattening laid in that colour are the transparent ones
+  // from then on, kept in a key channel as those of a file's index at 24 bits are: every later
+  // output shows what the first one did, and a pixel the channel showed whole stays shown,
+  // whatever its colour. Nothing, and no edit, when the image has no alpha to flatten. The
+  // second form leaves an alpha channel alone while it is kept (KeepAlpha).
   void Flatten(TColor background);
   void FlattenUnlessKept(bool keepAlpha, TColor background);
 
@@ -201,15 +211,25 @@ class TImage {
   void TurnOn(TSetting setting) {
     transparent_ = setting == TSetting::Colour;
     paletteTransparent_ = setting == TSetting::Palette;
+    paletteByFile_ = false;
   }
   // Palette transparency ends (flattened, cleared or composited away).
-  void EndPaletteTransparency() { paletteTransparent_ = false; }
+  void EndPaletteTransparency() {
+    paletteTransparent_ = false;
+    paletteByFile_ = false;
+  }
+  // A file's palette alpha (the record `from`, of kind ttPalette) becomes the palette
+  // transparency; the record the image keeps holds no array of its own.
+  void TakePaletteAlpha(const TAlpha& from);
+  // The transparency record with the palette array in it, for the routines that blend by it.
+  TAlpha AlphaWithPaletteArray() const;
 
   TBitmap pixels_;
   TAlpha alpha_;
   bool transparent_ = false;
   TColor colour_ = clWhite;
   bool paletteTransparent_ = false;
+  bool paletteByFile_ = false;  // the last file read brought it, not the script
   TTransparentArray paletteArray_{};
   uint64_t edits_ = 0;
 };

@@ -66,9 +66,9 @@ void TImage::MergeOntoBackground(TMergeImage back, const TMergePlacing& placing)
   const std::optional<TBitmap> copy =
       TImageTransparency{pixels_, alpha_, transparent_, colour_}.ApartForMerge(transparentColour);
   const TBitmap& image = copy ? *copy : pixels_;
-  // Palette alpha blends by the array the script set.
+  // Palette alpha blends by the image's palette array.
   std::optional<TAlpha> withArray;
-  if (ownKind == ttPalette) withArray.emplace(alpha_).SetTransparentArray(paletteArray_);
+  if (ownKind == ttPalette) withArray.emplace(AlphaWithPaletteArray());
   const TAlpha& own = withArray ? *withArray : alpha_;
   // The background's entry that stands for its transparent colour, which the result keeps, takes
   // no colour merged but its own.
@@ -92,11 +92,16 @@ void TImage::MergeOntoBackground(TMergeImage back, const TMergePlacing& placing)
 
   ++edits_;
   pixels_ = std::move(target);
+  // The image's own palette alpha, if its file brought it, went into the merge with the image.
+  if (paletteByFile_) EndPaletteTransparency();
   // A background given by handle brings no transparency, so the image ends without any.
   if (!backHasChannel || keepBoth)
     alpha_.Assign(back.alpha);
   else
     alpha_.Reset();
+  // The background's palette alpha is the image's palette transparency now, as a file read
+  // would bring it.
+  if (alpha_.TransparencyType() == ttPalette) TakePaletteAlpha(back.alpha);
   // Its transparent colour too is the background's: the image's own no longer names its pixels
   // (a pixel of the image that showed that colour stays shown).
   transparent_ = back.transparent;

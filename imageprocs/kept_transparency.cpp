@@ -131,24 +131,37 @@ TPaintKeeping::~TPaintKeeping() {
   }
 }
 
-namespace {
-
-// The pixels of a flattened image that show the colour where the alpha channel (of its size) did
-// not show them whole: 0 there, 255 elsewhere.
-TBitmap LaidInColour(const TBitmap& flattened, const TBitmap& channel, TColor colour) {
-  TBitmap marked = GreyChannel(flattened.Width(), flattened.Height(), 255);
+void MarkLaidInColour(const TBitmap& flattened, TBitmap& channel, TColor colour) {
+  const TPixelFormat pf = flattened.PixelFormat();
+  const uint32_t wanted = colour & 0xFFFFFF;
   const uint8_t red = GetRValue(colour), green = GetGValue(colour), blue = GetBValue(colour);
   for (int y = 0; y < flattened.Height(); ++y) {
     const uint8_t* p = flattened.ScanLine(y);
-    const uint8_t* a = channel.ScanLine(y);
-    uint8_t* m = marked.ScanLine(y);
-    for (int x = 0; x < flattened.Width(); ++x, p += 3)
-      if (a[x] < 255 && p[0] == blue && p[1] == green && p[2] == red) m[x] = 0;
+    uint8_t* a = channel.ScanLine(y);
+    for (int x = 0; x < flattened.Width(); ++x) {
+      bool laid;
+      if (pf == pf24bit)
+        laid = p[3 * x] == blue && p[3 * x + 1] == green && p[3 * x + 2] == red;
+      else
+        laid = ColourOfValue(PixelValue(p, x, pf), pf, flattened.Palette()) == wanted;
+      a[x] = a[x] < 255 && laid ? 0 : 255;
+    }
   }
-  return marked;
 }
 
-}  // namespace
+void TImageTransparency::FlattenKeepingTransparentPixels(TColor background) {
+  const bool key = alpha.KeyChannel();
+  CombineAlphaWithBackground(image, alpha, background);
+  TBitmap marks = std::move(alpha.AlphaChannel());
+  if (!key) MarkLaidInColour(image, marks, colour);
+  alpha.Reset();
+  alpha.SetTransparencyType(ttGIF);
+  alpha.SetHasSingleTransparency(true);
+  alpha.SetSingleTransColour(colour);
+  alpha.SetIndexDecides(true);
+  alpha.AlphaChannel() = std::move(marks);
+  alpha.SetKeyChannel(true);
+}
 
 TGifFrameTransparency GifFrameTransparency(const TBitmap& image, const TAlpha& alpha, bool transparent, TColor colour,
                                            TColor background, const TTransparentArray& paletteAlpha) {
@@ -174,7 +187,8 @@ TGifFrameTransparency GifFrameTransparency(const TBitmap& image, const TAlpha& a
     if (!key) {
       if (!transparent || !ChannelFits(alpha, image)) return source;
       if (source.changed->PixelFormat() != pf24bit) source.changed->SetPixelFormat(pf24bit);
-      TBitmap marked = LaidInColour(*source.changed, alpha.AlphaChannel(), colour);
+      TBitmap marked = alpha.AlphaChannel();
+      MarkLaidInColour(*source.changed, marked, colour);
       if (!MarksAnyPixel(marked)) return source;
       TBitmap reduced;
       source.transIndex = ReduceKeepingChannel(*source.changed, marked, reduced, colour);

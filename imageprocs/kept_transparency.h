@@ -103,6 +103,11 @@ class TImageTransparency {
   // (`paletteAlpha`), is composited onto the background colour for good and dropped; a
   // transparent colour or index, and a key channel, stay.
   void Flatten(TColor background, const TTransparentArray& paletteAlpha);
+  // Flattening of an alpha channel (of the image's size) while the transparent colour is on: the
+  // pixels the channel did not show whole and that the flattening laid in the transparent colour
+  // (those of a key channel: the pixels it marks) become the transparent ones, marked in a key
+  // channel, as those of a file's index are once the image has left its palette.
+  void FlattenKeepingTransparentPixels(TColor background);
 
   // The script's palette transparency (`scriptPalette`, its array), else the transparent colour
   // or the index or key channel that decides, becomes an alpha channel; the image leaves its
@@ -110,9 +115,10 @@ class TImageTransparency {
   void ToAlphaChannel(bool scriptPalette, const TTransparentArray& scriptArray);
 };
 
-// The alpha of each palette index that an image's palette transparency gives it: the script's
-// array while the script has set one (`scriptSet`), else the one the image was read with.
-TTransparentArray PaletteAlphaOf(const TAlpha& alpha, bool scriptSet, const TTransparentArray& scriptArray);
+// Of an image flattened onto a background (`flattened`) and the alpha channel it had (8 bits, its
+// size), the pixels the channel did not show whole and that show the colour now: the channel
+// becomes 0 there and 255 elsewhere.
+void MarkLaidInColour(const TBitmap& flattened, TBitmap& channel, TColor colour);
 
 // The script's palette transparency turned into an alpha channel of the image (which becomes 24
 // bits per pixel): every index up to the palette's size takes its entry of the array.

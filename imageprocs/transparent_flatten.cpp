@@ -6,14 +6,6 @@
 
 namespace vl {
 
-TTransparentArray PaletteAlphaOf(const TAlpha& alpha, bool scriptSet, const TTransparentArray& scriptArray) {
-  if (scriptSet) return scriptArray;
-  TTransparentArray result;
-  for (size_t i = 0; i < result.size(); ++i)
-    result[i] = i < alpha.ArraySize() ? alpha.GetTransparentArrayEntry(uint8_t(i)) : 255;
-  return result;
-}
-
 void TImageTransparency::Flatten(TColor background, const TTransparentArray& paletteAlpha) {
   switch (alpha.TransparencyType()) {
     case ttAlpha:

@@ -18,13 +18,16 @@ transparency, an RGBA PNG whose left half is clear, a GIF whose left half is its
 colour, a GIF whose 256 entries all show (the left half its transparent white, the others none
 lighter than 200 in any channel), and an 8-bit PNG whose tRNS is [255, 128, 255, 255]. Each
 build runs every edit member of the list below on each picture (drawing, text, fills, pixels,
-colour edits, geometry, merges; some with KeepAlpha) from a fresh read and writes the result as
-PNG, as GIF and as BMP (in that order: the last two flatten an alpha channel for good). Pillow then compares the two builds' files pixel by pixel and the table
-gives, per picture and edit, the number of pixels whose colour (RGB) and whose alpha differ in
-the PNG and the GIF, and whose colour differs in the BMP: "=" where the files agree, "size"
-where the sizes differ, "err" with the message where a build failed the edit. The last lines
-count the rows that changed per picture. Exit status 0 whatever the table says; 2 when a build
-fails.
+colour edits, geometry, merges; some with KeepAlpha). An object lives through many files and
+writes: for each edit one object first reads the tRNS PNG (--first names another of the
+pictures), then the picture (a second read on the same object), runs the edit and writes the result as PNG, as GIF and as BMP (in that order: the
+last two flatten an alpha channel for good), then as GIF and PNG again (a second write of each).
+Pillow then compares the two builds' files pixel by pixel and the table gives, per picture and
+edit, the number of pixels whose colour (RGB) and whose alpha differ in the PNG and the GIF (and
+in the second GIF and PNG), and whose colour differs in the BMP: "=" where the files agree,
+"size" where the sizes differ, "err" with the message where a build failed the edit. The last
+lines count the rows that changed per picture. Exit status 0 whatever the table says; 2 when a
+build fails.
 Needs python3-pil, cmake and ninja.
 """
 
@@ -106,6 +109,9 @@ EDITS = [
     ("TransparentArray put", "m.TransparentArray(2, 100);"),
     ("Mask, transparent FF00FF",
      "m.Transparent=true; m.TransparentColor='FF00FF'; m.BackgroundColor='FF00FF'; m.LoadAlphaAsBMP(DIR + '/mask.bmp');"),
+    # The same onto a colour the picture shows itself where the mask is opaque (red, x 50 and on).
+    ("Mask, transparent FF0000",
+     "m.Transparent=true; m.TransparentColor='FF0000'; m.BackgroundColor='FF0000'; m.LoadAlphaAsBMP(DIR + '/mask.bmp');"),
 ]
 
 PICTURES = ["opaque24.png", "palette8.png", "alpha.png", "keyed.gif", "full.gif", "trns.png"]
@@ -158,18 +164,21 @@ def make_pictures(folder):
     im.save(os.path.join(folder, "mask.bmp"))
 
 
-def script_text(folder, picture, out):
+def script_text(folder, first, picture, out):
     lines = [
         "var DIR = %r;" % folder,
         "var m = Server.CreateObject('Velmora64.Manage');",
         "function run(name, edit) {",
         "  try {",
         "    m = Server.CreateObject('Velmora64.Manage');",
+        "    m.ReadFile(DIR + '/' + %r);" % first,
         "    m.ReadFile(DIR + '/' + %r);" % picture,
         "    edit();",
         "    m.WriteFile(%r + '/' + name + '.png');" % out,
         "    m.WriteFile(%r + '/' + name + '.gif');" % out,
         "    m.WriteFile(%r + '/' + name + '.bmp');" % out,
+        "    m.WriteFile(%r + '/' + name + '-again.gif');" % out,
+        "    m.WriteFile(%r + '/' + name + '-again.png');" % out,
         "  } catch (e) { WScript.Echo('err\\t' + name + '\\t' + e.message); }",
         "}",
     ]
@@ -195,7 +204,7 @@ def old_build(commit, root):
     return folder
 
 
-def run_build(folder, work, label):
+def run_build(folder, work, label, first):
     registry = os.path.join(work, label + ".registry")
     env = dict(os.environ, VELMORA_REGISTRY=registry)
     subprocess.run([os.path.join(folder, "host", "velmora-regsvr"), os.path.join(folder, "server", "libVelmora64.so")],
@@ -206,7 +215,7 @@ def run_build(folder, work, label):
         os.makedirs(out, exist_ok=True)
         js = os.path.join(work, label + "-" + picture + ".js")
         with open(js, "w") as f:
-            f.write(script_text(work, picture, out))
+            f.write(script_text(work, first, picture, out))
         r = subprocess.run([os.path.join(folder, "host", "velmora-host"), js], env=env, capture_output=True, text=True)
         for line in r.stdout.splitlines():
             if line.startswith("err\t"):
@@ -239,7 +248,7 @@ def cell(work, picture, name, ext, errors):
     d = differences(*paths)
     if d is None:
         return "size"
-    if ext == ".bmp":
+    if ext.endswith(".bmp"):
         return "=" if d[0] == 0 else str(d[0])
     return "=" if d == (0, 0) else "%d/%d" % d
 
@@ -250,6 +259,8 @@ def main():
     parser.add_argument("--old", help="build folder of the old code; default: commit " + OLD_COMMIT)
     parser.add_argument("--old-commit", default=OLD_COMMIT)
     parser.add_argument("--keep", help="folder for the pictures, scripts and outputs (kept)")
+    parser.add_argument("--first", default="trns.png", choices=PICTURES,
+                        help="the picture each object reads before the one it edits (default trns.png)")
     args = parser.parse_args()
     root = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
     try:
@@ -263,22 +274,23 @@ def main():
     work = os.path.abspath(args.keep) if args.keep else tempfile.mkdtemp(prefix="velmora-table-")
     os.makedirs(work, exist_ok=True)
     make_pictures(work)
-    errors = {"old": run_build(old, work, "old"), "new": run_build(args.new, work, "new")}
+    errors = {"old": run_build(old, work, "old", args.first), "new": run_build(args.new, work, "new", args.first)}
 
-    print("PNG, GIF: pixels whose colour / alpha differ; BMP: pixels whose colour differs; = the same")
-    header = "%-26s" % "edit" + "".join("%-27s" % p for p in PICTURES)
+    print("PNG, GIF (and again): pixels whose colour / alpha differ; BMP: pixels whose colour differs; = the same")
+    columns = [(".png", 9), (".bmp", 5), (".gif", 9), ("-again.gif", 9), ("-again.png", 9)]
+    width = sum(w + 1 for _, w in columns) + 1
+    header = "%-26s" % "edit" + "".join("%-*s" % (width, p) for p in PICTURES)
     print(header)
-    print("%-26s" % "" + "".join("%-27s" % "PNG       BMP   GIF" for _ in PICTURES))
+    titles = " ".join("%-*s" % (w, t) for (_, w), t in zip(columns, ["PNG", "BMP", "GIF", "GIF2", "PNG2"]))
+    print("%-26s" % "" + "".join("%-*s" % (width, titles) for _ in PICTURES))
     changed = {p: 0 for p in PICTURES}
     for i, (title, _) in enumerate(EDITS):
         name = "e%02d" % i
         row = "%-26s" % title
         for picture in PICTURES:
-            png = cell(work, picture, name, ".png", errors)
-            bmp = cell(work, picture, name, ".bmp", errors)
-            gif = cell(work, picture, name, ".gif", errors)
-            changed[picture] += (png, bmp, gif) != ("=", "=", "=")
-            row += "%-27s" % ("%-9s %-5s %s" % (png, bmp, gif))
+            cells = [cell(work, picture, name, ext, errors) for ext, _ in columns]
+            changed[picture] += any(c != "=" for c in cells)
+            row += "%-*s" % (width, " ".join("%-*s" % (w, c) for (_, w), c in zip(columns, cells)))
         print(row)
     print("edits whose output changed: " + ", ".join("%s %d of %d" % (p, changed[p], len(EDITS)) for p in PICTURES))
     for label in ("old", "new"):

@@ -65,21 +65,4 @@ TEST(TransparentGeometry, AnAlphaChannelTakesTheExtraAlphaAndNothingElseMoves) {
   EXPECT_EQ(MovingChannel(colourOnly, *image), TMovingChannel::None);
 }
 
-TEST(TransparentGeometry, PaletteAlphaIsTheScriptsArrayElseTheOneRead) {
-  TAlpha alpha;
-  alpha.SetTransparentArrayEntry(0, 0);
-  alpha.SetTransparentArrayEntry(1, 100);
-  alpha.SetTransparentArrayEntry(2, 7);
-  alpha.SetArraySize(2);
-  TTransparentArray script;
-  script.fill(42);
-  EXPECT_EQ(PaletteAlphaOf(alpha, true, script), script);
-  const TTransparentArray read = PaletteAlphaOf(alpha, false, script);
-  // The entries past the array's size are opaque.
-  EXPECT_EQ(read[0], 0);
-  EXPECT_EQ(read[1], 100);
-  EXPECT_EQ(read[2], 255);
-  EXPECT_EQ(read[255], 255);
-}
-
 }  // namespace transparent_geometry_test

@@ -756,8 +756,8 @@ TEST_F(InteropTransparencyRules, AColourNearTheTransparentOneNeverLandsOnItsEntr
 
 // The mask clear on the left half, the image flattened onto FF00FF, which is also its
 // transparent colour: both GIFs written have exactly the 1,200 pixels of the left half clear
-// (the first write flattens for good, the second finds the colour), and the right half shows
-// the photo.
+// (the first write flattens for good and keeps which pixels it laid in that colour), and the
+// right half shows the photo.
 TEST_F(InteropTransparencyRules, AGifOfAMaskedPhotoIsTransparentWhereTheMaskWasClear) {
   Pictures p;
   const std::string four = Rgba(p.four);

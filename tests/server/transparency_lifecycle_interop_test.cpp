@@ -1,0 +1,285 @@
+// One object through many files and writes, as a gallery loop drives it, each result read by
+// ImageMagick (and Pillow where the PNG's own chunks matter), on pictures Pillow makes in the test:
+// - palette alpha that a file brought ends with the next read; the script's own stays, and a file
+//   with a transparent colour turns it off;
+// - CombineAlphaWithBG blends palette alpha into the same colours as a drawing or an export;
+// - a write never changes what the next write shows: the first GIF of a masked photo decides for
+//   every later GIF and PNG, and a pixel the mask showed whole stays shown, whatever its colour.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/core/strings.h"
+#include "tests/server/manage_fixture.h"
+#include "tests/server/transparency_testing.h"
+#include "tests/support/testing.h"
+
+namespace vl::server {
+namespace transparency_lifecycle {
+
+using com::Variant;
+using namespace vltest::transparency;
+
+struct InteropTransparencyLifecycle : vltest::ManageFixture {
+  void SetUp() override {
+    REQUIRE_TOOL(kPython);
+    REQUIRE_TOOL("convert");
+    vltest::ManageFixture::SetUp();
+  }
+};
+
+constexpr int kW = 60, kH = 40;
+constexpr size_t kPixels = size_t(kW) * kH;
+
+// trns.png: 8-bit, red, green, blue and white in columns (x % 4), tRNS [255, 128, 255, 255], so
+// the 600 green pixels are half clear; plain.png: the same without tRNS. half.gif: the left half
+// (1,200 pixels) its transparent colour 00FF00, the right half red. photo.png: 24-bit, four
+// colours a quadrant, with an opaque FF00FF block of 10 x 10 in the right half (x 40..49, y
+// 25..34); mask.bmp: 8-bit grey, 0 on the left half, 255 on the right.
+const char* const kPictures = R"(
+import sys
+from PIL import Image
+d = sys.argv[1]
+W, H = 60, 40
+im = Image.new('P', (W, H))
+im.putpalette([255, 0, 0, 0, 255, 0, 0, 0, 255, 255, 255, 255])
+px = im.load()
+for y in range(H):
+    for x in range(W):
+        px[x, y] = x % 4
+im.save(d + '/trns.png', transparency=bytes([255, 128, 255, 255]))
+im.save(d + '/plain.png')
+
+im = Image.new('P', (W, H))
+im.putpalette([0, 255, 0, 255, 0, 0] + [0] * 762)
+px = im.load()
+for y in range(H):
+    for x in range(W):
+        px[x, y] = 0 if x < 30 else 1
+im.save(d + '/half.gif', transparency=0, optimize=False)
+
+im = Image.new('RGB', (W, H))
+px = im.load()
+quads = [(200, 30, 40), (30, 160, 60), (20, 40, 230), (250, 220, 10)]
+for y in range(H):
+    for x in range(W):
+        px[x, y] = quads[(1 if x >= 30 else 0) + (2 if y >= 20 else 0)]
+for y in range(25, 35):
+    for x in range(40, 50):
+        px[x, y] = (255, 0, 255)
+im.save(d + '/photo.png')
+im = Image.new('L', (W, H))
+im.paste(255, (30, 0, W, H))
+im.save(d + '/mask.bmp')
+)";
+
+struct Pictures {
+  vltest::TempDir dir;
+  std::string trns, plain, gif, photo, mask;
+  Pictures() {
+    Pillow(dir, kPictures);
+    trns = dir.file("trns.png");
+    plain = dir.file("plain.png");
+    gif = dir.file("half.gif");
+    photo = dir.file("photo.png");
+    mask = dir.file("mask.bmp");
+  }
+};
+
+struct Pixel {
+  uint8_t r, g, b, a;
+  bool operator==(const Pixel&) const = default;
+};
+constexpr Pixel kMagenta{255, 0, 255, 255};
+
+// Four bytes a pixel as ImageMagick reads the file.
+std::string Rgba(const std::string& image) {
+  const auto r = vltest::Run("convert " + vltest::Quote(image) + " -depth 8 rgba:-", false);
+  EXPECT_EQ(r.status, 0) << image;
+  return r.output;
+}
+Pixel At(const std::string& rgba, int x, int y) {
+  const size_t p = (size_t(y) * kW + size_t(x)) * 4;
+  if (p + 4 > rgba.size()) return {0, 0, 0, 0};
+  return {uint8_t(rgba[p]), uint8_t(rgba[p + 1]), uint8_t(rgba[p + 2]), uint8_t(rgba[p + 3])};
+}
+// How many pixels of a read fail the check, with the first of them; empty when none does.
+std::string Mismatches(const std::string& rgba, const std::function<bool(int, int, Pixel)>& ok) {
+  if (rgba.size() != kPixels * 4) return "read " + std::to_string(rgba.size()) + " bytes";
+  size_t count = 0;
+  std::string first;
+  for (int y = 0; y < kH; ++y)
+    for (int x = 0; x < kW; ++x) {
+      const Pixel q = At(rgba, x, y);
+      if (!ok(x, y, q) && count++ == 0)
+        first = "(" + std::to_string(x) + ", " + std::to_string(y) + ") is " + std::to_string(q.r) + "," +
+                std::to_string(q.g) + "," + std::to_string(q.b) + "," + std::to_string(q.a);
+    }
+  return count == 0 ? std::string() : std::to_string(count) + " pixels differ, the first " + first;
+}
+
+Variant S(const std::u16string& text) { return Variant::String(text); }
+void Do(vltest::ManageFixture& t, const std::u16string& member, std::vector<Variant> args = {}) {
+  ASSERT_EQ(t.call(member, std::move(args)).hr, com::S_OK) << U8(member);
+}
+std::string Value(vltest::ManageFixture& t, const std::u16string& name) {
+  const auto r = t.get(name);
+  EXPECT_EQ(r.hr, com::S_OK) << U8(name);
+  return U8(vltest::Text(r.value));
+}
+
+// What Pillow reads of a PNG's own transparency: its tRNS as a list, or None.
+std::string PillowTransparency(const Pictures& p, const std::string& png) {
+  const std::string check = p.dir.file("trns.py");
+  vltest::WriteBytes(check, vltest::BytesOf("import sys\nfrom PIL import Image\n"
+                                            "t = Image.open(sys.argv[1]).info.get('transparency')\n"
+                                            "print(list(t) if isinstance(t, bytes) else t)\n"));
+  const auto r = vltest::Run(std::string(kPython) + " " + vltest::Quote(check) + " " + vltest::Quote(png));
+  EXPECT_EQ(r.status, 0) << r.output;
+  return r.output;
+}
+
+// ---- Palette alpha and the next read -------------------------------------------------------
+
+TEST_F(InteropTransparencyLifecycle, PaletteAlphaAFileBroughtEndsWithTheNextRead) {
+  Pictures p;
+  // After the tRNS PNG, the GIF's own transparent colour decides: its left half clear, nothing
+  // half clear, and no trace of the PNG's array.
+  Read(*this, p.trns);
+  ASSERT_EQ(Value(*this, u"TransparentPalette"), "True");
+  Read(*this, p.gif);
+  EXPECT_EQ(Value(*this, u"Transparent"), "True");
+  EXPECT_EQ(Value(*this, u"TransparentPalette"), "False");
+  EXPECT_EQ(Value(*this, u"HasAlpha"), "False");
+  const std::string keyed = p.dir.file("after-gif.png");
+  Write(*this, keyed);
+  EXPECT_EQ(Mismatches(Rgba(keyed), [](int x, int, Pixel q) { return x < 30 ? q.a == 0 : q == Pixel{255, 0, 0, 255}; }),
+            "");
+  // A palette PNG without transparency after it comes out opaque.
+  Read(*this, p.trns);
+  Read(*this, p.plain);
+  EXPECT_EQ(Value(*this, u"TransparentPalette"), "False");
+  const std::string plain = p.dir.file("after-plain.png");
+  Write(*this, plain);
+  EXPECT_EQ(Mismatches(Rgba(plain), [](int, int, Pixel q) { return q.a == 255; }), "");
+  EXPECT_EQ(PillowTransparency(p, plain), "None\n");
+}
+
+TEST_F(InteropTransparencyLifecycle, ThePalettesTransparencyTheScriptSetStaysUntilAFileNamesAColour) {
+  Pictures p;
+  // The script turns it on itself (the array keeps what the PNG put in it): a plain palette PNG
+  // read next is written with that array, as the script asked.
+  Read(*this, p.trns);
+  put(u"TransparentPalette", Variant::Bool(true));
+  Read(*this, p.plain);
+  EXPECT_EQ(Value(*this, u"TransparentPalette"), "True");
+  const std::string out = p.dir.file("script.png");
+  Write(*this, out);
+  EXPECT_EQ(PillowTransparency(p, out), "[255, 128]\n");
+  EXPECT_EQ(Mismatches(Rgba(out), [](int x, int, Pixel q) { return q.a == (x % 4 == 1 ? 128 : 255); }), "");
+  // A file whose transparent colour decides turns it off: the two exclude each other.
+  Read(*this, p.gif);
+  EXPECT_EQ(Value(*this, u"TransparentPalette"), "False");
+  EXPECT_EQ(Value(*this, u"Transparent"), "True");
+  const std::string gif = p.dir.file("script-then-gif.png");
+  Write(*this, gif);
+  EXPECT_EQ(Mismatches(Rgba(gif), [](int x, int, Pixel q) { return q.a == (x < 30 ? 0 : 255); }), "");
+}
+
+// ---- CombineAlphaWithBG --------------------------------------------------------------------
+
+// Entry 1, (0, 255, 0) at alpha 128, onto the white background: 255 - 255 * 128 / 255 = 127 in
+// red and blue. CombineAlphaWithBG, a Pixel put and a BMP export give that colour alike, and the
+// PNG written after each is opaque.
+TEST_F(InteropTransparencyLifecycle, CombineAlphaWithBGBlendsPaletteAlphaAsEveryFlatteningDoes) {
+  Pictures p;
+  const struct {
+    const char* name;
+    std::function<void(vltest::ManageFixture&)> flatten;
+    const char* file;
+  } roads[] = {
+      {"CombineAlphaWithBG", [](auto& t) { Do(t, u"CombineAlphaWithBG"); }, "combined.png"},
+      {"Pixel put",
+       [](auto& t) {
+         ASSERT_EQ(vltest::Put(t.object.get(), u"Pixel", S(u"FF0000"), {Variant::Int32(0), Variant::Int32(0)}).hr,
+                   com::S_OK);
+       },
+       "pixel.png"},
+      {"BMP export", [&](auto& t) { Write(t, p.dir.file("export.bmp")); }, "export.png"},
+  };
+  for (const auto& road : roads) {
+    SCOPED_TRACE(road.name);
+    Read(*this, p.trns);
+    put(u"BackgroundColor", S(u"FFFFFF"));
+    road.flatten(*this);
+    EXPECT_EQ(Value(*this, u"TransparentPalette"), "False");
+    const std::string out = p.dir.file(road.file);
+    Write(*this, out);
+    EXPECT_EQ(Mismatches(Rgba(out),
+                         [](int x, int, Pixel q) { return x % 4 != 1 || q == Pixel{127, 255, 127, 255}; }),
+              "");
+    EXPECT_EQ(Mismatches(Rgba(out), [](int, int, Pixel q) { return q.a == 255; }), "");
+  }
+}
+
+// ---- Writes one after another --------------------------------------------------------------
+
+// The mask clears the left half; the photo's own FF00FF block lies in the right half, shown whole.
+// Flattened onto FF00FF, its transparent colour, every output has exactly the 1,200 pixels of the
+// left half clear and shows the block: the first write decides, the later ones do not find the
+// colour again.
+TEST_F(InteropTransparencyLifecycle, AWriteNeverChangesWhatTheNextWriteShows) {
+  Pictures p;
+  const std::string photo = Rgba(p.photo);
+  ASSERT_EQ(At(photo, 45, 30), kMagenta);
+  Read(*this, p.photo);
+  put(u"Transparent", Variant::Bool(true));
+  put(u"TransparentColor", S(u"FF00FF"));
+  put(u"BackgroundColor", S(u"FF00FF"));
+  Do(*this, u"LoadAlphaAsBMP", {S(W(p.mask))});
+  for (const char* name : {"1.gif", "2.gif", "3.png", "4.jpg", "5.gif", "6.png"}) {
+    SCOPED_TRACE(name);
+    const std::string out = p.dir.file(name);
+    Write(*this, out);
+    if (std::string(name).ends_with(".jpg")) continue;
+    EXPECT_EQ(Mismatches(Rgba(out), [&](int x, int y, Pixel q) { return x < 30 ? q.a == 0 : q == At(photo, x, y); }),
+              "");
+    if (std::string(name).ends_with(".gif")) EXPECT_GE(GifsicleTransparentIndex(out), 0);
+  }
+  // The transparency stays the image's through an edit too: a Pixel put elsewhere leaves it.
+  ASSERT_EQ(vltest::Put(object.get(), u"Pixel", S(u"000000"), {Variant::Int32(35), Variant::Int32(5)}).hr, com::S_OK);
+  const std::string edited = p.dir.file("edited.gif");
+  Write(*this, edited);
+  EXPECT_EQ(Mismatches(Rgba(edited),
+                       [&](int x, int y, Pixel q) {
+                         if (x == 35 && y == 5) return q == Pixel{0, 0, 0, 255};
+                         return x < 30 ? q.a == 0 : q == At(photo, x, y);
+                       }),
+            "");
+}
+
+// Without an alpha channel the transparent colour names every pixel of its colour, the block
+// included, in each output alike.
+TEST_F(InteropTransparencyLifecycle, AnImageThatNeverHadAnAlphaChannelKeepsTheColourRule) {
+  Pictures p;
+  const std::string photo = Rgba(p.photo);
+  Read(*this, p.photo);
+  put(u"Transparent", Variant::Bool(true));
+  put(u"TransparentColor", S(u"FF00FF"));
+  for (const char* name : {"1.gif", "2.gif", "3.png"}) {
+    SCOPED_TRACE(name);
+    const std::string out = p.dir.file(name);
+    Write(*this, out);
+    EXPECT_EQ(Mismatches(Rgba(out),
+                         [&](int x, int y, Pixel q) {
+                           const bool block = x >= 40 && x < 50 && y >= 25 && y < 35;
+                           return block ? q.a == 0 : q == At(photo, x, y);
+                         }),
+              "");
+  }
+}
+
+}  // namespace transparency_lifecycle
+}  // namespace vl::server
