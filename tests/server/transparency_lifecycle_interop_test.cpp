@@ -30,9 +30,6 @@ struct InteropTransparencyLifecycle : vltest::ManageFixture {
   }
 };
 
-constexpr int kW = 60, kH = 40;
-constexpr size_t kPixels = size_t(kW) * kH;
-
 // trns.png: 8-bit, red, green, blue and white in columns (x % 4), tRNS [255, 128, 255, 255], so
 // the 600 green pixels are half clear; plain.png: the same without tRNS. half.gif: the left half
 // (1,200 pixels) its transparent colour 00FF00, the right half red. photo.png: 24-bit, four
@@ -88,47 +85,9 @@ struct Pictures {
   }
 };
 
-struct Pixel {
-  uint8_t r, g, b, a;
-  bool operator==(const Pixel&) const = default;
-};
 constexpr Pixel kMagenta{255, 0, 255, 255};
 
-// Four bytes a pixel as ImageMagick reads the file.
-std::string Rgba(const std::string& image) {
-  const auto r = vltest::Run("convert " + vltest::Quote(image) + " -depth 8 rgba:-", false);
-  EXPECT_EQ(r.status, 0) << image;
-  return r.output;
-}
-Pixel At(const std::string& rgba, int x, int y) {
-  const size_t p = (size_t(y) * kW + size_t(x)) * 4;
-  if (p + 4 > rgba.size()) return {0, 0, 0, 0};
-  return {uint8_t(rgba[p]), uint8_t(rgba[p + 1]), uint8_t(rgba[p + 2]), uint8_t(rgba[p + 3])};
-}
-// How many pixels of a read fail the check, with the first of them; empty when none does.
-std::string Mismatches(const std::string& rgba, const std::function<bool(int, int, Pixel)>& ok) {
-  if (rgba.size() != kPixels * 4) return "read " + std::to_string(rgba.size()) + " bytes";
-  size_t count = 0;
-  std::string first;
-  for (int y = 0; y < kH; ++y)
-    for (int x = 0; x < kW; ++x) {
-      const Pixel q = At(rgba, x, y);
-      if (!ok(x, y, q) && count++ == 0)
-        first = "(" + std::to_string(x) + ", " + std::to_string(y) + ") is " + std::to_string(q.r) + "," +
-                std::to_string(q.g) + "," + std::to_string(q.b) + "," + std::to_string(q.a);
-    }
-  return count == 0 ? std::string() : std::to_string(count) + " pixels differ, the first " + first;
-}
-
 Variant S(const std::u16string& text) { return Variant::String(text); }
-void Do(vltest::ManageFixture& t, const std::u16string& member, std::vector<Variant> args = {}) {
-  ASSERT_EQ(t.call(member, std::move(args)).hr, com::S_OK) << U8(member);
-}
-std::string Value(vltest::ManageFixture& t, const std::u16string& name) {
-  const auto r = t.get(name);
-  EXPECT_EQ(r.hr, com::S_OK) << U8(name);
-  return U8(vltest::Text(r.value));
-}
 
 // What Pillow reads of a PNG's own transparency: its tRNS as a list, or None.
 std::string PillowTransparency(const Pictures& p, const std::string& png) {
@@ -201,12 +160,7 @@ TEST_F(InteropTransparencyLifecycle, CombineAlphaWithBGBlendsPaletteAlphaAsEvery
     const char* file;
   } roads[] = {
       {"CombineAlphaWithBG", [](auto& t) { Do(t, u"CombineAlphaWithBG"); }, "combined.png"},
-      {"Pixel put",
-       [](auto& t) {
-         ASSERT_EQ(vltest::Put(t.object.get(), u"Pixel", S(u"FF0000"), {Variant::Int32(0), Variant::Int32(0)}).hr,
-                   com::S_OK);
-       },
-       "pixel.png"},
+      {"Pixel put", [](auto& t) { PutPixel(t, 0, 0, u"FF0000"); }, "pixel.png"},
       {"BMP export", [&](auto& t) { Write(t, p.dir.file("export.bmp")); }, "export.png"},
   };
   for (const auto& road : roads) {
@@ -246,10 +200,12 @@ TEST_F(InteropTransparencyLifecycle, AWriteNeverChangesWhatTheNextWriteShows) {
     if (std::string(name).ends_with(".jpg")) continue;
     EXPECT_EQ(Mismatches(Rgba(out), [&](int x, int y, Pixel q) { return x < 30 ? q.a == 0 : q == At(photo, x, y); }),
               "");
-    if (std::string(name).ends_with(".gif")) EXPECT_GE(GifsicleTransparentIndex(out), 0);
+    if (std::string(name).ends_with(".gif")) {
+      EXPECT_GE(GifsicleTransparentIndex(out), 0);
+    }
   }
   // The transparency stays the image's through an edit too: a Pixel put elsewhere leaves it.
-  ASSERT_EQ(vltest::Put(object.get(), u"Pixel", S(u"000000"), {Variant::Int32(35), Variant::Int32(5)}).hr, com::S_OK);
+  PutPixel(*this, 35, 5, u"000000");
   const std::string edited = p.dir.file("edited.gif");
   Write(*this, edited);
   EXPECT_EQ(Mismatches(Rgba(edited),

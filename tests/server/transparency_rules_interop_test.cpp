@@ -48,9 +48,6 @@ struct InteropTransparencyRules : vltest::ManageFixture {
   }
 };
 
-constexpr int kW = 60, kH = 40;
-constexpr size_t kPixels = size_t(kW) * kH;
-
 // Every picture the tests start from. half.png and half.gif are the two of the header;
 // repeated.gif is half.gif whose palette holds the transparent colour a second time, at an entry
 // that 300 pixels of the bottom right show; four.png is 24-bit of four colours, one a quadrant;
@@ -146,26 +143,6 @@ struct Pictures {
   }
 };
 
-// Four bytes a pixel, red, green, blue and alpha, as ImageMagick reads the file.
-std::string Rgba(const std::string& image) {
-  const auto r = vltest::Run("convert " + vltest::Quote(image) + " -depth 8 rgba:-", false);
-  EXPECT_EQ(r.status, 0) << image;
-  return r.output;
-}
-
-struct Pixel {
-  uint8_t r, g, b, a;
-  bool operator==(const Pixel&) const = default;
-};
-Pixel At(const std::string& rgba, int x, int y) {
-  const size_t p = (size_t(y) * kW + size_t(x)) * 4;
-  if (p + 4 > rgba.size()) return {0, 0, 0, 0};
-  return {uint8_t(rgba[p]), uint8_t(rgba[p + 1]), uint8_t(rgba[p + 2]), uint8_t(rgba[p + 3])};
-}
-std::string Show(Pixel p) {
-  return std::to_string(p.r) + "," + std::to_string(p.g) + "," + std::to_string(p.b) + "," + std::to_string(p.a);
-}
-
 // The alpha bytes of an RGBA read.
 std::string AlphaBytes(const std::string& rgba) {
   std::string out;
@@ -173,36 +150,10 @@ std::string AlphaBytes(const std::string& rgba) {
   return out;
 }
 
-// The pixels of a read that differ from what the check expects of (x, y), with the first of
-// them; empty when there is none.
-std::string Mismatches(const std::string& rgba, const std::function<bool(int, int, Pixel)>& ok) {
-  if (rgba.size() != kPixels * 4) return "read " + std::to_string(rgba.size()) + " bytes";
-  size_t count = 0;
-  std::string first;
-  for (int y = 0; y < kH; ++y)
-    for (int x = 0; x < kW; ++x)
-      if (!ok(x, y, At(rgba, x, y)) && count++ == 0)
-        first = "(" + std::to_string(x) + ", " + std::to_string(y) + ") is " + Show(At(rgba, x, y));
-  return count == 0 ? std::string() : std::to_string(count) + " pixels differ, the first " + first;
-}
-
 constexpr Pixel kOrange{255, 165, 0, 255}, kRed{255, 0, 0, 255}, kBlue{0, 0, 255, 255};
 
 Variant I(int v) { return Variant::Int32(v); }
 Variant S(const char16_t* text) { return Variant::String(text); }
-
-void Do(vltest::ManageFixture& t, const std::u16string& member, std::vector<Variant> args = {}) {
-  ASSERT_EQ(t.call(member, std::move(args)).hr, com::S_OK) << U8(member);
-}
-// What a property reads, as text.
-std::string Value(vltest::ManageFixture& t, const std::u16string& name, std::vector<Variant> args = {}) {
-  const auto r = t.get(name, std::move(args));
-  EXPECT_EQ(r.hr, com::S_OK) << U8(name);
-  return U8(vltest::Text(r.value));
-}
-void PutPixel(vltest::ManageFixture& t, int x, int y, const std::u16string& colour) {
-  ASSERT_EQ(vltest::Put(t.object.get(), u"Pixel", Variant::String(colour), {I(x), I(y)}).hr, com::S_OK);
-}
 
 // ---- KeepAlpha --------------------------------------------------------------------------------
 

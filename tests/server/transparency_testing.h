@@ -6,7 +6,9 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "platform/core/strings.h"
 #include "tests/server/manage_fixture.h"
@@ -65,6 +67,63 @@ inline int GifsicleTransparentIndex(const std::string& gif) {
   EXPECT_EQ(r.status, 0) << r.output;
   const size_t at = r.output.find("transparent ");
   return at == std::string::npos ? -1 : std::atoi(r.output.c_str() + at + 12);
+}
+
+// ---- Pictures read as RGBA ------------------------------------------------------------------
+
+// The size of the pictures the transparency tests make with Pillow.
+inline constexpr int kW = 60, kH = 40;
+inline constexpr size_t kPixels = size_t(kW) * kH;
+
+// Four bytes a pixel, red, green, blue and alpha, as ImageMagick reads the file.
+inline std::string Rgba(const std::string& image) {
+  const auto r = Run("convert " + Quote(image) + " -depth 8 rgba:-", false);
+  EXPECT_EQ(r.status, 0) << image;
+  return r.output;
+}
+
+struct Pixel {
+  uint8_t r, g, b, a;
+  bool operator==(const Pixel&) const = default;
+};
+inline Pixel At(const std::string& rgba, int x, int y) {
+  const size_t p = (size_t(y) * kW + size_t(x)) * 4;
+  if (p + 4 > rgba.size()) return {0, 0, 0, 0};
+  return {uint8_t(rgba[p]), uint8_t(rgba[p + 1]), uint8_t(rgba[p + 2]), uint8_t(rgba[p + 3])};
+}
+inline std::string Show(Pixel p) {
+  return std::to_string(p.r) + "," + std::to_string(p.g) + "," + std::to_string(p.b) + "," + std::to_string(p.a);
+}
+
+// The pixels of a read (of a kW x kH picture) that differ from what the check expects of (x, y),
+// with the first of them; empty when there is none.
+inline std::string Mismatches(const std::string& rgba, const std::function<bool(int, int, Pixel)>& ok) {
+  if (rgba.size() != kPixels * 4) return "read " + std::to_string(rgba.size()) + " bytes";
+  size_t count = 0;
+  std::string first;
+  for (int y = 0; y < kH; ++y)
+    for (int x = 0; x < kW; ++x)
+      if (!ok(x, y, At(rgba, x, y)) && count++ == 0)
+        first = "(" + std::to_string(x) + ", " + std::to_string(y) + ") is " + Show(At(rgba, x, y));
+  return count == 0 ? std::string() : std::to_string(count) + " pixels differ, the first " + first;
+}
+
+// ---- Driving the object ----------------------------------------------------------------------
+
+inline void Do(ManageFixture& t, const std::u16string& member, std::vector<vl::com::Variant> args = {}) {
+  ASSERT_EQ(t.call(member, std::move(args)).hr, vl::com::S_OK) << vl::U8(member);
+}
+// What a property reads, as text.
+inline std::string Value(ManageFixture& t, const std::u16string& name, std::vector<vl::com::Variant> args = {}) {
+  const auto r = t.get(name, std::move(args));
+  EXPECT_EQ(r.hr, vl::com::S_OK) << vl::U8(name);
+  return vl::U8(Text(r.value));
+}
+inline void PutPixel(ManageFixture& t, int x, int y, const std::u16string& colour) {
+  ASSERT_EQ(Put(t.object.get(), u"Pixel", vl::com::Variant::String(colour),
+                {vl::com::Variant::Int32(x), vl::com::Variant::Int32(y)})
+                .hr,
+            vl::com::S_OK);
 }
 
 inline void Read(ManageFixture& t, const std::string& file) {
