@@ -41,6 +41,23 @@ mode_t KindAt(const std::string& path) {
   return ::lstat(path.c_str(), &st) == 0 ? (st.st_mode & S_IFMT) : 0;
 }
 
+// How root runs a program as nobody (setpriv, util-linux).
+const std::string kAsNobody = "setpriv --reuid=65534 --regid=65534 --clear-groups ";
+
+// Opens the fixture's folder and registry to other accounts; empty when root can run velmora-host
+// of this build as nobody with them, else why not.
+std::string NobodyCannotRun(const vltest::HostFixture& fx) {
+  if (::geteuid() != 0) return "only root can run a program as nobody here";
+  if (!vltest::HaveTool("setpriv")) return "setpriv (util-linux) is not installed";
+  fs::permissions(fx.dir().path(), fs::perms(0755));
+  fs::permissions(fx.registry(), fs::perms(0644));
+  if (vltest::Run(kAsNobody + "test -x " + vltest::Quote(vltest::BinaryPath("host/velmora-host")) + " -a -r " +
+                  vltest::Quote(vltest::LibraryPath()) + " -a -r " + vltest::Quote(fx.registry()))
+          .status != 0)
+    return "nobody cannot reach the build or the temporary folder";
+  return "";
+}
+
 // Width and height of a BMP file's header, read here by hand (BITMAPINFOHEADER).
 std::pair<int32_t, int32_t> BmpSize(const std::vector<uint8_t>& b) {
   if (b.size() < 26 || b[0] != 'B' || b[1] != 'M') return {0, 0};
@@ -277,19 +294,11 @@ TEST(InteropHostWriteTargets, StandardOutputRedirectedToAFileKeepsWhatComesBefor
 // ImageMagick reads at the size it reads the camera's file, AppendToFile's line last. The file
 // stays root's, 600. Needs root, which runs velmora-host as nobody (setpriv, util-linux).
 TEST(InteropHostWriteTargets, AnotherAccountWritesTheDescriptorsItWasGiven) {
-  if (::geteuid() != 0) GTEST_SKIP() << "another account: only root can run a program as nobody here";
-  if (!vltest::HaveTool("setpriv")) GTEST_SKIP() << "another account: setpriv (util-linux) is not installed";
   REQUIRE_TOOL("identify");
   vltest::HostFixture fx;
   ASSERT_EQ(fx.Register().status, 0);
+  if (const std::string why = NobodyCannotRun(fx); !why.empty()) GTEST_SKIP() << "another account: " << why;
   const std::string top = fx.dir().path().string(), out = fx.dir().file("out.bin");
-  fs::permissions(top, fs::perms(0755));
-  fs::permissions(fx.registry(), fs::perms(0644));
-  const std::string nobody = "setpriv --reuid=65534 --regid=65534 --clear-groups ";
-  if (vltest::Run(nobody + "test -x " + vltest::Quote(vltest::BinaryPath("host/velmora-host")) + " -a -r " +
-                  vltest::Quote(vltest::LibraryPath()) + " -a -r " + vltest::Quote(fx.registry()))
-          .status != 0)
-    GTEST_SKIP() << "another account: nobody cannot reach the build or the temporary folder";
   const std::vector<uint8_t> photo = vltest::ReadBytes(vltest::DataPath("cameras/Kodak.jpg"));
   vltest::WriteBytes(fx.dir().file("photo.jpg"), photo);
   fs::permissions(fx.dir().file("photo.jpg"), fs::perms(0644));
@@ -321,7 +330,7 @@ TEST(InteropHostWriteTargets, AnotherAccountWritesTheDescriptorsItWasGiven) {
     vltest::WriteBytes(out, vltest::BytesOf("earlier\n"));
     fs::permissions(out, fs::perms(0600));
     const vltest::CommandResult run =
-        vltest::Run("cd " + vltest::Quote(top) + " && " + nobody + "env HOME=/nonexistent VELMORA_REGISTRY=" +
+        vltest::Run("cd " + vltest::Quote(top) + " && " + kAsNobody + "env HOME=/nonexistent VELMORA_REGISTRY=" +
                     vltest::Quote(fx.registry()) + " " + vltest::OurProgram("host/velmora-host") + " script.js " +
                     c.target + " " + c.redirections,
                     false);
@@ -371,21 +380,13 @@ TEST(HostWriteTargets, ADescriptorNotOpenForWritingIsNamedInTheError) {
 // them as they were; Copy, which reports nothing, writes nothing. Needs root, which runs
 // velmora-host as nobody (setpriv, util-linux); the fixtures are ImageMagick's.
 TEST(InteropHostWriteTargets, EveryReplacingWriteRefusesAFileTheAccountMayNotWrite) {
-  if (::geteuid() != 0) GTEST_SKIP() << "another account: only root can run a program as nobody here";
-  if (!vltest::HaveTool("setpriv")) GTEST_SKIP() << "another account: setpriv (util-linux) is not installed";
   REQUIRE_TOOL("convert");
   vltest::HostFixture fx;
   ASSERT_EQ(fx.Register().status, 0);
+  if (const std::string why = NobodyCannotRun(fx); !why.empty()) GTEST_SKIP() << "another account: " << why;
   const std::string top = fx.dir().path().string(), open = fx.dir().file("open");
-  fs::permissions(top, fs::perms(0755));
-  fs::permissions(fx.registry(), fs::perms(0644));
   fs::create_directory(open);
   fs::permissions(open, fs::perms(0777));
-  const std::string nobody = "setpriv --reuid=65534 --regid=65534 --clear-groups ";
-  if (vltest::Run(nobody + "test -x " + vltest::Quote(vltest::BinaryPath("host/velmora-host")) + " -a -r " +
-                  vltest::Quote(vltest::LibraryPath()) + " -a -r " + vltest::Quote(fx.registry()))
-          .status != 0)
-    GTEST_SKIP() << "another account: nobody cannot reach the build or the temporary folder";
   ASSERT_EQ(vltest::Run("cd " + vltest::Quote(top) + " && convert -size 8x8 xc:red photo.jpg && printf trailer >> "
                         "photo.jpg && convert -size 8x8 xc:red xc:blue pages.tif")
                 .status,
@@ -421,7 +422,7 @@ TEST(InteropHostWriteTargets, EveryReplacingWriteRefusesAFileTheAccountMayNotWri
   fs::permissions(fx.dir().file("script.js"), fs::perms(0644));
   // The account's own files, made read-only by the account itself.
   const vltest::CommandResult r = vltest::Run(
-      "cd " + vltest::Quote(top) + " && " + nobody + "sh -c " +
+      "cd " + vltest::Quote(top) + " && " + kAsNobody + "sh -c " +
       vltest::Quote("cp photo.jpg open/own.jpg && cp pages.tif open/own.tif && chmod 444 open/own.jpg open/own.tif && "
                     "exec env HOME=/nonexistent VELMORA_REGISTRY=" +
                     vltest::Quote(fx.registry()) + " " + vltest::OurProgram("host/velmora-host") + " script.js") +
@@ -454,18 +455,10 @@ TEST(InteropHostWriteTargets, EveryReplacingWriteRefusesAFileTheAccountMayNotWri
 // for Copy, which reports nothing, nothing written. Needs root, which runs velmora-host as nobody
 // (setpriv, util-linux).
 TEST(HostWriteTargets, NoPathLetsAnotherAccountReplaceAFileItMayNotWrite) {
-  if (::geteuid() != 0) GTEST_SKIP() << "another account: only root can run a program as nobody here";
-  if (!vltest::HaveTool("setpriv")) GTEST_SKIP() << "another account: setpriv (util-linux) is not installed";
   vltest::HostFixture fx;
   ASSERT_EQ(fx.Register().status, 0);
+  if (const std::string why = NobodyCannotRun(fx); !why.empty()) GTEST_SKIP() << "another account: " << why;
   const std::string top = fx.dir().path().string();
-  fs::permissions(top, fs::perms(0755));
-  fs::permissions(fx.registry(), fs::perms(0644));
-  const std::string nobody = "setpriv --reuid=65534 --regid=65534 --clear-groups ";
-  if (vltest::Run(nobody + "test -x " + vltest::Quote(vltest::BinaryPath("host/velmora-host")) + " -a -r " +
-                  vltest::Quote(vltest::LibraryPath()) + " -a -r " + vltest::Quote(fx.registry()))
-          .status != 0)
-    GTEST_SKIP() << "another account: nobody cannot reach the build or the temporary folder";
   vltest::WriteSampleBmp(fx.dir().file("in.bmp"));
   fs::permissions(fx.dir().file("in.bmp"), fs::perms(0644));
   const std::string folder = vltest::MakeDeepFolder(top, 4030);
@@ -493,7 +486,7 @@ TEST(HostWriteTargets, NoPathLetsAnotherAccountReplaceAFileItMayNotWrite) {
   vltest::WriteBytes(fx.dir().file("script.js"), vltest::BytesOf(script));
   fs::permissions(fx.dir().file("script.js"), fs::perms(0644));
   const vltest::CommandResult r =
-      vltest::Run("cd " + vltest::Quote(folder) + " && " + nobody + "env HOME=/nonexistent VELMORA_REGISTRY=" +
+      vltest::Run("cd " + vltest::Quote(folder) + " && " + kAsNobody + "env HOME=/nonexistent VELMORA_REGISTRY=" +
                   vltest::Quote(fx.registry()) + " " + vltest::OurProgram("host/velmora-host") + " " +
                   vltest::Quote(fx.dir().file("script.js")) + " 2>&1");
   EXPECT_EQ(r.status, 0) << r.output;
