@@ -46,10 +46,11 @@ std::string ReadToEnd(int fd) {
   }
 }
 
-// Moves a descriptor to the number given, which it then alone holds.
+// Moves a descriptor to the number given, which it then alone holds; above standard error, only to
+// a number the process does not hold already.
 bool MoveDescriptor(int fd, int to) {
   if (fd == to) return true;
-  if (::dup2(fd, to) != to) return false;
+  if ((to > 2 && ::fcntl(to, F_GETFD) >= 0) || ::dup2(fd, to) != to) return false;
   ::close(fd);
   return true;
 }
@@ -67,6 +68,8 @@ TEST(DescriptorTargets, TheProcesssOwnDescriptorsAreWrittenWhoeverOpenedThem) {
   ASSERT_EQ(::chmod(dir.path().c_str(), 0755), 0);
   const std::string file = dir.file("out.bin");
   const std::string earlier = "an earlier, longer text.";
+  // Descriptors 105 and 107 lie far above the numbers the process holds (its pipe to the test
+  // among them), so the child is free to give them out.
   const struct {
     int fd;
     const char* name;
@@ -79,10 +82,10 @@ TEST(DescriptorTargets, TheProcesssOwnDescriptorsAreWrittenWhoeverOpenedThem) {
       {2, "/dev/stderr", O_WRONLY | O_APPEND, "an earlier, longer text.before new line after"},
       {2, "/dev/stderr", 0, "before new line after"},
       // Opened without cutting, at offset 0: the bytes cover the old ones, and the rest stays.
-      {5, "/dev/fd/5", O_WRONLY, "before new line afterxt."},
-      {5, "/dev/fd/5", 0, "before new line after"},
-      {7, "/proc/self/fd/7", O_WRONLY | O_TRUNC, "before new line after"},
-      {7, "/proc/self/fd/7", 0, "before new line after"},
+      {105, "/dev/fd/105", O_WRONLY, "before new line afterxt."},
+      {105, "/dev/fd/105", 0, "before new line after"},
+      {107, "/proc/self/fd/107", O_WRONLY | O_TRUNC, "before new line after"},
+      {107, "/proc/self/fd/107", 0, "before new line after"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(FormatA("%s, %s", c.name, c.flags == 0 ? "a pipe" : FormatA("flags %x", unsigned(c.flags)).c_str()));
@@ -96,7 +99,7 @@ TEST(DescriptorTargets, TheProcesssOwnDescriptorsAreWrittenWhoeverOpenedThem) {
         int ends[2];
         if (::pipe(ends) != 0) return "no pipe";
         // The reading end out of the way of the numbers the cases use.
-        reader = ::fcntl(ends[0], F_DUPFD_CLOEXEC, 64);
+        reader = ::fcntl(ends[0], F_DUPFD_CLOEXEC, 200);
         ::close(ends[0]);
         fd = ends[1];
       } else {
