@@ -261,7 +261,7 @@ std::unique_ptr<WriteWay> ChooseWriteWay(const WideString& path) {
   // A descriptor is written as it is: its own position and append mode stay its own.
   if (const int own = openFile ? OwnDescriptorFor(file, st) : -1; own >= 0) return ThroughDescriptor(path, own);
   // Renaming over a FIFO or a device would put a plain file in its place (a system's device
-  // node, run as root), and over /dev/stdout would miss the pipe it stands for; a regular file
+  // node, run as root), and over a /proc link would miss the pipe it stands for; a regular file
   // that a /proc link stands for is another process's open file, written in place.
   if (!S_ISREG(st.st_mode)) return ThroughSpillFile<WriteAsItIs>(std::move(target));
   if (openFile) return ThroughSpillFile<WriteInPlace>(std::move(target));
