@@ -3,10 +3,13 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
+#include <string_view>
 #include <utility>
 
 #include "platform/core/exceptions.h"
@@ -19,6 +22,31 @@ namespace {
 
 // The error for a path that names no file.
 int RefusedPathError(const WideString& path) { return path.empty() ? ENOENT : EINVAL; }
+
+// The descriptor a name of /proc/self/fd stands for, read as the system reads it: decimal digits
+// without a leading zero, at most INT_MAX. -1 for any other text, which names no descriptor there.
+int DescriptorNumber(std::string_view digits) {
+  if (digits.empty() || digits.size() > 10 || (digits.size() > 1 && digits[0] == '0')) return -1;
+  int64_t n = 0;
+  for (const char c : digits) {
+    if (c < '0' || c > '9') return -1;
+    n = n * 10 + (c - '0');
+  }
+  return n <= INT_MAX ? int(n) : -1;
+}
+
+// One write of what is left: the count written, or -1 with the system's error. A write a signal
+// cut short is made again; a descriptor that would not wait is waited for, as a plain write waits.
+ssize_t WriteSome(int fd, const void* data, size_t count) {
+  for (;;) {
+    const ssize_t n = ::write(fd, data, count);
+    if (n >= 0) return n;
+    if (errno == EINTR) continue;
+    if (errno != EAGAIN && errno != EWOULDBLOCK) return -1;
+    struct pollfd ready = {fd, POLLOUT, 0};
+    if (::poll(&ready, 1, -1) < 0 && errno != EINTR) return -1;
+  }
+}
 
 }  // namespace
 
@@ -70,6 +98,24 @@ FileDescriptor OpenFile(const WideString& path, int flags, unsigned mode) {
   return FileDescriptor(::open(native.c_str(), flags | O_CLOEXEC, mode_t(mode)));
 }
 
+int OwnDescriptorNamed(const std::string& native) {
+  if (native == "/dev/stdout") return STDOUT_FILENO;
+  if (native == "/dev/stderr") return STDERR_FILENO;
+  for (const std::string_view folder : {"/dev/fd/", "/proc/self/fd/"}) {
+    if (native.starts_with(folder)) return DescriptorNumber(std::string_view(native).substr(folder.size()));
+  }
+  return -1;
+}
+
+FileDescriptor DuplicateForWriting(int fd) {
+  const int flags = ::fcntl(fd, F_GETFL);
+  if (flags < 0 || (flags & O_ACCMODE) == O_RDONLY || (flags & O_PATH) != 0) {
+    errno = EBADF;
+    return FileDescriptor();
+  }
+  return FileDescriptor(::fcntl(fd, F_DUPFD_CLOEXEC, 0));
+}
+
 size_t ReadFully(int fd, void* buffer, size_t count) {
   size_t done = 0;
   while (done < count) {
@@ -85,8 +131,7 @@ size_t ReadFully(int fd, void* buffer, size_t count) {
 int WriteFully(int fd, const void* data, size_t count) {
   size_t done = 0;
   while (done < count) {
-    const ssize_t n = ::write(fd, static_cast<const uint8_t*>(data) + done, count - done);
-    if (n < 0 && errno == EINTR) continue;
+    const ssize_t n = WriteSome(fd, static_cast<const uint8_t*>(data) + done, count - done);
     if (n < 0) return errno;
     if (n == 0) return EIO;
     done += size_t(n);
@@ -124,8 +169,7 @@ int AppendWhole(int fd, std::span<const uint8_t> bytes) {
     return errno;
   size_t done = 0;
   while (done < bytes.size()) {
-    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
+    const ssize_t n = WriteSome(fd, bytes.data() + done, bytes.size() - done);
     if (n > 0) {
       done += size_t(n);
       continue;
@@ -142,7 +186,8 @@ int AppendWhole(int fd, std::span<const uint8_t> bytes) {
 }  // namespace
 
 void AppendToFile(const WideString& path, std::span<const uint8_t> bytes) {
-  FileDescriptor fd = OpenFile(path, O_WRONLY | O_APPEND | O_CREAT, 0644);
+  const int own = OwnDescriptorNamed(PathToNative(path));
+  FileDescriptor fd = own >= 0 ? DuplicateForWriting(own) : OpenFile(path, O_WRONLY | O_APPEND | O_CREAT, 0644);
   if (!fd.valid()) throw EInOutError(FileCreateErrorText(path, errno));
   int err = AppendWhole(fd.get(), bytes);
   const int closeErr = fd.Close();

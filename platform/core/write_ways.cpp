@@ -92,10 +92,11 @@ SpillFile OpenSpillFile() {
   return spill;
 }
 
-// The descriptor of this process that a /proc link stands for (/dev/stdout names
-// /proc/self/fd/1), when it is open for writing the regular file the system opened through the
-// link; else -1. The system's open of the link is a new one of that file, at offset 0 and without
-// the descriptor's append mode, where a shell redirection means the bytes to go at the
+// The descriptor of this process that a /proc link reached by another name stands for (a link of
+// a script's own to /dev/stdout, /proc/<this process>/fd/N), when it is open for writing the
+// regular file the system opened through the link; else -1. Those names are opened with the
+// system's usual checks, as any path is; the open is a new one of that file, at offset 0 and
+// without the descriptor's append mode, where a shell redirection means the bytes to go at the
 // descriptor's own position.
 int OwnDescriptorFor(const std::string& link, const struct stat64& opened) {
   const size_t slash = link.rfind('/');
@@ -198,6 +199,14 @@ std::unique_ptr<WriteWay> ThroughSpillFile(FileDescriptor target) {
   return std::make_unique<Way>(std::move(target), std::move(spill));
 }
 
+// A descriptor of this process, written through a copy of it; EFCreateError naming path ("Bad file
+// descriptor") when it is not open for writing.
+std::unique_ptr<WriteWay> ThroughDescriptor(const WideString& path, int own) {
+  FileDescriptor descriptor = DuplicateForWriting(own);
+  if (!descriptor.valid()) RaiseFileCreateError(path, errno);
+  return ThroughSpillFile<WriteAsItIs>(std::move(descriptor));
+}
+
 // Whether the entry names the file the system opened.
 bool Names(const FolderEntry& e, const struct stat64& opened) {
   struct stat64 st;
@@ -221,6 +230,10 @@ std::unique_ptr<WriteWay> NewFile(const WideString& path, FolderEntry e) {
 std::unique_ptr<WriteWay> ChooseWriteWay(const WideString& path) {
   const std::string named = PathToNative(path);
   if (named.empty()) RaiseFileCreateError(path, path.empty() ? ENOENT : EINVAL);
+  // /dev/stdout and the other names of the process's own descriptors stand for what the process
+  // was given, whoever opened it: root's shell redirecting a run as another account, a pipe. The
+  // system would check a new open of them against the account, which may not open them by name.
+  if (const int own = OwnDescriptorNamed(named); own >= 0) return ThroughDescriptor(path, own);
   // The system opens the target, following every link of the path with its own checks (a link
   // another account planted in a sticky folder is refused where the system protects links), and
   // checking that the account may write it: a file the account may not write is never replaced,
@@ -246,13 +259,9 @@ std::unique_ptr<WriteWay> ChooseWriteWay(const WideString& path) {
   bool openFile = false;
   if (!FollowSymbolicLinks(file, openFile)) RaiseFileCreateError(path, errno);
   // A descriptor is written as it is: its own position and append mode stay its own.
-  if (const int own = openFile ? OwnDescriptorFor(file, st) : -1; own >= 0) {
-    FileDescriptor descriptor(::fcntl(own, F_DUPFD_CLOEXEC, 0));
-    if (!descriptor.valid()) RaiseFileCreateError(path, errno);
-    return ThroughSpillFile<WriteAsItIs>(std::move(descriptor));
-  }
+  if (const int own = openFile ? OwnDescriptorFor(file, st) : -1; own >= 0) return ThroughDescriptor(path, own);
   // Renaming over a FIFO or a device would put a plain file in its place (a system's device
-  // node, run as root), and over /dev/stdout would miss the pipe it stands for; a regular file
+  // node, run as root), and over a /proc link would miss the pipe it stands for; a regular file
   // that a /proc link stands for is another process's open file, written in place.
   if (!S_ISREG(st.st_mode)) return ThroughSpillFile<WriteAsItIs>(std::move(target));
   if (openFile) return ThroughSpillFile<WriteInPlace>(std::move(target));

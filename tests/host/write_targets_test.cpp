@@ -1,7 +1,8 @@
 // Where a script's output lands, as a user meets it through velmora-host: a FIFO or standard
-// output receives the bytes, a link to a device is written through and never replaced, a full
-// disk and a refused file are named in the error, a writable file in a folder the account may not
-// write in is rewritten in place, and AppendToFile writes UTF-8.
+// output receives the bytes (standard output whoever opened it), a link to a device is written
+// through and never replaced, a full disk and a refused file are named in the error, a writable
+// file in a folder the account may not write in is rewritten in place, and AppendToFile writes
+// UTF-8.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -38,6 +39,23 @@ std::string FormatOwner(const struct stat& st) {
 mode_t KindAt(const std::string& path) {
   struct stat st;
   return ::lstat(path.c_str(), &st) == 0 ? (st.st_mode & S_IFMT) : 0;
+}
+
+// How root runs a program as nobody (setpriv, util-linux).
+const std::string kAsNobody = "setpriv --reuid=65534 --regid=65534 --clear-groups ";
+
+// Opens the fixture's folder and registry to other accounts; empty when root can run velmora-host
+// of this build as nobody with them, else why not.
+std::string NobodyCannotRun(const vltest::HostFixture& fx) {
+  if (::geteuid() != 0) return "only root can run a program as nobody here";
+  if (!vltest::HaveTool("setpriv")) return "setpriv (util-linux) is not installed";
+  fs::permissions(fx.dir().path(), fs::perms(0755));
+  fs::permissions(fx.registry(), fs::perms(0644));
+  if (vltest::Run(kAsNobody + "test -x " + vltest::Quote(vltest::BinaryPath("host/velmora-host")) + " -a -r " +
+                  vltest::Quote(vltest::LibraryPath()) + " -a -r " + vltest::Quote(fx.registry()))
+          .status != 0)
+    return "nobody cannot reach the build or the temporary folder";
+  return "";
 }
 
 // Width and height of a BMP file's header, read here by hand (BITMAPINFOHEADER).
@@ -268,26 +286,107 @@ TEST(InteropHostWriteTargets, StandardOutputRedirectedToAFileKeepsWhatComesBefor
   }
 }
 
+// What root's shell opens for a run as another account (runuser -u nobody -- velmora-host ...
+// > out.bin): standard output on root's file, appended to or not, or on a pipe to a program of
+// root's; standard error and descriptor 3 on root's file. The account may open none of them by
+// name (the file is root's 600, and so is the pipe), yet each name of the descriptor writes it,
+// one write after the other: Copy's bytes are the camera's file itself, WriteFile's a JPEG that
+// ImageMagick reads at the size it reads the camera's file, AppendToFile's line last. The file
+// stays root's, 600. Needs root, which runs velmora-host as nobody (setpriv, util-linux).
+TEST(InteropHostWriteTargets, AnotherAccountWritesTheDescriptorsItWasGiven) {
+  REQUIRE_TOOL("identify");
+  vltest::HostFixture fx;
+  ASSERT_EQ(fx.Register().status, 0);
+  if (const std::string why = NobodyCannotRun(fx); !why.empty()) GTEST_SKIP() << "another account: " << why;
+  const std::string top = fx.dir().path().string(), out = fx.dir().file("out.bin");
+  const std::vector<uint8_t> photo = vltest::ReadBytes(vltest::DataPath("cameras/Kodak.jpg"));
+  vltest::WriteBytes(fx.dir().file("photo.jpg"), photo);
+  fs::permissions(fx.dir().file("photo.jpg"), fs::perms(0644));
+  const vltest::CommandResult size =
+      vltest::Run("identify -format '%m %w x %h' " + vltest::Quote(fx.dir().file("photo.jpg")));
+  ASSERT_EQ(size.status, 0) << size.output;
+  vltest::WriteBytes(fx.dir().file("script.js"),
+                     vltest::BytesOf(CreateManage() +
+                                     "var target = WScript.Arguments[0];\n"
+                                     "m.Copy('photo.jpg', target);\n"
+                                     "m.ReadFile('photo.jpg');\n"
+                                     "m.WriteFile(target);\n"
+                                     "m.AppendToFile(target, 'end');\n"));
+  fs::permissions(fx.dir().file("script.js"), fs::perms(0644));
+  const struct {
+    const char* target;
+    const char* redirections;  // the host's own messages go to err.txt
+    std::string head;          // what the file holds before the script's bytes
+  } cases[] = {
+      {"/dev/stdout", "2>err.txt >out.bin", ""},
+      {"/dev/stdout", "2>err.txt >>out.bin", "earlier\n"},
+      {"/dev/stdout", "2>err.txt | cat >out.bin", ""},
+      {"/dev/stderr", ">err.txt 2>out.bin", ""},
+      {"/dev/fd/3", "2>err.txt 3>out.bin", ""},
+      {"/proc/self/fd/1", "2>err.txt | cat >out.bin", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.target) + " " + c.redirections);
+    vltest::WriteBytes(out, vltest::BytesOf("earlier\n"));
+    fs::permissions(out, fs::perms(0600));
+    const vltest::CommandResult run =
+        vltest::Run("cd " + vltest::Quote(top) + " && " + kAsNobody + "env HOME=/nonexistent VELMORA_REGISTRY=" +
+                    vltest::Quote(fx.registry()) + " " + vltest::OurProgram("host/velmora-host") + " script.js " +
+                    c.target + " " + c.redirections,
+                    false);
+    const std::string err = vltest::TextOf(vltest::ReadBytes(fx.dir().file("err.txt")));
+    EXPECT_EQ(run.status, 0) << err.substr(0, 300);
+    EXPECT_TRUE(err.empty()) << err.substr(0, 300);
+    const std::vector<uint8_t> got = vltest::ReadBytes(out);
+    ASSERT_GT(got.size(), c.head.size() + photo.size() + 5) << vltest::TextOf(got).substr(0, 300);
+    EXPECT_EQ(vltest::TextOf({got.begin(), got.begin() + c.head.size()}), c.head);
+    EXPECT_TRUE(std::equal(photo.begin(), photo.end(), got.begin() + c.head.size()));
+    EXPECT_EQ(vltest::TextOf({got.end() - 5, got.end()}), "end\r\n");
+    vltest::WriteBytes(fx.dir().file("written.jpg"), {got.begin() + c.head.size() + photo.size(), got.end() - 5});
+    const vltest::CommandResult written =
+        vltest::Run("identify -format '%m %w x %h' " + vltest::Quote(fx.dir().file("written.jpg")));
+    EXPECT_EQ(written.output, size.output);
+    struct stat st;
+    ASSERT_EQ(::stat(out.c_str(), &st), 0);
+    EXPECT_EQ(FormatOwner(st), "0:0 600");
+  }
+}
+
+// A descriptor the process does not hold open for writing is named in the error: here one the
+// shell closed, and standard input.
+TEST(HostWriteTargets, ADescriptorNotOpenForWritingIsNamedInTheError) {
+  vltest::HostFixture fx;
+  ASSERT_EQ(fx.Register().status, 0);
+  const std::vector<uint8_t> sample = vltest::WriteSampleBmp(fx.dir().file("in.bmp"));
+  vltest::WriteBytes(fx.dir().file("script.js"),
+                     vltest::BytesOf(CreateManage() + "m.ReadFile('in.bmp');\n" +
+                                     Attempts({"m.WriteFile('/dev/fd/9')", "m.AppendToFile('/dev/fd/9', 'x')",
+                                               "m.WriteFile('/dev/fd/0')", "m.AppendToFile('/proc/self/fd/0', 'x')"})));
+  const vltest::CommandResult run =
+      vltest::Run("cd " + vltest::Quote(fx.dir().path().string()) + " && VELMORA_REGISTRY=" +
+                  vltest::Quote(fx.registry()) + " " + vltest::OurProgram("host/velmora-host") +
+                  " script.js 9>&- <in.bmp");
+  EXPECT_EQ(run.status, 0) << run.output;
+  EXPECT_EQ(run.output,
+            "Cannot create file \"/dev/fd/9\". Bad file descriptor\n"
+            "Cannot create file \"/dev/fd/9\". Bad file descriptor\n"
+            "Cannot create file \"/dev/fd/0\". Bad file descriptor\n"
+            "Cannot create file \"/proc/self/fd/0\". Bad file descriptor\n");
+  EXPECT_EQ(vltest::ReadBytes(fx.dir().file("in.bmp")), sample);
+}
+
 // The files of root (600, 644, 444) and the account's own read-only file, in a folder every
 // account may write (777, not sticky): every member that replaces a file refuses them and leaves
 // them as they were; Copy, which reports nothing, writes nothing. Needs root, which runs
 // velmora-host as nobody (setpriv, util-linux); the fixtures are ImageMagick's.
 TEST(InteropHostWriteTargets, EveryReplacingWriteRefusesAFileTheAccountMayNotWrite) {
-  if (::geteuid() != 0) GTEST_SKIP() << "another account: only root can run a program as nobody here";
-  if (!vltest::HaveTool("setpriv")) GTEST_SKIP() << "another account: setpriv (util-linux) is not installed";
   REQUIRE_TOOL("convert");
   vltest::HostFixture fx;
   ASSERT_EQ(fx.Register().status, 0);
+  if (const std::string why = NobodyCannotRun(fx); !why.empty()) GTEST_SKIP() << "another account: " << why;
   const std::string top = fx.dir().path().string(), open = fx.dir().file("open");
-  fs::permissions(top, fs::perms(0755));
-  fs::permissions(fx.registry(), fs::perms(0644));
   fs::create_directory(open);
   fs::permissions(open, fs::perms(0777));
-  const std::string nobody = "setpriv --reuid=65534 --regid=65534 --clear-groups ";
-  if (vltest::Run(nobody + "test -x " + vltest::Quote(vltest::BinaryPath("host/velmora-host")) + " -a -r " +
-                  vltest::Quote(vltest::LibraryPath()) + " -a -r " + vltest::Quote(fx.registry()))
-          .status != 0)
-    GTEST_SKIP() << "another account: nobody cannot reach the build or the temporary folder";
   ASSERT_EQ(vltest::Run("cd " + vltest::Quote(top) + " && convert -size 8x8 xc:red photo.jpg && printf trailer >> "
                         "photo.jpg && convert -size 8x8 xc:red xc:blue pages.tif")
                 .status,
@@ -323,7 +422,7 @@ TEST(InteropHostWriteTargets, EveryReplacingWriteRefusesAFileTheAccountMayNotWri
   fs::permissions(fx.dir().file("script.js"), fs::perms(0644));
   // The account's own files, made read-only by the account itself.
   const vltest::CommandResult r = vltest::Run(
-      "cd " + vltest::Quote(top) + " && " + nobody + "sh -c " +
+      "cd " + vltest::Quote(top) + " && " + kAsNobody + "sh -c " +
       vltest::Quote("cp photo.jpg open/own.jpg && cp pages.tif open/own.tif && chmod 444 open/own.jpg open/own.tif && "
                     "exec env HOME=/nonexistent VELMORA_REGISTRY=" +
                     vltest::Quote(fx.registry()) + " " + vltest::OurProgram("host/velmora-host") + " script.js") +
@@ -356,18 +455,10 @@ TEST(InteropHostWriteTargets, EveryReplacingWriteRefusesAFileTheAccountMayNotWri
 // for Copy, which reports nothing, nothing written. Needs root, which runs velmora-host as nobody
 // (setpriv, util-linux).
 TEST(HostWriteTargets, NoPathLetsAnotherAccountReplaceAFileItMayNotWrite) {
-  if (::geteuid() != 0) GTEST_SKIP() << "another account: only root can run a program as nobody here";
-  if (!vltest::HaveTool("setpriv")) GTEST_SKIP() << "another account: setpriv (util-linux) is not installed";
   vltest::HostFixture fx;
   ASSERT_EQ(fx.Register().status, 0);
+  if (const std::string why = NobodyCannotRun(fx); !why.empty()) GTEST_SKIP() << "another account: " << why;
   const std::string top = fx.dir().path().string();
-  fs::permissions(top, fs::perms(0755));
-  fs::permissions(fx.registry(), fs::perms(0644));
-  const std::string nobody = "setpriv --reuid=65534 --regid=65534 --clear-groups ";
-  if (vltest::Run(nobody + "test -x " + vltest::Quote(vltest::BinaryPath("host/velmora-host")) + " -a -r " +
-                  vltest::Quote(vltest::LibraryPath()) + " -a -r " + vltest::Quote(fx.registry()))
-          .status != 0)
-    GTEST_SKIP() << "another account: nobody cannot reach the build or the temporary folder";
   vltest::WriteSampleBmp(fx.dir().file("in.bmp"));
   fs::permissions(fx.dir().file("in.bmp"), fs::perms(0644));
   const std::string folder = vltest::MakeDeepFolder(top, 4030);
@@ -395,7 +486,7 @@ TEST(HostWriteTargets, NoPathLetsAnotherAccountReplaceAFileItMayNotWrite) {
   vltest::WriteBytes(fx.dir().file("script.js"), vltest::BytesOf(script));
   fs::permissions(fx.dir().file("script.js"), fs::perms(0644));
   const vltest::CommandResult r =
-      vltest::Run("cd " + vltest::Quote(folder) + " && " + nobody + "env HOME=/nonexistent VELMORA_REGISTRY=" +
+      vltest::Run("cd " + vltest::Quote(folder) + " && " + kAsNobody + "env HOME=/nonexistent VELMORA_REGISTRY=" +
                   vltest::Quote(fx.registry()) + " " + vltest::OurProgram("host/velmora-host") + " " +
                   vltest::Quote(fx.dir().file("script.js")) + " 2>&1");
   EXPECT_EQ(r.status, 0) << r.output;
