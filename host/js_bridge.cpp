@@ -497,9 +497,9 @@ duk_ret_t TrapHas(duk_context* ctx) {
 // read, a lookup the engine makes.
 bool AnswersItself(duk_context* ctx, bool reading) {
   if (!duk_is_string(ctx, 1) || SymbolKey(ctx)) return true;
-  if (reading && IsEngineLookup(ctx, GetWide(ctx, 1))) return true;
   duk_dup(ctx, 1);
-  return duk_has_prop(ctx, 0) != 0;
+  if (duk_has_prop(ctx, 0)) return true;
+  return reading && IsEngineLookup(ctx, GetWide(ctx, 1));
 }
 
 bool PushScriptObjectUnknownMember(duk_context* ctx) {
