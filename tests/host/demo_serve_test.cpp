@@ -122,11 +122,33 @@ class ServeRun {
   int status_ = 0;
 };
 
-// Another web server on a port of 127.0.0.1: it answers every request with a page of its own
-// until the object ends.
+// What `make serve` needs: the 64-bit library, curl for its readiness check, and lighttpd.
+#define REQUIRE_SERVE()                                                                               \
+  do {                                                                                                \
+    if (VELMORA_BITS != 64) GTEST_SKIP() << "make serve runs the 64-bit library, which the 32-bit build does not make"; \
+    REQUIRE_TOOL("curl");                                                                             \
+    REQUIRE_PROGRAM(vltest::FindLighttpd(), "lighttpd");                                              \
+  } while (0)
+
+// serve.sh serving on a free port (set in `port`), or nothing when it never came. Another program
+// may take the free port before lighttpd binds it: serve.sh then ends, and starts again on another
+// port.
+std::unique_ptr<ServeRun> Serving(const vltest::TempDir& tree, int& port) {
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    port = vltest::FreeLocalPort();
+    auto serve = std::make_unique<ServeRun>(tree, port);
+    if (serve->Serving()) return serve;
+  }
+  return nullptr;
+}
+
+// Another server on a port of 127.0.0.1 until the object ends: a web server that answers every
+// request with a page of its own, or a listener that never accepts a connection, which the system
+// completes into its backlog all the same, so no answer ever comes. Its socket is kept from the
+// children the test starts, so that the test's process alone holds the port.
 class AnotherWebServer {
  public:
-  AnotherWebServer() {
+  explicit AnotherWebServer(bool answers = true) {
     fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_in addr{};
     addr.sin_family = AF_INET;
@@ -136,7 +158,7 @@ class AnotherWebServer {
         ::getsockname(fd_, reinterpret_cast<sockaddr*>(&addr), &len) != 0)
       return;
     port_ = ntohs(addr.sin_port);
-    thread_ = std::thread([this] { Serve(); });
+    if (answers) thread_ = std::thread([this] { Serve(); });
   }
   ~AnotherWebServer() {
     stop_ = true;
@@ -170,10 +192,7 @@ class AnotherWebServer {
 };
 
 TEST(InteropServe, ScriptErrorsGoToTheErrorLogItNames) {
-  if (VELMORA_BITS != 64) GTEST_SKIP() << "make serve runs the 64-bit library, which the 32-bit build does not make";
-  REQUIRE_TOOL("curl");
-  const std::string lighttpd = vltest::FindLighttpd();
-  REQUIRE_PROGRAM(lighttpd, "lighttpd");
+  REQUIRE_SERVE();
   vltest::TempDir tree;
   LayOutRepository(tree, true);
   // The site, with one page more that fails.
@@ -185,15 +204,8 @@ TEST(InteropServe, ScriptErrorsGoToTheErrorLogItNames) {
   vltest::WriteBytes((web / "broken.js").string(),
                      vltest::BytesOf("var m = Server.CreateObject('Velmora64.Manage');\nm.TransparentArray(999);\n"));
 
-  // Another program may take the free port before lighttpd binds it: serve.sh then ends, and
-  // starts again on another port.
-  std::unique_ptr<ServeRun> serve;
   int port = 0;
-  for (int attempt = 0; attempt < 3 && !serve; ++attempt) {
-    port = vltest::FreeLocalPort();
-    serve = std::make_unique<ServeRun>(tree, port);
-    if (!serve->Serving()) serve.reset();
-  }
+  const std::unique_ptr<ServeRun> serve = Serving(tree, port);
   ASSERT_TRUE(serve) << vltest::TextOf(vltest::ReadBytes(tree.file("terminal.txt")));
   const std::string log = tree.file("out/serve/error.log");
   EXPECT_NE(serve->Terminal().find("Errors of the scripts go to " + log + "."), std::string::npos) << serve->Terminal();
@@ -214,82 +226,44 @@ TEST(InteropServe, ScriptErrorsGoToTheErrorLogItNames) {
   EXPECT_EQ(serve->Terminal().find("Index out of range"), std::string::npos) << serve->Terminal();
 }
 
-// Another web server holds the port: lighttpd cannot listen on it, and the answers of the other
-// server are not taken for its own. serve.sh announces no address and fails, naming the port.
+// Another program holds the port: lighttpd cannot listen on it, and the answers of another web
+// server are not taken for its own. serve.sh announces no address and fails, naming the port and
+// the program. A listener that accepts connections and never answers is asked a few seconds a
+// try, then named the same way.
 TEST(InteropServe, APortAnotherServerHoldsIsNamedAndNothingIsAnnounced) {
-  if (VELMORA_BITS != 64) GTEST_SKIP() << "make serve runs the 64-bit library, which the 32-bit build does not make";
-  REQUIRE_TOOL("curl");
+  REQUIRE_SERVE();
   REQUIRE_TOOL("ss");  // serve.sh asks ss (iproute2) which program holds the port
-  const std::string lighttpd = vltest::FindLighttpd();
-  REQUIRE_PROGRAM(lighttpd, "lighttpd");
   vltest::TempDir tree;
   LayOutRepository(tree);
-  AnotherWebServer other;
-  ASSERT_NE(other.port(), 0);
-  ServeRun serve(tree, other.port());
-  EXPECT_FALSE(serve.Serving());
-  EXPECT_EQ(serve.ExitStatus(), 1);
-  const std::string terminal = serve.Terminal();
-  EXPECT_EQ(terminal.find("Velmora examples at"), std::string::npos) << terminal;
-  EXPECT_NE(terminal.find("serve: port " + std::to_string(other.port()) + " is held by another web server"),
-            std::string::npos)
-      << terminal;
-  // The program that holds it is named: this test's own process.
-  EXPECT_NE(terminal.find("pid " + std::to_string(::getpid()) + ")"), std::string::npos) << terminal;
-}
-
-// A listener that accepts connections and never answers them holds the port: the check asks it a
-// few seconds a try, then gives up, naming the port and the program.
-TEST(InteropServe, AListenerThatNeverAnswersIsNamedAndNothingIsAnnounced) {
-  if (VELMORA_BITS != 64) GTEST_SKIP() << "make serve runs the 64-bit library, which the 32-bit build does not make";
-  REQUIRE_TOOL("curl");
-  REQUIRE_TOOL("ss");  // serve.sh asks ss (iproute2) which program holds the port
-  const std::string lighttpd = vltest::FindLighttpd();
-  REQUIRE_PROGRAM(lighttpd, "lighttpd");
-  vltest::TempDir tree;
-  LayOutRepository(tree);
-  // Never accepted: the system completes each connection into the backlog, and no answer comes.
-  // Kept from serve.sh and its children, so that the test's process alone holds it.
-  const int silent = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t len = sizeof addr;
-  ASSERT_EQ(::bind(silent, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
-  ASSERT_EQ(::listen(silent, 16), 0);
-  ASSERT_EQ(::getsockname(silent, reinterpret_cast<sockaddr*>(&addr), &len), 0);
-  const int port = ntohs(addr.sin_port);
-  {
-    ServeRun serve(tree, port);
+  for (bool answers : {true, false}) {
+    SCOPED_TRACE(answers ? "a web server" : "a listener that never answers");
+    AnotherWebServer other(answers);
+    ASSERT_NE(other.port(), 0);
+    ServeRun serve(tree, other.port());
     EXPECT_FALSE(serve.Serving());
     EXPECT_EQ(serve.ExitStatus(), 1);
     const std::string terminal = serve.Terminal();
     EXPECT_EQ(terminal.find("Velmora examples at"), std::string::npos) << terminal;
-    EXPECT_NE(terminal.find("serve: port " + std::to_string(port) + " is held by a program"), std::string::npos)
-        << terminal;
-    EXPECT_NE(terminal.find("that accepts connections and did not answer"), std::string::npos) << terminal;
-    EXPECT_NE(terminal.find("pid " + std::to_string(::getpid()) + ")"), std::string::npos) << terminal;
+    // The program is this test's own process.
+    const std::string held = "serve: port " + std::to_string(other.port()) + " is held by " +
+                             (answers ? "another web server" : "a program") + " (tests_host, pid " +
+                             std::to_string(::getpid()) + ")";
+    EXPECT_NE(terminal.find(held), std::string::npos) << terminal;
+    if (!answers) {
+      EXPECT_NE(terminal.find("that accepts connections and did not answer"), std::string::npos) << terminal;
+    }
   }
-  ::close(silent);
 }
 
 // A second `make serve` in the same clone, on the port the first one serves, with caps of its own:
 // it says the port is held and by which server, and leaves the running server's files alone, so
 // the first one keeps its caps (a 320 x 240 photo stays under the default cap, and over 1,000).
 TEST(InteropServe, ASecondRunLeavesTheRunningServersFilesAlone) {
-  if (VELMORA_BITS != 64) GTEST_SKIP() << "make serve runs the 64-bit library, which the 32-bit build does not make";
-  REQUIRE_TOOL("curl");
-  const std::string lighttpd = vltest::FindLighttpd();
-  REQUIRE_PROGRAM(lighttpd, "lighttpd");
+  REQUIRE_SERVE();
   vltest::TempDir tree;
   LayOutRepository(tree);
-  std::unique_ptr<ServeRun> first;
   int port = 0;
-  for (int attempt = 0; attempt < 3 && !first; ++attempt) {
-    port = vltest::FreeLocalPort();
-    first = std::make_unique<ServeRun>(tree, port);
-    if (!first->Serving()) first.reset();
-  }
+  const std::unique_ptr<ServeRun> first = Serving(tree, port);
   ASSERT_TRUE(first) << vltest::TextOf(vltest::ReadBytes(tree.file("terminal.txt")));
   const std::string base = "http://127.0.0.1:" + std::to_string(port);
   const auto answer = [&base](const std::string& page) {
