@@ -24,7 +24,7 @@ fi
 exec 9>>"$state/lock"
 if ! flock -n 9; then
   running_pid= running_port=
-  read -r running_pid running_port <"$state/running" 2>/dev/null || true
+  read -r running_pid running_port 2>/dev/null <"$state/running" || true
   if [ -z "$running_pid" ]; then
     echo "serve: this clone's make serve is starting; its files in out/serve are left alone" >&2
   elif [ "$running_port" = "$port" ]; then
