@@ -381,15 +381,43 @@ bool PushUnknownMember(duk_context* ctx, std::u16string_view source, const std::
   return PushFailure(ctx, failure);
 }
 
-// What the engine looks up by itself, not a name the script wrote: JSON.stringify asks for toJSON,
-// the conversions to a primitive for toString and valueOf (and symbols, which no object here
-// answers). Such a lookup finds what the object has, or nothing, and never raises.
-bool IsEngineLookup(std::u16string_view name) { return name == u"toJSON" || name == u"toString" || name == u"valueOf"; }
+// Whether the running trap was called by a built-in function (JSON.stringify reading the names of
+// its key list, String() converting an object, Reflect.get) rather than by the script's own code.
+bool CalledByBuiltIn(duk_context* ctx) {
+  // -1 is the trap itself, -2 whatever made the property access.
+  duk_inspect_callstack_entry(ctx, -2);
+  bool builtIn = false;
+  if (duk_is_object(ctx, -1)) {
+    duk_get_prop_string(ctx, -1, "function");
+    builtIn = duk_is_c_function(ctx, -1) != 0;
+    duk_pop(ctx);
+  }
+  duk_pop(ctx);
+  return builtIn;
+}
+
+// What the engine looks up by itself, not a name the script wrote: JSON.stringify asks for toJSON
+// and for each name of a key list, the conversions to a primitive for toString and valueOf, a
+// built-in function for what it reads. Such a lookup finds what the object has, or nothing, as on
+// any other object, and never raises.
+bool IsEngineLookup(duk_context* ctx, std::u16string_view name) {
+  return name == u"toJSON" || name == u"toString" || name == u"valueOf" || CalledByBuiltIn(ctx);
+}
+
+// Symbol keys are the script's own: no automation object has a member of that kind, so a symbol
+// written to one is kept on the script's side of it (the proxy's target), where reads and `in`
+// find it, as on any other object. No symbol reaches a member name or a message.
+bool SymbolKey(duk_context* ctx) { return duk_is_symbol(ctx, 1) != 0; }
 
 // get(target, key, receiver)
 bool GetBody(duk_context* ctx) {
   IDispatch* object = ObjectAt(ctx, 0);
-  if (!object || !duk_is_string(ctx, 1) || duk_is_symbol(ctx, 1)) {
+  if (SymbolKey(ctx)) {
+    duk_dup(ctx, 1);
+    duk_get_prop(ctx, 0);
+    return true;
+  }
+  if (!object || !duk_is_string(ctx, 1)) {
     duk_push_undefined(ctx);
     return true;
   }
@@ -397,12 +425,12 @@ bool GetBody(duk_context* ctx) {
   const auto id = Lookup(object, name);
   Failure failure;
   if (!id) {
-    if (IsEngineLookup(name)) {
-      // An object turned into text names what it is; JSON.stringify finds no toJSON.
-      if (name == u"toJSON")
-        duk_push_undefined(ctx);
-      else
+    if (IsEngineLookup(ctx, name)) {
+      // An object turned into text names what it is; any other name is not there.
+      if (name == u"toString" || name == u"valueOf")
         duk_push_c_function(ctx, ObjectToString, 0);
+      else
+        duk_push_undefined(ctx);
       return true;
     }
     // A misspelt member read is refused as a misspelt write is, instead of going on with undefined.
@@ -426,6 +454,12 @@ duk_ret_t TrapGet(duk_context* ctx) { return GetBody(ctx) ? 1 : duk_throw(ctx); 
 // set(target, key, value, receiver)
 bool SetBody(duk_context* ctx) {
   IDispatch* object = ObjectAt(ctx, 0);
+  if (SymbolKey(ctx)) {
+    duk_dup(ctx, 1);
+    duk_dup(ctx, 2);
+    duk_push_boolean(ctx, duk_put_prop(ctx, 0) != 0);
+    return true;
+  }
   if (!object || !duk_is_string(ctx, 1)) {
     duk_push_false(ctx);
     return true;
@@ -446,7 +480,12 @@ duk_ret_t TrapSet(duk_context* ctx) { return SetBody(ctx) ? 1 : duk_throw(ctx); 
 duk_ret_t TrapHas(duk_context* ctx) {
   IDispatch* object = ObjectAt(ctx, 0);
   bool found = false;
-  if (object && duk_is_string(ctx, 1)) found = Lookup(object, GetWide(ctx, 1)).has_value();
+  if (SymbolKey(ctx)) {
+    duk_dup(ctx, 1);
+    found = duk_has_prop(ctx, 0) != 0;
+  } else if (object && duk_is_string(ctx, 1)) {
+    found = Lookup(object, GetWide(ctx, 1)).has_value();
+  }
   duk_push_boolean(ctx, found);
   return 1;
 }
@@ -457,10 +496,10 @@ duk_ret_t TrapHas(duk_context* ctx) {
 // Whether the object answers the key itself: a symbol, a name it has (its own or inherited), or,
 // read, a lookup the engine makes.
 bool AnswersItself(duk_context* ctx, bool reading) {
-  if (!duk_is_string(ctx, 1) || duk_is_symbol(ctx, 1)) return true;
-  if (reading && IsEngineLookup(GetWide(ctx, 1))) return true;
+  if (!duk_is_string(ctx, 1) || SymbolKey(ctx)) return true;
   duk_dup(ctx, 1);
-  return duk_has_prop(ctx, 0) != 0;
+  if (duk_has_prop(ctx, 0)) return true;
+  return reading && IsEngineLookup(ctx, GetWide(ctx, 1));
 }
 
 bool PushScriptObjectUnknownMember(duk_context* ctx) {

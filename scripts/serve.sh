@@ -2,7 +2,8 @@
 # Serves examples/web with lighttpd on 127.0.0.1 (`make serve`): its .js pages run through
 # velmora-host of the given build folder as CGI programs. Prints the address and keeps serving
 # until Ctrl-C. The port is $PORT (8080 unless set); the server's files go to out/serve/. When
-# another server holds the port, it says so, naming the port, and fails.
+# another server holds the port, it says so, naming the port and the program that holds it, and
+# fails. One clone runs one at a time: a second run leaves the first one's files alone.
 set -euo pipefail
 build=${1:-build/x64}
 port=${PORT:-8080}
@@ -15,6 +16,27 @@ if [ ! -x "$build/host/velmora-host" ]; then
   echo "serve: $build/host/velmora-host is not built (make serve builds it)" >&2
   exit 1
 fi
+
+# The server of this clone holds a lock on out/serve for as long as it runs (lighttpd inherits
+# it), and says in out/serve/running which lighttpd it is and on which port. A second run takes
+# nothing from it: not its registry, CGI wrapper, configuration or ready token, whose caps and
+# answers the running server goes on using.
+exec 9>>"$state/lock"
+if ! flock -n 9; then
+  running_pid= running_port=
+  read -r running_pid running_port 2>/dev/null <"$state/running" || true
+  if [ -z "$running_pid" ]; then
+    echo "serve: this clone's make serve is starting; its files in out/serve are left alone" >&2
+  elif [ "$running_port" = "$port" ]; then
+    echo "serve: port $port is held by this clone's make serve (lighttpd, pid $running_pid), which goes on" \
+      "serving http://127.0.0.1:$port/; its files in out/serve are left alone" >&2
+  else
+    echo "serve: this clone's make serve (lighttpd, pid $running_pid) serves port $running_port from out/serve;" \
+      "stop it before serving port $port, as one clone serves from out/serve at a time" >&2
+  fi
+  exit 1
+fi
+rm -f "$state/running"
 export VELMORA_REGISTRY="$root/out/registry"
 host=$(cd "$build/host" && pwd)/velmora-host
 "$build/host/velmora-regsvr" "$build/server/libVelmora64.so" >/dev/null
@@ -63,13 +85,30 @@ mimetype.assign = (".html" => "text/html; charset=utf-8", ".jpg" => "image/jpeg"
                    ".gif" => "image/gif", ".bmp" => "image/bmp", ".tif" => "image/tiff")
 EOF
 
+# Who listens on a port of 127.0.0.1, as "lighttpd, pid 1234"; nothing where the system does not
+# say (ss missing, or a process of another account).
+holder() {
+  command -v ss >/dev/null 2>&1 || return 0
+  ss -Hltnp "sport = :$1" 2>/dev/null |
+    sed -n 's/.*users:(("\([^"]*\)",pid=\([0-9]*\),.*/\1, pid \2/p' | head -n 1
+}
+
+# One request to the port, bounded: a listener that accepts and never answers costs a try
+# $try_seconds seconds, not the check. Prints the answer; fails as curl does (28: no answer in
+# time, 7: nothing listens).
+try_seconds=2
+ask() {
+  curl -s --noproxy '*' --connect-timeout "$try_seconds" --max-time "$try_seconds" "http://127.0.0.1:$port$1"
+}
+
 lighttpd=$(command -v lighttpd || echo /usr/sbin/lighttpd)
 "$lighttpd" -D -f "$state/lighttpd.conf" &
 pid=$!
-trap 'kill "$pid" 2>/dev/null || true; wait "$pid" 2>/dev/null || true' EXIT
+printf '%s %s\n' "$pid" "$port" >"$state/running"
+trap 'kill "$pid" 2>/dev/null || true; wait "$pid" 2>/dev/null || true; rm -f "$state/running"' EXIT
 trap 'echo; exit 0' INT TERM
 for _ in $(seq 50); do
-  answer=$(curl -s --noproxy '*' "http://127.0.0.1:$port/.velmora-serve-ready" 2>/dev/null || true)
+  answer=$(ask /.velmora-serve-ready 2>/dev/null || true)
   if [ "$answer" = "$token" ]; then
     echo "Velmora examples at http://127.0.0.1:$port/ (the gallery: http://127.0.0.1:$port/gallery.js); Ctrl-C stops the server."
     echo "Caps: VELMORA_MAX_PIXELS=$max_pixels VELMORA_MAX_SIDE=$max_side VELMORA_MAX_DECODED_BYTES=$max_decoded."
@@ -80,9 +119,18 @@ for _ in $(seq 50); do
   kill -0 "$pid" 2>/dev/null || break
   sleep 0.1
 done
-if curl -s --noproxy '*' -o /dev/null "http://127.0.0.1:$port/"; then
-  echo "serve: port $port is held by another web server, so lighttpd cannot listen on it" \
+who=$(holder "$port")
+who=${who:+ ($who)}
+status=0
+ask / >/dev/null 2>&1 || status=$?
+if ! kill -0 "$pid" 2>/dev/null && [ "$status" = 0 ]; then
+  echo "serve: port $port is held by another web server$who, so lighttpd cannot listen on it" \
     "(PORT=... make serve picks another)" >&2
+elif ! kill -0 "$pid" 2>/dev/null && [ "$status" = 28 ]; then
+  echo "serve: port $port is held by a program$who that accepts connections and did not answer in" \
+    "$try_seconds seconds, so lighttpd cannot listen on it (PORT=... make serve picks another)" >&2
+elif kill -0 "$pid" 2>/dev/null; then
+  echo "serve: lighttpd did not answer on port $port (see $state/error.log)" >&2
 else
   echo "serve: lighttpd did not start on port $port (PORT=... make serve picks another)" >&2
 fi

@@ -68,11 +68,8 @@ WideString Named(const char16_t* item, const char16_t* suffix) { return WideStri
 
 void RegisterFullTextList(ManageTable& t, const ListMembers& n, TextLists (*lists)(TManage&),
                           TStringList TFileInfo::*iptcList) {
-  // A script's items are written whole.
   const auto mark = [iptcList](TManage& m) {
-    if (!iptcList) return;
-    m.FFileInfo->HasFileInfo = true;
-    m.FFileInfo->NoteScriptValue(iptcList);
+    if (iptcList) m.FFileInfo->HasFileInfo = true;
   };
   t.Get(Named(n.item, u"Count"), n.countId, [lists](TManage& m) { return lists(m).Count(); });
   t.Method(
@@ -85,10 +82,7 @@ void RegisterFullTextList(ManageTable& t, const ListMembers& n, TextLists (*list
       {n.textParam});
   t.Method(
       Named(n.item, u"Delete"), n.deleteId,
-      [lists, iptcList](TManage& m, int32_t index) {
-        lists(m).Delete(index);
-        if (iptcList) m.FFileInfo->NoteScriptValue(iptcList);
-      },
+      [lists](TManage& m, int32_t index) { lists(m).Delete(index); },
       {u"Index"});
   t.Method(Named(n.item, u"Clear"), n.clearId, [lists](TManage& m) { lists(m).Clear(); });
   t.Method(

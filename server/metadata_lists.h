@@ -76,8 +76,7 @@ struct ListMembers {
 // A text list with the full set: count, add (returning the new index), insert, delete, clear and
 // the item's get and put; the lists refuse a bad index themselves. With iptcList (the IPTC
 // record's list among them), add, insert and put also set HasFileInfo (after the lists are
-// checked, so a refused call leaves it alone), and every change notes the list's items as a
-// script's, whose datasets a write gives whole.
+// checked, so a refused call leaves it alone).
 void RegisterFullTextList(ManageTable& t, const ListMembers& names, TextLists (*lists)(TManage&),
                           TStringList TFileInfo::*iptcList);
 

@@ -16,46 +16,44 @@ namespace vl {
 namespace {
 
 // Text fields and their datasets, in the order they are written. `first` keeps the first
-// occurrence on reading; the others take the last. Unwritten ones are read only. `limit` is the
-// most bytes IIM 4.2 lets the dataset hold (0: not limited here).
+// occurrence on reading; the others take the last. Unwritten ones are read only.
 struct TextDataset {
   uint8_t number;
   WideString TFileInfo::*field;
   bool first;
-  uint16_t limit;
   bool written = true;
 };
 
 const TextDataset kTextDatasets[] = {
-    {120, &TFileInfo::Caption, true, 2000},
-    {122, &TFileInfo::CaptionWriter, true, 32},
-    {105, &TFileInfo::Headline, true, 256},
-    {40, &TFileInfo::SpecialInstructions, true, 256},
-    {5, &TFileInfo::ObjectName, true, 64},
-    {90, &TFileInfo::City, true, 32},
-    {95, &TFileInfo::ProvinceState, true, 32},
-    {101, &TFileInfo::CountryName, true, 64},
-    {15, &TFileInfo::Category, true, 3},
-    {80, &TFileInfo::Byline, true, 32},
-    {85, &TFileInfo::BylineTitle, true, 32},
-    {110, &TFileInfo::Credit, true, 32},
-    {115, &TFileInfo::Source, true, 32},
-    {103, &TFileInfo::OTR, true, 32},
-    {116, &TFileInfo::CopyrightNotice, true, 128},
-    {7, &TFileInfo::EditStatus, false, 64},
-    {22, &TFileInfo::FixtureIdentifier, false, 32},
-    {45, &TFileInfo::ReferenceService, false, 10},
-    {50, &TFileInfo::ReferenceNumber, false, 8},
-    {65, &TFileInfo::OriginatingProgram, false, 32},
-    {70, &TFileInfo::ProgramVersion, false, 10},
-    {75, &TFileInfo::ObjectCycle, false, 1},
-    {92, &TFileInfo::Sublocation, false, 32},
-    {100, &TFileInfo::CountryCode, false, 3},
-    {121, &TFileInfo::LocalCaption, false, 256},
+    {120, &TFileInfo::Caption, true},
+    {122, &TFileInfo::CaptionWriter, true},
+    {105, &TFileInfo::Headline, true},
+    {40, &TFileInfo::SpecialInstructions, true},
+    {5, &TFileInfo::ObjectName, true},
+    {90, &TFileInfo::City, true},
+    {95, &TFileInfo::ProvinceState, true},
+    {101, &TFileInfo::CountryName, true},
+    {15, &TFileInfo::Category, true},
+    {80, &TFileInfo::Byline, true},
+    {85, &TFileInfo::BylineTitle, true},
+    {110, &TFileInfo::Credit, true},
+    {115, &TFileInfo::Source, true},
+    {103, &TFileInfo::OTR, true},
+    {116, &TFileInfo::CopyrightNotice, true},
+    {7, &TFileInfo::EditStatus, false},
+    {22, &TFileInfo::FixtureIdentifier, false},
+    {45, &TFileInfo::ReferenceService, false},
+    {50, &TFileInfo::ReferenceNumber, false},
+    {65, &TFileInfo::OriginatingProgram, false},
+    {70, &TFileInfo::ProgramVersion, false},
+    {75, &TFileInfo::ObjectCycle, false},
+    {92, &TFileInfo::Sublocation, false},
+    {100, &TFileInfo::CountryCode, false},
+    {121, &TFileInfo::LocalCaption, false},
     // Custom fields 200..219 stand here in the writing order.
-    {230, &TFileInfo::ImageNotes, false, 0},
-    {231, &TFileInfo::E7, false, 0, false},
-    {232, &TFileInfo::E8, false, 0, false},
+    {230, &TFileInfo::ImageNotes, false},
+    {231, &TFileInfo::E7, false, false},
+    {232, &TFileInfo::E8, false, false},
 };
 constexpr uint8_t kFirstCustomField = 200;
 
@@ -77,9 +75,6 @@ constexpr uint8_t kRecordVersion = 0;
 constexpr uint8_t kKeywords = 25;
 constexpr uint8_t kSupplementalCategory = 20;
 constexpr uint8_t kUrgency = 10;
-// The IIM limits of the two lists' datasets, per item.
-constexpr uint16_t kKeywordLimit = 64;
-constexpr uint16_t kSupplementalCategoryLimit = 32;
 
 // Applies a record-2 dataset to its field. False when no field writes it back, so that the
 // dataset is carried as it was: numbers the record has no field for, the record version, and E7
@@ -197,33 +192,6 @@ int16_t IPTCTimeZone(std::u16string_view text) {
   return int16_t(text[sign] == u'-' ? -zone : zone);
 }
 
-uint16_t IIMLimit(WideString TFileInfo::*field) {
-  for (const TextDataset& t : kTextDatasets)
-    if (t.field == field) return t.limit;
-  return 0;
-}
-
-uint16_t IIMLimit(TStringList TFileInfo::*list) {
-  if (list == &TFileInfo::Keywords) return kKeywordLimit;
-  if (list == &TFileInfo::SupplementalCategories) return kSupplementalCategoryLimit;
-  return 0;
-}
-
-WideString CutToIIMLimit(const WideString& text, uint16_t limit, bool utf8) {
-  if (limit == 0 || text.size() * (utf8 ? 3 : 1) <= limit) return text;
-  size_t bytes = 0, end = 0;
-  while (end < text.size()) {
-    const char16_t c = text[end];
-    const bool pair =
-        c >= 0xD800 && c < 0xDC00 && end + 1 < text.size() && text[end + 1] >= 0xDC00 && text[end + 1] < 0xE000;
-    const size_t size = !utf8 ? 1 : c < 0x80 ? 1 : c < 0x800 ? 2 : pair ? 4 : 3;
-    if (bytes + size > limit) break;
-    bytes += size;
-    end += pair ? 2 : 1;
-  }
-  return text.substr(0, end);
-}
-
 WideString& TFileInfo::CustomField(int n) {
   if (n < 1 || n > int(CustomFields.size())) RaiseListIndexError(n);
   return CustomFields[size_t(n - 1)];
@@ -268,40 +236,6 @@ void TFileInfo::ReadFromAPP14(const TApp14Segment& app14) {
   }
 }
 
-void TFileInfo::NoteXMPValue(WideString TFileInfo::*field) {
-  NoteScriptValue(field);
-  FromXMP.texts.emplace_back(field, this->*field);
-}
-
-void TFileInfo::NoteXMPValue(TStringList TFileInfo::*list) {
-  NoteScriptValue(list);
-  FromXMP.lists.emplace_back(list, this->*list);
-}
-
-void TFileInfo::NoteScriptValue(WideString TFileInfo::*field) {
-  std::erase_if(FromXMP.texts, [&](const auto& noted) { return noted.first == field; });
-}
-
-void TFileInfo::NoteScriptValue(TStringList TFileInfo::*list) {
-  std::erase_if(FromXMP.lists, [&](const auto& noted) { return noted.first == list; });
-}
-
-uint16_t TFileInfo::XMPValueLimit(uint8_t number) const {
-  for (const TextDataset& t : kTextDatasets)
-    if (t.number == number) {
-      for (const auto& [field, text] : FromXMP.texts)
-        if (field == t.field) return this->*field == text ? t.limit : 0;
-      return 0;
-    }
-  return 0;
-}
-
-uint16_t TFileInfo::XMPListLimit(TStringList TFileInfo::*list) const {
-  for (const auto& [noted, items] : FromXMP.lists)
-    if (noted == list) return this->*list == items ? IIMLimit(list) : 0;
-  return 0;
-}
-
 void TFileInfo::ClearRecord() {
   std::vector<TBIMSegment> before = std::move(ResourcesBefore), after = std::move(ResourcesAfter);
   Clear();
@@ -325,15 +259,13 @@ TBIMSegment TFileInfo::IPTCResource() const {
   TBIMSegment iptc;
   iptc.SetId(kIPTCResource);
   iptc.IDString = u"Caption";
-  // The datasets of values the XMP record gave their fields, with the IIM length each is cut to
-  // once the coding is known.
-  std::vector<std::pair<int, uint16_t>> cuts;
-  auto add = [&](uint8_t number, const WideString& text, uint16_t limit = 0) {
+  // Every value is written whole, whether a script or the XMP record gave it: only the 16-bit
+  // length of a dataset bounds it (see kMaxDatasetText).
+  auto add = [&](uint8_t number, const WideString& text) {
     if (text.empty()) return;
     TSegmentData& d = iptc.AddSegment();
     d.DataSetNumber = number;
     d.Text = text;
-    if (limit != 0) cuts.emplace_back(iptc.SegmentCount() - 1, limit);
   };
   // The envelope (and any record before the application record) comes first.
   for (const TSegmentData& d : OtherDatasets)
@@ -366,7 +298,7 @@ TBIMSegment TFileInfo::IPTCResource() const {
         return;
       }
     }
-    add(number, text, XMPValueLimit(number));
+    add(number, text);
   };
   for (const TextDataset& t : kTextDatasets) {
     if (!t.written) continue;
@@ -375,9 +307,8 @@ TBIMSegment TFileInfo::IPTCResource() const {
     addField(t.number);
   }
   for (const DateDataset& t : kDateDatasets) addField(t.number);
-  for (const WideString& k : Keywords) add(kKeywords, k, XMPListLimit(&TFileInfo::Keywords));
-  for (const WideString& c : SupplementalCategories)
-    add(kSupplementalCategory, c, XMPListLimit(&TFileInfo::SupplementalCategories));
+  for (const WideString& k : Keywords) add(kKeywords, k);
+  for (const WideString& c : SupplementalCategories) add(kSupplementalCategory, c);
   addField(kUrgency);
   for (auto d = OtherDatasets.begin(); d != OtherDatasets.end(); ++d)
     if (d->Record >= kApplicationRecord && d != version) iptc.AddSegment() = *d;
@@ -389,11 +320,6 @@ TBIMSegment TFileInfo::IPTCResource() const {
     iptc.CodedCharacterSet = kUTF8CharacterSet;
   else
     iptc.CodedCharacterSet = CodedCharacterSet;
-  // The limits count the bytes as written, which the coding of the whole values decides.
-  for (const auto& [index, limit] : cuts) {
-    TSegmentData& d = iptc.GetItem(index);
-    d.Text = CutToIIMLimit(d.Text, limit, iptc.IsUTF8());
-  }
   return iptc;
 }
 

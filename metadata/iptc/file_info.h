@@ -6,7 +6,6 @@
 #include <array>
 #include <cstdint>
 #include <span>
-#include <utility>
 #include <vector>
 
 #include "metadata/iptc/app14_segment.h"
@@ -55,17 +54,6 @@ class TFileInfo {
   // Whether the texts are written as UTF-8 (with dataset 1:90 saying so) rather than one byte
   // per character: when the file read coded them so, or a text holds a character beyond Latin-1.
   bool WritesUTF8() const { return IPTCResource().IsUTF8(); }
-
-  // Notes that the field (or list) now holds a value the XMP record gave it: XMP sets no length
-  // where IIM does, so the record keeps the whole value for the scripts, and a write cuts its
-  // dataset (each item's, for a list) to the IIM length, in bytes of the coding and never inside a
-  // character, while the field still holds that value.
-  void NoteXMPValue(WideString TFileInfo::*field);
-  void NoteXMPValue(TStringList TFileInfo::*list);
-  // Notes that a script gave the field (or list) its value: it is written whole, whatever IIM's
-  // length, even where it equals a value the XMP record gave.
-  void NoteScriptValue(WideString TFileInfo::*field);
-  void NoteScriptValue(TStringList TFileInfo::*list);
 
   // The FFO stream. Loading replaces the record only when the whole stream reads; a stream of
   // fewer than 9 bytes or one that ends inside the URL or a dataset fails with EvlJPEGError
@@ -154,32 +142,13 @@ class TFileInfo {
     bool operator==(const ReadDatasets&) const { return true; }
   };
   ReadDatasets FieldDatasets;
-  // The values NoteXMPValue noted, by field. Records compare by their values alone.
-  struct XMPValues {
-    std::vector<std::pair<WideString TFileInfo::*, WideString>> texts;
-    std::vector<std::pair<TStringList TFileInfo::*, TStringList>> lists;
-    bool operator==(const XMPValues&) const { return true; }
-  };
-  XMPValues FromXMP;
   WideString CodedCharacterSet;
   std::vector<TBIMSegment> ResourcesBefore;
   std::vector<TBIMSegment> ResourcesAfter;
 
  private:
-  // The IIM length the dataset of a text field, or each item of a list, is written cut to: that
-  // of its dataset while the field holds the value NoteXMPValue noted, else 0 (written whole).
-  uint16_t XMPValueLimit(uint8_t number) const;
-  uint16_t XMPListLimit(TStringList TFileInfo::*list) const;
   TApp14Segment BuildResources(bool withFields, std::span<const uint16_t> writtenApart, uint32_t iptcAlignment) const;
 };
-
-// The most bytes IIM 4.2 lets the dataset of a text field, or of one item of a list, hold; 0 for
-// a field it sets no limit for here.
-uint16_t IIMLimit(WideString TFileInfo::*field);
-uint16_t IIMLimit(TStringList TFileInfo::*list);
-// The text cut to at most `limit` bytes as written, UTF-8 or one byte per character, at the start
-// of the character that would cross it; unchanged when it fits or the limit is 0.
-WideString CutToIIMLimit(const WideString& text, uint16_t limit, bool utf8);
 
 // IIM date text CCYYMMDD (always four year digits) and its reading: 0 when a part is no number,
 // is 0, or the three form no date.

@@ -70,8 +70,6 @@ TDateTime TXMP::*MirroredXMPDate(TDateTime TFileInfo::*field) {
 void StoreIPTCText(TFileInfo& fileInfo, TXMP& xmp, WideString TFileInfo::*field, const WideString& value) {
   fileInfo.*field = value;
   fileInfo.HasFileInfo = true;
-  // A script's value is written whole, as the field and its XMP twin hold it.
-  fileInfo.NoteScriptValue(field);
   if (const auto mirror = MirroredXMPText(field)) xmp.*mirror = value;
 }
 
@@ -82,7 +80,6 @@ void StoreIPTCDate(TFileInfo& fileInfo, TXMP& xmp, TDateTime TFileInfo::*field, 
 }
 
 void CopyXMPValuesToFileInfo(const TXMP& xmp, TFileInfo& fileInfo) {
-  const TFileInfo before = fileInfo;
   for (const MirroredText& p : kMirroredTexts)
     if (!(xmp.*p.xmp).empty()) fileInfo.*p.iptc = xmp.*p.xmp;
   for (const MirroredList& p : kMirroredLists)
@@ -91,14 +88,6 @@ void CopyXMPValuesToFileInfo(const TXMP& xmp, TFileInfo& fileInfo) {
     if (xmp.*p.xmp != 0) fileInfo.*p.iptc = xmp.*p.xmp;
   // IIM's urgency is one digit.
   if (xmp.IPTCUrgency != 0 && xmp.IPTCUrgency <= 9) fileInfo.Urgency = xmp.IPTCUrgency;
-
-  // XMP sets no length where IIM does: the field keeps the whole value, which its dataset is cut
-  // to the IIM length when written. A value the IPTC block already held as it is stays as the
-  // file had it.
-  for (const MirroredText& p : kMirroredTexts)
-    if (fileInfo.*p.iptc != before.*p.iptc) fileInfo.NoteXMPValue(p.iptc);
-  for (const MirroredList& p : kMirroredLists)
-    if (!(fileInfo.*p.iptc == before.*p.iptc)) fileInfo.NoteXMPValue(p.iptc);
 }
 
 void CopyFileInfoValuesToXMP(const TFileInfo& fileInfo, TXMP& xmp) {

@@ -14,16 +14,16 @@ TStringList TXMP::*MirroredXMPList(TStringList TFileInfo::*list);
 TDateTime TXMP::*MirroredXMPDate(TDateTime TFileInfo::*field);
 
 // What a script's put of an IPTC field does, for the object and the general-purpose bitmap alike:
-// the value is stored whole, the record marked for writing (the text's dataset written whole), and
-// the XMP property that mirrors the field (if any) given the same value.
+// the value is stored whole, the record marked for writing, and the XMP property that mirrors the
+// field (if any) given the same value.
 void StoreIPTCText(TFileInfo& fileInfo, TXMP& xmp, WideString TFileInfo::*field, const WideString& value);
 void StoreIPTCDate(TFileInfo& fileInfo, TXMP& xmp, TDateTime TFileInfo::*field, TDateTime value);
 
 // Each non-empty mirrored XMP text and list over the IPTC field it mirrors (the country name
 // included), and the date created and the urgency when set: a value the source lacks never
-// wipes the target's. The IPTC fields take the whole values (their datasets are cut to the IIM
-// lengths only as they are written); an urgency above 9, which no IIM dataset holds, is not
-// copied.
+// wipes the target's. The IPTC fields take the whole values, and their datasets are written
+// whole, as a script's values are: XMP sets no length, and IIM's lengths would cut a caption, a
+// name or a code the file holds. An urgency above 9, which no IIM dataset holds, is not copied.
 void CopyXMPValuesToFileInfo(const TXMP& xmp, TFileInfo& fileInfo);
 // Each non-empty mirrored IPTC text and list over its XMP property (not the country name), and
 // the date created and the urgency when set. The marked state is left to the caller.

@@ -15,6 +15,7 @@
 #include <set>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "tests/host/cgi_server.h"
 #include "tests/support/font_fixtures.h"
@@ -54,17 +55,25 @@ TEST(HostDemo, RunsEveryExampleWithItsOutputInOut) {
   EXPECT_NE(r.output.find("demo: output in out/"), std::string::npos) << r.output;
 }
 
-// serve.sh running until it is stopped: its process group, ended with the object.
+// serve.sh running until it is stopped: its process group, ended with the object. What it prints
+// goes to the file `terminal` of the tree; `settings` are more of its environment ("NAME=value").
 class ServeRun {
  public:
-  ServeRun(const vltest::TempDir& tree, int port) : terminal_(tree.file("terminal.txt")) {
-    const std::string script = tree.file("scripts/serve.sh"), portSetting = "PORT=" + std::to_string(port);
+  ServeRun(const vltest::TempDir& tree, int port, const std::string& terminal = "terminal.txt",
+           std::vector<std::string> settings = {})
+      : terminal_(tree.file(terminal)) {
+    settings.insert(settings.begin(), {"env", "PORT=" + std::to_string(port)});
+    for (std::string word : {std::string("bash"), tree.file("scripts/serve.sh"), std::string("build")})
+      settings.push_back(word);
+    std::vector<char*> argv;
+    for (std::string& word : settings) argv.push_back(word.data());
+    argv.push_back(nullptr);
     pid_ = ::fork();
     if (pid_ == 0) {
       ::setsid();
       const int out = ::open(terminal_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
       if (out < 0 || ::dup2(out, STDOUT_FILENO) < 0 || ::dup2(out, STDERR_FILENO) < 0) ::_exit(127);
-      ::execl("/usr/bin/env", "env", portSetting.c_str(), "bash", script.c_str(), "build", static_cast<char*>(nullptr));
+      ::execv("/usr/bin/env", argv.data());
       ::_exit(127);
     }
   }
@@ -72,7 +81,15 @@ class ServeRun {
     if (pid_ <= 0) return;
     if (!ended_) {
       ::kill(pid_, SIGTERM);  // its trap stops lighttpd
-      ::waitpid(pid_, nullptr, 0);
+      // A script stuck in a command runs its trap only once the command ends: past a bound, the
+      // whole group goes.
+      for (int i = 0; i < 200 && ::waitpid(pid_, nullptr, WNOHANG) != pid_; ++i) {
+        if (i == 199) {
+          ::kill(-pid_, SIGKILL);
+          ::waitpid(pid_, nullptr, 0);
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      }
     }
     ::kill(-pid_, SIGKILL);  // whatever of its group is left
   }
@@ -105,12 +122,34 @@ class ServeRun {
   int status_ = 0;
 };
 
-// Another web server on a port of 127.0.0.1: it answers every request with a page of its own
-// until the object ends.
+// What `make serve` needs: the 64-bit library, curl for its readiness check, and lighttpd.
+#define REQUIRE_SERVE()                                                                               \
+  do {                                                                                                \
+    if (VELMORA_BITS != 64) GTEST_SKIP() << "make serve runs the 64-bit library, which the 32-bit build does not make"; \
+    REQUIRE_TOOL("curl");                                                                             \
+    REQUIRE_PROGRAM(vltest::FindLighttpd(), "lighttpd");                                              \
+  } while (0)
+
+// serve.sh serving on a free port (set in `port`), or nothing when it never came. Another program
+// may take the free port before lighttpd binds it: serve.sh then ends, and starts again on another
+// port.
+std::unique_ptr<ServeRun> Serving(const vltest::TempDir& tree, int& port) {
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    port = vltest::FreeLocalPort();
+    auto serve = std::make_unique<ServeRun>(tree, port);
+    if (serve->Serving()) return serve;
+  }
+  return nullptr;
+}
+
+// Another server on a port of 127.0.0.1 until the object ends: a web server that answers every
+// request with a page of its own, or a listener that never accepts a connection, which the system
+// completes into its backlog all the same, so no answer ever comes. Its socket is kept from the
+// children the test starts, so that the test's process alone holds the port.
 class AnotherWebServer {
  public:
-  AnotherWebServer() {
-    fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
+  explicit AnotherWebServer(bool answers = true) {
+    fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_in addr{};
     addr.sin_family = AF_INET;
     addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
@@ -119,7 +158,7 @@ class AnotherWebServer {
         ::getsockname(fd_, reinterpret_cast<sockaddr*>(&addr), &len) != 0)
       return;
     port_ = ntohs(addr.sin_port);
-    thread_ = std::thread([this] { Serve(); });
+    if (answers) thread_ = std::thread([this] { Serve(); });
   }
   ~AnotherWebServer() {
     stop_ = true;
@@ -153,10 +192,7 @@ class AnotherWebServer {
 };
 
 TEST(InteropServe, ScriptErrorsGoToTheErrorLogItNames) {
-  if (VELMORA_BITS != 64) GTEST_SKIP() << "make serve runs the 64-bit library, which the 32-bit build does not make";
-  REQUIRE_TOOL("curl");
-  const std::string lighttpd = vltest::FindLighttpd();
-  REQUIRE_PROGRAM(lighttpd, "lighttpd");
+  REQUIRE_SERVE();
   vltest::TempDir tree;
   LayOutRepository(tree, true);
   // The site, with one page more that fails.
@@ -168,15 +204,8 @@ TEST(InteropServe, ScriptErrorsGoToTheErrorLogItNames) {
   vltest::WriteBytes((web / "broken.js").string(),
                      vltest::BytesOf("var m = Server.CreateObject('Velmora64.Manage');\nm.TransparentArray(999);\n"));
 
-  // Another program may take the free port before lighttpd binds it: serve.sh then ends, and
-  // starts again on another port.
-  std::unique_ptr<ServeRun> serve;
   int port = 0;
-  for (int attempt = 0; attempt < 3 && !serve; ++attempt) {
-    port = vltest::FreeLocalPort();
-    serve = std::make_unique<ServeRun>(tree, port);
-    if (!serve->Serving()) serve.reset();
-  }
+  const std::unique_ptr<ServeRun> serve = Serving(tree, port);
   ASSERT_TRUE(serve) << vltest::TextOf(vltest::ReadBytes(tree.file("terminal.txt")));
   const std::string log = tree.file("out/serve/error.log");
   EXPECT_NE(serve->Terminal().find("Errors of the scripts go to " + log + "."), std::string::npos) << serve->Terminal();
@@ -197,25 +226,72 @@ TEST(InteropServe, ScriptErrorsGoToTheErrorLogItNames) {
   EXPECT_EQ(serve->Terminal().find("Index out of range"), std::string::npos) << serve->Terminal();
 }
 
-// Another web server holds the port: lighttpd cannot listen on it, and the answers of the other
-// server are not taken for its own. serve.sh announces no address and fails, naming the port.
+// Another program holds the port: lighttpd cannot listen on it, and the answers of another web
+// server are not taken for its own. serve.sh announces no address and fails, naming the port and
+// the program. A listener that accepts connections and never answers is asked a few seconds a
+// try, then named the same way.
 TEST(InteropServe, APortAnotherServerHoldsIsNamedAndNothingIsAnnounced) {
-  if (VELMORA_BITS != 64) GTEST_SKIP() << "make serve runs the 64-bit library, which the 32-bit build does not make";
-  REQUIRE_TOOL("curl");
-  const std::string lighttpd = vltest::FindLighttpd();
-  REQUIRE_PROGRAM(lighttpd, "lighttpd");
+  REQUIRE_SERVE();
+  REQUIRE_TOOL("ss");  // serve.sh asks ss (iproute2) which program holds the port
   vltest::TempDir tree;
   LayOutRepository(tree);
-  AnotherWebServer other;
-  ASSERT_NE(other.port(), 0);
-  ServeRun serve(tree, other.port());
-  EXPECT_FALSE(serve.Serving());
-  EXPECT_EQ(serve.ExitStatus(), 1);
-  const std::string terminal = serve.Terminal();
-  EXPECT_EQ(terminal.find("Velmora examples at"), std::string::npos) << terminal;
-  EXPECT_NE(terminal.find("serve: port " + std::to_string(other.port()) + " is held by another web server"),
-            std::string::npos)
-      << terminal;
+  for (bool answers : {true, false}) {
+    SCOPED_TRACE(answers ? "a web server" : "a listener that never answers");
+    AnotherWebServer other(answers);
+    ASSERT_NE(other.port(), 0);
+    ServeRun serve(tree, other.port());
+    EXPECT_FALSE(serve.Serving());
+    EXPECT_EQ(serve.ExitStatus(), 1);
+    const std::string terminal = serve.Terminal();
+    EXPECT_EQ(terminal.find("Velmora examples at"), std::string::npos) << terminal;
+    // The program is this test's own process.
+    const std::string held = "serve: port " + std::to_string(other.port()) + " is held by " +
+                             (answers ? "another web server" : "a program") + " (tests_host, pid " +
+                             std::to_string(::getpid()) + ")";
+    EXPECT_NE(terminal.find(held), std::string::npos) << terminal;
+    if (!answers) {
+      EXPECT_NE(terminal.find("that accepts connections and did not answer"), std::string::npos) << terminal;
+    }
+  }
+}
+
+// A second `make serve` in the same clone, on the port the first one serves, with caps of its own:
+// it says the port is held and by which server, and leaves the running server's files alone, so
+// the first one keeps its caps (a 320 x 240 photo stays under the default cap, and over 1,000).
+TEST(InteropServe, ASecondRunLeavesTheRunningServersFilesAlone) {
+  REQUIRE_SERVE();
+  vltest::TempDir tree;
+  LayOutRepository(tree);
+  int port = 0;
+  const std::unique_ptr<ServeRun> first = Serving(tree, port);
+  ASSERT_TRUE(first) << vltest::TextOf(vltest::ReadBytes(tree.file("terminal.txt")));
+  const std::string base = "http://127.0.0.1:" + std::to_string(port);
+  const auto answer = [&base](const std::string& page) {
+    return vltest::Run("curl -s --noproxy '*' -o /dev/null -w '%{http_code}' " + vltest::Quote(base + page), false).output;
+  };
+  ASSERT_EQ(answer("/gallery.js?image=sample.bmp"), "200");
+  const std::vector<std::string> files = {"out/serve/ready", "out/serve/velmora-cgi.sh", "out/serve/lighttpd.conf",
+                                          "out/registry"};
+  std::vector<std::vector<uint8_t>> before;
+  for (const std::string& f : files) before.push_back(vltest::ReadBytes(tree.file(f)));
+
+  for (int second = 0; second < 2; ++second) {
+    SCOPED_TRACE(second == 0 ? "same port" : "another port");
+    const int secondPort = second == 0 ? port : vltest::FreeLocalPort();
+    ServeRun again(tree, secondPort, "second.txt", {"VELMORA_MAX_PIXELS=1000"});
+    EXPECT_FALSE(again.Serving());
+    EXPECT_EQ(again.ExitStatus(), 1);
+    const std::string terminal = again.Terminal();
+    EXPECT_EQ(terminal.find("Velmora examples at"), std::string::npos) << terminal;
+    EXPECT_EQ(terminal.find("Caps:"), std::string::npos) << terminal;
+    const std::string held = second == 0 ? "serve: port " + std::to_string(port) + " is held by this clone's make serve (lighttpd, pid "
+                                         : "serve: this clone's make serve (lighttpd, pid ";
+    EXPECT_NE(terminal.find(held), std::string::npos) << terminal;
+    for (size_t i = 0; i < files.size(); ++i) EXPECT_TRUE(vltest::ReadBytes(tree.file(files[i])) == before[i]) << files[i];
+    EXPECT_EQ(answer("/gallery.js?image=sample.bmp"), "200");
+    EXPECT_EQ(vltest::Run("curl -s --noproxy '*' " + vltest::Quote(base + "/.velmora-serve-ready"), false).output,
+              vltest::TextOf(before[0]));
+  }
 }
 
 }  // namespace

@@ -80,6 +80,45 @@ WScript.Echo(String(Server), m[Symbol.iterator], Response + '');
                    "[object Automation] undefined [object Automation]\n");
 }
 
+// A key-list replacer is ordinary JavaScript: JSON.stringify reads each listed name of every
+// object it meets, and an automation object lacking the name gives {} as any object would. The
+// boundary: a read the script's own code makes (here in a toJSON it wrote) still fails.
+TEST_F(Host, AKeyListReplacerGivesAnEmptyObjectForEveryAutomationObject) {
+  const auto r = fx.Script(Create() + R"(
+var objects = {Manage: m, Server: Server, Response: Response, Request: Request, WScript: WScript};
+for (var name in objects) WScript.Echo(name, JSON.stringify({x: objects[name], z: 3}, ['x']));
+WScript.Echo(JSON.stringify([m, {FileList: m.FileList, Width: m}], ['Width']));
+try { JSON.stringify({x: {toJSON: function () { return m.Nope; }}}); } catch (e) { WScript.Echo(e.message); }
+)");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "Manage {\"x\":{}}\nServer {\"x\":{}}\nResponse {\"x\":{}}\nRequest {\"x\":{}}\nWScript {\"x\":{}}\n"
+                   "[{\"Width\":0},{\"Width\":{\"Width\":0}}]\n"
+                   "The object has no member Nope\n");
+}
+
+// A symbol key is the script's own, as on any JavaScript object: written to an automation object,
+// it is kept beside it, read back and found by `in`; a symbol never written reads undefined. No
+// symbol becomes a member name or a message.
+TEST_F(Host, SymbolKeysAreTheScriptsOwn) {
+  const auto r = fx.Script(Create() + R"(
+var objects = {Manage: m, Server: Server, Response: Response, Request: Request, WScript: WScript};
+for (var name in objects) {
+  var o = objects[name], s = Symbol('s');
+  o[s] = name.length;
+  WScript.Echo(name, o[s], s in o, typeof o[Symbol('s')], Symbol('t') in o, JSON.stringify(o[Symbol.iterator]));
+}
+WScript.Echo(JSON.stringify(m), m.Width);
+)");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "Manage 6 true undefined false undefined\n"
+                   "Server 6 true undefined false undefined\n"
+                   "Response 8 true undefined false undefined\n"
+                   "Request 7 true undefined false undefined\n"
+                   "WScript 7 true undefined false undefined\n"
+                   "{} 0\n");
+  EXPECT_EQ(r.err, "");
+}
+
 TEST_F(Host, FailuresReachTheScriptAsItsErrorText) {
   // An uncaught one ends the script with a line on standard error that says where.
   const std::string at = fx.dir().file("script.js") + ":";

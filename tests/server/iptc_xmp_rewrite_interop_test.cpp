@@ -1,7 +1,7 @@
 // Files exiftool made with what a rewrite used to lose: repeated IPTC datasets, XMP language
 // alternatives whose default is not the first item (or missing), an XMP wrapper without rdf:RDF,
-// an rdf:RDF without the wrapper, extended XMP, and XMP values longer than their IPTC datasets
-// may be. Each goes through every road that rewrites a JPEG's metadata (WriteFile,
+// an rdf:RDF without the wrapper, extended XMP, and XMP values longer than IIM suggests for their
+// IPTC datasets. Each goes through every road that rewrites a JPEG's metadata (WriteFile,
 // OverwriteMetaData in place, OverwriteMetaDataBin): exiftool lists every tag as before but those
 // the script changed, and warns of nothing new. The 32-bit build runs the same tests through its
 // own JPEG class.
@@ -368,13 +368,13 @@ TEST_F(InteropIptcXmpRewrite, ExtendedXmpIsCarriedWhileWhatItHoldsIsUnchanged) {
   }
 }
 
-// XMP sets no length where IIM does: values copied into IPTC datasets (XMPPriority) are cut to
-// what the datasets may hold, counted in bytes as written; the XMP packet, and the members that
-// read the fields, keep them whole.
-TEST_F(InteropIptcXmpRewrite, XmpValuesCopiedIntoIptcKeepToTheDatasetLimits) {
+// XMP sets no length where IIM suggests one: values copied into IPTC datasets (XMPPriority) are
+// written whole, as a script's are, counted in bytes as written (a text beyond Latin-1 has the
+// record written in UTF-8); the XMP packet, and the members that read the fields, keep them whole.
+TEST_F(InteropIptcXmpRewrite, XmpValuesCopiedIntoIptcAreWrittenWhole) {
   REQUIRE_TOOL("exiftool");
   REQUIRE_TOOL("convert");
-  const std::string otr = "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456";  // 33 bytes, 32 allowed
+  const std::string otr = "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456";  // 33 bytes, IIM suggests 32
   const std::string state = "xx\xC5\x81\xC3\xB3" "d\xC5\xBA \xC5\x81\xC3\xB3" "d\xC5\xBA \xC5\x81\xC3\xB3"
                             "d\xC5\xBA \xC5\x81\xC3\xB3" "d\xC5\xBA";  // "xxŁódź Łódź Łódź Łódź", 33 bytes
   const std::string source = Made(
@@ -386,19 +386,18 @@ TEST_F(InteropIptcXmpRewrite, XmpValuesCopiedIntoIptcKeepToTheDatasetLimits) {
                       "-XMP-photoshop:SupplementalCategories=" +
                       std::string(40, 's') + "\n");
   const std::vector<std::string> before = RewriteListing(source);
-  // By hand: each value's first bytes up to the limit; the Polish text in UTF-8 stops before the
-  // character that would cross 32 bytes ("xxŁódź Łódź Łódź Łód", 31 bytes).
   const std::vector<std::pair<std::string, std::string>> iptc = {
-      {"[IPTC] OriginalTransmissionReference", otr.substr(0, 32)},
-      {"[IPTC] City", std::string(32, 'c')},
-      {"[IPTC] Province-State", state.substr(0, 31)},
-      {"[IPTC] Headline", std::string(256, 'h')},
-      {"[IPTC] Caption-Abstract", std::string(2000, 'd')},
-      {"[IPTC] By-line", std::string(32, 'a')},
-      {"[IPTC] Keywords", std::string(64, 'k') + ", short"},
-      {"[IPTC] Country-PrimaryLocationCode", "FRA"},
-      {"[IPTC] Category", "ABC"},
-      {"[IPTC] SupplementalCategories", std::string(32, 's')},
+      {"[IPTC] OriginalTransmissionReference", otr},
+      {"[IPTC] City", std::string(40, 'c')},
+      {"[IPTC] Province-State", state},
+      {"[IPTC] Headline", std::string(300, 'h')},
+      {"[IPTC] Caption-Abstract", std::string(2100, 'd')},
+      {"[IPTC] By-line", std::string(40, 'a')},
+      {"[IPTC] Keywords", std::string(70, 'k') + ", short"},
+      {"[IPTC] Country-PrimaryLocationCode", "FRAN"},
+      {"[IPTC] Category", "ABCD"},
+      {"[IPTC] SupplementalCategories", std::string(40, 's')},
+      {"[IPTC] EditStatus", "E"},
   };
   for (const RewriteRoad& road : kRewriteRoads) {
     SCOPED_TRACE(road.name);
@@ -412,8 +411,6 @@ TEST_F(InteropIptcXmpRewrite, XmpValuesCopiedIntoIptcKeepToTheDatasetLimits) {
     for (const auto& [tag, value] : iptc) EXPECT_EQ(RewriteTag(after, tag), value) << tag;
     // The XMP packet is the one read.
     EXPECT_EQ(XmpLines(after), XmpLines(before));
-    for (const std::string& w : metatest::ValidationWarnings(out))
-      EXPECT_EQ(w.find("too long"), std::string::npos) << w;  // "IPTC By-line too long (46 bytes; ...)"
   }
 }
 

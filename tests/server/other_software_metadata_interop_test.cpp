@@ -1,12 +1,13 @@
 // Metadata as other software writes it, read and written back by the object and checked with
 // exiftool: IPTC and Photoshop blocks in TIFF tags of any type (Pillow and exiftool write them as
 // UNDEFINED, and exiftool keeps a TIFF's IPTC in its own tag beside a Photoshop block that holds
-// none), an XMP thumbnail that goes when the pixels it shows change, IPTC values a script sets
-// written whole whatever IIM's lengths, and a grey JPEG with a grey profile written as a grey PNG
+// none), an XMP thumbnail that goes when the pixels it shows change, IPTC values a script sets or
+// the file's XMP gives written whole whatever IIM's lengths, and a grey JPEG with a grey profile written as a grey PNG
 // with that profile by both libraries.
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -229,6 +230,60 @@ TEST_F(InteropOtherSoftwareMetadata, ScriptValuesAreWrittenWhole) {
     EXPECT_EQ(Text(u"FFO_Caption"), caption) << ext;
     EXPECT_EQ(Text(u"FFO_Category"), category) << ext;
     EXPECT_EQ(vltest::Text(get(u"FFO_Keywords", {Variant::Int32(0)}).value), keyword) << ext;
+  }
+}
+
+// Values that XMPPriority copies from a file's XMP over its IPTC fields are written whole, as a
+// script's are: a 46-character dc:creator over the IPTC By-line "Short", a caption of 2,100
+// characters, a headline of 300, a keyword of 70, a category of six letters or of one emoji, a
+// country code of four letters. With KeepXMP False the IPTC block is all the file keeps of them.
+// Files exiftool made in JPEG, TIFF and PSD, each written as JPEG, TIFF and PSD, read back by
+// exiftool and by ReadFile.
+TEST_F(InteropOtherSoftwareMetadata, XmpValuesAreWrittenWhole) {
+  for (const char* tool : {"exiftool", "convert"}) REQUIRE_TOOL(tool);
+  vltest::TempDir dir;
+  const std::string byline = "By " + std::string(43, 'b');  // 46 characters
+  const std::string caption(2100, 'c'), headline(300, 'h'), keyword(70, 'k');
+  struct Values {
+    const char* name;
+    std::string category;
+  } const sets[] = {{"latin", "Sports"}, {"emoji", "\xF0\x9F\x98\x80"}};
+  for (const Values& set : sets) {
+    const std::string tags = "-IPTC:By-line=Short\n-XMP-dc:Creator=" + byline + "\n-XMP-dc:Description=" + caption +
+                             "\n-XMP-photoshop:Headline=" + headline + "\n-XMP-dc:Subject=" + keyword +
+                             "\n-XMP-photoshop:Category=" + set.category + "\n-XMP-iptcCore:CountryCode=DEUX\n";
+    for (const char* from : {"jpg", "tif", "psd"}) {
+      const std::string source = metatest::ToolMadeFile(dir, std::string(set.name) + "." + from,
+                                                        "-size 24x16 gradient:navy-orange -depth 8", tags);
+      ASSERT_EQ(ToolTag("IPTC:By-line", source), "Short") << from;
+      for (const char* to : {"jpg", "tif", "psd"}) {
+        SCOPED_TRACE(std::string(set.name) + " " + from + " to " + to);
+        SetUp();
+        put(u"KeepXMP", Variant::Bool(false));
+        Read(source);
+        EXPECT_EQ(Text(u"FFO_Byline"), W(byline));
+        const std::string out = dir.file(std::string("whole-") + set.name + "-" + from + "." + to);
+        Write(out);
+        const std::map<std::string, std::string> written = metatest::ExiftoolTags(out);
+        const std::map<std::string, std::string> expected = {
+            {"[IPTC] By-line", byline},       {"[IPTC] Caption-Abstract", caption},
+            {"[IPTC] Headline", headline},    {"[IPTC] Keywords", keyword},
+            {"[IPTC] Category", set.category}, {"[IPTC] Country-PrimaryLocationCode", "DEUX"}};
+        for (const auto& [tag, value] : expected) {
+          const auto it = written.find(tag);
+          EXPECT_TRUE(it != written.end() && it->second == value) << tag;
+        }
+        EXPECT_EQ(ToolTag("XMP:all", out), "");
+        SetUp();
+        Read(out);
+        EXPECT_EQ(Text(u"FFO_Byline"), W(byline));
+        EXPECT_EQ(Text(u"FFO_Caption"), W(caption));
+        EXPECT_EQ(Text(u"FFO_Headline"), W(headline));
+        EXPECT_EQ(vltest::Text(get(u"FFO_Keywords", {Variant::Int32(0)}).value), W(keyword));
+        EXPECT_EQ(Text(u"FFO_Category"), W(set.category));
+        EXPECT_EQ(Text(u"FFO_CountryCode"), u"DEUX");
+      }
+    }
   }
 }
 

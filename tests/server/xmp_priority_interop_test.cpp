@@ -1,8 +1,8 @@
-// Files whose IPTC Core values exiftool wrote into XMP alone, each longer than the IIM dataset of
-// its IPTC field may be. Read with XMPPriority (the default), every FFO_ get returns the XMP value
-// whole, lists included, on the roads of JPEG (either library's JPEG class), PSD and TIFF; an IPTC
-// block written afterwards cuts each dataset to its IIM length, and exiftool finds the XMP values
-// whole beside them and no dataset too long.
+// Files whose IPTC Core values exiftool wrote into XMP alone, each longer than IIM suggests for the
+// dataset of its IPTC field. Read with XMPPriority (the default), every FFO_ get returns the XMP
+// value whole, lists included, on the roads of JPEG (either library's JPEG class), PSD and TIFF;
+// an IPTC block written afterwards holds every value whole too, as exiftool reads it, beside the
+// XMP values as they were.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -23,8 +23,8 @@ namespace {
 using com::Variant;
 
 // A mirrored field: the member that reads it (and the other name of the same field, if any), the
-// XMP property exiftool writes, the IPTC dataset exiftool lists, and the dataset's IIM length
-// (exiftool's own limits, `exiftool -listx -IPTC:all`).
+// XMP property exiftool writes, the IPTC dataset exiftool lists, and the length IIM suggests for
+// the dataset (exiftool's own limits, `exiftool -listx -IPTC:all`), which the values pass.
 struct MirroredField {
   const char16_t* member;
   const char16_t* alias;
@@ -59,8 +59,8 @@ std::string TooLong(const std::string& name, size_t limit) {
   return value;
 }
 
-// The lists: a keyword of 78 characters (64 allowed) beside a short one, and a supplemental
-// category of 46 (32 allowed).
+// The lists: a keyword of 78 characters (IIM suggests 64) beside a short one, and a supplemental
+// category of 46 (IIM suggests 32).
 const std::string kLongKeyword = TooLong("Keyword", 64);
 const std::string kLongCategory = TooLong("Category", 32);
 
@@ -104,7 +104,7 @@ class InteropXmpPriority : public vltest::ManageFixture {
   vltest::TempDir dir_;
 };
 
-TEST_F(InteropXmpPriority, GettersReturnTheWholeXmpValuesAndDatasetsKeepToTheirLengths) {
+TEST_F(InteropXmpPriority, GettersAndWrittenDatasetsTakeTheWholeXmpValues) {
   REQUIRE_TOOL("exiftool");
   REQUIRE_TOOL("convert");
   for (const PriorityRoad& road : kPriorityRoads) {
@@ -138,7 +138,7 @@ TEST_F(InteropXmpPriority, GettersReturnTheWholeXmpValuesAndDatasetsKeepToTheirL
     EXPECT_EQ(Text(u"FFO_SuppCat", {Variant::Int32(0)}), W(kLongCategory));
     EXPECT_EQ(Text(u"HasFileInfo"), u"False");
 
-    // A field of the IPTC record alone has the block written: each dataset cut to its length.
+    // A field of the IPTC record alone has the block written: each dataset holds the whole value.
     put(u"FFO_EditStatus", Variant::String(u"Edited"));
     if (road.readMetaDataOnly)
       ASSERT_EQ(call(u"OverwriteMetaData", {Variant::String(W(out))}).hr, com::S_OK);
@@ -148,14 +148,13 @@ TEST_F(InteropXmpPriority, GettersReturnTheWholeXmpValuesAndDatasetsKeepToTheirL
     for (const MirroredField& f : kMirroredFields) {
       const auto it = after.find("[IPTC] " + std::string(f.iptc));
       ASSERT_NE(it, after.end()) << f.iptc;
-      EXPECT_EQ(it->second, TooLong(f.iptc, f.limit).substr(0, f.limit)) << f.iptc;
+      EXPECT_EQ(it->second, TooLong(f.iptc, f.limit)) << f.iptc;
     }
-    EXPECT_EQ(after.at("[IPTC] Keywords"), kLongKeyword.substr(0, 64) + ", short");
-    EXPECT_EQ(after.at("[IPTC] SupplementalCategories"), kLongCategory.substr(0, 32));
+    EXPECT_EQ(after.at("[IPTC] Keywords"), kLongKeyword + ", short");
+    EXPECT_EQ(after.at("[IPTC] SupplementalCategories"), kLongCategory);
     EXPECT_EQ(after.at("[IPTC] EditStatus"), "Edited");
-    // The packet keeps the whole values, and nothing is too long for IIM.
+    // The packet keeps the whole values.
     EXPECT_EQ(XmpOf(after), XmpOf(before));
-    for (const std::string& w : metatest::ValidationWarnings(out)) EXPECT_EQ(w.find("too long"), std::string::npos) << w;
 
     // The record still holds the whole values after the write.
     EXPECT_EQ(Text(u"FFO_Byline"), W(TooLong("By-line", 32)));

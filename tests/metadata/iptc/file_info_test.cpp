@@ -580,38 +580,3 @@ TEST(FileInfo, ADatasetHeldTwiceIsNotLost) {
   EXPECT_EQ(WrittenFields(f), (std::vector<std::pair<int, std::u16string>>{
                                   {120, u"one"}, {120, u"two"}, {7, u"a"}, {7, u"b"}, {10, u"3"}, {10, u"4"}}));
 }
-
-// IIM 4.2's limits as exiftool encodes them (`exiftool -listx -IPTC:all`, the count of each tag).
-TEST(FileInfo, IIMLimits) {
-  EXPECT_EQ(IIMLimit(&TFileInfo::OTR), 32);
-  EXPECT_EQ(IIMLimit(&TFileInfo::Caption), 2000);
-  EXPECT_EQ(IIMLimit(&TFileInfo::Category), 3);
-  EXPECT_EQ(IIMLimit(&TFileInfo::CountryCode), 3);
-  EXPECT_EQ(IIMLimit(&TFileInfo::CountryName), 64);
-  EXPECT_EQ(IIMLimit(&TFileInfo::CopyrightNotice), 128);
-  EXPECT_EQ(IIMLimit(&TFileInfo::Headline), 256);
-  EXPECT_EQ(IIMLimit(&TFileInfo::Keywords), 64);
-  EXPECT_EQ(IIMLimit(&TFileInfo::SupplementalCategories), 32);
-  EXPECT_EQ(IIMLimit(&TFileInfo::MarkedString), 0);
-
-  struct Case {
-    const char16_t* text;
-    uint16_t limit;
-    bool utf8;
-    const char16_t* expected;
-  };
-  const Case cases[] = {
-      {u"abcdef", 4, false, u"abcd"},
-      {u"abcd", 4, false, u"abcd"},
-      {u"abcdef", 0, false, u"abcdef"},
-      {u"\u00e9t\u00e9s", 3, false, u"\u00e9t\u00e9"},   // one byte each in Latin-1
-      {u"\u00e9t\u00e9s", 3, true, u"\u00e9t"},          // C3 A9 74, then C3 A9 would cross
-      {u"ab\u20ac", 4, true, u"ab"},                     // the euro sign takes three bytes
-      {u"a\U0001F600b", 5, true, u"a\U0001F600"},        // a pair is four bytes, never split
-      {u"a\U0001F600b", 4, true, u"a"},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(U8(c.text));
-    EXPECT_EQ(CutToIIMLimit(c.text, c.limit, c.utf8), c.expected);
-  }
-}
