@@ -31,7 +31,9 @@ void TImage::MergeForeground(TMergeImage fore, const TMergePlacing& placing) {
   // The image keeps its transparent colour or index, as it keeps its depth: no colour merged but
   // its own lands on the entry that stands for it.
   const int reserved = TransparentEntry();
-  Transparency().MergingOnto([&] {
+  const TRect cover =
+      MergeCover(pixels_.Width(), pixels_.Height(), fore.bitmap.Width(), fore.bitmap.Height(), tile, x, y);
+  Transparency().MergingOnto(cover, [&] {
     const bool indexed = pixels_.PixelFormat() != pf24bit;
     if (indexed && (kind == ttAlpha || kind == ttPalette))
       // As at 24 bits, the foreground shows by its alpha: where it is clear the image stays.

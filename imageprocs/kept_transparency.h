@@ -87,8 +87,9 @@ class TImageTransparency {
   void ChangeDepth(TPixelFormat format);
 
   // Merges. A merge onto the image keeps its transparent colour or index, as it keeps its depth:
-  // a key channel shows the pixels the merge changes, the others keep their mark.
-  void MergingOnto(const std::function<void()>& merge);
+  // a key channel shows the pixels the merge changes, the others keep their mark. `cover`: the
+  // pixels the merge can change (see MergeCover), the only ones kept and compared.
+  void MergingOnto(const TRect& cover, const std::function<void()>& merge);
   // The image as a merge places it onto another, its transparent pixels left out by a colour:
   // where they are its file's index, or marked by a key channel, a copy gives them a colour no
   // other pixel shows (at 24 bits when the palette has no entry to spare). Answers the copy,

@@ -83,6 +83,20 @@ int MergeWithAlpha(TBitmap& dest, const TBitmap& source, bool useTransparent, TC
 
 }  // namespace
 
+TRect MergeCover(int destWidth, int destHeight, int sourceWidth, int sourceHeight, TWMStyle style, int x, int y) {
+  // The rows and columns the placement walk visits.
+  TRect cover;
+  bool first = true;
+  WalkPlacement(destWidth, destHeight, sourceWidth, sourceHeight, style, x, y, [&](const RowRun& run) {
+    if (first) {
+      cover = Rect(run.destX0, run.destY, run.destX1, run.destY + 1);
+      first = false;
+    }
+    cover.Bottom = run.destY + 1;
+  });
+  return cover;
+}
+
 int WatermarkAlpha(TBitmap& dest, const TBitmap& source, bool useTransparent, TColor transparentColour,
                    double transparency, TWMStyle style, int x, int y, const TAlpha& alpha) {
   return MergeWithAlpha(dest, source, useTransparent, transparentColour, transparency, style, x, y, alpha, nullptr);

@@ -36,6 +36,11 @@ inline constexpr int kMergeDone = 0;
 inline constexpr int kMergeBadDest = 1;
 inline constexpr int kMergeBadSource = 2;
 
+// The destination pixels a merge in the style can change: the rectangle the placed source covers,
+// clipped to the destination; the whole destination for the tiling styles (empty for an empty
+// source).
+TRect MergeCover(int destWidth, int destHeight, int sourceWidth, int sourceHeight, TWMStyle style, int x, int y);
+
 // Flattens an alpha channel (kind ttAlpha, of the bitmap's size) onto the background colour:
 // each channel becomes a pixel + (1 - a) background with a = alpha / 255, in single precision,
 // rounded (halves to even). Works on 24-bit bitmaps, and on 8-bit grey ones when the background

@@ -16,11 +16,12 @@ std::optional<TColor> GiveIndexItsOwnColour(const TAlpha& alpha, TBitmap& copy) 
   return MakeEntryUnique(copy, alpha.TransparentIndex());
 }
 
-void TImageTransparency::MergingOnto(const std::function<void()>& merge) {
-  std::optional<TBitmap> before;
-  if (KeyChannelOf(alpha, image)) before.emplace(image);
+void TImageTransparency::MergingOnto(const TRect& cover, const std::function<void()>& merge) {
+  if (!KeyChannelOf(alpha, image)) return merge();
+  // Only the pixels the merge can reach are kept and looked at again.
+  const TKeptPixels before(image, cover);
   merge();
-  if (before) ShowChangedPixels(*before, image, alpha.AlphaChannel());
+  before.ShowChanged(image, alpha.AlphaChannel());
 }
 
 void TImageTransparency::WritingRow(int row, const std::function<void()>& write) {
