@@ -301,7 +301,8 @@ patch.save('patch-20a.png')"
         own=$(python3 -c "print('%.3f' % (max($best - $none, 0.0) * 1000 / $CALLS))")
         case "$member $kind $depth" in
             *" opaque "*|*" small") twin=$own twinRss=$rss; ratio="" ;;
-            *) ratio=$(python3 -c "print('%.2f' % ($own / max($twin, 0.001)))") ;;
+            # /usr/bin/time counts in 10 ms: a twin below that over the calls has no ratio.
+            *) ratio=$(python3 -c "print('%.2f' % ($own / $twin) if $twin * $CALLS >= 10 else 'n/a')") ;;
         esac
         extra=""; [ -n "$ratio" ] && extra=$(python3 -c "print('%+.0f' % (($rss - $twinRss) / 1024))")
         python3 -c "print('| %s | %s | %s | %s | %s | %.0f | %s | %s |' % ('$member', '$kind', '$depth', '$best', '$own', $rss / 1024, '$ratio', '$extra'))"

@@ -83,18 +83,24 @@ int MergeWithAlpha(TBitmap& dest, const TBitmap& source, bool useTransparent, TC
 
 }  // namespace
 
-TRect MergeCover(int destWidth, int destHeight, int sourceWidth, int sourceHeight, TWMStyle style, int x, int y) {
+TMergeReach MergeReach(int destWidth, int destHeight, int sourceWidth, int sourceHeight, TWMStyle style, int x,
+                       int y) {
   // The rows and columns the placement walk visits.
-  TRect cover;
+  TMergeReach reach;
   bool first = true;
   WalkPlacement(destWidth, destHeight, sourceWidth, sourceHeight, style, x, y, [&](const RowRun& run) {
     if (first) {
-      cover = Rect(run.destX0, run.destY, run.destX1, run.destY + 1);
+      reach.cover = Rect(run.destX0, run.destY, run.destX1, run.destY);
+      reach.source = Rect(run.sourceX0, run.sourceY, run.sourceX0 + (run.destX1 - run.destX0), run.sourceY);
       first = false;
     }
-    cover.Bottom = run.destY + 1;
+    reach.cover.Bottom = run.destY + 1;
+    reach.source.Bottom = run.sourceY + 1;
   });
-  return cover;
+  if (reach.cover.IsEmpty()) return {};
+  // Tiles read every pixel of the source, again and again.
+  if (style == wmTile || style == wmWrap) reach.source = Rect(0, 0, sourceWidth, sourceHeight);
+  return reach;
 }
 
 int WatermarkAlpha(TBitmap& dest, const TBitmap& source, bool useTransparent, TColor transparentColour,

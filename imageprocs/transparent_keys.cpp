@@ -104,7 +104,11 @@ std::optional<TColor> MakeEntryUnique(TBitmap& indexed, int index) {
   return free;
 }
 
-std::optional<TColor> PaintMarkedFree(TBitmap& image, const TBitmap& channel, TColor near) {
+namespace {
+
+// Paints the pixels the channel marks with the free colour nearest to `near`, when some are
+// marked or `evenUnmarked`; see PaintMarkedFree.
+std::optional<TColor> PaintFree(TBitmap& image, const TBitmap& channel, TColor near, bool evenUnmarked) {
   if (image.PixelFormat() != pf24bit || channel.Width() != image.Width() || channel.Height() != image.Height())
     return std::nullopt;
   std::vector<bool> taken(size_t(1) << 24);
@@ -119,10 +123,10 @@ std::optional<TColor> PaintMarkedFree(TBitmap& image, const TBitmap& channel, TC
         taken[Key(p[2], p[1], p[0])] = true;
     }
   }
-  const std::optional<TColor> free = marked ? FreeColourNear(taken, near) : std::nullopt;
+  const std::optional<TColor> free = marked || evenUnmarked ? FreeColourNear(taken, near) : std::nullopt;
   if (!free) return std::nullopt;
   const uint8_t red = GetRValue(*free), green = GetGValue(*free), blue = GetBValue(*free);
-  for (int y = 0; y < image.Height(); ++y) {
+  for (int y = 0; y < image.Height() && marked; ++y) {
     uint8_t* p = image.ScanLine(y);
     const uint8_t* a = channel.ScanLine(y);
     for (int x = 0; x < image.Width(); ++x, p += 3)
@@ -133,6 +137,16 @@ std::optional<TColor> PaintMarkedFree(TBitmap& image, const TBitmap& channel, TC
       }
   }
   return free;
+}
+
+}  // namespace
+
+std::optional<TColor> PaintMarkedFree(TBitmap& image, const TBitmap& channel, TColor near) {
+  return PaintFree(image, channel, near, false);
+}
+
+std::optional<TColor> PaintAnyMarkedFree(TBitmap& image, const TBitmap& channel, TColor near) {
+  return PaintFree(image, channel, near, true);
 }
 
 int ReduceKeepingChannel(const TBitmap& image, const TBitmap& channel, TBitmap& dest, TColor near,

@@ -33,6 +33,9 @@ std::optional<TColor> MakeEntryUnique(TBitmap& indexed, int index);
 // Answers that colour; nothing changes and the answer is empty when the channel marks no pixel,
 // no colour is free, or the image is not 24 bits or not the channel's size.
 std::optional<TColor> PaintMarkedFree(TBitmap& image, const TBitmap& channel, TColor near);
+// The same whether or not the channel marks a pixel: the free colour, and the marked pixels (if
+// any) painted in it.
+std::optional<TColor> PaintAnyMarkedFree(TBitmap& image, const TBitmap& channel, TColor near);
 
 // Reduces an image to 8 bits (or 4 or 1) for GIF, the pixels that the channel (of the image's
 // size) marks 0 on an entry of their own that no other pixel takes: it holds the free colour

@@ -125,6 +125,10 @@ EDITS = [
     ("AlphaText after NewAlpha",
      "m.NewAlpha(200); m.TextSize=16; m.TextColor='0000FF'; m.TextTransPercent=30; m.AlphaText(40,25,'Wg');"),
     ("AlphaText at the corner", "if (m.HasAlpha) { m.TextSize=16; m.TextColor='0000FF'; m.AlphaText(-6,-4,'Wg'); }"),
+    ("MergeFront, a part", "m.MergeFront(DIR + '/red10.png', -25, -5);"),
+    ("MergeFront at 24 bits, a part", "m.ColorDepth=24; m.MergeFront(DIR + '/red10.png', -25, -5);"),
+    ("MergeFront at 24 bits, tiled", "m.ColorDepth=24; m.Tile=true; m.MergeFront(DIR + '/ground.png', 0, 0);"),
+    ("ColorDepth 1, MergeFront a part", "m.ColorDepth=1; m.MergeFront(DIR + '/red10.png', -27, -5);"),
 ]
 
 PICTURES = ["opaque24.png", "palette8.png", "alpha.png", "keyed.gif", "full.gif", "trns.png"]
