@@ -314,7 +314,7 @@ patch.save('patch-20a.png')"
         echo "K3 instructions per call of the member alone (callgrind, 5 calls)"
         echo "| member | image | depth | instructions per call |"
         echo "|---|---|---|---|"
-        for row in "merge opaque 24 MergeBack" "merge keyed 24 MergeBack" "merge keyed read MergeBack" \
+        for row in "merge opaque read MergeBack" "merge keyed read MergeBack" "merge opaque 24 MergeBack" "merge keyed 24 MergeBack" \
                    "mergekeep keyed small MergeBack" "mergekeep keyed 24 MergeBack" "text opaque 24 Text" "text keyed 24 Text" \
                    "arctext keyed 24 ArcText" "alphatext keyed small AlphaText" "alphatext keyed 24 AlphaText"; do
             read -r member kind depth symbol <<< "$row"

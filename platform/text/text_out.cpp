@@ -317,10 +317,10 @@ TRect LineReach(const TCanvas& canvas, TSizedFace& face, int x, int y, std::u16s
   Turn(canvas.Font().Record.Escapement, frame.c, frame.s);
   const double width = double(TLineGlyphs(face, text).Width()), height = double(face.Height());
   // The cell, turned, holds the background, the lines under and through the text and the glyphs'
-  // origins. A glyph reaches no farther from its origin than the face's reach (DrawLine passes
-  // over glyphs by it); twice that, and a line's height, leave room for any turn of an outline
-  // made bold or slanted.
-  const double margin = 2.0 * face.Reach() + height + 2;
+  // origins; a glyph reaches no farther from its origin than the face's reach, and the lines
+  // under and through the text no farther from the cell than a line's height: the bounds by which
+  // DrawLine passes over glyphs and lines a band does not hold.
+  const double margin = std::max<double>(face.Reach(), face.Ascent() + height) + 2;
   double left = frame.X(0, 0), right = left, top = frame.Y(0, 0), bottom = top;
   for (const double u : {0.0, width})
     for (const double v : {0.0, height}) {
