@@ -34,6 +34,12 @@
 # after ColorDepth = 24, keyed (a transparent index) and not: a keyed round should cost within 1.3
 # times the CPU of the opaque one and hold no more than the image, its channel (24 MB) and the
 # painted box beyond it.
+# K3 calls one member CALLS times (default 1000; bench/pipelines/k3.js) on the GIFs of K1, keyed and
+# not, as read or at 24 bits: MergeBack of a 20 x 20 patch (also with KeepAlpha onto an alpha
+# channel), Text and ArcText with TextTransPercent 50, and AlphaText, each beside its twin (the
+# opaque image, or the image cut to 600 x 400 for the members that need an alpha channel): a call
+# should cost what its box costs, within 1.3 times the twin's CPU and holding no more than the box
+# beyond the image and its channel. COUNT=1 adds the instructions of the member alone (callgrind).
 # G1 reads every frame of a 100-frame 300 x 300 animation with a table per frame (the input of the
 # peer pipelines in ../shared/bench, made the same way) as the full picture a viewer shows and
 # writes the animation again, beside gifsicle and ImageMagick doing the same. It writes out.gif.
@@ -280,7 +286,7 @@ ImageDraw.Draw(patch).rectangle((5, 5, 14, 14), fill=(20, 160, 60, 255))
 patch.convert('RGB').save('patch-20.png')
 ImageDraw.Draw(patch).rectangle((8, 8, 11, 11), fill=(0, 0, 0, 0))
 patch.save('patch-20a.png')"
-    CALLS=${CALLS:-100}
+    CALLS=${CALLS:-1000}
     echo
     echo "K3 small merges and text: $CALLS calls of a member (k3.js) on the 6000 x 4000 GIFs of K1, CPU and largest"
     echo "resident memory the least of $RUNS runs; per call = (the run less the same run without the calls) / $CALLS;"
