@@ -34,6 +34,12 @@
 # after ColorDepth = 24, keyed (a transparent index) and not: a keyed round should cost within 1.3
 # times the CPU of the opaque one and hold no more than the image, its channel (24 MB) and the
 # painted box beyond it.
+# K3 calls one member CALLS times (default 1000; bench/pipelines/k3.js) on the GIFs of K1, keyed and
+# not, as read or at 24 bits: MergeBack of a 20 x 20 patch (also with KeepAlpha onto an alpha
+# channel), Text and ArcText with TextTransPercent 50, and AlphaText, each beside its twin (the
+# opaque image, or the image cut to 600 x 400 for the members that need an alpha channel): a call
+# should cost what its box costs, within 1.3 times the twin's CPU and holding no more than the box
+# beyond the image and its channel. COUNT=1 adds the instructions of the member alone (callgrind).
 # G1 reads every frame of a 100-frame 300 x 300 animation with a table per frame (the input of the
 # peer pipelines in ../shared/bench, made the same way) as the full picture a viewer shows and
 # writes the animation again, beside gifsicle and ImageMagick doing the same. It writes out.gif.
@@ -225,12 +231,13 @@ if [[ "O1 output roads" =~ $ONLY ]] && [ -x "$HOST" ] && [ -x /usr/bin/time ]; t
     done
     rm -f out.bmp out.bin time.txt err.txt failed.txt
 fi
-if [[ "K1 keyed painting" =~ $ONLY ]] && [ -x "$HOST" ] && [ -x /usr/bin/time ]; then
-    if [ ! -s keyed-6000.gif ]; then
-        echo "making the 6000 x 4000 GIFs in $DIR"
-        # A palette of 256 colours, every one used, in blocks of 8 x 8; the keyed file's entry 255
-        # (white) is its transparent index, a disc of it in the middle.
-        /usr/bin/python3 - <<'PY'
+# The 6000 x 4000 GIFs of K1 and K3, made once.
+make_k_gifs() {
+    [ -s keyed-6000.gif ] && [ -s opaque-6000.gif ] && return
+    echo "making the 6000 x 4000 GIFs in $DIR"
+    # A palette of 256 colours, every one used, in blocks of 8 x 8; the keyed file's entry 255
+    # (white) is its transparent index, a disc of it in the middle.
+    /usr/bin/python3 - <<'PY'
 from PIL import Image, ImageDraw
 W, H = 6000, 4000
 cells = bytes((i // 8) % 255 for i in range(2 * W))
@@ -244,7 +251,10 @@ ImageDraw.Draw(im).ellipse((1500, 500, 4500, 3500), fill=255)
 im.save('opaque-6000.gif', optimize=False)
 im.save('keyed-6000.gif', transparency=255, optimize=False)
 PY
-    fi
+}
+
+if [[ "K1 keyed painting" =~ $ONLY ]] && [ -x "$HOST" ] && [ -x /usr/bin/time ]; then
+    make_k_gifs
     echo
     echo "K1 keyed painting: ten rounds of painting on 6000 x 4000 GIFs (k1.js), CPU and largest resident memory"
     echo "the least of $RUNS runs; round = (the whole run less the same read without the rounds) / 10"
@@ -265,6 +275,63 @@ print('| %s | %s | %s | %.3f | %.0f | %.2f | %+.0f |' % ('$kind', '$depth', '$c'
         done
     done
     rm -f time.txt err.txt failed.txt
+fi
+if [[ "K3 small merges and text" =~ $ONLY ]] && [ -x "$HOST" ] && [ -x /usr/bin/time ]; then
+    make_k_gifs
+    # The patches merged: opaque, and with an alpha channel (a clear square in the middle).
+    [ -s patch-20a.png ] || /usr/bin/python3 -c "
+from PIL import Image, ImageDraw
+patch = Image.new('RGBA', (20, 20), (200, 40, 90, 255))
+ImageDraw.Draw(patch).rectangle((5, 5, 14, 14), fill=(20, 160, 60, 255))
+patch.convert('RGB').save('patch-20.png')
+ImageDraw.Draw(patch).rectangle((8, 8, 11, 11), fill=(0, 0, 0, 0))
+patch.save('patch-20a.png')"
+    CALLS=${CALLS:-1000}
+    echo
+    echo "K3 small merges and text: $CALLS calls of a member (k3.js) on the 6000 x 4000 GIFs of K1, CPU and largest"
+    echo "resident memory the least of $RUNS runs; per call = (the run less the same run without the calls) / $CALLS;"
+    echo "the twin is the opaque image, or (with an alpha channel) the image cut to 600 x 400: the same boxes"
+    echo "| member | image | depth | CPU s | per call ms | max RSS MB | per call / twin | RSS - twin MB |"
+    echo "|---|---|---|---|---|---|---|---|"
+    # member, image, depth; each twin runs before the rows it is measured against.
+    for row in "merge opaque read" "merge keyed read" "merge opaque 24" "merge keyed 24" \
+               "mergekeep keyed small" "mergekeep keyed 24" \
+               "text opaque 24" "text keyed 24" "arctext opaque 24" "arctext keyed 24" \
+               "alphatext keyed small" "alphatext keyed 24"; do
+        read -r member kind depth <<< "$row"
+        least_cpu "$HOST" k3.js "$kind-6000.gif" "$depth" "$member" 0 \
+            || { echo "K3 $row none: FAILED: $(cat failed.txt)"; continue; }
+        none=$best
+        least_cpu "$HOST" k3.js "$kind-6000.gif" "$depth" "$member" "$CALLS" \
+            || { echo "K3 $row: FAILED: $(cat failed.txt)"; continue; }
+        own=$(python3 -c "print('%.3f' % (max($best - $none, 0.0) * 1000 / $CALLS))")
+        case "$member $kind $depth" in
+            *" opaque "*|*" small") twin=$own twinRss=$rss; ratio="" ;;
+            # /usr/bin/time counts in 10 ms: a twin below that over the calls has no ratio.
+            *) ratio=$(python3 -c "print('%.2f' % ($own / $twin) if $twin * $CALLS >= 10 else 'n/a')") ;;
+        esac
+        extra=""; [ -n "$ratio" ] && extra=$(python3 -c "print('%+.0f' % (($rss - $twinRss) / 1024))")
+        python3 -c "print('| %s | %s | %s | %s | %s | %.0f | %s | %s |' % ('$member', '$kind', '$depth', '$best', '$own', $rss / 1024, '$ratio', '$extra'))"
+    done
+    rm -f time.txt err.txt failed.txt
+    # Instructions of the member itself, deterministic where the machine is noisy (COUNT=1).
+    if [ "${COUNT:-0}" = 1 ] && command -v valgrind >/dev/null; then
+        echo
+        echo "K3 instructions per call of the member alone (callgrind, 5 calls)"
+        echo "| member | image | depth | instructions per call |"
+        echo "|---|---|---|---|"
+        for row in "merge opaque read MergeBack" "merge keyed read MergeBack" "merge opaque 24 MergeBack" "merge keyed 24 MergeBack" \
+                   "mergekeep keyed small MergeBack" "mergekeep keyed 24 MergeBack" "text opaque 24 Text" "text keyed 24 Text" \
+                   "arctext keyed 24 ArcText" "alphatext keyed small AlphaText" "alphatext keyed 24 AlphaText"; do
+            read -r member kind depth symbol <<< "$row"
+            valgrind --tool=callgrind --callgrind-out-file=cg.out --collect-atstart=no \
+                --toggle-collect="vl::server::TManage::$symbol(*" "$HOST" k3.js "$kind-6000.gif" "$depth" "$member" 5 \
+                >/dev/null 2>err.txt || { echo "K3 count $row: FAILED"; continue; }
+            ir=$(sed -n 's/^summary: //p' cg.out)
+            python3 -c "print('| %s | %s | %s | %s |' % ('$member', '$kind', '$depth', format(int(${ir:-0}) // 5, ',')))"
+        done
+        rm -f cg.out err.txt
+    fi
 fi
 echo "load average at end: $(cut -d' ' -f1-3 /proc/loadavg)"
 

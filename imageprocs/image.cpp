@@ -229,11 +229,13 @@ void TImage::ClearAlpha() {
   EndPaletteTransparency();
 }
 
-void TImage::TakeDrawnThroughAlpha(TBitmap&& drawn, TAlpha&& alpha) {
+void TImage::TakeDrawnThroughAlpha(int left, int top, TBitmap&& pixels, TBitmap&& channel) {
   ++edits_;
-  if (KeyChannelOf(alpha_, pixels_)) SettleKeyChannel(alpha_.AlphaChannel(), alpha.AlphaChannel());
-  pixels_ = std::move(drawn);
-  alpha_ = std::move(alpha);
+  const TRect part = Rect(left, top, left + pixels.Width(), top + pixels.Height());
+  TBitmap& own = alpha_.AlphaChannel();
+  if (KeyChannelOf(alpha_, pixels_)) SettleKeyChannel(CopyPart(own, part), channel);
+  PastePart(pixels_, left, top, pixels);
+  PastePart(own, left, top, channel);
 }
 
 void TImage::CombineAlphaWithBackground(TColor background) {

@@ -167,9 +167,10 @@ class TImage {
   // Every kind of transparency but the colour setting is dropped, the palette transparency with
   // it; the pixels stay as they are.
   void ClearAlpha();
-  // What text drawn through the alpha channel made: the pixels and their new channel. A channel
-  // that marks one transparent colour pixel by pixel keeps doing so.
-  void TakeDrawnThroughAlpha(TBitmap&& drawn, TAlpha&& alpha);
+  // What text drawn through the alpha channel made of a part of the image: the part's pixels (the
+  // image's format and palette) and channel values, their top-left pixel at (left, top). A
+  // channel that marks one transparent colour pixel by pixel keeps doing so.
+  void TakeDrawnThroughAlpha(int left, int top, TBitmap&& pixels, TBitmap&& channel);
 
   // Two levels of the pixels as they are, the transparent ones included (alpha is flattened
   // first, by the caller): the index or channel that marked those is gone with the colours, and

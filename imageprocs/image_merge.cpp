@@ -31,7 +31,9 @@ void TImage::MergeForeground(TMergeImage fore, const TMergePlacing& placing) {
   // The image keeps its transparent colour or index, as it keeps its depth: no colour merged but
   // its own lands on the entry that stands for it.
   const int reserved = TransparentEntry();
-  Transparency().MergingOnto([&] {
+  const TRect cover =
+      MergeReach(pixels_.Width(), pixels_.Height(), fore.bitmap.Width(), fore.bitmap.Height(), tile, x, y).cover;
+  Transparency().MergingOnto(cover, [&] {
     const bool indexed = pixels_.PixelFormat() != pf24bit;
     if (indexed && (kind == ttAlpha || kind == ttPalette))
       // As at 24 bits, the foreground shows by its alpha: where it is clear the image stays.
@@ -61,11 +63,16 @@ void TImage::MergeOntoBackground(TMergeImage back, const TMergePlacing& placing)
   if (backHasChannel && !keepBoth) vl::CombineAlphaWithBackground(target, back.alpha, back.background);
 
   // The image's own transparent pixels, where its file's index or a channel tells them, by a
-  // colour of their own in a copy.
+  // colour of their own in a copy of the part the merge reads, placed where that part goes.
   TColor transparentColour;
+  const TMergeReach reach =
+      MergeReach(target.Width(), target.Height(), pixels_.Width(), pixels_.Height(), tile, x, y);
   const std::optional<TBitmap> copy =
-      TImageTransparency{pixels_, alpha_, transparent_, colour_}.ApartForMerge(transparentColour);
+      TImageTransparency{pixels_, alpha_, transparent_, colour_}.ApartForMerge(reach.source, transparentColour);
   const TBitmap& image = copy ? *copy : pixels_;
+  const bool part = copy && tile != wmTile && tile != wmWrap;
+  const TWMStyle style = part ? wmSingle : tile;
+  const int px = part ? reach.cover.Left : x, py = part ? reach.cover.Top : y;
   // Palette alpha blends by the image's palette array.
   std::optional<TAlpha> withArray;
   if (ownKind == ttPalette) withArray.emplace(AlphaWithPaletteArray());
@@ -76,18 +83,18 @@ void TImage::MergeOntoBackground(TMergeImage back, const TMergePlacing& placing)
   if (!target24 && (ownKind == ttAlpha || ownKind == ttPalette)) {
     // As onto a 24-bit background, the image shows by its alpha: where it is clear the
     // background stays.
-    WatermarkAlphaOnPalette(target, image, transparent_, transparentColour, percent, tile, x, y, own, reserved);
+    WatermarkAlphaOnPalette(target, image, transparent_, transparentColour, percent, style, px, py, own, reserved);
   } else if (!target24) {
-    WatermarkPalette(target, image, transparent_, transparentColour, percent, tile, x, y, reserved);
+    WatermarkPalette(target, image, transparent_, transparentColour, percent, style, px, py, reserved);
   } else if (ownKind == ttPalette) {
-    WatermarkPaletteAlpha(target, image, transparent_, transparentColour, percent, tile, x, y, own);
+    WatermarkPaletteAlpha(target, image, transparent_, transparentColour, percent, style, px, py, own);
   } else if (ownKind == ttAlpha) {
     // A background without a channel of its own (any bitmap given by handle) makes this the
     // plain alpha merge.
-    WatermarkAlphaOnAlpha(target, image, transparent_, transparentColour, percent, tile, x, y, own, back.alpha,
+    WatermarkAlphaOnAlpha(target, image, transparent_, transparentColour, percent, style, px, py, own, back.alpha,
                           placing.keepAlpha);
   } else {
-    WatermarkBitmap(target, image, transparent_, transparentColour, percent, tile, x, y);
+    WatermarkBitmap(target, image, transparent_, transparentColour, percent, style, px, py);
   }
 
   ++edits_;

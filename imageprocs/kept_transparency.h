@@ -87,14 +87,16 @@ class TImageTransparency {
   void ChangeDepth(TPixelFormat format);
 
   // Merges. A merge onto the image keeps its transparent colour or index, as it keeps its depth:
-  // a key channel shows the pixels the merge changes, the others keep their mark.
-  void MergingOnto(const std::function<void()>& merge);
+  // a key channel shows the pixels the merge changes, the others keep their mark. `cover`: the
+  // pixels the merge can change (see MergeCover), the only ones kept and compared.
+  void MergingOnto(const TRect& cover, const std::function<void()>& merge);
   // The image as a merge places it onto another, its transparent pixels left out by a colour:
-  // where they are its file's index, or marked by a key channel, a copy gives them a colour no
-  // other pixel shows (at 24 bits when the palette has no entry to spare). Answers the copy,
-  // empty when the image itself serves, and sets `leftOut` to the colour that leaves them out
-  // (the transparent colour when no copy is made).
-  std::optional<TBitmap> ApartForMerge(TColor& leftOut) const;
+  // where they are its file's index, or marked by a key channel, a copy of the part `read` that
+  // the merge reads (see MergeReach) gives them a colour no other pixel shows (at 24 bits when
+  // the palette has no entry to spare). Answers the copy, empty when the image itself serves,
+  // and sets `leftOut` to the colour that leaves them out (the transparent colour when no copy is
+  // made).
+  std::optional<TBitmap> ApartForMerge(const TRect& read, TColor& leftOut) const;
   // Runs a write of row `row`'s bytes: a key channel shows the pixels whose value the write
   // changed; a pixel written with the value it had keeps its transparency.
   void WritingRow(int row, const std::function<void()>& write);
@@ -128,7 +130,9 @@ void PaletteArrayToAlpha(TAlpha& alpha, TBitmap& image, const TTransparentArray&
 // that index stay out of a merge, not those of another entry of the same colour: in the copy
 // merged, the index takes a colour of its own (the answer), which the merge then leaves out.
 // Nothing, and no change, for any other transparency.
+// `image`: the image that `copy` (its pixels, or a part of them) was made of.
 std::optional<TColor> GiveIndexItsOwnColour(const TAlpha& alpha, TBitmap& copy);
+std::optional<TColor> GiveIndexItsOwnColour(const TAlpha& alpha, const TBitmap& image, TBitmap& copy);
 
 // What a GIF frame made of an image holds: its pixels (when other than the image's own), and the
 // index of the transparent colour in them (-1 when the image is not transparent or has no such

@@ -83,6 +83,26 @@ int MergeWithAlpha(TBitmap& dest, const TBitmap& source, bool useTransparent, TC
 
 }  // namespace
 
+TMergeReach MergeReach(int destWidth, int destHeight, int sourceWidth, int sourceHeight, TWMStyle style, int x,
+                       int y) {
+  // The rows and columns the placement walk visits.
+  TMergeReach reach;
+  bool first = true;
+  WalkPlacement(destWidth, destHeight, sourceWidth, sourceHeight, style, x, y, [&](const RowRun& run) {
+    if (first) {
+      reach.cover = Rect(run.destX0, run.destY, run.destX1, run.destY);
+      reach.source = Rect(run.sourceX0, run.sourceY, run.sourceX0 + (run.destX1 - run.destX0), run.sourceY);
+      first = false;
+    }
+    reach.cover.Bottom = run.destY + 1;
+    reach.source.Bottom = run.sourceY + 1;
+  });
+  if (reach.cover.IsEmpty()) return {};
+  // Tiles read every pixel of the source, again and again.
+  if (style == wmTile || style == wmWrap) reach.source = Rect(0, 0, sourceWidth, sourceHeight);
+  return reach;
+}
+
 int WatermarkAlpha(TBitmap& dest, const TBitmap& source, bool useTransparent, TColor transparentColour,
                    double transparency, TWMStyle style, int x, int y, const TAlpha& alpha) {
   return MergeWithAlpha(dest, source, useTransparent, transparentColour, transparency, style, x, y, alpha, nullptr);

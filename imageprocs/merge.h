@@ -36,6 +36,18 @@ inline constexpr int kMergeDone = 0;
 inline constexpr int kMergeBadDest = 1;
 inline constexpr int kMergeBadSource = 2;
 
+// What a merge in the style reaches: the destination pixels it can change (cover: the rectangle
+// the placed source covers, clipped to the destination) and the source pixels it reads there
+// (source, in the source's own coordinates); the whole destination and the whole source for the
+// tiling styles. Both empty for an empty source or one placed off the destination. A merge of
+// only that part of a source placed once (wmSingle, wmCentre) places it by wmSingle at the
+// cover's top-left corner.
+struct TMergeReach {
+  TRect cover;
+  TRect source;
+};
+TMergeReach MergeReach(int destWidth, int destHeight, int sourceWidth, int sourceHeight, TWMStyle style, int x, int y);
+
 // Flattens an alpha channel (kind ttAlpha, of the bitmap's size) onto the background colour:
 // each channel becomes a pixel + (1 - a) background with a = alpha / 255, in single precision,
 // rounded (halves to even). Works on 24-bit bitmaps, and on 8-bit grey ones when the background

@@ -13,6 +13,21 @@
 
 namespace vl {
 
+namespace {
+
+// Copies `count` pixels of a row from column `from` on to another row from column `to` on.
+void CopyPixels(const uint8_t* in, int from, uint8_t* out, int to, int count, TPixelFormat pf) {
+  const int bits = BitsPerPixel(pf);
+  if (bits >= 8) {
+    const size_t bytes = size_t(bits / 8);
+    std::memcpy(out + size_t(to) * bytes, in + size_t(from) * bytes, size_t(count) * bytes);
+    return;
+  }
+  for (int x = 0; x < count; ++x) SetPixelIndex(out, to + x, pf, GetPixelIndex(in, from + x, pf));
+}
+
+}  // namespace
+
 void CropBitmap(TBitmap& bitmap, int x1, int y1, int x2, int y2, TColor backColour) {
   const int w = bitmap.Width(), h = bitmap.Height();
   if (!(x1 < x2 && y1 < y2 && x1 < w && y1 < h)) return;
@@ -28,18 +43,24 @@ void CropBitmap(TBitmap& bitmap, int x1, int y1, int x2, int y2, TColor backColo
   // The part of the old image inside the rectangle, in old coordinates.
   const int left = std::max(x1, 0), top = std::max(y1, 0);
   const int right = int(std::min<int64_t>(x2, w - 1)), bottom = int(std::min<int64_t>(y2, h - 1));
-  const int bits = BitsPerPixel(pf);
-  for (int y = top; y <= bottom && left <= right; ++y) {
-    const uint8_t* in = bitmap.ScanLine(y);
-    uint8_t* out = builder.Row(y - y1);
-    if (bits >= 8) {
-      const size_t bytes = size_t(bits / 8);
-      std::memcpy(out + size_t(left - x1) * bytes, in + size_t(left) * bytes, size_t(right - left + 1) * bytes);
-    } else {
-      for (int x = left; x <= right; ++x) SetPixelIndex(out, x - x1, pf, GetPixelIndex(in, x, pf));
-    }
-  }
+  for (int y = top; y <= bottom && left <= right; ++y)
+    CopyPixels(bitmap.ScanLine(y), left, builder.Row(y - y1), left - x1, right - left + 1, pf);
   bitmap = builder.Take();
+}
+
+TBitmap CopyPart(const TBitmap& bitmap, const TRect& rect) {
+  const TPixelFormat pf = bitmap.PixelFormat();
+  TBitmapBuilder builder(int(rect.Width()), int(rect.Height()), pf);
+  builder.Palette() = bitmap.Palette();
+  builder.Clear();
+  for (int y = rect.Top; y < rect.Bottom; ++y)
+    CopyPixels(bitmap.ScanLine(y), rect.Left, builder.Row(y - rect.Top), 0, int(rect.Width()), pf);
+  return builder.Take();
+}
+
+void PastePart(TBitmap& bitmap, int left, int top, const TBitmap& part) {
+  for (int y = 0; y < part.Height(); ++y)
+    CopyPixels(part.ScanLine(y), 0, bitmap.ScanLine(top + y), left, part.Width(), part.PixelFormat());
 }
 
 namespace {

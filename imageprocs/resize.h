@@ -14,6 +14,13 @@ namespace vl {
 // beyond the caps raises EInvalidGraphic and leaves the bitmap as it was.
 void CropBitmap(TBitmap& bitmap, int x1, int y1, int x2, int y2, TColor backColour);
 
+// A new bitmap of the bitmap's format and palette holding its pixels in the rectangle, which lies
+// inside it; PastePart puts such a part back with its top-left pixel at (left, top), the part
+// inside the bitmap and of its format. Both cost the part, for changes that reach only a part of
+// a large image.
+TBitmap CopyPart(const TBitmap& bitmap, const TRect& rect);
+void PastePart(TBitmap& bitmap, int left, int top, const TBitmap& part);
+
 // Makes dest the source scaled to newWidth x newHeight.
 // Without resample the result keeps the source's format and palette: a 24-bit source is
 // averaged by area (halftone), others drop or repeat rows and columns.

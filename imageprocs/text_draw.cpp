@@ -2,11 +2,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <memory>
 #include <numbers>
 #include <optional>
+#include <utility>
 
 #include "imageprocs/merge.h"
+#include "imageprocs/resize.h"
 #include "imageprocs/supersample.h"
 #include "platform/core/numbers.h"
 #include "platform/graphics/canvas.h"
@@ -32,15 +35,62 @@ void TakeTextSettings(TCanvas& to, const TCanvas& from) {
   to.Brush().Style = from.Brush().Style;
 }
 
-// Fades every pixel of a 24-bit bitmap that differs from the same pixel of drawn.
-void FadeChangedPixels(TBitmap& bitmap, const TBitmap& drawn, uint8_t transPercent) {
-  for (int y = 0; y < bitmap.Height(); ++y) {
-    uint8_t* p = bitmap.ScanLine(y);
-    const uint8_t* d = drawn.ScanLine(y);
-    for (int x = 0; x < bitmap.Width(); ++x, p += 3, d += 3)
-      if (p[0] != d[0] || p[1] != d[1] || p[2] != d[2])
-        for (int k = 0; k < 3; ++k) p[k] = FadeChannel(p[k], d[k], transPercent);
+// The pixels of a rectangle of a 24-bit bitmap as they were before text was drawn straight onto
+// it; afterwards every pixel of the rectangle that the text changed fades. The rectangle holds
+// every pixel the text can reach (see TextOutReach), so the fade costs the text's box, not the
+// bitmap.
+class TFadeBox {
+ public:
+  TFadeBox(const TBitmap& bitmap, const TRect& reach)
+      : rect_(IntersectRect(reach, Rect(0, 0, bitmap.Width(), bitmap.Height()))),
+        rowBytes_(size_t(rect_.Width()) * 3) {
+    kept_.resize(rowBytes_ * size_t(rect_.Height()));
+    for (int y = rect_.Top; y < rect_.Bottom; ++y)
+      std::memcpy(Kept(y), bitmap.ScanLine(y) + size_t(rect_.Left) * 3, rowBytes_);
   }
+
+  void Fade(TBitmap& bitmap, uint8_t transPercent) {
+    for (int y = rect_.Top; y < rect_.Bottom; ++y) {
+      uint8_t* p = bitmap.ScanLine(y) + size_t(rect_.Left) * 3;
+      const uint8_t* before = Kept(y);
+      for (int64_t x = 0; x < rect_.Width(); ++x, p += 3, before += 3)
+        if (p[0] != before[0] || p[1] != before[1] || p[2] != before[2])
+          for (int k = 0; k < 3; ++k) p[k] = FadeChannel(before[k], p[k], transPercent);
+    }
+  }
+
+ private:
+  uint8_t* Kept(int y) { return kept_.data() + size_t(y - rect_.Top) * rowBytes_; }
+
+  TRect rect_;
+  size_t rowBytes_;
+  std::vector<uint8_t> kept_;
+};
+
+// Faded text is drawn straight onto the bitmap with its font and its brush's colour and style:
+// a pattern of the brush is held aside meanwhile, as the text on its own takes none.
+class TPatternAside {
+ public:
+  explicit TPatternAside(TBrush& brush) : brush_(brush), pattern_(std::exchange(brush.Pattern, nullptr)) {}
+  ~TPatternAside() { brush_.Pattern = std::move(pattern_); }
+  TPatternAside(const TPatternAside&) = delete;
+  TPatternAside& operator=(const TPatternAside&) = delete;
+
+ private:
+  TBrush& brush_;
+  std::shared_ptr<const TBitmap> pattern_;
+};
+
+// Runs `draw` on the bitmap, faded by the percentage where it is 24-bit: only the pixels of
+// `reach` (all the text can lay colour on) are kept and looked at again.
+template <class Draw>
+void DrawFaded(TBitmap& bitmap, uint8_t transPercent, const TRect& reach, Draw draw) {
+  TFadeBox box(bitmap, reach);
+  {
+    const TPatternAside aside(bitmap.Canvas().Brush());
+    draw();
+  }
+  box.Fade(bitmap, transPercent);
 }
 
 // Where the smoothed text is worked on, and the font it is drawn with there.
@@ -119,11 +169,13 @@ TextLayout MeasureLines(const TLogFont& font, std::u16string_view text) {
   return layout;
 }
 
-// Draws measured lines in the canvas font with the first line's top-left corner at (x, y): each
-// moved along its baseline by its justification within the widest and down the turned column.
-void DrawLines(TCanvas& target, const TextLayout& layout, int x, int y, TTextJustification justification) {
-  const double rad = double(Degrees(target.Font().Record)) * std::numbers::pi / 180, c = std::cos(rad),
-               s = std::sin(rad);
+// Where measured lines go in a font with the first line's top-left corner at (x, y): each moved
+// along its baseline by its justification within the widest and down the turned column;
+// place(px, py, line) for each.
+template <class Place>
+void PlaceLines(const TLogFont& font, const TextLayout& layout, int x, int y, TTextJustification justification,
+                Place place) {
+  const double rad = double(Degrees(font)) * std::numbers::pi / 180, c = std::cos(rad), s = std::sin(rad);
   for (size_t i = 0; i < layout.lines.size(); ++i) {
     const int64_t extent = layout.extents[i];
     const int64_t off = justification == tjCentre ? (layout.widest - extent) / 2
@@ -132,8 +184,14 @@ void DrawLines(TCanvas& target, const TextLayout& layout, int x, int y, TTextJus
     const double down = double(i) * double(layout.lineHeight);
     const int64_t px = int64_t(x) + Round(double(off) * c + down * s);
     const int64_t py = int64_t(y) + Round(down * c - double(off) * s);
-    TextOut(target, ClampToInt(px), ClampToInt(py), layout.lines[i]);
+    place(ClampToInt(px), ClampToInt(py), layout.lines[i]);
   }
+}
+
+// Draws measured lines in the canvas font as PlaceLines places them.
+void DrawLines(TCanvas& target, const TextLayout& layout, int x, int y, TTextJustification justification) {
+  PlaceLines(target.Font().Record, layout, x, y, justification,
+             [&](int px, int py, std::u16string_view line) { TextOut(target, px, py, line); });
 }
 
 struct SmoothTextJob {
@@ -238,16 +296,15 @@ void DrawMultiLineText(TBitmap& bitmap, std::u16string_view text, int x, int y, 
   height = ClampToInt(int64_t(layout.lines.size()) * layout.lineHeight);
   if (!draw) return;
 
-  std::optional<TBitmap> copy;
   if (transPercent > 0 && bitmap.PixelFormat() == pf24bit) {
-    copy.emplace(bitmap);
-    TakeTextSettings(copy->Canvas(), canvas);
-    // The copy has the bitmap's size: what the text paints on it is painted on the bitmap, also
-    // where its colour leaves a pixel as it was.
-    copy->Canvas().SetPaintRecord(canvas.PaintRecord());
+    TRect reach;
+    PlaceLines(canvas.Font().Record, layout, x, y, justification, [&](int px, int py, std::u16string_view line) {
+      reach = UnionRect(reach, TextOutReach(canvas, px, py, line));
+    });
+    DrawFaded(bitmap, transPercent, reach, [&] { DrawLines(canvas, layout, x, y, justification); });
+    return;
   }
-  DrawLines(copy ? copy->Canvas() : canvas, layout, x, y, justification);
-  if (copy) FadeChangedPixels(bitmap, *copy, transPercent);
+  DrawLines(canvas, layout, x, y, justification);
 }
 
 void MultiLineTextOutTrans(TBitmap& bitmap, std::u16string_view text, int x, int y, TTextJustification justification,
@@ -267,15 +324,13 @@ void MultiLineTextExtent(TBitmap& bitmap, std::u16string_view text, int& width, 
 void DrawWrappedText(TBitmap& bitmap, std::u16string_view text, bool, const TRect& rect, uint32_t format,
                      uint8_t transPercent) {
   if (text.empty()) return;
+  TCanvas& canvas = bitmap.Canvas();
   if (transPercent > 0 && bitmap.PixelFormat() == pf24bit) {
-    TBitmap copy(bitmap);
-    TakeTextSettings(copy.Canvas(), bitmap.Canvas());
-    copy.Canvas().SetPaintRecord(bitmap.Canvas().PaintRecord());
-    DrawText(copy.Canvas(), text, rect, format);
-    FadeChangedPixels(bitmap, copy, transPercent);
+    DrawFaded(bitmap, transPercent, DrawTextReach(canvas, text, rect, format),
+              [&] { DrawText(canvas, text, rect, format); });
     return;
   }
-  DrawText(bitmap.Canvas(), text, rect, format);
+  DrawText(canvas, text, rect, format);
 }
 
 void AntialiasText(TBitmap& bitmap, int x, int y, std::u16string_view text, uint8_t filterType,
@@ -297,24 +352,26 @@ void AntialiasText(TBitmap& bitmap, int x, int y, std::u16string_view text, uint
 
 namespace {
 
-// One row of smoothed text onto an image with an alpha channel (see AlphaTextOut).
-void AlphaTextRow(TBitmap& dest, TAlpha& alpha, int64_t left, int64_t py, int width, const uint8_t* b,
+// One row of smoothed text onto a part of an image with an alpha channel, and the part of the
+// channel (see AlphaTextOut); `left` and `py` count in the part.
+void AlphaTextRow(TBitmap& dest, TBitmap& channel, int64_t left, int64_t py, int width, const uint8_t* b,
                   const uint8_t* t, const uint8_t* m, const uint8_t ink[3], uint8_t transPercent) {
   if (py < 0 || py >= dest.Height()) return;
+  uint8_t* alpha = channel.ScanLine(int(py));
   for (int64_t c = std::max<int64_t>(0, -left); c < std::min<int64_t>(width, dest.Width() - left); ++c) {
     const int px = int(left + c);
     const size_t i = size_t(c) * 3;
-    const uint8_t a = alpha.GetAlphaPixel(px, int(py));
+    uint8_t& a = alpha[px];
     uint8_t out[3];
     if (a > 0) {
       if (IsWhitePixel(m + i)) continue;
       for (int k = 0; k < 3; ++k) out[k] = transPercent == 0 ? t[i + k] : FadeChannel(b[i + k], t[i + k], transPercent);
-      alpha.SetAlphaPixel(px, int(py), 255);
+      a = 255;
     } else {
       // The grey of the mask, as a greyscale copy of it holds it.
       const uint8_t grey = uint8_t((m[i] + m[i + 1] + m[i + 2]) / 3);
-      if (grey > 0 && grey < 255) alpha.SetAlphaPixel(px, int(py), uint8_t(255 - grey));
-      if (grey == 0) alpha.SetAlphaPixel(px, int(py), 255);
+      if (grey > 0 && grey < 255) a = uint8_t(255 - grey);
+      if (grey == 0) a = 255;
       if (grey == 255) continue;
       for (int k = 0; k < 3; ++k) out[k] = transPercent == 0 ? ink[k] : FadeChannel(b[i + k], ink[k], transPercent);
     }
@@ -324,25 +381,46 @@ void AlphaTextRow(TBitmap& dest, TAlpha& alpha, int64_t left, int64_t py, int wi
 
 }  // namespace
 
-void AlphaTextOut(TBitmap& bitmap, TBitmap& dest, TAlpha& alpha, int x, int y, std::u16string_view text,
-                  uint8_t filterType, TTextJustification justification, uint8_t transPercent, TColor background) {
-  if (text.empty() || alpha.Width() != bitmap.Width() || alpha.Height() != bitmap.Height()) return;
+TAlphaTextPart AlphaTextOut(TBitmap& image, const TAlpha& alpha, int x, int y, std::u16string_view text,
+                            uint8_t filterType, TTextJustification justification, uint8_t transPercent,
+                            TColor background) {
+  TAlphaTextPart part;
+  if (text.empty() || alpha.Width() != image.Width() || alpha.Height() != image.Height()) return part;
   SmoothTextPlan plan;
-  const bool onImage = PlanSmoothText(bitmap, text, x, y, filterType, plan);
-  dest = bitmap;
-  CombineAlphaWithBackground(bitmap, alpha, background);
-  bitmap.SetPixelFormat(pf24bit);
-  if (!onImage) return;
-  const SmoothTextJob job{plan, text, justification, bitmap.Canvas(), filterType};
-  TSupersampling s = SmoothTextDrawing(job, bitmap);
-  const TColor ink = bitmap.Canvas().Font().Color;
+  if (!PlanSmoothText(image, text, x, y, filterType, plan)) return part;
+  // Only the part of the image under the box is worked on: its pixels and channel values, and the
+  // background the text is smoothed over, which is that part flattened onto the background colour
+  // (flattening and the change to 24 bits work pixel by pixel, so the part of the flattened image
+  // is the flattened part). Beyond the image the box repeats the part's edge, which is the image's.
+  const TRect on = IntersectRect(Rect(int(plan.box.left), int(plan.box.top), int(plan.box.left + plan.box.width),
+                                      int(plan.box.top + plan.box.height)),
+                                 Rect(0, 0, image.Width(), image.Height()));
+  if (on.IsEmpty()) return part;
+  part.left = on.Left;
+  part.top = on.Top;
+  part.pixels = CopyPart(image, on);
+  TAlpha partAlpha;
+  partAlpha.SetTransparencyType(alpha.TransparencyType());
+  partAlpha.AlphaChannel() = CopyPart(alpha.AlphaChannel(), on);
+  TBitmap flat = part.pixels;
+  CombineAlphaWithBackground(flat, partAlpha, background);
+  flat.SetPixelFormat(pf24bit);
+  part.channel = std::move(partAlpha.AlphaChannel());
+
+  SmoothTextPlan local = plan;
+  local.box.left -= on.Left;
+  local.box.top -= on.Top;
+  const SmoothTextJob job{local, text, justification, image.Canvas(), filterType};
+  TSupersampling s = SmoothTextDrawing(job, flat);
+  const TColor ink = image.Canvas().Font().Color;
   const uint8_t inkBgr[3] = {GetBValue(ink), GetGValue(ink), GetRValue(ink)};
-  const TWorkBox& box = plan.box;
+  const TWorkBox& box = local.box;
   s.Composite = [&](int r, int c0, int c1, const uint8_t* b, const uint8_t* t, const uint8_t* m) {
-    AlphaTextRow(dest, alpha, box.left + c0, box.top + r, c1 - c0, b, t, m, inkBgr, transPercent);
+    AlphaTextRow(part.pixels, part.channel, box.left + c0, box.top + r, c1 - c0, b, t, m, inkBgr, transPercent);
   };
   const KeptGlyphs kept;
-  Supersample(bitmap, box, s);
+  Supersample(flat, box, s);
+  return part;
 }
 
 }  // namespace vl

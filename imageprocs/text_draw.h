@@ -52,12 +52,26 @@ int SmoothTextFactor(const TLogFont& font);
 void AntialiasText(TBitmap& bitmap, int x, int y, std::u16string_view text, uint8_t filterType,
                    TTextJustification justification, uint8_t transPercent);
 
-// Smoothed text onto an image with an alpha channel of its size: dest becomes a copy of the
-// bitmap with the text, and the alpha channel opens where glyphs fall on transparent pixels
-// (255 less the grey of the mask). The bitmap itself is flattened onto background and turned to
-// 24 bits: it serves as the background of the smoothed text. Nothing happens, dest included,
-// for an empty text or a channel of another size.
-void AlphaTextOut(TBitmap& bitmap, TBitmap& dest, TAlpha& alpha, int x, int y, std::u16string_view text,
-                  uint8_t filterType, TTextJustification justification, uint8_t transPercent, TColor background);
+// What smoothed text drawn onto an image with an alpha channel makes of the part of the image
+// under the text's box: the part's pixels (the image's format and palette) and alpha values, with
+// their top-left pixel at (left, top) of the image. Empty when the text changes nothing.
+struct TAlphaTextPart {
+  int left = 0;
+  int top = 0;
+  TBitmap pixels;
+  TBitmap channel;
+  bool Empty() const { return pixels.Empty(); }
+};
+
+// Smoothed text onto an image with an alpha channel of its size, in the canvas settings of the
+// image (font, font colour, brush): where a pixel shows (alpha above 0) it takes the text, where it
+// is transparent the glyphs appear in the font colour and the alpha opens (255 less the grey of
+// the mask). The background the text is smoothed over is the image flattened onto `background` at
+// 24 bits. The image and the channel stay as they are: the answer holds what the text makes of
+// the part under its box, for the caller to put in place (empty for an empty text, a channel of
+// another size or a box off the image). It costs the box, not the image.
+TAlphaTextPart AlphaTextOut(TBitmap& image, const TAlpha& alpha, int x, int y, std::u16string_view text,
+                            uint8_t filterType, TTextJustification justification, uint8_t transPercent,
+                            TColor background);
 
 }  // namespace vl

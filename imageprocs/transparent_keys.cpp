@@ -104,7 +104,11 @@ std::optional<TColor> MakeEntryUnique(TBitmap& indexed, int index) {
   return free;
 }
 
-std::optional<TColor> PaintMarkedFree(TBitmap& image, const TBitmap& channel, TColor near) {
+namespace {
+
+// Paints the pixels the channel marks with the free colour nearest to `near`, when some are
+// marked or `evenUnmarked`; see PaintMarkedFree.
+std::optional<TColor> PaintFree(TBitmap& image, const TBitmap& channel, TColor near, bool evenUnmarked) {
   if (image.PixelFormat() != pf24bit || channel.Width() != image.Width() || channel.Height() != image.Height())
     return std::nullopt;
   std::vector<bool> taken(size_t(1) << 24);
@@ -119,10 +123,10 @@ std::optional<TColor> PaintMarkedFree(TBitmap& image, const TBitmap& channel, TC
         taken[Key(p[2], p[1], p[0])] = true;
     }
   }
-  const std::optional<TColor> free = marked ? FreeColourNear(taken, near) : std::nullopt;
+  const std::optional<TColor> free = marked || evenUnmarked ? FreeColourNear(taken, near) : std::nullopt;
   if (!free) return std::nullopt;
   const uint8_t red = GetRValue(*free), green = GetGValue(*free), blue = GetBValue(*free);
-  for (int y = 0; y < image.Height(); ++y) {
+  for (int y = 0; y < image.Height() && marked; ++y) {
     uint8_t* p = image.ScanLine(y);
     const uint8_t* a = channel.ScanLine(y);
     for (int x = 0; x < image.Width(); ++x, p += 3)
@@ -133,6 +137,16 @@ std::optional<TColor> PaintMarkedFree(TBitmap& image, const TBitmap& channel, TC
       }
   }
   return free;
+}
+
+}  // namespace
+
+std::optional<TColor> PaintMarkedFree(TBitmap& image, const TBitmap& channel, TColor near) {
+  return PaintFree(image, channel, near, false);
+}
+
+std::optional<TColor> PaintAnyMarkedFree(TBitmap& image, const TBitmap& channel, TColor near) {
+  return PaintFree(image, channel, near, true);
 }
 
 int ReduceKeepingChannel(const TBitmap& image, const TBitmap& channel, TBitmap& dest, TColor near,
@@ -210,10 +224,12 @@ int PlaceMarkedOnOwnIndex(TBitmap& indexed, const TBitmap& channel) {
 namespace vl {
 
 void ShowChangedPixels(const uint8_t* before, const uint8_t* after, TPixelFormat pf, int width, int y,
-                       TBitmap& channel) {
-  if (channel.PixelFormat() != pf8bit || y < 0 || y >= channel.Height()) return;
-  uint8_t* marks = channel.ScanLine(y);
-  const int count = std::min(width, channel.Width());
+                       TBitmap& channel, int firstColumn) {
+  if (channel.PixelFormat() != pf8bit || y < 0 || y >= channel.Height() || firstColumn < 0 ||
+      firstColumn >= channel.Width())
+    return;
+  uint8_t* marks = channel.ScanLine(y) + firstColumn;
+  const int count = std::min(width, channel.Width() - firstColumn);
   if (pf == pf24bit) {
     for (int x = 0; x < count; ++x, before += 3, after += 3)
       if (before[0] != after[0] || before[1] != after[1] || before[2] != after[2]) marks[x] = 255;
@@ -223,12 +239,35 @@ void ShowChangedPixels(const uint8_t* before, const uint8_t* after, TPixelFormat
     if (PixelValue(before, x, pf) != PixelValue(after, x, pf)) marks[x] = 255;
 }
 
-void ShowChangedPixels(const TBitmap& before, const TBitmap& after, TBitmap& channel) {
-  if (before.PixelFormat() != after.PixelFormat() || before.Width() != after.Width() ||
-      before.Height() != after.Height())
-    return;
-  for (int y = 0; y < after.Height(); ++y)
-    ShowChangedPixels(before.ScanLine(y), after.ScanLine(y), after.PixelFormat(), after.Width(), y, channel);
+namespace {
+
+// The byte that holds the pixel at a column (one that starts a byte below 8 bits per pixel).
+size_t ByteOf(int column, TPixelFormat pf) { return size_t(column) * size_t(BitsPerPixel(pf)) / 8; }
+
+}  // namespace
+
+TKeptPixels::TKeptPixels(const TBitmap& image, const TRect& rect)
+    : pf_(image.PixelFormat()), width_(image.Width()), height_(image.Height()) {
+  const TRect within = IntersectRect(rect, Rect(0, 0, width_, height_));
+  if (within.IsEmpty()) return;
+  // Below 8 bits a row's part starts with a whole byte: the pixels before the rectangle that it
+  // also holds are compared too, and stay as they were.
+  const int perByte = BitsPerPixel(pf_) < 8 ? 8 / BitsPerPixel(pf_) : 1;
+  left_ = within.Left - within.Left % perByte;
+  top_ = within.Top;
+  right_ = within.Right;
+  bottom_ = within.Bottom;
+  rowBytes_ = RowPixelBytes(right_ - left_, pf_);
+  bytes_.resize(rowBytes_ * size_t(bottom_ - top_));
+  for (int y = top_; y < bottom_; ++y)
+    std::memcpy(bytes_.data() + size_t(y - top_) * rowBytes_, image.ScanLine(y) + ByteOf(left_, pf_), rowBytes_);
+}
+
+void TKeptPixels::ShowChanged(const TBitmap& image, TBitmap& channel) const {
+  if (bytes_.empty() || image.PixelFormat() != pf_ || image.Width() != width_ || image.Height() != height_) return;
+  for (int y = top_; y < bottom_; ++y)
+    ShowChangedPixels(bytes_.data() + size_t(y - top_) * rowBytes_, image.ScanLine(y) + ByteOf(left_, pf_), pf_,
+                      right_ - left_, y, channel, left_);
 }
 
 }  // namespace vl

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <optional>
+#include <vector>
 
 #include "imageprocs/alpha.h"
 #include "platform/core/types.h"
@@ -32,6 +33,9 @@ std::optional<TColor> MakeEntryUnique(TBitmap& indexed, int index);
 // Answers that colour; nothing changes and the answer is empty when the channel marks no pixel,
 // no colour is free, or the image is not 24 bits or not the channel's size.
 std::optional<TColor> PaintMarkedFree(TBitmap& image, const TBitmap& channel, TColor near);
+// The same whether or not the channel marks a pixel: the free colour, and the marked pixels (if
+// any) painted in it.
+std::optional<TColor> PaintAnyMarkedFree(TBitmap& image, const TBitmap& channel, TColor near);
 
 // Reduces an image to 8 bits (or 4 or 1) for GIF, the pixels that the channel (of the image's
 // size) marks 0 on an entry of their own that no other pixel takes: it holds the free colour
@@ -57,10 +61,32 @@ namespace vl {
 
 // A write that leaves a pixel's value unchanged leaves its transparency unchanged: of a key
 // channel (0 transparent, 255 shown), only the pixels whose value differs between the two copies
-// of row y (or of the whole image, the same size and format) become shown.
+// of `width` pixels of row y become shown. The copies start with the pixel at column `firstColumn`
+// (0 or, below 8 bits per pixel, a column that starts a byte).
 void ShowChangedPixels(const uint8_t* before, const uint8_t* after, TPixelFormat pf, int width, int y,
-                       TBitmap& channel);
-void ShowChangedPixels(const TBitmap& before, const TBitmap& after, TBitmap& channel);
+                       TBitmap& channel, int firstColumn = 0);
+
+// The pixels of a rectangle of a bitmap as they were, so that afterwards a key channel shows those
+// of them that a change gave another value (see ShowChangedPixels). What it keeps and compares is
+// the rectangle (within the bitmap), not the bitmap: a change that reaches only part of an image
+// costs that part.
+class TKeptPixels {
+ public:
+  TKeptPixels(const TBitmap& image, const TRect& rect);
+  // The bitmap, after the change: its size and format as they were.
+  void ShowChanged(const TBitmap& image, TBitmap& channel) const;
+
+ private:
+  TPixelFormat pf_;
+  int width_ = 0;
+  int height_ = 0;
+  int left_ = 0;  // a column that starts a byte
+  int top_ = 0;
+  int right_ = 0;
+  int bottom_ = 0;
+  size_t rowBytes_ = 0;
+  std::vector<uint8_t> bytes_;
+};
 
 }  // namespace vl
 

@@ -5,22 +5,28 @@
 #include <vector>
 
 #include "imageprocs/kept_transparency.h"
+#include "imageprocs/resize.h"
 #include "imageprocs/transparent_keys.h"
 
 namespace vl {
 
-std::optional<TColor> GiveIndexItsOwnColour(const TAlpha& alpha, TBitmap& copy) {
-  if (alpha.TransparencyType() != ttGIF || !alpha.IndexDecides() || HoldsIndexChannel(alpha, copy) ||
+std::optional<TColor> GiveIndexItsOwnColour(const TAlpha& alpha, const TBitmap& image, TBitmap& copy) {
+  if (alpha.TransparencyType() != ttGIF || !alpha.IndexDecides() || HoldsIndexChannel(alpha, image) ||
       !IsIndexed(copy.PixelFormat()))
     return std::nullopt;
   return MakeEntryUnique(copy, alpha.TransparentIndex());
 }
 
-void TImageTransparency::MergingOnto(const std::function<void()>& merge) {
-  std::optional<TBitmap> before;
-  if (KeyChannelOf(alpha, image)) before.emplace(image);
+std::optional<TColor> GiveIndexItsOwnColour(const TAlpha& alpha, TBitmap& copy) {
+  return GiveIndexItsOwnColour(alpha, copy, copy);
+}
+
+void TImageTransparency::MergingOnto(const TRect& cover, const std::function<void()>& merge) {
+  if (!KeyChannelOf(alpha, image)) return merge();
+  // Only the pixels the merge can reach are kept and looked at again.
+  const TKeptPixels before(image, cover);
   merge();
-  if (before) ShowChangedPixels(*before, image, alpha.AlphaChannel());
+  before.ShowChanged(image, alpha.AlphaChannel());
 }
 
 void TImageTransparency::WritingRow(int row, const std::function<void()>& write) {
@@ -30,22 +36,25 @@ void TImageTransparency::WritingRow(int row, const std::function<void()>& write)
   ShowChangedPixels(before.data(), image.ScanLine(row), image.PixelFormat(), image.Width(), row, alpha.AlphaChannel());
 }
 
-std::optional<TBitmap> TImageTransparency::ApartForMerge(TColor& leftOut) const {
+std::optional<TBitmap> TImageTransparency::ApartForMerge(const TRect& read, TColor& leftOut) const {
   leftOut = colour;
-  std::optional<TBitmap> copy;
-  if (!transparent || alpha.TransparencyType() != ttGIF) return copy;
-  copy.emplace(image);
-  std::optional<TColor> own = GiveIndexItsOwnColour(alpha, *copy);
+  const TRect part = IntersectRect(read, Rect(0, 0, image.Width(), image.Height()));
+  if (!transparent || alpha.TransparencyType() != ttGIF || part.IsEmpty()) return std::nullopt;
+  // Only the part the merge reads is copied. Where the index decides, the copy's palette gives it
+  // a colour no other entry holds; where a channel marks the pixels (beside an indexed image with
+  // no index to spare, they go to 24 bits), they are painted in a colour no other pixel of the
+  // part shows, which is all the merge compares it with.
+  TBitmap copy = CopyPart(image, part);
+  std::optional<TColor> own = GiveIndexItsOwnColour(alpha, image, copy);
   if (const TBitmap* key = KeyChannelOf(alpha, image); key && !own) {
-    // A channel beside an indexed image (one with no index to spare) marks the pixels of
-    // colours others share: they are painted in a colour of their own at 24 bits.
-    if (IsIndexed(copy->PixelFormat())) copy->SetPixelFormat(pf24bit);
-    own = PaintMarkedFree(*copy, *key, colour);
+    const TBitmap marks = CopyPart(*key, part);
+    // A channel that marks no pixel of the image leaves its transparent colour to tell them.
+    if (!MarksAnyPixel(marks) && !MarksAnyPixel(*key)) return std::nullopt;
+    if (IsIndexed(copy.PixelFormat())) copy.SetPixelFormat(pf24bit);
+    own = PaintAnyMarkedFree(copy, marks, colour);
   }
-  if (own)
-    leftOut = *own;
-  else
-    copy.reset();
+  if (!own) return std::nullopt;
+  leftOut = *own;
   return copy;
 }
 

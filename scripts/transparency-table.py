@@ -112,6 +112,29 @@ EDITS = [
     # The same onto a colour the picture shows itself where the mask is opaque (red, x 50 and on).
     ("Mask, transparent FF0000",
      "m.Transparent=true; m.TransparentColor='FF0000'; m.BackgroundColor='FF0000'; m.LoadAlphaAsBMP(DIR + '/mask.bmp');"),
+    ("MergeBack at 24 bits, over the edge", "m.ColorDepth=24; m.MergeBack(DIR + '/red10.png', -4, 33);"),
+    ("MergeBack at 24 bits, tiled",
+     "m.ColorDepth=24; m.Tile=true; m.TransPercent=30; m.MergeBack(DIR + '/near-green.png', 0, 0);"),
+    ("ColorDepth 4, MergeBack at column 7", "m.ColorDepth=4; m.MergeBack(DIR + '/red10.png', 7, 5);"),
+    ("ColorDepth 1, MergeBack at column 3", "m.ColorDepth=1; m.MergeBack(DIR + '/red10.png', 3, 5);"),
+    ("MergeBack KeepAlpha of an RGBA image", "m.KeepAlpha=true; m.MergeBack(DIR + '/alpha.png', 20, 10);"),
+    ("Text 50 % at 24 bits",
+     "m.ColorDepth=24; m.TextTransPercent=50; m.TextSize=14; m.TextColor='0000FF'; m.Text(2,8,'Ab');"),
+    ("Text 50 % turned at 24 bits",
+     "m.ColorDepth=24; m.TextTransPercent=50; m.TextSize=16; m.TextAngle=30; m.TextBold=true; m.TextItalic=true;"
+     " m.Antialias=true; m.TextColor='0000FF'; m.Text(-3,30,'WjW');"),
+    ("Text wrapped 50 % at 24 bits",
+     "m.ColorDepth=24; m.TextTransPercent=50; m.TextWrap=true; m.TextRectX=30; m.TextSize=12; m.TextOpaque=true;"
+     " m.TextBG='FFFF00'; m.Text(20,5,'MM ww MM');"),
+    ("ArcText 50 % at 24 bits",
+     "m.ColorDepth=24; m.TextTransPercent=50; m.TextSize=10; m.ArcText(30,20,15,90,'abc',false,true);"),
+    ("AlphaText after NewAlpha",
+     "m.NewAlpha(200); m.TextSize=16; m.TextColor='0000FF'; m.TextTransPercent=30; m.AlphaText(40,25,'Wg');"),
+    ("AlphaText at the corner", "if (m.HasAlpha) { m.TextSize=16; m.TextColor='0000FF'; m.AlphaText(-6,-4,'Wg'); }"),
+    ("MergeFront, a part", "m.MergeFront(DIR + '/red10.png', -25, -5);"),
+    ("MergeFront at 24 bits, a part", "m.ColorDepth=24; m.MergeFront(DIR + '/red10.png', -25, -5);"),
+    ("MergeFront at 24 bits, tiled", "m.ColorDepth=24; m.Tile=true; m.MergeFront(DIR + '/ground.png', 0, 0);"),
+    ("ColorDepth 1, MergeFront a part", "m.ColorDepth=1; m.MergeFront(DIR + '/red10.png', -27, -5);"),
 ]
 
 PICTURES = ["opaque24.png", "palette8.png", "alpha.png", "keyed.gif", "full.gif", "trns.png"]

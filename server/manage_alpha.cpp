@@ -143,22 +143,17 @@ void TManage::AlphaText(int32_t x, int32_t y, const WideString& textOut) {
   EnsurePaletteColour(FTextColour, FTextBG);
   canvas.Font().Color = FTextColour;
 
-  // The text is drawn from a copy into a new bitmap and onto a copy of the channel; the image and
-  // its channel take them only once the drawing has succeeded, so a failure leaves both as they
-  // were.
-  TBitmap copy(*bmpMemory);
-  copy.Canvas().Brush() = canvas.Brush();
-  copy.Canvas().Font() = canvas.Font();
-  TBitmap drawn;
-  TAlpha alpha(bmpMemory.Alpha());
-  AlphaTextOut(copy, drawn, alpha, x, y, textOut, uint8_t(FFilterType), TextJustificationOf(FTextJustify),
-               uint8_t(std::clamp(FTextTransPercent, 0, 100)), FBackgroundColour);
+  // The text is drawn into copies of the part of the image and of its channel under the text's
+  // box; the image and its channel take them only once the drawing has succeeded, so a failure
+  // leaves both as they were.
+  TAlphaTextPart drawn =
+      AlphaTextOut(bmpMemory.Edit(), bmpMemory.Alpha(), x, y, textOut, uint8_t(FFilterType),
+                   TextJustificationOf(FTextJustify), uint8_t(std::clamp(FTextTransPercent, 0, 100)), FBackgroundColour);
   restore.Drawn();
-  // Nothing drawn (an empty text, a channel of another size than the image): the image keeps
-  // its pixels.
-  if (!drawn.Empty()) {
-    bmpMemory.TakeDrawnThroughAlpha(std::move(drawn), std::move(alpha));
-  }
+  // Nothing drawn (an empty text, a channel of another size than the image, a text off the
+  // image): the image keeps its pixels.
+  if (!drawn.Empty())
+    bmpMemory.TakeDrawnThroughAlpha(drawn.left, drawn.top, std::move(drawn.pixels), std::move(drawn.channel));
   UpdateColourDepth();
 }
 

@@ -29,6 +29,8 @@ struct TRect {
 constexpr TRect Rect(int left, int top, int right, int bottom) { return TRect{left, top, right, bottom}; }
 // The common part of two rectangles (empty when they do not meet).
 TRect IntersectRect(const TRect& a, const TRect& b);
+// The smallest rectangle that holds both; an empty one adds nothing (two give an empty one).
+TRect UnionRect(const TRect& a, const TRect& b);
 
 // Base of every graphic. A derived class overrides the slots it supports; the others raise the
 // platform's error for them. Width, height and emptiness go through the Report/Accept slots.

@@ -57,10 +57,11 @@ void WrapParagraph(TSizedFace& face, std::u16string_view para, int64_t maxWidth,
 
 int ToInt(int64_t v) { return int(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); }
 
-}  // namespace
-
-int32_t DrawText(TCanvas& canvas, std::u16string_view text, const TRect& rect, uint32_t format) {
-  TSizedFace face(canvas.Font().Record);
+// The lines of formatted text and where each goes: place(x, y, line, clip) for each, top to
+// bottom. Returns the height of the lines.
+template <class Place>
+int32_t PlaceLines(TSizedFace& face, const TCanvas& canvas, std::u16string_view text, const TRect& rect,
+                   uint32_t format, Place place) {
   std::vector<std::u16string_view> lines;
   size_t start = 0;
   while (true) {
@@ -84,10 +85,28 @@ int32_t DrawText(TCanvas& canvas, std::u16string_view text, const TRect& rect, u
       x = rect.Left + (rect.Width() - TLineGlyphs(face, line).Width()) / 2;
     else if (format & kDtRight)
       x = rect.Right - TLineGlyphs(face, line).Width();
-    TextOut(canvas, ToInt(x), ToInt(y), line, clip);
+    place(ToInt(x), ToInt(y), line, clip);
     y += face.Height();
   }
   return SaturatedPixels(y - rect.Top);
+}
+
+}  // namespace
+
+int32_t DrawText(TCanvas& canvas, std::u16string_view text, const TRect& rect, uint32_t format) {
+  TSizedFace face(canvas.Font().Record);
+  return PlaceLines(face, canvas, text, rect, format, [&](int x, int y, std::u16string_view line, const TRect& clip) {
+    TextOut(canvas, x, y, line, clip);
+  });
+}
+
+TRect DrawTextReach(const TCanvas& canvas, std::u16string_view text, const TRect& rect, uint32_t format) {
+  TSizedFace face(canvas.Font().Record);
+  TRect reach;
+  PlaceLines(face, canvas, text, rect, format, [&](int x, int y, std::u16string_view line, const TRect& clip) {
+    reach = UnionRect(reach, LineReach(canvas, face, x, y, line, clip));
+  });
+  return reach;
 }
 
 }  // namespace vl

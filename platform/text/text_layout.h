@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/graphics/canvas.h"
 #include "platform/text/font_faces.h"
 
 namespace vl {
@@ -24,6 +25,10 @@ class TLineGlyphs {
   std::vector<int64_t> pens_;
   int64_t width_ = 0;
 };
+
+// The pixels of the surface (within the clip) that one line drawn with its cell's top-left
+// corner at (x, y) in the canvas's font, opened as `face`, may lay colour on (see TextOutReach).
+TRect LineReach(const TCanvas& canvas, TSizedFace& face, int x, int y, std::u16string_view text, const TRect& clip);
 
 // A pixel count as the 32-bit results give it, held at their limits.
 int32_t SaturatedPixels(int64_t v);

@@ -310,6 +310,31 @@ void DrawLine(TCanvas& canvas, int x, int y, std::u16string_view text, const TRe
 
 }  // namespace
 
+TRect LineReach(const TCanvas& canvas, TSizedFace& face, int x, int y, std::u16string_view text, const TRect& clip) {
+  const TRect surface = IntersectRect(clip, Rect(0, 0, canvas.Bitmap().Width(), canvas.SurfaceHeight()));
+  if (surface.IsEmpty() || text.empty()) return {};
+  LineFrame frame{double(x), double(y), 0, 0};
+  Turn(canvas.Font().Record.Escapement, frame.c, frame.s);
+  const double width = double(TLineGlyphs(face, text).Width()), height = double(face.Height());
+  // The cell, turned, holds the background, the lines under and through the text and the glyphs'
+  // origins; a glyph reaches no farther from its origin than the face's reach, and the lines
+  // under and through the text no farther from the cell than a line's height: the bounds by which
+  // DrawLine passes over glyphs and lines a band does not hold.
+  const double margin = std::max<double>(face.Reach(), face.Ascent() + height) + 2;
+  double left = frame.X(0, 0), right = left, top = frame.Y(0, 0), bottom = top;
+  for (const double u : {0.0, width})
+    for (const double v : {0.0, height}) {
+      left = std::min(left, frame.X(u, v));
+      right = std::max(right, frame.X(u, v));
+      top = std::min(top, frame.Y(u, v));
+      bottom = std::max(bottom, frame.Y(u, v));
+    }
+  const auto held = [](double v) { return int(std::clamp(v, double(INT32_MIN), double(INT32_MAX))); };
+  return IntersectRect(Rect(held(std::floor(left - margin)), held(std::floor(top - margin)),
+                            held(std::ceil(right + margin)), held(std::ceil(bottom + margin))),
+                       surface);
+}
+
 TLineGlyphs::TLineGlyphs(TSizedFace& face, std::u16string_view text) {
   ForEachCodePoint(text, [&](char32_t c) {
     const uint32_t g = face.GlyphIndex(c);
@@ -341,6 +366,11 @@ void TextOut(TCanvas& canvas, int x, int y, std::u16string_view text) {
 
 void TextOut(TCanvas& canvas, int x, int y, std::u16string_view text, const TRect& clip) {
   DrawLine(canvas, x, y, text, clip);
+}
+
+TRect TextOutReach(const TCanvas& canvas, int x, int y, std::u16string_view text) {
+  TSizedFace face(canvas.Font().Record);
+  return LineReach(canvas, face, x, y, text, Rect(0, 0, canvas.Bitmap().Width(), canvas.SurfaceHeight()));
 }
 
 }  // namespace vl

@@ -44,6 +44,11 @@ void TextOut(TCanvas& canvas, int x, int y, std::u16string_view text);
 // The same, touching only the pixels inside clip.
 void TextOut(TCanvas& canvas, int x, int y, std::u16string_view text, const TRect& clip);
 
+// The pixels TextOut of the line at (x, y) may lay colour on: a rectangle of the surface that
+// holds them all, made from the line's cell and how far the face's glyphs reach, at the cost of
+// laying the line out (empty when it draws nothing).
+TRect TextOutReach(const TCanvas& canvas, int x, int y, std::u16string_view text);
+
 // Frees the glyphs this thread keeps for a surface drawn a band at a time; call once it is done.
 void ForgetKeptGlyphs();
 
@@ -58,6 +63,8 @@ inline constexpr uint32_t kDtNoClip = 0x100;    // drawing may leave the rectang
 // break are dropped; a word wider than the rectangle keeps its own line). Every character is
 // drawn as it is: "&" is no prefix. Returns the height of the lines drawn.
 int32_t DrawText(TCanvas& canvas, std::u16string_view text, const TRect& rect, uint32_t format);
+// The pixels DrawText of the same text may lay colour on, as TextOutReach tells them.
+TRect DrawTextReach(const TCanvas& canvas, std::u16string_view text, const TRect& rect, uint32_t format);
 
 // The family names of the fonts installed on the system, every name fontconfig gives a font,
 // sorted without regard to case, each once (names that differ only in case count as one). Fonts

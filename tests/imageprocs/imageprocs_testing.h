@@ -2,7 +2,10 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 
+#include "imageprocs/resize.h"
+#include "imageprocs/text_draw.h"
 #include "platform/graphics/bitmap.h"
 
 namespace vltest {
@@ -32,6 +35,20 @@ inline vl::TBitmap Solid24(int width, int height, vl::TColor colour) {
   for (int y = 0; y < height; ++y)
     for (int x = 0; x < width; ++x) b.SetPixelColor(x, y, colour);
   return b;
+}
+
+// AlphaTextOut with what it answers put in place: a copy of the image with the text, and the
+// channel opened where the text opens it.
+inline vl::TBitmap AlphaTextOnto(vl::TBitmap& image, vl::TAlpha& alpha, int x, int y, std::u16string_view text,
+                                 uint8_t filterType, vl::TTextJustification justification, uint8_t transPercent,
+                                 vl::TColor background) {
+  vl::TAlphaTextPart part =
+      vl::AlphaTextOut(image, alpha, x, y, text, filterType, justification, transPercent, background);
+  vl::TBitmap drawn = image;
+  if (part.Empty()) return drawn;
+  vl::PastePart(drawn, part.left, part.top, part.pixels);
+  vl::PastePart(alpha.AlphaChannel(), part.left, part.top, part.channel);
+  return drawn;
 }
 
 }  // namespace vltest

@@ -71,16 +71,23 @@ int64_t CoveringColour(TWMStyle style, const TBitmap& source, const TBitmap& des
 TEST(Placement, StylesPutTheSourceWhereTheyShould) {
   // Transparency 0 without an alpha channel copies the source, so each destination pixel shows
   // which source pixel covers it.
-  struct Case { const char* what; TWMStyle style; int sw, sh, dw, dh, x, y; std::vector<std::string> rows; };
-  // Each row lists the destination pixels as "xy" of the covering source pixel, or ".." for none.
+  struct Case { const char* what; TWMStyle style; int sw, sh, dw, dh, x, y; std::vector<std::string> rows; TRect cover, read; };
+  // Each row lists the destination pixels as "xy" of the covering source pixel, or ".." for none;
+  // the cover is the rectangle of destination pixels the merge can change, read the source pixels
+  // it reads there (MergeReach).
   const Case cases[] = {
-      {"single at -3", wmSingle, 5, 2, 4, 3, -3, 1, {"........", "3040....", "3141...."}},
-      {"centre, larger source", wmCentre, 6, 5, 2, 3, 99, 99, {"2131", "2232", "2333"}},
-      {"centre, smaller source", wmCentre, 1, 1, 3, 3, 0, 0, {"......", "..00..", "......"}},
-      {"tile, odd width", wmTile, 3, 2, 5, 3, 9, 9, {"0010200010", "0111210111", "0010200010"}},
-      {"wrap, 3 into 4", wmWrap, 3, 1, 4, 3, 0, 0, {"00102000", "10200010", "20001020"}},
-      {"single below the image", wmSingle, 2, 2, 3, 2, 0, 2, {"......", "......"}},
-      {"single far off", wmSingle, 2, 2, 3, 2, -2147483647 - 1, 2147483647, {"......", "......"}},
+      {"single at -3", wmSingle, 5, 2, 4, 3, -3, 1, {"........", "3040....", "3141...."}, Rect(0, 1, 2, 3),
+       Rect(3, 0, 5, 2)},
+      {"centre, larger source", wmCentre, 6, 5, 2, 3, 99, 99, {"2131", "2232", "2333"}, Rect(0, 0, 2, 3),
+       Rect(2, 1, 4, 4)},
+      {"centre, smaller source", wmCentre, 1, 1, 3, 3, 0, 0, {"......", "..00..", "......"}, Rect(1, 1, 2, 2),
+       Rect(0, 0, 1, 1)},
+      {"tile, odd width", wmTile, 3, 2, 5, 3, 9, 9, {"0010200010", "0111210111", "0010200010"}, Rect(0, 0, 5, 3),
+       Rect(0, 0, 3, 2)},
+      {"wrap, 3 into 4", wmWrap, 3, 1, 4, 3, 0, 0, {"00102000", "10200010", "20001020"}, Rect(0, 0, 4, 3),
+       Rect(0, 0, 3, 1)},
+      {"single below the image", wmSingle, 2, 2, 3, 2, 0, 2, {"......", "......"}, TRect{}, TRect{}},
+      {"single far off", wmSingle, 2, 2, 3, 2, -2147483647 - 1, 2147483647, {"......", "......"}, TRect{}, TRect{}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -101,6 +108,9 @@ TEST(Placement, StylesPutTheSourceWhereTheyShould) {
       }
       EXPECT_EQ(row, c.rows[y]) << "row " << y;
     }
+    const TMergeReach reach = MergeReach(c.dw, c.dh, c.sw, c.sh, c.style, c.x, c.y);
+    EXPECT_EQ(reach.cover, c.cover);
+    EXPECT_EQ(reach.source, c.read);
   }
 }
 
@@ -125,6 +135,8 @@ TEST(Placement, EmptySourcesCoverNothing) {
       WatermarkPalette(dest, source, false, 0, 0, style, 0, 0);
       EXPECT_TRUE(vltest::SameBitmap(dest, before)) << int(style);
       EXPECT_EQ(CoveringColour(style, source, dest, 1, 1, 0, 0), -1);
+      const TMergeReach reach = MergeReach(5, 4, w, h, style, 0, 0);
+      EXPECT_TRUE(reach.cover.IsEmpty() && reach.source.IsEmpty()) << int(style);
     }
     // Tiles of an empty source over a destination of the wrong depth: nothing is visited.
     TBitmap indexed(4, 4, pf8bit);

@@ -18,6 +18,7 @@
 #include "imageprocs/text_draw.h"
 #include "platform/graphics/canvas.h"
 #include "platform/text/text_out.h"
+#include "tests/imageprocs/imageprocs_testing.h"
 #include "tests/platform/graphics/graphics_testing.h"
 #include "tests/platform/text/text_testing.h"
 #include "tests/support/font_fixtures.h"
@@ -310,7 +311,7 @@ TEST(SupersampleBands, TurnedTextAndAlphaTextInBandsGiveThePixelsOfOneBand) {
     alpha[i].AlphaChannel() = TBitmap(600, 130, pf8bit);
     for (int y = 0; y < 130; ++y)
       for (int x = 0; x < 600; ++x) alpha[i].SetAlphaPixel(x, y, x < 250 ? 0 : 255);
-    AlphaTextOut(b, dest[i], alpha[i], c.x, c.y, c.text, 5, tjLeft, c.trans, clWhite);
+    dest[i] = vltest::AlphaTextOnto(b, alpha[i], c.x, c.y, c.text, 5, tjLeft, c.trans, clWhite);
   }
   EXPECT_EQ(DifferentPixels(dest[0], dest[1]), 0);
   EXPECT_EQ(DifferentPixels(alpha[0].AlphaChannel(), alpha[1].AlphaChannel()), 0);

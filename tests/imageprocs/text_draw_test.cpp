@@ -7,6 +7,7 @@
 #include "platform/core/exceptions.h"
 #include "platform/graphics/canvas.h"
 #include "platform/text/text_out.h"
+#include "tests/imageprocs/imageprocs_testing.h"
 #include "tests/platform/text/text_testing.h"
 #include "tests/support/font_fixtures.h"
 #include "tests/support/reference_pictures.h"
@@ -161,6 +162,73 @@ TEST_F(TextLines, WrappedTextFadesToo) {
   EXPECT_GT(vltest::InkBox(b).Bottom, 38);
 }
 
+TEST_F(TextLines, FadedTextFadesEveryPixelTheTextChangesWhereverItReaches) {
+  // The faded roads keep and compare only what the text can reach; whatever the turn, slant,
+  // weight, lines, edges or wrapping, each pixel the same text drawn unfaded changes becomes
+  // trunc(p / 100 x before + (1 - p / 100) x drawn + 0.5) and every other pixel stays.
+  struct Case {
+    const char* name;
+    int height, escapement;
+    bool bold, italic, underline, smoothed, solid;
+    int x, y;
+    std::u16string text;
+    TTextJustification justification;
+    uint32_t wrapFlags;  // 0: not wrapped
+  };
+  const Case cases[] = {
+      {"level", -16, 0, false, false, false, false, false, 10, 10, u"Level text", tjLeft, 0},
+      {"centred lines", -20, 0, false, false, false, true, false, 12, 30, u"one\r\ntwo lines\r\nthree", tjCentre, 0},
+      {"turned, bold, italic, underlined", -30, 450, true, true, true, true, false, 40, 150, u"Turned WM", tjLeft, 0},
+      {"turned across the top-left corner", -40, 3000, true, false, false, false, false, -12, -6, u"Wj", tjLeft, 0},
+      {"upside down behind a solid brush", -24, 1800, false, true, true, false, true, 190, 120, u"Mgy", tjRight, 0},
+      {"past the right edge", -28, 0, false, false, false, true, true, 150, 60, u"WWWW", tjLeft, 0},
+      {"wrapped without a clip", -18, 0, true, false, false, false, false, 20, 100, u"MM ww MM ww MM",
+       tjLeft, kDtWordBreak | kDtNoClip},
+      {"wrapped and clipped", -18, 0, false, true, false, true, true, 20, 20, u"MM ww MM ww MM", tjLeft,
+       kDtWordBreak},
+  };
+  constexpr uint8_t kPercent = 40;
+  for (const Case& c : cases) {
+    TBitmap ground(200, 160);
+    for (int y = 0; y < 160; ++y)
+      for (int x = 0; x < 200; ++x) ground.SetPixelColor(x, y, RGBColor(uint8_t(x), uint8_t(60 + y), uint8_t(255 - x)));
+    TBitmap faded = ground, plain = ground;
+    for (TBitmap* b : {&faded, &plain}) {
+      TCanvas& canvas = b->Canvas();
+      TLogFont& font = canvas.Font().Record;
+      font.Height = c.height;
+      font.Escapement = c.escapement;
+      font.Weight = c.bold ? 700 : 400;
+      font.Italic = c.italic;
+      font.Underline = c.underline;
+      font.Quality = c.smoothed ? 4 : 0;
+      canvas.Font().Color = RGBColor(20, 0, 160);
+      canvas.Brush().Color = RGBColor(250, 240, 0);
+      canvas.Brush().Style = c.solid ? bsSolid : bsClear;
+      const uint8_t percent = b == &faded ? kPercent : 0;
+      if (c.wrapFlags)
+        DrawWrappedText(*b, c.text, false, Rect(c.x, c.y, c.x + 70, c.y + 30), c.wrapFlags, percent);
+      else
+        MultiLineTextOutTrans(*b, c.text, c.x, c.y, c.justification, percent);
+    }
+    int changed = 0;
+    for (int y = 0; y < 160; ++y)
+      for (int x = 0; x < 200; ++x) {
+        const TColor before = ground.PixelColor(x, y), drawn = plain.PixelColor(x, y);
+        TColor expected = before;
+        if (drawn != before) {
+          ++changed;
+          const double p = kPercent / 100.0;
+          const auto fade = [p](uint8_t b, uint8_t d) { return uint8_t(p * b + (1 - p) * d + 0.5); };
+          expected = RGBColor(fade(GetRValue(before), GetRValue(drawn)), fade(GetGValue(before), GetGValue(drawn)),
+                              fade(GetBValue(before), GetBValue(drawn)));
+        }
+        ASSERT_EQ(faded.PixelColor(x, y), expected) << c.name << " at " << x << "," << y;
+      }
+    EXPECT_GT(changed, 40) << c.name;
+  }
+}
+
 TEST_F(SmoothText, FactorFollowsTheHeightField) {
   TLogFont f;
   for (const auto& [height, factor] : std::vector<std::pair<int, int>>{{-20, 4}, {20, 2}, {14, 4}, {15, 2}, {0, 4}}) {
@@ -258,8 +326,7 @@ TEST_F(SmoothText, AlphaTextOpensTheChannelWhereGlyphsFallOnTransparentPixels) {
   alpha.AlphaChannel() = GreyChannel(100, 30, 255);
   for (int y = 0; y < 30; ++y)
     for (int x = 0; x < 50; ++x) alpha.SetAlphaPixel(x, y, 0);
-  TBitmap dest;
-  AlphaTextOut(b, dest, alpha, 2, 5, u"MMMMMMMMM", 1, tjLeft, 0, clWhite);
+  const TBitmap dest = vltest::AlphaTextOnto(b, alpha, 2, 5, u"MMMMMMMMM", 1, tjLeft, 0, clWhite);
   int opened = 0;
   for (int y = 0; y < 30; ++y)
     for (int x = 0; x < 100; ++x) {
@@ -277,12 +344,12 @@ TEST_F(SmoothText, AlphaTextOpensTheChannelWhereGlyphsFallOnTransparentPixels) {
       }
     }
   EXPECT_GT(opened, 30);
-  // A channel of another size: nothing happens, dest included.
-  TBitmap untouched(3, 3);
+  // A channel of another size, an empty text or a text off the image: nothing to put in place.
   TAlpha small;
   small.AlphaChannel() = GreyChannel(5, 5, 0);
-  AlphaTextOut(b, untouched, small, 0, 0, u"x", 1, tjLeft, 0, clWhite);
-  EXPECT_EQ(untouched.Width(), 3);
+  EXPECT_TRUE(AlphaTextOut(b, small, 0, 0, u"x", 1, tjLeft, 0, clWhite).Empty());
+  EXPECT_TRUE(AlphaTextOut(b, alpha, 0, 0, u"", 1, tjLeft, 0, clWhite).Empty());
+  EXPECT_TRUE(AlphaTextOut(b, alpha, 500, 5, u"x", 1, tjLeft, 0, clWhite).Empty());
 }
 
 TEST_F(SmoothText, LooksAsReviewed) {

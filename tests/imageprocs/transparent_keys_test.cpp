@@ -158,13 +158,13 @@ TEST(TransparentKeys, MarkedPixelsKeepAnEntryAtFourAndOneBits) {
 
 TEST(TransparentKeys, AWriteShowsOnlyThePixelsWhoseValueChanges) {
   // 24 bits: of four pixels, the second and fourth change; 8 bits: the third.
-  TBitmap before(4, 1, pf24bit), after(4, 1, pf24bit);
-  for (int x = 0; x < 4; ++x) before.SetPixelColor(x, 0, RGBColor(10, 20, 30));
-  after = before;
-  after.SetPixelColor(1, 0, RGBColor(10, 20, 31));
-  after.SetPixelColor(3, 0, RGBColor(0, 0, 0));
+  TBitmap image(4, 1, pf24bit);
+  for (int x = 0; x < 4; ++x) image.SetPixelColor(x, 0, RGBColor(10, 20, 30));
+  const TKeptPixels before(image, Rect(0, 0, 4, 1));
+  image.SetPixelColor(1, 0, RGBColor(10, 20, 31));
+  image.SetPixelColor(3, 0, RGBColor(0, 0, 0));
   TBitmap channel = GreyChannel(4, 1, 0);
-  ShowChangedPixels(before, after, channel);
+  before.ShowChanged(image, channel);
   EXPECT_EQ(std::vector<uint8_t>(channel.ScanLine(0), channel.ScanLine(0) + 4), (std::vector<uint8_t>{0, 255, 0, 255}));
   const uint8_t old8[] = {1, 2, 3, 4}, new8[] = {1, 2, 9, 4};
   TBitmap channel8 = GreyChannel(4, 1, 0);
@@ -175,6 +175,34 @@ TEST(TransparentKeys, AWriteShowsOnlyThePixelsWhoseValueChanges) {
   TBitmap channel4 = GreyChannel(4, 1, 0);
   ShowChangedPixels(old4, new4, pf4bit, 4, 0, channel4);
   EXPECT_EQ(std::vector<uint8_t>(channel4.ScanLine(0), channel4.ScanLine(0) + 4), (std::vector<uint8_t>{0, 255, 0, 0}));
+}
+
+TEST(TransparentKeys, KeptPixelsTellTheChangesInTheirRectangleOnly) {
+  // A rectangle of columns 3 to 5 of rows 1 and 2, kept before the pixels of columns 3 to 6
+  // change: only its own become shown, at 24 bits and below 8 bits, where the rectangle starts
+  // inside a byte (the columns before it in that byte are kept too, and stayed as they were).
+  for (const TPixelFormat pf : {pf24bit, pf4bit, pf1bit}) {
+    TBitmap image(7, 4, pf);
+    const TKeptPixels before(image, Rect(3, 1, 6, 3));
+    for (int y = 0; y < 4; ++y)
+      for (int x = 3; x < 7; ++x) image.SetPixelColor(x, y, clBlack);
+    TBitmap channel = GreyChannel(7, 4, 0);
+    before.ShowChanged(image, channel);
+    for (int y = 0; y < 4; ++y)
+      for (int x = 0; x < 7; ++x)
+        EXPECT_EQ(channel.ScanLine(y)[x], (y >= 1 && y < 3 && x >= 3 && x < 6) ? 255 : 0) << pf << ": " << x << "," << y;
+  }
+  // A rectangle reaching past the image keeps the part inside; one outside keeps nothing.
+  TBitmap image(3, 2, pf8bit);
+  const TKeptPixels inside(image, Rect(-5, -5, 2, 9)), outside(image, Rect(4, 0, 9, 2));
+  image.SetPixelColor(1, 1, clBlack);
+  image.SetPixelColor(2, 0, clBlack);
+  TBitmap channel = GreyChannel(3, 2, 0);
+  outside.ShowChanged(image, channel);
+  EXPECT_EQ(channel.ScanLine(1)[1] + channel.ScanLine(0)[2], 0);
+  inside.ShowChanged(image, channel);
+  EXPECT_EQ(channel.ScanLine(1)[1], 255);
+  EXPECT_EQ(channel.ScanLine(0)[2], 0);
 }
 
 TEST(TransparentKeys, AKeyChannelStaysTwoLevelAfterGradedText) {

@@ -81,6 +81,31 @@ TEST_F(FormattedText, CentredAndRightLinesAndNoClip) {
   EXPECT_EQ(vltest::InkBox(free), Rect(0, 0, 60, 38));
 }
 
+TEST_F(FormattedText, TheReachHoldsEveryPixelTheTextDrawsAndNoMoreThanTheClip) {
+  // Wrapped, centred or right-aligned, with the lines leaving the rectangle or clipped to it.
+  const uint32_t formats[] = {kDtWordBreak | kDtNoClip, kDtWordBreak | kDtCentre | kDtNoClip, kDtRight | kDtNoClip,
+                              kDtWordBreak, kDtWordBreak | kDtRight};
+  const TRect rect = Rect(60, 40, 130, 80);
+  for (const uint32_t format : formats) {
+    TBitmap b = MonoCanvas(300, 300);
+    // A slanted serif face, whose j and f reach out of their cells.
+    b.Canvas().Font().Record.SetFaceName(u"DejaVu Serif");
+    b.Canvas().Font().Record.Italic = true;
+    b.Canvas().Brush().Style = bsClear;
+    const std::u16string_view text = u"jwrapped lines of f\r\nand a wordwiderthanthebox f";
+    const TRect reach = DrawTextReach(b.Canvas(), text, rect, format);
+    DrawText(b.Canvas(), text, rect, format);
+    const TRect ink = vltest::InkBox(b);
+    ASSERT_FALSE(ink.IsEmpty()) << format;
+    EXPECT_EQ(IntersectRect(ink, reach), ink) << format;
+    if (!(format & kDtNoClip)) {
+      EXPECT_EQ(IntersectRect(reach, rect), reach) << format;
+    }
+  }
+  TBitmap b = MonoCanvas(50, 50);
+  EXPECT_TRUE(DrawTextReach(b.Canvas(), u"", Rect(0, 0, 50, 50), kDtWordBreak).IsEmpty());
+}
+
 TEST_F(FormattedText, AmpersandsAreDrawnAsTheyStand) {
   TBitmap withAmpersand = MonoCanvas(100, 30);
   DrawText(withAmpersand.Canvas(), u"a&b", Rect(0, 0, 100, 30), kDtWordBreak);

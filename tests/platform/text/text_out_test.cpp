@@ -201,6 +201,51 @@ TEST_F(TextOutput, ClipAndBitmapEdgeBoundTheDrawing) {
   EXPECT_TRUE(vltest::InkBox(far).IsEmpty());
 }
 
+TEST_F(TextOutput, TheReachHoldsEveryPixelALineDraws) {
+  // Turned every way, bold, italic, underlined, struck out, smoothed or not, behind a solid brush
+  // or none, and across the bitmap's edge: each pixel the line changes lies in its reach, which
+  // stays near the line.
+  struct Case {
+    int height, escapement;
+    bool bold, italic, lines, smoothed, solid;
+    int x, y;
+  };
+  const Case cases[] = {
+      {-24, 0, false, false, false, false, false, 150, 150},  {-24, 450, true, true, true, true, false, 150, 150},
+      {-30, 900, false, true, false, false, true, 150, 150},  {-18, 1350, true, false, true, false, false, 150, 150},
+      {-40, 1800, true, true, true, true, true, 250, 250},    {-24, 2250, false, false, true, true, false, 150, 150},
+      {-24, 3000, true, true, false, false, true, 150, 150},  {40, 3450, false, true, true, false, false, 150, 150},
+      {-36, 0, true, true, true, true, false, -20, -15},      {-36, 1800, false, false, true, false, true, 10, 10},
+  };
+  for (const Case& c : cases) {
+    TBitmap b(300, 300);
+    TCanvas& canvas = b.Canvas();
+    canvas.Font().Record = Font(c.height, c.italic ? u"DejaVu Serif" : u"DejaVu Sans", c.smoothed ? 4 : 0);
+    TLogFont& f = canvas.Font().Record;
+    f.Escapement = c.escapement;
+    f.Weight = c.bold ? 700 : 400;
+    f.Italic = c.italic;
+    f.Underline = f.StrikeOut = c.lines;
+    canvas.Brush().Color = kPaleYellow;
+    canvas.Brush().Style = c.solid ? bsSolid : bsClear;
+    // Letters that reach out of their cells: a j hooked back before the line's start, an f slanted
+    // past its end.
+    const std::u16string_view text = u"jWg|MQf";
+    const TRect reach = TextOutReach(canvas, c.x, c.y, text);
+    TextOut(canvas, c.x, c.y, text);
+    const TRect ink = vltest::InkBox(b);
+    ASSERT_FALSE(ink.IsEmpty()) << c.escapement;
+    EXPECT_EQ(IntersectRect(ink, reach), ink) << c.escapement << ": ink " << ink.Left << "," << ink.Top << ","
+                                              << ink.Right << "," << ink.Bottom;
+    EXPECT_LT(reach.Width() * reach.Height(), 300 * 300) << c.escapement;
+  }
+  // Nothing to draw, or a line wholly off the bitmap: no reach.
+  TBitmap b(50, 50);
+  b.Canvas().Font().Record = Font(-16);
+  EXPECT_TRUE(TextOutReach(b.Canvas(), 5, 5, u"").IsEmpty());
+  EXPECT_TRUE(TextOutReach(b.Canvas(), 5000, 5, u"far off").IsEmpty());
+}
+
 TEST_F(TextOutput, HugeGlyphsDrawStraightIntoTheBitmap) {
   // An em at the cap: the glyph covers the whole small bitmap.
   TBitmap b(30, 30);
