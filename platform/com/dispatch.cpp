@@ -96,6 +96,11 @@ std::optional<DISPID> DispatchTable::Find(std::u16string_view name) const {
   return it->second;
 }
 
+const MemberDesc* DispatchTable::FindDesc(DISPID id) const {
+  auto it = byId_.find(id);
+  return it == byId_.end() ? nullptr : &it->second->desc;
+}
+
 HRESULT DispatchTable::GetIDsOfNames(const char16_t* const* names, uint32_t count, DISPID* ids) const {
   if (!ids || (count && !names)) return E_POINTER;
   HRESULT hr = S_OK;

@@ -67,6 +67,9 @@ class DispatchTable {
   const MemberDesc& desc(size_t index) const { return entries_[index]->desc; }
   // The member's dispid for a name in any case (ASCII letters).
   std::optional<DISPID> Find(std::u16string_view name) const;
+  // The member with this dispid, or nullptr, found as a call finds it: a client that asks what a
+  // member is on every call pays the same for every member, wherever it stands in the table.
+  const MemberDesc* FindDesc(DISPID id) const;
 
   // The dispatch call: finds the member, checks the kind and argument count, converts the
   // arguments and runs it. A failure inside the member becomes E_UNEXPECTED (or the result an
