@@ -12,6 +12,7 @@
 #include <optional>
 #include <span>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/com/interfaces.h"
@@ -91,11 +92,22 @@ class DispatchTable {
   };
   Entry& Add(std::u16string_view name, DISPID id, uint16_t kind, MemberSignature sig);
 
+  // Names as a client may write them: ASCII letters in any case. A script host looks a name up on
+  // every call, so a lookup neither copies nor folds the name into a new string.
+  struct NameHash {
+    using is_transparent = void;
+    size_t operator()(std::u16string_view name) const noexcept;
+  };
+  struct NameEqual {
+    using is_transparent = void;
+    bool operator()(std::u16string_view a, std::u16string_view b) const noexcept;
+  };
+
   Guid iid_;
   WideString source_;
   std::vector<std::unique_ptr<Entry>> entries_;
   std::map<DISPID, Entry*> byId_;
-  std::map<WideString, DISPID> byName_;  // upper-cased
+  std::unordered_map<WideString, DISPID, NameHash, NameEqual> byName_;
 };
 
 // Reports a failure the way the dispatch call does: an error object for the current thread and,

@@ -413,6 +413,24 @@ TEST(DispatchTable, RefusesClashingMembers) {
   EXPECT_NO_THROW(m.Put(u"Count", 1, [](Sample& s, int32_t v) { s.count = v; }));
 }
 
+// A name is found in any case of its ASCII letters, and only whole: a script host looks up the
+// name the script wrote on every call.
+TEST(DispatchTable, FindsANameInAnyCaseOfItsAsciiLetters) {
+  DispatchTable t(kSampleIid, u"x");
+  MemberTable<Sample> m(t);
+  m.Field(u"Count", 1, &Sample::count);
+  m.Field(u"FFO_Text2", 4, &Sample::text);
+  m.Field(u"Gr\u00F6\u00DFe", 20, &Sample::count);  // Größe
+  const std::pair<std::u16string, std::optional<DISPID>> cases[] = {
+      {u"Count", 1},         {u"count", 1},          {u"cOUNT", 1},       {u"Coun", std::nullopt},
+      {u"Counts", std::nullopt}, {u"Count ", std::nullopt}, {u"", std::nullopt}, {u"ffo_text2", 4},
+      {u"FFO_TEXT2", 4},     {u"FFO-TEXT2", std::nullopt},
+      {u"GR\u00F6\u00DFE", 20},        // the ASCII letters in another case
+      {u"GR\u00D6\u00DFE", std::nullopt},  // Ö is not ö: only ASCII letters fold
+  };
+  for (const auto& [name, id] : cases) EXPECT_EQ(t.Find(name), id) << U8(name);
+}
+
 TEST(DispatchTable, DeclarationsOfALibraryOfItsOwn) {
   DispatchTable t(kSampleIid, u"x");
   MemberTable<Sample> m(t);
