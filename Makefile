@@ -57,10 +57,17 @@ check32: deps
 	cmake --build $(B32) -j$(JOBS) --target velmora_check
 	cd $(B32) && ctest --output-on-failure -j$(JOBS)
 
+# intercept_tls_get_addr=0: the leak checker of g++ 12 guesses the bounds of a library's thread-local
+# block from the 16 bytes before it whenever glibc's allocation of the block lands 16 bytes into a
+# page (one time in 256 for a small block), reads garbage there, and crashes at exit ("Tracer
+# caught signal 11"), so a change anywhere that shifts the program's allocations can break an
+# unrelated test. Without the interception the blocks are still found, through the thread's
+# table of them, as the allocations they are.
 checksan: deps
 	@$(CONFIGURE) $(CONFSAN) >/dev/null
 	cmake --build $(BSAN) -j$(JOBS) --target velmora_check
-	cd $(BSAN) && ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+	cd $(BSAN) && ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:intercept_tls_get_addr=0 \
+	  UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 	  LSAN_OPTIONS=suppressions=$(CURDIR)/tests/lsan.supp \
 	  ctest --output-on-failure -j$(JOBS)
 

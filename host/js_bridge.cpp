@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <optional>
@@ -19,13 +20,15 @@ namespace {
 
 using namespace vl::com;
 
-constexpr const char* kObjectKey = DUK_HIDDEN_SYMBOL("velmoraObject");
-constexpr const char* kTargetKey = DUK_HIDDEN_SYMBOL("velmoraTarget");
-constexpr const char* kDispidKey = DUK_HIDDEN_SYMBOL("velmoraDispid");
-constexpr const char* kNameKey = DUK_HIDDEN_SYMBOL("velmoraName");
-constexpr const char* kMemberKey = DUK_HIDDEN_SYMBOL("velmoraMember");
-constexpr const char* kHandlerKey = "velmoraHandler";
-constexpr const char* kSourceKey = DUK_HIDDEN_SYMBOL("velmoraSource");
+// Keys as arrays, so that the keys every call reads and writes go through the engine's cache of
+// literals (duk_get_prop_literal) instead of being hashed and looked up again each time.
+constexpr char kObjectKey[] = DUK_HIDDEN_SYMBOL("velmoraObject");
+constexpr char kTargetKey[] = DUK_HIDDEN_SYMBOL("velmoraTarget");
+constexpr char kDispidKey[] = DUK_HIDDEN_SYMBOL("velmoraDispid");
+constexpr char kNameKey[] = DUK_HIDDEN_SYMBOL("velmoraName");
+constexpr char kMemberKey[] = DUK_HIDDEN_SYMBOL("velmoraMember");
+constexpr char kHandlerKey[] = "velmoraHandler";
+constexpr char kSourceKey[] = DUK_HIDDEN_SYMBOL("velmoraSource");
 
 // What went wrong in a call. Native functions build it, push it as an Error object and only then
 // throw, once no C++ object of theirs is alive: Duktape unwinds with longjmp, which runs no
@@ -60,7 +63,7 @@ bool PushFailure(duk_context* ctx, const Failure& f) {
 
 IDispatch* ObjectAt(duk_context* ctx, duk_idx_t index) {
   if (!duk_is_object(ctx, index)) return nullptr;
-  duk_get_prop_string(ctx, index, kObjectKey);
+  duk_get_prop_literal(ctx, index, kObjectKey);
   auto* p = static_cast<IDispatch*>(duk_get_pointer(ctx, -1));
   duk_pop(ctx);
   return p;
@@ -223,15 +226,42 @@ Refusal RefusalOf(const std::optional<MemberDesc>& desc) {
 
 HRESULT ResultOf(HRESULT hr, const EXCEPINFO& excep) { return hr == DISP_E_EXCEPTION ? excep.scode : hr; }
 
+// The member's name as the script wrote it, for the texts of a failure: known already, or read off
+// the member function being called only when a failure needs it, since a call that succeeds never
+// does.
+class MemberName {
+ public:
+  // Implicit: a read or a write through the object has the name at hand.
+  MemberName(const std::u16string& name) : known_(&name) {}
+  static MemberName OfCurrentFunction(duk_context* ctx) {
+    MemberName n;
+    n.ctx_ = ctx;
+    return n;
+  }
+  std::u16string Text() const {
+    if (known_) return *known_;
+    duk_push_current_function(ctx_);
+    duk_get_prop_literal(ctx_, -1, kNameKey);
+    std::u16string name = GetWide(ctx_, -1);
+    duk_pop_2(ctx_);
+    return name;
+  }
+
+ private:
+  MemberName() = default;
+  const std::u16string* known_ = nullptr;
+  duk_context* ctx_ = nullptr;
+};
+
 // Invokes a member with the arguments at [first, first + count) and pushes its result.
-bool Call(duk_context* ctx, IDispatch* object, DISPID id, const std::u16string& name, uint16_t flags,
+bool Call(duk_context* ctx, IDispatch* object, DISPID id, const MemberName& name, uint16_t flags,
           duk_idx_t first, duk_idx_t count, Failure& failure) {
   std::vector<Variant> args;
   args.reserve(size_t(count));
   for (duk_idx_t i = first + count - 1; i >= first; --i) {  // last argument first
     auto v = ToVariant(ctx, i, failure);
     if (!v) {
-      failure.member = Qualified(SourceOf(object), name);
+      failure.member = Qualified(SourceOf(object), name.Text());
       return false;
     }
     args.push_back(std::move(*v));
@@ -250,8 +280,8 @@ bool Call(duk_context* ctx, IDispatch* object, DISPID id, const std::u16string& 
     // The member as the object declares it, whatever case the script wrote it in.
     const auto desc = Describe(object, id);
     const Refusal refusal = put && hr == DISP_E_MEMBERNOTFOUND ? RefusalOf(desc) : Refusal::None;
-    DescribeFailure(hr, excep, SourceOf(object), desc ? std::u16string(desc->name) : name, argErr, raw.size(), put,
-                    refusal, failure);
+    DescribeFailure(hr, excep, SourceOf(object), desc ? std::u16string(desc->name) : name.Text(), argErr, raw.size(),
+                    put, refusal, failure);
     failure.number = ResultOf(hr, excep);
     ClearExcepInfo(excep);
     return false;
@@ -266,13 +296,13 @@ bool Call(duk_context* ctx, IDispatch* object, DISPID id, const std::u16string& 
   const VARIANT& value = result.get();
   if (value.vt == VT_BSTR) {
     if (PushSpentString(ctx, value.bstr)) return true;
-    failure.message = "The result of " + U8(name) + ": " + U8(ResultText(E_OUTOFMEMORY));
+    failure.message = "The result of " + U8(name.Text()) + ": " + U8(ResultText(E_OUTOFMEMORY));
     failure.number = E_OUTOFMEMORY;
     return false;
   }
   const bool pushed = value.vt == (VT_ARRAY | VT_UI1) ? PushBytes(ctx, value.array, true) : PushVariant(ctx, value);
   if (!pushed) {
-    failure.message = "The result of " + U8(name) + " has a type JavaScript cannot hold";
+    failure.message = "The result of " + U8(name.Text()) + " has a type JavaScript cannot hold";
     failure.number = DISP_E_BADVARTYPE;
     return false;
   }
@@ -337,38 +367,53 @@ duk_ret_t ObjectToString(duk_context* ctx) {
 bool MemberFunctionBody(duk_context* ctx) {
   const duk_idx_t count = duk_get_top(ctx);
   duk_push_current_function(ctx);
-  duk_get_prop_string(ctx, -1, kTargetKey);
+  duk_get_prop_literal(ctx, -1, kTargetKey);
   IDispatch* object = ObjectAt(ctx, -1);
-  duk_get_prop_string(ctx, -2, kDispidKey);
+  duk_get_prop_literal(ctx, -2, kDispidKey);
   const DISPID id = duk_get_int(ctx, -1);
-  duk_get_prop_string(ctx, -3, kNameKey);
-  const std::u16string name = GetWide(ctx, -1);
-  duk_pop_n(ctx, 4);
+  duk_pop_3(ctx);
+  const MemberName name = MemberName::OfCurrentFunction(ctx);
   Failure failure;
   if (!object) {
     failure.message = "The automation object is gone";
-    failure.member = U8(name);
+    failure.member = U8(name.Text());
     return PushFailure(ctx, failure);
   }
-  uint16_t flags = DISPATCH_METHOD | DISPATCH_PROPERTYGET;
-  // One argument more than the get takes makes the call a put.
-  if (auto desc = Describe(object, id);
-      desc && (desc->kinds & kMemberPut) && !(desc->kinds & kMemberMethod) && count == desc->paramCount + 1)
-    flags = DISPATCH_PROPERTYPUT;
+  // One argument more than the get takes makes the call a put (the function knows how many).
+  const duk_int_t putCount = duk_get_current_magic(ctx);
+  const uint16_t flags =
+      putCount > 0 && count == putCount ? DISPATCH_PROPERTYPUT : DISPATCH_METHOD | DISPATCH_PROPERTYGET;
   return Call(ctx, object, id, name, flags, 0, count, failure) || PushFailure(ctx, failure);
 }
 
 duk_ret_t MemberFunction(duk_context* ctx) { return MemberFunctionBody(ctx) ? 1 : duk_throw(ctx); }
 
-void PushMemberFunction(duk_context* ctx, duk_idx_t target, DISPID id, const std::u16string& name) {
+// The number of arguments that makes a call of the member a put: one more than its get takes,
+// for a property that can be written; 0 for a member no call writes. The member function carries
+// it, so that a call looks its member up once, when the script reads it off the object.
+duk_int_t PutArgumentCount(const std::optional<MemberDesc>& desc) {
+  if (!desc || !(desc->kinds & kMemberPut) || (desc->kinds & kMemberMethod)) return 0;
+  return desc->paramCount < INT16_MAX ? desc->paramCount + 1 : 0;  // what a function's magic holds
+}
+
+// The function of the member the script named with the string at `name`, for the object at
+// `target`.
+void PushMemberFunction(duk_context* ctx, duk_idx_t target, duk_idx_t name, DISPID id, duk_int_t putCount) {
   target = duk_normalize_index(ctx, target);
+  name = duk_normalize_index(ctx, name);
   duk_push_c_function(ctx, MemberFunction, DUK_VARARGS);
+  duk_set_magic(ctx, -1, putCount);
+  // Defined rather than put: a new property of a new function needs no search of its prototypes
+  // for a setter.
+  duk_push_literal(ctx, kTargetKey);
   duk_dup(ctx, target);
-  duk_put_prop_string(ctx, -2, kTargetKey);
+  duk_def_prop(ctx, -3, DUK_DEFPROP_HAVE_VALUE);
+  duk_push_literal(ctx, kDispidKey);
   duk_push_int(ctx, id);
-  duk_put_prop_string(ctx, -2, kDispidKey);
-  PushWide(ctx, name);
-  duk_put_prop_string(ctx, -2, kNameKey);
+  duk_def_prop(ctx, -3, DUK_DEFPROP_HAVE_VALUE);
+  duk_push_literal(ctx, kNameKey);
+  duk_dup(ctx, name);
+  duk_def_prop(ctx, -3, DUK_DEFPROP_HAVE_VALUE);
 }
 
 // The failure of a name the object does not know, read or written, named as any other failure
@@ -436,7 +481,8 @@ bool GetBody(duk_context* ctx) {
     // A misspelt member read is refused as a misspelt write is, instead of going on with undefined.
     return PushUnknownMember(ctx, SourceOf(object), name);
   }
-  if (const auto desc = Describe(object, *id)) {
+  const auto desc = Describe(object, *id);
+  if (desc) {
     if ((desc->kinds & kMemberGet) && !(desc->kinds & kMemberMethod) && desc->paramCount == 0)
       return Call(ctx, object, *id, name, DISPATCH_PROPERTYGET, 0, 0, failure) || PushFailure(ctx, failure);
   } else {
@@ -445,7 +491,7 @@ bool GetBody(duk_context* ctx) {
     if (failure.number != DISP_E_MEMBERNOTFOUND && failure.number != DISP_E_BADPARAMCOUNT)
       return PushFailure(ctx, failure);
   }
-  PushMemberFunction(ctx, 0, *id, name);
+  PushMemberFunction(ctx, 0, 1, *id, PutArgumentCount(desc));
   return true;
 }
 

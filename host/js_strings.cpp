@@ -126,29 +126,34 @@ std::u16string GetWide(duk_context* ctx, duk_idx_t index) {
   const char* s = duk_get_lstring(ctx, index, &size);
   std::u16string out;
   if (!s) return out;
+  // Never more units than bytes: the units are written in place and the rest cut off, which costs
+  // a member's name (read on every call) a few instructions a character.
+  out.resize(size);
+  char16_t* o = out.data();
   const auto* p = reinterpret_cast<const unsigned char*>(s);
   for (size_t i = 0; i < size;) {
     const unsigned c = p[i];
     if (c < 0x80) {
-      out += char16_t(c);
+      *o++ = char16_t(c);
       i += 1;
     } else if ((c & 0xE0) == 0xC0 && i + 1 < size) {
-      out += char16_t(((c & 0x1F) << 6) | (p[i + 1] & 0x3F));
+      *o++ = char16_t(((c & 0x1F) << 6) | (p[i + 1] & 0x3F));
       i += 2;
     } else if ((c & 0xF0) == 0xE0 && i + 2 < size) {
-      out += char16_t(((c & 0x0F) << 12) | ((p[i + 1] & 0x3F) << 6) | (p[i + 2] & 0x3F));
+      *o++ = char16_t(((c & 0x0F) << 12) | ((p[i + 1] & 0x3F) << 6) | (p[i + 2] & 0x3F));
       i += 3;
     } else if ((c & 0xF8) == 0xF0 && i + 3 < size) {
       const uint32_t cp = ((c & 0x07) << 18) | ((p[i + 1] & 0x3F) << 12) | ((p[i + 2] & 0x3F) << 6) | (p[i + 3] & 0x3F);
       const uint32_t v = cp - 0x10000;
-      out += char16_t(0xD800 | (v >> 10));
-      out += char16_t(0xDC00 | (v & 0x3FF));
+      *o++ = char16_t(0xD800 | (v >> 10));
+      *o++ = char16_t(0xDC00 | (v & 0x3FF));
       i += 4;
     } else {
-      out += u'\uFFFD';
+      *o++ = u'\uFFFD';
       i += 1;
     }
   }
+  out.resize(size_t(o - out.data()));
   return out;
 }
 

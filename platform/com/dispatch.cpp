@@ -11,6 +11,27 @@
 
 namespace vl::com {
 
+namespace {
+
+char16_t FoldCase(char16_t c) { return c >= u'a' && c <= u'z' ? char16_t(c - 32) : c; }
+
+}  // namespace
+
+size_t DispatchTable::NameHash::operator()(std::u16string_view name) const noexcept {
+  // FNV-1a over the folded units.
+  uint64_t h = 0xCBF29CE484222325u;
+  for (const char16_t c : name) h = (h ^ FoldCase(c)) * 0x100000001B3u;
+  return size_t(h);
+}
+
+bool DispatchTable::NameEqual::operator()(std::u16string_view a, std::u16string_view b) const noexcept {
+  if (a.size() != b.size()) return false;
+  if (a == b) return true;  // as declared, as scripts mostly write it
+  for (size_t i = 0; i < a.size(); ++i)
+    if (FoldCase(a[i]) != FoldCase(b[i])) return false;
+  return true;
+}
+
 DispatchTable::DispatchTable(const Guid& iid, std::u16string_view source) : iid_(iid), source_(source) {}
 
 void DispatchTable::Entry::Refresh() {
@@ -23,9 +44,8 @@ void DispatchTable::Entry::Refresh() {
 }
 
 DispatchTable::Entry& DispatchTable::Add(std::u16string_view name, DISPID id, uint16_t kind, MemberSignature sig) {
-  const WideString key = UpperCase(name);
   const std::string what = U8(name);
-  auto byName = byName_.find(key);
+  auto byName = byName_.find(name);
   auto byId = byId_.find(id);
   if (byId != byId_.end() || byName != byName_.end()) {
     // Only the get and the put of one property may share a name and a dispid.
@@ -54,7 +74,7 @@ DispatchTable::Entry& DispatchTable::Add(std::u16string_view name, DISPID id, ui
   Entry& ref = *e;
   entries_.push_back(std::move(e));
   byId_[id] = &ref;
-  byName_[key] = id;
+  byName_.emplace(name, id);
   return ref;
 }
 
@@ -91,9 +111,14 @@ void DispatchTable::MoveToFront(std::span<const std::u16string_view> names) {
 }
 
 std::optional<DISPID> DispatchTable::Find(std::u16string_view name) const {
-  auto it = byName_.find(UpperCase(name));
+  auto it = byName_.find(name);
   if (it == byName_.end()) return std::nullopt;
   return it->second;
+}
+
+const MemberDesc* DispatchTable::FindDesc(DISPID id) const {
+  auto it = byId_.find(id);
+  return it == byId_.end() ? nullptr : &it->second->desc;
 }
 
 HRESULT DispatchTable::GetIDsOfNames(const char16_t* const* names, uint32_t count, DISPID* ids) const {

@@ -12,6 +12,7 @@
 #include <optional>
 #include <span>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/com/interfaces.h"
@@ -67,6 +68,9 @@ class DispatchTable {
   const MemberDesc& desc(size_t index) const { return entries_[index]->desc; }
   // The member's dispid for a name in any case (ASCII letters).
   std::optional<DISPID> Find(std::u16string_view name) const;
+  // The member with this dispid, or nullptr, found as a call finds it: a client that asks what a
+  // member is on every call pays the same for every member, wherever it stands in the table.
+  const MemberDesc* FindDesc(DISPID id) const;
 
   // The dispatch call: finds the member, checks the kind and argument count, converts the
   // arguments and runs it. A failure inside the member becomes E_UNEXPECTED (or the result an
@@ -88,11 +92,22 @@ class DispatchTable {
   };
   Entry& Add(std::u16string_view name, DISPID id, uint16_t kind, MemberSignature sig);
 
+  // Names as a client may write them: ASCII letters in any case. A script host looks a name up on
+  // every call, so a lookup neither copies nor folds the name into a new string.
+  struct NameHash {
+    using is_transparent = void;
+    size_t operator()(std::u16string_view name) const noexcept;
+  };
+  struct NameEqual {
+    using is_transparent = void;
+    bool operator()(std::u16string_view a, std::u16string_view b) const noexcept;
+  };
+
   Guid iid_;
   WideString source_;
   std::vector<std::unique_ptr<Entry>> entries_;
   std::map<DISPID, Entry*> byId_;
-  std::map<WideString, DISPID> byName_;  // upper-cased
+  std::unordered_map<WideString, DISPID, NameHash, NameEqual> byName_;
 };
 
 // Reports a failure the way the dispatch call does: an error object for the current thread and,

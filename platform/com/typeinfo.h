@@ -95,9 +95,16 @@ class ITypeInfo : public IUnknown {
  public:
   static constexpr Guid kIid{0x4EFEE4A7, 0xD2E6, 0x4FDB, {0x8D, 0x64, 0x59, 0x8E, 0x32, 0x39, 0x76, 0xB3}};
   virtual HRESULT GetTypeAttr(TypeAttr* attr) = 0;
-  // TYPE_E_ELEMENTNOTFOUND past the last member.
+  // The member at a position of the type's listing (the registration tool's --list): the
+  // order of declaration. TYPE_E_ELEMENTNOTFOUND past the last member.
   virtual HRESULT GetMemberDesc(uint32_t index, MemberDesc* desc) = 0;
   virtual HRESULT GetContainingTypeLib(ITypeLib** lib, uint32_t* index) = 0;
+  // The member with this dispid, at the same cost wherever it stands in the listing: a script
+  // host asks on every call whether a member is a property or a method. TYPE_E_ELEMENTNOTFOUND
+  // for a dispid the type does not declare, and for any dispid of an enumeration, whose constants
+  // are values rather than members a client calls. Last in the table of functions, so that a
+  // client built before it still finds the others where it expects them.
+  virtual HRESULT GetMemberDescOfDispid(DISPID dispid, MemberDesc* desc) = 0;
 
  protected:
   ~ITypeInfo() = default;
@@ -115,8 +122,8 @@ class ITypeLib : public IUnknown {
   ~ITypeLib() = default;
 };
 
-// The member of a type with the given dispid, found by walking its members; false when it has
-// none. For a client's convenience.
+// The member of a type with the given dispid (GetMemberDescOfDispid); false when it has none or
+// there is no type. For a client's convenience.
 bool FindMemberDesc(ITypeInfo* info, DISPID dispid, MemberDesc& desc);
 
 }  // namespace vl::com

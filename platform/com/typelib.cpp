@@ -51,6 +51,15 @@ class TypeLibrary::Info final : public ITypeInfo {
     if (index) *index = index_;
     return S_OK;
   }
+  HRESULT GetMemberDescOfDispid(DISPID dispid, MemberDesc* desc) override {
+    if (!desc) return E_POINTER;
+    // The interface's table finds its members by dispid for the calls; the listing's order
+    // plays no part.
+    const MemberDesc* found = def_.members ? def_.members->FindDesc(dispid) : nullptr;
+    if (!found) return TYPE_E_ELEMENTNOTFOUND;
+    *desc = *found;
+    return S_OK;
+  }
 
  private:
   size_t MemberCount() const { return def_.members ? def_.members->size() : constants_.size(); }
@@ -103,11 +112,7 @@ HRESULT TypeLibrary::GetTypeInfoOfGuid(const Guid& guid, ITypeInfo** info) {
 }
 
 bool FindMemberDesc(ITypeInfo* info, DISPID dispid, MemberDesc& desc) {
-  TypeAttr attr;
-  if (!info || Failed(info->GetTypeAttr(&attr))) return false;
-  for (uint32_t i = 0; i < attr.memberCount; ++i)
-    if (Succeeded(info->GetMemberDesc(i, &desc)) && desc.dispid == dispid) return true;
-  return false;
+  return info && Succeeded(info->GetMemberDescOfDispid(dispid, &desc));
 }
 
 const char* ValueTypeName(ValueType type) {

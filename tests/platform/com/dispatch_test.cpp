@@ -1,7 +1,12 @@
-// The member table drives dispatch: names, kinds, argument conversion, failures.
+// The member table drives dispatch: names, kinds, argument conversion, failures; and the type
+// information, which finds a member by its dispid wherever the listing puts it.
 #include <gtest/gtest.h>
 
+#include <iterator>
+#include <optional>
 #include <stdexcept>
+#include <string>
+#include <vector>
 
 #include "platform/com/auto_object.h"
 #include "platform/com/class_factory.h"
@@ -71,16 +76,59 @@ const DispatchTable& SampleTable() {
   return table;
 }
 
+constexpr Guid kShapesIid{0x2B0F6F3E, 0x61A4, 0x4C55, {0x9A, 0x1D, 0x3C, 0x47, 0x0E, 0x82, 0x5B, 0x19}};
+constexpr Guid kStyleEnum{0x5E3B7C20, 0x8D41, 0x4F0A, {0xB2, 0x6E, 0x11, 0x9C, 0x3A, 0x74, 0xD0, 0x58}};
+
+class Shapes : public TAutoObject {
+ public:
+  Shapes() : TAutoObject(Table(), nullptr) {}
+  static const DispatchTable& Table();
+
+  int32_t width = 0;
+  int32_t Area(int32_t w, std::optional<int32_t> h) const { return w * h.value_or(w); }
+  WideString GetDot(int32_t, int32_t) const { return u""; }
+  void SetDot(int32_t, int32_t, const WideString&) {}
+  void Clear() {}
+  double GetScale() const { return 1; }
+};
+
+// Declared in an order of their own: the listing follows it, the dispids do not.
+const DispatchTable& Shapes::Table() {
+  static const DispatchTable& table = []() -> const DispatchTable& {
+    static DispatchTable t(kShapesIid, u"Test.Shapes");
+    MemberTable<Shapes> m(t);
+    m.Field(u"Width", 0x8, &Shapes::width);
+    m.Method(u"Area", 0x1E7, &Shapes::Area, {u"W", u"H"});
+    m.Property(u"Dot", 0x3B, &Shapes::GetDot, &Shapes::SetDot, {u"x", u"y"});
+    m.Method(u"Clear", -0x4, &Shapes::Clear);
+    m.Get(u"Scale", DISPID_VALUE, &Shapes::GetScale);
+    const std::u16string_view first[] = {u"Clear", u"Dot"};
+    t.MoveToFront(first);
+    t.SetPutValueFlags(u"Dot", kParamOut | kParamRetval);
+    return t;
+  }();
+  return table;
+}
+
 TypeLibrary& SampleLibrary() {
   static TypeLibrary lib(LibraryDef{MakeGuid("{D2FB7085-A5FF-4CEF-8C74-8DEC65067A17}"), 1, 2, 0, u"Test", u""}, [] {
-    std::vector<TypeDef> types(1);
+    std::vector<TypeDef> types(3);
     types[0].guid = kSampleIid;
     types[0].name = u"ISample";
     types[0].members = &SampleTable();
+    types[1].guid = kShapesIid;
+    types[1].name = u"IShapes";
+    types[1].members = &Shapes::Table();
+    types[2].kind = TypeKind::Enum;
+    types[2].guid = kStyleEnum;
+    types[2].name = u"TxStyle";
+    types[2].constants = {{u"stPlain", 0}, {u"stBold", 1}};
     return types;
   }());
   return lib;
 }
+
+ITypeInfo* ShapesInfo() { return SampleLibrary().Find(kShapesIid); }
 
 Sample::Sample() : TAutoObject(SampleTable(), SampleLibrary().Find(kSampleIid)) {}
 
@@ -221,6 +269,96 @@ TEST_F(Dispatch, TypeInformationDescribesEveryMember) {
   EXPECT_EQ(la.minorVersion, 2);
 }
 
+TEST(TypeInfoByDispid, FindsEveryMemberAsItsTableDeclaresIt) {
+  const struct {
+    DISPID dispid;
+    const char16_t* name;
+    uint16_t kinds;
+    uint16_t paramCount;
+    uint16_t optionalCount;
+    ValueType result;
+    uint16_t putValueFlags;
+  } members[] = {
+      {0x8, u"Width", kMemberGet | kMemberPut, 0, 0, ValueType::Int32, kParamIn},
+      {0x1E7, u"Area", kMemberMethod, 2, 1, ValueType::Int32, kParamIn},
+      {0x3B, u"Dot", kMemberGet | kMemberPut, 2, 0, ValueType::String, kParamOut | kParamRetval},
+      {-0x4, u"Clear", kMemberMethod, 0, 0, ValueType::Void, kParamIn},
+      {DISPID_VALUE, u"Scale", kMemberGet, 0, 0, ValueType::Double, kParamIn},
+  };
+  ITypeInfo* info = ShapesInfo();
+  ASSERT_NE(info, nullptr);
+  TypeAttr attr;
+  ASSERT_EQ(info->GetTypeAttr(&attr), S_OK);
+  ASSERT_EQ(attr.memberCount, std::size(members));
+  for (const auto& m : members) {
+    SCOPED_TRACE(U8(m.name));
+    MemberDesc d;
+    ASSERT_EQ(info->GetMemberDescOfDispid(m.dispid, &d), S_OK);
+    EXPECT_EQ(d.dispid, m.dispid);
+    EXPECT_EQ(std::u16string(d.name), m.name);
+    EXPECT_EQ(d.kinds, m.kinds);
+    EXPECT_EQ(d.paramCount, m.paramCount);
+    EXPECT_EQ(d.optionalCount, m.optionalCount);
+    EXPECT_EQ(d.resultType, m.result);
+    EXPECT_EQ(d.putValueFlags, m.putValueFlags);
+    MemberDesc found;
+    ASSERT_TRUE(FindMemberDesc(info, m.dispid, found));
+    EXPECT_EQ(found.name, d.name);
+  }
+  // The listing's order is the table's, Clear and Dot first: the lookup does not depend on it.
+  MemberDesc first, second;
+  ASSERT_EQ(info->GetMemberDesc(0, &first), S_OK);
+  ASSERT_EQ(info->GetMemberDesc(1, &second), S_OK);
+  EXPECT_EQ(std::u16string(first.name), u"Clear");
+  EXPECT_EQ(std::u16string(second.name), u"Dot");
+}
+
+TEST(TypeInfoByDispid, AnswersWithTheListingsOwnDescription) {
+  ITypeInfo* info = ShapesInfo();
+  TypeAttr attr;
+  ASSERT_EQ(info->GetTypeAttr(&attr), S_OK);
+  for (uint32_t i = 0; i < attr.memberCount; ++i) {
+    MemberDesc listed, found;
+    ASSERT_EQ(info->GetMemberDesc(i, &listed), S_OK);
+    ASSERT_EQ(info->GetMemberDescOfDispid(listed.dispid, &found), S_OK);
+    SCOPED_TRACE(U8(listed.name));
+    // The same strings and type arrays, not copies that could drift apart.
+    EXPECT_EQ(found.name, listed.name);
+    EXPECT_EQ(found.paramTypes, listed.paramTypes);
+    EXPECT_EQ(found.paramNames, listed.paramNames);
+    EXPECT_EQ(found.kinds, listed.kinds);
+    EXPECT_EQ(found.putValueFlags, listed.putValueFlags);
+  }
+}
+
+TEST(TypeInfoByDispid, ADispidTheTypeDoesNotDeclareIsNotFound) {
+  ITypeInfo* info = ShapesInfo();
+  // 0x3C and 0x1E6 are neighbours of declared members; -3 is the dispid of a put's value.
+  for (const DISPID id :
+       {DISPID(1), DISPID(0x3C), DISPID(0x1E6), DISPID_UNKNOWN, DISPID_PROPERTYPUT, DISPID(0x7FFFFFFF)}) {
+    SCOPED_TRACE(id);
+    MemberDesc d{};
+    d.dispid = 12345;
+    EXPECT_EQ(info->GetMemberDescOfDispid(id, &d), TYPE_E_ELEMENTNOTFOUND);
+    EXPECT_FALSE(FindMemberDesc(info, id, d));
+  }
+  EXPECT_EQ(info->GetMemberDescOfDispid(0x8, nullptr), E_POINTER);
+  MemberDesc d;
+  EXPECT_FALSE(FindMemberDesc(nullptr, 0x8, d));
+}
+
+// An enumeration's constants are values, listed but not found by a dispid: they have none.
+TEST(TypeInfoByDispid, AnEnumerationHasNoMemberToFind) {
+  ITypeInfo* style = SampleLibrary().Find(kStyleEnum);
+  ASSERT_NE(style, nullptr);
+  MemberDesc listed;
+  ASSERT_EQ(style->GetMemberDesc(0, &listed), S_OK);
+  EXPECT_EQ(std::u16string(listed.name), u"stPlain");
+  MemberDesc d;
+  for (const DISPID id : {DISPID(0), DISPID(1)})
+    EXPECT_EQ(style->GetMemberDescOfDispid(id, &d), TYPE_E_ELEMENTNOTFOUND) << id;
+}
+
 // An interface with functions of its own beside dispatch, and an object with both faces.
 class ICounter : public IDispatch {
  public:
@@ -273,6 +411,24 @@ TEST(DispatchTable, RefusesClashingMembers) {
   m.Get(u"Count", 1, [](Sample& s) { return s.count; });
   EXPECT_THROW(m.Put(u"Count", 1, [](Sample& s, const WideString& v) { s.text = v; }), std::logic_error);
   EXPECT_NO_THROW(m.Put(u"Count", 1, [](Sample& s, int32_t v) { s.count = v; }));
+}
+
+// A name is found in any case of its ASCII letters, and only whole: a script host looks up the
+// name the script wrote on every call.
+TEST(DispatchTable, FindsANameInAnyCaseOfItsAsciiLetters) {
+  DispatchTable t(kSampleIid, u"x");
+  MemberTable<Sample> m(t);
+  m.Field(u"Count", 1, &Sample::count);
+  m.Field(u"FFO_Text2", 4, &Sample::text);
+  m.Field(u"Gr\u00F6\u00DFe", 20, &Sample::count);  // Größe
+  const std::pair<std::u16string, std::optional<DISPID>> cases[] = {
+      {u"Count", 1},         {u"count", 1},          {u"cOUNT", 1},       {u"Coun", std::nullopt},
+      {u"Counts", std::nullopt}, {u"Count ", std::nullopt}, {u"", std::nullopt}, {u"ffo_text2", 4},
+      {u"FFO_TEXT2", 4},     {u"FFO-TEXT2", std::nullopt},
+      {u"GR\u00F6\u00DFE", 20},        // the ASCII letters in another case
+      {u"GR\u00D6\u00DFE", std::nullopt},  // Ö is not ö: only ASCII letters fold
+  };
+  for (const auto& [name, id] : cases) EXPECT_EQ(t.Find(name), id) << U8(name);
 }
 
 TEST(DispatchTable, DeclarationsOfALibraryOfItsOwn) {
