@@ -4,6 +4,7 @@
 #include <cstring>
 #include <optional>
 
+#include "platform/graphics/paint_vector.h"
 #include "platform/graphics/palette.h"
 
 namespace vl {
@@ -34,34 +35,24 @@ const uint8_t* HatchPattern(TBrushStyle style) {
 }
 
 TPainter::TPainter(TBitmap& bitmap, TColor colour, const TRowBand& band, const TPaintRecord* record)
-    : bitmap_(bitmap), record_(record), marks_(record && record->MarksFor(bitmap) ? record : nullptr),
+    : bitmap_(bitmap), record_(record), marks_(record && record->Watches(bitmap) ? record : nullptr),
       pf_(bitmap.PixelFormat()), width_(bitmap.Width()), height_(bitmap.Height()), mode_(Mode::Solid),
       value_(Encode(colour)), colour_(colour) {
   PlaceBand(band);
 }
 
 TPainter::TPainter(TBitmap& bitmap, const TBrush& brush, const TRowBand& band, const TPaintRecord* record)
-    : bitmap_(bitmap), record_(record), marks_(record && record->MarksFor(bitmap) ? record : nullptr),
+    : bitmap_(bitmap), record_(record), marks_(record && record->Watches(bitmap) ? record : nullptr),
       pf_(bitmap.PixelFormat()), width_(bitmap.Width()), height_(bitmap.Height()), value_(Encode(brush.Color)),
       colour_(brush.Color) {
   PlaceBand(band);
   if (brush.Pattern) {
-    const TBitmap& p = *brush.Pattern;
-    if (p.Empty()) return;
-    tileWidth_ = p.Width();
-    tileHeight_ = p.Height();
-    tile_.resize(size_t(tileWidth_) * size_t(tileHeight_));
-    // On a palette each colour of the tile takes its entry as a solid brush's colour would (the
-    // entry that stands for transparency only in its own colour), looked up in bulk.
-    std::optional<TColourMatcher> matcher;
-    if (IsIndexed(pf_)) matcher.emplace(bitmap.Palette(), record_ ? record_->ReservedIndex : -1);
-    for (int y = 0; y < tileHeight_; ++y)
-      for (int x = 0; x < tileWidth_; ++x) {
-        const TColor c = p.PixelColor(x, y);
-        uint32_t value = uint32_t(GetBValue(c)) | uint32_t(GetGValue(c)) << 8 | uint32_t(GetRValue(c)) << 16;
-        if (matcher) value = matcher->Nearest(c);
-        tile_[size_t(y) * size_t(tileWidth_) + size_t(x)] = value;
-      }
+    if (brush.Pattern->Empty()) return;
+    // Its pixels are taken to the stored form as spans reach them (see TileRow), so that a
+    // drawing with a large pattern costs what it paints.
+    pattern_ = brush.Pattern;
+    tileWidth_ = pattern_->Width();
+    tileHeight_ = pattern_->Height();
     mode_ = Mode::Tile;
     return;
   }
@@ -104,30 +95,86 @@ bool TPaintRecord::MarksFor(const TBitmap& bitmap) const {
 }
 
 void TPaintRecord::MarkRun(const TBitmap& drawn, int y, int x0, int x1) const {
-  if (!Channel || y < 0 || y >= Channel->Height()) return;
   x0 = std::max(x0, 0);
-  x1 = std::min(x1, Channel->Width());
-  if (x0 >= x1) return;
-  if (Log) Log->Keep(drawn, *Channel, y, x0, x1);
-  std::memset(Channel->ScanLine(y) + x0, 255, size_t(x1 - x0));
+  x1 = std::min(x1, drawn.Width());
+  if (y < 0 || y >= drawn.Height() || x0 >= x1) return;
+  if (Log) Log->Keep(drawn, y, x0, x1);
+  if (uint8_t* marks = MarksRow(drawn, y)) std::memset(marks + x0, 255, size_t(x1 - x0));
 }
 
 void TPaintRecord::Mark(const TBitmap& drawn, int x, int y, uint8_t coverage) const {
-  if (!Channel || x < 0 || y < 0 || x >= Channel->Width() || y >= Channel->Height()) return;
-  if (Log) Log->Keep(drawn, *Channel, y, x, x + 1);
-  uint8_t& a = Channel->ScanLine(y)[x];
-  if (Graded)
-    a = std::max(a, coverage);
-  else if (coverage >= 128)
-    a = 255;
+  if (x < 0 || y < 0 || x >= drawn.Width() || y >= drawn.Height()) return;
+  if (Log) Log->Keep(drawn, y, x, x + 1);
+  if (uint8_t* marks = MarksRow(drawn, y)) Cover(marks[x], coverage);
 }
 
 void TPaintRecord::Keep(const TBitmap& drawn, int y, int x0, int x1) const {
-  if (Log && Channel && y >= 0 && y < Channel->Height()) Log->Keep(drawn, *Channel, y, x0, std::min(x1, Channel->Width()));
+  if (Log) Log->Keep(drawn, y, x0, x1);
+}
+
+uint8_t* TPaintRecord::MarksRow(const TBitmap& drawn, int y) const {
+  return MarksFor(drawn) && y >= 0 && y < drawn.Height() ? Channel->ScanLine(y) : nullptr;
 }
 
 int TPaintRecord::IndexOf(std::span<const TRGBQuad> palette, TColor colour) const {
   return NearestColourIndexReserving(palette, colour, ReservedIndex);
+}
+
+namespace {
+
+// Adds `step` (1 or -1, as an unsigned wrap) to the count of the index of each pixel a <= x < b
+// of an indexed row.
+void TallyIndexes(const uint8_t* row, TPixelFormat pf, int a, int b, uint64_t step, TIndexCounts& counts) {
+  if (pf != pf8bit || b - a < 1024) {
+    for (int x = a; x < b; ++x) counts[size_t(GetPixelIndex(row, x, pf))] += step;
+    return;
+  }
+  // Four tallies side by side, so that runs of one index do not wait on one counter.
+  uint32_t part[4][256] = {};
+  int x = a;
+  for (; x + 4 <= b; x += 4) {
+    ++part[0][row[x]];
+    ++part[1][row[x + 1]];
+    ++part[2][row[x + 2]];
+    ++part[3][row[x + 3]];
+  }
+  for (; x < b; ++x) ++part[0][row[x]];
+  for (size_t i = 0; i < 256; ++i)
+    counts[i] += step * (uint64_t(part[0][i]) + part[1][i] + part[2][i] + part[3][i]);
+}
+
+}  // namespace
+
+TIndexCounts CountIndexes(const TBitmap& bitmap) {
+  TIndexCounts counts{};
+  if (!IsIndexed(bitmap.PixelFormat())) return counts;
+  for (int y = 0; y < bitmap.Height(); ++y)
+    TallyIndexes(bitmap.ScanLine(y), bitmap.PixelFormat(), 0, bitmap.Width(), 1, counts);
+  return counts;
+}
+
+TPaintLog::TPaintLog(TBitmap* channel, std::optional<TColor> hole, TIndexCounts* counts)
+    : channel_(channel), hole_(hole), counts_(counts), counting_(counts != nullptr) {
+  if (hole_)
+    holeBgr_ = uint32_t(GetBValue(*hole_)) | uint32_t(GetGValue(*hole_)) << 8 | uint32_t(GetRValue(*hole_)) << 16;
+}
+
+bool TPaintLog::Watches(const TBitmap& drawn) const {
+  if (channel_ && channel_->Width() == drawn.Width() && channel_->Height() == drawn.Height()) return true;
+  return counting_ && IsIndexed(drawn.PixelFormat()) &&
+         (!started_ || (drawn.Width() == width_ && drawn.Height() == height_));
+}
+
+void TPaintLog::Start(const TBitmap& drawn) {
+  started_ = true;
+  width_ = drawn.Width();
+  height_ = drawn.Height();
+  format_ = drawn.PixelFormat();
+  palette_ = drawn.Palette();
+  for (size_t i = 0; i < palette_.size() && i < 256; ++i) holeEntry_[i] = hole_ && QuadToColor(palette_[i]) == *hole_;
+  budget_ = uint64_t(width_) * uint64_t(height_) / 2;
+  if (counting_ && !IsIndexed(format_)) counting_ = false;
+  if (channel_ && (channel_->Width() != width_ || channel_->Height() != height_)) channel_ = nullptr;
 }
 
 TPaintLog::Row& TPaintLog::RowOf(int y) {
@@ -145,12 +192,13 @@ void TPaintLog::Reformat(const TBitmap& drawn) {
   const TPixelFormat to = drawn.PixelFormat();
   const size_t bytes = ValueBytesOf(to);
   // A drawing brings its bitmap to more bits before it paints, if at all: an index becomes its
-  // colour. Going the other way a colour takes its nearest entry.
+  // colour (going the other way a colour would take its nearest entry). A run of the hole colour
+  // keeps no value to tell again. The count of indexes is lost.
   for (Row& row : rows_) {
     std::vector<uint8_t> told;
-    told.reserve(size_t(row.x1 - row.x0) * bytes);
-    for (int x = row.x0; x < row.x1; ++x) {
-      const TColor c = ColourOfValue(ValueAt(row, x), format_, palette_);
+    told.reserve(row.values.size() / ValueBytes() * bytes);
+    for (size_t i = 0; i < row.values.size() / ValueBytes(); ++i) {
+      const TColor c = ColourOfValue(HeldValue(row, i), format_, palette_);
       const uint32_t value = IsIndexed(to) ? uint32_t(std::max(0, NearestColourIndex(drawn.Palette(), c)))
                                            : uint32_t(GetBValue(c)) | uint32_t(GetGValue(c)) << 8 |
                                                  uint32_t(GetRValue(c)) << 16;
@@ -158,18 +206,95 @@ void TPaintLog::Reformat(const TBitmap& drawn) {
     }
     row.values = std::move(told);
   }
+  counting_ = false;
   format_ = to;
   palette_ = drawn.Palette();
+  for (size_t i = 0; i < 256; ++i) holeEntry_[i] = i < palette_.size() && hole_ && QuadToColor(palette_[i]) == *hole_;
 }
 
-void TPaintLog::Keep(const TBitmap& drawn, const TBitmap& channel, int y, int x0, int x1) {
+namespace {
+
+// The 24 bits of colour of a pixel of 24 or 32 bits, blue in the lowest byte.
+inline uint32_t Bgr(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16; }
+
+// Whether 8 marks from `marks` on are all 255.
+inline bool AllShown(const uint8_t* marks) {
+  uint64_t word;
+  std::memcpy(&word, marks, 8);
+  return word == ~uint64_t(0);
+}
+
+}  // namespace
+
+int TPaintLog::Needs(const uint8_t* pixels, const uint8_t* marks, int x) const {
+  const uint8_t mark = marks[x];
+  if (!hole_) return mark != 255 ? 2 : 0;
+  switch (format_) {
+    case pf24bit:
+      if (Bgr(pixels + size_t(x) * 3) == holeBgr_) return mark != 0 ? 1 : 0;
+      return mark != 255 ? 2 : 0;
+    case pf32bit: return mark != 255 || Bgr(pixels + size_t(x) * 4) == holeBgr_ ? 2 : 0;
+    default: return mark != 255 || holeEntry_[size_t(GetPixelIndex(pixels, x, format_))] ? 2 : 0;
+  }
+}
+
+void TPaintLog::Hold(const TBitmap& drawn, int y, int a, int b, Row& into) const {
+  const uint8_t* pixels = drawn.ScanLine(y);
+  const uint8_t* marks = channel_->ScanLine(y);
+  const size_t bytes = ValueBytes();
+  const uint8_t hole[3] = {uint8_t(holeBgr_), uint8_t(holeBgr_ >> 8), uint8_t(holeBgr_ >> 16)};
+  int x = a;
+  while (x < b) {
+    // The pixels from x on that need what x needs.
+    const int needs = Needs(pixels, marks, x);
+    int end = x + 1;
+    if (format_ == pf24bit) {
+      end = int(SameNeedsEnd24(pixels, marks, size_t(x), size_t(b), hole_ ? hole : nullptr));
+    } else {
+      // Pixels shown whole pass eight at a time where no hole colour is to be looked for.
+      if (needs == 0 && !hole_)
+        while (end + 8 <= b && AllShown(marks + end)) end += 8;
+      while (end < b && Needs(pixels, marks, end) == needs) ++end;
+    }
+    if (needs != 0) {
+      const bool inHole = needs == 1;
+      if (!into.held.empty() && into.held.back().to == x && into.held.back().hole == inHole)
+        into.held.back().to = end;
+      else
+        into.held.push_back(Run{x, end, inHole});
+      if (!inHole) {
+        if (IsIndexed(format_))
+          for (int k = x; k < end; ++k) into.values.push_back(uint8_t(GetPixelIndex(pixels, k, format_)));
+        else
+          into.values.insert(into.values.end(), pixels + size_t(x) * bytes, pixels + size_t(end) * bytes);
+      }
+      into.marks.insert(into.marks.end(), marks + x, marks + end);
+    }
+    x = end;
+  }
+}
+
+void TPaintLog::CountOut(const TBitmap& drawn, int y, int a, int b) {
+  if (!counting_ || a >= b) return;
+  if (uint64_t(b - a) > budget_) {
+    counting_ = false;
+    return;
+  }
+  budget_ -= uint64_t(b - a);
+  TallyIndexes(drawn.ScanLine(y), format_, a, b, ~uint64_t(0), *counts_);
+}
+
+void TPaintLog::Keep(const TBitmap& drawn, int y, int x0, int x1) {
+  if (!channel_ && !counting_) return;
   x0 = std::max(x0, 0);
   x1 = std::min(x1, drawn.Width());
   if (x0 >= x1 || y < 0 || y >= drawn.Height()) return;
   if (!started_) {
-    started_ = true;
-    format_ = drawn.PixelFormat();
-    palette_ = drawn.Palette();
+    Start(drawn);
+    if (!channel_ && !counting_) return;
+  } else if (drawn.Width() != width_ || drawn.Height() != height_) {
+    // Not the bitmap this log keeps.
+    return;
   } else if (drawn.PixelFormat() != format_) {
     Reformat(drawn);
   }
@@ -179,37 +304,107 @@ void TPaintLog::Keep(const TBitmap& drawn, const TBitmap& channel, int y, int x0
   int from = x0, to = x1;
   if (kept) {
     // The run grows by at least its own length on the side it grows, so that a drawing that
-    // reaches out a pixel at a time copies each pixel a bounded number of times.
+    // reaches out a pixel at a time takes each pixel in a bounded number of times.
     const int length = row.x1 - row.x0;
     from = x0 < row.x0 ? std::max(0, std::min(x0, row.x0 - length)) : row.x0;
     to = x1 > row.x1 ? std::min(drawn.Width(), std::max(x1, row.x1 + length)) : row.x1;
   }
-  // The new columns on either side as the bitmap holds them (never painted yet), the run kept
-  // between them.
-  const size_t bytes = ValueBytes();
-  const uint8_t* pixels = drawn.ScanLine(y);
-  const uint8_t* marks = channel.ScanLine(y);
-  const int keptFrom = kept ? row.x0 : to, keptTo = kept ? row.x1 : to;
-  std::vector<uint8_t> values;
-  std::vector<uint8_t> held;
-  values.reserve(size_t(to - from) * bytes);
-  held.reserve(size_t(to - from));
-  auto fresh = [&](int a, int b) {
-    if (a >= b) return;
-    if (IsIndexed(format_))
-      for (int x = a; x < b; ++x) values.push_back(uint8_t(GetPixelIndex(pixels, x, format_)));
-    else
-      values.insert(values.end(), pixels + size_t(a) * bytes, pixels + size_t(b) * bytes);
-    held.insert(held.end(), marks + a, marks + b);
-  };
-  fresh(from, keptFrom);
-  values.insert(values.end(), row.values.begin(), row.values.end());
-  held.insert(held.end(), row.marks.begin(), row.marks.end());
-  fresh(std::max(from, keptTo), to);
+  // The new columns on either side, as the bitmap holds them (never painted yet).
+  const int leftEnd = kept ? row.x0 : to, rightFrom = kept ? row.x1 : to;
+  CountOut(drawn, y, from, leftEnd);
+  CountOut(drawn, y, rightFrom, to);
+  if (channel_) {
+    if (from < leftEnd) {
+      Row left;
+      Hold(drawn, y, from, leftEnd, left);
+      if (!left.held.empty()) {
+        left.held.insert(left.held.end(), row.held.begin(), row.held.end());
+        left.values.insert(left.values.end(), row.values.begin(), row.values.end());
+        left.marks.insert(left.marks.end(), row.marks.begin(), row.marks.end());
+        row.held = std::move(left.held);
+        row.values = std::move(left.values);
+        row.marks = std::move(left.marks);
+      }
+    }
+    Hold(drawn, y, rightFrom, to, row);
+  }
   row.x0 = from;
   row.x1 = to;
-  row.values = std::move(values);
-  row.marks = std::move(held);
+}
+
+void TPaintLog::SettleRow(const TBitmap& drawn, const Row& row) const {
+  const TPixelFormat now = drawn.PixelFormat();
+  const TPixelFormat was = format_;
+  const uint8_t* pixels = drawn.ScanLine(row.y);
+  uint8_t* marks = channel_->ScanLine(row.y);
+  const TColor hole = hole_ ? *hole_ & 0xFFFFFF : 0;
+  const uint8_t holeBytes[3] = {uint8_t(holeBgr_), uint8_t(holeBgr_ >> 8), uint8_t(holeBgr_ >> 16)};
+  // Pixels [a, b) that show the hole colour now take the marks from `kept` on (0 when null).
+  auto takeBack = [&](int a, int b, const uint8_t* kept) {
+    if (!hole_ || a >= b) return;
+    switch (now) {
+      case pf24bit: TakeBack24(pixels + size_t(a) * 3, marks + a, size_t(b - a), holeBytes, kept); break;
+      case pf32bit:
+        for (int x = a; x < b; ++x)
+          if (Bgr(pixels + size_t(x) * 4) == holeBgr_) marks[x] = kept ? kept[x - a] : 0;
+        break;
+      default:
+        for (int x = a; x < b; ++x)
+          if (ColourOfValue(PixelValue(pixels, x, now), now, drawn.Palette()) == hole)
+            marks[x] = kept ? kept[x - a] : 0;
+    }
+  };
+  int x = row.x0;
+  size_t i = 0;  // the mark of the run's first pixel
+  size_t v = 0;  // its value
+  for (const Run& run : row.held) {
+    // Between the runs the pixels were shown whole in another colour, or transparent in the hole
+    // colour: they end transparent where they show the hole colour now.
+    takeBack(x, run.from, nullptr);
+    const size_t count = size_t(run.to - run.from);
+    if (run.hole) {
+      takeBack(run.from, run.to, row.marks.data() + i);
+    } else if (was == pf24bit && now == pf24bit) {
+      // A value is a colour: the common case, without a palette to look through.
+      SettleHeld24(pixels + size_t(run.from) * 3, row.values.data() + v * 3, row.marks.data() + i, count,
+                   hole_ ? holeBytes : nullptr, marks + run.from);
+    } else {
+      for (int k = run.from; k < run.to; ++k) {
+        const size_t at = size_t(k - run.from);
+        const uint32_t old = HeldValue(row, v + at);
+        const uint8_t mark = row.marks[i + at];
+        if (was == now) {
+          if (PixelValue(pixels, k, now) == old) {
+            marks[k] = mark;
+            continue;
+          }
+          if (!hole_) continue;
+        }
+        const TColor before = ColourOfValue(old, was, palette_);
+        const TColor colour = ColourOfValue(PixelValue(pixels, k, now), now, drawn.Palette());
+        if (was != now && before == colour)
+          marks[k] = mark;
+        else if (hole_ && colour == hole && before != colour)
+          marks[k] = 0;
+      }
+    }
+    i += count;
+    if (!run.hole) v += count;
+    x = run.to;
+  }
+  takeBack(x, row.x1, nullptr);
+}
+
+bool TPaintLog::Settle(const TBitmap& drawn) {
+  if (!started_) return counting_;
+  const bool sized = drawn.Width() == width_ && drawn.Height() == height_;
+  const bool counted = counting_ && sized && drawn.PixelFormat() == format_;
+  if (!sized) return false;
+  for (const Row& row : rows_) {
+    if (counted) TallyIndexes(drawn.ScanLine(row.y), format_, row.x0, row.x1, 1, *counts_);
+    if (channel_) SettleRow(drawn, row);
+  }
+  return counted;
 }
 
 uint32_t TPainter::Encode(TColor colour) const {
@@ -266,11 +461,13 @@ void TPainter::Span(int64_t y, int64_t x0, int64_t x1) {
       break;
     }
     case Mode::Tile: {
-      const uint32_t* tileRow = tile_.data() + size_t(y % tileHeight_) * size_t(tileWidth_);
+      uint32_t* tileRow = TileRow(int(y % tileHeight_));
       int tx = from % tileWidth_;
       if (marks_) marks_->MarkRun(bitmap_, bitmapRow, from, to);
       for (int x = from; x < to; ++x) {
-        Store(row, x, tileRow[tx]);
+        uint32_t value = tileRow[tx];
+        if (value == kUntaken) value = tileRow[tx] = TileValue(tx, int(y % tileHeight_));
+        Store(row, x, value);
         if (++tx == tileWidth_) tx = 0;
       }
       break;
@@ -278,6 +475,24 @@ void TPainter::Span(int64_t y, int64_t x0, int64_t x1) {
     case Mode::None:
       break;
   }
+}
+
+uint32_t* TPainter::TileRow(int ty) {
+  if (ty == lastTileRow_) return lastTile_;
+  std::vector<uint32_t>& values = tile_[ty];
+  if (values.empty()) values.assign(size_t(tileWidth_), kUntaken);
+  lastTileRow_ = ty;
+  lastTile_ = values.data();
+  return lastTile_;
+}
+
+uint32_t TPainter::TileValue(int tx, int ty) {
+  const TColor c = pattern_->PixelColor(tx, ty);
+  if (!IsIndexed(pf_)) return uint32_t(GetBValue(c)) | uint32_t(GetGValue(c)) << 8 | uint32_t(GetRValue(c)) << 16;
+  // On a palette each colour of the tile takes its entry as a solid brush's colour would (the
+  // entry that stands for transparency only in its own colour), looked up in bulk.
+  if (!matcher_) matcher_.emplace(bitmap_.Palette(), record_ ? record_->ReservedIndex : -1);
+  return matcher_->Nearest(c);
 }
 
 void TPainter::Blend(int64_t x, int64_t y, uint8_t coverage) {
