@@ -48,11 +48,13 @@ TPainter::TPainter(TBitmap& bitmap, const TBrush& brush, const TRowBand& band, c
   PlaceBand(band);
   if (brush.Pattern) {
     if (brush.Pattern->Empty()) return;
-    // Its pixels are taken to the stored form as spans reach them (see TileRow), so that a
-    // drawing with a large pattern costs what it paints.
-    pattern_ = brush.Pattern;
-    tileWidth_ = pattern_->Width();
-    tileHeight_ = pattern_->Height();
+    // Its pixels are worked out as spans reach them, and kept with the brush.
+    const int reserved = IsIndexed(pf_) && record_ ? record_->ReservedIndex : -1;
+    if (!brush.Colours || !brush.Colours->Serves(*brush.Pattern, bitmap, reserved))
+      brush.Colours = std::make_shared<TPatternColours>(brush.Pattern, bitmap, reserved);
+    pattern_ = brush.Colours;
+    tileWidth_ = brush.Pattern->Width();
+    tileHeight_ = brush.Pattern->Height();
     mode_ = Mode::Tile;
     return;
   }
@@ -466,7 +468,7 @@ void TPainter::Span(int64_t y, int64_t x0, int64_t x1) {
       if (marks_) marks_->MarkRun(bitmap_, bitmapRow, from, to);
       for (int x = from; x < to; ++x) {
         uint32_t value = tileRow[tx];
-        if (value == kUntaken) value = tileRow[tx] = TileValue(tx, int(y % tileHeight_));
+        if (value == TPatternColours::kUntaken) value = pattern_->Value(tx, int(y % tileHeight_));
         Store(row, x, value);
         if (++tx == tileWidth_) tx = 0;
       }
@@ -478,21 +480,48 @@ void TPainter::Span(int64_t y, int64_t x0, int64_t x1) {
 }
 
 uint32_t* TPainter::TileRow(int ty) {
-  if (ty == lastTileRow_) return lastTile_;
-  std::vector<uint32_t>& values = tile_[ty];
-  if (values.empty()) values.assign(size_t(tileWidth_), kUntaken);
-  lastTileRow_ = ty;
-  lastTile_ = values.data();
+  if (ty != lastTileRow_) {
+    lastTileRow_ = ty;
+    lastTile_ = pattern_->Row(ty);
+  }
   return lastTile_;
 }
 
-uint32_t TPainter::TileValue(int tx, int ty) {
+TPatternColours::TPatternColours(std::shared_ptr<const TBitmap> pattern, const TBitmap& drawn, int reserved)
+    : pattern_(std::move(pattern)), indexed_(IsIndexed(drawn.PixelFormat())),
+      palette_(indexed_ ? drawn.Palette() : std::vector<TRGBQuad>()), reserved_(indexed_ ? reserved : -1) {}
+
+bool TPatternColours::Serves(const TBitmap& pattern, const TBitmap& drawn, int reserved) const {
+  if (&pattern != pattern_.get() || IsIndexed(drawn.PixelFormat()) != indexed_) return false;
+  return !indexed_ || (reserved == reserved_ && drawn.Palette() == palette_);
+}
+
+uint32_t* TPatternColours::Row(int ty) {
+  std::vector<uint32_t>& values = rows_[ty];
+  if (values.empty()) values.assign(size_t(pattern_->Width()), kUntaken);
+  return values.data();
+}
+
+uint32_t TPatternColours::Value(int tx, int ty) {
   const TColor c = pattern_->PixelColor(tx, ty);
-  if (!IsIndexed(pf_)) return uint32_t(GetBValue(c)) | uint32_t(GetGValue(c)) << 8 | uint32_t(GetRValue(c)) << 16;
-  // On a palette each colour of the tile takes its entry as a solid brush's colour would (the
-  // entry that stands for transparency only in its own colour), looked up in bulk.
-  if (!matcher_) matcher_.emplace(bitmap_.Palette(), record_ ? record_->ReservedIndex : -1);
-  return matcher_->Nearest(c);
+  uint32_t value = uint32_t(GetBValue(c)) | uint32_t(GetGValue(c)) << 8 | uint32_t(GetRValue(c)) << 16;
+  if (indexed_) {
+    // Building the matcher's blocks of colours costs more than a few thousand colours looked up
+    // one by one, each once.
+    constexpr size_t kLookedOneByOne = 4096;
+    if (const auto known = looked_.find(value); known != looked_.end()) {
+      value = known->second;
+    } else if (looked_.size() < kLookedOneByOne) {
+      const uint8_t index = uint8_t(std::max(0, NearestColourIndexReserving(palette_, c, reserved_)));
+      looked_.emplace(value, index);
+      value = index;
+    } else {
+      if (!matcher_) matcher_.emplace(palette_, reserved_);
+      value = matcher_->Nearest(c);
+    }
+  }
+  rows_[ty][size_t(tx)] = value;
+  return value;
 }
 
 void TPainter::Blend(int64_t x, int64_t y, uint8_t coverage) {

@@ -186,6 +186,35 @@ struct TPaintRecord {
   int IndexOf(std::span<const TRGBQuad> palette, TColor colour) const;
 };
 
+// The pixels of a brush's pattern in the stored form of the bitmaps a painter lays it on (see
+// TPainter::Encode): blue, green, red on 24 and 32 bits; on a palette, the entry a solid brush of
+// the pixel's colour takes (the reserved entry only in its own colour). Each pixel is worked out
+// when a drawing first paints with it and kept, so that a drawing costs what it paints, however
+// large the pattern, and later drawings with the brush on the same palette find it worked out.
+class TPatternColours {
+ public:
+  static constexpr uint32_t kUntaken = 0xFFFFFFFF;
+
+  TPatternColours(std::shared_ptr<const TBitmap> pattern, const TBitmap& drawn, int reserved);
+  // Whether it gives the pattern's pixels for a bitmap of the format and palette of `drawn`.
+  bool Serves(const TBitmap& pattern, const TBitmap& drawn, int reserved) const;
+  // Row ty of the pattern: each value kUntaken until worked out by Value.
+  uint32_t* Row(int ty);
+  uint32_t Value(int tx, int ty);
+
+ private:
+  std::shared_ptr<const TBitmap> pattern_;
+  bool indexed_;
+  std::vector<TRGBQuad> palette_;
+  int reserved_;
+  std::unordered_map<int, std::vector<uint32_t>> rows_;
+  // A few thousand colours are looked up one by one (blue, green, red to its entry); past that,
+  // through a matcher that works them out in bulk (the same answers, cheaper per colour once its
+  // blocks are built).
+  std::unordered_map<uint32_t, uint8_t> looked_;
+  std::optional<TColourMatcher> matcher_;
+};
+
 // Writes count pixels of one 24-bit colour (blue, green, red packed low to high) from out on.
 void FillPixels24(uint8_t* out, size_t count, uint32_t bgr);
 
@@ -198,11 +227,6 @@ class TPainter {
   // Paints as the brush fills: its colour, its hatch, or its pattern, both laid from the
   // surface's origin. A clear brush paints nothing (see Paints).
   TPainter(TBitmap& bitmap, const TBrush& brush, const TRowBand& band = {}, const TPaintRecord* record = nullptr);
-
-  // A painter keeps what it worked out of a pattern: it moves, and is not copied.
-  TPainter(TPainter&&) = default;
-  TPainter(const TPainter&) = delete;
-  TPainter& operator=(const TPainter&) = delete;
 
   bool Paints() const { return mode_ != Mode::None; }
   // The surface's size.
@@ -244,18 +268,13 @@ class TPainter {
   uint32_t value_ = 0;
   TColor colour_ = 0;
   const uint8_t* hatch_ = nullptr;
-  // The pattern of a tiled brush, and of each row of it that a span reached, its pixels in the
-  // stored form, each taken there when first painted (kUntaken until then).
-  static constexpr uint32_t kUntaken = 0xFFFFFFFF;
+  // The pattern of a tiled brush in the stored form, and the row of it a span took last.
   uint32_t* TileRow(int ty);
-  uint32_t TileValue(int tx, int ty);
-  std::shared_ptr<const TBitmap> pattern_;
+  std::shared_ptr<TPatternColours> pattern_;
   int tileWidth_ = 0;
   int tileHeight_ = 0;
-  std::unordered_map<int, std::vector<uint32_t>> tile_;
-  int lastTileRow_ = -1;  // the row of tile_ a span took last, at lastTile_
+  int lastTileRow_ = -1;
   uint32_t* lastTile_ = nullptr;
-  std::optional<TColourMatcher> matcher_;
 };
 
 // The 8 x 8 pattern of a hatch style, one byte a row, the leftmost pixel in the top bit; nullptr

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -448,7 +449,8 @@ TEST(PatternBrush, EachPixelTakesItsTilePixelWhereverASpanMeetsTheTile) {
   // A 5 x 3 pattern of colours of their own: pixel (x, y) shows the pattern's pixel (x mod 5,
   // y mod 3), on a palette the entry nearest to it (least squared distance, the first of a tie,
   // found here by hand), for spans that start anywhere in the tile, run over its seam or cover it
-  // several times, painted before and after the painter moves.
+  // several times, painted before and after the painter moves, and by later painters with the
+  // brush.
   std::mt19937 random(3);
   auto pattern = std::make_shared<TBitmap>(5, 3, pf24bit);
   for (int y = 0; y < 3; ++y)
@@ -461,7 +463,10 @@ TEST(PatternBrush, EachPixelTakesItsTilePixelWhereverASpanMeetsTheTile) {
     for (int i = 0; i < 256; ++i) {
       const int dr = palette[size_t(i)].Red - GetRValue(c), dg = palette[size_t(i)].Green - GetGValue(c),
                 db = palette[size_t(i)].Blue - GetBValue(c);
-      if (dr * dr + dg * dg + db * db < bestDistance) best = i, bestDistance = dr * dr + dg * dg + db * db;
+      if (dr * dr + dg * dg + db * db < bestDistance) {
+        best = i;
+        bestDistance = dr * dr + dg * dg + db * db;
+      }
     }
     return best;
   };
@@ -470,8 +475,12 @@ TEST(PatternBrush, EachPixelTakesItsTilePixelWhereverASpanMeetsTheTile) {
   } spans[] = {{0, 0, 23}, {1, 3, 4}, {2, 4, 6}, {3, 9, 12}, {4, 0, 1}, {5, 14, 22}, {6, 2, 17}, {6, 19, 20}};
   TBrush brush;
   brush.Pattern = pattern;
-  for (TPixelFormat pf : {pf8bit, pf24bit}) {
-    SCOPED_TRACE(pf == pf8bit ? "8 bits" : "24 bits");
+  // The 8-bit image twice, the second time with the brush's colours kept from the first, then on
+  // another palette; the 24-bit image.
+  for (int pass = 0; pass < 4; ++pass) {
+    const TPixelFormat pf = pass < 3 ? pf8bit : pf24bit;
+    SCOPED_TRACE(pass);
+    if (pass == 2) std::reverse(palette.begin(), palette.end());
     TBitmap image(23, 7, pf);
     if (pf == pf8bit) {
       image.SetColorTable(palette);
@@ -493,4 +502,42 @@ TEST(PatternBrush, EachPixelTakesItsTilePixelWhereverASpanMeetsTheTile) {
           EXPECT_EQ(image.ScanLine(y)[x], painted ? nearest(tile) : 0) << x << "," << y;
       }
   }
+}
+
+TEST(PatternBrush, ALargePatternTakesTheNearestEntriesAsASmallOneDoes) {
+  // 90 x 60 pixels of colours of their own, more than are looked up one by one: every pixel
+  // takes the entry nearest to its colour (found here by hand), the reserved entry 7 only in
+  // its own colour, which two pixels of the pattern show.
+  std::mt19937 random(11);
+  std::vector<TRGBQuad> palette(256);
+  for (TRGBQuad& q : palette) q = RGBQuad(uint8_t(random()), uint8_t(random()), uint8_t(random()));
+  auto pattern = std::make_shared<TBitmap>(90, 60, pf24bit);
+  for (int y = 0; y < 60; ++y)
+    for (int x = 0; x < 90; ++x)
+      pattern->SetPixelColor(x, y, RGBColor(uint8_t(random()), uint8_t(random()), uint8_t(random())));
+  pattern->SetPixelColor(3, 3, QuadToColor(palette[7]));
+  pattern->SetPixelColor(80, 50, QuadToColor(palette[7]));
+  auto nearest = [&](TColor c) {
+    if (c == QuadToColor(palette[7])) return 7;
+    int best = 0, bestDistance = INT32_MAX;
+    for (int i = 0; i < 256; ++i) {
+      const int dr = palette[size_t(i)].Red - GetRValue(c), dg = palette[size_t(i)].Green - GetGValue(c),
+                db = palette[size_t(i)].Blue - GetBValue(c);
+      if (i != 7 && dr * dr + dg * dg + db * db < bestDistance) {
+        best = i;
+        bestDistance = dr * dr + dg * dg + db * db;
+      }
+    }
+    return best;
+  };
+  TBitmap image(90, 60, pf8bit);
+  image.SetColorTable(palette);
+  TBrush brush;
+  brush.Pattern = pattern;
+  const TPaintRecord record{nullptr, false, 7};
+  TPainter painter(image, brush, {}, &record);
+  for (int y = 0; y < 60; ++y) painter.Span(y, 0, 90);
+  for (int y = 0; y < 60; ++y)
+    for (int x = 0; x < 90; ++x)
+      ASSERT_EQ(image.ScanLine(y)[x], nearest(pattern->PixelColor(x, y))) << x << "," << y;
 }
