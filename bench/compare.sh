@@ -10,6 +10,8 @@
 #   VLBENCH_DIR  data folder (default: vlbench-ops under $TMPDIR or /tmp); inputs are made once
 #   RUNS         timed runs per row (default 5), after one warm-up run
 #   ONLY         extended regular expression on the operation names to run
+#   ROUNDS       rounds of the K2 and K4 pipelines (default 10)
+#   COUNT        1: the O and K rows in instructions (callgrind) in place of CPU seconds
 #
 # Every command reads a 5000 x 5000 24-bit image and writes its result: ours and the Magicks read
 # and write BMP, vips its own format (its fastest). Times are the fastest of the runs (the least
@@ -34,6 +36,17 @@
 # after ColorDepth = 24, keyed (a transparent index) and not: a keyed round should cost within 1.3
 # times the CPU of the opaque one and hold no more than the image, its channel (24 MB) and the
 # painted box beyond it.
+# K2 paints pixels and filled rectangles in colours a full palette lacks (bench/pipelines/k2.js)
+# on the 6000 x 4000 GIF of K1 and on a 600 x 400 twin, as read and at 4 bits: a round should cost
+# within 1.3 times the CPU on the large image of what it costs on the small one.
+# K3 paints the whole of the K1 GIFs at 24 bits (bench/pipelines/k3.js): a filled rectangle, a
+# smoothed ellipse, a flood fill of the disc. A keyed paint should cost within 1.3 times the CPU
+# of the opaque one and hold no more than the key channel (24 MB) beyond it.
+# K4 fills 5 small rectangles with a bitmap brush (bench/pipelines/k4.js) of 1000 x 1000 or of
+# 10 x 10 on the K1 GIFs as read: a round should cost what it paints, not what the brush holds,
+# on the keyed image within 1.3 times the CPU of the opaque one.
+# COUNT=1 gives the O and K rows in instructions (callgrind, one run, billions) in place of CPU
+# seconds, for a machine too busy to time; the memory then comes from one plain run.
 # G1 reads every frame of a 100-frame 300 x 300 animation with a table per frame (the input of the
 # peer pipelines in ../shared/bench, made the same way) as the full picture a viewer shows and
 # writes the animation again, beside gifsicle and ImageMagick doing the same. It writes out.gif.
@@ -44,6 +57,7 @@ ROOT=$(cd "$HERE/.." && pwd)
 B=$(cd "${BUILD:-$ROOT/build/x64}/bench" 2>/dev/null && pwd) || { echo "compare.sh: no bench programs; run make buildbench" >&2; exit 1; }
 DIR=${VLBENCH_DIR:-${TMPDIR:-/tmp}/vlbench-ops}
 RUNS=${RUNS:-5}
+ROUNDS=${ROUNDS:-10}
 ONLY=${ONLY:-.}
 if command -v convert-im6.q16 >/dev/null 2>&1; then IM=convert-im6.q16; else IM=convert; fi
 for tool in "$IM" gm vips hyperfine python3; do
@@ -195,6 +209,15 @@ rm -f out.bmp out.v out.jpg out.gif err.txt hf.json
 # with the first 200 bytes of its standard error in failed.txt.
 least_cpu() {
     best=""; rss=0
+    if [ "${COUNT:-0}" = 1 ]; then
+        rm -f out.bmp out.bin
+        valgrind --tool=callgrind --callgrind-out-file=/dev/null "$@" >/dev/null 2>err.txt \
+            || { head -c 200 err.txt > failed.txt; return 1; }
+        best=$(python3 -c "import re,sys; print('%.3f' % (int(re.search(r'Collected : (\\d+)', open('err.txt').read()).group(1)) / 1e9))")
+        /usr/bin/time -o time.txt -f '%M' "$@" >/dev/null 2>err.txt || { head -c 200 err.txt > failed.txt; return 1; }
+        read -r rss < time.txt
+        return 0
+    fi
     for _ in $(seq "$RUNS"); do
         rm -f out.bmp out.bin
         /usr/bin/time -o time.txt -f '%U %S %M' "$@" >/dev/null 2>err.txt || { head -c 200 err.txt > failed.txt; return 1; }
@@ -225,12 +248,13 @@ if [[ "O1 output roads" =~ $ONLY ]] && [ -x "$HOST" ] && [ -x /usr/bin/time ]; t
     done
     rm -f out.bmp out.bin time.txt err.txt failed.txt
 fi
-if [[ "K1 keyed painting" =~ $ONLY ]] && [ -x "$HOST" ] && [ -x /usr/bin/time ]; then
-    if [ ! -s keyed-6000.gif ]; then
-        echo "making the 6000 x 4000 GIFs in $DIR"
-        # A palette of 256 colours, every one used, in blocks of 8 x 8; the keyed file's entry 255
-        # (white) is its transparent index, a disc of it in the middle.
-        /usr/bin/python3 - <<'PY'
+# The GIFs of K1, K3 and K4, made once.
+make_k1_inputs() {
+    [ -s keyed-6000.gif ] && [ -s opaque-6000.gif ] && return
+    echo "making the 6000 x 4000 GIFs in $DIR"
+    # A palette of 256 colours, every one used, in blocks of 8 x 8; the keyed file's entry 255
+    # (white) is its transparent index, a disc of it in the middle.
+    /usr/bin/python3 - <<'PY'
 from PIL import Image, ImageDraw
 W, H = 6000, 4000
 cells = bytes((i // 8) % 255 for i in range(2 * W))
@@ -244,7 +268,9 @@ ImageDraw.Draw(im).ellipse((1500, 500, 4500, 3500), fill=255)
 im.save('opaque-6000.gif', optimize=False)
 im.save('keyed-6000.gif', transparency=255, optimize=False)
 PY
-    fi
+}
+if [[ "K1 keyed painting" =~ $ONLY ]] && [ -x "$HOST" ] && [ -x /usr/bin/time ]; then
+    make_k1_inputs
     echo
     echo "K1 keyed painting: ten rounds of painting on 6000 x 4000 GIFs (k1.js), CPU and largest resident memory"
     echo "the least of $RUNS runs; round = (the whole run less the same read without the rounds) / 10"
@@ -266,6 +292,97 @@ print('| %s | %s | %s | %.3f | %.0f | %.2f | %+.0f |' % ('$kind', '$depth', '$c'
     done
     rm -f time.txt err.txt failed.txt
 fi
+# The GIFs of K2 to K4 beside K1's: the 600 x 400 twin of its opaque picture, and two brushes.
+make_k_inputs() {
+    [ -s small-600.gif ] && [ -s brush-1000.bmp ] && [ -s brush-10.bmp ] && return
+    /usr/bin/python3 - <<'PY'
+from PIL import Image, ImageDraw
+W, H = 600, 400
+cells = bytes((i // 8) % 255 for i in range(2 * W))
+rows = [cells[(y // 8 * 24) % W:][:W] for y in range(H)]
+im = Image.frombytes('P', (W, H), b''.join(rows))
+palette = []
+for i in range(255):
+    palette += [(i * 37) % 256, (i * 91) % 256, (i * 53) % 256]
+im.putpalette(palette + [255, 255, 255])
+ImageDraw.Draw(im).ellipse((150, 50, 450, 350), fill=255)
+im.save('small-600.gif', optimize=False)
+for side in (1000, 10):
+    brush = Image.new('RGB', (side, side))
+    brush.putdata([((x * 7 + y) % 256, (y * 5) % 256, (x * 3 + y * 11) % 256) for y in range(side) for x in range(side)])
+    brush.save('brush-%d.bmp' % side)
+PY
+}
+unit="CPU s"; [ "${COUNT:-0}" = 1 ] && unit="G instructions"
+
+if [[ "K2 palette colours" =~ $ONLY ]] && [ -x "$HOST" ] && [ -x /usr/bin/time ]; then
+    make_k1_inputs
+    make_k_inputs
+    echo
+    echo "K2 palette colours: $ROUNDS rounds of 200 pixels and 20 rectangles in colours a full palette lacks (k2.js)"
+    echo "$unit the least of $RUNS runs; round = (the whole run less the same read without the rounds) / $ROUNDS"
+    echo "| image | depth | $unit | round $unit | max RSS MB | round / small image |"
+    echo "|---|---|---|---|---|---|"
+    for depth in read 4; do
+        for image in small-600 opaque-6000; do
+            for what in none round; do
+                least_cpu "$HOST" k2.js "$image.gif" "$depth" "$what" "$ROUNDS" \
+                    || { echo "K2 $image $depth $what: FAILED: $(cat failed.txt)"; continue 3; }
+                eval "cpu_${what}=$best rss_${what}=$rss"
+            done
+            [ "$image" = small-600 ] && small=$(python3 -c "print(max($cpu_round - $cpu_none, 0.0) / $ROUNDS)")
+            python3 -c "
+own = max($cpu_round - $cpu_none, 0.0) / $ROUNDS
+print('| %s | %s | %s | %.4f | %.0f | %.2f |' % ('$image', '$depth', '$cpu_round', own, $rss_round / 1024, own / max($small, 0.001)))"
+        done
+    done
+fi
+if [[ "K3 whole-image paints" =~ $ONLY ]] && [ -x "$HOST" ] && [ -x /usr/bin/time ]; then
+    make_k1_inputs
+    echo
+    echo "K3 whole-image paints: each paint 3 times on the 6000 x 4000 GIFs at 24 bits (k3.js)"
+    echo "$unit the least of $RUNS runs; paint = (the whole run less the read alone) / 3"
+    echo "| paint | image | $unit | paint $unit | max RSS MB | paint / opaque | RSS - opaque MB |"
+    echo "|---|---|---|---|---|---|---|"
+    for kind in opaque keyed; do
+        least_cpu "$HOST" k3.js "$kind-6000.gif" none || { echo "K3 $kind none: FAILED: $(cat failed.txt)"; continue; }
+        eval "none_${kind}=$best"
+    done
+    for paint in rectangle smoothed flood; do
+        for kind in opaque keyed; do
+            least_cpu "$HOST" k3.js "$kind-6000.gif" "$paint" 3 \
+                || { echo "K3 $paint $kind: FAILED: $(cat failed.txt)"; continue 2; }
+            eval "cpu_${kind}=$best rss_${kind}=$rss n=\$none_${kind}"
+            python3 -c "
+own = max($best - $n, 0.0) / 3
+oc = max(${cpu_opaque} - ${none_opaque}, 0.0) / 3
+print('| %s | %s | %s | %.4f | %.0f | %.2f | %+.0f |' % ('$paint', '$kind', '$best', own, $rss / 1024, own / max(oc, 0.001), ($rss - $rss_opaque) / 1024))"
+        done
+    done
+fi
+if [[ "K4 bitmap brush" =~ $ONLY ]] && [ -x "$HOST" ] && [ -x /usr/bin/time ]; then
+    make_k1_inputs
+    make_k_inputs
+    echo
+    echo "K4 bitmap brush: $ROUNDS rounds of 5 rectangles of 40 x 30 filled with a bitmap brush on the 6000 x 4000 GIFs (k4.js)"
+    echo "$unit the least of $RUNS runs; round = (the whole run less the read and the brush alone) / $ROUNDS"
+    echo "| image | brush | $unit | round $unit | max RSS MB | round / opaque, same brush |"
+    echo "|---|---|---|---|---|---|"
+    for side in 10 1000; do
+        for kind in opaque keyed; do
+            for what in none round; do
+                least_cpu "$HOST" k4.js "$kind-6000.gif" "brush-$side.bmp" "$what" "$ROUNDS" \
+                    || { echo "K4 $kind $side $what: FAILED: $(cat failed.txt)"; continue 3; }
+                eval "cpu_${what}=$best rss_${what}=$rss"
+            done
+            [ "$kind" = opaque ] && base=$(python3 -c "print(max($cpu_round - $cpu_none, 0.0) / $ROUNDS)")
+            python3 -c "
+own = max($cpu_round - $cpu_none, 0.0) / $ROUNDS
+print('| %s | %s x %s | %s | %.4f | %.0f | %.2f |' % ('$kind', '$side', '$side', '$cpu_round', own, $rss_round / 1024, own / max($base, 0.001)))"
+        done
+    done
+fi
+rm -f time.txt err.txt failed.txt
 echo "load average at end: $(cut -d' ' -f1-3 /proc/loadavg)"
 
 python3 - "$OUT" <<'PY'
