@@ -248,29 +248,38 @@ if [[ "O1 output roads" =~ $ONLY ]] && [ -x "$HOST" ] && [ -x /usr/bin/time ]; t
     done
     rm -f out.bmp out.bin time.txt err.txt failed.txt
 fi
-# The GIFs of K1, K3 and K4, made once.
-make_k1_inputs() {
-    [ -s keyed-6000.gif ] && [ -s opaque-6000.gif ] && return
-    echo "making the 6000 x 4000 GIFs in $DIR"
-    # A palette of 256 colours, every one used, in blocks of 8 x 8; the keyed file's entry 255
-    # (white) is its transparent index, a disc of it in the middle.
+# The pictures of the K rows, made once: GIFs of 6000 x 4000 whose palette of 256 colours is all
+# in use, in blocks of 8 x 8 with a disc of entry 255 (white) in the middle, opaque and keyed (255
+# its transparent index), the opaque one's 600 x 400 twin, and two brushes of a colour nearly
+# every pixel.
+make_k_inputs() {
+    [ -s keyed-6000.gif ] && [ -s opaque-6000.gif ] && [ -s small-600.gif ] && [ -s brush-1000.bmp ] &&
+        [ -s brush-10.bmp ] && return
+    echo "making the GIFs and brushes of the K rows in $DIR"
     /usr/bin/python3 - <<'PY'
 from PIL import Image, ImageDraw
-W, H = 6000, 4000
-cells = bytes((i // 8) % 255 for i in range(2 * W))
-rows = [cells[(y // 8 * 24) % W:][:W] for y in range(H)]
-im = Image.frombytes('P', (W, H), b''.join(rows))
-palette = []
-for i in range(255):
-    palette += [(i * 37) % 256, (i * 91) % 256, (i * 53) % 256]
-im.putpalette(palette + [255, 255, 255])
-ImageDraw.Draw(im).ellipse((1500, 500, 4500, 3500), fill=255)
+def full_palette(W, H):
+    cells = bytes((i // 8) % 255 for i in range(2 * W))
+    rows = [cells[(y // 8 * 24) % W:][:W] for y in range(H)]
+    im = Image.frombytes('P', (W, H), b''.join(rows))
+    palette = []
+    for i in range(255):
+        palette += [(i * 37) % 256, (i * 91) % 256, (i * 53) % 256]
+    im.putpalette(palette + [255, 255, 255])
+    ImageDraw.Draw(im).ellipse((W // 4, H // 8, W * 3 // 4, H * 7 // 8), fill=255)
+    return im
+im = full_palette(6000, 4000)
 im.save('opaque-6000.gif', optimize=False)
 im.save('keyed-6000.gif', transparency=255, optimize=False)
+full_palette(600, 400).save('small-600.gif', optimize=False)
+for side in (1000, 10):
+    brush = Image.new('RGB', (side, side))
+    brush.putdata([((x * 7 + y) % 256, (y * 5) % 256, (x * 3 + y * 11) % 256) for y in range(side) for x in range(side)])
+    brush.save('brush-%d.bmp' % side)
 PY
 }
 if [[ "K1 keyed painting" =~ $ONLY ]] && [ -x "$HOST" ] && [ -x /usr/bin/time ]; then
-    make_k1_inputs
+    make_k_inputs
     echo
     echo "K1 keyed painting: ten rounds of painting on 6000 x 4000 GIFs (k1.js), CPU and largest resident memory"
     echo "the least of $RUNS runs; round = (the whole run less the same read without the rounds) / 10"
@@ -292,31 +301,9 @@ print('| %s | %s | %s | %.3f | %.0f | %.2f | %+.0f |' % ('$kind', '$depth', '$c'
     done
     rm -f time.txt err.txt failed.txt
 fi
-# The GIFs of K2 to K4 beside K1's: the 600 x 400 twin of its opaque picture, and two brushes.
-make_k_inputs() {
-    [ -s small-600.gif ] && [ -s brush-1000.bmp ] && [ -s brush-10.bmp ] && return
-    /usr/bin/python3 - <<'PY'
-from PIL import Image, ImageDraw
-W, H = 600, 400
-cells = bytes((i // 8) % 255 for i in range(2 * W))
-rows = [cells[(y // 8 * 24) % W:][:W] for y in range(H)]
-im = Image.frombytes('P', (W, H), b''.join(rows))
-palette = []
-for i in range(255):
-    palette += [(i * 37) % 256, (i * 91) % 256, (i * 53) % 256]
-im.putpalette(palette + [255, 255, 255])
-ImageDraw.Draw(im).ellipse((150, 50, 450, 350), fill=255)
-im.save('small-600.gif', optimize=False)
-for side in (1000, 10):
-    brush = Image.new('RGB', (side, side))
-    brush.putdata([((x * 7 + y) % 256, (y * 5) % 256, (x * 3 + y * 11) % 256) for y in range(side) for x in range(side)])
-    brush.save('brush-%d.bmp' % side)
-PY
-}
 unit="CPU s"; [ "${COUNT:-0}" = 1 ] && unit="G instructions"
 
 if [[ "K2 palette colours" =~ $ONLY ]] && [ -x "$HOST" ] && [ -x /usr/bin/time ]; then
-    make_k1_inputs
     make_k_inputs
     echo
     echo "K2 palette colours: $ROUNDS rounds of 200 pixels and 20 rectangles in colours a full palette lacks (k2.js)"
@@ -338,7 +325,7 @@ print('| %s | %s | %s | %.4f | %.0f | %.2f |' % ('$image', '$depth', '$cpu_round
     done
 fi
 if [[ "K3 whole-image paints" =~ $ONLY ]] && [ -x "$HOST" ] && [ -x /usr/bin/time ]; then
-    make_k1_inputs
+    make_k_inputs
     echo
     echo "K3 whole-image paints: each paint 3 times on the 6000 x 4000 GIFs at 24 bits (k3.js)"
     echo "$unit the least of $RUNS runs; paint = (the whole run less the read alone) / 3"
@@ -361,7 +348,6 @@ print('| %s | %s | %s | %.4f | %.0f | %.2f | %+.0f |' % ('$paint', '$kind', '$be
     done
 fi
 if [[ "K4 bitmap brush" =~ $ONLY ]] && [ -x "$HOST" ] && [ -x /usr/bin/time ]; then
-    make_k1_inputs
     make_k_inputs
     echo
     echo "K4 bitmap brush: $ROUNDS rounds of 5 rectangles of 40 x 30 filled with a bitmap brush on the 6000 x 4000 GIFs (k4.js)"

@@ -431,15 +431,17 @@ TEST(PaintLog, GivesTheCountUpPastHalfTheBitmapOrWhenTheBitmapLeavesItsPalette) 
 }
 
 TEST(PaintLog, CountsIndexesAtEveryDepth) {
-  // Counted by hand: the pattern (x * 7 + y * 3) mod entries over 5 x 3 pixels.
-  for (TPixelFormat pf : {pf1bit, pf4bit, pf8bit}) {
-    const TBitmap b = vltest::PatternBitmap(5, 3, pf);
-    const int entries = PaletteSizeOf(pf);
-    TIndexCounts expected{};
-    for (int y = 0; y < 3; ++y)
-      for (int x = 0; x < 5; ++x) ++expected[size_t((x * 7 + y * 3) % entries)];
-    EXPECT_EQ(CountIndexes(b), expected) << entries;
-  }
+  // Counted by hand: the pattern (x * 7 + y * 3) mod entries, over rows shorter than a byte of
+  // pixels and over rows of many bytes that do not end on a byte.
+  for (TPixelFormat pf : {pf1bit, pf4bit, pf8bit})
+    for (int width : {5, 2101}) {
+      const TBitmap b = vltest::PatternBitmap(width, 3, pf);
+      const int entries = PaletteSizeOf(pf);
+      TIndexCounts expected{};
+      for (int y = 0; y < 3; ++y)
+        for (int x = 0; x < width; ++x) ++expected[size_t((x * 7 + y * 3) % entries)];
+      EXPECT_EQ(CountIndexes(b), expected) << entries << " " << width;
+    }
   EXPECT_EQ(CountIndexes(TBitmap(3, 3, pf24bit)), TIndexCounts{});
 }
 

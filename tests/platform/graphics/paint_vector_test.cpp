@@ -7,21 +7,15 @@
 
 #include <cstdint>
 #include <random>
-#include <string>
 #include <vector>
+
+#include "tests/support/vector_targets_testing.h"
 
 using namespace vl;
 
-// The dispatch points at the target of the test while it runs.
-class PaintVectorTargets : public testing::TestWithParam<int64_t> {
- protected:
-  void SetUp() override { hwy::SetSupportedTargetsForTest(GetParam()); }
-  void TearDown() override { hwy::SetSupportedTargetsForTest(0); }
-};
+class PaintVectorTargets : public vltest::VectorTargetTest {};
 
 namespace {
-
-std::string TargetNameOf(const testing::TestParamInfo<int64_t>& info) { return hwy::TargetName(info.param); }
 
 const uint8_t kHole[3] = {10, 20, 30};
 
@@ -56,7 +50,7 @@ bool Shows(const uint8_t* p, const uint8_t* colour) {
 }  // namespace
 
 INSTANTIATE_TEST_SUITE_P(EveryTarget, PaintVectorTargets, testing::ValuesIn(hwy::SupportedAndGeneratedTargets()),
-                         TargetNameOf);
+                         vltest::TargetNameOf);
 
 TEST_P(PaintVectorTargets, TheEndOfARunOfOneNeedIsThePlainLoops) {
   for (uint32_t seed = 1; seed <= 20; ++seed) {
