@@ -250,17 +250,17 @@ if [[ "O1 output roads" =~ $ONLY ]] && [ -x "$HOST" ] && [ -x /usr/bin/time ]; t
 fi
 # The pictures of the K rows, made once: GIFs of 6000 x 4000 whose palette of 256 colours is all
 # in use, in blocks of 8 x 8 with a disc of entry 255 (white) in the middle, opaque and keyed (255
-# its transparent index), the opaque one's 600 x 400 twin, and two brushes of a colour nearly
-# every pixel.
+# its transparent index), the opaque one's 600 x 400 twin (in blocks of 2 x 2, so that it too
+# uses every entry), and two brushes of a colour nearly every pixel.
 make_k_inputs() {
     [ -s keyed-6000.gif ] && [ -s opaque-6000.gif ] && [ -s small-600.gif ] && [ -s brush-1000.bmp ] &&
         [ -s brush-10.bmp ] && return
     echo "making the GIFs and brushes of the K rows in $DIR"
     /usr/bin/python3 - <<'PY'
 from PIL import Image, ImageDraw
-def full_palette(W, H):
-    cells = bytes((i // 8) % 255 for i in range(2 * W))
-    rows = [cells[(y // 8 * 24) % W:][:W] for y in range(H)]
+def full_palette(W, H, cell):
+    cells = bytes((i // cell) % 255 for i in range(2 * W))
+    rows = [cells[(y // cell * 3 * cell) % W:][:W] for y in range(H)]
     im = Image.frombytes('P', (W, H), b''.join(rows))
     palette = []
     for i in range(255):
@@ -268,10 +268,10 @@ def full_palette(W, H):
     im.putpalette(palette + [255, 255, 255])
     ImageDraw.Draw(im).ellipse((W // 4, H // 8, W * 3 // 4, H * 7 // 8), fill=255)
     return im
-im = full_palette(6000, 4000)
+im = full_palette(6000, 4000, 8)
 im.save('opaque-6000.gif', optimize=False)
 im.save('keyed-6000.gif', transparency=255, optimize=False)
-full_palette(600, 400).save('small-600.gif', optimize=False)
+full_palette(600, 400, 2).save('small-600.gif', optimize=False)
 for side in (1000, 10):
     brush = Image.new('RGB', (side, side))
     brush.putdata([((x * 7 + y) % 256, (y * 5) % 256, (x * 3 + y * 11) % 256) for y in range(side) for x in range(side)])

@@ -48,13 +48,14 @@ TIndexCounts CountIndexes(const TBitmap& bitmap);
 // - the marks of a channel beside the pixels. Settle gives a painted pixel whose value stayed its
 //   old mark back, makes one painted in the hole colour from another transparent (0), and leaves
 //   the others as the drawing marked them. Of the old pixels only what that rule needs is kept:
-//   - nothing of a pixel shown whole (255) in another colour than the hole's, nor of one
-//     transparent (0) in the hole colour: either ends transparent if it shows the hole colour
-//     now and as the drawing marked it otherwise, so a paint over such pixels keeps no copy;
-//   - at 24 bits, where a value is its colour, only the mark of any other pixel in the hole
+//   - nothing of a pixel shown whole (255) in another colour than the hole's: it ends
+//     transparent if it shows the hole colour now and as the drawing marked it otherwise, so a
+//     paint over opaque pixels keeps no copy of them;
+//   - at 24 bits, where a value is its colour, nothing either of a pixel transparent (0) in the
+//     hole colour (it ends the same way), and only the mark of any other pixel in the hole
 //     colour (it takes the mark back if it shows that colour now);
-//   - the value and the mark of the others (at 1 to 8 and at 32 bits, of every pixel not shown
-//     whole or in the hole colour: an index or a fourth byte tells more than the colour).
+//   - the value and the mark of every other pixel (at 1 to 8 and at 32 bits an index or a
+//     fourth byte tells more than the colour).
 // - a count of the pixels of each index of an indexed bitmap: a pixel's old index is counted out
 //   as its run takes it in, its new one counted in by Settle. Past half the bitmap's pixels the
 //   count is given up (counting it again costs no more).
