@@ -301,7 +301,9 @@ print('| %s | %s | %s | %.3f | %.0f | %.2f | %+.0f |' % ('$kind', '$depth', '$c'
     done
     rm -f time.txt err.txt failed.txt
 fi
-unit="CPU s"; [ "${COUNT:-0}" = 1 ] && unit="G instructions"
+# Ratios take at least a millisecond (or a thousand instructions) below them.
+unit="CPU s"; floor=0.001
+[ "${COUNT:-0}" = 1 ] && unit="G instructions" && floor=0.000001
 
 if [[ "K2 palette colours" =~ $ONLY ]] && [ -x "$HOST" ] && [ -x /usr/bin/time ]; then
     make_k_inputs
@@ -320,7 +322,7 @@ if [[ "K2 palette colours" =~ $ONLY ]] && [ -x "$HOST" ] && [ -x /usr/bin/time ]
             [ "$image" = small-600 ] && small=$(python3 -c "print(max($cpu_round - $cpu_none, 0.0) / $ROUNDS)")
             python3 -c "
 own = max($cpu_round - $cpu_none, 0.0) / $ROUNDS
-print('| %s | %s | %s | %.4f | %.0f | %.2f |' % ('$image', '$depth', '$cpu_round', own, $rss_round / 1024, own / max($small, 0.001)))"
+print('| %s | %s | %s | %.4f | %.0f | %.2f |' % ('$image', '$depth', '$cpu_round', own, $rss_round / 1024, own / max($small, $floor)))"
         done
     done
 fi
@@ -343,7 +345,7 @@ if [[ "K3 whole-image paints" =~ $ONLY ]] && [ -x "$HOST" ] && [ -x /usr/bin/tim
             python3 -c "
 own = max($best - $n, 0.0) / 3
 oc = max(${cpu_opaque} - ${none_opaque}, 0.0) / 3
-print('| %s | %s | %s | %.4f | %.0f | %.2f | %+.0f |' % ('$paint', '$kind', '$best', own, $rss / 1024, own / max(oc, 0.001), ($rss - $rss_opaque) / 1024))"
+print('| %s | %s | %s | %.4f | %.0f | %.2f | %+.0f |' % ('$paint', '$kind', '$best', own, $rss / 1024, own / max(oc, $floor), ($rss - $rss_opaque) / 1024))"
         done
     done
 fi
@@ -364,7 +366,7 @@ if [[ "K4 bitmap brush" =~ $ONLY ]] && [ -x "$HOST" ] && [ -x /usr/bin/time ]; t
             [ "$kind" = opaque ] && base=$(python3 -c "print(max($cpu_round - $cpu_none, 0.0) / $ROUNDS)")
             python3 -c "
 own = max($cpu_round - $cpu_none, 0.0) / $ROUNDS
-print('| %s | %s x %s | %s | %.4f | %.0f | %.2f |' % ('$kind', '$side', '$side', '$cpu_round', own, $rss_round / 1024, own / max($base, 0.001)))"
+print('| %s | %s x %s | %s | %.4f | %.0f | %.2f |' % ('$kind', '$side', '$side', '$cpu_round', own, $rss_round / 1024, own / max($base, $floor)))"
         done
     done
 fi
