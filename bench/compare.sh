@@ -10,6 +10,8 @@
 #   VLBENCH_DIR  data folder (default: vlbench-ops under $TMPDIR or /tmp); inputs are made once
 #   RUNS         timed runs per row (default 5), after one warm-up run
 #   ONLY         extended regular expression on the operation names to run
+#   ROUNDS       rounds of the K2 and K4 pipelines (default 10)
+#   COUNT        1: the O and K rows in instructions (callgrind) in place of CPU seconds
 #
 # Every command reads a 5000 x 5000 24-bit image and writes its result: ours and the Magicks read
 # and write BMP, vips its own format (its fastest). Times are the fastest of the runs (the least
@@ -34,12 +36,24 @@
 # after ColorDepth = 24, keyed (a transparent index) and not: a keyed round should cost within 1.3
 # times the CPU of the opaque one and hold no more than the image, its channel (24 MB) and the
 # painted box beyond it.
-# K3 calls one member CALLS times (default 1000; bench/pipelines/k3.js) on the GIFs of K1, keyed and
+# K2 paints pixels and filled rectangles in colours a full palette lacks (bench/pipelines/k2.js)
+# on the 6000 x 4000 GIF of K1 and on a 600 x 400 twin, as read and at 4 bits: a round should cost
+# within 1.3 times the CPU on the large image of what it costs on the small one.
+# K3 paints the whole of the K1 GIFs at 24 bits (bench/pipelines/k3.js): a filled rectangle, a
+# smoothed ellipse, a flood fill of the disc. A keyed paint should cost within 1.3 times the CPU
+# of the opaque one and hold no more than the key channel (24 MB) beyond it.
+# K4 fills 5 small rectangles with a bitmap brush (bench/pipelines/k4.js) of 1000 x 1000 or of
+# 10 x 10 on the K1 GIFs as read: a round should cost what it paints, not what the brush holds,
+# on the keyed image within 1.3 times the CPU of the opaque one.
+# K5 calls one member CALLS times (default 1000; bench/pipelines/k5.js) on the GIFs of K1, keyed and
 # not, as read or at 24 bits: MergeBack of a 20 x 20 patch (also with KeepAlpha onto an alpha
 # channel), Text and ArcText with TextTransPercent 50, and AlphaText, each beside its twin (the
 # opaque image, or the image cut to 600 x 400 for the members that need an alpha channel): a call
 # should cost what its box costs, within 1.3 times the twin's CPU and holding no more than the box
-# beyond the image and its channel. COUNT=1 adds the instructions of the member alone (callgrind).
+# beyond the image and its channel. With COUNT=1 its table
+# gives instructions in place of CPU seconds and adds the instructions of the member alone (callgrind).
+# COUNT=1 gives the O and K rows in instructions (callgrind, one run, billions) in place of CPU
+# seconds, for a machine too busy to time; the memory then comes from one plain run.
 # G1 reads every frame of a 100-frame 300 x 300 animation with a table per frame (the input of the
 # peer pipelines in ../shared/bench, made the same way) as the full picture a viewer shows and
 # writes the animation again, beside gifsicle and ImageMagick doing the same. It writes out.gif.
@@ -50,6 +64,7 @@ ROOT=$(cd "$HERE/.." && pwd)
 B=$(cd "${BUILD:-$ROOT/build/x64}/bench" 2>/dev/null && pwd) || { echo "compare.sh: no bench programs; run make buildbench" >&2; exit 1; }
 DIR=${VLBENCH_DIR:-${TMPDIR:-/tmp}/vlbench-ops}
 RUNS=${RUNS:-5}
+ROUNDS=${ROUNDS:-10}
 ONLY=${ONLY:-.}
 if command -v convert-im6.q16 >/dev/null 2>&1; then IM=convert-im6.q16; else IM=convert; fi
 for tool in "$IM" gm vips hyperfine python3; do
@@ -201,6 +216,15 @@ rm -f out.bmp out.v out.jpg out.gif err.txt hf.json
 # with the first 200 bytes of its standard error in failed.txt.
 least_cpu() {
     best=""; rss=0
+    if [ "${COUNT:-0}" = 1 ]; then
+        rm -f out.bmp out.bin
+        valgrind --tool=callgrind --callgrind-out-file=/dev/null "$@" >/dev/null 2>err.txt \
+            || { head -c 200 err.txt > failed.txt; return 1; }
+        best=$(python3 -c "import re,sys; print('%.3f' % (int(re.search(r'Collected : (\\d+)', open('err.txt').read()).group(1)) / 1e9))")
+        /usr/bin/time -o time.txt -f '%M' "$@" >/dev/null 2>err.txt || { head -c 200 err.txt > failed.txt; return 1; }
+        read -r rss < time.txt
+        return 0
+    fi
     for _ in $(seq "$RUNS"); do
         rm -f out.bmp out.bin
         /usr/bin/time -o time.txt -f '%U %S %M' "$@" >/dev/null 2>err.txt || { head -c 200 err.txt > failed.txt; return 1; }
@@ -231,30 +255,38 @@ if [[ "O1 output roads" =~ $ONLY ]] && [ -x "$HOST" ] && [ -x /usr/bin/time ]; t
     done
     rm -f out.bmp out.bin time.txt err.txt failed.txt
 fi
-# The 6000 x 4000 GIFs of K1 and K3, made once.
-make_k_gifs() {
-    [ -s keyed-6000.gif ] && [ -s opaque-6000.gif ] && return
-    echo "making the 6000 x 4000 GIFs in $DIR"
-    # A palette of 256 colours, every one used, in blocks of 8 x 8; the keyed file's entry 255
-    # (white) is its transparent index, a disc of it in the middle.
+# The pictures of the K rows, made once: GIFs of 6000 x 4000 whose palette of 256 colours is all
+# in use, in blocks of 8 x 8 with a disc of entry 255 (white) in the middle, opaque and keyed (255
+# its transparent index), the opaque one's 600 x 400 twin (in blocks of 2 x 2, so that it too
+# uses every entry), and two brushes of a colour nearly every pixel.
+make_k_inputs() {
+    [ -s keyed-6000.gif ] && [ -s opaque-6000.gif ] && [ -s small-600.gif ] && [ -s brush-1000.bmp ] &&
+        [ -s brush-10.bmp ] && return
+    echo "making the GIFs and brushes of the K rows in $DIR"
     /usr/bin/python3 - <<'PY'
 from PIL import Image, ImageDraw
-W, H = 6000, 4000
-cells = bytes((i // 8) % 255 for i in range(2 * W))
-rows = [cells[(y // 8 * 24) % W:][:W] for y in range(H)]
-im = Image.frombytes('P', (W, H), b''.join(rows))
-palette = []
-for i in range(255):
-    palette += [(i * 37) % 256, (i * 91) % 256, (i * 53) % 256]
-im.putpalette(palette + [255, 255, 255])
-ImageDraw.Draw(im).ellipse((1500, 500, 4500, 3500), fill=255)
+def full_palette(W, H, cell):
+    cells = bytes((i // cell) % 255 for i in range(2 * W))
+    rows = [cells[(y // cell * 3 * cell) % W:][:W] for y in range(H)]
+    im = Image.frombytes('P', (W, H), b''.join(rows))
+    palette = []
+    for i in range(255):
+        palette += [(i * 37) % 256, (i * 91) % 256, (i * 53) % 256]
+    im.putpalette(palette + [255, 255, 255])
+    ImageDraw.Draw(im).ellipse((W // 4, H // 8, W * 3 // 4, H * 7 // 8), fill=255)
+    return im
+im = full_palette(6000, 4000, 8)
 im.save('opaque-6000.gif', optimize=False)
 im.save('keyed-6000.gif', transparency=255, optimize=False)
+full_palette(600, 400, 2).save('small-600.gif', optimize=False)
+for side in (1000, 10):
+    brush = Image.new('RGB', (side, side))
+    brush.putdata([((x * 7 + y) % 256, (y * 5) % 256, (x * 3 + y * 11) % 256) for y in range(side) for x in range(side)])
+    brush.save('brush-%d.bmp' % side)
 PY
 }
-
 if [[ "K1 keyed painting" =~ $ONLY ]] && [ -x "$HOST" ] && [ -x /usr/bin/time ]; then
-    make_k_gifs
+    make_k_inputs
     echo
     echo "K1 keyed painting: ten rounds of painting on 6000 x 4000 GIFs (k1.js), CPU and largest resident memory"
     echo "the least of $RUNS runs; round = (the whole run less the same read without the rounds) / 10"
@@ -276,8 +308,77 @@ print('| %s | %s | %s | %.3f | %.0f | %.2f | %+.0f |' % ('$kind', '$depth', '$c'
     done
     rm -f time.txt err.txt failed.txt
 fi
-if [[ "K3 small merges and text" =~ $ONLY ]] && [ -x "$HOST" ] && [ -x /usr/bin/time ]; then
-    make_k_gifs
+# Ratios take at least a millisecond (or a thousand instructions) below them.
+unit="CPU s"; floor=0.001
+[ "${COUNT:-0}" = 1 ] && unit="G instructions" && floor=0.000001
+
+if [[ "K2 palette colours" =~ $ONLY ]] && [ -x "$HOST" ] && [ -x /usr/bin/time ]; then
+    make_k_inputs
+    echo
+    echo "K2 palette colours: $ROUNDS rounds of 200 pixels and 20 rectangles in colours a full palette lacks (k2.js)"
+    echo "$unit the least of $RUNS runs; round = (the whole run less the same read without the rounds) / $ROUNDS"
+    echo "| image | depth | $unit | round $unit | max RSS MB | round / small image |"
+    echo "|---|---|---|---|---|---|"
+    for depth in read 4; do
+        for image in small-600 opaque-6000; do
+            for what in none round; do
+                least_cpu "$HOST" k2.js "$image.gif" "$depth" "$what" "$ROUNDS" \
+                    || { echo "K2 $image $depth $what: FAILED: $(cat failed.txt)"; continue 3; }
+                eval "cpu_${what}=$best rss_${what}=$rss"
+            done
+            [ "$image" = small-600 ] && small=$(python3 -c "print(max($cpu_round - $cpu_none, 0.0) / $ROUNDS)")
+            python3 -c "
+own = max($cpu_round - $cpu_none, 0.0) / $ROUNDS
+print('| %s | %s | %s | %.4f | %.0f | %.2f |' % ('$image', '$depth', '$cpu_round', own, $rss_round / 1024, own / max($small, $floor)))"
+        done
+    done
+fi
+if [[ "K3 whole-image paints" =~ $ONLY ]] && [ -x "$HOST" ] && [ -x /usr/bin/time ]; then
+    make_k_inputs
+    echo
+    echo "K3 whole-image paints: each paint 3 times on the 6000 x 4000 GIFs at 24 bits (k3.js)"
+    echo "$unit the least of $RUNS runs; paint = (the whole run less the read alone) / 3"
+    echo "| paint | image | $unit | paint $unit | max RSS MB | paint / opaque | RSS - opaque MB |"
+    echo "|---|---|---|---|---|---|---|"
+    for kind in opaque keyed; do
+        least_cpu "$HOST" k3.js "$kind-6000.gif" none || { echo "K3 $kind none: FAILED: $(cat failed.txt)"; continue; }
+        eval "none_${kind}=$best"
+    done
+    for paint in rectangle smoothed flood; do
+        for kind in opaque keyed; do
+            least_cpu "$HOST" k3.js "$kind-6000.gif" "$paint" 3 \
+                || { echo "K3 $paint $kind: FAILED: $(cat failed.txt)"; continue 2; }
+            eval "cpu_${kind}=$best rss_${kind}=$rss n=\$none_${kind}"
+            python3 -c "
+own = max($best - $n, 0.0) / 3
+oc = max(${cpu_opaque} - ${none_opaque}, 0.0) / 3
+print('| %s | %s | %s | %.4f | %.0f | %.2f | %+.0f |' % ('$paint', '$kind', '$best', own, $rss / 1024, own / max(oc, $floor), ($rss - $rss_opaque) / 1024))"
+        done
+    done
+fi
+if [[ "K4 bitmap brush" =~ $ONLY ]] && [ -x "$HOST" ] && [ -x /usr/bin/time ]; then
+    make_k_inputs
+    echo
+    echo "K4 bitmap brush: $ROUNDS rounds of 5 rectangles of 40 x 30 filled with a bitmap brush on the 6000 x 4000 GIFs (k4.js)"
+    echo "$unit the least of $RUNS runs; round = (the whole run less the read and the brush alone) / $ROUNDS"
+    echo "| image | brush | $unit | round $unit | max RSS MB | round / opaque, same brush |"
+    echo "|---|---|---|---|---|---|"
+    for side in 10 1000; do
+        for kind in opaque keyed; do
+            for what in none round; do
+                least_cpu "$HOST" k4.js "$kind-6000.gif" "brush-$side.bmp" "$what" "$ROUNDS" \
+                    || { echo "K4 $kind $side $what: FAILED: $(cat failed.txt)"; continue 3; }
+                eval "cpu_${what}=$best rss_${what}=$rss"
+            done
+            [ "$kind" = opaque ] && base=$(python3 -c "print(max($cpu_round - $cpu_none, 0.0) / $ROUNDS)")
+            python3 -c "
+own = max($cpu_round - $cpu_none, 0.0) / $ROUNDS
+print('| %s | %s x %s | %s | %.4f | %.0f | %.2f |' % ('$kind', '$side', '$side', '$cpu_round', own, $rss_round / 1024, own / max($base, $floor)))"
+        done
+    done
+fi
+if [[ "K5 small merges and text" =~ $ONLY ]] && [ -x "$HOST" ] && [ -x /usr/bin/time ]; then
+    make_k_inputs
     # The patches merged: opaque, and with an alpha channel (a clear square in the middle).
     [ -s patch-20a.png ] || /usr/bin/python3 -c "
 from PIL import Image, ImageDraw
@@ -288,10 +389,10 @@ ImageDraw.Draw(patch).rectangle((8, 8, 11, 11), fill=(0, 0, 0, 0))
 patch.save('patch-20a.png')"
     CALLS=${CALLS:-1000}
     echo
-    echo "K3 small merges and text: $CALLS calls of a member (k3.js) on the 6000 x 4000 GIFs of K1, CPU and largest"
+    echo "K5 small merges and text: $CALLS calls of a member (k5.js) on the 6000 x 4000 GIFs of K1, $unit and largest"
     echo "resident memory the least of $RUNS runs; per call = (the run less the same run without the calls) / $CALLS;"
     echo "the twin is the opaque image, or (with an alpha channel) the image cut to 600 x 400: the same boxes"
-    echo "| member | image | depth | CPU s | per call ms | max RSS MB | per call / twin | RSS - twin MB |"
+    echo "| member | image | depth | $unit | per call (thousandths) | max RSS MB | per call / twin | RSS - twin MB |"
     echo "|---|---|---|---|---|---|---|---|"
     # member, image, depth; each twin runs before the rows it is measured against.
     for row in "merge opaque read" "merge keyed read" "merge opaque 24" "merge keyed 24" \
@@ -299,11 +400,11 @@ patch.save('patch-20a.png')"
                "text opaque 24" "text keyed 24" "arctext opaque 24" "arctext keyed 24" \
                "alphatext keyed small" "alphatext keyed 24"; do
         read -r member kind depth <<< "$row"
-        least_cpu "$HOST" k3.js "$kind-6000.gif" "$depth" "$member" 0 \
-            || { echo "K3 $row none: FAILED: $(cat failed.txt)"; continue; }
+        least_cpu "$HOST" k5.js "$kind-6000.gif" "$depth" "$member" 0 \
+            || { echo "K5 $row none: FAILED: $(cat failed.txt)"; continue; }
         none=$best
-        least_cpu "$HOST" k3.js "$kind-6000.gif" "$depth" "$member" "$CALLS" \
-            || { echo "K3 $row: FAILED: $(cat failed.txt)"; continue; }
+        least_cpu "$HOST" k5.js "$kind-6000.gif" "$depth" "$member" "$CALLS" \
+            || { echo "K5 $row: FAILED: $(cat failed.txt)"; continue; }
         own=$(python3 -c "print('%.3f' % (max($best - $none, 0.0) * 1000 / $CALLS))")
         case "$member $kind $depth" in
             *" opaque "*|*" small") twin=$own twinRss=$rss; ratio="" ;;
@@ -317,7 +418,7 @@ patch.save('patch-20a.png')"
     # Instructions of the member itself, deterministic where the machine is noisy (COUNT=1).
     if [ "${COUNT:-0}" = 1 ] && command -v valgrind >/dev/null; then
         echo
-        echo "K3 instructions per call of the member alone (callgrind, 5 calls)"
+        echo "K5 instructions per call of the member alone (callgrind, 5 calls)"
         echo "| member | image | depth | instructions per call |"
         echo "|---|---|---|---|"
         for row in "merge opaque read MergeBack" "merge keyed read MergeBack" "merge opaque 24 MergeBack" "merge keyed 24 MergeBack" \
@@ -325,14 +426,15 @@ patch.save('patch-20a.png')"
                    "arctext keyed 24 ArcText" "alphatext keyed small AlphaText" "alphatext keyed 24 AlphaText"; do
             read -r member kind depth symbol <<< "$row"
             valgrind --tool=callgrind --callgrind-out-file=cg.out --collect-atstart=no \
-                --toggle-collect="vl::server::TManage::$symbol(*" "$HOST" k3.js "$kind-6000.gif" "$depth" "$member" 5 \
-                >/dev/null 2>err.txt || { echo "K3 count $row: FAILED"; continue; }
+                --toggle-collect="vl::server::TManage::$symbol(*" "$HOST" k5.js "$kind-6000.gif" "$depth" "$member" 5 \
+                >/dev/null 2>err.txt || { echo "K5 count $row: FAILED"; continue; }
             ir=$(sed -n 's/^summary: //p' cg.out)
             python3 -c "print('| %s | %s | %s | %s |' % ('$member', '$kind', '$depth', format(int(${ir:-0}) // 5, ',')))"
         done
         rm -f cg.out err.txt
     fi
 fi
+rm -f time.txt err.txt failed.txt
 echo "load average at end: $(cut -d' ' -f1-3 /proc/loadavg)"
 
 python3 - "$OUT" <<'PY'

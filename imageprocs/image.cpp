@@ -37,9 +37,12 @@ void TImage::EditColours(const std::function<void(TBitmap&)>& edit) {
 
 void TImage::SetColourMap(const TColourMap& map, int sizeField) {
   const int deciding = DecidingIndex();
+  const bool counted = census_.at == edits_;
   ++edits_;
   vl::SetColourMap(pixels_, map, sizeField);
   if (deciding >= 0) Transparency().NameTransparentIndex(deciding);
+  // Every pixel kept its index.
+  if (counted) census_.at = edits_;
 }
 
 void TImage::WriteRow(int row, std::span<const uint8_t> bytes) {
@@ -49,13 +52,28 @@ void TImage::WriteRow(int row, std::span<const uint8_t> bytes) {
 }
 
 void TImage::Paint(const std::function<void(TBitmap&)>& draw, bool at24Bits) {
+  // A count of the indexes that is current is kept in step with a drawing that keeps the palette.
+  const TPixelFormat format = pixels_.PixelFormat();
+  const bool counted = !at24Bits && IsIndexed(format) && census_.at == edits_;
   ++edits_;
   if (at24Bits) vl::KeepIndexAsChannel(alpha_, pixels_);
   // The pixels of a file's index that a channel marks: its colour still makes holes.
   const bool index = transparent_ && alpha_.TransparencyType() == ttGIF;
-  const TPaintKeeping painting(pixels_, alpha_, TransparentEntry(),
-                               index ? std::optional<TColor>(colour_) : std::nullopt);
+  TPaintKeeping painting(pixels_, alpha_, TransparentEntry(), index ? std::optional<TColor>(colour_) : std::nullopt,
+                         counted ? &census_.counts : nullptr);
   draw(pixels_);
+  if (painting.Finish() && counted && pixels_.PixelFormat() == format) census_.at = edits_;
+}
+
+std::bitset<256> TImage::IndexesInUse() const {
+  std::bitset<256> used;
+  if (!IsIndexed(pixels_.PixelFormat())) return used;
+  if (census_.at != edits_) {
+    census_.counts = CountIndexes(pixels_);
+    census_.at = edits_;
+  }
+  for (size_t i = 0; i < 256; ++i) used[i] = census_.counts[i] != 0;
+  return used;
 }
 
 void TImage::ToTrueColour() {

@@ -15,6 +15,7 @@
 // the pixels and their transparency are the ones they were.
 #pragma once
 
+#include <bitset>
 #include <cstdint>
 #include <functional>
 #include <span>
@@ -86,6 +87,10 @@ class TImage {
   bool HasAlphaChannel() const;
   // Grows by at least one with every write access below.
   uint64_t Edits() const { return edits_; }
+  // The palette indexes some pixel of an indexed image holds (none at 24 bits). Counted when
+  // first asked after an edit and kept in step by painting and by changes of palette entries,
+  // so that asking between paints costs no look at the pixels.
+  std::bitset<256> IndexesInUse() const;
 
   // ---- Writing ----------------------------------------------------------------------------
   // The pixels and palette (and the canvas that paints them), and the transparency, to change
@@ -233,6 +238,12 @@ class TImage {
   bool paletteByFile_ = false;  // the last file read brought it, not the script
   TTransparentArray paletteArray_{};
   uint64_t edits_ = 0;
+  // How many pixels hold each index, as they were at edit `at` (see IndexesInUse).
+  struct TIndexCensus {
+    uint64_t at = UINT64_MAX;
+    TIndexCounts counts{};
+  };
+  mutable TIndexCensus census_;
 };
 
 }  // namespace vl

@@ -60,76 +60,32 @@ void TImageTransparency::NameTransparentIndex(int index) {
   colour = entry;
 }
 
-TPaintKeeping::TPaintKeeping(TBitmap& image, TAlpha& alpha, int reserved, std::optional<TColor> hole)
-    : image_(image), canvas_(image.Canvas()), hole_(hole) {
-  if (KeyChannelOf(alpha, image)) {
-    record_.Channel = &alpha.AlphaChannel();
-    record_.Log = &log_;
+TPaintKeeping::TPaintKeeping(TBitmap& image, TAlpha& alpha, int reserved, std::optional<TColor> hole,
+                             TIndexCounts* counts)
+    : image_(image), canvas_(image.Canvas()) {
+  TBitmap* channel = KeyChannelOf(alpha, image) ? &alpha.AlphaChannel() : nullptr;
+  if (!IsIndexed(image.PixelFormat())) counts = nullptr;
+  if (channel || counts) {
+    log_.emplace(channel, channel ? hole : std::nullopt, counts);
+    record_.Channel = channel;
+    record_.Log = &*log_;
   }
   if (reserved >= 0 && IsIndexed(image.PixelFormat())) record_.ReservedIndex = reserved;
-  if (!record_.Channel && record_.ReservedIndex < 0) return;
+  if (!record_.Log && record_.ReservedIndex < 0) return;
   canvas_.SetPaintRecord(&record_);
   held_ = true;
 }
 
-namespace {
-
-// Of one row of 24-bit pixels painted (`now`) and as they were kept (`kept`, with their marks):
-// those whose value stayed take back their mark, those painted in the hole's colour (blue, green,
-// red; none when null) become transparent.
-void SettleRow24(const uint8_t* now, const uint8_t* kept, const uint8_t* keptMarks, int count, const uint8_t* hole,
-                 uint8_t* marks) {
-  for (int i = 0; i < count; ++i, now += 3, kept += 3) {
-    if (now[0] == kept[0] && now[1] == kept[1] && now[2] == kept[2])
-      marks[i] = keptMarks[i];
-    else if (hole && now[0] == hole[0] && now[1] == hole[1] && now[2] == hole[2])
-      marks[i] = 0;
-  }
-}
-
-}  // namespace
-
-TPaintKeeping::~TPaintKeeping() {
-  if (!held_) return;
+bool TPaintKeeping::Finish() {
+  if (!held_) return false;
+  held_ = false;
   canvas_.SetPaintRecord(nullptr);
-  if (!record_.Channel) return;
   // Of the pixels painted, those whose value stayed take back their mark, and those painted in
-  // the transparent colour become transparent. A drawing that left the palette (smoothed shapes
-  // and text work at 24 bits) compares colours.
-  TBitmap& channel = *record_.Channel;
-  const TPixelFormat now = image_.PixelFormat();
-  const TPixelFormat was = log_.Format();
-  const TColor hole = hole_ ? *hole_ & 0xFFFFFF : 0;
-  const uint8_t holeBytes[3] = {GetBValue(hole), GetGValue(hole), GetRValue(hole)};
-  for (const TPaintLog::Row& row : log_.Rows()) {
-    if (row.y >= image_.Height() || row.y >= channel.Height() || row.x1 > image_.Width() || row.x1 > channel.Width())
-      continue;
-    const uint8_t* pixels = image_.ScanLine(row.y);
-    uint8_t* marks = channel.ScanLine(row.y);
-    if (was == pf24bit && now == pf24bit) {
-      // A value is a colour: the common case, without a palette to look through.
-      SettleRow24(pixels + size_t(row.x0) * 3, row.values.data(), row.marks.data(), row.x1 - row.x0,
-                  hole_ ? holeBytes : nullptr, marks + row.x0);
-      continue;
-    }
-    for (int x = row.x0; x < row.x1; ++x) {
-      const size_t i = size_t(x - row.x0);
-      if (was == now) {
-        if (PixelValue(pixels, x, now) == log_.ValueAt(row, x)) {
-          marks[x] = row.marks[i];
-          continue;
-        }
-        if (!hole_) continue;
-      }
-      const TColor before = ColourOfValue(log_.ValueAt(row, x), was, log_.Palette());
-      const TColor colour = ColourOfValue(PixelValue(pixels, x, now), now, image_.Palette());
-      if (was != now && before == colour)
-        marks[x] = row.marks[i];
-      else if (hole_ && colour == hole && before != colour)
-        marks[x] = 0;
-    }
-  }
+  // the transparent colour become transparent (see TPaintLog).
+  return log_ && log_->Settle(image_);
 }
+
+TPaintKeeping::~TPaintKeeping() { Finish(); }
 
 void MarkLaidInColour(const TBitmap& flattened, TBitmap& channel, TColor colour) {
   const TPixelFormat pf = flattened.PixelFormat();

@@ -163,8 +163,13 @@ class TPaintKeeping {
   // `reserved`: the index of an indexed image that decides which pixels are transparent, which
   // no colour but its own takes (-1: none). `hole`: the transparent colour while a key channel
   // marks the pixels of a file's index: a pixel painted in it becomes transparent, as it would on
-  // the palette the index belonged to.
-  TPaintKeeping(TBitmap& image, TAlpha& alpha, int reserved, std::optional<TColor> hole = std::nullopt);
+  // the palette the index belonged to. `counts`: a count of the pixels of each index of an
+  // indexed image, to keep in step with the drawing (see TPaintLog; none when null).
+  TPaintKeeping(TBitmap& image, TAlpha& alpha, int reserved, std::optional<TColor> hole = std::nullopt,
+                TIndexCounts* counts = nullptr);
+  // After the drawing: settles what it painted, and answers whether the counts are those of the
+  // image now. The destructor does so when it was not called.
+  bool Finish();
   ~TPaintKeeping();
   TPaintKeeping(const TPaintKeeping&) = delete;
   TPaintKeeping& operator=(const TPaintKeeping&) = delete;
@@ -173,8 +178,7 @@ class TPaintKeeping {
   TBitmap& image_;
   TCanvas& canvas_;
   TPaintRecord record_;
-  TPaintLog log_;
-  std::optional<TColor> hole_;
+  std::optional<TPaintLog> log_;
   bool held_ = false;  // the canvas holds the record
 };
 

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <type_traits>
 
 #include "imageprocs/resample.h"
 #include "platform/core/exceptions.h"
@@ -252,23 +253,45 @@ void CompositeRowThroughMask(TBitmap& image, int64_t left, int64_t row, int widt
   if (row < 0 || row >= image.Height()) return;
   const int64_t c0 = std::max<int64_t>(0, -left), c1 = std::min<int64_t>(width, image.Width() - left);
   uint8_t* out = image.ScanLine(int(row));
-  // The drawing covers a pixel as far as the mask is dark there.
+  // The drawing covers a pixel as far as the mask is dark there. Only the columns from the first
+  // to the last it covers are painted: elsewhere the pixels take back the background, which is
+  // what they held.
   const TPaintRecord* record = image.Canvas().PaintRecord();
-  if (record && !record->MarksFor(image)) record = nullptr;
-  if (record && c0 < c1) record->Keep(image, int(row), int(left + c0), int(left + c1));
-  for (int64_t c = c0; c < c1; ++c) {
-    const size_t i = size_t(c) * 3, o = size_t(left + c) * 3;
-    if (IsWhitePixel(mask + i)) {
-      std::memcpy(out + o, background + i, 3);
-      continue;
-    }
-    if (record) record->Mark(image, int(left + c), int(row), uint8_t(255 - (mask[i] + mask[i + 1] + mask[i + 2]) / 3));
-    if (transPercent == 0) {
-      std::memcpy(out + o, drawn + i, 3);
-    } else {
-      for (int k = 0; k < 3; ++k) out[o + k] = FadeChannel(background[i + k], drawn[i + k], transPercent);
-    }
+  uint8_t* marks = nullptr;
+  if (record && record->Watches(image)) {
+    int64_t first = c0, last = c1 - 1;
+    while (first <= last && IsWhitePixel(mask + size_t(first) * 3)) ++first;
+    while (last >= first && IsWhitePixel(mask + size_t(last) * 3)) --last;
+    if (first <= last) record->Keep(image, int(row), int(left + first), int(left + last + 1));
+    marks = record->MarksRow(image, int(row));
   }
+  // One loop that marks what it paints and one that only paints.
+  auto composite = [&](auto marking) {
+    for (int64_t c = c0; c < c1; ++c) {
+      const size_t i = size_t(c) * 3, o = size_t(left + c) * 3;
+      if (IsWhitePixel(mask + i)) {
+        std::memcpy(out + o, background + i, 3);
+        continue;
+      }
+      if constexpr (decltype(marking)::value) {
+        // Inside the drawing the mask is black: covered whole.
+        const int dark = mask[i] + mask[i + 1] + mask[i + 2];
+        if (dark == 0)
+          marks[left + c] = 255;
+        else
+          record->Cover(marks[left + c], uint8_t(255 - dark / 3));
+      }
+      if (transPercent == 0) {
+        std::memcpy(out + o, drawn + i, 3);
+      } else {
+        for (int k = 0; k < 3; ++k) out[o + k] = FadeChannel(background[i + k], drawn[i + k], transPercent);
+      }
+    }
+  };
+  if (marks)
+    composite(std::true_type());
+  else
+    composite(std::false_type());
 }
 
 void CompositeThroughMask(TBitmap& image, const TBitmap& background, const TBitmap& drawn, const TBitmap& mask,

@@ -135,6 +135,32 @@ EDITS = [
     ("MergeFront at 24 bits, a part", "m.ColorDepth=24; m.MergeFront(DIR + '/red10.png', -25, -5);"),
     ("MergeFront at 24 bits, tiled", "m.ColorDepth=24; m.Tile=true; m.MergeFront(DIR + '/ground.png', 0, 0);"),
     ("ColorDepth 1, MergeFront a part", "m.ColorDepth=1; m.MergeFront(DIR + '/red10.png', -27, -5);"),
+    ("Pattern brush",
+     "var b=Server.CreateObject('Velmora64.Manage'); b.NewImage(7,5,'FFFFFF'); b.Pixel(1,0,'00FF00');"
+     " b.Pixel(2,1,'FAFAFA'); b.Pixel(3,2,'FF0000'); b.Pixel(4,3,'0000FF'); b.Pixel(5,4,'05C305');"
+     " b.Pixel(6,0,'123456'); b.WriteFile(DIR + '/brush7.bmp');"
+     " m.BrushStyle=0; m.PenStyle=5; m.SetBitmapBrush(DIR + '/brush7.bmp'); m.Rectangle(3,3,50,30);"
+     " m.Rectangle(52,1,60,9);"),
+    ("Pattern brush, large",
+     "var b=Server.CreateObject('Velmora64.Manage'); b.NewImage(70,50,'FFFFFF');"
+     " var c=['00FF00','FAFAFA','3366CC','FF0000','05C305'];"
+     " for (var y=0;y<50;y+=3) for (var x=0;x<70;x+=2) b.Pixel(x,y,c[(x+y)%5]); b.WriteFile(DIR + '/brush70.bmp');"
+     " m.BrushStyle=0; m.SetBitmapBrush(DIR + '/brush70.bmp'); m.Rectangle(0,0,60,40);"),
+    ("Colours a palette lacks",
+     "var c=['123456','FEDCBA','0A0B0C','C0B0A0']; for (var i=0;i<40;i++) m.Pixel(i*7%60,i*11%40,c[i%4]);"
+     " m.BrushStyle=0; m.PenColor='ABCDEF'; m.BrushColor='123457'; m.Rectangle(0,0,30,40);"
+     " m.Pixel(40,5,'FEDCBB'); m.Pixel(41,5,'0A0B0D'); m.BrushColor='C0B0A1'; m.FloodFill(45,30);"),
+    ("Fill whole at 24 bits",
+     "m.ColorDepth=24; m.BrushStyle=0; m.BrushColor='3366CC'; m.Rectangle(0,0,60,40);"
+     " m.BrushColor='00FF00'; m.Rectangle(10,10,50,30); m.BrushColor='FFFFFF'; m.Rectangle(20,5,40,15);"),
+    ("Smoothed whole ellipse",
+     "m.Antialias=true; m.BrushStyle=0; m.BrushColor='3366CC'; m.Ellipse(-5,-5,65,45);"),
+    ("Smoothed at 24 in 00FF00",
+     "m.ColorDepth=24; m.Antialias=true; m.BrushStyle=0; m.PenColor='00FF00'; m.BrushColor='00FF00';"
+     " m.Ellipse(-5,-5,65,45);"),
+    ("FloodFill at 24 bits",
+     "m.ColorDepth=24; m.BrushStyle=0; m.BrushColor='3366CC'; m.FloodFill(10,20); m.BrushColor='FFFFFF';"
+     " m.FloodFill(45,5);"),
 ]
 
 PICTURES = ["opaque24.png", "palette8.png", "alpha.png", "keyed.gif", "full.gif", "trns.png"]

@@ -108,7 +108,7 @@ class TManage : public asp::TASPMTSObject {
   bool FUseLZW = false;
   bool FWasCMYK = false;
   TOleEnum FCompressionType = 0;
-  std::unique_ptr<TBitmap> bmpBrush;  // pattern of the bitmap brush
+  std::shared_ptr<const TBitmap> bmpBrush;  // pattern of the bitmap brush
   bool FProgressiveJpeg = false;
   WideString FOverwriteChr;
   TOleEnum FTextJustify = 0;
@@ -398,10 +398,12 @@ class TManage : public asp::TASPMTSObject {
   std::vector<TPoint> FBezierPoints;
   // Bitmap handles are as wide as the library's pointers: 64 bits in Velmora64, 32 in Velmora32.
   using BitmapHandle = std::conditional_t<kIs64BitBuild, int64_t, int32_t>;
-  // The canvas pen and brush from the settings (colours put into the palette of an indexed
-  // image first); a style out of range leaves the canvas's style as it was.
-  void ApplyPen();
-  void ApplyBrush();
+  // The canvas pen and brush from the settings, set by the drawing on the canvas it paints (so
+  // that the paint is the one edit of the image; their colours are put into the palette of an
+  // indexed image before it, see EnsurePaletteColour); a style out of range leaves the canvas's
+  // style as it was.
+  void ApplyPen(TCanvas& canvas) const;
+  void ApplyBrush(TCanvas& canvas) const;
   WideString GetPixel(int32_t x, int32_t y);
   void SetPixel(int32_t x, int32_t y, const WideString& colour);
   // Handles hand a copy of the image (or of the selection) and of its palette to the caller and

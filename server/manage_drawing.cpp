@@ -37,34 +37,45 @@ std::optional<TBrushStyle> BrushStyleOf(TOleEnum style) {
 template <class Smooth, class Plain>
 void DrawShape(TManage& m, bool brush, Smooth smooth, Plain plain) {
   m.FlattenAlphaUnlessKept();
-  m.ApplyPen();
-  if (brush) m.ApplyBrush();
+  // The pen, set up first, keeps its entry.
+  m.EnsurePaletteColour(m.FPenColour);
+  if (brush) m.EnsurePaletteColour(m.FBrushColour, m.FPenColour);
+  auto tools = [&](TCanvas& canvas) {
+    m.ApplyPen(canvas);
+    if (brush) m.ApplyBrush(canvas);
+  };
   if (m.FAntialias) {
     // Smoothing works at 24 bits.
-    m.bmpMemory.Paint([&](TBitmap& image) { smooth(image, uint8_t(m.FFilterType)); }, true);
+    m.bmpMemory.Paint(
+        [&](TBitmap& image) {
+          tools(image.Canvas());
+          smooth(image, uint8_t(m.FFilterType));
+        },
+        true);
     m.UpdateColourDepth();
   } else {
-    m.bmpMemory.Paint([&](TBitmap& image) { plain(image.Canvas()); });
+    m.bmpMemory.Paint([&](TBitmap& image) {
+      tools(image.Canvas());
+      plain(image.Canvas());
+    });
   }
 }
 
 }  // namespace
 
-void TManage::ApplyPen() {
-  EnsurePaletteColour(FPenColour);
-  TPen& pen = bmpMemory.Edit().Canvas().Pen();
+void TManage::ApplyPen(TCanvas& canvas) const {
+  TPen& pen = canvas.Pen();
   pen.Color = FPenColour;
   pen.Width = FPenThickness;
   if (auto style = PenStyleOf(FPenStyle)) pen.Style = *style;
 }
 
-void TManage::ApplyBrush() {
-  // The pen, set up first, keeps its entry.
-  EnsurePaletteColour(FBrushColour, FPenColour);
-  TBrush& brush = bmpMemory.Edit().Canvas().Brush();
+void TManage::ApplyBrush(TCanvas& canvas) const {
+  TBrush& brush = canvas.Brush();
   if (bmpBrush->Width() > 0) {
     // A pattern brush: the pattern replaces colour and style, which go back to white and solid.
-    brush.Pattern = std::make_shared<const TBitmap>(*bmpBrush);
+    // The canvas shares the object's pattern, which is replaced, never changed.
+    brush.Pattern = bmpBrush;
     brush.Color = clWhite;
     brush.Style = bsSolid;
     return;
@@ -247,17 +258,23 @@ void TManage::CircleCR(int32_t x, int32_t y, int32_t r) {
 
 void TManage::FloodFill(int32_t x, int32_t y) {
   FlattenAlphaUnlessKept();
-  ApplyBrush();
-  bmpMemory.Paint([&](TBitmap& image) { image.Canvas().FloodFill(x, y, image.PixelColor(x, y), fsSurface); });
+  EnsurePaletteColour(FBrushColour, FPenColour);
+  bmpMemory.Paint([&](TBitmap& image) {
+    ApplyBrush(image.Canvas());
+    image.Canvas().FloodFill(x, y, image.PixelColor(x, y), fsSurface);
+  });
 }
 
 void TManage::FillToBorder(int32_t x, int32_t y, const WideString& colour) {
   try {
     FlattenAlphaUnlessKept();
-    ApplyBrush();
+    EnsurePaletteColour(FBrushColour, FPenColour);
     const std::optional<TColor> border = StringToColour(colour);
     enforce<EInvalidGraphic>(border.has_value(), msg::kInvalidColour);
-    bmpMemory.Paint([&](TBitmap& image) { image.Canvas().FloodFill(x, y, *border, fsBorder); });
+    bmpMemory.Paint([&](TBitmap& image) {
+      ApplyBrush(image.Canvas());
+      image.Canvas().FloodFill(x, y, *border, fsBorder);
+    });
   } catch (const std::exception&) {
     throw EInvalidGraphic(msg::kInvalidColour);
   }

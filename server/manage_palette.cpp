@@ -3,6 +3,7 @@
 // mirrors the image's pixel format.
 #include <algorithm>
 #include <array>
+#include <bitset>
 #include <cstring>
 #include <optional>
 #include <vector>
@@ -33,15 +34,11 @@ void CheckRow(const TBitmap& image, int32_t row) {
 }
 
 // The lowest palette index of an image of `depth` bits (1, 4 or 8) that no pixel uses and that
-// is not `skip`; -1 when there is none.
-int32_t FreePaletteEntry(const TBitmap& image, int32_t depth, int32_t skip = -1) {
-  const TPixelFormat pf = image.PixelFormat();
-  if ((depth != 1 && depth != 4 && depth != 8) || !IsIndexed(pf)) return -1;
-  std::array<bool, 256> used{};
-  for (int y = 0; y < image.Height(); ++y) {
-    const uint8_t* row = image.ScanLine(y);
-    for (int x = 0; x < image.Width(); ++x) used[size_t(GetPixelIndex(row, x, pf))] = true;
-  }
+// is not `skip`; -1 when there is none. The image knows its indexes in use between edits, so a
+// script that paints colours a full palette lacks does not pay for a look at every pixel a call.
+int32_t FreePaletteEntry(const TImage& image, int32_t depth, int32_t skip = -1) {
+  if ((depth != 1 && depth != 4 && depth != 8) || !IsIndexed(image->PixelFormat())) return -1;
+  const std::bitset<256> used = image.IndexesInUse();
   for (int32_t i = 0; i < (1 << depth); ++i)
     if (!used[size_t(i)] && i != skip) return i;
   return -1;
@@ -87,7 +84,7 @@ int32_t TManage::ColorIndex(const WideString& colour) const {
 
 int32_t TManage::FindUnusedColor() const {
   CheckImageLoaded(*bmpMemory);
-  return FreePaletteEntry(*bmpMemory, FColourDepth);
+  return FreePaletteEntry(bmpMemory, FColourDepth);
 }
 
 Variant TManage::GetPixelArray(int32_t row) {
@@ -120,7 +117,7 @@ void TManage::EnsurePaletteColour(TColor colour, std::optional<TColor> taken) {
   // The entry the first colour took is spoken for; free entries that merely hold its colour too
   // (unused entries are often black) are not.
   const int32_t spoken = taken ? ColorIndex(OLEColorToStr(*taken)) : -1;
-  const int32_t unused = FreePaletteEntry(*bmpMemory, FColourDepth, spoken);
+  const int32_t unused = FreePaletteEntry(bmpMemory, FColourDepth, spoken);
   if (unused != -1) SetPaletteEntry(unused, text);
 }
 

@@ -11,6 +11,7 @@
 namespace vl {
 
 class TBitmap;
+class TPatternColours;
 
 // Pen styles. The broken styles apply to pens one pixel wide; a wider pen always draws solid,
 // as the classic device context does. The on and off runs, in pixels, continue from one line of
@@ -49,6 +50,9 @@ struct TBrush {
   // A pattern brush: when set, fills tile this bitmap from the canvas's origin and colour and
   // style do not apply.
   std::shared_ptr<const TBitmap> Pattern;
+  // What drawings with the pattern worked out of its pixels for the bitmap they painted (see
+  // TPatternColours), kept with the brush for the next drawing on a bitmap of the same palette.
+  mutable std::shared_ptr<TPatternColours> Colours;
 };
 
 // Where a bitmap's rows lie on the surface a canvas draws on. By default the bitmap is the whole

@@ -34,34 +34,26 @@ const uint8_t* HatchPattern(TBrushStyle style) {
 }
 
 TPainter::TPainter(TBitmap& bitmap, TColor colour, const TRowBand& band, const TPaintRecord* record)
-    : bitmap_(bitmap), record_(record), marks_(record && record->MarksFor(bitmap) ? record : nullptr),
+    : bitmap_(bitmap), record_(record), marks_(record && record->Watches(bitmap) ? record : nullptr),
       pf_(bitmap.PixelFormat()), width_(bitmap.Width()), height_(bitmap.Height()), mode_(Mode::Solid),
       value_(Encode(colour)), colour_(colour) {
   PlaceBand(band);
 }
 
 TPainter::TPainter(TBitmap& bitmap, const TBrush& brush, const TRowBand& band, const TPaintRecord* record)
-    : bitmap_(bitmap), record_(record), marks_(record && record->MarksFor(bitmap) ? record : nullptr),
+    : bitmap_(bitmap), record_(record), marks_(record && record->Watches(bitmap) ? record : nullptr),
       pf_(bitmap.PixelFormat()), width_(bitmap.Width()), height_(bitmap.Height()), value_(Encode(brush.Color)),
       colour_(brush.Color) {
   PlaceBand(band);
   if (brush.Pattern) {
-    const TBitmap& p = *brush.Pattern;
-    if (p.Empty()) return;
-    tileWidth_ = p.Width();
-    tileHeight_ = p.Height();
-    tile_.resize(size_t(tileWidth_) * size_t(tileHeight_));
-    // On a palette each colour of the tile takes its entry as a solid brush's colour would (the
-    // entry that stands for transparency only in its own colour), looked up in bulk.
-    std::optional<TColourMatcher> matcher;
-    if (IsIndexed(pf_)) matcher.emplace(bitmap.Palette(), record_ ? record_->ReservedIndex : -1);
-    for (int y = 0; y < tileHeight_; ++y)
-      for (int x = 0; x < tileWidth_; ++x) {
-        const TColor c = p.PixelColor(x, y);
-        uint32_t value = uint32_t(GetBValue(c)) | uint32_t(GetGValue(c)) << 8 | uint32_t(GetRValue(c)) << 16;
-        if (matcher) value = matcher->Nearest(c);
-        tile_[size_t(y) * size_t(tileWidth_) + size_t(x)] = value;
-      }
+    if (brush.Pattern->Empty()) return;
+    // Its pixels are worked out as spans reach them, and kept with the brush.
+    const int reserved = IsIndexed(pf_) && record_ ? record_->ReservedIndex : -1;
+    if (!brush.Colours || !brush.Colours->Serves(*brush.Pattern, bitmap, reserved))
+      brush.Colours = std::make_shared<TPatternColours>(brush.Pattern, bitmap, reserved);
+    pattern_ = brush.Colours;
+    tileWidth_ = brush.Pattern->Width();
+    tileHeight_ = brush.Pattern->Height();
     mode_ = Mode::Tile;
     return;
   }
@@ -104,112 +96,29 @@ bool TPaintRecord::MarksFor(const TBitmap& bitmap) const {
 }
 
 void TPaintRecord::MarkRun(const TBitmap& drawn, int y, int x0, int x1) const {
-  if (!Channel || y < 0 || y >= Channel->Height()) return;
   x0 = std::max(x0, 0);
-  x1 = std::min(x1, Channel->Width());
-  if (x0 >= x1) return;
-  if (Log) Log->Keep(drawn, *Channel, y, x0, x1);
-  std::memset(Channel->ScanLine(y) + x0, 255, size_t(x1 - x0));
+  x1 = std::min(x1, drawn.Width());
+  if (y < 0 || y >= drawn.Height() || x0 >= x1) return;
+  if (Log) Log->Keep(drawn, y, x0, x1);
+  if (uint8_t* marks = MarksRow(drawn, y)) std::memset(marks + x0, 255, size_t(x1 - x0));
 }
 
 void TPaintRecord::Mark(const TBitmap& drawn, int x, int y, uint8_t coverage) const {
-  if (!Channel || x < 0 || y < 0 || x >= Channel->Width() || y >= Channel->Height()) return;
-  if (Log) Log->Keep(drawn, *Channel, y, x, x + 1);
-  uint8_t& a = Channel->ScanLine(y)[x];
-  if (Graded)
-    a = std::max(a, coverage);
-  else if (coverage >= 128)
-    a = 255;
+  if (x < 0 || y < 0 || x >= drawn.Width() || y >= drawn.Height()) return;
+  if (Log) Log->Keep(drawn, y, x, x + 1);
+  if (uint8_t* marks = MarksRow(drawn, y)) Cover(marks[x], coverage);
 }
 
 void TPaintRecord::Keep(const TBitmap& drawn, int y, int x0, int x1) const {
-  if (Log && Channel && y >= 0 && y < Channel->Height()) Log->Keep(drawn, *Channel, y, x0, std::min(x1, Channel->Width()));
+  if (Log) Log->Keep(drawn, y, x0, x1);
+}
+
+uint8_t* TPaintRecord::MarksRow(const TBitmap& drawn, int y) const {
+  return MarksFor(drawn) && y >= 0 && y < drawn.Height() ? Channel->ScanLine(y) : nullptr;
 }
 
 int TPaintRecord::IndexOf(std::span<const TRGBQuad> palette, TColor colour) const {
   return NearestColourIndexReserving(palette, colour, ReservedIndex);
-}
-
-TPaintLog::Row& TPaintLog::RowOf(int y) {
-  if (last_ < rows_.size() && rows_[last_].y == y) return rows_[last_];
-  auto [at, added] = byRow_.try_emplace(y, rows_.size());
-  if (added) {
-    rows_.emplace_back();
-    rows_.back().y = y;
-  }
-  last_ = at->second;
-  return rows_[last_];
-}
-
-void TPaintLog::Reformat(const TBitmap& drawn) {
-  const TPixelFormat to = drawn.PixelFormat();
-  const size_t bytes = ValueBytesOf(to);
-  // A drawing brings its bitmap to more bits before it paints, if at all: an index becomes its
-  // colour. Going the other way a colour takes its nearest entry.
-  for (Row& row : rows_) {
-    std::vector<uint8_t> told;
-    told.reserve(size_t(row.x1 - row.x0) * bytes);
-    for (int x = row.x0; x < row.x1; ++x) {
-      const TColor c = ColourOfValue(ValueAt(row, x), format_, palette_);
-      const uint32_t value = IsIndexed(to) ? uint32_t(std::max(0, NearestColourIndex(drawn.Palette(), c)))
-                                           : uint32_t(GetBValue(c)) | uint32_t(GetGValue(c)) << 8 |
-                                                 uint32_t(GetRValue(c)) << 16;
-      for (size_t k = 0; k < bytes; ++k) told.push_back(uint8_t(value >> (8 * k)));
-    }
-    row.values = std::move(told);
-  }
-  format_ = to;
-  palette_ = drawn.Palette();
-}
-
-void TPaintLog::Keep(const TBitmap& drawn, const TBitmap& channel, int y, int x0, int x1) {
-  x0 = std::max(x0, 0);
-  x1 = std::min(x1, drawn.Width());
-  if (x0 >= x1 || y < 0 || y >= drawn.Height()) return;
-  if (!started_) {
-    started_ = true;
-    format_ = drawn.PixelFormat();
-    palette_ = drawn.Palette();
-  } else if (drawn.PixelFormat() != format_) {
-    Reformat(drawn);
-  }
-  Row& row = RowOf(y);
-  const bool kept = row.x0 < row.x1;
-  if (kept && x0 >= row.x0 && x1 <= row.x1) return;
-  int from = x0, to = x1;
-  if (kept) {
-    // The run grows by at least its own length on the side it grows, so that a drawing that
-    // reaches out a pixel at a time copies each pixel a bounded number of times.
-    const int length = row.x1 - row.x0;
-    from = x0 < row.x0 ? std::max(0, std::min(x0, row.x0 - length)) : row.x0;
-    to = x1 > row.x1 ? std::min(drawn.Width(), std::max(x1, row.x1 + length)) : row.x1;
-  }
-  // The new columns on either side as the bitmap holds them (never painted yet), the run kept
-  // between them.
-  const size_t bytes = ValueBytes();
-  const uint8_t* pixels = drawn.ScanLine(y);
-  const uint8_t* marks = channel.ScanLine(y);
-  const int keptFrom = kept ? row.x0 : to, keptTo = kept ? row.x1 : to;
-  std::vector<uint8_t> values;
-  std::vector<uint8_t> held;
-  values.reserve(size_t(to - from) * bytes);
-  held.reserve(size_t(to - from));
-  auto fresh = [&](int a, int b) {
-    if (a >= b) return;
-    if (IsIndexed(format_))
-      for (int x = a; x < b; ++x) values.push_back(uint8_t(GetPixelIndex(pixels, x, format_)));
-    else
-      values.insert(values.end(), pixels + size_t(a) * bytes, pixels + size_t(b) * bytes);
-    held.insert(held.end(), marks + a, marks + b);
-  };
-  fresh(from, keptFrom);
-  values.insert(values.end(), row.values.begin(), row.values.end());
-  held.insert(held.end(), row.marks.begin(), row.marks.end());
-  fresh(std::max(from, keptTo), to);
-  row.x0 = from;
-  row.x1 = to;
-  row.values = std::move(values);
-  row.marks = std::move(held);
 }
 
 uint32_t TPainter::Encode(TColor colour) const {
@@ -266,11 +175,13 @@ void TPainter::Span(int64_t y, int64_t x0, int64_t x1) {
       break;
     }
     case Mode::Tile: {
-      const uint32_t* tileRow = tile_.data() + size_t(y % tileHeight_) * size_t(tileWidth_);
+      uint32_t* tileRow = TileRow(int(y % tileHeight_));
       int tx = from % tileWidth_;
       if (marks_) marks_->MarkRun(bitmap_, bitmapRow, from, to);
       for (int x = from; x < to; ++x) {
-        Store(row, x, tileRow[tx]);
+        uint32_t value = tileRow[tx];
+        if (value == TPatternColours::kUntaken) value = pattern_->Value(tx, int(y % tileHeight_));
+        Store(row, x, value);
         if (++tx == tileWidth_) tx = 0;
       }
       break;
@@ -278,6 +189,51 @@ void TPainter::Span(int64_t y, int64_t x0, int64_t x1) {
     case Mode::None:
       break;
   }
+}
+
+uint32_t* TPainter::TileRow(int ty) {
+  if (ty != lastTileRow_) {
+    lastTileRow_ = ty;
+    lastTile_ = pattern_->Row(ty);
+  }
+  return lastTile_;
+}
+
+TPatternColours::TPatternColours(std::shared_ptr<const TBitmap> pattern, const TBitmap& drawn, int reserved)
+    : pattern_(std::move(pattern)), indexed_(IsIndexed(drawn.PixelFormat())),
+      palette_(indexed_ ? drawn.Palette() : std::vector<TRGBQuad>()), reserved_(indexed_ ? reserved : -1) {}
+
+bool TPatternColours::Serves(const TBitmap& pattern, const TBitmap& drawn, int reserved) const {
+  if (&pattern != pattern_.get() || IsIndexed(drawn.PixelFormat()) != indexed_) return false;
+  return !indexed_ || (reserved == reserved_ && drawn.Palette() == palette_);
+}
+
+uint32_t* TPatternColours::Row(int ty) {
+  std::vector<uint32_t>& values = rows_[ty];
+  if (values.empty()) values.assign(size_t(pattern_->Width()), kUntaken);
+  return values.data();
+}
+
+uint32_t TPatternColours::Value(int tx, int ty) {
+  const TColor c = pattern_->PixelColor(tx, ty);
+  uint32_t value = uint32_t(GetBValue(c)) | uint32_t(GetGValue(c)) << 8 | uint32_t(GetRValue(c)) << 16;
+  if (indexed_) {
+    // Building the matcher's blocks of colours costs more than a few thousand colours looked up
+    // one by one, each once.
+    constexpr size_t kLookedOneByOne = 4096;
+    if (const auto known = looked_.find(value); known != looked_.end()) {
+      value = known->second;
+    } else if (looked_.size() < kLookedOneByOne) {
+      const uint8_t index = uint8_t(std::max(0, NearestColourIndexReserving(palette_, c, reserved_)));
+      looked_.emplace(value, index);
+      value = index;
+    } else {
+      if (!matcher_) matcher_.emplace(palette_, reserved_);
+      value = matcher_->Nearest(c);
+    }
+  }
+  rows_[ty][size_t(tx)] = value;
+  return value;
 }
 
 void TPainter::Blend(int64_t x, int64_t y, uint8_t coverage) {

@@ -3,8 +3,11 @@
 // to the bitmap; on an indexed bitmap a colour becomes its nearest palette entry.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
+#include <optional>
 #include <span>
 #include <unordered_map>
 #include <vector>
@@ -12,75 +15,10 @@
 #include "platform/core/types.h"
 #include "platform/graphics/bitmap.h"
 #include "platform/graphics/drawing_tools.h"
+#include "platform/graphics/paint_log.h"
+#include "platform/graphics/palette.h"
 
 namespace vl {
-
-// The value a pixel holds: its palette index in an indexed format, else its bytes (blue, green,
-// red, and the fourth byte of 32 bits) from the lowest byte up.
-inline uint32_t PixelValue(const uint8_t* row, int x, TPixelFormat pf) {
-  switch (pf) {
-    case pf24bit: {
-      const uint8_t* p = row + size_t(x) * 3;
-      return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16;
-    }
-    case pf32bit: {
-      const uint8_t* p = row + size_t(x) * 4;
-      return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
-    }
-    default: return uint32_t(GetPixelIndex(row, x, pf));
-  }
-}
-// The colour of such a value, an index through the palette given.
-inline TColor ColourOfValue(uint32_t value, TPixelFormat pf, std::span<const TRGBQuad> palette) {
-  if (IsIndexed(pf)) return value < palette.size() ? QuadToColor(palette[value]) : TColor(0);
-  return RGBColor(uint8_t(value >> 16), uint8_t(value >> 8), uint8_t(value));
-}
-
-// The pixels a drawing is about to lay colour on, as they were, with their marks in a channel:
-// kept row by row over one run of columns that grows to take in every pixel painted in the row,
-// so that keeping them costs what the drawing paints, not what the bitmap holds. A pixel outside
-// a row's run has not been painted, so it still holds its old value when the run grows over it.
-class TPaintLog {
- public:
-  struct Row {
-    int y = 0;
-    int x0 = 0;  // the columns kept, [x0, x1)
-    int x1 = 0;
-    std::vector<uint8_t> values;  // each pixel's value in the log's format: ValueBytes() bytes
-    std::vector<uint8_t> marks;   // the channel's value of each
-  };
-
-  // Before pixels [x0, x1) of row y of `drawn` are painted (`channel`: 8 bits, its size): keeps
-  // those of them not kept yet. Columns outside the bitmap are passed over.
-  void Keep(const TBitmap& drawn, const TBitmap& channel, int y, int x0, int x1);
-  const std::vector<Row>& Rows() const { return rows_; }
-  // The format of the values kept, and the palette that gives an index its colour.
-  TPixelFormat Format() const { return format_; }
-  const std::vector<TRGBQuad>& Palette() const { return palette_; }
-  // The PixelValue of the pixel at column x (x0 <= x < x1) of a row kept.
-  uint32_t ValueAt(const Row& row, int x) const {
-    const size_t bytes = ValueBytes();
-    const uint8_t* at = row.values.data() + size_t(x - row.x0) * bytes;
-    uint32_t value = 0;
-    for (size_t k = 0; k < bytes; ++k) value |= uint32_t(at[k]) << (8 * k);
-    return value;
-  }
-  // Bytes of a value kept: a pixel's own bytes at 24 and 32 bits, an index's one.
-  size_t ValueBytes() const { return ValueBytesOf(format_); }
-
- private:
-  static size_t ValueBytesOf(TPixelFormat pf) { return pf == pf24bit ? 3 : pf == pf32bit ? 4 : 1; }
-  Row& RowOf(int y);
-  // The values kept, told again in the format of a bitmap that changed its format since.
-  void Reformat(const TBitmap& drawn);
-
-  std::vector<Row> rows_;
-  std::unordered_map<int, size_t> byRow_;
-  size_t last_ = SIZE_MAX;  // the row kept last: a drawing goes on in the same row
-  bool started_ = false;
-  TPixelFormat format_ = pf24bit;
-  std::vector<TRGBQuad> palette_;
-};
 
 // What a drawing leaves on a bitmap whose transparency lies beside its pixels, as a canvas
 // records it while it holds one (see TCanvas::SetPaintRecord): every pixel the drawing lays
@@ -101,15 +39,56 @@ struct TPaintRecord {
 
   // Whether the channel is there to mark for this bitmap (8 bits, the bitmap's size).
   bool MarksFor(const TBitmap& bitmap) const;
+  // Whether a drawing on the bitmap is to tell the record what it paints (MarkRun, Mark, Keep):
+  // the channel marks for it, or the log watches it.
+  bool Watches(const TBitmap& bitmap) const { return MarksFor(bitmap) || (Log && Log->Watches(bitmap)); }
   // Before the drawing paints pixels [x0, x1) of row y of `drawn`, or one pixel by its coverage
-  // (0 to 255): marks them; pixels outside the channel are passed over.
+  // (0 to 255): marks them; pixels outside the bitmap are passed over.
   void MarkRun(const TBitmap& drawn, int y, int x0, int x1) const;
   void Mark(const TBitmap& drawn, int x, int y, uint8_t coverage) const;
   // Before a drawing that may paint any of pixels [x0, x1) of row y, one at a time: keeps them in
-  // the log at once, so that marking each costs no more than a look.
+  // the log at once, after which each is marked through MarksRow and Cover without a look at it.
   void Keep(const TBitmap& drawn, int y, int x0, int x1) const;
+  // The channel's row y, when the channel marks for `drawn`; nullptr otherwise.
+  uint8_t* MarksRow(const TBitmap& drawn, int y) const;
+  // A mark after a pixel is painted by a coverage of 0 to 255 (see Channel).
+  void Cover(uint8_t& mark, uint8_t coverage) const {
+    if (Graded)
+      mark = std::max(mark, coverage);
+    else if (coverage >= 128)
+      mark = 255;
+  }
   // The palette index a colour is laid with on an indexed bitmap (NearestColourIndexReserving).
   int IndexOf(std::span<const TRGBQuad> palette, TColor colour) const;
+};
+
+// The pixels of a brush's pattern in the stored form of the bitmaps a painter lays it on (see
+// TPainter::Encode): blue, green, red on 24 and 32 bits; on a palette, the entry a solid brush of
+// the pixel's colour takes (the reserved entry only in its own colour). Each pixel is worked out
+// when a drawing first paints with it and kept, so that a drawing costs what it paints, however
+// large the pattern, and later drawings with the brush on the same palette find it worked out.
+class TPatternColours {
+ public:
+  static constexpr uint32_t kUntaken = 0xFFFFFFFF;
+
+  TPatternColours(std::shared_ptr<const TBitmap> pattern, const TBitmap& drawn, int reserved);
+  // Whether it gives the pattern's pixels for a bitmap of the format and palette of `drawn`.
+  bool Serves(const TBitmap& pattern, const TBitmap& drawn, int reserved) const;
+  // Row ty of the pattern: each value kUntaken until worked out by Value.
+  uint32_t* Row(int ty);
+  uint32_t Value(int tx, int ty);
+
+ private:
+  std::shared_ptr<const TBitmap> pattern_;
+  bool indexed_;
+  std::vector<TRGBQuad> palette_;
+  int reserved_;
+  std::unordered_map<int, std::vector<uint32_t>> rows_;
+  // A few thousand colours are looked up one by one (blue, green, red to its entry); past that,
+  // through a matcher that works them out in bulk (the same answers, cheaper per colour once its
+  // blocks are built).
+  std::unordered_map<uint32_t, uint8_t> looked_;
+  std::optional<TColourMatcher> matcher_;
 };
 
 // Writes count pixels of one 24-bit colour (blue, green, red packed low to high) from out on.
@@ -165,10 +144,13 @@ class TPainter {
   uint32_t value_ = 0;
   TColor colour_ = 0;
   const uint8_t* hatch_ = nullptr;
-  // The pattern of a tiled brush, already in the stored form.
-  std::vector<uint32_t> tile_;
+  // The pattern of a tiled brush in the stored form, and the row of it a span took last.
+  uint32_t* TileRow(int ty);
+  std::shared_ptr<TPatternColours> pattern_;
   int tileWidth_ = 0;
   int tileHeight_ = 0;
+  int lastTileRow_ = -1;
+  uint32_t* lastTile_ = nullptr;
 };
 
 // The 8 x 8 pattern of a hatch style, one byte a row, the leftmost pixel in the top bit; nullptr

@@ -18,19 +18,13 @@
 #include "tests/imageprocs/imageprocs_testing.h"
 #include "tests/imageprocs/scalar_models.h"
 #include "tests/platform/graphics/graphics_testing.h"
+#include "tests/support/vector_targets_testing.h"
 
 using namespace vl;
 
-// The dispatch points at the target of the test while it runs.
-class VectorTargets : public testing::TestWithParam<int64_t> {
- protected:
-  void SetUp() override { hwy::SetSupportedTargetsForTest(GetParam()); }
-  void TearDown() override { hwy::SetSupportedTargetsForTest(0); }
-};
+class VectorTargets : public vltest::VectorTargetTest {};
 
 namespace {
-
-std::string TargetNameOf(const testing::TestParamInfo<int64_t>& info) { return hwy::TargetName(info.param); }
 
 // Bytes of every pixel of an image, with a few rows of chosen values: the extremes and every sum
 // the kernels can meet at the edges of their ranges.
@@ -51,7 +45,7 @@ TBitmap Photo(int width, int height, TPixelFormat pf, uint32_t seed) {
 }  // namespace
 
 INSTANTIATE_TEST_SUITE_P(EveryTarget, VectorTargets, testing::ValuesIn(hwy::SupportedAndGeneratedTargets()),
-                         TargetNameOf);
+                         vltest::TargetNameOf);
 
 // The rows of floats a vector of the target holds: one for the plain code.
 size_t LanesOf(int64_t t) { return t == HWY_SCALAR ? 1 : (t & (HWY_AVX3 | HWY_AVX3_DL)) ? 16 : t == HWY_AVX2 ? 8 : 4; }

@@ -133,6 +133,42 @@ TEST_F(PaletteMembers, WritesOfWhatIsThereCountNoEdit) {
   EXPECT_GT(m().bmpMemory.Edits(), entry);
 }
 
+// On an image whose every entry is in use, a colour the palette lacks takes its nearest entry,
+// until a drawing frees one: the next such colour takes the first entry no pixel holds.
+TEST_F(PaletteMembers, AColourAFullPaletteLacksTakesTheEntryADrawingFreed) {
+  TBitmap image(16, 16, pf8bit);
+  std::vector<TRGBQuad> palette(256);
+  for (size_t i = 0; i < 256; ++i) palette[i] = RGBQuad(uint8_t(i), uint8_t(i), uint8_t(i));
+  image.SetColorTable(palette);
+  for (int y = 0; y < 16; ++y)
+    for (int x = 0; x < 16; ++x) image.ScanLine(y)[x] = uint8_t(16 * y + x);
+  Load(image);
+  auto at = [](int32_t x, int32_t y) { return std::vector<Variant>{Variant::Int32(x), Variant::Int32(y)}; };
+  // (0, 0, 1) is nearest to entry 0, which pixel (0, 0) holds already.
+  Put(u"Pixel", Variant::String(u"000001"), at(0, 0));
+  EXPECT_EQ(Image().ScanLine(0)[0], 0);
+  EXPECT_EQ(Int(Do(u"FindUnusedColor")), -1);
+  // The one pixel of index 5 drawn over in entry 6's colour.
+  Put(u"PenColor", Variant::String(u"060606"));
+  Put(u"BrushColor", Variant::String(u"060606"));
+  Do(u"Rectangle", {Variant::Int32(5), Variant::Int32(0), Variant::Int32(6), Variant::Int32(1)});
+  EXPECT_EQ(Image().ScanLine(0)[5], 6);
+  EXPECT_EQ(Int(Do(u"FindUnusedColor")), 5);
+  Put(u"Pixel", Variant::String(u"ABCDEF"), at(5, 0));
+  EXPECT_EQ(Text(Get(u"PaletteEntry", {Variant::Int32(5)})), u"ABCDEF");
+  EXPECT_EQ(Image().ScanLine(0)[5], 5);
+  EXPECT_EQ(Int(Do(u"FindUnusedColor")), -1);
+  // The one pixel of index 7 flood-filled in entry 8's colour.
+  Put(u"BrushStyle", Variant::Int32(0));
+  Put(u"BrushColor", Variant::String(u"080808"));
+  Do(u"FloodFill", {Variant::Int32(7), Variant::Int32(0)});
+  EXPECT_EQ(Image().ScanLine(0)[7], 8);
+  EXPECT_EQ(Int(Do(u"FindUnusedColor")), 7);
+  Put(u"Pixel", Variant::String(u"FEDCBA"), at(7, 0));
+  EXPECT_EQ(Text(Get(u"PaletteEntry", {Variant::Int32(7)})), u"FEDCBA");
+  EXPECT_EQ(Int(Do(u"FindUnusedColor")), -1);
+}
+
 TEST_F(PaletteMembers, PixelRowsTakeOnlyByteArrays) {
   Load(Picture(4, 2, Card));
   m().bmpMemory.EditAlpha().SetTransparencyType(ttPalette);

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -34,6 +35,13 @@ inline vl::TBitmap PatternBitmap(int width, int height, vl::TPixelFormat pf) {
     }
   }
   return b;
+}
+
+// An 8-bit channel of marks, every pixel the value.
+inline vl::TBitmap MarkChannel(int width, int height, uint8_t value) {
+  vl::TBitmap channel(width, height, vl::pf8bit);
+  std::memset(channel.Bits(), value, channel.Stride() * size_t(height));
+  return channel;
 }
 
 // The colour of every pixel, row by row from the top (through the palette for indexed bitmaps).

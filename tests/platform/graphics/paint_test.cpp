@@ -4,10 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <random>
 #include <string>
+#include <vector>
 
 #include "platform/graphics/canvas.h"
 #include "tests/platform/graphics/graphics_testing.h"
@@ -15,13 +19,6 @@
 using namespace vl;
 
 namespace {
-
-// An 8-bit channel, every pixel the value.
-TBitmap GreyChannel(int width, int height, uint8_t value) {
-  TBitmap channel(width, height, pf8bit);
-  std::memset(channel.Bits(), value, channel.Stride() * size_t(height));
-  return channel;
-}
 
 // The channel as one character a pixel, a row a line: '#' for 255, '.' for 0, '?' otherwise.
 std::string Marks(const TBitmap& channel) {
@@ -84,14 +81,14 @@ TEST(PaintRecord, MarksThePixelsEachDrawingLaysColourOnEvenInTheColourTheyHad) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     TBitmap image(10, 6, pf24bit);
-    TBitmap channel = GreyChannel(10, 6, 0);
+    TBitmap channel = vltest::MarkChannel(10, 6, 0);
     DrawRecorded(image, TPaintRecord{&channel}, c.draw);
     EXPECT_EQ(Marks(channel), c.marked);
     EXPECT_EQ(vltest::ColourRows(image), allWhite);
   }
   // Without a record nothing is marked.
   TBitmap image(4, 2, pf24bit);
-  TBitmap channel = GreyChannel(4, 2, 0);
+  TBitmap channel = vltest::MarkChannel(4, 2, 0);
   image.Canvas().Rectangle(0, 0, 4, 2);
   EXPECT_EQ(Marks(channel), "....\n....\n");
 }
@@ -107,7 +104,7 @@ TEST(PaintRecord, PartlyCoveredPixelsRiseToTheirCoverageOrCountFromHalf) {
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << c.graded << " " << int(c.before) << " " << int(c.coverage));
     TBitmap image(3, 2, pf24bit);
-    TBitmap channel = GreyChannel(3, 2, c.before);
+    TBitmap channel = vltest::MarkChannel(3, 2, c.before);
     const TPaintRecord record{&channel, c.graded};
     TPainter painter(image, clBlack, {}, &record);
     painter.Blend(1, 1, c.coverage);
@@ -116,7 +113,7 @@ TEST(PaintRecord, PartlyCoveredPixelsRiseToTheirCoverageOrCountFromHalf) {
   }
   // A channel of another size than the bitmap is left alone.
   TBitmap image(3, 2, pf24bit);
-  TBitmap channel = GreyChannel(2, 2, 0);
+  TBitmap channel = vltest::MarkChannel(2, 2, 0);
   const TPaintRecord record{&channel};
   image.Canvas().SetPaintRecord(&record);
   image.Canvas().Rectangle(0, 0, 3, 2);
@@ -193,52 +190,101 @@ TEST(PaintRecord, TheReservedIndexTakesOnlyItsOwnColour) {
   EXPECT_EQ(image.ScanLine(0)[0], 1);
 }
 
-
-TEST(PaintLog, KeepsWhatThePaintedPixelsHeldBeforeTheirFirstPaint) {
-  // A 24-bit row of 40 pixels, each a colour of its own, painted a pixel at a time from right to
-  // left and twice over in places: the log holds each pixel as it was before its first paint,
-  // and the marks the channel had, over a run no wider than the row.
-  TBitmap image(40, 2, pf24bit);
-  for (int x = 0; x < 40; ++x) image.SetPixelColor(x, 1, RGBColor(uint8_t(x), 7, 9));
-  TBitmap channel = GreyChannel(40, 2, 0);
-  channel.ScanLine(1)[30] = 77;
-  TPaintLog log;
-  const TPaintRecord record{&channel, false, -1, &log};
-  TPainter red(image, RGBColor(255, 0, 0), {}, &record);
-  for (int x = 35; x >= 20; --x) red.Put(x, 1);
-  red.Span(1, 28, 33);
-  TPainter blue(image, RGBColor(0, 0, 255), {}, &record);
-  blue.Put(30, 1);
-  ASSERT_EQ(log.Rows().size(), 1u);
-  const TPaintLog::Row& row = log.Rows()[0];
-  EXPECT_EQ(row.y, 1);
-  EXPECT_EQ(log.Format(), pf24bit);
-  ASSERT_LE(row.x0, 20);
-  ASSERT_GE(row.x1, 36);
-  for (int x = row.x0; x < row.x1; ++x) {
-    EXPECT_EQ(ColourOfValue(log.ValueAt(row, x), pf24bit, {}), RGBColor(uint8_t(x), 7, 9)) << x;
-    EXPECT_EQ(row.marks[size_t(x - row.x0)], x == 30 ? 77 : 0) << x;
+TEST(PatternBrush, EachPixelTakesItsTilePixelWhereverASpanMeetsTheTile) {
+  // A 5 x 3 pattern of colours of their own: pixel (x, y) shows the pattern's pixel (x mod 5,
+  // y mod 3), on a palette the entry nearest to it (least squared distance, the first of a tie,
+  // found here by hand), for spans that start anywhere in the tile, run over its seam or cover it
+  // several times, painted before and after the painter moves, and by later painters with the
+  // brush.
+  std::mt19937 random(3);
+  auto pattern = std::make_shared<TBitmap>(5, 3, pf24bit);
+  for (int y = 0; y < 3; ++y)
+    for (int x = 0; x < 5; ++x)
+      pattern->SetPixelColor(x, y, RGBColor(uint8_t(random()), uint8_t(random()), uint8_t(random())));
+  std::vector<TRGBQuad> palette(256);
+  for (TRGBQuad& q : palette) q = RGBQuad(uint8_t(random()), uint8_t(random()), uint8_t(random()));
+  auto nearest = [&](TColor c) {
+    int best = 0, bestDistance = INT32_MAX;
+    for (int i = 0; i < 256; ++i) {
+      const int dr = palette[size_t(i)].Red - GetRValue(c), dg = palette[size_t(i)].Green - GetGValue(c),
+                db = palette[size_t(i)].Blue - GetBValue(c);
+      if (dr * dr + dg * dg + db * db < bestDistance) {
+        best = i;
+        bestDistance = dr * dr + dg * dg + db * db;
+      }
+    }
+    return best;
+  };
+  const struct {
+    int y, x0, x1;
+  } spans[] = {{0, 0, 23}, {1, 3, 4}, {2, 4, 6}, {3, 9, 12}, {4, 0, 1}, {5, 14, 22}, {6, 2, 17}, {6, 19, 20}};
+  TBrush brush;
+  brush.Pattern = pattern;
+  // The 8-bit image twice, the second time with the brush's colours kept from the first, then on
+  // another palette; the 24-bit image.
+  for (int pass = 0; pass < 4; ++pass) {
+    const TPixelFormat pf = pass < 3 ? pf8bit : pf24bit;
+    SCOPED_TRACE(pass);
+    if (pass == 2) std::reverse(palette.begin(), palette.end());
+    TBitmap image(23, 7, pf);
+    if (pf == pf8bit) {
+      image.SetColorTable(palette);
+      std::memset(image.Bits(), 0, image.Stride() * 7);
+    }
+    std::optional<TPainter> painter;
+    painter.emplace(image, brush);
+    for (size_t i = 0; i < 4; ++i) painter->Span(spans[i].y, spans[i].x0, spans[i].x1);
+    TPainter moved = std::move(*painter);
+    for (size_t i = 4; i < std::size(spans); ++i) moved.Span(spans[i].y, spans[i].x0, spans[i].x1);
+    for (int y = 0; y < 7; ++y)
+      for (int x = 0; x < 23; ++x) {
+        bool painted = false;
+        for (const auto& s : spans) painted = painted || (s.y == y && x >= s.x0 && x < s.x1);
+        const TColor tile = pattern->PixelColor(x % 5, y % 3);
+        if (pf == pf24bit)
+          EXPECT_EQ(image.PixelColor(x, y), painted ? tile : clWhite) << x << "," << y;
+        else
+          EXPECT_EQ(image.ScanLine(y)[x], painted ? nearest(tile) : 0) << x << "," << y;
+      }
   }
-  // The painted pixels are marked; row 0 was not painted.
-  EXPECT_EQ(channel.ScanLine(1)[30], 255);
-  EXPECT_EQ(channel.ScanLine(1)[19], 0);
-  EXPECT_EQ(Marks(channel).substr(0, 41), std::string(40, '.') + "\n");
 }
 
-TEST(PaintLog, AnIndexKeptBeforeTheBitmapLeavesItsPaletteIsToldAsItsColour) {
-  TBitmap image(4, 1, pf8bit);
-  std::vector<TRGBQuad> palette(256, RGBQuad(0, 0, 0));
-  palette[5] = RGBQuad(10, 20, 30);
+TEST(PatternBrush, ALargePatternTakesTheNearestEntriesAsASmallOneDoes) {
+  // 90 x 60 pixels of colours of their own, more than are looked up one by one: every pixel
+  // takes the entry nearest to its colour (found here by hand), the reserved entry 7 only in
+  // its own colour, which two pixels of the pattern show.
+  std::mt19937 random(11);
+  std::vector<TRGBQuad> palette(256);
+  for (TRGBQuad& q : palette) q = RGBQuad(uint8_t(random()), uint8_t(random()), uint8_t(random()));
+  auto pattern = std::make_shared<TBitmap>(90, 60, pf24bit);
+  for (int y = 0; y < 60; ++y)
+    for (int x = 0; x < 90; ++x)
+      pattern->SetPixelColor(x, y, RGBColor(uint8_t(random()), uint8_t(random()), uint8_t(random())));
+  pattern->SetPixelColor(3, 3, QuadToColor(palette[7]));
+  pattern->SetPixelColor(80, 50, QuadToColor(palette[7]));
+  auto nearest = [&](TColor c) {
+    if (c == QuadToColor(palette[7])) return 7;
+    int best = 0, bestDistance = INT32_MAX;
+    for (int i = 0; i < 256; ++i) {
+      const int dr = palette[size_t(i)].Red - GetRValue(c), dg = palette[size_t(i)].Green - GetGValue(c),
+                db = palette[size_t(i)].Blue - GetBValue(c);
+      if (i != 7 && dr * dr + dg * dg + db * db < bestDistance) {
+        best = i;
+        bestDistance = dr * dr + dg * dg + db * db;
+      }
+    }
+    return best;
+  };
+  TBitmap image(90, 60, pf8bit);
   image.SetColorTable(palette);
-  image.ScanLine(0)[2] = 5;
-  TBitmap channel = GreyChannel(4, 1, 0);
-  TPaintLog log;
-  log.Keep(image, channel, 0, 2, 3);
-  image.SetPixelFormat(pf24bit);
-  log.Keep(image, channel, 0, 3, 4);
-  ASSERT_EQ(log.Rows().size(), 1u);
-  EXPECT_EQ(log.Format(), pf24bit);
-  EXPECT_EQ(ColourOfValue(log.ValueAt(log.Rows()[0], 2), pf24bit, {}), RGBColor(10, 20, 30));
+  TBrush brush;
+  brush.Pattern = pattern;
+  const TPaintRecord record{nullptr, false, 7};
+  TPainter painter(image, brush, {}, &record);
+  for (int y = 0; y < 60; ++y) painter.Span(y, 0, 90);
+  for (int y = 0; y < 60; ++y)
+    for (int x = 0; x < 90; ++x)
+      ASSERT_EQ(image.ScanLine(y)[x], nearest(pattern->PixelColor(x, y))) << x << "," << y;
 }
 
 }  // namespace

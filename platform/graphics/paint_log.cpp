@@ -1,0 +1,348 @@
+#include "platform/graphics/paint_log.h"
+
+#include <algorithm>
+#include <bit>
+#include <cstring>
+
+#include "platform/graphics/paint_vector.h"
+#include "platform/graphics/palette.h"
+
+namespace vl {
+
+namespace {
+
+// How many of the n bytes from `bytes` on hold each value, added to `counts`.
+void CountBytes(const uint8_t* bytes, size_t n, uint32_t counts[256]) {
+  if (n < 1024) {
+    for (size_t i = 0; i < n; ++i) ++counts[bytes[i]];
+    return;
+  }
+  // Four tallies side by side, so that runs of one value do not wait on one counter.
+  uint32_t part[3][256] = {};
+  size_t i = 0;
+  for (; i + 4 <= n; i += 4) {
+    ++counts[bytes[i]];
+    ++part[0][bytes[i + 1]];
+    ++part[1][bytes[i + 2]];
+    ++part[2][bytes[i + 3]];
+  }
+  for (; i < n; ++i) ++counts[bytes[i]];
+  for (size_t v = 0; v < 256; ++v) counts[v] += part[0][v] + part[1][v] + part[2][v];
+}
+
+// The pixels of an indexed format in one byte.
+int PixelsPerByte(TPixelFormat pf) { return pf == pf8bit ? 1 : pf == pf4bit ? 2 : 8; }
+
+// Counts pixels a <= x < b of an indexed row: those of its whole bytes by the bytes' values into
+// `values`, the others (before the first whole byte and after the last) by `step` (1 or -1, as
+// an unsigned wrap) into `counts`.
+void TallyRow(const uint8_t* row, TPixelFormat pf, int a, int b, uint64_t step, uint32_t values[256],
+              TIndexCounts& counts) {
+  const int perByte = PixelsPerByte(pf);
+  const int from = std::min(b, (a + perByte - 1) / perByte * perByte);
+  const int to = std::max(from, b / perByte * perByte);
+  for (int x = a; x < from; ++x) counts[size_t(GetPixelIndex(row, x, pf))] += step;
+  for (int x = to; x < b; ++x) counts[size_t(GetPixelIndex(row, x, pf))] += step;
+  if (from < to) CountBytes(row + from / perByte, size_t((to - from) / perByte), values);
+}
+
+// Adds `step` times the pixels the counted byte values hold to the counts of their indexes.
+void AddByteValues(const uint32_t values[256], TPixelFormat pf, uint64_t step, TIndexCounts& counts) {
+  for (size_t v = 0; v < 256; ++v) {
+    if (!values[v]) continue;
+    const uint64_t n = step * values[v];
+    switch (pf) {
+      case pf8bit: counts[v] += n; break;
+      case pf4bit:
+        counts[v >> 4] += n;
+        counts[v & 15] += n;
+        break;
+      default: {
+        const uint64_t ones = uint64_t(std::popcount(unsigned(v)));
+        counts[1] += n * ones;
+        counts[0] += n * (8 - ones);
+      }
+    }
+  }
+}
+
+// Adds `step` to the count of the index of each pixel a <= x < b of an indexed row.
+void TallyIndexes(const uint8_t* row, TPixelFormat pf, int a, int b, uint64_t step, TIndexCounts& counts) {
+  // A few pixels cost less one by one than the table of byte values.
+  if (b - a < 256) {
+    for (int x = a; x < b; ++x) counts[size_t(GetPixelIndex(row, x, pf))] += step;
+    return;
+  }
+  uint32_t values[256] = {};
+  TallyRow(row, pf, a, b, step, values, counts);
+  AddByteValues(values, pf, step, counts);
+}
+
+}  // namespace
+
+TIndexCounts CountIndexes(const TBitmap& bitmap) {
+  TIndexCounts counts{};
+  const TPixelFormat pf = bitmap.PixelFormat();
+  if (!IsIndexed(pf)) return counts;
+  // At most 2^28 pixels: the values of their bytes fit 32 bits.
+  uint32_t values[256] = {};
+  for (int y = 0; y < bitmap.Height(); ++y) TallyRow(bitmap.ScanLine(y), pf, 0, bitmap.Width(), 1, values, counts);
+  AddByteValues(values, pf, 1, counts);
+  return counts;
+}
+
+TPaintLog::TPaintLog(TBitmap* channel, std::optional<TColor> hole, TIndexCounts* counts)
+    : channel_(channel), hole_(hole), counts_(counts), counting_(counts != nullptr) {
+  if (hole_)
+    holeBgr_ = uint32_t(GetBValue(*hole_)) | uint32_t(GetGValue(*hole_)) << 8 | uint32_t(GetRValue(*hole_)) << 16;
+}
+
+bool TPaintLog::Watches(const TBitmap& drawn) const {
+  if (channel_ && channel_->Width() == drawn.Width() && channel_->Height() == drawn.Height()) return true;
+  return counting_ && IsIndexed(drawn.PixelFormat()) &&
+         (!started_ || (drawn.Width() == width_ && drawn.Height() == height_));
+}
+
+void TPaintLog::Start(const TBitmap& drawn) {
+  started_ = true;
+  width_ = drawn.Width();
+  height_ = drawn.Height();
+  format_ = drawn.PixelFormat();
+  palette_ = drawn.Palette();
+  for (size_t i = 0; i < palette_.size() && i < 256; ++i) holeEntry_[i] = hole_ && QuadToColor(palette_[i]) == *hole_;
+  budget_ = uint64_t(width_) * uint64_t(height_) / 2;
+  if (counting_ && !IsIndexed(format_)) counting_ = false;
+  if (channel_ && (channel_->Width() != width_ || channel_->Height() != height_)) channel_ = nullptr;
+}
+
+TPaintLog::Row& TPaintLog::RowOf(int y) {
+  if (last_ < rows_.size() && rows_[last_].y == y) return rows_[last_];
+  auto [at, added] = byRow_.try_emplace(y, rows_.size());
+  if (added) {
+    rows_.emplace_back();
+    rows_.back().y = y;
+  }
+  last_ = at->second;
+  return rows_[last_];
+}
+
+void TPaintLog::Reformat(const TBitmap& drawn) {
+  const TPixelFormat to = drawn.PixelFormat();
+  const size_t bytes = ValueBytesOf(to);
+  // A drawing brings its bitmap to more bits before it paints, if at all: an index becomes its
+  // colour (going the other way a colour would take its nearest entry). A run of the hole colour
+  // keeps no value to tell again. The count of indexes is lost.
+  for (Row& row : rows_) {
+    std::vector<uint8_t> told;
+    told.reserve(row.values.size() / ValueBytes() * bytes);
+    for (size_t i = 0; i < row.values.size() / ValueBytes(); ++i) {
+      const TColor c = ColourOfValue(HeldValue(row, i), format_, palette_);
+      const uint32_t value = IsIndexed(to) ? uint32_t(std::max(0, NearestColourIndex(drawn.Palette(), c)))
+                                           : uint32_t(GetBValue(c)) | uint32_t(GetGValue(c)) << 8 |
+                                                 uint32_t(GetRValue(c)) << 16;
+      for (size_t k = 0; k < bytes; ++k) told.push_back(uint8_t(value >> (8 * k)));
+    }
+    row.values = std::move(told);
+  }
+  counting_ = false;
+  format_ = to;
+  palette_ = drawn.Palette();
+  for (size_t i = 0; i < 256; ++i) holeEntry_[i] = i < palette_.size() && hole_ && QuadToColor(palette_[i]) == *hole_;
+}
+
+namespace {
+
+// The 24 bits of colour of a pixel of 24 or 32 bits, blue in the lowest byte.
+inline uint32_t Bgr(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16; }
+
+// Whether 8 marks from `marks` on are all 255.
+inline bool AllShown(const uint8_t* marks) {
+  uint64_t word;
+  std::memcpy(&word, marks, 8);
+  return word == ~uint64_t(0);
+}
+
+}  // namespace
+
+int TPaintLog::Needs(const uint8_t* pixels, const uint8_t* marks, int x) const {
+  const uint8_t mark = marks[x];
+  if (!hole_) return mark != 255 ? 2 : 0;
+  switch (format_) {
+    case pf24bit:
+      if (Bgr(pixels + size_t(x) * 3) == holeBgr_) return mark != 0 ? 1 : 0;
+      return mark != 255 ? 2 : 0;
+    case pf32bit: return mark != 255 || Bgr(pixels + size_t(x) * 4) == holeBgr_ ? 2 : 0;
+    default: return mark != 255 || holeEntry_[size_t(GetPixelIndex(pixels, x, format_))] ? 2 : 0;
+  }
+}
+
+void TPaintLog::Hold(const TBitmap& drawn, int y, int a, int b, Row& into) const {
+  const uint8_t* pixels = drawn.ScanLine(y);
+  const uint8_t* marks = channel_->ScanLine(y);
+  const size_t bytes = ValueBytes();
+  const uint8_t hole[3] = {uint8_t(holeBgr_), uint8_t(holeBgr_ >> 8), uint8_t(holeBgr_ >> 16)};
+  int x = a;
+  while (x < b) {
+    // The pixels from x on that need what x needs.
+    const int needs = Needs(pixels, marks, x);
+    int end = x + 1;
+    if (format_ == pf24bit) {
+      end = int(SameNeedsEnd24(pixels, marks, size_t(x), size_t(b), hole_ ? hole : nullptr));
+    } else {
+      // Pixels shown whole pass eight at a time where no hole colour is to be looked for.
+      if (needs == 0 && !hole_)
+        while (end + 8 <= b && AllShown(marks + end)) end += 8;
+      while (end < b && Needs(pixels, marks, end) == needs) ++end;
+    }
+    if (needs != 0) {
+      const bool inHole = needs == 1;
+      if (!into.held.empty() && into.held.back().to == x && into.held.back().hole == inHole)
+        into.held.back().to = end;
+      else
+        into.held.push_back(Run{x, end, inHole});
+      if (!inHole) {
+        if (IsIndexed(format_))
+          for (int k = x; k < end; ++k) into.values.push_back(uint8_t(GetPixelIndex(pixels, k, format_)));
+        else
+          into.values.insert(into.values.end(), pixels + size_t(x) * bytes, pixels + size_t(end) * bytes);
+      }
+      into.marks.insert(into.marks.end(), marks + x, marks + end);
+    }
+    x = end;
+  }
+}
+
+void TPaintLog::CountOut(const TBitmap& drawn, int y, int a, int b) {
+  if (!counting_ || a >= b) return;
+  if (uint64_t(b - a) > budget_) {
+    counting_ = false;
+    return;
+  }
+  budget_ -= uint64_t(b - a);
+  TallyIndexes(drawn.ScanLine(y), format_, a, b, ~uint64_t(0), *counts_);
+}
+
+void TPaintLog::Keep(const TBitmap& drawn, int y, int x0, int x1) {
+  if (!channel_ && !counting_) return;
+  x0 = std::max(x0, 0);
+  x1 = std::min(x1, drawn.Width());
+  if (x0 >= x1 || y < 0 || y >= drawn.Height()) return;
+  if (!started_) {
+    Start(drawn);
+    if (!channel_ && !counting_) return;
+  } else if (drawn.Width() != width_ || drawn.Height() != height_) {
+    // Not the bitmap this log keeps.
+    return;
+  } else if (drawn.PixelFormat() != format_) {
+    Reformat(drawn);
+  }
+  Row& row = RowOf(y);
+  const bool kept = row.x0 < row.x1;
+  if (kept && x0 >= row.x0 && x1 <= row.x1) return;
+  int from = x0, to = x1;
+  if (kept) {
+    // The run grows by at least its own length on the side it grows, so that a drawing that
+    // reaches out a pixel at a time takes each pixel in a bounded number of times.
+    const int length = row.x1 - row.x0;
+    from = x0 < row.x0 ? std::max(0, std::min(x0, row.x0 - length)) : row.x0;
+    to = x1 > row.x1 ? std::min(drawn.Width(), std::max(x1, row.x1 + length)) : row.x1;
+  }
+  // The new columns on either side, as the bitmap holds them (never painted yet).
+  const int leftEnd = kept ? row.x0 : to, rightFrom = kept ? row.x1 : to;
+  CountOut(drawn, y, from, leftEnd);
+  CountOut(drawn, y, rightFrom, to);
+  if (channel_) {
+    if (from < leftEnd) {
+      Row left;
+      Hold(drawn, y, from, leftEnd, left);
+      if (!left.held.empty()) {
+        left.held.insert(left.held.end(), row.held.begin(), row.held.end());
+        left.values.insert(left.values.end(), row.values.begin(), row.values.end());
+        left.marks.insert(left.marks.end(), row.marks.begin(), row.marks.end());
+        row.held = std::move(left.held);
+        row.values = std::move(left.values);
+        row.marks = std::move(left.marks);
+      }
+    }
+    Hold(drawn, y, rightFrom, to, row);
+  }
+  row.x0 = from;
+  row.x1 = to;
+}
+
+void TPaintLog::SettleRow(const TBitmap& drawn, const Row& row) const {
+  const TPixelFormat now = drawn.PixelFormat();
+  const TPixelFormat was = format_;
+  const uint8_t* pixels = drawn.ScanLine(row.y);
+  uint8_t* marks = channel_->ScanLine(row.y);
+  const TColor hole = hole_ ? *hole_ & 0xFFFFFF : 0;
+  const uint8_t holeBytes[3] = {uint8_t(holeBgr_), uint8_t(holeBgr_ >> 8), uint8_t(holeBgr_ >> 16)};
+  // Pixels [a, b) that show the hole colour now take the marks from `kept` on (0 when null).
+  auto takeBack = [&](int a, int b, const uint8_t* kept) {
+    if (!hole_ || a >= b) return;
+    switch (now) {
+      case pf24bit: TakeBack24(pixels + size_t(a) * 3, marks + a, size_t(b - a), holeBytes, kept); break;
+      case pf32bit:
+        for (int x = a; x < b; ++x)
+          if (Bgr(pixels + size_t(x) * 4) == holeBgr_) marks[x] = kept ? kept[x - a] : 0;
+        break;
+      default:
+        for (int x = a; x < b; ++x)
+          if (ColourOfValue(PixelValue(pixels, x, now), now, drawn.Palette()) == hole)
+            marks[x] = kept ? kept[x - a] : 0;
+    }
+  };
+  int x = row.x0;
+  size_t i = 0;  // the mark of the run's first pixel
+  size_t v = 0;  // its value
+  for (const Run& run : row.held) {
+    // Between the runs the pixels were shown whole in another colour, or transparent in the hole
+    // colour: they end transparent where they show the hole colour now.
+    takeBack(x, run.from, nullptr);
+    const size_t count = size_t(run.to - run.from);
+    if (run.hole) {
+      takeBack(run.from, run.to, row.marks.data() + i);
+    } else if (was == pf24bit && now == pf24bit) {
+      // A value is a colour: the common case, without a palette to look through.
+      SettleHeld24(pixels + size_t(run.from) * 3, row.values.data() + v * 3, row.marks.data() + i, count,
+                   hole_ ? holeBytes : nullptr, marks + run.from);
+    } else {
+      for (int k = run.from; k < run.to; ++k) {
+        const size_t at = size_t(k - run.from);
+        const uint32_t old = HeldValue(row, v + at);
+        const uint8_t mark = row.marks[i + at];
+        if (was == now) {
+          if (PixelValue(pixels, k, now) == old) {
+            marks[k] = mark;
+            continue;
+          }
+          if (!hole_) continue;
+        }
+        const TColor before = ColourOfValue(old, was, palette_);
+        const TColor colour = ColourOfValue(PixelValue(pixels, k, now), now, drawn.Palette());
+        if (was != now && before == colour)
+          marks[k] = mark;
+        else if (hole_ && colour == hole && before != colour)
+          marks[k] = 0;
+      }
+    }
+    i += count;
+    if (!run.hole) v += count;
+    x = run.to;
+  }
+  takeBack(x, row.x1, nullptr);
+}
+
+bool TPaintLog::Settle(const TBitmap& drawn) {
+  if (!started_) return counting_;
+  const bool sized = drawn.Width() == width_ && drawn.Height() == height_;
+  const bool counted = counting_ && sized && drawn.PixelFormat() == format_;
+  if (!sized) return false;
+  for (const Row& row : rows_) {
+    if (counted) TallyIndexes(drawn.ScanLine(row.y), format_, row.x0, row.x1, 1, *counts_);
+    if (channel_) SettleRow(drawn, row);
+  }
+  return counted;
+}
+
+}  // namespace vl

@@ -1,0 +1,98 @@
+// The palette indexes an image's pixels hold, as the image tells them between edits: painting and
+// changes of palette entries keep the answer in step, any other edit has it looked for again.
+// Every expectation is counted by hand from the pixels the test sets.
+#include <gtest/gtest.h>
+
+#include <bitset>
+#include <initializer_list>
+#include <vector>
+
+#include "imageprocs/image.h"
+
+namespace vl {
+namespace {
+
+// Entry i of the palette is (40 i, 0, 255 - 40 i) for i < 6; the others stay black.
+TColor Entry(int i) { return RGBColor(uint8_t(40 * i), 0, uint8_t(255 - 40 * i)); }
+
+// A 6 x 2 image at `pf` whose rows hold the indexes given.
+TImage Indexed(TPixelFormat pf, std::initializer_list<int> top, std::initializer_list<int> bottom) {
+  TBitmap pixels(6, 2, pf);
+  std::vector<TRGBQuad> palette = pixels.Palette();
+  for (int i = 0; i < 6; ++i) palette[size_t(i)] = ColorToQuad(Entry(i));
+  pixels.SetColorTable(palette);
+  int x = 0;
+  for (int index : top) SetPixelIndex(pixels.ScanLine(0), x++, pf, index);
+  x = 0;
+  for (int index : bottom) SetPixelIndex(pixels.ScanLine(1), x++, pf, index);
+  TImage image;
+  image.Replace(std::move(pixels));
+  return image;
+}
+
+std::bitset<256> Set(std::initializer_list<int> indexes) {
+  std::bitset<256> set;
+  for (int i : indexes) set[size_t(i)] = true;
+  return set;
+}
+
+TEST(ImageIndexes, TheAnswerStaysTrueThroughPaintsNewEntryColoursAndOtherEdits) {
+  for (TPixelFormat pf : {pf8bit, pf4bit}) {
+    SCOPED_TRACE(pf == pf8bit ? "8 bits" : "4 bits");
+    TImage image = Indexed(pf, {0, 0, 1, 1, 2, 2}, {3, 3, 3, 3, 4, 4});
+    EXPECT_EQ(image.IndexesInUse(), Set({0, 1, 2, 3, 4}));
+    // The two pixels of index 2 painted in entry 0's colour: 2 is free.
+    image.Paint([](TBitmap& b) {
+      b.Canvas().SetPixel(4, 0, Entry(0));
+      b.Canvas().SetPixel(5, 0, Entry(0));
+    });
+    EXPECT_EQ(image.IndexesInUse(), Set({0, 1, 3, 4}));
+    // The whole bottom row, half the pixels, in entry 1's.
+    image.Paint([](TBitmap& b) {
+      TCanvas& c = b.Canvas();
+      c.Pen().Color = c.Brush().Color = Entry(1);
+      c.Rectangle(0, 1, 6, 2);
+    });
+    EXPECT_EQ(image.IndexesInUse(), Set({0, 1}));
+    // A new colour for an entry: every pixel keeps its index.
+    TColourMap map{};
+    GetColourMap(*image, map);
+    map[1] = RGBColor(1, 2, 3);
+    image.SetColourMap(map, pf == pf8bit ? 7 : 3);
+    EXPECT_EQ(image.IndexesInUse(), Set({0, 1}));
+    // A write of the pixels of its own.
+    SetPixelIndex(image.Edit().ScanLine(0), 0, pf, 5);
+    EXPECT_EQ(image.IndexesInUse(), Set({0, 1, 5}));
+  }
+}
+
+TEST(ImageIndexes, APaintingOfMoreThanHalfThePixelsIsCountedAgainAfterwards) {
+  TImage image = Indexed(pf8bit, {0, 0, 1, 1, 2, 2}, {3, 3, 3, 3, 4, 4});
+  EXPECT_EQ(image.IndexesInUse(), Set({0, 1, 2, 3, 4}));
+  image.Paint([](TBitmap& b) {
+    TCanvas& c = b.Canvas();
+    c.Pen().Color = c.Brush().Color = Entry(5);
+    c.Rectangle(0, 0, 5, 2);
+  });
+  EXPECT_EQ(image.IndexesInUse(), Set({2, 4, 5}));
+}
+
+TEST(ImageIndexes, ATransparentIndexAndASmoothedDrawingAreFollowed) {
+  // Index 3 is the file's transparent one, which the painting keeps for its own colour.
+  TImage image = Indexed(pf8bit, {0, 0, 1, 1, 2, 2}, {3, 3, 3, 3, 4, 4});
+  image.TakeReadColour(true, Entry(3));
+  image.TakeTransparentIndex(3, image->Palette());
+  ASSERT_EQ(image.TransparentEntry(), 3);
+  EXPECT_EQ(image.IndexesInUse(), Set({0, 1, 2, 3, 4}));
+  image.Paint([](TBitmap& b) {
+    b.Canvas().SetPixel(0, 0, Entry(5));
+    b.Canvas().SetPixel(1, 0, Entry(5));
+  });
+  EXPECT_EQ(image.IndexesInUse(), Set({1, 2, 3, 4, 5}));
+  // A drawing at 24 bits leaves the palette: no index is in use.
+  image.Paint([](TBitmap& b) { b.SetPixelFormat(pf24bit); }, true);
+  EXPECT_EQ(image.IndexesInUse(), Set({}));
+}
+
+}  // namespace
+}  // namespace vl
