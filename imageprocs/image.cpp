@@ -48,7 +48,18 @@ void TImage::SetColourMap(const TColourMap& map, int sizeField) {
 void TImage::WriteRow(int row, std::span<const uint8_t> bytes) {
   const size_t count = std::min(bytes.size(), pixels_.RowPixelBytes());
   if (std::memcmp(pixels_.ScanLine(row), bytes.data(), count) == 0) return;
+  // A count of the indexes that is current follows the row: its old indexes out, its new ones in.
+  const TPixelFormat pf = pixels_.PixelFormat();
+  const bool counted = IsIndexed(pf) && census_.at == edits_;
+  const auto tally = [&](int64_t by) {
+    const uint8_t* line = pixels_.ScanLine(row);
+    for (int x = 0; x < pixels_.Width(); ++x) census_.counts[size_t(GetPixelIndex(line, x, pf))] += uint64_t(by);
+  };
+  if (counted) tally(-1);
   Transparency().WritingRow(row, [&] { std::memcpy(pixels_.ScanLine(row), bytes.data(), count); });
+  if (!counted) return;
+  tally(1);
+  census_.at = edits_;
 }
 
 void TImage::Paint(const std::function<void(TBitmap&)>& draw, bool at24Bits) {

@@ -37,15 +37,19 @@ class SavedBrush {
   TBrush saved_;
 };
 
-// The canvas set up for text: the background colour in the palette and on a plain brush of the
-// style given, the font with its colour.
-void PrepareTextCanvas(TManage& m, const TLogFont& font, TBrushStyle background) {
-  TCanvas& canvas = m.bmpMemory.Edit().Canvas();
+// The text's colours in the palette: the background's, then the text's. Before the paint, so that
+// the paint is the one edit a text makes (the palette's entries in use stay known through it).
+void EnsureTextColours(TManage& m) {
   m.EnsurePaletteColour(m.FTextBG);
+  m.EnsurePaletteColour(m.FTextColour, m.FTextBG);
+}
+
+// The canvas set up for text, within the paint: the background colour on a plain brush of the
+// style given, the font with its colour.
+void PrepareTextCanvas(const TManage& m, TCanvas& canvas, const TLogFont& font, TBrushStyle background) {
   canvas.Brush().Pattern.reset();
   canvas.Brush().Color = m.FTextBG;
   canvas.Brush().Style = background;
-  m.EnsurePaletteColour(m.FTextColour, m.FTextBG);
   canvas.Font().Record = font;
   canvas.Font().Color = m.FTextColour;
 }
@@ -69,14 +73,16 @@ TLogFont TManage::TextLogFont(int64_t escapement, uint8_t quality) const {
 
 void TManage::Text(int32_t x, int32_t y, const WideString& textOut) {
   FlattenAlphaUnlessKept();
-  SavedBrush saved(bmpMemory.Edit().Canvas().Brush());
+  EnsureTextColours(*this);
   const uint8_t quality = FAntialias && !FBlurText ? 4 : 0;
-  PrepareTextCanvas(*this, TextLogFont(int64_t(FTextAngle) * 10, quality), FTextOpaque ? bsSolid : bsClear);
+  const TLogFont font = TextLogFont(int64_t(FTextAngle) * 10, quality);
   const uint8_t trans = uint8_t(std::clamp(FTextTransPercent, 0, 100));
   // Smoothed text works at 24 bits.
   const bool smoothed = FBlurText && !FTextWrap;
   bmpMemory.Paint(
       [&](TBitmap& image) {
+        SavedBrush saved(image.Canvas().Brush());
+        PrepareTextCanvas(*this, image.Canvas(), font, FTextOpaque ? bsSolid : bsClear);
         if (FTextWrap) {
           // A width of 0 wraps at the image's right edge; a height of 0 leaves the lines unclipped.
           const int64_t right = FTextRectX == 0 ? int64_t(image.Width()) : int64_t(x) + FTextRectX;
@@ -145,9 +151,11 @@ void TManage::ArcText(int32_t x, int32_t y, int32_t r, int32_t angle, const Wide
 }
 
 void TManage::DrawArcGlyph(const WideString& glyph, int32_t x, int32_t y, int32_t angle) {
-  SavedBrush saved(bmpMemory.Edit().Canvas().Brush());
-  PrepareTextCanvas(*this, TextLogFont(int64_t(angle) * 10, FAntialias ? 4 : 0), bsClear);
+  EnsureTextColours(*this);
+  const TLogFont font = TextLogFont(int64_t(angle) * 10, FAntialias ? 4 : 0);
   bmpMemory.Paint([&](TBitmap& image) {
+    SavedBrush saved(image.Canvas().Brush());
+    PrepareTextCanvas(*this, image.Canvas(), font, bsClear);
     MultiLineTextOutTrans(image, glyph, x, y, tjLeft, uint8_t(std::clamp(FTextTransPercent, 0, 100)));
   });
 }

@@ -66,6 +66,26 @@ TEST(ImageIndexes, TheAnswerStaysTrueThroughPaintsNewEntryColoursAndOtherEdits) 
   }
 }
 
+TEST(ImageIndexes, ARowWrittenKeepsTheAnswerInStep) {
+  for (TPixelFormat pf : {pf8bit, pf4bit, pf1bit}) {
+    SCOPED_TRACE(BitsPerPixel(pf));
+    // At 1 bit the two entries: 0 and 1 on top, 1 below.
+    const bool mono = pf == pf1bit;
+    TImage image = mono ? Indexed(pf, {0, 0, 1, 1, 0, 1}, {1, 1, 1, 1, 1, 1})
+                        : Indexed(pf, {0, 0, 1, 1, 2, 2}, {3, 3, 3, 3, 4, 4});
+    EXPECT_EQ(image.IndexesInUse(), mono ? Set({0, 1}) : Set({0, 1, 2, 3, 4}));
+    // The top row written with index 1 (8 bits) or entry 1's bits: 0 and 2 are free, 1 is still in use.
+    const std::vector<uint8_t> row = pf == pf8bit   ? std::vector<uint8_t>{1, 1, 1, 1, 1, 1}
+                                     : pf == pf4bit ? std::vector<uint8_t>{0x11, 0x11, 0x11}
+                                                    : std::vector<uint8_t>{0xFC};
+    image.WriteRow(0, row);
+    EXPECT_EQ(image.IndexesInUse(), mono ? Set({1}) : Set({1, 3, 4}));
+    // Written again as it is: nothing changes.
+    image.WriteRow(0, row);
+    EXPECT_EQ(image.IndexesInUse(), mono ? Set({1}) : Set({1, 3, 4}));
+  }
+}
+
 TEST(ImageIndexes, APaintingOfMoreThanHalfThePixelsIsCountedAgainAfterwards) {
   TImage image = Indexed(pf8bit, {0, 0, 1, 1, 2, 2}, {3, 3, 3, 3, 4, 4});
   EXPECT_EQ(image.IndexesInUse(), Set({0, 1, 2, 3, 4}));
