@@ -328,14 +328,16 @@ def main():
     print("PNG, GIF (and again): pixels whose colour / alpha differ; BMP: pixels whose colour differs; = the same")
     columns = [(".png", 9), (".bmp", 5), (".gif", 9), ("-again.gif", 9), ("-again.png", 9)]
     width = sum(w + 1 for _, w in columns) + 1
-    header = "%-26s" % "edit" + "".join("%-*s" % (width, p) for p in PICTURES)
+    # The edits' names in a column as wide as the longest of them.
+    named = max(len(title) for title, _ in EDITS) + 2
+    header = "%-*s" % (named, "edit") + "".join("%-*s" % (width, p) for p in PICTURES)
     print(header)
     titles = " ".join("%-*s" % (w, t) for (_, w), t in zip(columns, ["PNG", "BMP", "GIF", "GIF2", "PNG2"]))
-    print("%-26s" % "" + "".join("%-*s" % (width, titles) for _ in PICTURES))
+    print("%-*s" % (named, "") + "".join("%-*s" % (width, titles) for _ in PICTURES))
     changed = {p: 0 for p in PICTURES}
     for i, (title, _) in enumerate(EDITS):
         name = "e%02d" % i
-        row = "%-26s" % title
+        row = "%-*s" % (named, title)
         for picture in PICTURES:
             cells = [cell(work, picture, name, ext, errors) for ext, _ in columns]
             changed[picture] += any(c != "=" for c in cells)
