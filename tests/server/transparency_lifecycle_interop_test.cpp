@@ -22,68 +22,11 @@ namespace transparency_lifecycle {
 using com::Variant;
 using namespace vltest::transparency;
 
-struct InteropTransparencyLifecycle : vltest::ManageFixture {
-  void SetUp() override {
-    REQUIRE_TOOL(kPython);
-    REQUIRE_TOOL("convert");
-    vltest::ManageFixture::SetUp();
-  }
-};
-
-// trns.png: 8-bit, red, green, blue and white in columns (x % 4), tRNS [255, 128, 255, 255], so
-// the 600 green pixels are half clear; plain.png: the same without tRNS. half.gif: the left half
-// (1,200 pixels) its transparent colour 00FF00, the right half red. photo.png: 24-bit, four
-// colours a quadrant, with an opaque FF00FF block of 10 x 10 in the right half (x 40..49, y
-// 25..34); mask.bmp: 8-bit grey, 0 on the left half, 255 on the right.
-const char* const kPictures = R"(
-import sys
-from PIL import Image
-d = sys.argv[1]
-W, H = 60, 40
-im = Image.new('P', (W, H))
-im.putpalette([255, 0, 0, 0, 255, 0, 0, 0, 255, 255, 255, 255])
-px = im.load()
-for y in range(H):
-    for x in range(W):
-        px[x, y] = x % 4
-im.save(d + '/trns.png', transparency=bytes([255, 128, 255, 255]))
-im.save(d + '/plain.png')
-
-im = Image.new('P', (W, H))
-im.putpalette([0, 255, 0, 255, 0, 0] + [0] * 762)
-px = im.load()
-for y in range(H):
-    for x in range(W):
-        px[x, y] = 0 if x < 30 else 1
-im.save(d + '/half.gif', transparency=0, optimize=False)
-
-im = Image.new('RGB', (W, H))
-px = im.load()
-quads = [(200, 30, 40), (30, 160, 60), (20, 40, 230), (250, 220, 10)]
-for y in range(H):
-    for x in range(W):
-        px[x, y] = quads[(1 if x >= 30 else 0) + (2 if y >= 20 else 0)]
-for y in range(25, 35):
-    for x in range(40, 50):
-        px[x, y] = (255, 0, 255)
-im.save(d + '/photo.png')
-im = Image.new('L', (W, H))
-im.paste(255, (30, 0, W, H))
-im.save(d + '/mask.bmp')
-)";
-
-struct Pictures {
-  vltest::TempDir dir;
-  std::string trns, plain, gif, photo, mask;
-  Pictures() {
-    Pillow(dir, kPictures);
-    trns = dir.file("trns.png");
-    plain = dir.file("plain.png");
-    gif = dir.file("half.gif");
-    photo = dir.file("photo.png");
-    mask = dir.file("mask.bmp");
-  }
-};
+// The pictures are those of the transparency tests (transparency_testing.h): alpha.png, whose
+// tRNS makes its 600 green pixels half clear, plain.png, the same without tRNS, half.gif, whose
+// left half (1,200 pixels) is its transparent colour, photo.png, with an opaque FF00FF block of
+// 10 x 10 in its right half, and mask.bmp, clear on the left half.
+struct InteropTransparencyLifecycle : InteropFixture {};
 
 constexpr Pixel kMagenta{255, 0, 255, 255};
 
@@ -106,7 +49,7 @@ TEST_F(InteropTransparencyLifecycle, PaletteAlphaAFileBroughtEndsWithTheNextRead
   Pictures p;
   // After the tRNS PNG, the GIF's own transparent colour decides: its left half clear, nothing
   // half clear, and no trace of the PNG's array.
-  Read(*this, p.trns);
+  Read(*this, p.alpha);
   ASSERT_EQ(Value(*this, u"TransparentPalette"), "True");
   Read(*this, p.gif);
   EXPECT_EQ(Value(*this, u"Transparent"), "True");
@@ -114,10 +57,10 @@ TEST_F(InteropTransparencyLifecycle, PaletteAlphaAFileBroughtEndsWithTheNextRead
   EXPECT_EQ(Value(*this, u"HasAlpha"), "False");
   const std::string keyed = p.dir.file("after-gif.png");
   Write(*this, keyed);
-  EXPECT_EQ(Mismatches(Rgba(keyed), [](int x, int, Pixel q) { return x < 30 ? q.a == 0 : q == Pixel{255, 0, 0, 255}; }),
-            "");
+  const std::string gif = Rgba(p.gif);
+  EXPECT_EQ(Mismatches(Rgba(keyed), [&](int x, int y, Pixel q) { return x < 30 ? q.a == 0 : q == At(gif, x, y); }), "");
   // A palette PNG without transparency after it comes out opaque.
-  Read(*this, p.trns);
+  Read(*this, p.alpha);
   Read(*this, p.plain);
   EXPECT_EQ(Value(*this, u"TransparentPalette"), "False");
   const std::string plain = p.dir.file("after-plain.png");
@@ -130,7 +73,7 @@ TEST_F(InteropTransparencyLifecycle, ThePalettesTransparencyTheScriptSetStaysUnt
   Pictures p;
   // The script turns it on itself (the array keeps what the PNG put in it): a plain palette PNG
   // read next is written with that array, as the script asked.
-  Read(*this, p.trns);
+  Read(*this, p.alpha);
   put(u"TransparentPalette", Variant::Bool(true));
   Read(*this, p.plain);
   EXPECT_EQ(Value(*this, u"TransparentPalette"), "True");
@@ -165,7 +108,7 @@ TEST_F(InteropTransparencyLifecycle, CombineAlphaWithBGBlendsPaletteAlphaAsEvery
   };
   for (const auto& road : roads) {
     SCOPED_TRACE(road.name);
-    Read(*this, p.trns);
+    Read(*this, p.alpha);
     put(u"BackgroundColor", S(u"FFFFFF"));
     road.flatten(*this);
     EXPECT_EQ(Value(*this, u"TransparentPalette"), "False");

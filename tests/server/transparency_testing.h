@@ -69,6 +69,128 @@ inline int GifsicleTransparentIndex(const std::string& gif) {
   return at == std::string::npos ? -1 : std::atoi(r.output.c_str() + at + 12);
 }
 
+// ---- The pictures ----------------------------------------------------------------------------
+
+// A test of what ImageMagick and Pillow read of the files the object writes.
+struct InteropFixture : ManageFixture {
+  void SetUp() override {
+    REQUIRE_TOOL(kPython);
+    REQUIRE_TOOL("convert");
+    ManageFixture::SetUp();
+  }
+};
+
+// The pictures the transparency tests start from, made by Pillow. half.png and half.gif are the two of the header;
+// repeated.gif is half.gif whose palette holds the transparent colour a second time, at an entry
+// that 300 pixels of the bottom right show; four.png is 24-bit of four colours, one a quadrant;
+// red10.png is 10 x 10 opaque red, the image MergeBack places; ground.png is 24-bit, one opaque
+// brown, the ground of MergeFront; mask.bmp is 8-bit grey, 0 on the left half and 255 on the right.
+// full.gif uses all 256 entries of its palette: the left half is entry 255, white and transparent,
+// the right half the other 255 entries, none of them lighter than 200 in any channel; full16.gif
+// and full2.gif are the same with 16 entries (15 dark ones) and with black and white;
+// near-white.png and near-green.png are 12 x 12 patches of (250, 250, 250) and (5, 195, 5);
+// alpha.png is 8-bit with the tRNS [255, 128, 255, 255]: red, green, blue and white, in columns;
+// plain.png is the same without tRNS. photo.png is four.png with an opaque FF00FF block of 10 x 10
+// in its right half (x 40..49, y 25..34). The header of the rules test tells half.png and half.gif:
+// an RGBA PNG whose left half is clear, a GIF whose left half is its transparent colour 00FF00 and
+// whose right half is red above and blue below.
+inline const char* const kPictures = R"(
+import sys
+from PIL import Image
+d = sys.argv[1]
+W, H = 60, 40
+im = Image.new('RGBA', (W, H))
+px = im.load()
+for y in range(H):
+    for x in range(W):
+        px[x, y] = (0, 0, 0, 0) if x < 30 else (255, 165, 0, 255)
+im.save(d + '/half.png')
+
+def gif(name, repeat):
+    im = Image.new('P', (W, H))
+    im.putpalette([0, 255, 0, 255, 0, 0, 0, 0, 255, 0, 255, 0] + [0] * 756)
+    px = im.load()
+    for y in range(H):
+        for x in range(W):
+            if x < 30:
+                px[x, y] = 0
+            elif y < 20:
+                px[x, y] = 1
+            else:
+                px[x, y] = 3 if repeat and x < 45 else 2
+    im.save(d + '/' + name, transparency=0, optimize=False, interlace=False)
+gif('half.gif', False)
+gif('repeated.gif', True)
+
+im = Image.new('RGB', (W, H))
+px = im.load()
+quads = [(200, 30, 40), (30, 160, 60), (20, 40, 230), (250, 220, 10)]
+for y in range(H):
+    for x in range(W):
+        px[x, y] = quads[(1 if x >= 30 else 0) + (2 if y >= 20 else 0)]
+im.save(d + '/four.png')
+Image.new('RGB', (10, 10), (255, 0, 0)).save(d + '/red10.png')
+Image.new('RGB', (W, H), (128, 96, 64)).save(d + '/ground.png')
+im = Image.new('L', (W, H))
+im.paste(255, (30, 0, W, H))
+im.save(d + '/mask.bmp')
+
+palette = []
+for i in range(255):
+    palette += [(i * 37) % 200, (i * 91) % 200, (i * 53) % 200]
+for name, n in (('full.gif', 256), ('full16.gif', 16), ('full2.gif', 2)):
+    im = Image.new('P', (W, H))
+    im.putpalette(palette[:3 * (n - 1)] + [255, 255, 255])
+    px = im.load()
+    for y in range(H):
+        for x in range(W):
+            px[x, y] = n - 1 if x < 30 else ((x - 30) + 30 * y) % (n - 1)
+    im.save(d + '/' + name, transparency=n - 1, optimize=False)
+Image.new('RGB', (12, 12), (250, 250, 250)).save(d + '/near-white.png')
+Image.new('RGB', (12, 12), (5, 195, 5)).save(d + '/near-green.png')
+
+im = Image.new('P', (W, H))
+im.putpalette([255, 0, 0, 0, 255, 0, 0, 0, 255, 255, 255, 255])
+px = im.load()
+for y in range(H):
+    for x in range(W):
+        px[x, y] = x % 4
+im.save(d + '/alpha.png', transparency=bytes([255, 128, 255, 255]))
+im.save(d + '/plain.png')
+
+im = Image.open(d + '/four.png')
+px = im.load()
+for y in range(25, 35):
+    for x in range(40, 50):
+        px[x, y] = (255, 0, 255)
+im.save(d + '/photo.png')
+)";
+
+struct Pictures {
+  vltest::TempDir dir;
+  std::string png, gif, repeated, four, red10, ground, mask, full, full16, full2, nearWhite, nearGreen, alpha, plain,
+      photo;
+  Pictures() {
+    Pillow(dir, kPictures);
+    png = dir.file("half.png");
+    gif = dir.file("half.gif");
+    repeated = dir.file("repeated.gif");
+    four = dir.file("four.png");
+    red10 = dir.file("red10.png");
+    ground = dir.file("ground.png");
+    mask = dir.file("mask.bmp");
+    full = dir.file("full.gif");
+    full16 = dir.file("full16.gif");
+    full2 = dir.file("full2.gif");
+    nearWhite = dir.file("near-white.png");
+    nearGreen = dir.file("near-green.png");
+    alpha = dir.file("alpha.png");
+    plain = dir.file("plain.png");
+    photo = dir.file("photo.png");
+  }
+};
+
+
 // ---- Pictures read as RGBA ------------------------------------------------------------------
 
 // The size of the pictures the transparency tests make with Pillow.
