@@ -15,11 +15,12 @@ namespace {
 // Entry i of the palette is (40 i, 0, 255 - 40 i) for i < 6; the others stay black.
 TColor Entry(int i) { return RGBColor(uint8_t(40 * i), 0, uint8_t(255 - 40 * i)); }
 
-// A 6 x 2 image at `pf` whose rows hold the indexes given.
+// A 6 x 2 image at `pf` whose rows hold the indexes given (at 1 bit the palette has entries 0 and 1
+// only).
 TImage Indexed(TPixelFormat pf, std::initializer_list<int> top, std::initializer_list<int> bottom) {
   TBitmap pixels(6, 2, pf);
   std::vector<TRGBQuad> palette = pixels.Palette();
-  for (int i = 0; i < 6; ++i) palette[size_t(i)] = ColorToQuad(Entry(i));
+  for (size_t i = 0; i < 6 && i < palette.size(); ++i) palette[i] = ColorToQuad(Entry(int(i)));
   pixels.SetColorTable(palette);
   int x = 0;
   for (int index : top) SetPixelIndex(pixels.ScanLine(0), x++, pf, index);
