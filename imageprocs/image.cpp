@@ -51,14 +51,10 @@ void TImage::WriteRow(int row, std::span<const uint8_t> bytes) {
   // A count of the indexes that is current follows the row: its old indexes out, its new ones in.
   const TPixelFormat pf = pixels_.PixelFormat();
   const bool counted = IsIndexed(pf) && census_.at == edits_;
-  const auto tally = [&](int64_t by) {
-    const uint8_t* line = pixels_.ScanLine(row);
-    for (int x = 0; x < pixels_.Width(); ++x) census_.counts[size_t(GetPixelIndex(line, x, pf))] += uint64_t(by);
-  };
-  if (counted) tally(-1);
+  if (counted) TallyIndexes(pixels_.ScanLine(row), pf, 0, pixels_.Width(), ~uint64_t(0), census_.counts);
   Transparency().WritingRow(row, [&] { std::memcpy(pixels_.ScanLine(row), bytes.data(), count); });
   if (!counted) return;
-  tally(1);
+  TallyIndexes(pixels_.ScanLine(row), pf, 0, pixels_.Width(), 1, census_.counts);
   census_.at = edits_;
 }
 

@@ -70,10 +70,9 @@ class TImage {
   // record's kind is ttPalette the palette transparency is on.
   bool PaletteTransparent() const { return paletteTransparent_; }
   const TTransparentArray& PaletteArray() const { return paletteArray_; }
-  const TTransparentArray& PaletteAlpha() const { return paletteArray_; }
   // The pixels and transparent index of a GIF frame made of the image (see GifFrameTransparency).
   TGifFrameTransparency GifFrame(TColor background) const {
-    return GifFrameTransparency(pixels_, alpha_, transparent_, colour_, background, PaletteAlpha());
+    return GifFrameTransparency(pixels_, alpha_, transparent_, colour_, background, paletteArray_);
   }
   // The transparency a format that stores alpha writes: the image's own, except that the pixels
   // of a file's index which only a key channel tells (no colour of the 24-bit pixels does) are

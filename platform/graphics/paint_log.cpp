@@ -66,7 +66,8 @@ void AddByteValues(const uint32_t values[256], TPixelFormat pf, uint64_t step, T
   }
 }
 
-// Adds `step` to the count of the index of each pixel a <= x < b of an indexed row.
+}  // namespace
+
 void TallyIndexes(const uint8_t* row, TPixelFormat pf, int a, int b, uint64_t step, TIndexCounts& counts) {
   // A few pixels cost less one by one than the table of byte values.
   if (b - a < 256) {
@@ -77,8 +78,6 @@ void TallyIndexes(const uint8_t* row, TPixelFormat pf, int a, int b, uint64_t st
   TallyRow(row, pf, a, b, step, values, counts);
   AddByteValues(values, pf, step, counts);
 }
-
-}  // namespace
 
 TIndexCounts CountIndexes(const TBitmap& bitmap) {
   TIndexCounts counts{};

@@ -40,6 +40,9 @@ inline TColor ColourOfValue(uint32_t value, TPixelFormat pf, std::span<const TRG
 // How many pixels of an indexed bitmap hold each palette index.
 using TIndexCounts = std::array<uint64_t, 256>;
 TIndexCounts CountIndexes(const TBitmap& bitmap);
+// Adds `step` (1, or -1 as an unsigned wrap) to the count of the index of each pixel a <= x < b of
+// an indexed row.
+void TallyIndexes(const uint8_t* row, TPixelFormat pf, int a, int b, uint64_t step, TIndexCounts& counts);
 
 // The pixels a drawing is about to lay colour on, kept row by row over one run of columns that
 // grows to take in every pixel painted in the row, so that what it costs follows what the drawing

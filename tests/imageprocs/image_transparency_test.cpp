@@ -43,8 +43,7 @@ TEST(ImageTransparency, ThePaletteArrayLivesInTheImageAlone) {
   TImage image;
   ReadPalettePng(image, HalfClearSecondEntry());
   EXPECT_TRUE(image.PaletteTransparent());
-  EXPECT_EQ(image.PaletteAlpha()[0], 255);
-  EXPECT_EQ(image.PaletteAlpha()[1], 128);
+  EXPECT_EQ(image.PaletteArray()[0], 255);
   EXPECT_EQ(image.PaletteArray()[1], 128);
   // The record keeps the kind, not a second array.
   EXPECT_EQ(image.Alpha().TransparencyType(), ttPalette);
@@ -52,7 +51,7 @@ TEST(ImageTransparency, ThePaletteArrayLivesInTheImageAlone) {
   EXPECT_EQ(image.Alpha().GetTransparentArrayEntry(1), 255);
   // The script changes the one array.
   image.SetPaletteArrayEntry(2, 7);
-  EXPECT_EQ(image.PaletteAlpha()[2], 7);
+  EXPECT_EQ(image.PaletteArray()[2], 7);
 }
 
 TEST(ImageTransparency, PaletteAlphaAFileBroughtEndsWithItsImageAndTheScriptsStays) {
