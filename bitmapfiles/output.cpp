@@ -12,7 +12,7 @@
 #include "codecs/pcx/pcx_image.h"
 #include "codecs/png/png_image.h"
 #include "codecs/wbmp/wbmp_image.h"
-#include "imageprocs/kept_transparency.h"
+#include "imageprocs/transparent_pixels.h"
 #include "documents/tiff/tif_image.h"
 #include "platform/core/exceptions.h"
 #include "platform/core/files.h"
@@ -32,10 +32,9 @@ void TnvFileRoads::EncodeGIF(TnvBitmapFile& image, TStream& out, const Writing&)
     // colour kept exact in an entry of its own (the quantiser would average it with its
     // neighbours, and the transparency would go, or give its entry to pixels that only came
     // near it); a colour the table lacks makes no pixel transparent. The alpha step has run.
-    TTransparentArray opaque;
-    opaque.fill(255);
     const TGifFrameTransparency frame =
-        GifFrameTransparency(image, image.Alpha(), true, image.BGColor(), image.BackgroundColor(), opaque);
+        GifFrameTransparency(image, image.Alpha(), TransparentPixelsOf(image, image.Alpha(), true, image.BGColor(), nullptr),
+                             image.BackgroundColor());
     gif.AssignBorrowed(frame.changed ? *frame.changed : image);
     if (gif.Count() > 0) {
       TGIFFrame& first = gif.GIFImageList().GetImage(0);

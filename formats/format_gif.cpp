@@ -41,11 +41,7 @@ void DecodeGif(TMemoryStream& stream, TBitmap& bitmap, int32_t imageNumber, TAlp
   if (frame->IsTransparent) {
     result.TransColour = TransparentColourOf(reading.image, *frame);
     // The frame's index is what is transparent, also where its table repeats its colour.
-    alpha.SetTransparencyType(ttGIF);
-    alpha.SetHasSingleTransparency(true);
-    alpha.SetSingleTransColour(result.TransColour);
-    alpha.SetTransparentIndex(frame->TransColour);
-    alpha.SetIndexDecides(true);
+    MarkIndex(alpha, frame->TransColour, result.TransColour);
   }
   bitmap = std::move(frame->Bitmap());
 }

@@ -30,7 +30,8 @@ void TAlpha::InitDefaults() {
   FArraySize = 0;
   FGrey = FRed = FGreen = FBlue = 0;
   FTransparentIndex = 0;
-  FIndexDecides = false;
+  FMarked = false;
+  FMarksOwn = false;
   FKeyChannel = false;
 }
 
@@ -138,12 +139,7 @@ void TAlpha::OpaqueRect(int x1, int y1, int x2, int y2) {
 
 int TransparentIndexOf(const TAlpha& alpha, const TBitmap& bitmap, TColor colour) {
   if (!IsIndexed(bitmap.PixelFormat())) return -1;
-  const std::vector<TRGBQuad>& palette = bitmap.Palette();
-  const size_t named = alpha.TransparentIndex();
-  // An entry that no longer holds the colour (a palette changed since) names nothing.
-  if (alpha.TransparencyType() == ttGIF && alpha.IndexDecides() && named < palette.size() &&
-      QuadToColor(palette[named]) == colour)
-    return int(named);
+  if (MarksByIndex(alpha, bitmap)) return alpha.TransparentIndex();
   return FindColourIndex(bitmap, colour);
 }
 
@@ -157,8 +153,50 @@ bool KeyChannelFits(const TAlpha& alpha, const TBitmap& image) {
 
 }  // namespace
 
+void HoldKeyChannel(TAlpha& alpha, TBitmap&& channel) {
+  alpha.FAlphaChannel = std::move(channel);
+  alpha.FKeyChannel = true;
+}
+
+void DropKeyChannel(TAlpha& alpha) {
+  if (!alpha.FKeyChannel) return;
+  alpha.FAlphaChannel = GreyChannel(0, 0, 255);
+  alpha.FKeyChannel = false;
+}
+
+void MarkIndex(TAlpha& alpha, uint8_t index, TColor colour, bool own) {
+  DropKeyChannel(alpha);
+  alpha.SetTransparencyType(ttGIF);
+  alpha.SetHasSingleTransparency(true);
+  alpha.SetSingleTransColour(colour);
+  alpha.SetTransparentIndex(index);
+  alpha.SetMarked(true);
+  alpha.SetMarksOwn(own);
+}
+
+void MarkByChannel(TAlpha& alpha, TBitmap&& channel, TColor colour, bool own) {
+  alpha.Reset();
+  alpha.SetTransparencyType(ttGIF);
+  alpha.SetHasSingleTransparency(true);
+  alpha.SetSingleTransColour(colour);
+  alpha.SetMarked(true);
+  alpha.SetMarksOwn(own);
+  HoldKeyChannel(alpha, std::move(channel));
+}
+
+void EndMarks(TAlpha& alpha) {
+  if (alpha.Marked()) DropKeyChannel(alpha);
+  alpha.SetMarked(false);
+  alpha.SetMarksOwn(false);
+}
+
 bool HoldsIndexChannel(const TAlpha& alpha, const TBitmap& image) {
-  return alpha.TransparencyType() == ttGIF && alpha.IndexDecides() && KeyChannelFits(alpha, image);
+  return alpha.TransparencyType() == ttGIF && alpha.Marked() && KeyChannelFits(alpha, image);
+}
+
+bool MarksByIndex(const TAlpha& alpha, const TBitmap& image) {
+  return alpha.TransparencyType() == ttGIF && alpha.Marked() && !alpha.KeyChannel() &&
+         IsIndexed(image.PixelFormat()) && alpha.TransparentIndex() < image.Palette().size();
 }
 
 const TBitmap* KeyChannelOf(const TAlpha& alpha, const TBitmap& image) {
@@ -196,20 +234,9 @@ TBitmap IndexChannel(const TBitmap& indexed, uint8_t index) {
 }
 
 void KeepIndexAsChannel(TAlpha& alpha, const TBitmap& indexed) {
-  // A channel held already is what decides, whatever index its pixels have.
-  if (alpha.TransparencyType() != ttGIF || !alpha.IndexDecides() || HoldsIndexChannel(alpha, indexed) ||
-      !IsIndexed(indexed.PixelFormat()))
-    return;
-  alpha.AlphaChannel() = IndexChannel(indexed, alpha.TransparentIndex());
-  alpha.SetKeyChannel(true);
-}
-
-void StopIndexDeciding(TAlpha& alpha) {
-  if (alpha.IndexDecides() && alpha.KeyChannel()) {
-    alpha.AlphaChannel() = GreyChannel(0, 0, 255);
-    alpha.SetKeyChannel(false);
-  }
-  alpha.SetIndexDecides(false);
+  // A channel held already is what marks, whatever index its pixels have.
+  if (!MarksByIndex(alpha, indexed)) return;
+  HoldKeyChannel(alpha, IndexChannel(indexed, alpha.TransparentIndex()));
 }
 
 }  // namespace vl

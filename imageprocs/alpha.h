@@ -66,15 +66,24 @@ class TAlpha {
   uint8_t TransparentIndex() const { return FTransparentIndex; }
   void SetTransparentIndex(uint8_t value) { FTransparentIndex = value; }
 
-  // The transparency is the index a file named (kind ttGIF): the pixels of TransparentIndex are
-  // transparent, not every pixel of its colour, which the palette may hold at another index too.
-  bool IndexDecides() const { return FIndexDecides; }
-  void SetIndexDecides(bool value) { FIndexDecides = value; }
-  // The channel marks the pixels of one transparent colour or index, 0 where transparent and 255
-  // elsewhere: a 16-bit colour that no 8-bit colour stands for (kind ttAlpha), or the pixels of
-  // the file's index once the image has left its palette (kind ttGIF with IndexDecides).
+  // The transparent pixels are marked one by one rather than told by a colour (kind ttGIF): the
+  // pixels of TransparentIndex, or, while a key channel is held (KeyChannel), those it marks 0. A
+  // file's transparent index marks its pixels so; colour and depth edits move the marks with the
+  // pixels, and flattening settles so the pixels that alpha left transparent. Made by MarkIndex
+  // and MarkByChannel, ended by EndMarks.
+  bool Marked() const { return FMarked; }
+  void SetMarked(bool value) { FMarked = value; }
+  // Marks that the image's own alpha left (a 16-bit transparent colour, palette alpha's fully clear
+  // entries, once flattened), which apply whatever the transparent colour setting says; other
+  // marks apply while it is on.
+  bool MarksOwn() const { return FMarksOwn; }
+  void SetMarksOwn(bool value) { FMarksOwn = value; }
+  // A key channel is held: the channel marks transparent pixels one by one, 0 where transparent
+  // and 255 elsewhere, where neither a colour nor a palette index can tell them: the pixels of a
+  // 16-bit colour of a PNG that no 8-bit colour stands for (kind ttAlpha), or the marked pixels
+  // of an image without an index to spare for them (kind ttGIF, Marked), such as one that left
+  // its palette. Set by HoldKeyChannel alone.
   bool KeyChannel() const { return FKeyChannel; }
-  void SetKeyChannel(bool value) { FKeyChannel = value; }
 
   // The copy of the image's palette and the alpha per palette index.
   TColor GetPaletteEntry(uint8_t index) const { return FPalette[index]; }
@@ -132,30 +141,52 @@ class TAlpha {
   uint16_t FGreen = 0;
   uint16_t FBlue = 0;
   uint8_t FTransparentIndex = 0;
-  bool FIndexDecides = false;
+  bool FMarked = false;
+  bool FMarksOwn = false;
   bool FKeyChannel = false;
+
+  friend void HoldKeyChannel(TAlpha& alpha, TBitmap&& channel);
+  friend void DropKeyChannel(TAlpha& alpha);
 };
+
+// The one way a key channel is held beside an image (see TAlpha::KeyChannel): the channel (8 bits,
+// the image's size) takes the place of any other, and KeyChannel reads true.
+void HoldKeyChannel(TAlpha& alpha, TBitmap&& channel);
+// The key channel is let go (an empty channel in its place); nothing when none is held.
+void DropKeyChannel(TAlpha& alpha);
+
+// The one way marks are made (see TAlpha::Marked). The pixels of index `index` of an indexed
+// image are the transparent ones, `colour` the colour their file or the setting names for them
+// (kept as SingleTransColour); a key channel held goes. `own`: see TAlpha::MarksOwn.
+void MarkIndex(TAlpha& alpha, uint8_t index, TColor colour, bool own = false);
+// The pixels the key channel marks 0 are the transparent ones; every other field of the
+// companion is reset first.
+void MarkByChannel(TAlpha& alpha, TBitmap&& channel, TColor colour, bool own = false);
+// Marks end (the transparent colour decides from now on): a key channel of marks goes. The kind
+// stays.
+void EndMarks(TAlpha& alpha);
 
 // A new 8-bit bitmap of the size with the palette of 256 greys (entry i = i, i, i), every pixel
 // the value.
 TBitmap GreyChannel(int width, int height, uint8_t value);
 
-// The palette index of an indexed bitmap that is transparent as one colour: the companion's
-// TransparentIndex while its kind is ttGIF, the index decides and that entry still holds the
-// colour (a palette may hold the colour twice, once for pixels that show it, and only the index a
-// file named is transparent), else the first entry holding the colour; -1 when none does or the
-// bitmap has no palette.
+// The palette index of an indexed bitmap whose pixels are transparent as one colour: the marked
+// index while the companion marks by index (a palette may hold the colour twice, once for pixels
+// that show it, and only the marked index is transparent), else the first entry holding the
+// colour; -1 when none does or the bitmap has no palette.
 int TransparentIndexOf(const TAlpha& alpha, const TBitmap& bitmap, TColor colour);
 
-// The channel that marks an image's transparent pixels one by one where the transparency is one
-// index or colour that the pixels alone no longer tell (KeyChannel, the image's size): an image
-// that left its palette with its file's index (and may have come back to one that has no index
-// to spare for them), or a 16-bit transparent colour. Null otherwise.
+// The key channel held beside an image (see TAlpha::KeyChannel), when it has the image's size;
+// null otherwise.
 const TBitmap* KeyChannelOf(const TAlpha& alpha, const TBitmap& image);
 
-// True when the companion holds the pixels of its file's index as a key channel of the image's
-// size (KeepIndexAsChannel made it): geometry moves it with the image, as an alpha channel.
+// True when the companion's marks are a key channel of the image's size: geometry moves it with
+// the image, as an alpha channel.
 bool HoldsIndexChannel(const TAlpha& alpha, const TBitmap& image);
+
+// True when the companion marks by index: Marked, no key channel held, and the index within an
+// indexed image's palette.
+bool MarksByIndex(const TAlpha& alpha, const TBitmap& image);
 
 // An alpha channel that can be read beside its image: kind ttAlpha, 8 bits per pixel and the
 // image's size (a channel of another size would be read outside itself).
@@ -167,14 +198,10 @@ bool MarksAnyPixel(const TBitmap& channel);
 // The pixels of the index as a channel of the bitmap's size: 0 there, 255 elsewhere.
 TBitmap IndexChannel(const TBitmap& indexed, uint8_t index);
 
-// Before an indexed image with the index of its file leaves its palette (for 24 bits): the
-// pixels of that index become the companion's key channel, so they stay the transparent ones
-// whatever colours the palette gives them. Nothing for any other image or companion, nor when
-// a key channel is held already.
+// Before an indexed image marked by index leaves its palette (for 24 bits): the pixels of that
+// index become the companion's key channel, so they stay the transparent ones whatever colours
+// the palette gives them. Nothing for any other image or companion, nor when a key channel is
+// held already.
 void KeepIndexAsChannel(TAlpha& alpha, const TBitmap& indexed);
-
-// The index a file named stops deciding (the script chose a transparency of its own): a key
-// channel made of it is dropped. The kind stays.
-void StopIndexDeciding(TAlpha& alpha);
 
 }  // namespace vl

@@ -22,8 +22,13 @@ TBitmap& TImage::Edit() {
 }
 
 TAlpha& TImage::EditAlpha() {
-  ++edits_;
+  EditKeepingIndexes();
   return alpha_;
+}
+
+void TImage::EditKeepingIndexes() {
+  const uint64_t from = edits_++;
+  indexCount_.Follow(from, edits_);
 }
 
 TImageTransparency TImage::Transparency() {
@@ -31,18 +36,18 @@ TImageTransparency TImage::Transparency() {
   return {pixels_, alpha_, transparent_, colour_};
 }
 
-void TImage::EditColours(const std::function<void(TBitmap&)>& edit) {
+void TImage::EditColours(const std::function<void(TBitmap&)>& edit, bool keepsIndexes) {
+  const uint64_t from = edits_;
+  const TPixelFormat format = pixels_.PixelFormat();
   Transparency().KeepingTransparentPixels([&] { edit(pixels_); });
+  // A palette edit moves no pixel: the marked ones stay on the index they share.
+  if (keepsIndexes && IsIndexed(format) && pixels_.PixelFormat() == format) indexCount_.Follow(from, edits_);
 }
 
 void TImage::SetColourMap(const TColourMap& map, int sizeField) {
-  const int deciding = DecidingIndex();
-  const bool counted = census_.at == edits_;
-  ++edits_;
+  EditKeepingIndexes();
+  // Every pixel keeps its index, the marked ones theirs.
   vl::SetColourMap(pixels_, map, sizeField);
-  if (deciding >= 0) Transparency().NameTransparentIndex(deciding);
-  // Every pixel kept its index.
-  if (counted) census_.at = edits_;
 }
 
 void TImage::WriteRow(int row, std::span<const uint8_t> bytes) {
@@ -50,36 +55,34 @@ void TImage::WriteRow(int row, std::span<const uint8_t> bytes) {
   if (std::memcmp(pixels_.ScanLine(row), bytes.data(), count) == 0) return;
   // A count of the indexes that is current follows the row: its old indexes out, its new ones in.
   const TPixelFormat pf = pixels_.PixelFormat();
-  const bool counted = IsIndexed(pf) && census_.at == edits_;
-  if (counted) TallyIndexes(pixels_.ScanLine(row), pf, 0, pixels_.Width(), ~uint64_t(0), census_.counts);
+  TIndexCounts* counts = IsIndexed(pf) ? indexCount_.Keeping(edits_) : nullptr;
+  if (counts) TallyIndexes(pixels_.ScanLine(row), pf, 0, pixels_.Width(), ~uint64_t(0), *counts);
   Transparency().WritingRow(row, [&] { std::memcpy(pixels_.ScanLine(row), bytes.data(), count); });
-  if (!counted) return;
-  TallyIndexes(pixels_.ScanLine(row), pf, 0, pixels_.Width(), 1, census_.counts);
-  census_.at = edits_;
+  if (!counts) return;
+  TallyIndexes(pixels_.ScanLine(row), pf, 0, pixels_.Width(), 1, *counts);
+  indexCount_.Kept(edits_);
 }
 
 void TImage::Paint(const std::function<void(TBitmap&)>& draw, bool at24Bits) {
   // A count of the indexes that is current is kept in step with a drawing that keeps the palette.
   const TPixelFormat format = pixels_.PixelFormat();
-  const bool counted = !at24Bits && IsIndexed(format) && census_.at == edits_;
+  TIndexCounts* counts = !at24Bits && IsIndexed(format) ? indexCount_.Keeping(edits_) : nullptr;
   ++edits_;
   if (at24Bits) vl::KeepIndexAsChannel(alpha_, pixels_);
-  // The pixels of a file's index that a channel marks: its colour still makes holes.
-  const bool index = transparent_ && alpha_.TransparencyType() == ttGIF;
-  TPaintKeeping painting(pixels_, alpha_, TransparentEntry(), index ? std::optional<TColor>(colour_) : std::nullopt,
-                         counted ? &census_.counts : nullptr);
+  // Marks held in a key channel: the transparent colour still makes holes, as on the palette the
+  // marks belonged to; nothing makes holes among the image's own.
+  const bool holes = alpha_.Marked() && !alpha_.MarksOwn() && alpha_.TransparencyType() == ttGIF;
+  TPaintKeeping painting(pixels_, alpha_, TransparentEntry(), holes ? std::optional<TColor>(colour_) : std::nullopt,
+                         counts);
   draw(pixels_);
-  if (painting.Finish() && counted && pixels_.PixelFormat() == format) census_.at = edits_;
+  if (painting.Finish() && counts && pixels_.PixelFormat() == format) indexCount_.Kept(edits_);
 }
 
 std::bitset<256> TImage::IndexesInUse() const {
   std::bitset<256> used;
   if (!IsIndexed(pixels_.PixelFormat())) return used;
-  if (census_.at != edits_) {
-    census_.counts = CountIndexes(pixels_);
-    census_.at = edits_;
-  }
-  for (size_t i = 0; i < 256; ++i) used[i] = census_.counts[i] != 0;
+  const TIndexCounts& counts = indexCount_.At(pixels_, edits_);
+  for (size_t i = 0; i < 256; ++i) used[i] = counts[i] != 0;
   return used;
 }
 
@@ -115,13 +118,22 @@ void TImage::ReplaceAll(TBitmap&& pixels) {
   ++edits_;
   pixels_ = std::move(pixels);
   alpha_.Reset();
-  if (paletteByFile_) EndPaletteTransparency();
+  if (palette_ == TPaletteOrigin::File) palette_ = TPaletteOrigin::Off;
+  KeepPaletteKind();
 }
 
 void TImage::TakeRead(TBitmap&& pixels, const TAlpha& alpha) {
   ++edits_;
   pixels_ = std::move(pixels);
   alpha_.Assign(alpha);
+  KeepPaletteKind();
+}
+
+void TImage::KeepPaletteKind() {
+  if (palette_ != TPaletteOrigin::Off && alpha_.TransparencyType() != ttAlpha) {
+    vl::EndMarks(alpha_);
+    alpha_.SetTransparencyType(ttPalette);
+  }
 }
 
 void TImage::TakeReadColour(bool transparent, TColor colour) {
@@ -130,9 +142,10 @@ void TImage::TakeReadColour(bool transparent, TColor colour) {
   // one with a colour turns it off, as the script's own colour would.
   if (!transparent) {
     transparent_ = false;
+    KeepPaletteKind();
     return;
   }
-  TurnOn(TSetting::Colour);
+  TurnOnColour();
   colour_ = colour;
 }
 
@@ -142,8 +155,8 @@ void TImage::TakeReadPaletteAlpha(const TAlpha& alpha) {
 }
 
 void TImage::TakePaletteAlpha(const TAlpha& from) {
-  TurnOn(TSetting::Palette);
-  paletteByFile_ = true;
+  transparent_ = false;
+  palette_ = TPaletteOrigin::File;
   for (int i = 0; i < std::min<int>(from.ArraySize(), 256); ++i)
     paletteArray_[size_t(i)] = from.GetTransparentArrayEntry(uint8_t(i));
   alpha_.SetTransparentArray(TAlpha().TransparentArray());
@@ -158,20 +171,8 @@ TAlpha TImage::AlphaWithPaletteArray() const {
 
 void TImage::TakeTransparentIndex(uint8_t index, std::span<const TRGBQuad> palette) {
   ++edits_;
-  alpha_.SetTransparencyType(ttGIF);
-  alpha_.SetHasSingleTransparency(true);
-  alpha_.SetSingleTransColour(colour_);
-  alpha_.SetTransparentIndex(index);
-  alpha_.SetIndexDecides(true);
+  MarkIndex(alpha_, index, colour_);
   for (size_t i = 0; i < palette.size() && i < 256; ++i) alpha_.SetPaletteEntry(uint8_t(i), QuadToColor(palette[i]));
-}
-
-void TImage::AlphaToStore(TAlpha& stored) const {
-  const TBitmap* key = alpha_.TransparencyType() == ttGIF ? KeyChannelOf(alpha_, pixels_) : nullptr;
-  if (!key) return stored.Assign(alpha_);
-  stored.Reset();
-  stored.AlphaChannel() = *key;
-  stored.SetTransparencyType(ttAlpha);
 }
 
 bool TImage::WithAlphaChannel(const std::function<void(const TBitmap&)>& use) const {
@@ -191,31 +192,52 @@ bool TImage::WithAlphaChannel(const std::function<void(const TBitmap&)>& use) co
 }
 
 void TImage::SetTransparent(bool value) {
-  ++edits_;
-  if (value)
-    TurnOn(TSetting::Colour);
-  else
-    transparent_ = false;
-  alpha_.SetTransparencyType(value ? ttGIF : ttNone);
+  const bool alpha = HasAlphaChannel();
+  if (value == transparent_ && !alpha) return;
+  EditKeepingIndexes();
+  if (alpha) {
+    // Either value ends an alpha channel or palette alpha: it no longer counts.
+    DropKeyChannel(alpha_);
+    alpha_.SetTransparencyType(ttNone);
+    palette_ = TPaletteOrigin::Off;
+  }
+  // The image's own marks came of its alpha, which the setting now replaces; the others are the
+  // setting's, and apply again when it is turned on again.
+  if (value != transparent_ && alpha_.MarksOwn()) EndMarks();
+  transparent_ = value;
+  if (value) palette_ = TPaletteOrigin::Off;
+  if (!alpha_.Marked()) alpha_.SetTransparencyType(value ? ttGIF : ttNone);
 }
 
 void TImage::SetTransparentColour(TColor colour) {
-  ++edits_;
+  colour &= 0xFFFFFF;
+  if (colour == colour_) return;
+  EditKeepingIndexes();
   colour_ = colour;
-  vl::StopIndexDeciding(alpha_);
+  // A new colour decides from now on, not the marks the setting had.
+  if (!alpha_.MarksOwn()) vl::EndMarks(alpha_);
 }
 
 void TImage::SetPaletteTransparency(bool value) {
-  ++edits_;
-  paletteByFile_ = false;
   if (value) {
-    TurnOn(TSetting::Palette);
+    if (palette_ != TPaletteOrigin::Off && alpha_.TransparencyType() == ttPalette) {
+      // It applies already; from now on it is the script's, which a read leaves.
+      palette_ = TPaletteOrigin::Script;
+      return;
+    }
+    EditKeepingIndexes();
+    transparent_ = false;
+    palette_ = TPaletteOrigin::Script;
+    vl::EndMarks(alpha_);
     alpha_.SetTransparencyType(ttPalette);
-  } else {
-    EndPaletteTransparency();
-    // The channel's bytes stay; they no longer count.
-    alpha_.SetTransparencyType(ttNone);
+    return;
   }
+  if (!HasAlphaChannel() && palette_ == TPaletteOrigin::Off) return;
+  EditKeepingIndexes();
+  palette_ = TPaletteOrigin::Off;
+  // The channel's bytes stay; they no longer count.
+  DropKeyChannel(alpha_);
+  alpha_.SetTransparencyType(ttNone);
 }
 
 void TImage::SetPaletteArrayEntry(int index, uint8_t value) {
@@ -223,12 +245,13 @@ void TImage::SetPaletteArrayEntry(int index, uint8_t value) {
   if (entry == value) return;
   entry = value;
   // Off, the array gives nothing yet: turning it on counts then.
-  if (paletteTransparent_) ++edits_;
+  if (PaletteTransparent()) EditKeepingIndexes();
 }
 
-void TImage::StopIndexDeciding() {
-  ++edits_;
-  vl::StopIndexDeciding(alpha_);
+void TImage::EndMarks() {
+  if (!alpha_.Marked()) return;
+  EditKeepingIndexes();
+  vl::EndMarks(alpha_);
 }
 
 void TImage::NewAlphaChannel(uint8_t value) {
@@ -242,16 +265,18 @@ void TImage::NewAlphaChannel(uint8_t value) {
 void TImage::UseAsAlphaChannel(TBitmap&& grey) {
   ++edits_;
   // The other fields of the transparency stay as they were; the channel is the script's, no
-  // key of one colour or index.
+  // key of one colour or marks.
+  vl::EndMarks(alpha_);
+  DropKeyChannel(alpha_);
   alpha_.AlphaChannel() = std::move(grey);
   alpha_.SetTransparencyType(ttAlpha);
-  alpha_.SetKeyChannel(false);
 }
 
 void TImage::ClearAlpha() {
-  ++edits_;
+  if (!HasAlphaChannel()) return;
+  EditKeepingIndexes();
   alpha_.Reset();
-  EndPaletteTransparency();
+  palette_ = TPaletteOrigin::Off;
 }
 
 void TImage::TakeDrawnThroughAlpha(int left, int top, TBitmap&& pixels, TBitmap&& channel) {
@@ -267,11 +292,12 @@ void TImage::CombineAlphaWithBackground(TColor background) {
   // Palette alpha blends as every flattening blends it.
   Transparency().Flatten(background, paletteArray_);
   alpha_.Reset();
-  EndPaletteTransparency();
+  palette_ = TPaletteOrigin::Off;
 }
 
 void TImage::ConvertToBlackAndWhite(bool throughStandardColours) {
-  StopIndexDeciding();
+  ++edits_;
+  vl::EndMarks(alpha_);
   if (pixels_.PixelFormat() == pf1bit && !throughStandardColours) {
     // Two colours already: the general-purpose bitmap puts them in order (a small image).
     TnvBitmap copy;
@@ -288,11 +314,19 @@ void TImage::ConvertToBlackAndWhite(bool throughStandardColours) {
 void TImage::Flatten(TColor background) {
   const TTransparencyType kind = alpha_.TransparencyType();
   if (kind != ttAlpha && kind != ttPalette) return;
-  if (kind == ttAlpha && transparent_ && ChannelFits(alpha_, pixels_))
+  if (kind == ttPalette) {
+    // The palette now shows what its alpha gave: no output applies that alpha again, and its
+    // fully clear pixels are marked.
+    if (PaletteTransparent() && IsIndexed(pixels_.PixelFormat()))
+      Transparency().FlattenPaletteAlphaKeepingClear(background, paletteArray_);
+    else
+      Transparency().Flatten(background, paletteArray_);
+    palette_ = TPaletteOrigin::Off;
+    return;
+  }
+  if (ChannelFits(alpha_, pixels_) && (transparent_ || alpha_.KeyChannel()))
     return Transparency().FlattenKeepingTransparentPixels(background);
   Transparency().Flatten(background, paletteArray_);
-  // The palette now shows what its alpha gave: no output applies that alpha again.
-  if (kind == ttPalette) EndPaletteTransparency();
 }
 
 void TImage::FlattenUnlessKept(bool keepAlpha, TColor background) {

@@ -1,18 +1,18 @@
-// The image an object holds: its pixels and palette, the transparency they carry (none, a
-// transparent colour, the palette index its file named, a key channel marking the pixels of one
-// of those, palette alpha, or an alpha channel) with the transparent colour and palette
-// transparency settings, and a count of its edits.
+// The image an object holds: its pixels and palette, the transparency they carry (none, the
+// transparent colour, marks, palette alpha or an alpha channel: see transparent_pixels.h, whose
+// one answer every writer and member asks), the transparent colour and palette transparency
+// settings, a count of its edits and its index count.
 //
 // Every change goes through this value, so the transparency moves with the pixels by one set of
 // rules (see TImageTransparency and TPaintKeeping, which only this value reaches): geometry
-// moves a channel with its pixels, colour and depth edits keep which pixels are transparent,
+// moves a channel or marks with the pixels, colour and depth edits keep the marked pixels,
 // painting leaves an alpha channel as it is and paints the transparent colour like any other, a
-// merge keeps the image's transparent colour or index, and flattening composites alpha onto a
-// background for good.
+// merge keeps the image's transparent colour or marks, and flattening composites alpha onto a
+// background for good, settling as marks the pixels it leaves transparent.
 //
 // Reading never counts as an edit; a write access does, except a write that changes nothing (a
-// row or palette entry written with the value it holds), so a count that stayed the same means
-// the pixels and their transparency are the ones they were.
+// row or palette entry written with the value it holds, a put of the value a setting has), so a
+// count that stayed the same means the pixels and their transparency are the ones they were.
 #pragma once
 
 #include <bitset>
@@ -24,7 +24,9 @@
 #include "imageprocs/kept_transparency.h"
 #include "imageprocs/merge.h"
 #include "imageprocs/palettes.h"
+#include "imageprocs/transparent_pixels.h"
 #include "platform/graphics/bitmap.h"
+#include "platform/graphics/index_count.h"
 
 namespace vl {
 
@@ -47,6 +49,10 @@ struct TMergePlacing {
   TColor background = 0;       // the colour alpha is flattened onto
 };
 
+// Where the palette transparency (TransparentPalette) came from: it is off, the script turned it
+// on, or the last file read brought it, and then it ends with its image.
+enum class TPaletteOrigin : uint8_t { Off, Script, File };
+
 class TImage {
  public:
   TImage() { paletteArray_.fill(255); }
@@ -56,39 +62,41 @@ class TImage {
   const TBitmap* operator->() const { return &pixels_; }
   const TBitmap& Pixels() const { return pixels_; }
   const TAlpha& Alpha() const { return alpha_; }
-  // The transparent colour setting: whether one colour (or the index that holds it) is
-  // transparent, and which.
+  // Which pixels are transparent, and in which colour: the one answer (see transparent_pixels.h).
+  TTransparentPixels TransparentPixels() const {
+    return TransparentPixelsOf(pixels_, alpha_, transparent_, colour_, PaletteTransparent() ? &paletteArray_ : nullptr);
+  }
+  // The transparent colour setting: whether one colour is transparent, and which. Edits never
+  // change it; puts and reads of files that name a colour do.
   bool Transparent() const { return transparent_; }
   TColor TransparentColour() const { return colour_; }
-  // The index of the indexed image that decides which pixels are transparent, or -1.
-  int DecidingIndex() const { return vl::DecidingIndex(alpha_, pixels_, transparent_, colour_); }
-  // The entry that stands for the transparent colour (see TransparentEntryOf).
-  int TransparentEntry() const { return TransparentEntryOf(alpha_, pixels_, transparent_, colour_); }
-  // The palette transparency: whether it is on, and the alpha it gives each index. It lives here
-  // alone (the transparency record's kind says only that the image has palette alpha): a file's
-  // palette alpha is taken into the array, where the script reads and changes it, and while the
-  // record's kind is ttPalette the palette transparency is on.
-  bool PaletteTransparent() const { return paletteTransparent_; }
+  // The index of the indexed image that holds its marked pixels, or -1 (see MarkedIndex).
+  int MarkedIndex() const { return vl::MarkedIndex(alpha_, pixels_); }
+  // The entry that stands for the transparency (see TransparentEntryOf).
+  TReservedEntry TransparentEntry() const { return TransparentEntryOf(alpha_, pixels_, transparent_, colour_); }
+  // The palette transparency: whether it is on (and where from), and the alpha it gives each
+  // index. It lives here alone (the transparency record's kind says only that the image has
+  // palette alpha): a file's palette alpha is taken into the array, where the script reads and
+  // changes it, and while the record's kind is ttPalette the palette transparency is on.
+  bool PaletteTransparent() const { return palette_ != TPaletteOrigin::Off; }
+  TPaletteOrigin PaletteOrigin() const { return palette_; }
   const TTransparentArray& PaletteArray() const { return paletteArray_; }
-  // The pixels and transparent index of a GIF frame made of the image (see GifFrameTransparency).
+  // The pixels and transparent index of a GIF frame made of the image.
   TGifFrameTransparency GifFrame(TColor background) const {
-    return GifFrameTransparency(pixels_, alpha_, transparent_, colour_, background, paletteArray_);
+    return GifFrameTransparency(pixels_, alpha_, TransparentPixels(), background);
   }
-  // The transparency a format that stores alpha writes: the image's own, except that the pixels
-  // of a file's index which only a key channel tells (no colour of the 24-bit pixels does) are
-  // marked by an alpha channel.
-  void AlphaToStore(TAlpha& stored) const;
-  // Runs `use` with the alpha channel that the image's alpha channel or palette alpha (the
-  // script's array while its palette transparency is on) gives it, built apart for palette alpha
-  // so that the image stays as it is; false, without running it, when the image gives none.
+  // The transparency a format that stores it (PNG) writes: the record of the answer.
+  void StoreTransparency(TAlpha& stored) const { StoredTransparency(TransparentPixels(), alpha_, stored); }
+  // Runs `use` with the alpha channel that the image's alpha channel or palette alpha gives it,
+  // built apart for palette alpha so that the image stays as it is; false, without running it,
+  // when the image gives none.
   bool WithAlphaChannel(const std::function<void(const TBitmap&)>& use) const;
   // Palette alpha or an alpha channel, whose values a script reads and writes pixel by pixel.
   bool HasAlphaChannel() const;
   // Grows by at least one with every write access below.
   uint64_t Edits() const { return edits_; }
-  // The palette indexes some pixel of an indexed image holds (none at 24 bits). Counted when
-  // first asked after an edit and kept in step by painting and by changes of palette entries,
-  // so that asking between paints costs no look at the pixels.
+  // The palette indexes some pixel of an indexed image holds (none at 24 bits), from the index
+  // count (see index_count.h), so that asking between edits costs no look at the pixels.
   std::bitset<256> IndexesInUse() const;
 
   // ---- Writing ----------------------------------------------------------------------------
@@ -97,11 +105,12 @@ class TImage {
   // through Paint and edits of colours through EditColours, so that the transparency follows.
   TBitmap& Edit();
   TAlpha& EditAlpha();
-  // An edit of the colours, palette or depth (not the size) of the pixels it is given: the pixels
-  // the transparency marks stay the transparent ones (see KeepingTransparentPixels).
-  void EditColours(const std::function<void(TBitmap&)>& edit);
+  // An edit of the colours, palette or depth (not the size) of the pixels it is given: the marked
+  // pixels stay the marked ones (see KeepingTransparentPixels). `keepsIndexes`: on an indexed
+  // image the edit changes the palette alone, every pixel keeping its index.
+  void EditColours(const std::function<void(TBitmap&)>& edit, bool keepsIndexes = false);
   // A palette of the map's entries 0 .. sizeField (see SetColourMap), every pixel keeping its
-  // index: the index that decides stays the transparent one, in its new colour.
+  // index: the marked index stays the marked one, in its new colour.
   void SetColourMap(const TColourMap& map, int sizeField);
   // The bytes from the start of row `row` (at most its pixels' bytes): the pixels whose value
   // they change are painted, a pixel written with the value it had keeps its transparency. Bytes
@@ -110,7 +119,7 @@ class TImage {
   // Paints with `draw` on the pixels it is given (through their canvas or a routine of its own),
   // the transparency kept by the drawing rules (see TPaintKeeping), at a cost that follows what
   // it paints. `at24Bits`: a drawing that works at 24 bits per pixel (smoothed shapes and text),
-  // before which the pixels of a file's index go on as a channel.
+  // before which the pixels of a marked index go on as a channel.
   void Paint(const std::function<void(TBitmap&)>& draw, bool at24Bits = false);
   // Geometry and depth, as TImageTransparency carries the transparency through them.
   void Crop(int x1, int y1, int x2, int y2, uint8_t extraAlpha) { Transparency().Crop(x1, y1, x2, y2, extraAlpha); }
@@ -118,12 +127,11 @@ class TImage {
   void FlipX() { Transparency().FlipX(); }
   void FlipY() { Transparency().FlipY(); }
   void ChangeDepth(TPixelFormat format) { Transparency().ChangeDepth(format); }
-  // The script's palette alpha (while its palette transparency is on), else the transparent
-  // colour or the index or channel that decides, becomes an alpha channel; the image leaves its
-  // palette.
-  void ToAlphaChannel() { Transparency().ToAlphaChannel(paletteTransparent_, paletteArray_); }
+  // The palette alpha (while the palette transparency is on), else the transparent colour or the
+  // marks that apply, becomes an alpha channel; the image leaves its palette.
+  void ToAlphaChannel() { Transparency().ToAlphaChannel(PaletteTransparent() ? &paletteArray_ : nullptr); }
   // 24 bits per pixel for good (for filters that work on true colours, and for an image of a
-  // format the object does not keep, such as 32 bits): the pixels of a file's index go on as a
+  // format the object does not keep, such as 32 bits): the pixels of a marked index go on as a
   // channel.
   void ToTrueColour();
   // A change of size, resampled or not; a channel beside the pixels goes with them.
@@ -143,33 +151,35 @@ class TImage {
   // the entries up to the file's count taken from it (the others keep their values), the
   // transparent colour off.
   void TakeReadPaletteAlpha(const TAlpha& alpha);
-  // The index a file named transparent (of the palette given, the file's), as a PNG's one
-  // transparent entry is: exactly the pixels of that index are transparent, also when the palette
-  // holds its colour (the transparent colour setting) at another index for pixels that show it.
+  // The index a file named transparent (of the palette given, the file's) marks its pixels, as a
+  // PNG's one transparent entry does: exactly the pixels of that index are transparent, also when
+  // the palette holds its colour (the transparent colour setting) at another index for pixels
+  // that show it.
   void TakeTransparentIndex(uint8_t index, std::span<const TRGBQuad> palette);
 
-  // The script's transparent colour setting. Turning it on makes one colour the transparency
-  // and turns the palette transparency off (the array's values stay); a colour the script gives
-  // decides from then on, not the index the image was read with.
+  // The transparent colour setting. A put of the value it has changes nothing, but that the flag's
+  // put ends an alpha channel or palette alpha whatever its value. Turning the flag on makes one
+  // colour the transparency and turns the palette transparency off (the array's values stay); a
+  // new colour decides from then on, not the marks the image had.
   void SetTransparent(bool value);
   void SetTransparentColour(TColor colour);
   // The script's palette transparency: on, each index takes its alpha from the array and the
-  // transparent colour is off; off, the values stay but no longer count. Either way the setting
-  // is the script's from then on, and a read leaves it.
+  // transparent colour is off; off, the values stay but no longer count, and an alpha channel
+  // ends. A put of the value it has changes nothing but that.
   void SetPaletteTransparency(bool value);
   // One entry of the array (a value that changes what the palette transparency gives counts as
   // an edit).
   void SetPaletteArrayEntry(int index, uint8_t value);
-  // The index or key channel stops deciding (the pixels' colours decide from now on).
-  void StopIndexDeciding();
+  // The marks end (the pixels' colours decide from now on).
+  void EndMarks();
 
   // An alpha channel of the image's size whose every pixel has the value, or a channel of 8-bit
   // greys of that size (a script's mask), replaces any transparency but the colour setting; the
   // image must be 24 bits per pixel.
   void NewAlphaChannel(uint8_t value);
   void UseAsAlphaChannel(TBitmap&& grey);
-  // Every kind of transparency but the colour setting is dropped, the palette transparency with
-  // it; the pixels stay as they are.
+  // An alpha channel or palette alpha is dropped, the palette transparency with it; the pixels
+  // stay as they are. Nothing when the image has neither.
   void ClearAlpha();
   // What text drawn through the alpha channel made of a part of the image: the part's pixels (the
   // image's format and palette) and channel values, their top-left pixel at (left, top). A
@@ -177,52 +187,51 @@ class TImage {
   void TakeDrawnThroughAlpha(int left, int top, TBitmap&& pixels, TBitmap&& channel);
 
   // Two levels of the pixels as they are, the transparent ones included (alpha is flattened
-  // first, by the caller): the index or channel that marked those is gone with the colours, and
-  // only the transparent colour, when it is black or white, still names pixels. At one bit
-  // (`throughStandardColours`) the colours first go through the sixteen standard ones, as a
-  // change to 4 bits takes them.
+  // first, by the caller): the marks are gone with the colours, and only the transparent colour,
+  // when it is black or white, still names pixels. At one bit (`throughStandardColours`) the
+  // colours first go through the sixteen standard ones, as a change to 4 bits takes them.
   void ConvertToBlackAndWhite(bool throughStandardColours);
   // Alpha composited onto the background as Flatten composites it; then every kind of
-  // transparency but the colour setting ends, a key channel included.
+  // transparency but the colour setting ends, marks included.
   void CombineAlphaWithBackground(TColor background);
   // Flattening: alpha composited onto the background for good (see TImageTransparency), palette
   // alpha by the alpha it gives each index, after which the palette transparency is off (no
-  // output applies it a second time). With the transparent colour on, the pixels an alpha
-  // channel did not show whole and the flattening laid in that colour are the transparent ones
-  // from then on, kept in a key channel as those of a file's index at 24 bits are: every later
-  // output shows what the first one did, and a pixel the channel showed whole stays shown,
-  // whatever its colour. Nothing, and no edit, when the image has no alpha to flatten. The
-  // second form leaves an alpha channel alone while it is kept (KeepAlpha).
+  // output applies it a second time). The pixels the alpha left transparent, which a GIF written
+  // before shows so, stay transparent from then on as marks: with the transparent colour on, those
+  // an alpha channel did not show whole and that the flattening laid in that colour; the pixels
+  // of a key of a 16-bit colour; those of palette alpha's fully clear entries. Every later output
+  // shows what the first one did, and a pixel the channel showed whole stays shown, whatever its
+  // colour. Nothing, and no edit, when the image has no alpha to flatten. The second form leaves
+  // an alpha channel alone while it is kept (KeepAlpha).
   void Flatten(TColor background);
   void FlattenUnlessKept(bool keepAlpha, TColor background);
 
   // Merges. The foreground onto the image, which keeps its size, depth and transparent colour
-  // or index (no colour but its own takes that entry): the foreground's own transparent colour
+  // or marks (no colour but its own takes that entry): the foreground's own transparent colour
   // wins over the image's setting, an alpha channel of the foreground blends it (with KeepAlpha
   // the image's own channel takes part and stays).
   void MergeForeground(TMergeImage fore, const TMergePlacing& placing);
   // The image onto a background, which becomes the image with the background's transparency
   // (an alpha channel only when both had one and KeepAlpha is set): the image's transparent
-  // pixels, as its setting, index or channel tells them, leave the background showing. Palette
-  // alpha blends by the script's array.
+  // pixels, as its setting or marks tell them, leave the background showing. Palette alpha
+  // blends by its array.
   void MergeOntoBackground(TMergeImage back, const TMergePlacing& placing);
 
  private:
   // The transparency to carry through a change, which counts as an edit.
   TImageTransparency Transparency();
+  // An edit that changes no pixel's index (of the transparency, or of the palette alone): the
+  // index count stays current.
+  void EditKeepingIndexes();
   // The transparent colour and the palette transparency exclude each other: whichever the script
   // turns on, or a file's palette alpha, turns the other off.
-  enum class TSetting : uint8_t { Colour, Palette };
-  void TurnOn(TSetting setting) {
-    transparent_ = setting == TSetting::Colour;
-    paletteTransparent_ = setting == TSetting::Palette;
-    paletteByFile_ = false;
+  void TurnOnColour() {
+    transparent_ = true;
+    palette_ = TPaletteOrigin::Off;
   }
-  // Palette transparency ends (flattened, cleared or composited away).
-  void EndPaletteTransparency() {
-    paletteTransparent_ = false;
-    paletteByFile_ = false;
-  }
+  // While the palette transparency is on, the record's kind says so (unless an alpha channel
+  // takes its place): a new image keeps the script's.
+  void KeepPaletteKind();
   // A file's palette alpha (the record `from`, of kind ttPalette) becomes the palette
   // transparency; the record the image keeps holds no array of its own.
   void TakePaletteAlpha(const TAlpha& from);
@@ -233,16 +242,10 @@ class TImage {
   TAlpha alpha_;
   bool transparent_ = false;
   TColor colour_ = clWhite;
-  bool paletteTransparent_ = false;
-  bool paletteByFile_ = false;  // the last file read brought it, not the script
+  TPaletteOrigin palette_ = TPaletteOrigin::Off;
   TTransparentArray paletteArray_{};
   uint64_t edits_ = 0;
-  // How many pixels hold each index, as they were at edit `at` (see IndexesInUse).
-  struct TIndexCensus {
-    uint64_t at = UINT64_MAX;
-    TIndexCounts counts{};
-  };
-  mutable TIndexCensus census_;
+  mutable TIndexCount indexCount_;
 };
 
 }  // namespace vl

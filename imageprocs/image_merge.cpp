@@ -28,9 +28,9 @@ void TImage::MergeForeground(TMergeImage fore, const TMergePlacing& placing) {
     return;
   }
   Flatten(placing.background);
-  // The image keeps its transparent colour or index, as it keeps its depth: no colour merged but
-  // its own lands on the entry that stands for it.
-  const int reserved = TransparentEntry();
+  // The image keeps its transparent colour or marks, as it keeps its depth: no colour merged but
+  // the one it names lands on the entry that stands for it.
+  const TReservedEntry reserved = TransparentEntry();
   const TRect cover =
       MergeReach(pixels_.Width(), pixels_.Height(), fore.bitmap.Width(), fore.bitmap.Height(), tile, x, y).cover;
   Transparency().MergingOnto(cover, [&] {
@@ -62,14 +62,16 @@ void TImage::MergeOntoBackground(TMergeImage back, const TMergePlacing& placing)
   const bool keepBoth = placing.keepAlpha && target24 && ownKind == ttAlpha;
   if (backHasChannel && !keepBoth) vl::CombineAlphaWithBackground(target, back.alpha, back.background);
 
-  // The image's own transparent pixels, where its file's index or a channel tells them, by a
-  // colour of their own in a copy of the part the merge reads, placed where that part goes.
+  // The image's own transparent pixels, where marks tell them, by a colour of their own in a copy
+  // of the part the merge reads, placed where that part goes.
   TColor transparentColour;
   const TMergeReach reach =
       MergeReach(target.Width(), target.Height(), pixels_.Width(), pixels_.Height(), tile, x, y);
   const std::optional<TBitmap> copy =
       TImageTransparency{pixels_, alpha_, transparent_, colour_}.ApartForMerge(reach.source, transparentColour);
   const TBitmap& image = copy ? *copy : pixels_;
+  // The image's own marks leave their pixels out whatever the setting says.
+  const bool leaveOut = transparent_ || copy.has_value();
   const bool part = copy && tile != wmTile && tile != wmWrap;
   const TWMStyle style = part ? wmSingle : tile;
   const int px = part ? reach.cover.Left : x, py = part ? reach.cover.Top : y;
@@ -79,28 +81,28 @@ void TImage::MergeOntoBackground(TMergeImage back, const TMergePlacing& placing)
   const TAlpha& own = withArray ? *withArray : alpha_;
   // The background's entry that stands for its transparent colour, which the result keeps, takes
   // no colour merged but its own.
-  const int reserved = TransparentEntryOf(back.alpha, target, back.transparent, back.transparentColour);
+  const TReservedEntry reserved = TransparentEntryOf(back.alpha, target, back.transparent, back.transparentColour);
   if (!target24 && (ownKind == ttAlpha || ownKind == ttPalette)) {
     // As onto a 24-bit background, the image shows by its alpha: where it is clear the
     // background stays.
-    WatermarkAlphaOnPalette(target, image, transparent_, transparentColour, percent, style, px, py, own, reserved);
+    WatermarkAlphaOnPalette(target, image, leaveOut, transparentColour, percent, style, px, py, own, reserved);
   } else if (!target24) {
-    WatermarkPalette(target, image, transparent_, transparentColour, percent, style, px, py, reserved);
+    WatermarkPalette(target, image, leaveOut, transparentColour, percent, style, px, py, reserved);
   } else if (ownKind == ttPalette) {
-    WatermarkPaletteAlpha(target, image, transparent_, transparentColour, percent, style, px, py, own);
+    WatermarkPaletteAlpha(target, image, leaveOut, transparentColour, percent, style, px, py, own);
   } else if (ownKind == ttAlpha) {
     // A background without a channel of its own (any bitmap given by handle) makes this the
     // plain alpha merge.
-    WatermarkAlphaOnAlpha(target, image, transparent_, transparentColour, percent, style, px, py, own, back.alpha,
+    WatermarkAlphaOnAlpha(target, image, leaveOut, transparentColour, percent, style, px, py, own, back.alpha,
                           placing.keepAlpha);
   } else {
-    WatermarkBitmap(target, image, transparent_, transparentColour, percent, style, px, py);
+    WatermarkBitmap(target, image, leaveOut, transparentColour, percent, style, px, py);
   }
 
   ++edits_;
   pixels_ = std::move(target);
   // The image's own palette alpha, if its file brought it, went into the merge with the image.
-  if (paletteByFile_) EndPaletteTransparency();
+  if (palette_ == TPaletteOrigin::File) palette_ = TPaletteOrigin::Off;
   // A background given by handle brings no transparency, so the image ends without any.
   if (!backHasChannel || keepBoth)
     alpha_.Assign(back.alpha);

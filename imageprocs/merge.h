@@ -75,10 +75,10 @@ int WatermarkBitmap(TBitmap& dest, const TBitmap& source, bool useTransparent, T
 // A source of any format onto a destination of 1, 4, 8 or 24 bits per pixel, blended as
 // WatermarkBitmap; on an indexed destination each blended pixel takes the nearest entry of the
 // destination's palette (least squared distance, first of equally near entries). `reserved`: an
-// entry of the destination that only its own colour takes (the one that stands for its
-// transparent colour), any other colour the nearest of the other entries; -1 none.
+// entry of the destination that only its colour takes (the one that stands for its transparency,
+// see NearestColourIndexReserving), any other colour the nearest of the other entries.
 int WatermarkPalette(TBitmap& dest, const TBitmap& source, bool useTransparent, TColor transparentColour,
-                     double transparency, TWMStyle style, int x, int y, int reserved = -1);
+                     double transparency, TWMStyle style, int x, int y, TReservedEntry reserved = {});
 
 // A source with an alpha channel (ttAlpha: 8 or 24 bits per pixel, the channel of the source's
 // size) or with palette transparency (ttPalette: 1, 4 or 8 bits) onto a destination of 1, 4 or 8
@@ -89,7 +89,7 @@ int WatermarkPalette(TBitmap& dest, const TBitmap& source, bool useTransparent, 
 // `reserved` as for WatermarkPalette.
 int WatermarkAlphaOnPalette(TBitmap& dest, const TBitmap& source, bool useTransparent, TColor transparentColour,
                             double transparency, TWMStyle style, int x, int y, const TAlpha& alpha,
-                            int reserved = -1);
+                            TReservedEntry reserved = {});
 
 // One indexed image onto another without blending, for composing animation frames: the source's
 // top-left pixel at (x, y); with useTransparent, source pixels of the transparent index are

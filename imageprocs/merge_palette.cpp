@@ -72,7 +72,7 @@ void GetWatermarkPixel(uint8_t& red, uint8_t& green, uint8_t& blue, bool& covere
 }
 
 int WatermarkPalette(TBitmap& dest, const TBitmap& source, bool useTransparent, TColor transparentColour,
-                     double transparency, TWMStyle style, int x, int y, int reserved) {
+                     double transparency, TWMStyle style, int x, int y, TReservedEntry reserved) {
   const TPixelFormat dpf = dest.PixelFormat();
   if (dpf != pf24bit && !IsIndexed(dpf)) return kMergeBadDest;
   const SourcePixels pixels(source);
@@ -107,7 +107,8 @@ int WatermarkPalette(TBitmap& dest, const TBitmap& source, bool useTransparent, 
 }
 
 int WatermarkAlphaOnPalette(TBitmap& dest, const TBitmap& source, bool useTransparent, TColor transparentColour,
-                            double transparency, TWMStyle style, int x, int y, const TAlpha& alpha, int reserved) {
+                            double transparency, TWMStyle style, int x, int y, const TAlpha& alpha,
+                            TReservedEntry reserved) {
   const TPixelFormat dpf = dest.PixelFormat(), spf = source.PixelFormat();
   const bool byChannel = alpha.TransparencyType() == ttAlpha;
   if (byChannel ? (spf != pf8bit && spf != pf24bit) || !ChannelFits(alpha, source)

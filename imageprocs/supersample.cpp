@@ -277,7 +277,7 @@ void CompositeRowThroughMask(TBitmap& image, int64_t left, int64_t row, int widt
         // Inside the drawing the mask is black: covered whole.
         const int dark = mask[i] + mask[i + 1] + mask[i + 2];
         if (dark == 0)
-          marks[left + c] = 255;
+          marks[left + c] = record->PaintedMark;
         else
           record->Cover(marks[left + c], uint8_t(255 - dark / 3));
       }

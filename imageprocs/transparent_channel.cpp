@@ -7,21 +7,22 @@
 
 namespace vl {
 
-void PaletteArrayToAlpha(TAlpha& alpha, TBitmap& image, const TTransparentArray& scriptArray) {
+void PaletteArrayToAlpha(TAlpha& alpha, TBitmap& image, const TTransparentArray& paletteAlpha) {
   const TPixelFormat pf = image.PixelFormat();
   alpha.SetArraySize(pf == pf1bit ? 2 : pf == pf4bit ? 16 : 256);
-  alpha.SetTransparentArray(scriptArray);
+  alpha.SetTransparentArray(paletteAlpha);
   PaletteTransparencyToAlpha(alpha, image);
 }
 
-void TImageTransparency::ToAlphaChannel(bool scriptPalette, const TTransparentArray& scriptArray) {
-  if (scriptPalette) {
-    PaletteArrayToAlpha(alpha, image, scriptArray);
+void TImageTransparency::ToAlphaChannel(const TTransparentArray* paletteAlpha) {
+  if (paletteAlpha) {
+    PaletteArrayToAlpha(alpha, image, *paletteAlpha);
   } else if (transparent) {
-    // Where the transparency is the index the image was read with, that index decides, not
-    // every pixel of its colour; once the image has left its palette its key channel does.
-    const TBitmap* key = KeyChannelOf(alpha, image);
-    const bool byIndex = !key && DecidingIndex() >= 0;
+    // Where marks tell the transparent pixels, they decide, not every pixel of the colour: the
+    // pixels of the marked index, or those its key channel marks once the image has left its
+    // palette.
+    const TBitmap* key = alpha.Marked() ? KeyChannelOf(alpha, image) : nullptr;
+    const bool byIndex = !key && MarkedIndex() >= 0;
     if (key || byIndex) {
       TBitmap channel = key ? *key : IndexChannel(image, alpha.TransparentIndex());
       image.SetPixelFormat(pf24bit);

@@ -17,20 +17,18 @@ void Reduce(TImageTransparency& kept, TPixelFormat format) {
   TBitmap& image = kept.image;
   TAlpha& alpha = kept.alpha;
   TBitmap work;
-  // The pixels of the index the image was read with (or of its channel) take an entry of their
-  // own, which then decides, and the other pixels share the other entries.
+  // The marked pixels (of an index, or of a key channel) take an entry of their own, which then
+  // holds the marks, and the other pixels share the other entries.
   std::optional<TBitmap> indexPixels;
-  const TBitmap* marked = KeyChannelOf(alpha, image);
-  if (const int index = marked ? -1 : kept.DecidingIndex(); index >= 0)
+  const TBitmap* marked = alpha.Marked() ? KeyChannelOf(alpha, image) : nullptr;
+  if (const int index = marked ? -1 : kept.MarkedIndex(); index >= 0)
     marked = &indexPixels.emplace(IndexChannel(image, uint8_t(index)));
   // A channel that marks no pixel keeps nothing apart: the plain reduction below does the work.
   if (marked && MarksAnyPixel(*marked)) {
     const int index = ReduceKeepingChannel(image, *marked, work, kept.colour, format);
     if (index >= 0) {
-      alpha.AlphaChannel() = GreyChannel(0, 0, 255);
-      alpha.SetKeyChannel(false);
-      alpha.SetTransparentIndex(uint8_t(index));
-      // The entry shows the colour the pixels had, as the file's entry did.
+      MarkIndex(alpha, uint8_t(index), alpha.SingleTransColour(), alpha.MarksOwn());
+      // The entry shows the transparent colour, as a file's transparent entry does.
       std::vector<TRGBQuad> palette = work.Palette();
       palette[size_t(index)] = ColorToQuad(kept.colour);
       work.SetColorTable(palette);

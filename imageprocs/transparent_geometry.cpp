@@ -51,10 +51,10 @@ void TImageTransparency::Crop(int x1, int y1, int x2, int y2, uint8_t extraAlpha
   const int64_t bottom = std::max(y1, y2);
   const TPixelFormat pf = image.PixelFormat();
   const TMovingChannel moving = Moving();
-  // The transparent index of an indexed image read with it, while BGColor (one field with
-  // TransparentColor) is its colour: the area added is transparent as the rest of the
-  // background, not the pixels of another entry of that colour.
-  const int backIndex = DecidingIndex();
+  // The marked index of an indexed image, while its marks apply (BGColor is one field with
+  // TransparentColor): the area added is transparent as the rest of the background, not the
+  // pixels of another entry of that colour.
+  const int backIndex = AddedAreaIndex();
   const int width = int(right - left), height = int(bottom - top);
   const bool inside = left >= 0 && top >= 0 && right <= image.Width() && bottom <= image.Height();
   if (inside && width > 0 && height > 0 && BitsPerPixel(pf) >= 8) {
@@ -80,30 +80,32 @@ void TImageTransparency::Crop(int x1, int y1, int x2, int y2, uint8_t extraAlpha
   if (moving == TMovingChannel::Alpha)
     alpha.Crop(x1, y1, x2, y2, extraAlpha);
   else if (moving == TMovingChannel::Key)
-    alpha.Crop(x1, y1, x2, y2, 0);  // the background added is the transparent colour
+    alpha.Crop(x1, y1, x2, y2, MarksApply(alpha, transparent) ? 0 : 255);  // the background added is transparent
 }
 
 void TImageTransparency::Rotate(double turn, bool resample, uint8_t extraAlpha) {
   const TMovingChannel moving = Moving();
-  // The corners take the transparent index: given a colour of its own for the turn, it is the
-  // one entry of the background colour.
-  const int backIndex = DecidingIndex();
+  // The corners take the marked index: given a colour of its own for the turn, it is the one
+  // entry of the background colour; afterwards it shows its colour again.
+  const int backIndex = AddedAreaIndex();
   std::optional<TBitmap> source;
   TColor background = colour;
+  TColor entry = colour;
   if (backIndex >= 0) {
+    entry = QuadToColor(image.Palette()[size_t(backIndex)]);
     source.emplace(image);
     if (const auto own = MakeEntryUnique(*source, backIndex)) background = *own;
   }
   TnvBitmap copy;
   copy.Assign(source ? *source : image);
   copy.Rotate(turn, resample, background);
-  if (backIndex >= 0) copy.SetPaletteEntry(backIndex, colour);
+  if (backIndex >= 0) copy.SetPaletteEntry(backIndex, entry);
   image = std::move(copy);
   if (turn == 0 || turn == 360) return;
   if (moving == TMovingChannel::Alpha)
     alpha.Rotate(float(turn), extraAlpha);
   else if (moving == TMovingChannel::Key)
-    alpha.Rotate(float(turn), 0);  // the corners are the transparent colour
+    alpha.Rotate(float(turn), MarksApply(alpha, transparent) ? 0 : 255);  // the corners are transparent
 }
 
 void TImageTransparency::FlipX() {

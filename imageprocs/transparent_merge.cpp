@@ -11,9 +11,7 @@
 namespace vl {
 
 std::optional<TColor> GiveIndexItsOwnColour(const TAlpha& alpha, const TBitmap& image, TBitmap& copy) {
-  if (alpha.TransparencyType() != ttGIF || !alpha.IndexDecides() || HoldsIndexChannel(alpha, image) ||
-      !IsIndexed(copy.PixelFormat()))
-    return std::nullopt;
+  if (MarkedIndex(alpha, image) < 0 || !IsIndexed(copy.PixelFormat())) return std::nullopt;
   return MakeEntryUnique(copy, alpha.TransparentIndex());
 }
 
@@ -39,8 +37,8 @@ void TImageTransparency::WritingRow(int row, const std::function<void()>& write)
 std::optional<TBitmap> TImageTransparency::ApartForMerge(const TRect& read, TColor& leftOut) const {
   leftOut = colour;
   const TRect part = IntersectRect(read, Rect(0, 0, image.Width(), image.Height()));
-  if (!transparent || alpha.TransparencyType() != ttGIF || part.IsEmpty()) return std::nullopt;
-  // Only the part the merge reads is copied. Where the index decides, the copy's palette gives it
+  if (!MarksApply(alpha, transparent) || part.IsEmpty()) return std::nullopt;
+  // Only the part the merge reads is copied. Where an index holds the marks, the copy's palette gives it
   // a colour no other entry holds; where a channel marks the pixels (beside an indexed image with
   // no index to spare, they go to 24 bits), they are painted in a colour no other pixel of the
   // part shows, which is all the merge compares it with.

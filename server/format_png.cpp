@@ -33,9 +33,8 @@ void WritePng(TManage& m, TStream& out, EncodeRoad) {
   TvlPNGImage png;
   // The writer reads the current image where it is, without a copy.
   png.AssignBorrowed(*m.bmpMemory);
-  m.bmpMemory.AlphaToStore(png.Alpha());
-  png.SetTransparency(m.bmpMemory.TransparentColour(), m.bmpMemory.Transparent());
-  if (m.bmpMemory.PaletteTransparent()) png.SetTransparentArray(m.bmpMemory.PaletteArray());
+  // The transparency is the image's one answer, as the GIF writes it.
+  m.bmpMemory.StoreTransparency(png.Alpha());
   png.SetXDPI(m.FDPI);
   png.SetYDPI(m.WrittenYDPI());
   if (m.FKeepXMP) {

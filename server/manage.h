@@ -206,9 +206,9 @@ class TManage : public asp::TASPMTSObject {
   // BackgroundColor.
   void FlattenAlpha();
   void FlattenAlphaUnlessKept();
-  int DecidingIndex() const { return bmpMemory.DecidingIndex(); }
-  // TransparentColor and BGColor: a colour the script gives decides from then on, not the index
-  // the image was read with.
+  int MarkedIndex() const { return bmpMemory.MarkedIndex(); }
+  // TransparentColor and BGColor: a new colour the script gives decides from then on, not the
+  // marks the image had; the colour it has changes nothing.
   void SetTransparentColour(const WideString& text);
 
   // ---- Object information -----------------------------------------------------------------

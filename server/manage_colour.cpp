@@ -26,10 +26,13 @@ int FilterAmount(int32_t value) { return std::clamp<int32_t>(value, 1, 10); }
 void AdjustImage(TManage& m, int32_t amount, bool red, bool green, bool blue, TAdjustMethod method) {
   m.FlattenAlphaUnlessKept();
   m.ColoursComputed();
-  m.bmpMemory.EditColours([&](TBitmap& image) {
-    AdjustColours(image, amount, red, green, blue, method, m.SelectionX1, m.SelectionY1, m.SelectionX2,
-                  m.SelectionY2, m.HasSelection);
-  });
+  // An indexed image changes its palette alone.
+  m.bmpMemory.EditColours(
+      [&](TBitmap& image) {
+        AdjustColours(image, amount, red, green, blue, method, m.SelectionX1, m.SelectionY1, m.SelectionX2,
+                      m.SelectionY2, m.HasSelection);
+      },
+      true);
 }
 
 // Sharpen and blur work on 24 bits per pixel.
@@ -111,17 +114,21 @@ void TManage::BlurBy(int32_t value) { Convolve(*this, false, FilterAmount(value)
 void TManage::Invert() {
   FlattenAlphaUnlessKept();
   ColoursComputed();
+  // At 4 and 8 bits the palette alone is inverted; at 1 bit the pixels are.
   bmpMemory.EditColours(
-      [&](TBitmap& image) { InvertBitmap(image, SelectionX1, SelectionY1, SelectionX2, SelectionY2, HasSelection); });
+      [&](TBitmap& image) { InvertBitmap(image, SelectionX1, SelectionY1, SelectionX2, SelectionY2, HasSelection); },
+      bmpMemory->PixelFormat() != pf1bit);
 }
 
 void TManage::HLSAdjust(float hue, float lightness, float saturation) {
   FlattenAlphaUnlessKept();
   ColoursComputed();
-  bmpMemory.EditColours([&](TBitmap& image) {
-    AdjustHLS(image, hue, lightness, saturation, SelectionX1, SelectionY1, SelectionX2, SelectionY2,
-              HasSelection);
-  });
+  bmpMemory.EditColours(
+      [&](TBitmap& image) {
+        AdjustHLS(image, hue, lightness, saturation, SelectionX1, SelectionY1, SelectionX2, SelectionY2,
+                  HasSelection);
+      },
+      true);
 }
 
 WideString TManage::HLSToRGB(float hue, float lightness, float saturation) const {

@@ -138,6 +138,7 @@ class TPNGReader {
   int paletteEntries_ = -1;  // entries of the PLTE chunk read, -1 for none
   std::span<const uint8_t> transparency_;
   bool haveTransparency_ = false;
+  bool keyed_ = false;  // the tRNS colour is 16-bit: a key channel marks its pixels
   bool haveProfile_ = false;
   std::vector<std::span<const uint8_t>> idat_;
   uint64_t idatBytes_ = 0;
@@ -380,10 +381,10 @@ void TPNGReader::ApplyTransparency() {
       if (data.size() != 2) return;
       const uint16_t grey = U16At(data.data());
       if (depth == 16) {
-        // Only the 16-bit samples tell the transparent pixels: a channel of them.
+        // Only the 16-bit samples tell the transparent pixels: a key channel of them.
         alpha.SetGrey(grey);
         alpha.SetTransparencyType(ttAlpha);
-        alpha.SetKeyChannel(true);
+        keyed_ = true;
         return;
       }
       // A sample the depth cannot hold matches no pixel.
@@ -391,11 +392,7 @@ void TPNGReader::ApplyTransparency() {
       for (int i = 0; i < 256; ++i) alpha.SetPaletteEntry(uint8_t(i), table_[i]);
       const int index = GreyIndex(grey);
       alpha.SetGrey(uint8_t(grey));
-      alpha.SetTransparencyType(ttGIF);
-      alpha.SetHasSingleTransparency(true);
-      alpha.SetTransparentIndex(uint8_t(index));
-      alpha.SetIndexDecides(true);
-      alpha.SetSingleTransColour(table_[size_t(index)]);
+      MarkIndex(alpha, uint8_t(index), table_[size_t(index)]);
       return;
     }
     case 2: {
@@ -406,7 +403,7 @@ void TPNGReader::ApplyTransparency() {
       alpha.SetBlue(blue);
       if (depth == 16) {
         alpha.SetTransparencyType(ttAlpha);
-        alpha.SetKeyChannel(true);
+        keyed_ = true;
       } else {
         alpha.SetTransparencyType(ttSingleRGB);
         alpha.SetHasSingleTransparency(true);
@@ -424,7 +421,7 @@ void TPNGReader::ApplyTransparency() {
       for (int i = 0; i < 256; ++i) alpha.SetPaletteEntry(uint8_t(i), table_[i]);
       alpha.FindPaletteTransparency();
       // One fully transparent entry: its pixels, not every pixel of its colour.
-      if (alpha.TransparencyType() == ttGIF) alpha.SetIndexDecides(true);
+      if (alpha.TransparencyType() == ttGIF) MarkIndex(alpha, alpha.TransparentIndex(), alpha.SingleTransColour());
       return;
     }
     default:
@@ -455,7 +452,10 @@ void TPNGReader::DecodeImage(uint64_t needed) {
     for (size_t i = 0; i < entries; ++i) palette[i] = ColorToQuad(table_[i]);
   }
   if (img_.FAlpha.TransparencyType() == ttAlpha) {
-    img_.FAlpha.AlphaChannel() = GreyChannel(int(width_), int(height_), 255);
+    if (keyed_)
+      HoldKeyChannel(img_.FAlpha, GreyChannel(int(width_), int(height_), 255));
+    else
+      img_.FAlpha.AlphaChannel() = GreyChannel(int(width_), int(height_), 255);
     alpha_ = img_.FAlpha.AlphaChannel().Bits();
     alphaStride_ = img_.FAlpha.AlphaChannel().Stride();
   }

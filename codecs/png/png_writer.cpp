@@ -226,6 +226,9 @@ void TPNGWriter::WriteAncillary(std::vector<uint8_t>& out) {
     }
   } else if (colourType_ == 0 && kind == ttSingleGrey) {
     if (companion.Grey() < (1u << bitDepth_)) png::PutU16BE(data, companion.Grey());
+  } else if (colourType_ == 0 && kind == ttGIF) {
+    // The transparent index of a grey ramp: the index is its level.
+    if (companion.TransparentIndex() < (1u << bitDepth_)) png::PutU16BE(data, companion.TransparentIndex());
   } else if (colourType_ == 2 && kind == ttSingleRGB) {
     png::PutU16BE(data, companion.Red());
     png::PutU16BE(data, companion.Green());

@@ -48,7 +48,7 @@ TPainter::TPainter(TBitmap& bitmap, const TBrush& brush, const TRowBand& band, c
   if (brush.Pattern) {
     if (brush.Pattern->Empty()) return;
     // Its pixels are worked out as spans reach them, and kept with the brush.
-    const int reserved = IsIndexed(pf_) && record_ ? record_->ReservedIndex : -1;
+    const TReservedEntry reserved = IsIndexed(pf_) && record_ ? record_->Reserved : TReservedEntry{};
     if (!brush.Colours || !brush.Colours->Serves(*brush.Pattern, bitmap, reserved))
       brush.Colours = std::make_shared<TPatternColours>(brush.Pattern, bitmap, reserved);
     pattern_ = brush.Colours;
@@ -100,7 +100,7 @@ void TPaintRecord::MarkRun(const TBitmap& drawn, int y, int x0, int x1) const {
   x1 = std::min(x1, drawn.Width());
   if (y < 0 || y >= drawn.Height() || x0 >= x1) return;
   if (Log) Log->Keep(drawn, y, x0, x1);
-  if (uint8_t* marks = MarksRow(drawn, y)) std::memset(marks + x0, 255, size_t(x1 - x0));
+  if (uint8_t* marks = MarksRow(drawn, y)) std::memset(marks + x0, PaintedMark, size_t(x1 - x0));
 }
 
 void TPaintRecord::Mark(const TBitmap& drawn, int x, int y, uint8_t coverage) const {
@@ -118,7 +118,7 @@ uint8_t* TPaintRecord::MarksRow(const TBitmap& drawn, int y) const {
 }
 
 int TPaintRecord::IndexOf(std::span<const TRGBQuad> palette, TColor colour) const {
-  return NearestColourIndexReserving(palette, colour, ReservedIndex);
+  return NearestColourIndexReserving(palette, colour, Reserved);
 }
 
 uint32_t TPainter::Encode(TColor colour) const {
@@ -199,11 +199,12 @@ uint32_t* TPainter::TileRow(int ty) {
   return lastTile_;
 }
 
-TPatternColours::TPatternColours(std::shared_ptr<const TBitmap> pattern, const TBitmap& drawn, int reserved)
+TPatternColours::TPatternColours(std::shared_ptr<const TBitmap> pattern, const TBitmap& drawn,
+                                 TReservedEntry reserved)
     : pattern_(std::move(pattern)), indexed_(IsIndexed(drawn.PixelFormat())),
-      palette_(indexed_ ? drawn.Palette() : std::vector<TRGBQuad>()), reserved_(indexed_ ? reserved : -1) {}
+      palette_(indexed_ ? drawn.Palette() : std::vector<TRGBQuad>()), reserved_(indexed_ ? reserved : TReservedEntry{}) {}
 
-bool TPatternColours::Serves(const TBitmap& pattern, const TBitmap& drawn, int reserved) const {
+bool TPatternColours::Serves(const TBitmap& pattern, const TBitmap& drawn, TReservedEntry reserved) const {
   if (&pattern != pattern_.get() || IsIndexed(drawn.PixelFormat()) != indexed_) return false;
   return !indexed_ || (reserved == reserved_ && drawn.Palette() == palette_);
 }

@@ -31,11 +31,14 @@ struct TPaintRecord {
   // least half, as an indexed pixel takes the colour.
   TBitmap* Channel = nullptr;
   bool Graded = false;
-  // An index that a pixel drawn on an indexed bitmap takes only in exactly its entry's colour
-  // (see NearestColourIndexReserving). -1: none.
-  int ReservedIndex = -1;
+  // The entry that a pixel drawn on an indexed bitmap takes only in exactly its colour (see
+  // NearestColourIndexReserving); index -1: none.
+  TReservedEntry Reserved;
   // Where given, every pixel marked is kept there as it was first (see TPaintLog).
   TPaintLog* Log = nullptr;
+  // The mark a pixel painted takes in place of 255 until the log settles it (see TPaintLog),
+  // where it must tell the pixels painted from those the drawing passed over.
+  uint8_t PaintedMark = 255;
 
   // Whether the channel is there to mark for this bitmap (8 bits, the bitmap's size).
   bool MarksFor(const TBitmap& bitmap) const;
@@ -56,7 +59,7 @@ struct TPaintRecord {
     if (Graded)
       mark = std::max(mark, coverage);
     else if (coverage >= 128)
-      mark = 255;
+      mark = PaintedMark;
   }
   // The palette index a colour is laid with on an indexed bitmap (NearestColourIndexReserving).
   int IndexOf(std::span<const TRGBQuad> palette, TColor colour) const;
@@ -71,9 +74,9 @@ class TPatternColours {
  public:
   static constexpr uint32_t kUntaken = 0xFFFFFFFF;
 
-  TPatternColours(std::shared_ptr<const TBitmap> pattern, const TBitmap& drawn, int reserved);
+  TPatternColours(std::shared_ptr<const TBitmap> pattern, const TBitmap& drawn, TReservedEntry reserved);
   // Whether it gives the pattern's pixels for a bitmap of the format and palette of `drawn`.
-  bool Serves(const TBitmap& pattern, const TBitmap& drawn, int reserved) const;
+  bool Serves(const TBitmap& pattern, const TBitmap& drawn, TReservedEntry reserved) const;
   // Row ty of the pattern: each value kUntaken until worked out by Value.
   uint32_t* Row(int ty);
   uint32_t Value(int tx, int ty);
@@ -82,7 +85,7 @@ class TPatternColours {
   std::shared_ptr<const TBitmap> pattern_;
   bool indexed_;
   std::vector<TRGBQuad> palette_;
-  int reserved_;
+  TReservedEntry reserved_;
   std::unordered_map<int, std::vector<uint32_t>> rows_;
   // A few thousand colours are looked up one by one (blue, green, red to its entry); past that,
   // through a matcher that works them out in bulk (the same answers, cheaper per colour once its

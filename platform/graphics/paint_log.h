@@ -1,6 +1,6 @@
 // The pixels a drawing lays colour on, kept as they were for as long as the drawing runs: what a
-// channel of marks beside them needs to be settled afterwards, and a count of the pixels of each
-// palette index kept in step.
+// channel of marks beside them needs to be settled afterwards, and the index count kept in step
+// (see index_count.h).
 #pragma once
 
 #include <array>
@@ -13,6 +13,7 @@
 
 #include "platform/core/types.h"
 #include "platform/graphics/bitmap.h"
+#include "platform/graphics/index_count.h"
 
 namespace vl {
 
@@ -37,20 +38,15 @@ inline TColor ColourOfValue(uint32_t value, TPixelFormat pf, std::span<const TRG
   return RGBColor(uint8_t(value >> 16), uint8_t(value >> 8), uint8_t(value));
 }
 
-// How many pixels of an indexed bitmap hold each palette index.
-using TIndexCounts = std::array<uint64_t, 256>;
-TIndexCounts CountIndexes(const TBitmap& bitmap);
-// Adds `step` (1, or -1 as an unsigned wrap) to the count of the index of each pixel a <= x < b of
-// an indexed row.
-void TallyIndexes(const uint8_t* row, TPixelFormat pf, int a, int b, uint64_t step, TIndexCounts& counts);
-
 // The pixels a drawing is about to lay colour on, kept row by row over one run of columns that
 // grows to take in every pixel painted in the row, so that what it costs follows what the drawing
 // paints, not what the bitmap holds. A pixel outside a row's run has not been painted, so it still
 // holds its old value when the run grows over it. Two things are kept in step through it:
-// - the marks of a channel beside the pixels. Settle gives a painted pixel whose value stayed its
-//   old mark back, makes one painted in the hole colour from another transparent (0), and leaves
-//   the others as the drawing marked them. Of the old pixels only what that rule needs is kept:
+// - the marks of a channel beside the pixels. Settle makes every pixel painted that shows the
+//   hole colour transparent (0), gives a painted pixel whose value stayed its old mark back, and
+//   leaves the others as the drawing marked them. With a hole colour the drawing marks the pixels
+//   it paints kPainted (see TPaintRecord::PaintedMark), which tells them from those of a run it
+//   passed over, and Settle makes them 255 before it settles them. Of the old pixels only what that rule needs is kept:
 //   - nothing of a pixel shown whole (255) in another colour than the hole's: it ends
 //     transparent if it shows the hole colour now and as the drawing marked it otherwise, so a
 //     paint over opaque pixels keeps no copy of them;
@@ -64,6 +60,8 @@ void TallyIndexes(const uint8_t* row, TPixelFormat pf, int a, int b, uint64_t st
 //   count is given up (counting it again costs no more).
 class TPaintLog {
  public:
+  // The mark of a pixel painted, until Settle, where a hole colour is given.
+  static constexpr uint8_t kPainted = 1;
   struct Run {
     int from = 0;  // columns [from, to)
     int to = 0;

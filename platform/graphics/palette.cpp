@@ -1,6 +1,7 @@
 #include "platform/graphics/palette.h"
 
 #include <algorithm>
+#include <optional>
 
 #include "platform/core/exceptions.h"
 #include "platform/graphics/graphics_messages.h"
@@ -61,27 +62,42 @@ int NearestColourIndexExcept(std::span<const TRGBQuad> palette, TColor colour, i
   return NearestExcept(palette, GetRValue(colour), GetGValue(colour), GetBValue(colour), except);
 }
 
-int NearestColourIndexReserving(std::span<const TRGBQuad> palette, TColor colour, int reserved) {
-  if (reserved < 0 || size_t(reserved) >= palette.size() || QuadToColor(palette[size_t(reserved)]) == (colour & 0xFFFFFF))
-    return NearestColourIndex(palette, colour);
-  const int other = NearestColourIndexExcept(palette, colour, reserved);
-  return other >= 0 ? other : reserved;
+namespace {
+
+// The colour that takes a reserved entry, if any.
+std::optional<TColor> ReservedColour(std::span<const TRGBQuad> palette, TReservedEntry reserved) {
+  if (reserved.colour == TReservedEntry::kNoColour) return std::nullopt;
+  if (reserved.colour == TReservedEntry::kOwnColour) return QuadToColor(palette[size_t(reserved.index)]);
+  return reserved.colour & 0xFFFFFF;
 }
 
-TColourMatcher::TColourMatcher(std::span<const TRGBQuad> palette, int reserved)
+}  // namespace
+
+int NearestColourIndexReserving(std::span<const TRGBQuad> palette, TColor colour, TReservedEntry reserved) {
+  const int index = reserved.index;
+  if (index < 0 || size_t(index) >= palette.size()) return NearestColourIndex(palette, colour);
+  const std::optional<TColor> own = ReservedColour(palette, reserved);
+  if (own && *own == (colour & 0xFFFFFF)) return index;
+  const int other = NearestColourIndexExcept(palette, colour, index);
+  return other >= 0 ? other : index;
+}
+
+TColourMatcher::TColourMatcher(std::span<const TRGBQuad> palette, TReservedEntry reserved)
     : palette_(palette.begin(), palette.end()), cellStart_(32768, 0), cellCount_(32768, 0) {
   enforce<EInvalidGraphic>(!palette_.empty() && palette_.size() <= 256, msg::kInvalidPalette);
   // A palette of one entry has no other to stand in.
-  if (reserved >= 0 && size_t(reserved) < palette_.size() && palette_.size() > 1) {
-    reserved_ = reserved;
-    const TRGBQuad& q = palette_[size_t(reserved)];
-    reservedKey_ = (uint32_t(q.Red) << 16) | (uint32_t(q.Green) << 8) | q.Blue;
-    reservedColourEntry_ = uint8_t(NearestColourIndexReserving(palette_, QuadToColor(q), reserved));
+  if (reserved.index >= 0 && size_t(reserved.index) < palette_.size() && palette_.size() > 1) {
+    reserved_ = reserved.index;
+    if (const std::optional<TColor> own = ReservedColour(palette_, reserved)) {
+      reservedTaken_ = true;
+      reservedKey_ = (uint32_t(GetRValue(*own)) << 16) | (uint32_t(GetGValue(*own)) << 8) | GetBValue(*own);
+      reservedColourEntry_ = uint8_t(NearestColourIndexReserving(palette_, *own, reserved));
+    }
   }
 }
 
 uint8_t TColourMatcher::Lookup(uint8_t red, uint8_t green, uint8_t blue) {
-  if (reserved_ >= 0 && ((uint32_t(red) << 16) | (uint32_t(green) << 8) | blue) == reservedKey_)
+  if (reservedTaken_ && ((uint32_t(red) << 16) | (uint32_t(green) << 8) | blue) == reservedKey_)
     return reservedColourEntry_;
   const uint32_t cell = (uint32_t(red >> 3) << 10) | (uint32_t(green >> 3) << 5) | (blue >> 3);
   if (cellStart_[cell] == 0) BuildCell(cell);

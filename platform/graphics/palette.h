@@ -51,13 +51,26 @@ inline int NearestColourIndex(std::span<const TRGBQuad> palette, TColor colour) 
 // The same without entry `except` (the nearest of the others); any entry for an index outside
 // the palette.
 int NearestColourIndexExcept(std::span<const TRGBQuad> palette, TColor colour, int except);
-// The entry a colour takes where entry `reserved` stands for transparency, which no colour but
-// its own may take: that colour takes the first entry holding it (the reserved one, unless an
-// entry before it shows the same colour), any other colour the nearest of the other entries,
-// though the reserved one be nearer. A palette of that one entry has no other to give; -1 (or
-// an index outside the palette) reserves nothing. The one rule for drawing and merging alike;
+// The palette entry that stands for transparency, and the one colour that drawing and merging
+// lay on it: by default the colour the entry holds; kNoColour when no colour may take it (the
+// entry keeps the pixels it has, and painting over them gives them another). Index -1 reserves
+// nothing.
+struct TReservedEntry {
+  static constexpr TColor kOwnColour = 0xFF000000;  // the colour the entry holds
+  static constexpr TColor kNoColour = 0xFE000000;
+  int index = -1;
+  TColor colour = kOwnColour;
+  TReservedEntry() = default;
+  TReservedEntry(int index, TColor colour = kOwnColour) : index(index), colour(colour) {}
+  friend bool operator==(const TReservedEntry&, const TReservedEntry&) = default;
+};
+
+// The entry a colour takes where an entry stands for transparency: its colour takes the reserved
+// entry, though another entry show it too, and any other colour the nearest of the other
+// entries, though the reserved one be nearer. A palette of that one entry has no other to give; an index
+// outside the palette reserves nothing. The one rule for drawing and merging alike;
 // TColourMatcher gives its answers in bulk.
-int NearestColourIndexReserving(std::span<const TRGBQuad> palette, TColor colour, int reserved);
+int NearestColourIndexReserving(std::span<const TRGBQuad> palette, TColor colour, TReservedEntry reserved);
 
 // Nearest-colour lookups in bulk: the same answers as NearestColourIndex, fast enough for every
 // pixel of a large image. Candidate entries are worked out once per 8 x 8 x 8 block of colours,
@@ -66,9 +79,9 @@ int NearestColourIndexReserving(std::span<const TRGBQuad> palette, TColor colour
 // One matcher serves one thread.
 class TColourMatcher {
  public:
-  // The palette must have 1 to 256 entries. `reserved`: an entry that only its own colour takes,
-  // as NearestColourIndexReserving gives it; -1 none.
-  explicit TColourMatcher(std::span<const TRGBQuad> palette, int reserved = -1);
+  // The palette must have 1 to 256 entries. `reserved`: an entry that only its colour takes, as
+  // NearestColourIndexReserving gives it.
+  explicit TColourMatcher(std::span<const TRGBQuad> palette, TReservedEntry reserved = {});
 
   uint8_t Nearest(uint8_t red, uint8_t green, uint8_t blue) {
     const uint32_t key = (uint32_t(red) << 16) | (uint32_t(green) << 8) | blue;
@@ -89,8 +102,9 @@ class TColourMatcher {
   std::vector<uint16_t> cellCount_;
   std::vector<uint8_t> pool_;
   int reserved_ = -1;
-  uint32_t reservedKey_ = 0;
-  uint8_t reservedColourEntry_ = 0;  // the first entry holding the reserved entry's colour
+  bool reservedTaken_ = false;  // some colour takes the reserved entry
+  uint32_t reservedKey_ = 0;    // that colour
+  uint8_t reservedColourEntry_ = 0;  // the entry that colour takes
   uint32_t lastKey_ = 0xFFFFFFFF;
   uint8_t lastIndex_ = 0;
 };

@@ -275,37 +275,39 @@ TEST(Alpha, TransparentIndexOfFollowsTheIndexAFileNamed) {
     TColor colour;
     int index;
   } cases[] = {
-      {"the named index", ttGIF, 2, true, black, 2},
-      {"an index that does not decide (the script gave the colour): the first of the colour", ttGIF, 2, false,
+      {"the marked index", ttGIF, 2, true, black, 2},
+      {"an index that marks nothing (the script gave the colour): the first of the colour", ttGIF, 2, false,
        black, 0},
-      {"a named index of another colour: the first of the colour", ttGIF, 1, true, black, 0},
-      {"a named index past the palette", ttGIF, 200, true, black, 0},
+      // Marks hold whatever colour an edit gave their entry.
+      {"a marked index of another colour", ttGIF, 1, true, black, 1},
+      {"a marked index past the palette: the first of the colour", ttGIF, 200, true, black, 0},
       {"no index named", ttNone, 2, true, black, 0},
-      {"a colour the palette lacks", ttGIF, 2, true, RGBColor(1, 2, 3), -1},
+      {"a colour the palette lacks, with no marks", ttGIF, 2, false, RGBColor(1, 2, 3), -1},
+      {"a colour the palette lacks, with marks", ttGIF, 2, true, RGBColor(1, 2, 3), 2},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     TAlpha a;
     a.SetTransparencyType(c.kind);
     a.SetTransparentIndex(uint8_t(c.named));
-    a.SetIndexDecides(c.decides);
+    a.SetMarked(c.decides);
     EXPECT_EQ(TransparentIndexOf(a, image, c.colour), c.index);
   }
   TAlpha named;
   named.SetTransparencyType(ttGIF);
-  named.SetIndexDecides(true);
+  named.SetMarked(true);
   EXPECT_EQ(TransparentIndexOf(named, vltest::Bitmap24({{black}}), black), -1);  // no palette
 }
 
-TEST(Alpha, TheIndexAFileNamedBecomesAKeyChannelWhenTheImageLeavesItsPalette) {
+TEST(Alpha, AMarkedIndexBecomesAKeyChannelWhenTheImageLeavesItsPalette) {
   const TColor black = 0, blue = RGBColor(0, 0, 255);
   TBitmap image = vltest::Indexed(pf8bit, {black, blue, black}, {{0, 2, 1}, {2, 2, 0}});
   TAlpha a;
   a.SetTransparencyType(ttGIF);
   a.SetTransparentIndex(2);
-  KeepIndexAsChannel(a, image);  // the index does not decide: nothing
+  KeepIndexAsChannel(a, image);  // the index marks nothing: nothing
   EXPECT_FALSE(a.KeyChannel());
-  a.SetIndexDecides(true);
+  a.SetMarked(true);
   KeepIndexAsChannel(a, image);
   ASSERT_TRUE(a.KeyChannel());
   EXPECT_EQ(Rows(a), (std::vector<std::vector<int>>{{255, 0, 255}, {0, 0, 255}}));
@@ -320,8 +322,8 @@ TEST(Alpha, TheIndexAFileNamedBecomesAKeyChannelWhenTheImageLeavesItsPalette) {
   EXPECT_EQ(KeyChannelOf(a, image), &a.AlphaChannel());
   EXPECT_EQ(KeyChannelOf(a, vltest::Bitmap24({{black}})), nullptr);  // another size
   // A colour the script gives ends it.
-  StopIndexDeciding(a);
-  EXPECT_FALSE(a.IndexDecides());
+  EndMarks(a);
+  EXPECT_FALSE(a.Marked());
   EXPECT_FALSE(a.KeyChannel());
   EXPECT_EQ(a.TransparencyType(), ttGIF);
   EXPECT_EQ(KeyChannelOf(a, image), nullptr);
@@ -330,6 +332,6 @@ TEST(Alpha, TheIndexAFileNamedBecomesAKeyChannelWhenTheImageLeavesItsPalette) {
   wide.SetTransparencyType(ttAlpha);
   wide.AlphaChannel() = GreyChannel(3, 2, 0);
   EXPECT_EQ(KeyChannelOf(wide, image), nullptr);
-  wide.SetKeyChannel(true);
+  HoldKeyChannel(wide, GreyChannel(3, 2, 0));
   EXPECT_EQ(KeyChannelOf(wide, image), &wide.AlphaChannel());
 }

@@ -29,7 +29,7 @@ TEST(ImageEdits, ReadingNeverCounts) {
   EXPECT_EQ(shown->ScanLine(2)[0], 9);
   EXPECT_EQ(shown.Alpha().TransparencyType(), ttNone);
   EXPECT_FALSE(shown.Transparent());
-  EXPECT_EQ(shown.DecidingIndex(), -1);
+  EXPECT_EQ(shown.MarkedIndex(), -1);
   EXPECT_FALSE(shown.HasAlphaChannel());
   EXPECT_FALSE(shown.GifFrame(clWhite).changed.has_value());
   EXPECT_EQ(image.Edits(), before);
@@ -40,7 +40,12 @@ TEST(ImageEdits, EveryChangeCounts) {
       {"Edit", [](TImage& i) { i.Edit().SetPixelColor(0, 0, clBlack); }},
       {"EditAlpha", [](TImage& i) { i.EditAlpha().SetTransparencyType(ttGIF); }},
       {"FlipX", [](TImage& i) { i.FlipX(); }},
-      {"ClearAlpha", [](TImage& i) { i.ClearAlpha(); }},
+      {"ClearAlpha", [](TImage& i) {
+         i.NewAlphaChannel(128);
+         const uint64_t made = i.Edits();
+         i.ClearAlpha();
+         EXPECT_GT(i.Edits(), made);
+       }},
       {"ToTrueColour", [](TImage& i) { i.ToTrueColour(); }},
       {"palette array entry", [](TImage& i) {
          i.SetPaletteTransparency(true);
@@ -78,6 +83,25 @@ TEST(ImageEdits, EveryChangeCounts) {
     change(image);
     EXPECT_GT(image.Edits(), before) << name;
   }
+}
+
+TEST(ImageEdits, APutOfTheValueASettingHasIsNoEdit) {
+  TImage image = Sample();
+  image.SetTransparent(true);
+  image.SetTransparentColour(RGBColor(255, 0, 255));
+  const uint64_t before = image.Edits();
+  image.SetTransparent(true);
+  image.SetTransparentColour(RGBColor(255, 0, 255));
+  image.SetPaletteTransparency(false);
+  image.ClearAlpha();  // no channel to clear
+  image.SetPaletteArrayEntry(3, 255);
+  EXPECT_EQ(image.Edits(), before);
+  // The flag's put ends an alpha channel whatever its value: that is a change.
+  image.NewAlphaChannel(128);
+  const uint64_t made = image.Edits();
+  image.SetTransparent(true);
+  EXPECT_GT(image.Edits(), made);
+  EXPECT_FALSE(image.HasAlphaChannel());
 }
 
 TEST(ImageEdits, FlatteningNothingIsNoEdit) {

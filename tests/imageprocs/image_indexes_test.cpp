@@ -103,7 +103,7 @@ TEST(ImageIndexes, ATransparentIndexAndASmoothedDrawingAreFollowed) {
   TImage image = Indexed(pf8bit, {0, 0, 1, 1, 2, 2}, {3, 3, 3, 3, 4, 4});
   image.TakeReadColour(true, Entry(3));
   image.TakeTransparentIndex(3, image->Palette());
-  ASSERT_EQ(image.TransparentEntry(), 3);
+  ASSERT_EQ(image.TransparentEntry().index, 3);
   EXPECT_EQ(image.IndexesInUse(), Set({0, 1, 2, 3, 4}));
   image.Paint([](TBitmap& b) {
     b.Canvas().SetPixel(0, 0, Entry(5));

@@ -22,9 +22,8 @@ std::vector<int> ChannelRow(const TAlpha& alpha) {
 TAlpha KeyedFirstPixel() {
   TAlpha alpha;
   alpha.SetTransparencyType(ttGIF);
-  alpha.SetIndexDecides(true);
-  alpha.SetKeyChannel(true);
-  alpha.AlphaChannel() = GreyChannel(3, 1, 255);
+  alpha.SetMarked(true);
+  HoldKeyChannel(alpha, GreyChannel(3, 1, 255));
   alpha.SetAlphaPixel(0, 0, 0);
   return alpha;
 }

@@ -223,11 +223,11 @@ struct KeyedFour {
   KeyedFour() {
     for (int x = 0; x < 4; ++x) image.SetPixelColor(x, 0, clBlack);
     alpha.SetTransparencyType(ttGIF);
-    alpha.SetIndexDecides(true);
-    alpha.AlphaChannel() = GreyChannel(4, 1, 255);
-    alpha.AlphaChannel().ScanLine(0)[0] = 0;
-    alpha.AlphaChannel().ScanLine(0)[2] = 0;
-    alpha.SetKeyChannel(true);
+    alpha.SetMarked(true);
+    TBitmap channel = GreyChannel(4, 1, 255);
+    channel.ScanLine(0)[0] = 0;
+    channel.ScanLine(0)[2] = 0;
+    HoldKeyChannel(alpha, std::move(channel));
   }
   std::vector<uint8_t> Marks() const {
     const uint8_t* a = alpha.AlphaChannel().ScanLine(0);

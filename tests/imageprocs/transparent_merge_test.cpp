@@ -19,11 +19,11 @@ TImage Keyed(const std::vector<std::vector<TColor>>& rows, const std::vector<std
   TBitmap pixels = vltest::Bitmap24(rows);
   TAlpha alpha;
   alpha.SetTransparencyType(ttGIF);
-  alpha.SetIndexDecides(true);
-  alpha.AlphaChannel() = GreyChannel(pixels.Width(), pixels.Height(), 255);
+  alpha.SetMarked(true);
+  TBitmap channel = GreyChannel(pixels.Width(), pixels.Height(), 255);
   for (int y = 0; y < pixels.Height(); ++y)
-    for (int x = 0; x < pixels.Width(); ++x) alpha.AlphaChannel().ScanLine(y)[x] = marks[size_t(y)][size_t(x)];
-  alpha.SetKeyChannel(true);
+    for (int x = 0; x < pixels.Width(); ++x) channel.ScanLine(y)[x] = marks[size_t(y)][size_t(x)];
+  HoldKeyChannel(alpha, std::move(channel));
   TImage image;
   image.TakeRead(std::move(pixels), alpha);
   image.TakeReadColour(true, clBlack);

@@ -294,17 +294,16 @@ TEST_F(InteropKeptTransparency, DrawingMakesWhatItPaintsOpaqueAsImageMagicksDraw
         Read(*this, source);
         b.before(*this);
         p.draw(*this);
-        std::string expected =
-            Magick(base, "+antialias -fill red -stroke red " + p.magick(*this) + " -alpha extract");
-        const bool sameColour =
-            std::string(p.name).find("in black") != std::string::npos && std::string(b.name) != "own depth";
-        if (sameColour) {
-          // At 24 bits a pixel painted black that was black keeps its transparency: the
-          // transparent black ones under the rectangle stay transparent.
-          const std::string colours = Magick(base, "-alpha off"), alpha = AlphaOf(base);
-          for (size_t i = 0; i < expected.size(); ++i)
-            if (colours.compare(i * 3, 3, std::string(3, '\0')) == 0) expected[i] = alpha[i];
-        } else {
+        const bool sameColour = std::string(p.name).find("in black") != std::string::npos && source == s.smiley;
+        // Painted in the transparent colour, every pixel the paint covers is transparent (at every
+        // depth, whatever it showed); in another colour, opaque.
+        const std::string expected =
+            sameColour ? vltest::Run("convert " + vltest::Quote(base) + " -alpha extract +antialias -fill black -stroke black " +
+                                         p.magick(*this) + " -depth 8 gray:-",
+                                     false)
+                             .output
+                       : Magick(base, "+antialias -fill red -stroke red " + p.magick(*this) + " -alpha extract");
+        if (!sameColour) {
           ASSERT_LT(Clear(expected), clearBefore);
         }
         for (const char* name : {"drawn.png", "drawn.gif"}) {

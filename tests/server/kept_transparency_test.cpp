@@ -45,7 +45,7 @@ std::vector<bool> TransparentPixels(TManage& m) {
   const TBitmap& image = *m.bmpMemory;
   std::vector<bool> out;
   const TBitmap* key = KeyChannelOf(m.bmpMemory.Alpha(), image);
-  const int index = m.DecidingIndex();
+  const int index = m.MarkedIndex();
   for (int y = 0; y < image.Height(); ++y)
     for (int x = 0; x < image.Width(); ++x)
       out.push_back(key ? key->ScanLine(y)[x] == 0
@@ -85,12 +85,12 @@ TEST_F(KeptTransparency, PaintingInTheTransparentEntrysColourMakesAHole) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     ASSERT_EQ(call(u"ReadVariant", {Variant::Bytes(ClearGif())}).hr, com::S_OK);
-    ASSERT_EQ(m().DecidingIndex(), kKey);
+    ASSERT_EQ(m().MarkedIndex(), kKey);
     ASSERT_EQ(Count(TransparentPixels(m())), 199u);
     put(u"PenColor", Variant::String(u"78C832"));
     put(u"BrushColor", Variant::String(u"78C832"));
     c.paint(*this);
-    ASSERT_EQ(m().DecidingIndex(), kKey);
+    ASSERT_EQ(m().MarkedIndex(), kKey);
     EXPECT_EQ(vltest::Text(get(u"PaletteEntry", {Variant::Int32(kKey)}).value), u"78C832");
     EXPECT_EQ(vltest::Text(get(u"Pixel", {Variant::Int32(19), Variant::Int32(9)}).value), u"78C832");
     EXPECT_EQ(Count(TransparentPixels(m())), 200u);
@@ -171,7 +171,7 @@ TEST_F(KeptTransparency, ConvertToBWLeavesAnOpaqueTwoLevelImage) {
   }
 }
 
-TEST_F(KeptTransparency, InvertingAOneBitImageMovesTheIndexThatDecides) {
+TEST_F(KeptTransparency, InvertingAOneBitImageMovesTheMarkedIndex) {
   // Black and white with white (entry 1) transparent: inverted, the same pixels are entry 0.
   vltest::GifBytes g;
   g.Screen(4, 1, 0, {0x000000, 0xFFFFFF}, 0);
@@ -179,9 +179,10 @@ TEST_F(KeptTransparency, InvertingAOneBitImageMovesTheIndexThatDecides) {
   ASSERT_EQ(call(u"ReadVariant", {Variant::Bytes(g.Trailer().bytes())}).hr, com::S_OK);
   ASSERT_EQ(vltest::Text(get(u"ColorDepth").value), u"1");
   ASSERT_EQ(call(u"Invert").hr, com::S_OK);
-  EXPECT_EQ(m().DecidingIndex(), 0);
+  EXPECT_EQ(m().MarkedIndex(), 0);
   EXPECT_EQ(TransparentPixels(m()), (std::vector<bool>{true, false, false, true}));
-  EXPECT_EQ(vltest::Text(get(u"TransparentColor").value), u"000000");
+  // The setting stays the colour the file named; an edit never changes it.
+  EXPECT_EQ(vltest::Text(get(u"TransparentColor").value), u"FFFFFF");
 }
 
 TEST_F(KeptTransparency, PaletteMembersKeepTheTransparentPixels) {
@@ -195,14 +196,15 @@ TEST_F(KeptTransparency, PaletteMembersKeepTheTransparentPixels) {
   const Variant handle = get(u"PalHandle").value;
   put(u"PalHandle", handle);
   EXPECT_EQ(TransparentPixels(m()), expected);
-  // The transparent entry in a colour of the script's: still the transparent one, in that colour.
-  const int index = m().DecidingIndex();
+  // The transparent entry in a colour of the script's: still the transparent one, in that colour,
+  // and the transparent colour setting stays what the file named.
+  const int index = m().MarkedIndex();
   ASSERT_GE(index, 0);
   ASSERT_EQ(vltest::Put(object.get(), u"PaletteEntry", Variant::String(u"00FF00"), {Variant::Int32(index)}).hr,
             com::S_OK);
-  EXPECT_EQ(m().DecidingIndex(), index);
+  EXPECT_EQ(m().MarkedIndex(), index);
   EXPECT_EQ(TransparentPixels(m()), expected);
-  EXPECT_EQ(vltest::Text(get(u"TransparentColor").value), u"00FF00");
+  EXPECT_EQ(vltest::Text(get(u"TransparentColor").value), u"000000");
 }
 
 }  // namespace

@@ -186,8 +186,10 @@ TEST_F(InteropTransparencyRoads, TheFilesIndexDecidesOnceTheImageLeavesItsPalett
   Write(*this, dir.file("resampled.png"));
   EXPECT_EQ(AlphaOf(dir.file("resampled.png")), Rows(192, std::string(1, '\0')) + Rows(192, std::string(1, '\xFF')));
 
-  // A transparent colour the script gives decides as a colour: every red pixel.
+  // A transparent colour the script gives decides as a colour: every red pixel. (The colour the
+  // file named, put again, changes nothing: the script names another first.)
   Read(*this, source);
+  put(u"TransparentColor", Variant::String(u"FE0000"));
   put(u"TransparentColor", Variant::String(u"FF0000"));
   ASSERT_EQ(call(u"PaletteToAlpha").hr, com::S_OK);
   Write(*this, dir.file("colour.png"));

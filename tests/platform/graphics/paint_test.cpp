@@ -180,14 +180,14 @@ TEST(PaintRecord, TheReservedIndexTakesOnlyItsOwnColour) {
     DrawRecorded(image, record, c.draw);
     EXPECT_EQ(indexes(image), c.expected);
   }
-  // Without the record white takes its first entry; so it does with entry 3 reserved.
+  // Without the record white takes its first entry; with entry 3 reserved, entry 3.
   TBitmap image = make();
   image.Canvas().SetPixel(0, 0, clWhite);
   EXPECT_EQ(image.ScanLine(0)[0], 1);
   image = make();
   const TPaintRecord third{nullptr, false, 3};
   DrawRecorded(image, third, [](TCanvas& c) { c.SetPixel(0, 0, clWhite); });
-  EXPECT_EQ(image.ScanLine(0)[0], 1);
+  EXPECT_EQ(image.ScanLine(0)[0], 3);
 }
 
 TEST(PatternBrush, EachPixelTakesItsTilePixelWhereverASpanMeetsTheTile) {

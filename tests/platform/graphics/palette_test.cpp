@@ -69,7 +69,7 @@ TEST(Palette, MatcherAgreesWithTheFullSearch) {
 
 TEST(Palette, AMatcherWithAReservedEntryGivesItOnlyItsOwnColour) {
   // Every colour but the reserved entry's takes the nearest of the other entries, as the full
-  // search without that entry finds it; the entry's own colour takes the first entry holding it.
+  // search without that entry finds it; the entry's own colour takes the reserved entry.
   std::mt19937 rng(11);
   std::vector<TRGBQuad> p;
   for (int i = 0; i < 256; ++i) p.push_back(RGBQuad(uint8_t(rng() % 8 * 36), uint8_t(rng() % 8 * 36), uint8_t(rng() % 8 * 36)));
@@ -80,7 +80,7 @@ TEST(Palette, AMatcherWithAReservedEntryGivesItOnlyItsOwnColour) {
     SCOPED_TRACE(reserved);
     TColourMatcher m(p, reserved);
     const TRGBQuad& own = p[size_t(reserved)];
-    EXPECT_EQ(m.Nearest(own.Red, own.Green, own.Blue), NearestColourIndex(p, own.Red, own.Green, own.Blue));
+    EXPECT_EQ(m.Nearest(own.Red, own.Green, own.Blue), reserved);
     for (int i = 0; i < 8000; ++i) {
       const uint8_t r = uint8_t(rng()), g = uint8_t(rng()), b = uint8_t(rng());
       if (r == own.Red && g == own.Green && b == own.Blue) continue;
@@ -88,11 +88,20 @@ TEST(Palette, AMatcherWithAReservedEntryGivesItOnlyItsOwnColour) {
           << int(r) << "," << int(g) << "," << int(b);
     }
   }
-  // White reserved at 200: (250, 251, 250) takes 17; white itself the first white, 200, and with
-  // 201 reserved also 200.
+  // White reserved at 200: (250, 251, 250) takes 17; white itself 200, and with 201 reserved 201,
+  // though 200 shows it first.
   EXPECT_EQ(TColourMatcher(p, 200).Nearest(250, 251, 250), 17);
   EXPECT_EQ(TColourMatcher(p, 200).Nearest(255, 255, 255), 200);
-  EXPECT_EQ(TColourMatcher(p, 201).Nearest(255, 255, 255), 200);
+  EXPECT_EQ(TColourMatcher(p, 201).Nearest(255, 255, 255), 201);
+  // Reserved for a colour other than its own (an edit changed the entry, the transparent colour
+  // stayed): that colour takes it, its own colour the nearest of the others (the first white,
+  // 200, with 201 reserved); reserved for none, nothing takes it.
+  EXPECT_EQ(TColourMatcher(p, TReservedEntry(201, RGBColor(1, 2, 3))).Nearest(1, 2, 3), 201);
+  EXPECT_EQ(TColourMatcher(p, TReservedEntry(201, RGBColor(1, 2, 3))).Nearest(255, 255, 255), 200);
+  EXPECT_EQ(NearestColourIndexReserving(p, RGBColor(1, 2, 3), TReservedEntry(201, RGBColor(1, 2, 3))), 201);
+  EXPECT_EQ(TColourMatcher(p, TReservedEntry(17, TReservedEntry::kNoColour)).Nearest(250, 250, 250),
+            NearestColourIndexExcept(p, RGBColor(250, 250, 250), 17));
+  EXPECT_NE(NearestColourIndexReserving(p, RGBColor(250, 250, 250), TReservedEntry(17, TReservedEntry::kNoColour)), 17);
   // One entry has none other to stand in.
   const std::vector<TRGBQuad> one = {RGBQuad(9, 9, 9)};
   EXPECT_EQ(TColourMatcher(one, 0).Nearest(200, 0, 0), 0);
