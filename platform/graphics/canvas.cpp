@@ -22,6 +22,12 @@ void TCanvas::FillRect(const TRect& rect, TColor colour) {
   TBitmap& b = *bitmap_;
   const TRect r = IntersectRect(rect, Rect(0, 0, b.Width(), b.Height()));
   if (r.IsEmpty()) return;
+  if (paintRecord_) {
+    // As a shape fills: recorded, and the reserved entry taken only by its colour.
+    TPainter fill(b, colour, {}, paintRecord_);
+    for (int y = r.Top; y < r.Bottom; ++y) fill.Span(y, r.Left, r.Right);
+    return;
+  }
   const TPixelFormat pf = b.PixelFormat();
   if (IsIndexed(pf)) {
     const int index = NearestColourIndex(b.Palette(), colour);
@@ -44,6 +50,14 @@ void TCanvas::FillRect(const TRect& rect, TColor colour) {
 }
 
 void TCanvas::CopyRect(const TRect& destRect, const TBitmap& source, const TRect& sourceRect) {
+  if (paintRecord_ && paintRecord_->Watches(*bitmap_)) {
+    // The pixels the copy may reach are recorded before it lays them (it lays what the source
+    // holds, the reserved entry included).
+    const TRect ordered = Rect(std::min(destRect.Left, destRect.Right), std::min(destRect.Top, destRect.Bottom),
+                               std::max(destRect.Left, destRect.Right), std::max(destRect.Top, destRect.Bottom));
+    const TRect r = IntersectRect(ordered, Rect(0, 0, bitmap_->Width(), bitmap_->Height()));
+    for (int y = r.Top; y < r.Bottom && !r.IsEmpty(); ++y) paintRecord_->MarkRun(*bitmap_, y, r.Left, r.Right);
+  }
   CopyPixels(*bitmap_, destRect, source, sourceRect, stretchMode_);
 }
 

@@ -61,8 +61,10 @@ class TCanvas {
   // The rows of the whole surface.
   int SurfaceHeight() const;
 
-  // While a record is set, every pixel that lines, shapes, fills, text and SetPixel lay colour on
-  // is recorded in it (see TPaintRecord); the caller keeps it alive and takes it back.
+  // While a record is set, every pixel that lines, shapes, fills (FillRect and flood fills
+  // included), text, SetPixel and copies (CopyRect, and Draw and StretchDraw, which copy a
+  // bitmap) lay colour on is recorded in it (see TPaintRecord); the caller keeps it alive and
+  // takes it back. A copy lays the source's pixels as they are, the reserved entry included.
   const TPaintRecord* PaintRecord() const { return paintRecord_; }
   void SetPaintRecord(const TPaintRecord* record) { paintRecord_ = record; }
 

@@ -75,6 +75,26 @@ TEST(PaintRecord, MarksThePixelsEachDrawingLaysColourOnEvenInTheColourTheyHad) {
        "..........\n..........\n..........\n..........\n.......#..\n..........\n"},
       {"flood fill of the whole surface", [](TCanvas& c) { c.FloodFill(0, 0, clWhite, fsSurface); },
        "##########\n##########\n##########\n##########\n##########\n##########\n"},
+      {"FillRect, clipped", [](TCanvas& c) { c.FillRect(Rect(8, 4, 12, 9), clWhite); },
+       "..........\n..........\n..........\n..........\n........##\n........##\n"},
+      {"CopyRect of a white bitmap, corners in either order",
+       [](TCanvas& c) {
+         TBitmap white(2, 2, pf24bit);
+         c.CopyRect(Rect(4, 3, 1, 1), white, Rect(0, 0, 2, 2));
+       },
+       "..........\n.###......\n.###......\n..........\n..........\n..........\n"},
+      {"Draw of a white bitmap, clipped",
+       [](TCanvas& c) {
+         TBitmap white(3, 2, pf24bit);
+         c.Draw(8, 5, white);
+       },
+       "..........\n..........\n..........\n..........\n..........\n........##\n"},
+      {"StretchDraw of a white bitmap",
+       [](TCanvas& c) {
+         TBitmap white(1, 1, pf24bit);
+         c.StretchDraw(Rect(0, 0, 2, 3), white);
+       },
+       "##........\n##........\n##........\n..........\n..........\n..........\n"},
   };
   std::string allWhite;
   for (int y = 0; y < 6; ++y) allWhite += "..........\n";
@@ -179,6 +199,12 @@ TEST(PaintRecord, TheReservedIndexTakesOnlyItsOwnColour) {
     TBitmap image = make();
     DrawRecorded(image, record, c.draw);
     EXPECT_EQ(indexes(image), c.expected);
+  }
+  // FillRect, as a shape fills.
+  {
+    TBitmap image = make();
+    DrawRecorded(image, record, [](TCanvas& c) { c.FillRect(Rect(0, 0, 2, 1), RGBColor(252, 252, 252)); });
+    EXPECT_EQ(indexes(image), "221111111111");
   }
   // Without the record white takes its first entry; with entry 3 reserved, entry 3.
   TBitmap image = make();
