@@ -11,9 +11,9 @@
 //   nothing;
 // - drawing in the transparent colour makes every pixel it paints transparent, drawing in another
 //   colour every pixel it paints visible (on an image without an alpha channel);
-// - colour edits, GrayScale and depth changes keep which pixels are transparent while the image's
-//   own pixels decide (a file's transparent index, the pixels an earlier flattening settled); once
-//   the transparent colour decides, exactly the pixels showing it are transparent.
+// - a colour edit at 24 bits keeps which pixels are transparent (marks: a file's transparent
+//   index, the pixels a flattening settled), or, where the transparent colour decides, leaves
+//   transparent exactly the pixels that show it.
 // A failure prints its seed and the steps up to it as the lines of a script. More seeds and
 // longer sequences run with VELMORA_SEQUENCE_SEEDS=first:count and VELMORA_SEQUENCE_STEPS=n.
 #include <gtest/gtest.h>
@@ -615,6 +615,20 @@ std::string InteropTransparencySequences::Check(size_t i, const std::vector<std:
             return "a pixel the rectangle painted at (" + std::to_string(x) + ", " + std::to_string(y) + ") is " +
                    (isClear ? "transparent" : "visible");
           }
+      }
+      break;
+    case Kind::ColourEdit:
+      // Marks keep which pixels are transparent; the transparent colour makes those of its colour
+      // transparent, whatever they were (at 24 bits, where a colour is a pixel's whole value).
+      if (before && !before->alphaAfter && step.wasTransparent && step.transparentAfter && step.depthAfter == 24 &&
+          reads[i - 1][3].width == png2.width && reads[i - 1][3].height == png2.height) {
+        std::vector<uint8_t> ofColour(clear.size());
+        for (int y = 0; y < png2.height; ++y)
+          for (int x = 0; x < png2.width; ++x)
+            ofColour[size_t(y) * size_t(png2.width) + size_t(x)] = png2.Rgb(x, y) == step.colourAfter;
+        if (!Positions(clear, reads[i - 1][3].Clear(), png2.width).empty() &&
+            !Positions(clear, ofColour, png2.width).empty())
+          return "after a colour edit the transparent pixels are neither those they were nor those of the colour";
       }
       break;
     default: break;
