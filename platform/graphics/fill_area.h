@@ -4,6 +4,7 @@
 #pragma once
 
 #include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <vector>
 
@@ -11,14 +12,20 @@ namespace vl {
 
 class TFillArea {
  public:
-  TFillArea(int width, int height) : width_(width), bits_((size_t(width) * size_t(height) + 63) / 64) {}
+  // Only a slot per row is made at the start; a row's bits are made when a pixel of it is first
+  // marked, so a small area costs what it takes, not what the surface holds.
+  TFillArea(int width, int height) : width_(width), words_((size_t(width) + 63) / 64), slots_(size_t(height), 0) {}
   bool Get(int x, int y) const {
-    const size_t i = size_t(y) * size_t(width_) + size_t(x);
-    return (bits_[i >> 6] >> (i & 63)) & 1;
+    const uint32_t slot = slots_[size_t(y)];
+    return slot != 0 && ((bits_[(slot - 1) * words_ + (size_t(x) >> 6)] >> (x & 63)) & 1);
   }
   void Set(int x, int y) {
-    const size_t i = size_t(y) * size_t(width_) + size_t(x);
-    bits_[i >> 6] |= uint64_t(1) << (i & 63);
+    uint32_t& slot = slots_[size_t(y)];
+    if (slot == 0) {
+      bits_.resize(bits_.size() + words_, 0);
+      slot = uint32_t(bits_.size() / words_);
+    }
+    bits_[(slot - 1) * words_ + (size_t(x) >> 6)] |= uint64_t(1) << (x & 63);
     top_ = std::min(top_, y);
     bottom_ = std::max(bottom_, y);
   }
@@ -28,18 +35,36 @@ class TFillArea {
   // Calls visit(x0, x1) for each run [x0, x1) of marked pixels of row y, left to right.
   template <class Visit>
   void ForEachRun(int y, Visit visit) const {
-    if (y < top_ || y > bottom_) return;
+    if (y < top_ || y > bottom_ || slots_[size_t(y)] == 0) return;
+    const uint64_t* row = bits_.data() + (slots_[size_t(y)] - 1) * words_;
+    // Word by word: the words without a marked pixel are passed over whole.
     int x = 0;
     while (x < width_) {
-      while (x < width_ && !Get(x, y)) ++x;
+      const size_t w = size_t(x) >> 6;
+      const uint64_t rest = row[w] >> (x & 63);
+      if (rest == 0) {
+        x = int((w + 1) << 6);
+        continue;
+      }
+      x += std::countr_zero(rest);
       const int start = x;
-      while (x < width_ && Get(x, y)) ++x;
-      if (x > start) visit(start, x);
+      // The marked pixels from x on, a word at a time (the bits shifted in from above are clear,
+      // and end the count where the word ends).
+      while (x < width_) {
+        const int shift = x & 63;
+        const int ones = std::countr_zero(~(row[size_t(x) >> 6] >> shift));
+        x += ones;
+        if (ones < 64 - shift) break;
+      }
+      x = std::min(x, width_);
+      visit(start, x);
     }
   }
 
  private:
   int width_;
+  size_t words_;
+  std::vector<uint32_t> slots_;  // 1 + the row's place in bits_, 0 for a row without marks
   std::vector<uint64_t> bits_;
   int top_ = INT32_MAX;
   int bottom_ = INT32_MIN;

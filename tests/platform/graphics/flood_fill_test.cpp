@@ -3,9 +3,11 @@
 
 #include <algorithm>
 #include <string>
+#include <vector>
 
 #include "platform/graphics/bitmap.h"
 #include "platform/graphics/canvas.h"
+#include "platform/graphics/fill_area.h"
 #include "tests/platform/graphics/graphics_testing.h"
 
 using namespace vl;
@@ -98,4 +100,49 @@ TEST(CanvasFloodFill, BorderColourOnAPaletteIsTheNearestEntry) {
   b.Canvas().Brush().Color = kFillRed;
   b.Canvas().FloodFill(0, 0, RGBColor(10, 10, 10), fsBorder);
   EXPECT_EQ(vltest::ColourRows(b), kTopLeftRoomRed);
+}
+
+// The area keeps a row's bits only once a pixel of it is marked, and walks its runs a word at a
+// time: runs that cross words, fill whole words, or end at the last column of a width that is no
+// multiple of 64 come out as the pixels marked say, pixel by pixel.
+TEST(FillArea, RunsAreThePixelsMarkedWhateverWordsTheyCross) {
+  for (const int width : {1, 63, 64, 65, 130, 200}) {
+    SCOPED_TRACE(width);
+    const int height = 5;
+    TFillArea area(width, height);
+    std::vector<std::vector<bool>> marked(static_cast<size_t>(height), std::vector<bool>(static_cast<size_t>(width)));
+    unsigned seed = unsigned(width);
+    for (int y = 0; y < height; ++y) {
+      if (y == 2) continue;  // a row never marked
+      for (int x = 0; x < width; ++x) {
+        seed = seed * 1103515245 + 12345;
+        // Long runs (a whole word and more) in row 3, short ones elsewhere.
+        const bool on = y == 3 ? (x / 70) % 2 == 0 : (seed >> 16) % 3 != 0;
+        if (on) {
+          area.Set(x, y);
+          marked[size_t(y)][size_t(x)] = true;
+        }
+      }
+    }
+    for (int y = 0; y < height; ++y) {
+      std::vector<bool> seen(static_cast<size_t>(width));
+      int last = -1;
+      area.ForEachRun(y, [&](int x0, int x1) {
+        EXPECT_GT(x0, last) << y;  // in order, and never two runs that touch
+        EXPECT_LT(x0, x1);
+        for (int x = x0; x < x1; ++x) seen[size_t(x)] = true;
+        last = x1;
+      });
+      EXPECT_EQ(seen, marked[size_t(y)]) << y;
+      for (int x = 0; x < width; ++x) EXPECT_EQ(area.Get(x, y), marked[size_t(y)][size_t(x)]) << x << "," << y;
+    }
+    int top = height, bottom = -1;
+    for (int y = 0; y < height; ++y)
+      if (std::find(marked[size_t(y)].begin(), marked[size_t(y)].end(), true) != marked[size_t(y)].end()) {
+        top = std::min(top, y);
+        bottom = std::max(bottom, y);
+      }
+    EXPECT_EQ(area.Top(), top);
+    EXPECT_EQ(area.Bottom(), bottom);
+  }
 }
