@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <bitset>
+#include <functional>
 #include <initializer_list>
 #include <vector>
 
@@ -113,6 +114,53 @@ TEST(ImageIndexes, ATransparentIndexAndASmoothedDrawingAreFollowed) {
   // A drawing at 24 bits leaves the palette: no index is in use.
   image.Paint([](TBitmap& b) { b.SetPixelFormat(pf24bit); }, true);
   EXPECT_EQ(image.IndexesInUse(), Set({}));
+}
+
+TEST(ImageIndexes, AnEditThatChangesNoIndexFollowsTheCountWithoutCountingAgain) {
+  // A pixel changed behind the image's back (no edit) is seen only by a count made afterwards:
+  // each change below that keeps every index must leave the old count standing, an edit of the
+  // pixels must not.
+  const struct {
+    const char* name;
+    std::function<void(TImage&)> change;
+    bool counted;
+  } cases[] = {
+      {"Transparent on and off",
+       [](TImage& i) {
+         i.SetTransparent(true);
+         i.SetTransparent(false);
+       },
+       false},
+      {"a new transparent colour", [](TImage& i) { i.SetTransparentColour(RGBColor(9, 9, 9)); }, false},
+      {"palette transparency and an entry of its array",
+       [](TImage& i) {
+         i.SetPaletteTransparency(true);
+         i.SetPaletteArrayEntry(2, 40);
+         i.SetPaletteTransparency(false);
+       },
+       false},
+      {"a colour edit of the palette alone",
+       [](TImage& i) {
+         i.EditColours(
+             [](TBitmap& b) {
+               std::vector<TRGBQuad> palette = b.Palette();
+               palette[0] = RGBQuad(1, 2, 3);
+               b.SetColorTable(palette);
+             },
+             true);
+       },
+       false},
+      {"an edit of the pixels", [](TImage& i) { i.Edit(); }, true},
+      {"a colour edit that may move pixels", [](TImage& i) { i.EditColours([](TBitmap&) {}); }, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TImage image = Indexed(pf8bit, {0, 0, 1, 1, 2, 2}, {3, 3, 3, 3, 4, 4});
+    ASSERT_EQ(image.IndexesInUse(), Set({0, 1, 2, 3, 4}));
+    SetPixelIndex(const_cast<TBitmap&>(image.Pixels()).ScanLine(0), 0, pf8bit, 5);
+    c.change(image);
+    EXPECT_EQ(image.IndexesInUse(), c.counted ? Set({0, 1, 2, 3, 4, 5}) : Set({0, 1, 2, 3, 4}));
+  }
 }
 
 }  // namespace
