@@ -1,0 +1,263 @@
+// One answer to which pixels are transparent, read back by Pillow and ImageMagick from the GIF and
+// PNG files one object writes, on the pictures of the transparency tests (transparency_testing.h):
+// - a GIF and a PNG written from one state show the same transparent pixels;
+// - a put of the value a property has, and ClearAlpha without a channel, change nothing;
+// - drawing in the transparent colour makes every pixel it paints transparent, after the pixels
+//   were settled by a GIF as before;
+// - edits never change the transparent colour setting;
+// - palette alpha's clear pixels stay clear in every write after the first GIF;
+// - colour edits keep marked pixels, and follow the colour once the script names one.
+// Every expected count is worked out by hand from the pictures.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/core/strings.h"
+#include "tests/server/manage_fixture.h"
+#include "tests/server/transparency_testing.h"
+#include "tests/support/testing.h"
+
+namespace vl::server {
+namespace transparency_answer {
+
+using com::Variant;
+using namespace vltest::transparency;
+
+struct InteropTransparencyAnswer : InteropFixture {};
+
+Variant S(const std::u16string& text) { return Variant::String(text); }
+
+// The clear pixels of a file as Pillow reads it, one byte a pixel (1 clear), with its size.
+std::vector<uint8_t> PillowClear(const Pictures& p, const std::string& file, int& width) {
+  const std::string script = p.dir.file("clear.py");
+  vltest::WriteBytes(script, vltest::BytesOf("import sys\nfrom PIL import Image\n"
+                                             "im = Image.open(sys.argv[1]).convert('RGBA')\n"
+                                             "print(im.width)\n"
+                                             "print(''.join('1' if a == 0 else '0' for a in im.getchannel('A').getdata()))\n"));
+  const auto r = vltest::Run(std::string(kPython) + " " + vltest::Quote(script) + " " + vltest::Quote(file));
+  EXPECT_EQ(r.status, 0) << r.output;
+  const size_t line = r.output.find('\n');
+  width = std::atoi(r.output.c_str());
+  std::vector<uint8_t> clear;
+  for (size_t i = line + 1; i < r.output.size() && r.output[i] != '\n'; ++i) clear.push_back(r.output[i] == '1');
+  return clear;
+}
+
+// Nothing when the clear pixels of the file are those `expected` says; else how they differ.
+std::string ClearDifference(const Pictures& p, const std::string& file, const std::function<bool(int, int)>& expected) {
+  int width = 0;
+  const std::vector<uint8_t> clear = PillowClear(p, file, width);
+  if (width <= 0) return "Pillow read no width";
+  size_t differ = 0, count = 0;
+  std::string first;
+  for (size_t i = 0; i < clear.size(); ++i) {
+    const int x = int(i % size_t(width)), y = int(i / size_t(width));
+    count += clear[i];
+    if (bool(clear[i]) != expected(x, y) && differ++ == 0)
+      first = " the first (" + std::to_string(x) + ", " + std::to_string(y) + ")";
+  }
+  return differ == 0 ? std::string() : std::to_string(differ) + " pixels differ," + first + "; " + std::to_string(count) + " clear";
+}
+
+// GIF, a second GIF and PNG, each read back: every one shows exactly the expected clear pixels.
+void ExpectEveryOutput(InteropTransparencyAnswer& t, const Pictures& p, const std::string& name,
+                       const std::function<bool(int, int)>& expected) {
+  for (const char* ext : {".gif", "-2.gif", ".png"}) {
+    const std::string out = p.dir.file(name + ext);
+    Write(t, out);
+    EXPECT_EQ(ClearDifference(p, out, expected), "") << name << ext;
+  }
+}
+
+bool LeftHalf(int x, int) { return x < 30; }
+
+// ---- One state, one answer --------------------------------------------------------------------
+
+TEST_F(InteropTransparencyAnswer, APaletteImageWritesItsTransparentPixelsAlikeToGifAndPng) {
+  Pictures p;
+  const struct {
+    const char* name;
+    std::function<void(InteropTransparencyAnswer&)> make;
+    std::function<bool(int, int)> expected;
+  } cases[] = {
+      // half.gif: its left half is its transparent entry 0 (00FF00), which no other entry holds.
+      {"keyed GIF, ClearAlpha", [&](auto& t) {
+         Read(t, p.gif);
+         Do(t, u"ClearAlpha");
+       },
+       LeftHalf},
+      {"keyed GIF, CombineAlphaWithBG (the colour decides: its first entry)", [&](auto& t) {
+         Read(t, p.gif);
+         Do(t, u"CombineAlphaWithBG");
+       },
+       LeftHalf},
+      {"NewImage in the transparent colour, 8 bits", [&](auto& t) {
+         t.put(u"Transparent", Variant::Bool(true));
+         t.put(u"TransparentColor", S(u"FF00FF"));
+         Do(t, u"NewImage", {Variant::Int32(30), Variant::Int32(20), S(u"FF00FF")});
+         t.put(u"ColorDepth", Variant::Int32(8));
+       },
+       [](int, int) { return true; }},
+      // grey.png: pixel (x, y) is the grey (4x + y) mod 256; 16 is (0..4 at y 16, 12, 8, 4, 0) and
+      // 272 - 256 at (59, 36): six pixels. The PNG names the grey level, the GIF the index.
+      {"grey PNG, a grey transparent colour", [&](auto& t) {
+         Read(t, p.dir.file("grey.png"));
+         t.put(u"Transparent", Variant::Bool(true));
+         t.put(u"TransparentColor", S(u"101010"));
+       },
+       [](int x, int y) { return (4 * x + y) % 256 == 16; }},
+  };
+  Pillow(p.dir, "import sys\nfrom PIL import Image\n"
+                "im = Image.new('L', (60, 40))\n"
+                "im.putdata([(4 * x + y) % 256 for y in range(40) for x in range(60)])\n"
+                "im.save(sys.argv[1] + '/grey.png')\n");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    c.make(*this);
+    ExpectEveryOutput(*this, p, "one-state", c.expected);
+  }
+}
+
+// ---- Puts that change nothing ---------------------------------------------------------------
+
+// The photo under the mask, flattened onto FF00FF, its transparent colour, by a GIF: the left half
+// clear, the photo's own FF00FF block (x 40..49, y 25..34) shown whole.
+void Settle(InteropTransparencyAnswer& t, const Pictures& p) {
+  Read(t, p.photo);
+  t.put(u"Transparent", Variant::Bool(true));
+  t.put(u"TransparentColor", S(u"FF00FF"));
+  t.put(u"BackgroundColor", S(u"FF00FF"));
+  Do(t, u"LoadAlphaAsBMP", {S(W(p.mask))});
+  Write(t, p.dir.file("settled.gif"));
+}
+
+bool InBlock(int x, int y) { return x >= 40 && x < 50 && y >= 25 && y < 35; }
+
+TEST_F(InteropTransparencyAnswer, APutOfTheValueAPropertyHasChangesNothing) {
+  Pictures p;
+  Settle(*this, p);
+  ASSERT_EQ(ClearDifference(p, p.dir.file("settled.gif"), LeftHalf), "");
+  const auto png = [&] { return vltest::ArrayBytes(get(u"PNGData").value); };
+  const auto gif = [&] { return vltest::ArrayBytes(get(u"GifData").value); };
+  const std::vector<uint8_t> pngBefore = png(), gifBefore = gif();
+  const struct {
+    const char* name;
+    std::function<void()> put;
+  } puts[] = {
+      {"TransparentColor", [&] { put(u"TransparentColor", S(u"FF00FF")); }},
+      {"BGColor", [&] { put(u"BGColor", S(u"ff00ff")); }},
+      {"Transparent", [&] { put(u"Transparent", Variant::Bool(true)); }},
+      {"TransparentPalette", [&] { put(u"TransparentPalette", Variant::Bool(false)); }},
+      {"ClearAlpha without a channel", [&] { Do(*this, u"ClearAlpha"); }},
+  };
+  for (const auto& c : puts) {
+    SCOPED_TRACE(c.name);
+    c.put();
+    EXPECT_EQ(png(), pngBefore);
+    EXPECT_EQ(gif(), gifBefore);
+  }
+  ExpectEveryOutput(*this, p, "after-puts", LeftHalf);
+  // A GIF's own index, put back as the colour it has: a colour edit keeps the marked pixels.
+  Read(*this, p.gif);
+  put(u"TransparentColor", S(u"00FF00"));
+  Do(*this, u"Brightness", {Variant::Int32(20)});
+  ExpectEveryOutput(*this, p, "keyed-brightness", LeftHalf);
+}
+
+// ---- Drawing in the transparent colour --------------------------------------------------------
+
+TEST_F(InteropTransparencyAnswer, DrawingInTheTransparentColourMakesEveryPixelItPaintsTransparent) {
+  Pictures p;
+  Settle(*this, p);
+  // 35..44 x 20..29, a quarter of it over the shown FF00FF block (40..44 x 25..29).
+  put(u"BrushStyle", Variant::Int32(0));
+  put(u"BrushColor", S(u"FF00FF"));
+  put(u"PenColor", S(u"FF00FF"));
+  Do(*this, u"Rectangle", {Variant::Int32(35), Variant::Int32(20), Variant::Int32(45), Variant::Int32(30)});
+  const auto painted = [](int x, int y) { return x >= 35 && x < 45 && y >= 20 && y < 30; };
+  ExpectEveryOutput(*this, p, "painted", [&](int x, int y) { return x < 30 || painted(x, y); });
+  // Another colour over clear pixels shows them.
+  put(u"BrushColor", S(u"0000FF"));
+  put(u"PenColor", S(u"0000FF"));
+  Do(*this, u"Rectangle", {Variant::Int32(0), Variant::Int32(0), Variant::Int32(10), Variant::Int32(10)});
+  ExpectEveryOutput(*this, p, "shown", [&](int x, int y) { return (x < 30 && !(x < 10 && y < 10)) || painted(x, y); });
+}
+
+// ---- The setting stays the script's ----------------------------------------------------------
+
+TEST_F(InteropTransparencyAnswer, EditsNeverChangeTheTransparentColourSetting) {
+  Pictures p;
+  Settle(*this, p);
+  Do(*this, u"GrayScale");
+  EXPECT_EQ(Value(*this, u"TransparentColor"), "FF00FF");
+  ExpectEveryOutput(*this, p, "grey", LeftHalf);
+  // The next image, a BMP, which names no transparent colour: the colour decides, the block.
+  RunOk("convert " + vltest::Quote(p.photo) + " -type TrueColor " + vltest::Quote(p.dir.file("photo.bmp")));
+  Read(*this, p.dir.file("photo.bmp"));
+  ExpectEveryOutput(*this, p, "bmp", InBlock);
+  // A GIF's colour, after edits of its palette, is still the one the file named.
+  Read(*this, p.gif);
+  Do(*this, u"Invert");
+  Do(*this, u"GrayScale");
+  EXPECT_EQ(Value(*this, u"TransparentColor"), "00FF00");
+  ExpectEveryOutput(*this, p, "gif-edited", LeftHalf);
+}
+
+// ---- Palette alpha's clear pixels ---------------------------------------------------------------
+
+TEST_F(InteropTransparencyAnswer, PaletteAlphasClearPixelsStayClearAfterTheFirstGif) {
+  Pictures p;
+  // Columns of red, green, blue and white, the red ones clear, the green half clear.
+  Pillow(p.dir, "import sys\nfrom PIL import Image\n"
+                "im = Image.open(sys.argv[1] + '/plain.png')\n"
+                "im.save(sys.argv[1] + '/clear-red.png', transparency=bytes([0, 128, 255, 255]))\n");
+  Read(*this, p.dir.file("clear-red.png"));
+  // The clear entry flattens to the background: navy, which no entry shows.
+  put(u"BackgroundColor", S(u"000080"));
+  ASSERT_EQ(Value(*this, u"TransparentPalette"), "True");
+  ASSERT_EQ(Value(*this, u"Transparent"), "False");
+  // The first GIF flattens for good; it and every later output show the red column clear.
+  ExpectEveryOutput(*this, p, "clear-red", [](int x, int) { return x % 4 == 0; });
+  EXPECT_EQ(Value(*this, u"TransparentPalette"), "False");
+  EXPECT_EQ(Value(*this, u"HasAlpha"), "False");
+  // They are the image's own: turning the transparent colour on names pixels by it instead
+  // (white, the default, is the fourth column).
+  put(u"Transparent", Variant::Bool(true));
+  ExpectEveryOutput(*this, p, "clear-red-colour", [](int x, int) { return x % 4 == 3; });
+}
+
+// ---- Colour edits -------------------------------------------------------------------------------
+
+TEST_F(InteropTransparencyAnswer, ColourEditsKeepMarkedPixelsAndFollowTheColourTheScriptNames) {
+  Pictures p;
+  // four.png: quadrants of (200, 30, 40), (30, 160, 60), (20, 40, 230) and (250, 220, 10).
+  Read(*this, p.four);
+  put(u"Transparent", Variant::Bool(true));
+  put(u"TransparentColor", S(u"C81E28"));
+  const auto topLeft = [](int x, int y) { return x < 30 && y < 20; };
+  ExpectEveryOutput(*this, p, "named", topLeft);
+  // Inverted, no pixel shows the colour; inverted back, the quadrant does again.
+  Do(*this, u"Invert");
+  ExpectEveryOutput(*this, p, "inverted", [](int, int) { return false; });
+  Do(*this, u"Invert");
+  ExpectEveryOutput(*this, p, "back", topLeft);
+  // The GIF's marked pixels stay through Invert and a change to 4 bits.
+  Read(*this, p.gif);
+  Do(*this, u"Invert");
+  put(u"ColorDepth", Variant::Int32(4));
+  ExpectEveryOutput(*this, p, "marked", LeftHalf);
+  // At 24 bits, the script names a new colour: the marks end, and the pixels of that colour
+  // decide. After Invert none is red; inverted back, the red quadrant (top right) is.
+  Read(*this, p.gif);
+  put(u"ColorDepth", Variant::Int32(24));
+  Do(*this, u"Invert");
+  put(u"TransparentColor", S(u"FF0000"));
+  ExpectEveryOutput(*this, p, "named-after", [](int, int) { return false; });
+  Do(*this, u"Invert");
+  ExpectEveryOutput(*this, p, "named-back", [](int x, int y) { return x >= 30 && y < 20; });
+}
+
+}  // namespace transparency_answer
+}  // namespace vl::server
