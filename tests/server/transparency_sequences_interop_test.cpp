@@ -683,7 +683,8 @@ TEST_F(InteropTransparencySequences, OneObjectThroughRandomSequencesKeepsEveryRu
                            "alpha.png", "half.png", "plain.png", "four.png", "photo.png", "key24.png", "photo.bmp",
                            "photo.jpg", "grey.png", "red10.png", "ground.png"})
     files[name] = pictures->dir.file(name);
-  int first = 1, count = 6, length = 40;
+  // Eight sequences of forty steps in every check; more by hand (see the top of this file).
+  int first = 7, count = 8, length = 40;
   if (const char* seeds = std::getenv("VELMORA_SEQUENCE_SEEDS")) std::sscanf(seeds, "%d:%d", &first, &count);
   if (const char* n = std::getenv("VELMORA_SEQUENCE_STEPS")) length = std::atoi(n);
   {
@@ -696,10 +697,8 @@ TEST_F(InteropTransparencySequences, OneObjectThroughRandomSequencesKeepsEveryRu
     ASSERT_EQ(r.status, 0) << r.output;
     for (const auto& [name, path] : files) pictureReads[name] = LoadSeen(path);
   }
-  for (int seed = first; seed < first + count; ++seed) {
-    RunSeed(seed, length);
-    if (HasFailure()) break;
-  }
+  // Every seed runs; each that breaks a rule reports its first broken step.
+  for (int seed = first; seed < first + count; ++seed) RunSeed(seed, length);
   std::printf("%d states written and read back\n", written);
 }
 
