@@ -34,13 +34,13 @@ void CheckRow(const TBitmap& image, int32_t row) {
 }
 
 // The lowest palette index of an image of `depth` bits (1, 4 or 8) that no pixel uses and that
-// is not `skip`; -1 when there is none. The image knows its indexes in use between edits, so a
+// is neither `skip` nor `skipToo`; -1 when there is none. The image knows its indexes in use between edits, so a
 // script that paints colours a full palette lacks does not pay for a look at every pixel a call.
-int32_t FreePaletteEntry(const TImage& image, int32_t depth, int32_t skip = -1) {
+int32_t FreePaletteEntry(const TImage& image, int32_t depth, int32_t skip = -1, int32_t skipToo = -1) {
   if ((depth != 1 && depth != 4 && depth != 8) || !IsIndexed(image->PixelFormat())) return -1;
   const std::bitset<256> used = image.IndexesInUse();
   for (int32_t i = 0; i < (1 << depth); ++i)
-    if (!used[size_t(i)] && i != skip) return i;
+    if (!used[size_t(i)] && i != skip && i != skipToo) return i;
   return -1;
 }
 
@@ -117,7 +117,9 @@ void TManage::EnsurePaletteColour(TColor colour, std::optional<TColor> taken) {
   // The entry the first colour took is spoken for; free entries that merely hold its colour too
   // (unused entries are often black) are not.
   const int32_t spoken = taken ? ColorIndex(OLEColorToStr(*taken)) : -1;
-  const int32_t unused = FreePaletteEntry(bmpMemory, FColourDepth, spoken);
+  // The entry that holds the marked pixels is spoken for too, though no pixel shows it now: the
+  // transparent colour alone is laid on it.
+  const int32_t unused = FreePaletteEntry(bmpMemory, FColourDepth, spoken, bmpMemory.MarkedIndex());
   if (unused != -1) SetPaletteEntry(unused, text);
 }
 

@@ -207,5 +207,29 @@ TEST_F(KeptTransparency, PaletteMembersKeepTheTransparentPixels) {
   EXPECT_EQ(vltest::Text(get(u"TransparentColor").value), u"000000");
 }
 
+TEST_F(KeptTransparency, AColourThePaletteLacksNeverTakesTheMarkedEntry) {
+  // All but one pixel transparent; painted over, the marked entry 2 holds no pixel, but a colour
+  // the palette lacks takes another free entry (1, blue, shown by no pixel) in its own colour, and
+  // the transparent colour stays the one the file named.
+  ASSERT_EQ(call(u"ReadVariant", {Variant::Bytes(ClearGif())}).hr, com::S_OK);
+  put(u"BrushStyle", Variant::Int32(0));
+  put(u"PenColor", Variant::String(u"FF0000"));
+  put(u"BrushColor", Variant::String(u"FF0000"));
+  ASSERT_EQ(call(u"Rectangle", {Variant::Int32(0), Variant::Int32(0), Variant::Int32(20), Variant::Int32(10)}).hr,
+            com::S_OK);
+  ASSERT_EQ(Count(TransparentPixels(m())), 0u);
+  ASSERT_EQ(m().MarkedIndex(), kKey);
+  ASSERT_EQ(vltest::Put(object.get(), u"Pixel", Variant::String(u"123456"), {Variant::Int32(3), Variant::Int32(4)}).hr,
+            com::S_OK);
+  EXPECT_EQ(vltest::Text(get(u"Pixel", {Variant::Int32(3), Variant::Int32(4)}).value), u"123456");
+  EXPECT_EQ(GetPixelIndex(m().bmpMemory->ScanLine(4), 3, m().bmpMemory->PixelFormat()), 1);
+  EXPECT_EQ(Count(TransparentPixels(m())), 0u);
+  EXPECT_EQ(vltest::Text(get(u"TransparentColor").value), u"78C832");
+  // The transparent colour still lays the marked entry.
+  ASSERT_EQ(vltest::Put(object.get(), u"Pixel", Variant::String(u"78C832"), {Variant::Int32(5), Variant::Int32(4)}).hr,
+            com::S_OK);
+  EXPECT_EQ(Count(TransparentPixels(m())), 1u);
+}
+
 }  // namespace
 }  // namespace vl::server
