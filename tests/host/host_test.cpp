@@ -338,6 +338,36 @@ TEST_F(Host, ResponseBodyGoesToStandardOutputOrTheOutFile) {
   EXPECT_FALSE(std::filesystem::exists(fx.dir().file("other.bin")));
 }
 
+// --out is the host's option before the script's name; after it, every word is the script's own.
+// The README's line that runs a page from a shell, run as it stands (this build's host, the page
+// with this build's object): the body lands in the file, none on standard output.
+TEST_F(Host, OutComesBeforeTheScriptsNameAndAfterItIsTheScriptsArgument) {
+  const std::string readme = vltest::TextOf(vltest::ReadBytes(std::string(VELMORA_SOURCE_DIR) + "/README.md"));
+  const std::string command = "build/x64/host/velmora-host --out thumb.jpg examples/web/gallery.js";
+  const size_t at = readme.find(" " + command + "\n");
+  ASSERT_NE(at, std::string::npos) << "the README runs no page with --out";
+  const size_t start = readme.rfind('\n', at) + 1;
+  const std::string environment = readme.substr(start, at - start);
+  ASSERT_EQ(environment, "QUERY_STRING='image=sample.bmp'");
+  std::filesystem::create_directories(fx.dir().path() / "examples" / "web" / "images");
+  vltest::WriteBytes(fx.dir().file("examples/web/gallery.js"), vltest::BytesOf(vltest::ExampleScript("web/gallery.js")));
+  vltest::WriteBytes(fx.dir().file("examples/web/images/sample.bmp"), vltest::ExampleBytes("web/images/sample.bmp"));
+  const auto page = fx.Run("host/velmora-host", "--out thumb.jpg examples/web/gallery.js", environment);
+  EXPECT_EQ(page.status, 0) << page.err;
+  EXPECT_EQ(page.out, "");
+  const std::vector<uint8_t> thumb = vltest::ReadBytes(fx.dir().file("thumb.jpg"));
+  ASSERT_GE(thumb.size(), 4u);
+  EXPECT_EQ(std::vector<uint8_t>(thumb.begin(), thumb.begin() + 3), (std::vector<uint8_t>{0xFF, 0xD8, 0xFF}));
+  EXPECT_EQ(std::vector<uint8_t>(thumb.end() - 2, thumb.end()), (std::vector<uint8_t>{0xFF, 0xD9}));
+
+  const auto after = fx.Script("WScript.Echo(WScript.Arguments.length, WScript.Arguments[0], WScript.Arguments[1]);\n"
+                               "Response.Write('body');\n",
+                               "", "--out after.txt");
+  EXPECT_EQ(after.status, 0) << after.err;
+  EXPECT_EQ(after.out, "2 --out after.txt\nbody");
+  EXPECT_FALSE(std::filesystem::exists(fx.dir().file("after.txt")));
+}
+
 TEST_F(Host, ByteArraysComeBackAsValuesMembersAndResponseTake) {
   const std::vector<uint8_t> bmp = vltest::WriteSampleBmp(fx.dir().file("in.bmp"));
   const auto r = fx.Script(Create() + R"(
