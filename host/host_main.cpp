@@ -2,6 +2,8 @@
 //
 //   velmora-host [--out FILE] SCRIPT.js [ARGS...]
 //
+// Options come before the script's name: every word after it is the script's own
+// (WScript.Arguments), whatever its spelling, --out included.
 // From a shell the response body goes to standard output, or to FILE (written when the script
 // has succeeded), and Server.MapPath maps against the script's folder. Run as a CGI program
 // (GATEWAY_INTERFACE set) it writes a CGI response and maps against DOCUMENT_ROOT; Request reads

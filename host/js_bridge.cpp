@@ -167,10 +167,25 @@ std::optional<Variant> ToVariant(duk_context* ctx, duk_idx_t index, Failure& fai
 
 // ---- Calls --------------------------------------------------------------------------------
 
+// A name as the texts of a failure show it: whole, with a NUL written as \u0000, which reads the
+// same whatever follows it. A raw NUL would cut the line it stands in wherever the text is handled
+// as a C string (standard error, WScript.Echo), and hide the rest of the name.
+std::string Shown(std::u16string_view name) {
+  std::u16string text;
+  text.reserve(name.size());
+  for (const char16_t c : name) {
+    if (c == u'\0')
+      text += u"\\u0000";
+    else
+      text += c;
+  }
+  return U8(text);
+}
+
 // A member as the line of an uncaught failure names it: "Velmora64.Manage.ReadFile", or the bare
 // member when its object's name is not known.
 std::string Qualified(std::u16string_view source, const std::u16string& member) {
-  return U8(source.empty() ? member : WideString(source) + u"." + member);
+  return Shown(source.empty() ? member : WideString(source) + u"." + member);
 }
 
 // A put the member itself refuses before it runs: a property the script may only read, or a
@@ -352,6 +367,10 @@ std::u16string SourceOf(IDispatch* object) {
 }
 
 std::optional<DISPID> Lookup(IDispatch* object, const std::u16string& name) {
+  // The interface takes a name as a C string, which ends at its first NUL: a name that holds one
+  // would be looked up as its first part ("Width\0xyz" as Width). No member's name holds a NUL,
+  // so such a name is none.
+  if (name.find(u'\0') != std::u16string::npos) return std::nullopt;
   const char16_t* names[] = {name.c_str()};
   DISPID id = DISPID_UNKNOWN;
   if (Failed(object->GetIDsOfNames(kNullGuid, names, 1, 0, &id))) return std::nullopt;
@@ -420,7 +439,7 @@ void PushMemberFunction(duk_context* ctx, duk_idx_t target, duk_idx_t name, DISP
 // of the object's is ("Velmora64.Manage.ReadFiel", "WScript.Foo").
 bool PushUnknownMember(duk_context* ctx, std::u16string_view source, const std::u16string& name) {
   Failure failure;
-  failure.message = "The object has no member " + U8(name);
+  failure.message = "The object has no member " + Shown(name);
   failure.member = Qualified(source, name);
   failure.number = DISP_E_UNKNOWNNAME;
   return PushFailure(ctx, failure);

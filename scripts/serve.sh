@@ -18,10 +18,36 @@ if [ ! -x "$build/host/velmora-host" ]; then
 fi
 
 # The server of this clone holds a lock on out/serve for as long as it runs (lighttpd inherits
-# it), and says in out/serve/running which lighttpd it is and on which port. A second run takes
-# nothing from it: not its registry, CGI wrapper, configuration or ready token, whose caps and
-# answers the running server goes on using.
-exec 9>>"$state/lock"
+# it, on descriptor 9), and says in out/serve/running which lighttpd it is and on which port. A
+# second run takes nothing from it: not its registry, CGI wrapper, configuration or ready token,
+# whose caps and answers the running server goes on using. The pages lighttpd runs do not hold
+# the lock (their wrapper closes it): a page that outlives its server keeps no run from starting.
+#
+# The lock is a regular file that make serve creates itself, and a link in its place is never
+# followed, so that nothing is created or locked where the link leads: the file is created only
+# where nothing is (noclobber creates with O_EXCL, which fails on any link, even one that leads
+# nowhere), opened to read without being created, and used only if what was opened is that very
+# regular file and the name is still no link.
+lock=$state/lock
+lock_refused() {
+  echo "serve: $lock $1; make serve keeps its lock in a regular file of that name, which it creates" \
+    "itself: remove what is there and run make serve again" >&2
+  exit 1
+}
+if [ ! -e "$lock" ] && [ ! -L "$lock" ]; then
+  (set -C && : >"$lock") 2>/dev/null || true
+fi
+if [ -L "$lock" ]; then
+  lock_refused "is a symbolic link, which make serve does not follow"
+elif [ -d "$lock" ]; then
+  lock_refused "is a directory"
+elif [ ! -f "$lock" ]; then
+  lock_refused "is not a regular file"
+fi
+{ exec 9<"$lock"; } 2>/dev/null || lock_refused "cannot be opened to read"
+if [ -L "$lock" ] || [ ! -f /dev/fd/9 ] || [ ! "$lock" -ef /dev/fd/9 ]; then
+  lock_refused "was replaced while make serve opened it"
+fi
 if ! flock -n 9; then
   running_pid= running_port=
   read -r running_pid running_port 2>/dev/null <"$state/running" || true
@@ -51,12 +77,12 @@ max_decoded=${VELMORA_MAX_DECODED_BYTES:-268435456}
 # A web server hands CGI programs a clean environment: the wrapper brings the registry and the
 # caps along. lighttpd in the foreground leaves a CGI program's standard error on its own
 # terminal: the wrapper sends the errors of the scripts (velmora-host writes them there) to the
-# error log instead.
+# error log instead. lighttpd hands its pages the lock's descriptor, which the wrapper closes.
 cat >"$state/velmora-cgi.sh" <<EOF
 #!/bin/sh
 export VELMORA_REGISTRY='$VELMORA_REGISTRY'
 export VELMORA_MAX_PIXELS='$max_pixels' VELMORA_MAX_SIDE='$max_side' VELMORA_MAX_DECODED_BYTES='$max_decoded'
-exec '$host' "\$@" 2>>'$state/error.log'
+exec '$host' "\$@" 2>>'$state/error.log' 9<&-
 EOF
 chmod 755 "$state/velmora-cgi.sh"
 

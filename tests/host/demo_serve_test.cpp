@@ -3,6 +3,7 @@
 // source tree.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -112,7 +113,17 @@ class ServeRun {
     }
     return false;
   }
-  // Its exit status, once Serving() has seen it end; -1 before.
+  // Waits until it has ended; a bound only catches one that never does.
+  bool Ended() {
+    for (int i = 0; i < 1200 && pid_ > 0 && !ended_; ++i) {
+      if (::waitpid(pid_, &status_, WNOHANG) == pid_)
+        ended_ = true;
+      else
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return ended_;
+  }
+  // Its exit status, once Serving() or Ended() has seen it end; -1 before.
   int ExitStatus() const { return ended_ && WIFEXITED(status_) ? WEXITSTATUS(status_) : -1; }
 
  private:
@@ -291,6 +302,106 @@ TEST(InteropServe, ASecondRunLeavesTheRunningServersFilesAlone) {
     EXPECT_EQ(answer("/gallery.js?image=sample.bmp"), "200");
     EXPECT_EQ(vltest::Run("curl -s --noproxy '*' " + vltest::Quote(base + "/.velmora-serve-ready"), false).output,
               vltest::TextOf(before[0]));
+  }
+}
+
+// A page that outlives its lighttpd (killed with -9 while the page answers a request) holds no
+// lock of make serve's: the next run starts while the page still runs. The page opens two FIFOs
+// to read, and an open waits for a writer: the test's open of the first tells it the page runs,
+// and the page waits in its open of the second until the test opens that one too.
+TEST(InteropServe, APageThatOutlivesItsServerLeavesTheNextRunFree) {
+  REQUIRE_SERVE();
+  vltest::TempDir tree;
+  LayOutRepository(tree, true);
+  const fs::path web = tree.path() / "examples" / "web";
+  fs::create_directories(web);
+  const std::string started = tree.file("started.fifo"), finish = tree.file("finish.fifo");
+  for (const std::string& fifo : {started, finish}) ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  vltest::WriteBytes((web / "wait.js").string(),
+                     vltest::BytesOf("var m = Server.CreateObject('Velmora64.Manage');\n"
+                                     "try { m.ReadFile('" + started + "'); } catch (e) {}\n"
+                                     "try { m.ReadFile('" + finish + "'); } catch (e) {}\n"
+                                     "Response.Write('done');\n"));
+  // A writer's open of a FIFO without a reader fails (ENXIO); one with a reader lets the reader's
+  // open return. A bound only catches a page that never comes.
+  const auto reached = [](const std::string& fifo) {
+    for (int i = 0; i < 1200; ++i) {
+      const int writer = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+      if (writer >= 0) {
+        ::close(writer);
+        return true;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return false;
+  };
+
+  int port = 0;
+  const std::unique_ptr<ServeRun> first = Serving(tree, port);
+  ASSERT_TRUE(first) << vltest::TextOf(vltest::ReadBytes(tree.file("terminal.txt")));
+  const std::string running = vltest::TextOf(vltest::ReadBytes(tree.file("out/serve/running")));
+  const pid_t lighttpd = std::stoi(running);
+  ASSERT_GT(lighttpd, 0) << running;
+  vltest::Run("curl -s --noproxy '*' -o /dev/null " + vltest::Quote("http://127.0.0.1:" + std::to_string(port) + "/wait.js") +
+              " >/dev/null 2>&1 &");
+  ASSERT_TRUE(reached(started)) << "the page never started";
+  ASSERT_EQ(::kill(lighttpd, SIGKILL), 0);
+  EXPECT_TRUE(first->Ended());
+
+  const int secondPort = vltest::FreeLocalPort();
+  ServeRun second(tree, secondPort, "second.txt");
+  EXPECT_TRUE(second.Serving()) << second.Terminal();
+  const std::string answer =
+      vltest::Run("curl -s --noproxy '*' " + vltest::Quote("http://127.0.0.1:" + std::to_string(secondPort) + "/.velmora-serve-ready"),
+                  false).output;
+  EXPECT_EQ(answer, vltest::TextOf(vltest::ReadBytes(tree.file("out/serve/ready"))));
+  // The page was still there, waiting to open the second FIFO; it ends now.
+  EXPECT_TRUE(reached(finish));
+}
+
+// Where the lock file should be there is something else: a folder, a link (to a file, to a folder,
+// or to nothing), a FIFO. serve.sh names it in its own words and ends; it never follows the link,
+// so nothing is created or locked where the link leads, and the file a link names keeps its bytes.
+TEST(InteropServe, ALockThatIsNoRegularFileIsNamedAndNoLinkIsFollowed) {
+  REQUIRE_SERVE();
+  const struct {
+    const char* what;
+    std::string said;
+  } cases[] = {
+      {"a folder", "is a directory"},
+      {"a link to a file", "is a symbolic link, which make serve does not follow"},
+      {"a link to a folder", "is a symbolic link, which make serve does not follow"},
+      {"a link to nothing", "is a symbolic link, which make serve does not follow"},
+      {"a FIFO", "is not a regular file"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    vltest::TempDir tree;
+    LayOutRepository(tree);
+    const fs::path lock = tree.path() / "out" / "serve" / "lock";
+    fs::create_directories(lock.parent_path());
+    const fs::path file = tree.path() / "elsewhere.txt", folder = tree.path() / "elsewhere", nothing = tree.path() / "missing";
+    vltest::WriteBytes(file.string(), vltest::BytesOf("kept"));
+    fs::create_directory(folder);
+    const std::string what = c.what;
+    if (what == "a folder") fs::create_directory(lock);
+    if (what == "a link to a file") fs::create_symlink(file, lock);
+    if (what == "a link to a folder") fs::create_directory_symlink(folder, lock);
+    if (what == "a link to nothing") fs::create_symlink(nothing, lock);
+    if (what == "a FIFO") {
+      ASSERT_EQ(::mkfifo(lock.c_str(), 0600), 0);
+    }
+
+    ServeRun serve(tree, vltest::FreeLocalPort());
+    EXPECT_FALSE(serve.Serving());
+    EXPECT_EQ(serve.ExitStatus(), 1);
+    const std::string terminal = serve.Terminal();
+    EXPECT_EQ(terminal, "serve: " + lock.string() + " " + c.said + "; make serve keeps its lock in a regular file of that name, "
+                        "which it creates itself: remove what is there and run make serve again\n");
+    EXPECT_FALSE(fs::exists(fs::symlink_status(nothing))) << "created where the link leads";
+    EXPECT_TRUE(fs::is_empty(folder));
+    EXPECT_EQ(vltest::TextOf(vltest::ReadBytes(file.string())), "kept");
+    EXPECT_FALSE(fs::exists(lock.parent_path() / "running"));
   }
 }
 

@@ -63,6 +63,61 @@ WScript.Echo(String(m), m.Width, typeof WScript.Echo, WScript.Arguments.length, 
                    "[object Automation] 0 function 0 false\n");
 }
 
+// A JavaScript name may hold a NUL, and one that does is another name than the part before it: no
+// member, on any of the objects, read, written, called or asked for with `in`; nothing is read or
+// written through it. The texts show the whole name, each NUL as \u0000.
+TEST_F(Host, ANameWithANulIsNoMember) {
+  const auto r = fx.Script(Create() + R"(
+WScript.Echo('Width\0xyz' in m, 'Width' in m, 'Buffer\0' in Response, 'MapPath\0' in Server,
+             'QueryString\0' in Request, 'Echo\0x' in WScript, 'Echo' in WScript);
+var tries = [function () { return m['Width\0xyz']; },
+             function () { m['JpegQuality\0junk'] = 33; },
+             function () { m['Rotate\0'](90); },
+             function () { m['\0Width']; },
+             function () { Response['Write\0x']('a'); },
+             function () { Response['Buffer\0'] = false; },
+             function () { Server['MapPath\0x']('a'); },
+             function () { return Request['QueryString\0']; },
+             function () { WScript['Echo\0x']('a'); },
+             function () { WScript['Quit\0'] = 1; }];
+for (var i = 0; i < tries.length; ++i) {
+  try { tries[i](); WScript.Echo('no error'); } catch (e) { WScript.Echo(e.message, '|', e.number); }
+}
+WScript.Echo(m.JpegQuality, m.Width, Response.Buffer, typeof WScript.Quit);
+)");
+  EXPECT_EQ(r.status, 0) << r.err;
+  // DISP_E_UNKNOWNNAME: 0x80020006.
+  EXPECT_EQ(r.out, "false true false false false false true\n"
+                   R"(The object has no member Width\u0000xyz | -2147352570
+The object has no member JpegQuality\u0000junk | -2147352570
+The object has no member Rotate\u0000 | -2147352570
+The object has no member \u0000Width | -2147352570
+The object has no member Write\u0000x | -2147352570
+The object has no member Buffer\u0000 | -2147352570
+The object has no member MapPath\u0000x | -2147352570
+The object has no member QueryString\u0000 | -2147352570
+The object has no member Echo\u0000x | -2147352570
+The object has no member Quit\u0000 | -2147352570
+90 0 true function
+)");
+  // Uncaught, the line on standard error names the member so too.
+  const std::string at = fx.dir().file("script.js") + ":2: ";
+  const struct {
+    std::string statement;
+    std::string err;
+  } cases[] = {
+      {"m['JpegQuality\\0junk'] = 33;",
+       vltest::ProgId() + R"(.JpegQuality\u0000junk: The object has no member JpegQuality\u0000junk)"},
+      {"var w = m['Width\\0xyz'];", vltest::ProgId() + R"(.Width\u0000xyz: The object has no member Width\u0000xyz)"},
+      {"WScript['Echo\\0'](1);", R"(WScript.Echo\u0000: The object has no member Echo\u0000)"},
+  };
+  for (const auto& c : cases) {
+    const auto failed = fx.Script(Create() + c.statement);
+    EXPECT_EQ(failed.status, 1) << c.statement;
+    EXPECT_EQ(failed.err, at + c.err + "\n") << c.statement;
+  }
+}
+
 // JSON.stringify asks a value for its toJSON before it lists its properties: the automation
 // objects have none and list none, so anything holding one gives {} for it; the lookups the
 // engine makes by itself (toJSON, the conversion of String(), a symbol) raise nothing.
@@ -281,6 +336,36 @@ TEST_F(Host, ResponseBodyGoesToStandardOutputOrTheOutFile) {
   EXPECT_EQ(failed.status, 1);
   EXPECT_EQ(failed.err, fx.dir().file("script.js") + ":3: Error: stop\n");
   EXPECT_FALSE(std::filesystem::exists(fx.dir().file("other.bin")));
+}
+
+// --out is the host's option before the script's name; after it, every word is the script's own.
+// The README's line that runs a page from a shell, run as it stands (this build's host, the page
+// with this build's object): the body lands in the file, none on standard output.
+TEST_F(Host, OutComesBeforeTheScriptsNameAndAfterItIsTheScriptsArgument) {
+  const std::string readme = vltest::TextOf(vltest::ReadBytes(std::string(VELMORA_SOURCE_DIR) + "/README.md"));
+  const std::string command = "build/x64/host/velmora-host --out thumb.jpg examples/web/gallery.js";
+  const size_t at = readme.find(" " + command + "\n");
+  ASSERT_NE(at, std::string::npos) << "the README runs no page with --out";
+  const size_t start = readme.rfind('\n', at) + 1;
+  const std::string environment = readme.substr(start, at - start);
+  ASSERT_EQ(environment, "QUERY_STRING='image=sample.bmp'");
+  std::filesystem::create_directories(fx.dir().path() / "examples" / "web" / "images");
+  vltest::WriteBytes(fx.dir().file("examples/web/gallery.js"), vltest::BytesOf(vltest::ExampleScript("web/gallery.js")));
+  vltest::WriteBytes(fx.dir().file("examples/web/images/sample.bmp"), vltest::ExampleBytes("web/images/sample.bmp"));
+  const auto page = fx.Run("host/velmora-host", "--out thumb.jpg examples/web/gallery.js", environment);
+  EXPECT_EQ(page.status, 0) << page.err;
+  EXPECT_EQ(page.out, "");
+  const std::vector<uint8_t> thumb = vltest::ReadBytes(fx.dir().file("thumb.jpg"));
+  ASSERT_GE(thumb.size(), 4u);
+  EXPECT_EQ(std::vector<uint8_t>(thumb.begin(), thumb.begin() + 3), (std::vector<uint8_t>{0xFF, 0xD8, 0xFF}));
+  EXPECT_EQ(std::vector<uint8_t>(thumb.end() - 2, thumb.end()), (std::vector<uint8_t>{0xFF, 0xD9}));
+
+  const auto after = fx.Script("WScript.Echo(WScript.Arguments.length, WScript.Arguments[0], WScript.Arguments[1]);\n"
+                               "Response.Write('body');\n",
+                               "", "--out after.txt");
+  EXPECT_EQ(after.status, 0) << after.err;
+  EXPECT_EQ(after.out, "2 --out after.txt\nbody");
+  EXPECT_FALSE(std::filesystem::exists(fx.dir().file("after.txt")));
 }
 
 TEST_F(Host, ByteArraysComeBackAsValuesMembersAndResponseTake) {
