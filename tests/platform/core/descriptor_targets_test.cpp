@@ -268,6 +268,48 @@ TEST(DescriptorTargets, ADescriptorNotOpenForWritingIsRefusedByTheNameGiven) {
   ::close(noAccess);
 }
 
+// A link to a descriptor's name that another account planted in a folder every account may write
+// (1777, as /tmp is) is followed only as the system follows it, which is what a plain open of the
+// same path tells: where the system protects links (fs.protected_symlinks, as Debian sets it) the
+// write is refused and the descriptor takes nothing; elsewhere the descriptor takes it. Needs
+// root, whose child process becomes nobody to plant the link.
+TEST(DescriptorTargets, ALinkToADescriptorIsFollowedOnlyAsTheSystemFollowsIt) {
+  if (::geteuid() != 0) GTEST_SKIP() << "another account: only root can plant links as another account";
+  vltest::TempDir dir;
+  ASSERT_EQ(::chmod(dir.path().c_str(), 0755), 0);
+  const std::string shared = dir.file("shared"), planted = shared + "/planted.bin", file = dir.file("out.bin");
+  ASSERT_EQ(::mkdir(shared.c_str(), 0755), 0);
+  ASSERT_EQ(::chmod(shared.c_str(), 01777), 0);
+  const std::string planting = InChildProcess([&]() -> std::string {
+    if (!vltest::BecomeAccount(vltest::kNobody, vltest::kNobody)) return "unavailable: cannot become nobody";
+    return ::symlink("/dev/fd/105", planted.c_str()) == 0 ? "planted" : "unavailable: cannot plant the link";
+  });
+  if (planting.rfind("unavailable: ", 0) == 0) GTEST_SKIP() << "another account: " << planting;
+  // Descriptor 105 is not open here: the system reaches the link's target, or refuses the link.
+  const int fd = ::open(planted.c_str(), O_PATH | O_CLOEXEC);
+  const bool followed = fd >= 0 || errno != EACCES;
+  if (fd >= 0) ::close(fd);
+  const std::string report = InChildProcess([&]() -> std::string {
+    const int out = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (out < 0 || !MoveDescriptor(out, 105)) return "cannot hand the descriptor over";
+    std::string r;
+    if (WriteFully(105, "before ", 7) != 0) return "the descriptor takes nothing";
+    r += ErrorOf([&] { WriteFileBytes(W(planted), vltest::BytesOf("new ")); }) + "\n";
+    r += ErrorOf([&] { AppendToFile(W(planted), vltest::BytesOf("line ")); }) + "\n";
+    if (WriteFully(105, "after", 5) != 0) return r + "the descriptor takes no more";
+    return r;
+  });
+  if (followed) {
+    EXPECT_EQ(report, "no error\nno error\n");
+    EXPECT_EQ(vltest::TextOf(vltest::ReadBytes(file)), "before new line after");
+  } else {
+    const std::string refused = CreateError(planted, "Permission denied") + "\n";
+    EXPECT_EQ(report, refused + refused);
+    EXPECT_EQ(vltest::TextOf(vltest::ReadBytes(file)), "before after");
+  }
+  EXPECT_EQ(EntriesOf(shared), std::vector<std::string>{"planted.bin"});
+}
+
 // A regular file behind a descriptor, on a disk of 1 MiB (a tmpfs in a mount namespace of a child
 // process's own), opened in append mode and not: 600,000 bytes written through a spelling of the
 // descriptor fit once; the same again does not, and is refused whole, so the file holds what the
