@@ -156,6 +156,12 @@ int OwnDescriptorReached(const std::string& native) {
     if (!native.starts_with(folder)) continue;
     if (const int fd = DescriptorNumber(std::string_view(native).substr(folder.size())); fd >= 0) return fd;
   }
+  // The system's own checks on the way come first: a path it will not follow (a link another
+  // account planted in a sticky folder, where the system protects links; a folder the account may
+  // not search; a loop of links) reaches no descriptor, and is refused as any path is. A
+  // descriptor that is not open leaves a name that names nothing, which still reaches its number.
+  if (const FileDescriptor reached(::open(native.c_str(), O_PATH | O_CLOEXEC)); !reached.valid() && errno != ENOENT)
+    return -1;
   // The folder of the last name is left to the system to reach, as an open reaches it (the links,
   // ".", ".." and slashes of the way, /proc/self and /proc/thread-self); a last name that is a
   // symbolic link is read and followed from its own folder, as the system follows it, until the
@@ -163,12 +169,6 @@ int OwnDescriptorReached(const std::string& native) {
   // the same file, or another process's descriptor, is not this one. A link of /proc other than
   // the descriptors' own (another process's descriptor, /proc/self/cwd) is not followed by its
   // text, which need not name what it stands for ("pipe:[1234]", a deleted file).
-  // The system's own checks on the way come first: a path it will not follow (a link another
-  // account planted in a sticky folder, where the system protects links; a folder the account may
-  // not search; a loop of links) reaches no descriptor, and is refused as any path is. A
-  // descriptor that is not open leaves a name that names nothing, which still reaches its number.
-  if (const FileDescriptor reached(::open(native.c_str(), O_PATH | O_CLOEXEC)); !reached.valid() && errno != ENOENT)
-    return -1;
   std::string path = native;
   FileDescriptor from;
   for (int links = 0; links <= kSymbolicLinkHops; ++links) {
