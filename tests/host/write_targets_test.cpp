@@ -362,80 +362,18 @@ TEST(InteropHostWriteTargets, StandardOutputRedirectedToAFileKeepsWhatComesBefor
   }
 }
 
-// What root's shell opens for a run as another account (runuser -u nobody -- velmora-host ...
-// > out.bin): standard output on root's file, appended to or not, or on a pipe to a program of
-// root's; standard error and descriptor 3 on root's file. The account may open none of them by
-// name (the file is root's 600, and so is the pipe), yet each name of the descriptor writes it,
-// one write after the other: Copy's bytes are the camera's file itself, WriteFile's a JPEG that
-// ImageMagick reads at the size it reads the camera's file, AppendToFile's line last. The file
-// stays root's, 600. Needs root, which runs velmora-host as nobody (setpriv, util-linux).
-TEST(InteropHostWriteTargets, AnotherAccountWritesTheDescriptorsItWasGiven) {
-  REQUIRE_TOOL("identify");
-  vltest::HostFixture fx;
-  ASSERT_EQ(fx.Register().status, 0);
-  if (const std::string why = NobodyCannotRun(fx); !why.empty()) GTEST_SKIP() << "another account: " << why;
-  const std::string top = fx.dir().path().string(), out = fx.dir().file("out.bin");
-  const std::vector<uint8_t> photo = vltest::ReadBytes(vltest::DataPath("cameras/Kodak.jpg"));
-  vltest::WriteBytes(fx.dir().file("photo.jpg"), photo);
-  fs::permissions(fx.dir().file("photo.jpg"), fs::perms(0644));
-  const vltest::CommandResult size =
-      vltest::Run("identify -format '%m %w x %h' " + vltest::Quote(fx.dir().file("photo.jpg")));
-  ASSERT_EQ(size.status, 0) << size.output;
-  vltest::WriteBytes(fx.dir().file("script.js"),
-                     vltest::BytesOf(CreateManage() +
-                                     "var target = WScript.Arguments[0];\n"
-                                     "m.Copy('photo.jpg', target);\n"
-                                     "m.ReadFile('photo.jpg');\n"
-                                     "m.WriteFile(target);\n"
-                                     "m.AppendToFile(target, 'end');\n"));
-  fs::permissions(fx.dir().file("script.js"), fs::perms(0644));
-  const struct {
-    const char* target;
-    const char* redirections;  // the host's own messages go to err.txt
-    std::string head;          // what the file holds before the script's bytes
-  } cases[] = {
-      {"/dev/stdout", "2>err.txt >out.bin", ""},
-      {"/dev/stdout", "2>err.txt >>out.bin", "earlier\n"},
-      {"/dev/stdout", "2>err.txt | cat >out.bin", ""},
-      {"/dev/stderr", ">err.txt 2>out.bin", ""},
-      {"/dev/fd/3", "2>err.txt 3>out.bin", ""},
-      {"/proc/self/fd/1", "2>err.txt | cat >out.bin", ""},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(std::string(c.target) + " " + c.redirections);
-    vltest::WriteBytes(out, vltest::BytesOf("earlier\n"));
-    fs::permissions(out, fs::perms(0600));
-    const vltest::CommandResult run =
-        vltest::Run("cd " + vltest::Quote(top) + " && " + kAsNobody + "env HOME=/nonexistent VELMORA_REGISTRY=" +
-                    vltest::Quote(fx.registry()) + " " + vltest::OurProgram("host/velmora-host") + " script.js " +
-                    c.target + " " + c.redirections,
-                    false);
-    const std::string err = vltest::TextOf(vltest::ReadBytes(fx.dir().file("err.txt")));
-    EXPECT_EQ(run.status, 0) << err.substr(0, 300);
-    EXPECT_TRUE(err.empty()) << err.substr(0, 300);
-    const std::vector<uint8_t> got = vltest::ReadBytes(out);
-    ASSERT_GT(got.size(), c.head.size() + photo.size() + 5) << vltest::TextOf(got).substr(0, 300);
-    EXPECT_EQ(vltest::TextOf({got.begin(), got.begin() + c.head.size()}), c.head);
-    EXPECT_TRUE(std::equal(photo.begin(), photo.end(), got.begin() + c.head.size()));
-    EXPECT_EQ(vltest::TextOf({got.end() - 5, got.end()}), "end\r\n");
-    vltest::WriteBytes(fx.dir().file("written.jpg"), {got.begin() + c.head.size() + photo.size(), got.end() - 5});
-    const vltest::CommandResult written =
-        vltest::Run("identify -format '%m %w x %h' " + vltest::Quote(fx.dir().file("written.jpg")));
-    EXPECT_EQ(written.output, size.output);
-    struct stat st;
-    ASSERT_EQ(::stat(out.c_str(), &st), 0);
-    EXPECT_EQ(FormatOwner(st), "0:0 600");
-  }
-}
-
-// Standard output, however a script spells it (a link of its own to /dev/stdout, a chain of two,
-// ".", "..", repeated slashes, /proc/thread-self, the host's own number), on root's file (600)
-// opened by the shell with > or >>, or on a pipe: each member writes at the descriptor's place,
-// and the line AppendToFile adds moves it, so what WScript.Echo writes next follows the line
-// instead of covering it. Copy's bytes are the camera's file itself, WriteFile's a JPEG that
-// ImageMagick reads at the size it reads the camera's file. Root runs the host as itself and,
-// with setpriv (util-linux), as nobody, which may open neither the file nor the pipe by name.
-TEST(InteropHostWriteTargets, EverySpellingOfStandardOutputIsWrittenAtItsPlace) {
+// What a shell opens for a run (velmora-host ... > out.bin), as root's shell opens it for a run as
+// another account (runuser -u nobody): standard output on root's file (600), appended to or not,
+// or on a pipe to a program of root's; standard error and descriptor 3 on root's file. Each member
+// writes through every spelling of the descriptor (a link of the script's own to /dev/stdout, a
+// chain of two, ".", "..", repeated slashes, /proc/thread-self, the host's own number) at the
+// descriptor's place, one write after the other, and the line AppendToFile adds moves it, so what
+// WScript.Echo writes next to standard output follows the line instead of covering it: Copy's
+// bytes are the camera's file itself, WriteFile's a JPEG that ImageMagick reads at the size it
+// reads the camera's file, AppendToFile's "end" last. The file stays the same file, root's, 600.
+// Root runs the host as itself and, with setpriv (util-linux), as nobody, which may open neither
+// the file nor the pipe by name; another account runs it as itself on its own file and pipe.
+TEST(InteropHostWriteTargets, EverySpellingOfADescriptorIsWrittenAtItsPlace) {
   REQUIRE_TOOL("identify");
   vltest::HostFixture fx;
   ASSERT_EQ(fx.Register().status, 0);
@@ -457,13 +395,21 @@ TEST(InteropHostWriteTargets, EverySpellingOfStandardOutputIsWrittenAtItsPlace) 
                                      "WScript.Echo('B');\n"
                                      "m.ReadFile('photo.jpg');\n"
                                      "m.WriteFile(target);\n"
-                                     "WScript.Echo('C');\n"));
+                                     "WScript.Echo('C');\n"
+                                     "m.AppendToFile(target, 'end');\n"));
   fs::permissions(fx.dir().file("script.js"), fs::perms(0644));
   const struct {
     const char* target;
-    const char* redirections;  // the host's own messages go to err.txt
+    const char* redirections;  // the host's own messages go to err.txt, but for standard error's case
     std::string head;          // what the file holds before the script's bytes
+    bool echoes = true;        // whether what WScript.Echo writes lands in the file
   } cases[] = {
+      {"/dev/stdout", "2>err.txt >out.bin", ""},
+      {"/dev/stdout", "2>err.txt >>out.bin", "earlier\n"},
+      {"/dev/stdout", "2>err.txt | cat >out.bin", ""},
+      {"/dev/stderr", ">/dev/null 2>out.bin", "", false},
+      {"/dev/fd/3", "2>err.txt >/dev/null 3>out.bin", "", false},
+      {"/proc/self/fd/1", "2>err.txt | cat >out.bin", ""},
       {"log.txt", "2>err.txt >out.bin", ""},
       {"log.txt", "2>err.txt >>out.bin", "earlier\n"},
       {"log.txt", "2>err.txt | cat >out.bin", ""},
@@ -484,6 +430,7 @@ TEST(InteropHostWriteTargets, EverySpellingOfStandardOutputIsWrittenAtItsPlace) 
       SCOPED_TRACE(std::string(c.target) + " " + c.redirections + (account.empty() ? "" : ", as nobody"));
       vltest::WriteBytes(out, vltest::BytesOf("earlier\n"));
       fs::permissions(out, fs::perms(0600));
+      fs::remove(fx.dir().file("err.txt"));
       struct stat before;
       ASSERT_EQ(::stat(out.c_str(), &before), 0);
       const vltest::CommandResult run =
@@ -493,16 +440,17 @@ TEST(InteropHostWriteTargets, EverySpellingOfStandardOutputIsWrittenAtItsPlace) 
       EXPECT_EQ(run.status, 0) << err.substr(0, 300);
       EXPECT_TRUE(err.empty()) << err.substr(0, 300);
       const std::vector<uint8_t> got = vltest::ReadBytes(out);
-      const std::string line = "LINE-A\r\nB\n";
-      ASSERT_GT(got.size(), c.head.size() + photo.size() + line.size() + 2) << vltest::TextOf(got).substr(0, 300);
+      const std::string line = c.echoes ? "LINE-A\r\nB\n" : "LINE-A\r\n", tail = c.echoes ? "C\nend\r\n" : "end\r\n";
+      ASSERT_GT(got.size(), c.head.size() + photo.size() + line.size() + tail.size())
+          << vltest::TextOf(got).substr(0, 300);
       EXPECT_EQ(vltest::TextOf({got.begin(), got.begin() + c.head.size()}), c.head);
       auto at = got.begin() + c.head.size();
       EXPECT_TRUE(std::equal(photo.begin(), photo.end(), at));
       at += photo.size();
       EXPECT_EQ(vltest::TextOf({at, at + line.size()}), line);
       at += line.size();
-      EXPECT_EQ(vltest::TextOf({got.end() - 2, got.end()}), "C\n");
-      vltest::WriteBytes(fx.dir().file("written.jpg"), {at, got.end() - 2});
+      EXPECT_EQ(vltest::TextOf({got.end() - tail.size(), got.end()}), tail);
+      vltest::WriteBytes(fx.dir().file("written.jpg"), {at, got.end() - tail.size()});
       const vltest::CommandResult written =
           vltest::Run("identify -format '%m %w x %h' " + vltest::Quote(fx.dir().file("written.jpg")));
       EXPECT_EQ(written.output, size.output);
