@@ -76,9 +76,9 @@ int WriteFully(int fd, const void* data, size_t count);
 std::vector<uint8_t> ReadFileBytes(const WideString& path);
 // Adds the bytes at the end of the file, which is created when missing, whole or not at all;
 // a path that reaches a descriptor of this process (OwnDescriptorReached) takes them at the
-// descriptor's own position, which moves past them. EInOutError, "Cannot create file "name". reason" when it cannot be opened (a
-// descriptor not open for writing: "Bad file descriptor"), "Cannot write file "name". reason" when
-// the bytes cannot be written.
+// descriptor's own position, which moves past them. EInOutError, "Cannot create file "name".
+// reason" when it cannot be opened (a descriptor not open for writing: "Bad file descriptor"),
+// "Cannot write file "name". reason" when the bytes cannot be written.
 void AppendToFile(const WideString& path, std::span<const uint8_t> bytes);
 // Moves a file or folder to a new name (another folder on the same volume included). An
 // existing target is never replaced. False when the system refuses.

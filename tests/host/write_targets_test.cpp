@@ -250,8 +250,9 @@ TEST(HostWriteTargets, AFullDiskRefusesAnImageThroughADescriptorWhole) {
   ASSERT_EQ(::symlink("/dev/fd/3", fx.dir().file("image.bmp").c_str()), 0);
   ASSERT_EQ(::symlink("/proc/thread-self/fd/3", fx.dir().file("thread.bmp").c_str()), 0);
   vltest::WriteBytes(fx.dir().file("script.js"),
-                     vltest::BytesOf(CreateManage() + "m.NewImage(400, 500, 'FF0000');\n" +
-                                     Attempts({"m.WriteFile(WScript.Arguments[0])", "m.WriteFile(WScript.Arguments[0])"})));
+                     vltest::BytesOf(CreateManage() + "var target = WScript.Arguments[0];\n" +
+                                     "m.NewImage(400, 500, 'FF0000');\n" +
+                                     Attempts({"m.WriteFile(target)", "m.WriteFile(target)"})));
   fs::permissions(fx.dir().file("script.js"), fs::perms(0644));
   const struct {
     const char* target;
@@ -487,8 +488,10 @@ TEST(HostWriteTargets, ADescriptorNotOpenForWritingIsNamedInTheError) {
                                      "m.ReadFile('in.bmp');\n"
                                      "for (var i = 0; i < WScript.Arguments.length; ++i) {\n"
                                      "  var name = WScript.Arguments[i];\n"
-                                     "  try { m.WriteFile(name); report('ok'); } catch (e) { report(e.message); }\n"
-                                     "  try { m.AppendToFile(name, 'x'); report('ok'); } catch (e) { report(e.message); }\n"
+                                     "  try { m.WriteFile(name); report('ok'); }\n"
+                                     "  catch (e) { report(e.message); }\n"
+                                     "  try { m.AppendToFile(name, 'x'); report('ok'); }\n"
+                                     "  catch (e) { report(e.message); }\n"
                                      "  m.Copy('other.txt', name);\n"
                                      "}\n"));
   fs::permissions(fx.dir().file("script.js"), fs::perms(0644));

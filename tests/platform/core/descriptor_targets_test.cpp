@@ -63,7 +63,8 @@ std::string Spelt(std::string name, const std::string& dir, int pid, int tid) {
   const std::pair<std::string, std::string> parts[] = {
       {"{dir}", dir}, {"{pid}", std::to_string(pid)}, {"{tid}", std::to_string(tid)}};
   for (const auto& [from, to] : parts) {
-    for (size_t at = 0; (at = name.find(from, at)) != std::string::npos; at += to.size()) name.replace(at, from.size(), to);
+    for (size_t at = 0; (at = name.find(from, at)) != std::string::npos; at += to.size())
+      name.replace(at, from.size(), to);
   }
   return name;
 }
@@ -234,7 +235,8 @@ TEST(DescriptorTargets, ADescriptorNotOpenForWritingIsRefusedByTheNameGiven) {
     const std::string report = InChildProcess([&]() -> std::string {
       if (::dup2(readOnly, 0) != 0 || ::dup2(readOnly, 1) != 1 || ::dup2(readOnly, 2) != 2)
         return "cannot hand the descriptors over";
-      if (nobody && !vltest::BecomeAccount(vltest::kNobody, vltest::kNobody)) return "unavailable: cannot become nobody";
+      if (nobody && !vltest::BecomeAccount(vltest::kNobody, vltest::kNobody))
+        return "unavailable: cannot become nobody";
       std::string r = FormatA("%d\n", int(::getpid()));
       for (const std::string& spelling : names) {
         const std::string name = Spelt(spelling, dir.path().string(), int(::getpid()), 0);
@@ -256,7 +258,8 @@ TEST(DescriptorTargets, ADescriptorNotOpenForWritingIsRefusedByTheNameGiven) {
     const int child = std::atoi(report.substr(0, newline).c_str());
     std::string expected;
     for (const std::string& spelling : names) {
-      const std::string refused = CreateError(Spelt(spelling, dir.path().string(), child, 0), "Bad file descriptor") + "\n";
+      const std::string name = Spelt(spelling, dir.path().string(), child, 0);
+      const std::string refused = CreateError(name, "Bad file descriptor") + "\n";
       expected += refused + refused + refused;
     }
     EXPECT_EQ(report.substr(newline + 1), expected);
@@ -325,7 +328,8 @@ TEST(DescriptorTargets, AFullDiskRefusesAWriteThroughADescriptorWhole) {
   const struct {
     int fd;
     const char* name;
-  } cases[] = {{110, "/dev/fd/110"}, {111, "/proc/thread-self/fd/111"}, {110, "{dir}/to-110"}, {111, "/proc/{pid}/fd/111"}};
+  } cases[] = {
+      {110, "/dev/fd/110"}, {111, "/proc/thread-self/fd/111"}, {110, "{dir}/to-110"}, {111, "/proc/{pid}/fd/111"}};
   const std::vector<uint8_t> first(600000, 'a'), second(600000, 'b');
   std::vector<bool> asNobody = {false};
   if (::geteuid() == 0) asNobody.push_back(true);
@@ -335,11 +339,13 @@ TEST(DescriptorTargets, AFullDiskRefusesAWriteThroughADescriptorWhole) {
       if (const std::string failed = vltest::MountPrivateDisk(disk, "1m"); !failed.empty())
         return "unavailable: " + failed;
       // Descriptor 110 opened without append mode, 111 with it, and one to read the file back.
-      const int plain = ::open(file.c_str(), O_WRONLY | O_CREAT, 0600), appending = ::open(file.c_str(), O_WRONLY | O_APPEND);
+      const int plain = ::open(file.c_str(), O_WRONLY | O_CREAT, 0600);
+      const int appending = ::open(file.c_str(), O_WRONLY | O_APPEND);
       const int reader = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
       if (plain < 0 || appending < 0 || reader < 0 || !MoveDescriptor(plain, 110) || !MoveDescriptor(appending, 111))
         return "cannot open the file";
-      if (nobody && !vltest::BecomeAccount(vltest::kNobody, vltest::kNobody)) return "unavailable: cannot become nobody";
+      if (nobody && !vltest::BecomeAccount(vltest::kNobody, vltest::kNobody))
+        return "unavailable: cannot become nobody";
       std::string r = FormatA("%d\n", int(::getpid()));
       for (const auto& c : cases) {
         const std::string name = Spelt(c.name, dir.path().string(), int(::getpid()), 0);
