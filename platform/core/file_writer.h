@@ -13,11 +13,13 @@ namespace vl {
 class WriteWay;
 
 // A file written piece by piece, without the whole of it in memory, that changes its target only
-// at Commit. A name of a descriptor of this process (/dev/stdout, /dev/stderr, /dev/fd/N,
-// /proc/self/fd/N; not /proc/<pid>/fd/N) is never opened by name: it is written through the
-// descriptor the process holds, whoever opened it (root's shell redirecting a run as another
-// account, a pipe), at the descriptor's own position and in its own append mode, and never cut or
-// renamed over; a descriptor not open for writing raises EFCreateError ("Bad file descriptor").
+// at Commit. A path that reaches a descriptor of this process, however it is spelt (/dev/stdout,
+// /dev/fd/N, /proc/self/fd/N, a link to one of them, /proc/thread-self/fd/N, /proc/<this
+// process>/fd/N; not another process's /proc/<pid>/fd/N), is never opened by name: it is written
+// through the descriptor the process holds, whoever opened it (root's shell redirecting a run as
+// another account, a pipe), at the descriptor's own position and in its own append mode, and never
+// cut or renamed over; a descriptor not open for writing raises EFCreateError ("Bad file
+// descriptor"), and the file behind it stays as it was.
 // Any other target the system opens first, following every symbolic link of the path with its own
 // checks (a link another account planted in a sticky folder is refused where the system protects
 // links) and checking that the account may write it: only "no such file" leaves a name to create,
@@ -40,15 +42,15 @@ class WriteWay;
 // - A target that is a symbolic link is followed: the file the system opened through it is
 //   replaced and the link stays. A link that names nothing yet names the file to create, which the
 //   system makes through the link.
-// - Any other name that exists (a FIFO, a device, the /proc links that stand for an open file) is
-//   written by Commit as the system opened it, never renamed over; a /proc link reached by another
-//   name (a link to /dev/stdout) that stands for a descriptor of this process open on a regular
-//   file is written through that descriptor, at its own position and in its own append mode. So
-//   is a regular file that may be written in a folder that refuses the temporary file (written in
-//   place: a process killed while Commit writes it leaves it part written, but a full disk is
-//   found before any byte of it changes). Until Commit the pieces of such a target wait in an
-//   unnamed file of the system's temporary folder ($TMPDIR, else /tmp), as those of a descriptor
-//   do: a failure to make or to fill that file names the folder, not the target.
+// - Any other name that exists (a FIFO, a device, another process's /proc links that stand for an
+//   open file) is written by Commit as the system opened it, never renamed over. So is a regular
+//   file that may be written in a folder that refuses the temporary file (written in place: a
+//   process killed while Commit writes it leaves it part written). Until Commit the pieces of such
+//   a target wait in an unnamed file of the system's temporary folder ($TMPDIR, else /tmp), as
+//   those of a descriptor do: a failure to make or to fill that file names the folder, not the
+//   target. A regular file, written in place or through a descriptor, is given the room for them
+//   before Commit writes any, so a full disk changes none of its bytes where the file system
+//   reserves room; a pipe or a terminal keeps what it took before a write failed.
 //
 // A writer destroyed before Commit, a failed write included, leaves the target as it was. A
 // target that cannot be created or opened raises EFCreateError, bytes that cannot be written

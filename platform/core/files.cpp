@@ -2,9 +2,11 @@
 #include "platform/core/memory.h"
 
 #include <dirent.h>
+#include <linux/magic.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -33,6 +35,54 @@ int DescriptorNumber(std::string_view digits) {
     n = n * 10 + (c - '0');
   }
   return n <= INT_MAX ? int(n) : -1;
+}
+
+// As many symbolic links as the system follows in one path.
+constexpr int kSymbolicLinkHops = 40;
+
+// The text of a symbolic link, read from its folder; empty when it cannot be read whole.
+std::string LinkText(int folder, const char* name) {
+  std::string text(size_t(PATH_MAX), '\0');
+  const ssize_t n = ::readlinkat(folder, name, text.data(), text.size());
+  if (n <= 0 || size_t(n) >= text.size()) return {};
+  text.resize(size_t(n));
+  return text;
+}
+
+bool AllDigits(std::string_view text) {
+  return !text.empty() && text.find_first_not_of("0123456789") == std::string_view::npos;
+}
+
+// Whether a folder of /proc, held open, is one where /proc lists this process's descriptors:
+// <proc>/<pid>/fd or <proc>/<pid>/task/<tid>/fd, <pid> being this process or one of its threads
+// as that /proc numbers them (/proc/<tid> of a thread lists the same descriptors). The threads
+// of a process share its descriptors: nothing here gives a thread a table of its own. Which folder
+// it is the system says, in the path it gives for the descriptor held on it, however the caller's
+// path reached it; whose it is, the same /proc says ("self"), so a /proc of another pid namespace
+// counts too.
+bool IsOwnDescriptorFolder(int folder) {
+  const std::string text = LinkText(AT_FDCWD, FormatA("/proc/self/fd/%d", folder).c_str());
+  std::string_view path = text;
+  if (!path.ends_with("/fd")) return false;
+  path.remove_suffix(3);
+  auto lastPart = [&path]() -> std::string_view {
+    const size_t slash = path.rfind('/');
+    if (slash == std::string_view::npos) return {};
+    const std::string_view part = path.substr(slash + 1);
+    path = path.substr(0, slash);
+    return part;
+  };
+  std::string_view process = lastPart();
+  if (path.ends_with("/task")) {
+    if (!AllDigits(process)) return false;
+    path.remove_suffix(5);
+    process = lastPart();
+  }
+  if (!AllDigits(process)) return false;
+  // The root of that /proc: its "self" lists this process's threads.
+  const std::string thread = std::string(path) + "/self/task/" + std::string(process);
+  struct stat64 st;
+  return ::stat64(thread.c_str(), &st) == 0;
 }
 
 // One write of what is left: the count written, or -1 with the system's error. A write a signal
@@ -98,11 +148,45 @@ FileDescriptor OpenFile(const WideString& path, int flags, unsigned mode) {
   return FileDescriptor(::open(native.c_str(), flags | O_CLOEXEC, mode_t(mode)));
 }
 
-int OwnDescriptorNamed(const std::string& native) {
+int OwnDescriptorReached(const std::string& native) {
+  // The names every process has for its descriptors, whatever /proc holds (a chroot without it).
   if (native == "/dev/stdout") return STDOUT_FILENO;
   if (native == "/dev/stderr") return STDERR_FILENO;
   for (const std::string_view folder : {"/dev/fd/", "/proc/self/fd/"}) {
-    if (native.starts_with(folder)) return DescriptorNumber(std::string_view(native).substr(folder.size()));
+    if (!native.starts_with(folder)) continue;
+    if (const int fd = DescriptorNumber(std::string_view(native).substr(folder.size())); fd >= 0) return fd;
+  }
+  // The system's own checks on the way come first: a path it will not follow (a link another
+  // account planted in a sticky folder, where the system protects links; a folder the account may
+  // not search; a loop of links) reaches no descriptor, and is refused as any path is. A
+  // descriptor that is not open leaves a name that names nothing, which still reaches its number.
+  if (const FileDescriptor reached(::open(native.c_str(), O_PATH | O_CLOEXEC)); !reached.valid() && errno != ENOENT)
+    return -1;
+  // The folder of the last name is left to the system to reach, as an open reaches it (the links,
+  // ".", ".." and slashes of the way, /proc/self and /proc/thread-self); a last name that is a
+  // symbolic link is read and followed from its own folder, as the system follows it, until the
+  // name is no link. Only the path decides, never what the file is: another descriptor open on
+  // the same file, or another process's descriptor, is not this one. A link of /proc other than
+  // the descriptors' own (another process's descriptor, /proc/self/cwd) is not followed by its
+  // text, which need not name what it stands for ("pipe:[1234]", a deleted file).
+  std::string path = native;
+  FileDescriptor from;
+  for (int links = 0; links <= kSymbolicLinkHops; ++links) {
+    // A path that ends in "/" asks for a folder.
+    if (path.empty() || path.back() == '/') return -1;
+    const size_t slash = path.rfind('/');
+    const std::string name = path.substr(slash == std::string::npos ? 0 : slash + 1);
+    const std::string folderPath = slash == std::string::npos ? "." : path.substr(0, slash + 1);
+    FileDescriptor folder(
+        ::openat(from.valid() ? from.get() : AT_FDCWD, folderPath.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    if (!folder.valid()) return -1;
+    struct statfs fs;
+    if (::fstatfs(folder.get(), &fs) == 0 && fs.f_type == PROC_SUPER_MAGIC)
+      return IsOwnDescriptorFolder(folder.get()) ? DescriptorNumber(name) : -1;
+    struct stat64 st;
+    if (::fstatat64(folder.get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISLNK(st.st_mode)) return -1;
+    path = LinkText(folder.get(), name.c_str());
+    from = std::move(folder);
   }
   return -1;
 }
@@ -126,6 +210,15 @@ size_t ReadFully(int fd, void* buffer, size_t count) {
     done += size_t(n);
   }
   return done;
+}
+
+int ReserveRoom(int fd, uint64_t count) {
+  struct stat64 st;
+  if (count == 0 || ::fstat64(fd, &st) != 0 || !S_ISREG(st.st_mode)) return 0;
+  const int flags = ::fcntl(fd, F_GETFL);
+  const off_t at = flags >= 0 && (flags & O_APPEND) != 0 ? off_t(st.st_size) : ::lseek(fd, 0, SEEK_CUR);
+  if (at < 0 || ::fallocate(fd, FALLOC_FL_KEEP_SIZE, at, off_t(count)) == 0) return 0;
+  return errno == ENOSPC || errno == EDQUOT || errno == EFBIG ? errno : 0;
 }
 
 int WriteFully(int fd, const void* data, size_t count) {
@@ -164,9 +257,7 @@ int AppendWhole(int fd, std::span<const uint8_t> bytes) {
   struct stat64 st;
   const bool regular = ::fstat64(fd, &st) == 0 && S_ISREG(st.st_mode);
   // The room first, so that a full disk refuses the line before any of it is written.
-  if (regular && !bytes.empty() && ::fallocate(fd, FALLOC_FL_KEEP_SIZE, off_t(st.st_size), off_t(bytes.size())) != 0 &&
-      (errno == ENOSPC || errno == EDQUOT || errno == EFBIG))
-    return errno;
+  if (const int err = ReserveRoom(fd, bytes.size()); err != 0) return err;
   size_t done = 0;
   while (done < bytes.size()) {
     const ssize_t n = WriteSome(fd, bytes.data() + done, bytes.size() - done);
@@ -186,7 +277,7 @@ int AppendWhole(int fd, std::span<const uint8_t> bytes) {
 }  // namespace
 
 void AppendToFile(const WideString& path, std::span<const uint8_t> bytes) {
-  const int own = OwnDescriptorNamed(PathToNative(path));
+  const int own = OwnDescriptorReached(PathToNative(path));
   FileDescriptor fd = own >= 0 ? DuplicateForWriting(own) : OpenFile(path, O_WRONLY | O_APPEND | O_CREAT, 0644);
   if (!fd.valid()) throw EInOutError(FileCreateErrorText(path, errno));
   int err = AppendWhole(fd.get(), bytes);

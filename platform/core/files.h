@@ -43,13 +43,19 @@ class FileDescriptor {
 // Opens (close-on-exec); invalid with the system's error in errno on failure, EINVAL for a path
 // with an embedded NUL.
 FileDescriptor OpenFile(const WideString& path, int flags, unsigned mode = 0644);
-// The descriptor of this process that a path (as the system takes it) names by one of the names
-// the system gives a process for its own descriptors: /dev/stdout (1), /dev/stderr (2), /dev/fd/N
-// and /proc/self/fd/N; -1 for any other path, /proc/<pid>/fd/N among them. Such a name is written
+// The descriptor of this process that a path (as the system takes it) reaches, however it is
+// spelt; -1 for a path that reaches none. The names the system gives a process for its own
+// descriptors (/dev/stdout, /dev/stderr, /dev/fd/N, /proc/self/fd/N) are taken as they are. Any
+// other path is followed as the system follows it (symbolic links, ".", "..", repeated slashes,
+// /proc/thread-self, the process's own number), and reaches descriptor N when it ends in the
+// entry N of a folder where /proc lists this process's descriptors: <proc>/<pid>/fd or
+// <proc>/<pid>/task/<tid>/fd, for this process or one of its threads. Such a path is written
 // through the descriptor the process holds, never opened again: what a parent opened for the
 // process (a shell's redirection, a pipe) may be a file the process's own account could not open
-// by name, and a new open would start at offset 0, without the descriptor's append mode.
-int OwnDescriptorNamed(const std::string& native);
+// by name, and a new open would start at offset 0, without the descriptor's append mode. Another
+// process's /proc/<pid>/fd/N, and any path that ends elsewhere, is a path like any other. The
+// descriptor need not be open: whoever writes through it finds that out (DuplicateForWriting).
+int OwnDescriptorReached(const std::string& native);
 // A copy (close-on-exec) of a descriptor of this process, to write through at its own position
 // and in its own append mode; invalid, with EBADF in errno, when it is not open, or not open for
 // writing.
@@ -57,6 +63,11 @@ FileDescriptor DuplicateForWriting(int fd);
 // Reads up to count bytes, stopping early only at the end of the file. A read error (a failing
 // disk, EIO) raises EReadError: it is no end of the file.
 size_t ReadFully(int fd, void* buffer, size_t count);
+// Gives a regular file the room for count more bytes where the descriptor writes next (its end in
+// append mode), so that a full disk refuses them before any is written: 0, or ENOSPC, EDQUOT or
+// EFBIG. Anything else (a pipe, a terminal, a file system that reserves no room) is given none,
+// and 0.
+int ReserveRoom(int fd, uint64_t count);
 // Writes every byte: 0, or the system's error (EIO when the system wrote nothing). A descriptor
 // that would not wait (a pipe its owner made non-blocking) is waited for until it takes more.
 int WriteFully(int fd, const void* data, size_t count);
@@ -64,10 +75,10 @@ int WriteFully(int fd, const void* data, size_t count);
 // The whole file, or EFOpenError / EReadError.
 std::vector<uint8_t> ReadFileBytes(const WideString& path);
 // Adds the bytes at the end of the file, which is created when missing, whole or not at all;
-// a name of a descriptor of this process (OwnDescriptorNamed) takes them at the descriptor's own
-// position. EInOutError, "Cannot create file "name". reason" when it cannot be opened (a
-// descriptor not open for writing: "Bad file descriptor"), "Cannot write file "name". reason" when
-// the bytes cannot be written.
+// a path that reaches a descriptor of this process (OwnDescriptorReached) takes them at the
+// descriptor's own position, which moves past them. EInOutError, "Cannot create file "name".
+// reason" when it cannot be opened (a descriptor not open for writing: "Bad file descriptor"),
+// "Cannot write file "name". reason" when the bytes cannot be written.
 void AppendToFile(const WideString& path, std::span<const uint8_t> bytes);
 // Moves a file or folder to a new name (another folder on the same volume included). An
 // existing target is never replaced. False when the system refuses.

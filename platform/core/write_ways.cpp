@@ -92,35 +92,12 @@ SpillFile OpenSpillFile() {
   return spill;
 }
 
-// The descriptor of this process that a /proc link reached by another name stands for (a link of
-// a script's own to /dev/stdout, /proc/<this process>/fd/N), when it is open for writing the
-// regular file the system opened through the link; else -1. Those names are opened with the
-// system's usual checks, as any path is; the open is a new one of that file, at offset 0 and
-// without the descriptor's append mode, where a shell redirection means the bytes to go at the
-// descriptor's own position.
-int OwnDescriptorFor(const std::string& link, const struct stat64& opened) {
-  const size_t slash = link.rfind('/');
-  const std::string number = link.substr(slash + 1);
-  if (number.empty() || number.size() > 9 || number.find_first_not_of("0123456789") != std::string::npos) return -1;
-  const int fd = std::atoi(number.c_str());
-  char* folder = ::realpath(FolderOf(link).c_str(), nullptr);
-  if (!folder) return -1;
-  const std::string real = folder;
-  std::free(folder);
-  const std::string own = FormatA("/proc/%d/", int(::getpid()));
-  const bool ofThisProcess =
-      real == own + "fd" || (real.compare(0, own.size() + 5, own + "task/") == 0 && real.ends_with("/fd"));
-  struct stat64 open;
-  const int flags = ::fcntl(fd, F_GETFL);
-  if (!ofThisProcess || flags < 0 || (flags & O_ACCMODE) == O_RDONLY || ::fstat64(fd, &open) != 0 ||
-      !S_ISREG(open.st_mode) || open.st_dev != opened.st_dev || open.st_ino != opened.st_ino)
-    return -1;
-  return fd;
-}
-
-// The target opened as it is (a FIFO, a device, a /proc link of an open file): the pieces wait in
-// an unnamed file of the system's temporary folder, so that a failure before Commit writes none of
-// them (and a head filled in last works on a pipe), and Commit copies them into the target.
+// The target opened as it is (a FIFO, a device, a /proc link of an open file, a descriptor of this
+// process): the pieces wait in an unnamed file of the system's temporary folder, so that a failure
+// before Commit writes none of them (and a head filled in last works on a pipe), and Commit copies
+// them into the target. A regular file is given the room for them first, where it will take
+// them, so that a full disk refuses them before any is written; a pipe or a terminal cannot be
+// asked, and one whose reader goes away keeps what it took.
 class WriteAsItIs : public WriteWay {
  public:
   WriteAsItIs(FileDescriptor target, SpillFile spill)
@@ -132,7 +109,7 @@ class WriteAsItIs : public WriteWay {
     struct stat64 st;
     if (::fstat64(fd(), &st) != 0) Fail(path, errno);
     const uint64_t size = uint64_t(st.st_size);
-    BeforeCopy(path, size);
+    if (const int err = ReserveRoom(target_.get(), size); err != 0) Fail(path, err);
     std::vector<uint8_t> buffer(size_t(std::min<uint64_t>(size, kCopyBufferBytes)));
     for (uint64_t at = 0; at < size;) {
       const size_t count = size_t(std::min<uint64_t>(size - at, buffer.size()));
@@ -155,7 +132,6 @@ class WriteAsItIs : public WriteWay {
   WideString PiecesName(const WideString&) const override { return Utf8ToWide(spillFolder_); }
 
  protected:
-  virtual void BeforeCopy(const WideString&, uint64_t) {}
   virtual void AfterCopy(const WideString&, uint64_t) {}
 
   [[noreturn]] void Fail(const WideString& path, int err) {
@@ -170,18 +146,14 @@ class WriteAsItIs : public WriteWay {
 };
 
 // A regular file the account may write, in a folder that refuses a temporary file: written in
-// place. It is given its room first, so that a full disk fails before any of its bytes changes,
-// and is cut to its new length after. A process killed while Commit writes leaves it part written.
+// place from its start. It is given its room first, as any regular target is, so that a full disk
+// fails before any of its bytes changes, and is cut to its new length after. A process killed
+// while Commit writes leaves it part written.
 class WriteInPlace final : public WriteAsItIs {
  public:
   using WriteAsItIs::WriteAsItIs;
 
  private:
-  void BeforeCopy(const WideString& path, uint64_t size) override {
-    if (size > 0 && ::fallocate(target_.get(), FALLOC_FL_KEEP_SIZE, 0, off_t(size)) != 0 &&
-        (errno == ENOSPC || errno == EDQUOT || errno == EFBIG))
-      Fail(path, errno);
-  }
   void AfterCopy(const WideString& path, uint64_t size) override {
     if (::ftruncate(target_.get(), off_t(size)) != 0) Fail(path, errno);
   }
@@ -230,10 +202,12 @@ std::unique_ptr<WriteWay> NewFile(const WideString& path, FolderEntry e) {
 std::unique_ptr<WriteWay> ChooseWriteWay(const WideString& path) {
   const std::string named = PathToNative(path);
   if (named.empty()) RaiseFileCreateError(path, path.empty() ? ENOENT : EINVAL);
-  // /dev/stdout and the other names of the process's own descriptors stand for what the process
-  // was given, whoever opened it: root's shell redirecting a run as another account, a pipe. The
-  // system would check a new open of them against the account, which may not open them by name.
-  if (const int own = OwnDescriptorNamed(named); own >= 0) return ThroughDescriptor(path, own);
+  // /dev/stdout, and any path that reaches one of the process's own descriptors, stands for what
+  // the process was given, whoever opened it: root's shell redirecting a run as another account,
+  // a pipe. The system would check a new open of it against the account, which may not open it by
+  // name; a descriptor open only for reading would be opened anew for writing, and its file
+  // replaced; and a new open would not write at the descriptor's position.
+  if (const int own = OwnDescriptorReached(named); own >= 0) return ThroughDescriptor(path, own);
   // The system opens the target, following every link of the path with its own checks (a link
   // another account planted in a sticky folder is refused where the system protects links), and
   // checking that the account may write it: a file the account may not write is never replaced,
@@ -258,8 +232,6 @@ std::unique_ptr<WriteWay> ChooseWriteWay(const WideString& path) {
   std::string file = named;
   bool openFile = false;
   if (!FollowSymbolicLinks(file, openFile)) RaiseFileCreateError(path, errno);
-  // A descriptor is written as it is: its own position and append mode stay its own.
-  if (const int own = openFile ? OwnDescriptorFor(file, st) : -1; own >= 0) return ThroughDescriptor(path, own);
   // Renaming over a FIFO or a device would put a plain file in its place (a system's device
   // node, run as root), and over a /proc link would miss the pipe it stands for; a regular file
   // that a /proc link stands for is another process's open file, written in place.

@@ -29,15 +29,15 @@ class WriteWay {
   FileDescriptor pieces_;
 };
 
-// Chooses the way for the target a path names, opening what that way writes into. A name of a
-// descriptor of this process (/dev/stdout, /dev/stderr, /dev/fd/N, /proc/self/fd/N) is written
-// through that descriptor, at its own position, whoever opened it, and is never opened by name.
-// Any other path the system opens, following every link of the path with its own checks: a
-// regular file the account may write, or a name that names nothing yet, is replaced through a
-// temporary file of its folder (or written in place where the folder refuses one); a descriptor of
-// this process reached by another name is written at its own position; anything else is written
-// as it is. EFCreateError, naming path, when the target can be written no way ("Bad file
-// descriptor" for a descriptor not open for writing).
+// Chooses the way for the target a path names, opening what that way writes into. A path that
+// reaches a descriptor of this process, however it is spelt (OwnDescriptorReached: /dev/stdout,
+// /dev/fd/N, a link to one of them, /proc/thread-self/fd/N, ...), is written through that
+// descriptor, at its own position, whoever opened it, and is never opened by name. Any other path
+// the system opens, following every link of the path with its own checks: a regular file the
+// account may write, or a name that names nothing yet, is replaced through a temporary file of its
+// folder (or written in place where the folder refuses one); anything else is written as it is.
+// EFCreateError, naming path, when the target can be written no way ("Bad file descriptor" for a
+// descriptor not open for writing).
 std::unique_ptr<WriteWay> ChooseWriteWay(const WideString& path);
 
 }  // namespace vl

@@ -58,6 +58,32 @@ std::string NobodyCannotRun(const vltest::HostFixture& fx) {
   return "";
 }
 
+// The accounts a test runs velmora-host as: the test's own, and nobody where root can run it so
+// (NobodyCannotRun), each as the prefix of the command line that runs it.
+std::vector<std::string> Accounts(const vltest::HostFixture& fx) {
+  std::vector<std::string> accounts = {""};
+  if (NobodyCannotRun(fx).empty()) accounts.push_back(kAsNobody);
+  return accounts;
+}
+
+// A shell command that runs velmora-host of this build, as the account the prefix makes it, on
+// the fixture's script.js with the arguments given; the shell replaces itself with the host, so
+// that "$$" in the arguments is the host's own number.
+std::string HostRunning(const vltest::HostFixture& fx, const std::string& account, const std::string& args) {
+  return "sh -c " + vltest::Quote("exec " + account + "env HOME=/nonexistent VELMORA_REGISTRY=" +
+                                  vltest::Quote(fx.registry()) + " " + vltest::OurProgram("host/velmora-host") +
+                                  " script.js " + args);
+}
+
+// Whether a name is the spelling given, with a number for the shell's "$$" in it.
+bool IsSpeltAs(const std::string& name, const std::string& spelling) {
+  const size_t at = spelling.find("$$");
+  if (at == std::string::npos) return name == spelling;
+  const std::string head = spelling.substr(0, at), tail = spelling.substr(at + 2);
+  if (name.size() <= head.size() + tail.size() || !name.starts_with(head) || !name.ends_with(tail)) return false;
+  return name.substr(at, name.size() - head.size() - tail.size()).find_first_not_of("0123456789") == std::string::npos;
+}
+
 // Width and height of a BMP file's header, read here by hand (BITMAPINFOHEADER).
 std::pair<int32_t, int32_t> BmpSize(const std::vector<uint8_t>& b) {
   if (b.size() < 26 || b[0] != 'B' || b[1] != 'M') return {0, 0};
@@ -205,6 +231,57 @@ TEST(HostWriteTargets, AFullDiskNamesTheFileAndKeepsTheOldOne) {
             "same JPEG\n");
 }
 
+// A file on a full disk behind a descriptor (3> and 3>>, on a tmpfs of 1 MiB in a mount namespace
+// of the run's own), which the script reaches through a link of its own to /dev/fd/3 or to
+// /proc/thread-self/fd/3: one BMP of 400 x 500 pixels (54 bytes of header and 500 rows of 1,200
+// bytes: 600,054 bytes) fits, the same again does not and is refused whole, so that the file holds
+// what it held and the first image alone. Needs a process that may mount a tmpfs of its own:
+// root, which runs the host as itself and, with setpriv (util-linux), as nobody, on root's file
+// (600); another account with unshare -rm.
+TEST(HostWriteTargets, AFullDiskRefusesAnImageThroughADescriptorWhole) {
+  const bool root = ::geteuid() == 0;
+  const std::string unshare = root ? "unshare -m " : "unshare -rm ";
+  if (vltest::Run(unshare + "sh -c 'mount -t tmpfs -o size=64k tmpfs /mnt' 2>&1").status != 0)
+    GTEST_SKIP() << "a full disk: this machine lets no process mount a tmpfs of its own (" << unshare << ")";
+  vltest::HostFixture fx;
+  ASSERT_EQ(fx.Register().status, 0);
+  const std::vector<std::string> accounts = Accounts(fx);
+  fs::create_directory(fx.dir().file("disk"));
+  ASSERT_EQ(::symlink("/dev/fd/3", fx.dir().file("image.bmp").c_str()), 0);
+  ASSERT_EQ(::symlink("/proc/thread-self/fd/3", fx.dir().file("thread.bmp").c_str()), 0);
+  vltest::WriteBytes(fx.dir().file("script.js"),
+                     vltest::BytesOf(CreateManage() + "var target = WScript.Arguments[0];\n" +
+                                     "m.NewImage(400, 500, 'FF0000');\n" +
+                                     Attempts({"m.WriteFile(target)", "m.WriteFile(target)"})));
+  fs::permissions(fx.dir().file("script.js"), fs::perms(0644));
+  const struct {
+    const char* target;
+    const char* redirection;
+    std::string head;  // what the file holds before the image
+  } cases[] = {
+      {"image.bmp", "3>", ""},
+      {"image.bmp", "3>>", "earlier\n"},
+      {"thread.bmp", "3>", ""},
+      {"thread.bmp", "3>>", "earlier\n"},
+  };
+  for (const std::string& account : accounts) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(c.target) + " " + c.redirection + (account.empty() ? "" : ", as nobody"));
+      const std::string inside = "mount -t tmpfs -o size=1m tmpfs disk && umask 077 && printf %s " +
+                                 vltest::Quote(c.head) + " > disk/out.bin && " + HostRunning(fx, account, c.target) +
+                                 " " + c.redirection + "disk/out.bin && cat disk/out.bin > got.bin";
+      const vltest::CommandResult run = vltest::Run("cd " + vltest::Quote(fx.dir().path().string()) + " && " +
+                                                    unshare + "sh -c " + vltest::Quote(inside));
+      EXPECT_EQ(run.status, 0) << run.output;
+      EXPECT_EQ(run.output, "ok\nCannot write file \"" + std::string(c.target) + "\". No space left on device\n");
+      const std::vector<uint8_t> got = vltest::ReadBytes(fx.dir().file("got.bin"));
+      ASSERT_EQ(got.size(), c.head.size() + 600054);
+      EXPECT_EQ(vltest::TextOf({got.begin(), got.begin() + c.head.size()}), c.head);
+      EXPECT_EQ(BmpSize({got.begin() + c.head.size(), got.end()}), std::make_pair(400, 500));
+    }
+  }
+}
+
 // Needs root, which gives up its privileges for the run (setpriv, util-linux), or an account
 // without them: root's privileges pass over folder permissions.
 TEST(HostWriteTargets, AWritableFileInAFolderTheAccountMayNotWriteInIsRewrittenInPlace) {
@@ -286,18 +363,22 @@ TEST(InteropHostWriteTargets, StandardOutputRedirectedToAFileKeepsWhatComesBefor
   }
 }
 
-// What root's shell opens for a run as another account (runuser -u nobody -- velmora-host ...
-// > out.bin): standard output on root's file, appended to or not, or on a pipe to a program of
-// root's; standard error and descriptor 3 on root's file. The account may open none of them by
-// name (the file is root's 600, and so is the pipe), yet each name of the descriptor writes it,
-// one write after the other: Copy's bytes are the camera's file itself, WriteFile's a JPEG that
-// ImageMagick reads at the size it reads the camera's file, AppendToFile's line last. The file
-// stays root's, 600. Needs root, which runs velmora-host as nobody (setpriv, util-linux).
-TEST(InteropHostWriteTargets, AnotherAccountWritesTheDescriptorsItWasGiven) {
+// What a shell opens for a run (velmora-host ... > out.bin), as root's shell opens it for a run as
+// another account (runuser -u nobody): standard output on root's file (600), appended to or not,
+// or on a pipe to a program of root's; standard error and descriptor 3 on root's file. Each member
+// writes through every spelling of the descriptor (a link of the script's own to /dev/stdout, a
+// chain of two, ".", "..", repeated slashes, /proc/thread-self, the host's own number) at the
+// descriptor's place, one write after the other, and the line AppendToFile adds moves it, so what
+// WScript.Echo writes next to standard output follows the line instead of covering it: Copy's
+// bytes are the camera's file itself, WriteFile's a JPEG that ImageMagick reads at the size it
+// reads the camera's file, AppendToFile's "end" last. The file stays the same file, root's, 600.
+// Root runs the host as itself and, with setpriv (util-linux), as nobody, which may open neither
+// the file nor the pipe by name; another account runs it as itself on its own file and pipe.
+TEST(InteropHostWriteTargets, EverySpellingOfADescriptorIsWrittenAtItsPlace) {
   REQUIRE_TOOL("identify");
   vltest::HostFixture fx;
   ASSERT_EQ(fx.Register().status, 0);
-  if (const std::string why = NobodyCannotRun(fx); !why.empty()) GTEST_SKIP() << "another account: " << why;
+  const std::vector<std::string> accounts = Accounts(fx);
   const std::string top = fx.dir().path().string(), out = fx.dir().file("out.bin");
   const std::vector<uint8_t> photo = vltest::ReadBytes(vltest::DataPath("cameras/Kodak.jpg"));
   vltest::WriteBytes(fx.dir().file("photo.jpg"), photo);
@@ -305,74 +386,155 @@ TEST(InteropHostWriteTargets, AnotherAccountWritesTheDescriptorsItWasGiven) {
   const vltest::CommandResult size =
       vltest::Run("identify -format '%m %w x %h' " + vltest::Quote(fx.dir().file("photo.jpg")));
   ASSERT_EQ(size.status, 0) << size.output;
+  ASSERT_EQ(::symlink("/dev/stdout", fx.dir().file("log.txt").c_str()), 0);
+  ASSERT_EQ(::symlink("log.txt", fx.dir().file("chain.txt").c_str()), 0);
   vltest::WriteBytes(fx.dir().file("script.js"),
                      vltest::BytesOf(CreateManage() +
                                      "var target = WScript.Arguments[0];\n"
                                      "m.Copy('photo.jpg', target);\n"
+                                     "m.AppendToFile(target, 'LINE-A');\n"
+                                     "WScript.Echo('B');\n"
                                      "m.ReadFile('photo.jpg');\n"
                                      "m.WriteFile(target);\n"
+                                     "WScript.Echo('C');\n"
                                      "m.AppendToFile(target, 'end');\n"));
   fs::permissions(fx.dir().file("script.js"), fs::perms(0644));
   const struct {
     const char* target;
-    const char* redirections;  // the host's own messages go to err.txt
+    const char* redirections;  // the host's own messages go to err.txt, but for standard error's case
     std::string head;          // what the file holds before the script's bytes
+    bool echoes = true;        // whether what WScript.Echo writes lands in the file
   } cases[] = {
       {"/dev/stdout", "2>err.txt >out.bin", ""},
       {"/dev/stdout", "2>err.txt >>out.bin", "earlier\n"},
       {"/dev/stdout", "2>err.txt | cat >out.bin", ""},
-      {"/dev/stderr", ">err.txt 2>out.bin", ""},
-      {"/dev/fd/3", "2>err.txt 3>out.bin", ""},
+      {"/dev/stderr", ">/dev/null 2>out.bin", "", false},
+      {"/dev/fd/3", "2>err.txt >/dev/null 3>out.bin", "", false},
       {"/proc/self/fd/1", "2>err.txt | cat >out.bin", ""},
+      {"log.txt", "2>err.txt >out.bin", ""},
+      {"log.txt", "2>err.txt >>out.bin", "earlier\n"},
+      {"log.txt", "2>err.txt | cat >out.bin", ""},
+      {"chain.txt", "2>err.txt >out.bin", ""},
+      {"/dev/./stdout", "2>err.txt >out.bin", ""},
+      {"/dev/./stdout", "2>err.txt | cat >out.bin", ""},
+      {"//dev//stdout", "2>err.txt >>out.bin", "earlier\n"},
+      {"/dev/../dev/stdout", "2>err.txt >out.bin", ""},
+      {"/dev/fd//1", "2>err.txt >out.bin", ""},
+      {"/proc/thread-self/fd/1", "2>err.txt >out.bin", ""},
+      {"/proc/thread-self/fd/1", "2>err.txt | cat >out.bin", ""},
+      {"/proc/$$/fd/1", "2>err.txt >out.bin", ""},
+      {"/proc/$$/fd/1", "2>err.txt >>out.bin", "earlier\n"},
+      {"/proc/$$/fd/1", "2>err.txt | cat >out.bin", ""},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(std::string(c.target) + " " + c.redirections);
-    vltest::WriteBytes(out, vltest::BytesOf("earlier\n"));
-    fs::permissions(out, fs::perms(0600));
-    const vltest::CommandResult run =
-        vltest::Run("cd " + vltest::Quote(top) + " && " + kAsNobody + "env HOME=/nonexistent VELMORA_REGISTRY=" +
-                    vltest::Quote(fx.registry()) + " " + vltest::OurProgram("host/velmora-host") + " script.js " +
-                    c.target + " " + c.redirections,
-                    false);
-    const std::string err = vltest::TextOf(vltest::ReadBytes(fx.dir().file("err.txt")));
-    EXPECT_EQ(run.status, 0) << err.substr(0, 300);
-    EXPECT_TRUE(err.empty()) << err.substr(0, 300);
-    const std::vector<uint8_t> got = vltest::ReadBytes(out);
-    ASSERT_GT(got.size(), c.head.size() + photo.size() + 5) << vltest::TextOf(got).substr(0, 300);
-    EXPECT_EQ(vltest::TextOf({got.begin(), got.begin() + c.head.size()}), c.head);
-    EXPECT_TRUE(std::equal(photo.begin(), photo.end(), got.begin() + c.head.size()));
-    EXPECT_EQ(vltest::TextOf({got.end() - 5, got.end()}), "end\r\n");
-    vltest::WriteBytes(fx.dir().file("written.jpg"), {got.begin() + c.head.size() + photo.size(), got.end() - 5});
-    const vltest::CommandResult written =
-        vltest::Run("identify -format '%m %w x %h' " + vltest::Quote(fx.dir().file("written.jpg")));
-    EXPECT_EQ(written.output, size.output);
-    struct stat st;
-    ASSERT_EQ(::stat(out.c_str(), &st), 0);
-    EXPECT_EQ(FormatOwner(st), "0:0 600");
+  for (const std::string& account : accounts) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(c.target) + " " + c.redirections + (account.empty() ? "" : ", as nobody"));
+      vltest::WriteBytes(out, vltest::BytesOf("earlier\n"));
+      fs::permissions(out, fs::perms(0600));
+      fs::remove(fx.dir().file("err.txt"));
+      struct stat before;
+      ASSERT_EQ(::stat(out.c_str(), &before), 0);
+      const vltest::CommandResult run =
+          vltest::Run("cd " + vltest::Quote(top) + " && " + HostRunning(fx, account, c.target) + " " + c.redirections,
+                      false);
+      const std::string err = vltest::TextOf(vltest::ReadBytes(fx.dir().file("err.txt")));
+      EXPECT_EQ(run.status, 0) << err.substr(0, 300);
+      EXPECT_TRUE(err.empty()) << err.substr(0, 300);
+      const std::vector<uint8_t> got = vltest::ReadBytes(out);
+      const std::string line = c.echoes ? "LINE-A\r\nB\n" : "LINE-A\r\n", tail = c.echoes ? "C\nend\r\n" : "end\r\n";
+      ASSERT_GT(got.size(), c.head.size() + photo.size() + line.size() + tail.size())
+          << vltest::TextOf(got).substr(0, 300);
+      EXPECT_EQ(vltest::TextOf({got.begin(), got.begin() + c.head.size()}), c.head);
+      auto at = got.begin() + c.head.size();
+      EXPECT_TRUE(std::equal(photo.begin(), photo.end(), at));
+      at += photo.size();
+      EXPECT_EQ(vltest::TextOf({at, at + line.size()}), line);
+      at += line.size();
+      EXPECT_EQ(vltest::TextOf({got.end() - tail.size(), got.end()}), tail);
+      vltest::WriteBytes(fx.dir().file("written.jpg"), {at, got.end() - tail.size()});
+      const vltest::CommandResult written =
+          vltest::Run("identify -format '%m %w x %h' " + vltest::Quote(fx.dir().file("written.jpg")));
+      EXPECT_EQ(written.output, size.output);
+      struct stat after;
+      ASSERT_EQ(::stat(out.c_str(), &after), 0);
+      EXPECT_EQ(after.st_ino, before.st_ino);
+      EXPECT_EQ(FormatOwner(after), FormatOwner(before));
+    }
   }
 }
 
-// A descriptor the process does not hold open for writing is named in the error: here one the
-// shell closed, and standard input.
+// A descriptor the process does not hold open for writing is named in the error, however the
+// script spells it, and the file behind it is left as it was although the account may write it
+// (666): one the shell closed; standard input, read from the file; standard output, which the
+// shell opened for reading only (1<). Copy, which reports nothing, writes nothing either. The
+// results go to a file of their own, as standard output may take nothing. Root runs the host as
+// itself and, with setpriv (util-linux), as nobody.
 TEST(HostWriteTargets, ADescriptorNotOpenForWritingIsNamedInTheError) {
   vltest::HostFixture fx;
   ASSERT_EQ(fx.Register().status, 0);
+  const std::vector<std::string> accounts = Accounts(fx);
+  const std::string top = fx.dir().path().string(), results = fx.dir().file("results.txt");
   const std::vector<uint8_t> sample = vltest::WriteSampleBmp(fx.dir().file("in.bmp"));
+  fs::permissions(fx.dir().file("in.bmp"), fs::perms(0666));
+  vltest::WriteBytes(fx.dir().file("other.txt"), vltest::BytesOf("other"));
+  fs::permissions(fx.dir().file("other.txt"), fs::perms(0644));
+  ASSERT_EQ(::symlink("/dev/stdin", fx.dir().file("in-link").c_str()), 0);
+  ASSERT_EQ(::symlink("/dev/stdout", fx.dir().file("out-link").c_str()), 0);
+  // The names as the host was given them ("$$" is the host's number) come first.
   vltest::WriteBytes(fx.dir().file("script.js"),
-                     vltest::BytesOf(CreateManage() + "m.ReadFile('in.bmp');\n" +
-                                     Attempts({"m.WriteFile('/dev/fd/9')", "m.AppendToFile('/dev/fd/9', 'x')",
-                                               "m.WriteFile('/dev/fd/0')", "m.AppendToFile('/proc/self/fd/0', 'x')"})));
-  const vltest::CommandResult run =
-      vltest::Run("cd " + vltest::Quote(fx.dir().path().string()) + " && VELMORA_REGISTRY=" +
-                  vltest::Quote(fx.registry()) + " " + vltest::OurProgram("host/velmora-host") +
-                  " script.js 9>&- <in.bmp");
-  EXPECT_EQ(run.status, 0) << run.output;
-  EXPECT_EQ(run.output,
-            "Cannot create file \"/dev/fd/9\". Bad file descriptor\n"
-            "Cannot create file \"/dev/fd/9\". Bad file descriptor\n"
-            "Cannot create file \"/dev/fd/0\". Bad file descriptor\n"
-            "Cannot create file \"/proc/self/fd/0\". Bad file descriptor\n");
-  EXPECT_EQ(vltest::ReadBytes(fx.dir().file("in.bmp")), sample);
+                     vltest::BytesOf(CreateManage() +
+                                     "function report(text) { m.AppendToFile('results.txt', text); }\n"
+                                     "report(WScript.Arguments.join(' '));\n"
+                                     "m.ReadFile('in.bmp');\n"
+                                     "for (var i = 0; i < WScript.Arguments.length; ++i) {\n"
+                                     "  var name = WScript.Arguments[i];\n"
+                                     "  try { m.WriteFile(name); report('ok'); }\n"
+                                     "  catch (e) { report(e.message); }\n"
+                                     "  try { m.AppendToFile(name, 'x'); report('ok'); }\n"
+                                     "  catch (e) { report(e.message); }\n"
+                                     "  m.Copy('other.txt', name);\n"
+                                     "}\n"));
+  fs::permissions(fx.dir().file("script.js"), fs::perms(0644));
+  const struct {
+    const char* redirections;
+    std::vector<std::string> names;
+  } runs[] = {
+      {"9>&- <in.bmp",
+       {"/dev/fd/9", "/dev/fd/0", "/proc/self/fd/0", "/dev/stdin", "/dev/fd//0", "/proc/thread-self/fd/0", "in-link",
+        "/dev/./stdin", "/proc/$$/fd/0", "/dev/../dev/fd/9"}},
+      {"1<in.bmp", {"/dev/stdout", "/dev/./stdout", "out-link", "/proc/thread-self/fd/1", "/proc/$$/fd/1"}},
+  };
+  for (const std::string& account : accounts) {
+    for (const auto& r : runs) {
+      SCOPED_TRACE(std::string(r.redirections) + (account.empty() ? "" : ", as nobody"));
+      vltest::WriteBytes(results, {});
+      fs::permissions(results, fs::perms(0666));
+      std::string args;
+      for (const std::string& name : r.names) args += name + " ";
+      const vltest::CommandResult run =
+          vltest::Run("cd " + vltest::Quote(top) + " && " + HostRunning(fx, account, args) + " " + r.redirections);
+      EXPECT_EQ(run.status, 0) << run.output;
+      const std::string got = vltest::TextOf(vltest::ReadBytes(results));
+      const size_t lineEnd = got.find("\r\n");
+      ASSERT_NE(lineEnd, std::string::npos) << got;
+      // The names the host was given: those of the run, with the host's number for "$$".
+      std::vector<std::string> given;
+      for (size_t at = 0; at < lineEnd;) {
+        const size_t space = std::min(got.find(' ', at), lineEnd);
+        given.push_back(got.substr(at, space - at));
+        at = space + 1;
+      }
+      ASSERT_EQ(given.size(), r.names.size()) << got;
+      std::string expected = got.substr(0, lineEnd + 2);
+      for (size_t i = 0; i < given.size(); ++i) {
+        EXPECT_TRUE(IsSpeltAs(given[i], r.names[i])) << given[i] << " for " << r.names[i];
+        const std::string refused = "Cannot create file \"" + given[i] + "\". Bad file descriptor\r\n";
+        expected += refused + refused;
+      }
+      EXPECT_EQ(got, expected);
+      EXPECT_EQ(vltest::ReadBytes(fx.dir().file("in.bmp")), sample);
+    }
+  }
 }
 
 // The files of root (600, 644, 444) and the account's own read-only file, in a folder every
