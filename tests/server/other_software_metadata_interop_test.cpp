@@ -391,12 +391,13 @@ TEST_F(InteropOtherSoftwareMetadata, Windows1252TextsOfARecordWithoutACharacterS
       EXPECT_EQ(CharacterSetOf(out), road.utf8 ? "UTF8" : "");
       EXPECT_EQ(ToolTag("IPTC:Caption-Abstract", out), caption);
       EXPECT_EQ(ToolTag("IPTC:Keywords", out), "\xE2\x82\xAC" "uro");
-      if (road.city) EXPECT_EQ(ToolTag("IPTC:City", out), U8(road.city));
+      EXPECT_EQ(ToolTag("IPTC:City", out), road.city ? U8(road.city) : "");
       const std::string written = road.utf8 ? caption : captionBytes;
       EXPECT_EQ(RawDataset("Caption-Abstract", out), written);
-      if (std::string(ext) == "jpg")
+      if (std::string(ext) == "jpg") {
         EXPECT_EQ(PillowDatasets(out, {"2:120", "2:25"}),
                   (std::vector<std::string>{written, road.utf8 ? "\xE2\x82\xAC" "uro" : "\x80uro"}));
+      }
       SetUp();
       Read(out);
       EXPECT_EQ(Text(u"FFO_Caption"), u"Price 5\u20ac, it\u2019s \u2013 ok");
@@ -447,8 +448,9 @@ TEST_F(InteropOtherSoftwareMetadata, BytesThatAreNoUtf8InAUtf8RecordStay) {
       EXPECT_EQ(ToolTag("IPTC:Caption-Abstract", out), *caption ? U8(caption) : "Z\xC3\xBCrich");
       EXPECT_EQ(RawDataset("SpecialInstructions", out), instructions);
       EXPECT_EQ(RawDataset("ObjectPreviewData", out), binary);
-      if (std::string(ext) == "jpg")
+      if (std::string(ext) == "jpg") {
         EXPECT_EQ(PillowDatasets(out, {"2:40", "2:202"}), (std::vector<std::string>{instructions, binary}));
+      }
       SetUp();
       Read(out);
       expectCodePageReading();
@@ -483,8 +485,9 @@ TEST_F(InteropOtherSoftwareMetadata, AnXmpNulReferenceDropsTheNulAlone) {
     Write(out);
     EXPECT_EQ(ToolTag("IPTC:Caption-Abstract", out), "nulref");
     EXPECT_EQ(ToolTag("IPTC:Headline", out), "headline");
-    if (std::string(ext) == "jpg")
+    if (std::string(ext) == "jpg") {
       EXPECT_EQ(PillowDatasets(out, {"2:120", "2:105"}), (std::vector<std::string>{"nulref", "headline"}));
+    }
     SetUp();
     Read(out);
     EXPECT_EQ(Text(u"FFO_Caption"), u"nulref");
