@@ -1,7 +1,7 @@
 // fuzz-links: velmora_metadata
 // Photoshop resources and IIM datasets from arbitrary APP13 payloads and FFO streams. Whatever
 // parses must write out and parse back to the same record, with the same datasets and resources
-// carried.
+// carried, and write the same datasets again.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -42,6 +42,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // A text cut to fit its dataset keeps its start.
   if (info.Caption.compare(0, back.Caption.size(), back.Caption) != 0 || back.Keywords.Count() > info.Keywords.Count())
     std::abort();
+  // Read from what was written, the record writes the same datasets again, byte for byte: a text
+  // it read is never recoded while the record's coding stays.
+  if (back.IPTCResource().DataBytes() != info.IPTCResource().DataBytes()) std::abort();
   // What the record does not hold comes back whole, in its places.
   if (back.OtherDatasets.size() != info.OtherDatasets.size() ||
       back.ResourcesBefore.size() != info.ResourcesBefore.size() ||

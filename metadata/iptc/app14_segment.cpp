@@ -19,15 +19,22 @@ void WriteText(TStream& out, std::u16string_view text) {
   out.WriteBytes(bytes);
 }
 
-// The bytes of a dataset text: one byte per character (its low 8 bits), or UTF-8. Cut at
-// kMaxDatasetText bytes, a UTF-8 text at the start of the character that would cross it, rather
-// than let the 16-bit length wrap or turn into an extended length.
-std::vector<uint8_t> DatasetBytes(std::u16string_view text, bool utf8) {
-  if (!utf8) {
-    std::vector<uint8_t> bytes(std::min<size_t>(text.size(), kMaxDatasetText));
-    for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = uint8_t(text[i]);
-    return bytes;
+// One byte a character: the ANSI code page's byte where it has the character, else its low 8
+// bits. A text read through the code page gives back the bytes it was read from.
+std::vector<uint8_t> OneByteText(std::u16string_view text) {
+  std::vector<uint8_t> bytes(text.size());
+  for (size_t i = 0; i < text.size(); ++i) {
+    const int b = WideCharToAnsi(text[i]);
+    bytes[i] = uint8_t(b >= 0 ? b : text[i]);
   }
+  return bytes;
+}
+
+// The bytes of a dataset text: one byte per character, or UTF-8. Cut at kMaxDatasetText bytes, a
+// UTF-8 text at the start of the character that would cross it, rather than let the 16-bit length
+// wrap or turn into an extended length.
+std::vector<uint8_t> DatasetBytes(std::u16string_view text, bool utf8) {
+  if (!utf8) return OneByteText(text.substr(0, kMaxDatasetText));
   const std::string u = WideToUtf8(text);
   size_t n = std::min<size_t>(u.size(), kMaxDatasetText);
   if (n < u.size())
@@ -38,23 +45,24 @@ std::vector<uint8_t> DatasetBytes(std::u16string_view text, bool utf8) {
 // The bytes of a dataset as written: its text coded, or one byte per character, uncut, when it
 // is held bytewise.
 std::vector<uint8_t> ItemBytes(const TSegmentData& d, bool utf8) {
-  if (!d.Bytewise) return DatasetBytes(d.Text, utf8);
-  std::vector<uint8_t> bytes(d.Text.size());
-  for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = uint8_t(d.Text[i]);
-  return bytes;
+  return d.Bytewise ? OneByteText(d.Text) : DatasetBytes(d.Text, utf8);
 }
 
 // Dataset head: marker, record, number and a 16-bit length, or for longer data an extended
 // length (the top bit, then the count of length bytes) and the length in four bytes.
 uint64_t DatasetHeadSize(size_t length) { return length > kMaxDatasetText ? 9 : 5; }
 
-// A dataset text as read: UTF-8 when the resource says so and the bytes are valid UTF-8,
-// otherwise one character per byte.
-WideString DatasetText(std::span<const uint8_t> bytes, bool utf8) {
-  WideString text;
-  if (utf8 && TryUtf8ToWideStrict(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), text))
-    return text;
-  return BytesToText(bytes);
+// A dataset as read. A record-2 text is UTF-8 when the resource says so and the bytes are valid
+// UTF-8; otherwise, and for the record version and the datasets of other records, each byte is
+// the character the ANSI code page gives it (the bytes of a resource that has no UTF-8 are
+// recoded when the record turns to UTF-8; all others go back as they were).
+void DecodeDataset(TSegmentData& item, std::span<const uint8_t> bytes, bool utf8) {
+  const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+  const bool isText = item.Record == kApplicationRecord && item.DataSetNumber != kRecordVersion;
+  if (isText && utf8 && TryUtf8ToWideStrict(text, item.Text)) return;
+  item.Text = AnsiToWide(text);
+  item.ReadOneByte = isText && !utf8;
+  item.Bytewise = !item.ReadOneByte;
 }
 
 constexpr uint8_t kEnvelopeRecord = 1;
@@ -103,15 +111,7 @@ void ReadDatasets(ByteReader d, TBIMSegment& resource) {
     TSegmentData& item = resource.AddSegment();
     item.Record = r.record;
     item.DataSetNumber = r.number;
-    if (r.record == kApplicationRecord) {
-      item.Text = DatasetText(r.text, utf8);
-      // Bytes that are no UTF-8 were taken one per character, and go back so.
-      item.Bytewise = utf8 && item.Text.size() == r.text.size() && !r.text.empty() &&
-                      std::any_of(r.text.begin(), r.text.end(), [](uint8_t b) { return b >= 0x80; });
-    } else {
-      item.Text = BytesToText(r.text);
-      item.Bytewise = true;
-    }
+    DecodeDataset(item, r.text, utf8);
   }
   if (!complete) d.fail();
 }
@@ -135,6 +135,10 @@ bool StandsAfterCharacterSet(const TSegmentData& d) {
 }
 
 }  // namespace
+
+bool FitsOneByte(std::u16string_view text) {
+  return std::all_of(text.begin(), text.end(), [](char16_t c) { return c <= 0xFF && WideCharToAnsi(c) == c; });
+}
 
 WideString BytesToText(std::span<const uint8_t> bytes) {
   WideString s(bytes.size(), u'\0');

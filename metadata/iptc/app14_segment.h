@@ -4,12 +4,18 @@
 // copyright flag (04 0A) and the URL (04 0B) as their text, and any other as its bytes, so that a
 // list read and written again loses nothing.
 //
-// Text is held as UTF-16; in the file each character is one byte (its low 8 bits on writing),
-// unless the IPTC-NAA resource's dataset 1:90 (coded character set) says the texts are UTF-8.
+// Text is held as UTF-16. In the file a record-2 text is UTF-8 when the IPTC-NAA resource's
+// dataset 1:90 (coded character set) says so, and otherwise one byte a character in the ANSI code
+// page (Windows-1252, as the desktop tools that wrote such records meant it and as other readers
+// show it; a character the code page lacks is written as its low 8 bits). The datasets of other
+// records, and bytes that are no UTF-8 where 1:90 says UTF-8, are read through the code page too
+// and go back as they were. Names and resource texts are one byte a character, each byte the
+// character of its code.
 #pragma once
 
 #include <cstdint>
 #include <span>
+#include <string_view>
 #include <vector>
 
 #include "metadata/iptc/resource_blocks.h"
@@ -27,18 +33,28 @@ struct TSegmentType {
 
 // The IIM record of the editorial texts (captions, keywords, dates ...).
 inline constexpr uint8_t kApplicationRecord = 2;
+// Its dataset 0, the record version: a binary number, no text.
+inline constexpr uint8_t kRecordVersion = 0;
 
-// One IIM dataset. Record 2 holds the editorial texts; the datasets of the other records (the
-// envelope, the object data) are held one character per byte, as are record-2 texts whose bytes
-// are no UTF-8 in a resource that says it is.
+// One IIM dataset. Record 2 holds the editorial texts; its record version and the datasets of the
+// other records (the envelope, the object data) are held one character per byte, as are record-2
+// texts whose bytes are no UTF-8 in a resource that says it is.
 struct TSegmentData {
   uint8_t DataSetNumber = 0;
   WideString Text;
   uint8_t Record = kApplicationRecord;
-  // Text holds the bytes one character per byte, and is written back so, whatever the character
-  // set of the resource: binary data and text of another coding are never transcoded.
+  // Text holds the bytes one character per byte (as the ANSI code page reads them), and is written
+  // back so, whatever the character set of the resource: binary data and text of another coding
+  // are never transcoded.
   bool Bytewise = false;
-  bool operator==(const TSegmentData&) const = default;
+  // Text was read one byte a character through the ANSI code page (a record-2 text of a resource
+  // without UTF-8): written one byte a character again it gives the bytes read, so it never makes
+  // a record turn to UTF-8, whichever characters those bytes stand for (see FitsOneByte).
+  bool ReadOneByte = false;
+  // Datasets are the same when they write the same bytes in the same resource.
+  bool operator==(const TSegmentData& o) const {
+    return DataSetNumber == o.DataSetNumber && Text == o.Text && Record == o.Record && Bytewise == o.Bytewise;
+  }
 };
 using TSegmentList = std::vector<TSegmentData>;
 
@@ -50,6 +66,10 @@ inline constexpr uint32_t kMaxDatasetText = 32767;
 inline bool IsFileInfoResource(uint16_t id) {
   return id == kIPTCResource || id == kCopyrightFlagResource || id == kURLResource;
 }
+// Whether a text written one byte a character reads back as itself: Latin-1, less the C1 controls
+// whose bytes the ANSI code page gives other characters (0x80 reads as the euro sign).
+bool FitsOneByte(std::u16string_view text);
+
 // The value of dataset 1:90 that marks the record-2 texts as UTF-8: ESC % G.
 inline constexpr const char16_t* kUTF8CharacterSet = u"\x1B%G";
 
@@ -60,7 +80,8 @@ class TBIMSegment {
   WideString IDString;     // the resource's name
   WideString SegmentText;  // copyright flag or URL resources
   // Dataset 1:90 of an IPTC-NAA resource, one character per byte; empty when there is none. With
-  // kUTF8CharacterSet the dataset texts are read and written as UTF-8, otherwise one byte each.
+  // kUTF8CharacterSet the dataset texts are read and written as UTF-8, otherwise one byte each in
+  // the ANSI code page.
   // It is written back, before the record-2 datasets, whenever it is set.
   WideString CodedCharacterSet;
   bool IsUTF8() const { return CodedCharacterSet == kUTF8CharacterSet; }

@@ -71,7 +71,6 @@ const DateDataset kDateDatasets[] = {
     {47, &TFileInfo::ReferenceDate},
 };
 
-constexpr uint8_t kRecordVersion = 0;
 constexpr uint8_t kKeywords = 25;
 constexpr uint8_t kSupplementalCategory = 20;
 constexpr uint8_t kUrgency = 10;
@@ -141,6 +140,42 @@ bool FieldText(const TFileInfo& info, uint8_t n, WideString& text) {
   }
   return false;
 }
+
+// The datasets a record's fields and lists were read from, found by number and text: a value the
+// file held is written as the dataset that held it, so that its bytes stay (a text that is no
+// UTF-8 where the file said UTF-8, a text read through the code page). Each is given out once, in
+// file order, so that a list holding a text twice gets both datasets back; after that the last
+// one is given out again.
+class ReadDatasetIndex {
+ public:
+  explicit ReadDatasetIndex(const TSegmentList& items) : taken_(items.size(), false) {
+    order_.reserve(items.size());
+    for (const TSegmentData& d : items) order_.push_back(&d);
+    std::stable_sort(order_.begin(), order_.end(), Less);
+  }
+  const TSegmentData* Take(uint8_t number, const WideString& text) {
+    TSegmentData key;
+    key.DataSetNumber = number;
+    key.Text = text;
+    const auto [first, last] = std::equal_range(order_.begin(), order_.end(), &key, Less);
+    if (first == last) return nullptr;
+    for (auto it = first; it != last; ++it) {
+      const size_t at = size_t(it - order_.begin());
+      if (!taken_[at]) {
+        taken_[at] = true;
+        return *it;
+      }
+    }
+    return *(last - 1);
+  }
+
+ private:
+  static bool Less(const TSegmentData* a, const TSegmentData* b) {
+    return a->DataSetNumber != b->DataSetNumber ? a->DataSetNumber < b->DataSetNumber : a->Text < b->Text;
+  }
+  std::vector<const TSegmentData*> order_;
+  std::vector<bool> taken_;
+};
 
 bool ValidDay(TDateTime value) { return std::isfinite(value) && value >= -693593.0 && value < 2958466.0; }
 
@@ -223,7 +258,9 @@ void TFileInfo::ReadFromAPP14(const TApp14Segment& app14) {
             continue;
           }
           WideString unused;
-          if (FieldText(*this, d.DataSetNumber, unused)) FieldDatasets.items.push_back(d);
+          if (FieldText(*this, d.DataSetNumber, unused) || d.DataSetNumber == kKeywords ||
+              d.DataSetNumber == kSupplementalCategory)
+            FieldDatasets.items.push_back(d);
         }
         break;
       case kCopyrightFlagResource:
@@ -260,9 +297,15 @@ TBIMSegment TFileInfo::IPTCResource() const {
   iptc.SetId(kIPTCResource);
   iptc.IDString = u"Caption";
   // Every value is written whole, whether a script or the XMP record gave it: only the 16-bit
-  // length of a dataset bounds it (see kMaxDatasetText).
+  // length of a dataset bounds it (see kMaxDatasetText). A value the file held goes back as the
+  // dataset that held it, with its bytes.
+  ReadDatasetIndex read(FieldDatasets.items);
   auto add = [&](uint8_t number, const WideString& text) {
     if (text.empty()) return;
+    if (const TSegmentData* held = read.Take(number, text)) {
+      iptc.AddSegment() = *held;
+      return;
+    }
     TSegmentData& d = iptc.AddSegment();
     d.DataSetNumber = number;
     d.Text = text;
@@ -281,22 +324,23 @@ TBIMSegment TFileInfo::IPTCResource() const {
   } else {
     add(kRecordVersion, WideString(u"\x00\x02", 2));
   }
-  // A field the file held more than once comes back with every occurrence, in their order, while
-  // it still holds what the reader took from them.
+  // A field comes back as the datasets it was read from (every occurrence, in their order, where
+  // the file held it more than once) while it still holds what the reader took from them; a field
+  // that is empty or 0 writes nothing.
+  TFileInfo asRead;
+  for (const TSegmentData& d : FieldDatasets.items)
+    if (d.DataSetNumber != kKeywords && d.DataSetNumber != kSupplementalCategory) ApplyDataset(asRead, d);
   const auto addField = [&](uint8_t number) {
-    WideString text;
+    WideString text, readText;
     FieldText(*this, number, text);
-    std::vector<const TSegmentData*> occurrences;
-    for (const TSegmentData& d : FieldDatasets.items)
-      if (d.DataSetNumber == number) occurrences.push_back(&d);
-    if (occurrences.size() > 1) {
-      TFileInfo asRead;
-      for (const TSegmentData* d : occurrences) ApplyDataset(asRead, *d);
-      WideString readText;
-      if (FieldText(asRead, number, readText) && readText == text) {
-        for (const TSegmentData* d : occurrences) iptc.AddSegment() = *d;
-        return;
-      }
+    if (!text.empty() && FieldText(asRead, number, readText) && readText == text) {
+      bool held = false;
+      for (const TSegmentData& d : FieldDatasets.items)
+        if (d.DataSetNumber == number) {
+          iptc.AddSegment() = d;
+          held = true;
+        }
+      if (held) return;
     }
     add(number, text);
   };
@@ -313,10 +357,10 @@ TBIMSegment TFileInfo::IPTCResource() const {
   for (auto d = OtherDatasets.begin(); d != OtherDatasets.end(); ++d)
     if (d->Record >= kApplicationRecord && d != version) iptc.AddSegment() = *d;
 
-  const auto beyondLatin1 = [](const TSegmentData& d) {
-    return !d.Bytewise && std::any_of(d.Text.begin(), d.Text.end(), [](char16_t c) { return c > 0xFF; });
-  };
-  if (CodedCharacterSet == kUTF8CharacterSet || std::any_of(iptc.Items().begin(), iptc.Items().end(), beyondLatin1))
+  // One byte a character while every text reads back so (the texts read that way included), else
+  // UTF-8 throughout, with 1:90 saying so.
+  const auto needsUTF8 = [](const TSegmentData& d) { return !d.Bytewise && !d.ReadOneByte && !FitsOneByte(d.Text); };
+  if (CodedCharacterSet == kUTF8CharacterSet || std::any_of(iptc.Items().begin(), iptc.Items().end(), needsUTF8))
     iptc.CodedCharacterSet = kUTF8CharacterSet;
   else
     iptc.CodedCharacterSet = CodedCharacterSet;

@@ -37,9 +37,11 @@ class TFileInfo {
   // A new resource list ("Photoshop 3.0") built from the fields: IPTC-NAA "Caption" always, then
   // "Image URL" when ImageURL is set and "Copyright Flag" when CopyrightFlag is true, with the
   // resources carried from the file read before and after them as they stood. The texts are
-  // written one byte per character when every character fits (Latin-1) and the file read did not
-  // code them in UTF-8; otherwise as UTF-8, with dataset 1:90 saying so, so that no character
-  // loses its high byte.
+  // written one byte per character (Windows-1252) when each reads back so (a text read that way
+  // as it stands, any other when it fits Latin-1 less the C1 controls, see FitsOneByte) and the
+  // file read did not code them in UTF-8; otherwise as UTF-8, with dataset 1:90 saying so, so
+  // that no character loses its high byte. A value the file held goes back as the dataset that
+  // held it, with its bytes, while the record's coding stays.
   TApp14Segment WriteToApp14() const;
   // The resources a container writes: those of WriteToApp14, the record's own only when
   // HasFileInfo, less the carried ones whose ids the container writes itself from other state.
@@ -52,7 +54,8 @@ class TFileInfo {
   TBIMSegment IPTCResource() const;
 
   // Whether the texts are written as UTF-8 (with dataset 1:90 saying so) rather than one byte
-  // per character: when the file read coded them so, or a text holds a character beyond Latin-1.
+  // per character: when the file read coded them so, or a text holds a character that one byte
+  // would not give back.
   bool WritesUTF8() const { return IPTCResource().IsUTF8(); }
 
   // The FFO stream. Loading replaces the record only when the whole stream reads; a stream of
@@ -132,11 +135,12 @@ class TFileInfo {
   // E8), in file order; the coded character set (dataset 1:90); and the Photoshop resources but
   // IPTC and XMP, those that stood before the first IPTC resource apart from those after it.
   TSegmentList OtherDatasets;
-  // Every dataset the fields were read from, in file order. Where the file held a field's dataset
-  // more than once (two By-lines, reference triplets given twice), the field holds one of them as
-  // the table says, and a write gives back every one of them as long as the field still holds
-  // that value; a field given another value is written alone. Records compare by their values
-  // alone, whatever file they were read from.
+  // Every dataset the fields and the two lists were read from, in file order. Where the file held
+  // a field's dataset more than once (two By-lines, reference triplets given twice), the field
+  // holds one of them as the table says, and a write gives back every one of them as long as the
+  // field still holds that value; a field given another value is written alone. A value written
+  // that the file held (a field's, a list entry's) goes back as the dataset that held it, with its
+  // bytes. Records compare by their values alone, whatever file they were read from.
   struct ReadDatasets {
     TSegmentList items;
     bool operator==(const ReadDatasets&) const { return true; }

@@ -2,13 +2,15 @@
 // exiftool: IPTC and Photoshop blocks in TIFF tags of any type (Pillow and exiftool write them as
 // UNDEFINED, and exiftool keeps a TIFF's IPTC in its own tag beside a Photoshop block that holds
 // none), an XMP thumbnail that goes when the pixels it shows change, IPTC values a script sets or
-// the file's XMP gives written whole whatever IIM's lengths, and a grey JPEG with a grey profile written as a grey PNG
-// with that profile by both libraries.
+// the file's XMP gives written whole whatever IIM's lengths, IPTC texts in Windows-1252 or in
+// bytes that are no UTF-8 where the record says UTF-8, an XMP value with a NUL character reference,
+// and a grey JPEG with a grey profile written as a grey PNG with that profile by both libraries.
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <map>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -284,6 +286,212 @@ TEST_F(InteropOtherSoftwareMetadata, XmpValuesAreWrittenWhole) {
         EXPECT_EQ(Text(u"FFO_CountryCode"), u"DEUX");
       }
     }
+  }
+}
+
+namespace {
+
+// One IIM dataset, its bytes as given.
+jpegtest::Bytes CodingDataset(uint8_t record, uint8_t number, const std::string& bytes) {
+  jpegtest::Bytes d = {0x1C, record, number, uint8_t(bytes.size() >> 8), uint8_t(bytes.size())};
+  d.insert(d.end(), bytes.begin(), bytes.end());
+  return d;
+}
+
+// A JPEG made by ImageMagick with the segments given put after its start marker: the IPTC
+// datasets given in an APP13 segment, and an XMP packet when one is given.
+std::string CodingJpeg(const vltest::TempDir& dir, const std::string& name, const std::vector<jpegtest::Bytes>& datasets,
+                       const std::string& xmpPacket = "") {
+  jpegtest::Bytes iptc;
+  for (const jpegtest::Bytes& d : datasets) iptc.insert(iptc.end(), d.begin(), d.end());
+  jpegtest::Bytes jpeg = vltest::ReadBytes(metatest::ToolMadeJpeg(dir, name + ".base.jpg", ""));
+  std::vector<jpegtest::Bytes> segments = {jpegtest::PhotoshopSegment({vltest::Resource(0x0404, "", iptc)})};
+  if (!xmpPacket.empty()) segments.push_back(jpegtest::XmpSegment(xmpPacket));
+  for (auto s = segments.rbegin(); s != segments.rend(); ++s) jpeg.insert(jpeg.begin() + 2, s->begin(), s->end());
+  const std::string path = dir.file(name);
+  vltest::WriteBytes(path, jpeg);
+  return path;
+}
+
+// The coded character set (1:90) as exiftool names it: "UTF8", or empty when there is none.
+std::string CharacterSetOf(const std::string& path) {
+  std::string value = vltest::Run("exiftool -s3 -IPTC:CodedCharacterSet " + vltest::Quote(path), false).output;
+  while (!value.empty() && value.back() == '\n') value.pop_back();
+  return value;
+}
+
+// The bytes of an IPTC dataset as they stand in the file, untranslated: exiftool told that texts
+// without a character set of their own are UTF-8, which it then passes on as they are.
+std::string RawDataset(const std::string& tag, const std::string& path) {
+  return vltest::Run("exiftool -charset iptc=UTF8 -b -IPTC:" + tag + " " + vltest::Quote(path), false).output;
+}
+
+// The bytes of the datasets given ("2:120") as Pillow's IptcImagePlugin reads them from a JPEG (the
+// first one where it repeats; empty when there is none). Pillow's reader takes the zeros that pad
+// a TIFF's IPTC to whole LONGs for a dataset, and fails there.
+std::vector<std::string> PillowDatasets(const std::string& path, const std::vector<std::string>& datasets) {
+  std::string args;
+  for (const std::string& d : datasets) args += " " + d;
+  const auto r = vltest::Run(
+      "/usr/bin/python3 -c \"import sys\nfrom PIL import Image, IptcImagePlugin\n"
+      "info = IptcImagePlugin.getiptcinfo(Image.open(sys.argv[1])) or {}\n"
+      "for d in sys.argv[2:]:\n"
+      "    v = info.get(tuple(int(n) for n in d.split(':')), b'')\n"
+      "    print((v[0] if isinstance(v, list) else v).hex())\" " +
+          vltest::Quote(path) + args,
+      false);
+  EXPECT_EQ(r.status, 0) << r.output;
+  std::vector<std::string> lines;
+  std::istringstream in(r.output);
+  for (std::string line; std::getline(in, line);) {
+    std::string bytes;
+    for (size_t i = 0; i + 1 < line.size(); i += 2) bytes += char(std::stoi(line.substr(i, 2), nullptr, 16));
+    lines.push_back(bytes);
+  }
+  return lines;
+}
+
+}  // namespace
+
+// Desktop tools long wrote IPTC without a character set (no 1:90) in Windows-1252: 0x80 is the euro
+// sign, 0x92 a right quotation mark, 0x96 an en dash, as exiftool shows them. The object reads them
+// so; a record that stays one byte a character (unchanged, or changed by a text that fits Latin-1)
+// keeps their bytes, and one that a text beyond Latin-1 turns to UTF-8 carries the same characters
+// in UTF-8. Read back by exiftool, by Pillow (the bytes of the JPEG) and by ReadFile, from
+// JPEG, TIFF and PSD.
+TEST_F(InteropOtherSoftwareMetadata, Windows1252TextsOfARecordWithoutACharacterSet) {
+  for (const char* tool : {"exiftool", "convert", "/usr/bin/python3"}) REQUIRE_TOOL(tool);
+  vltest::TempDir dir;
+  const std::string captionBytes = "Price 5\x80, it\x92s \x96 ok";
+  const std::string source = CodingJpeg(dir, "cp1252.jpg",
+                                        {CodingDataset(2, 0, std::string("\x00\x04", 2)),
+                                         CodingDataset(2, 120, captionBytes), CodingDataset(2, 25, "\x80uro")});
+  const std::string caption = "Price 5\xE2\x82\xAC, it\xE2\x80\x99s \xE2\x80\x93 ok";  // UTF-8
+  ASSERT_EQ(ToolTag("IPTC:Caption-Abstract", source), caption);
+  ASSERT_EQ(RawDataset("Caption-Abstract", source), captionBytes);
+
+  struct Road {
+    const char* name;
+    const char16_t* city;  // nullptr: none set
+    bool utf8;
+  };
+  for (const Road& road : {Road{"unchanged", nullptr, false}, Road{"a city that fits one byte", u"Z\u00fcrich", false},
+                           Road{"a city beyond Latin-1", u"\u0141\u00f3d\u017a", true}}) {
+    for (const char* ext : {"jpg", "tif", "psd"}) {
+      SCOPED_TRACE(std::string(road.name) + " " + ext);
+      SetUp();
+      put(u"KeepXMP", Variant::Bool(false));  // the IPTC block alone holds the texts
+      Read(source);
+      EXPECT_EQ(Text(u"FFO_Caption"), u"Price 5\u20ac, it\u2019s \u2013 ok");
+      EXPECT_EQ(vltest::Text(get(u"FFO_Keywords", {Variant::Int32(0)}).value), u"\u20acuro");
+      if (road.city) put(u"FFO_City", Variant::String(road.city));
+      const std::string out = dir.file(std::string("cp1252-") + road.name + "." + ext);
+      Write(out);
+
+      EXPECT_EQ(CharacterSetOf(out), road.utf8 ? "UTF8" : "");
+      EXPECT_EQ(ToolTag("IPTC:Caption-Abstract", out), caption);
+      EXPECT_EQ(ToolTag("IPTC:Keywords", out), "\xE2\x82\xAC" "uro");
+      EXPECT_EQ(ToolTag("IPTC:City", out), road.city ? U8(road.city) : "");
+      const std::string written = road.utf8 ? caption : captionBytes;
+      EXPECT_EQ(RawDataset("Caption-Abstract", out), written);
+      if (std::string(ext) == "jpg") {
+        EXPECT_EQ(PillowDatasets(out, {"2:120", "2:25"}),
+                  (std::vector<std::string>{written, road.utf8 ? "\xE2\x82\xAC" "uro" : "\x80uro"}));
+      }
+      SetUp();
+      Read(out);
+      EXPECT_EQ(Text(u"FFO_Caption"), u"Price 5\u20ac, it\u2019s \u2013 ok");
+      EXPECT_EQ(vltest::Text(get(u"FFO_Keywords", {Variant::Int32(0)}).value), u"\u20acuro");
+    }
+  }
+}
+
+// Where 1:90 says UTF-8, a dataset whose bytes are no UTF-8 (a text some tool wrote in another
+// coding, binary data in custom field 3, dataset 2:202) is written back with the bytes it had,
+// whether the script changed nothing or another dataset. Read back by exiftool, by Pillow (the JPEG)
+// and by ReadFile, from JPEG, TIFF and PSD.
+TEST_F(InteropOtherSoftwareMetadata, BytesThatAreNoUtf8InAUtf8RecordStay) {
+  for (const char* tool : {"exiftool", "convert", "/usr/bin/python3"}) REQUIRE_TOOL(tool);
+  vltest::TempDir dir;
+  std::string binary;
+  for (int b = 0; b < 256; ++b) binary += char(b);
+  const std::string instructions = "bad\xE9" "byte";
+  const std::string source =
+      CodingJpeg(dir, "utf8.jpg",
+                 {CodingDataset(1, 90, "\x1B%G"), CodingDataset(2, 0, std::string("\x00\x04", 2)),
+                  CodingDataset(2, 120, "Z\xC3\xBCrich"), CodingDataset(2, 40, instructions),
+                  CodingDataset(2, 202, binary)});
+  ASSERT_EQ(RawDataset("SpecialInstructions", source), instructions);
+  ASSERT_EQ(RawDataset("ObjectPreviewData", source), binary);
+
+  // Bytes that are no UTF-8 read as Windows-1252 gives them, one character a byte.
+  const auto expectCodePageReading = [&] {
+    EXPECT_EQ(Text(u"FFO_SpecialInstructions"), u"bad\u00e9byte");
+    const std::u16string field = Text(u"FFO_CustomField3");
+    ASSERT_EQ(field.size(), 256u);
+    for (int b : {0x00, 0x41, 0x7F, 0xA0, 0xE9, 0xFF}) EXPECT_EQ(field[size_t(b)], char16_t(b)) << b;
+    EXPECT_EQ(field.substr(0x80, 4), u"\u20ac\u0081\u201a\u0192");
+    EXPECT_EQ(field.substr(0x9C, 4), u"\u0153\u009d\u017e\u0178");
+  };
+  for (const char16_t* caption : {u"", u"\u0141\u00f3d\u017a"}) {
+    for (const char* ext : {"jpg", "tif", "psd"}) {
+      SCOPED_TRACE(U8(caption) + " " + ext);
+      SetUp();
+      put(u"KeepXMP", Variant::Bool(false));
+      Read(source);
+      expectCodePageReading();
+      if (*caption) put(u"FFO_Caption", Variant::String(caption));
+      const std::string out = dir.file(std::string("utf8-") + (*caption ? "changed." : "unchanged.") + ext);
+      Write(out);
+
+      EXPECT_EQ(CharacterSetOf(out), "UTF8");
+      EXPECT_EQ(ToolTag("IPTC:Caption-Abstract", out), *caption ? U8(caption) : "Z\xC3\xBCrich");
+      EXPECT_EQ(RawDataset("SpecialInstructions", out), instructions);
+      EXPECT_EQ(RawDataset("ObjectPreviewData", out), binary);
+      if (std::string(ext) == "jpg") {
+        EXPECT_EQ(PillowDatasets(out, {"2:40", "2:202"}), (std::vector<std::string>{instructions, binary}));
+      }
+      SetUp();
+      Read(out);
+      expectCodePageReading();
+    }
+  }
+}
+
+// An XMP value holding a NUL character reference (which XML does not allow; some tools write it)
+// loses the NUL alone: the caption and headline that XMPPriority copies into the IPTC record, and
+// the datasets written from them, keep what follows it. Read back by exiftool, by Pillow (the JPEG)
+// and by ReadFile.
+TEST_F(InteropOtherSoftwareMetadata, AnXmpNulReferenceDropsTheNulAlone) {
+  for (const char* tool : {"exiftool", "convert", "/usr/bin/python3"}) REQUIRE_TOOL(tool);
+  vltest::TempDir dir;
+  const std::string packet =
+      "<?xpacket begin='' id='W5M0MpCehiHzreSzNTczkc9d'?><x:xmpmeta xmlns:x='adobe:ns:meta/'>"
+      "<rdf:RDF xmlns:rdf='http://www.w3.org/1999/02/22-rdf-syntax-ns#'>"
+      "<rdf:Description rdf:about='' xmlns:dc='http://purl.org/dc/elements/1.1/' "
+      "xmlns:photoshop='http://ns.adobe.com/photoshop/1.0/' photoshop:Headline='head&#x0;line'>"
+      "<dc:description><rdf:Alt><rdf:li xml:lang='x-default'>nul&#0;ref</rdf:li></rdf:Alt></dc:description>"
+      "</rdf:Description></rdf:RDF></x:xmpmeta><?xpacket end='w'?>";
+  const std::string source = CodingJpeg(dir, "nul.jpg", {CodingDataset(2, 120, "old")}, packet);
+  ASSERT_EQ(ToolTag("XMP-dc:Description", source), "nulref");
+  for (const char* ext : {"jpg", "tif", "psd"}) {
+    SCOPED_TRACE(ext);
+    SetUp();
+    put(u"KeepXMP", Variant::Bool(false));
+    Read(source);
+    EXPECT_EQ(Text(u"FFO_Caption"), u"nulref");
+    EXPECT_EQ(Text(u"FFO_Headline"), u"headline");
+    const std::string out = dir.file(std::string("nul.") + ext);
+    Write(out);
+    EXPECT_EQ(ToolTag("IPTC:Caption-Abstract", out), "nulref");
+    EXPECT_EQ(ToolTag("IPTC:Headline", out), "headline");
+    if (std::string(ext) == "jpg") {
+      EXPECT_EQ(PillowDatasets(out, {"2:120", "2:105"}), (std::vector<std::string>{"nulref", "headline"}));
+    }
+    SetUp();
+    Read(out);
+    EXPECT_EQ(Text(u"FFO_Caption"), u"nulref");
+    EXPECT_EQ(Text(u"FFO_Headline"), u"headline");
   }
 }
 

@@ -33,6 +33,14 @@ Bytes Dataset(uint8_t record, uint8_t number, const std::string& text) {
 
 const Bytes kHeader = B(std::string("Photoshop 3.0") + '\0');
 
+// A caption (2:120) holding the text: a new dataset is 2:0, the record version, which is read back
+// as the binary number it is.
+void AddCaption(TBIMSegment& r, const WideString& text) {
+  TSegmentData& d = r.AddSegment();
+  d.DataSetNumber = 120;
+  d.Text = text;
+}
+
 }  // namespace
 
 TEST(App14Segment, CaptionResourceReadsAndWritesBackTheSameBytes) {
@@ -129,10 +137,12 @@ TEST(App14Segment, WritingNeverLetsALengthWrap) {
   s.IDString = u"Photoshop 3.0";
   TBIMSegment& r = s.AddBIMSegment();
   r.SegmentType = {4, 4};
-  r.AddSegment().Text = u"\u20ac";
+  r.AddSegment().Text = u"\u20ac\u0141";
   TMemoryStream small;
   s.GetOutput(small);
-  EXPECT_EQ(small.Bytes().back(), 0xAC);  // U+20AC keeps its low byte
+  // One byte a character: U+20AC as the code page's 0x80; U+0141, which it lacks, its low byte;
+  // then the pad byte of the odd size.
+  EXPECT_EQ(Bytes(small.Bytes().end() - 3, small.Bytes().end()), (Bytes{0x80, 0x41, 0}));
 
   r.GetItem(0).Text = WideString(70000, u'x');
   EXPECT_EQ(r.DataSize(), 5u + 32767u);
@@ -170,9 +180,9 @@ TEST(App14Segment, ResourcesTooLongForOneSegmentAreSplitAcrossSegments) {
   TBIMSegment& r = s.AddBIMSegment();
   r.SegmentType = {4, 4};
   r.IDString = u"Caption";
-  r.AddSegment().Text = WideString(32767, u'x');
-  r.AddSegment().Text = WideString(32767, u'y');
-  r.AddSegment().Text = WideString(100, u'z');
+  AddCaption(r, WideString(32767, u'x'));
+  AddCaption(r, WideString(32767, u'y'));
+  AddCaption(r, WideString(100, u'z'));
   TMemoryStream blocks;
   s.GetOutputPSD(blocks);
   // 8BIM, id, name 8, size 4: 18 bytes of block head, then three datasets and the pad byte of
@@ -211,6 +221,9 @@ TEST(App14Segment, CodedCharacterSetUtf8) {
       {"no 1:90: one character per byte", Dataset(2, 90, zurich), u"Z\u00c3\u00bcrich", u""},
       {"another character set: one character per byte", Dataset(1, 90, "\x1B-A") + Dataset(2, 90, "Z\xFCrich"),
        u"Z\u00fcrich", u"\x1B-A"},
+      {"no 1:90: 0x80-0x9F are the code page's characters, its five gaps themselves",
+       Dataset(2, 90, "5\x80, it\x92s \x96 \x81\x8D\x8F\x90\x9D"),
+       u"5\u20ac, it\u2019s \u2013 \u0081\u008d\u008f\u0090\u009d", u""},
       {"bytes that are no UTF-8 fall back to one per byte", Dataset(1, 90, "\x1B%G") + Dataset(2, 90, "Z\xFCrich"),
        u"Z\u00fcrich", u"\x1B%G"},
   };
@@ -233,11 +246,36 @@ TEST(App14Segment, CodedCharacterSetUtf8) {
   EXPECT_EQ(psd.Bytes(), Block(4, 4, "Caption", Dataset(1, 90, "\x1B%G") + Dataset(2, 90, zurich)));
 }
 
+// A resource without UTF-8 reads every byte through the ANSI code page, Windows-1252 (0x80-0x9F
+// as its table gives them; the five bytes it leaves undefined as U+0081 and so on, as other
+// readers take them), and writes each character back as the byte it was read from.
+TEST(App14Segment, OneByteTextsKeepTheirBytes) {
+  constexpr char16_t kWindows1252[32] = {
+      0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+      0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+      0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
+  std::string every;
+  for (int b = 0; b < 256; ++b) every += char(b);
+  const Bytes data = Dataset(2, 0, std::string("\x00\x04", 2)) + Dataset(2, 120, every) + Dataset(2, 25, "\x80uro");
+  TBIMSegment r;
+  r.SetId(0x0404);
+  r.ReadIPTCData(data);
+  ASSERT_EQ(r.SegmentCount(), 3);
+  const WideString& text = r.GetItem(1).Text;
+  ASSERT_EQ(text.size(), 256u);
+  for (int b = 0; b < 256; ++b) {
+    const char16_t expected = b >= 0x80 && b < 0xA0 ? kWindows1252[b - 0x80] : char16_t(b);
+    EXPECT_EQ(text[size_t(b)], expected) << b;
+  }
+  EXPECT_EQ(r.GetItem(2).Text, u"\u20acuro");
+  EXPECT_EQ(r.DataBytes(), data);
+}
+
 TEST(App14Segment, Utf8TextIsCutAtACharacter) {
   TBIMSegment r;
   r.SegmentType = {4, 4};
   r.CodedCharacterSet = kUTF8CharacterSet;
-  r.AddSegment().Text = WideString(20000, u'\u20ac');  // three bytes each
+  AddCaption(r, WideString(20000, u'\u20ac'));  // three bytes each
   // 1:90 takes 5 + 3 bytes; the text 10,922 whole characters (32,766 bytes) of the 32,767 allowed.
   EXPECT_EQ(r.DataSize(), 8u + 5u + 32766u);
   TMemoryStream data;
@@ -277,7 +315,8 @@ TEST(App14Segment, ResourceWalkKeepsUnknownIdsAndWritesTheSameBytes) {
     std::u16string text;
     bool bytewise;
   };
-  const Item expected[] = {{1, 0, WideString(u"\x00\x04", 2), true}, {2, 0, WideString(u"\x00\x04", 2), false},
+  // The record versions are binary numbers, held bytewise.
+  const Item expected[] = {{1, 0, WideString(u"\x00\x04", 2), true}, {2, 0, WideString(u"\x00\x04", 2), true},
                            {2, 5, u"Title", false},                   {2, 62, u"20200102", false},
                            {2, 221, u"0:0:0:-00001", false},          {3, 10, u"\x01\u00ff", true}};
   ASSERT_EQ(iptc.SegmentCount(), 6);

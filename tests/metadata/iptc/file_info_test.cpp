@@ -580,3 +580,125 @@ TEST(FileInfo, ADatasetHeldTwiceIsNotLost) {
   EXPECT_EQ(WrittenFields(f), (std::vector<std::pair<int, std::u16string>>{
                                   {120, u"one"}, {120, u"two"}, {7, u"a"}, {7, u"b"}, {10, u"3"}, {10, u"4"}}));
 }
+
+namespace {
+
+using IimBytes = std::vector<uint8_t>;
+
+IimBytes IimDataset(uint8_t record, uint8_t number, const std::string& bytes) {
+  IimBytes d = {0x1C, record, number, uint8_t(bytes.size() >> 8), uint8_t(bytes.size())};
+  d.insert(d.end(), bytes.begin(), bytes.end());
+  return d;
+}
+
+IimBytes IimJoined(std::initializer_list<IimBytes> datasets) {
+  IimBytes all;
+  for (const IimBytes& d : datasets) all.insert(all.end(), d.begin(), d.end());
+  return all;
+}
+
+// The record read from the datasets of one IPTC-NAA resource.
+TFileInfo ReadIim(const IimBytes& data) {
+  TApp14Segment s;
+  TBIMSegment& r = s.AddBIMSegment();
+  r.SetId(0x0404);
+  r.ReadIPTCData(data);
+  TFileInfo f;
+  f.ReadFromAPP14(s);
+  return f;
+}
+
+const std::string kIimVersion2("\x00\x02", 2);
+
+// A change to a record read, and the datasets it then writes.
+struct IimRewrite {
+  const char* name;
+  std::function<void(TFileInfo&)> change;
+  IimBytes written;
+};
+const std::string kIimUtf8 = "\x1B%G";
+
+}  // namespace
+
+// A record without 1:90 reads 0x80-0x9F through the code page (the euro sign, curly quotes and
+// dashes desktop tools wrote). Written again one byte a character, as long as every text a script
+// or the XMP record gave reads back so, it keeps the bytes it was read from; a new text beyond
+// Latin-1 turns the whole record to UTF-8, and the characters read go with it.
+TEST(FileInfo, CodePageTextsKeepTheirBytesWhileTheRecordStaysOneByte) {
+  const IimBytes read = IimJoined({IimDataset(2, 0, kIimVersion2), IimDataset(2, 120, "Price 5\x80, it\x92s"),
+                                   IimDataset(2, 25, "\x80uro"), IimDataset(2, 25, "plain"),
+                                   IimDataset(2, 221, "\x93q\x94")});
+  const TFileInfo original = ReadIim(read);
+  EXPECT_EQ(original.Caption, u"Price 5\u20ac, it\u2019s");
+  EXPECT_EQ(original.Keywords, (TStringList{u"\u20acuro", u"plain"}));
+
+  const IimBytes utf8Head = IimJoined({IimDataset(1, 90, kIimUtf8), IimDataset(2, 0, kIimVersion2)});
+  const IimBytes utf8Rest = IimJoined({IimDataset(2, 25, "\xE2\x82\xAC" "uro"), IimDataset(2, 25, "plain"),
+                                       IimDataset(2, 221, "\xE2\x80\x9Cq\xE2\x80\x9D")});
+  const IimRewrite cases[] = {
+      {"unchanged", [](TFileInfo&) {}, read},
+      {"the caption given the text it holds", [](TFileInfo& f) { f.Caption = u"Price 5\u20ac, it\u2019s"; }, read},
+      {"a city that fits one byte", [](TFileInfo& f) { f.City = u"Z\u00fcrich"; },
+       IimJoined({IimDataset(2, 0, kIimVersion2), IimDataset(2, 120, "Price 5\x80, it\x92s"),
+                  IimDataset(2, 90, "Z\xFCrich"), IimDataset(2, 25, "\x80uro"), IimDataset(2, 25, "plain"),
+                  IimDataset(2, 221, "\x93q\x94")})},
+      {"a keyword added", [](TFileInfo& f) { f.Keywords.Add(u"new"); },
+       IimJoined({IimDataset(2, 0, kIimVersion2), IimDataset(2, 120, "Price 5\x80, it\x92s"),
+                  IimDataset(2, 25, "\x80uro"), IimDataset(2, 25, "plain"), IimDataset(2, 25, "new"),
+                  IimDataset(2, 221, "\x93q\x94")})},
+      {"a city beyond Latin-1", [](TFileInfo& f) { f.City = u"\u0141\u00f3d\u017a"; },
+       IimJoined({utf8Head, IimDataset(2, 120, "Price 5\xE2\x82\xAC, it\xE2\x80\x99s"),
+                  IimDataset(2, 90, "\xC5\x81\xC3\xB3" "d\xC5\xBA"), utf8Rest})},
+      {"a new caption with a euro sign", [](TFileInfo& f) { f.Caption = u"Price 6\u20ac"; },
+       IimJoined({utf8Head, IimDataset(2, 120, "Price 6\xE2\x82\xAC"), utf8Rest})},
+      {"a C1 control, which one byte would not give back", [](TFileInfo& f) { f.City = u"\u0080"; },
+       IimJoined({utf8Head, IimDataset(2, 120, "Price 5\xE2\x82\xAC, it\xE2\x80\x99s"), IimDataset(2, 90, "\xC2\x80"),
+                  utf8Rest})},
+  };
+  for (const IimRewrite& c : cases) {
+    SCOPED_TRACE(c.name);
+    TFileInfo f = original;
+    c.change(f);
+    EXPECT_EQ(f.IPTCResource().DataBytes(), c.written);
+    // The FFO stream holds the same datasets.
+    const std::vector<uint8_t> ffo = Saved(f);
+    EXPECT_EQ(std::vector<uint8_t>(ffo.begin() + 9, ffo.end()), c.written);
+  }
+}
+
+// Where 1:90 says UTF-8, a dataset whose bytes are no UTF-8 (a text of another coding, binary data
+// in a custom field) is written back with the bytes it had, whatever else a script changes.
+TEST(FileInfo, BytesThatAreNoUtf8StayAsTheyWere) {
+  std::string binary;
+  for (int b = 0; b < 256; ++b) binary += char(b);
+  const IimBytes read = IimJoined({IimDataset(1, 90, kIimUtf8), IimDataset(2, 0, std::string("\x00\x04", 2)),
+                                   IimDataset(2, 120, "Z\xC3\xBCrich"), IimDataset(2, 40, "bad\xE9" "byte"),
+                                   IimDataset(2, 202, binary), IimDataset(2, 25, "\xFFkw"), IimDataset(2, 25, "ok")});
+  const TFileInfo original = ReadIim(read);
+  EXPECT_EQ(original.Caption, u"Z\u00fcrich");
+  EXPECT_EQ(original.SpecialInstructions, u"bad\u00e9byte");  // one character a byte
+  EXPECT_EQ(original.CustomField(3).size(), 256u);
+
+  const auto with = [&](const std::string& caption, const std::string& instructions) {
+    return IimJoined({IimDataset(1, 90, kIimUtf8), IimDataset(2, 0, std::string("\x00\x04", 2)),
+                      IimDataset(2, 120, caption), IimDataset(2, 40, instructions), IimDataset(2, 202, binary),
+                      IimDataset(2, 25, "\xFFkw"), IimDataset(2, 25, "ok")});
+  };
+  const IimRewrite cases[] = {
+      {"unchanged", [](TFileInfo&) {}, read},
+      {"another caption", [](TFileInfo& f) { f.Caption = u"\u0141\u00f3d\u017a"; },
+       with("\xC5\x81\xC3\xB3" "d\xC5\xBA", "bad\xE9" "byte")},
+      {"other instructions", [](TFileInfo& f) { f.SpecialInstructions = u"caf\u00e9"; },
+       with("Z\xC3\xBCrich", "caf\xC3\xA9")},
+      {"a keyword added", [](TFileInfo& f) { f.Keywords.Add(u"new"); },
+       IimJoined({with("Z\xC3\xBCrich", "bad\xE9" "byte"), IimDataset(2, 25, "new")})},
+  };
+  for (const IimRewrite& c : cases) {
+    SCOPED_TRACE(c.name);
+    TFileInfo f = original;
+    c.change(f);
+    EXPECT_EQ(f.IPTCResource().DataBytes(), c.written);
+    // Through the FFO stream and back: the same bytes again.
+    EXPECT_EQ(Loaded(Saved(f)).IPTCResource().DataBytes(), c.written);
+  }
+}

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "metadata/xml/xml_markup.h"
@@ -97,13 +98,19 @@ TEST(XmlMarkup, TheParserGivesWhereEachElementOpens) {
 }
 
 TEST(XmlMarkup, TextInAnotherEncodingIsSavedAsUtf8) {
-  // "<r a='é'>ü</r>" in UTF-16 little-endian with its byte-order mark.
-  const std::u16string text = u"\uFEFF<r a='\u00e9'>\u00fc</r>";
-  std::vector<uint8_t> bytes;
-  for (char16_t c : text) bytes.insert(bytes.end(), {uint8_t(c), uint8_t(c >> 8)});
-  XmlReadDocument doc;
-  ASSERT_TRUE(doc.Parse(bytes));
-  EXPECT_FALSE(doc.WasUtf8());
-  const std::vector<uint8_t> utf8 = doc.SaveUtf8();
-  EXPECT_EQ(std::string(utf8.begin(), utf8.end()), "<r a=\"\xC3\xA9\">\xC3\xBC</r>");
+  // Texts in UTF-16 little-endian with its byte-order mark. References are decoded once and
+  // written again as needed: the ampersand as its entity, a NUL reference (not allowed) gone.
+  const std::pair<std::u16string, std::string> cases[] = {
+      {u"\uFEFF<r a='\u00e9'>\u00fc</r>", "<r a=\"\xC3\xA9\">\xC3\xBC</r>"},
+      {u"\uFEFF<r a='x&amp;y&#0;z'>1&lt;2&#0;3</r>", "<r a=\"x&amp;yz\">1&lt;23</r>"},
+  };
+  for (const auto& [text, expected] : cases) {
+    std::vector<uint8_t> bytes;
+    for (char16_t c : text) bytes.insert(bytes.end(), {uint8_t(c), uint8_t(c >> 8)});
+    XmlReadDocument doc;
+    ASSERT_TRUE(doc.Parse(bytes));
+    EXPECT_FALSE(doc.WasUtf8());
+    const std::vector<uint8_t> utf8 = doc.SaveUtf8();
+    EXPECT_EQ(std::string(utf8.begin(), utf8.end()), expected);
+  }
 }

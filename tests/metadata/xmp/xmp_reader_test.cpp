@@ -193,6 +193,15 @@ TEST(XmpReader, PacketTable) {
          EXPECT_EQ(x.IPTCCity, u"A&B\nC");
          EXPECT_EQ(x.IPTCHeadline, u"<x>");
        }},
+      {"a NUL character reference is dropped alone, in attributes and elements alike",
+       Packet("photoshop:Headline=\"head&#x0;line\"",
+              "<dc:description><rdf:Alt><rdf:li xml:lang=\"x-default\">nul&#0;ref</rdf:li></rdf:Alt></dc:description>"
+              "<dc:subject><rdf:Bag><rdf:li>a&#0;</rdf:li><rdf:li>&#0;b</rdf:li></rdf:Bag></dc:subject>"),
+       [](const TXMP& x) {
+         EXPECT_EQ(x.IPTCHeadline, u"headline");
+         EXPECT_EQ(x.IPTCDescription, u"nulref");
+         EXPECT_EQ(x.IPTCKeywords, (TStringList{u"a", u"b"}));
+       }},
   };
   for (const ReaderCase& c : cases) {
     SCOPED_TRACE(c.name);
