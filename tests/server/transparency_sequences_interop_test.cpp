@@ -10,7 +10,8 @@
 // - a put of the value a property already has, and ClearAlpha without an alpha channel, change
 //   nothing;
 // - drawing in the transparent colour makes every pixel it paints transparent, drawing in another
-//   colour every pixel it paints visible (on an image without an alpha channel);
+//   colour every pixel it paints visible but one it left in the colour it had (on an image without
+//   an alpha channel);
 // - a colour edit at 24 bits keeps which pixels are transparent (marks: a file's transparent
 //   index, the pixels a flattening settled), or, where the transparent colour decides, leaves
 //   transparent exactly the pixels that show it.
@@ -612,6 +613,13 @@ std::string InteropTransparencySequences::Check(size_t i, const std::vector<std:
             const bool isClear = clear[size_t(y) * size_t(png2.width) + size_t(x)] != 0;
             if (isClear == step.inTransparentColour) continue;
             if (step.inTransparentColour && png2.Rgb(x, y) != step.colour && step.depthAfter != 24) continue;
+            // A pixel the paint left in the colour it had (the nearest entry of a small palette)
+            // keeps its transparency, as any write that leaves a value as it was.
+            // (Without the state before written, that cannot be told.)
+            if (!step.inTransparentColour &&
+                (!before || reads[i - 1][3].width != png2.width || reads[i - 1][3].height != png2.height ||
+                 reads[i - 1][3].Rgb(x, y) == png2.Rgb(x, y)))
+              continue;
             return "a pixel the rectangle painted at (" + std::to_string(x) + ", " + std::to_string(y) + ") is " +
                    (isClear ? "transparent" : "visible");
           }
