@@ -6,10 +6,11 @@
 // - painting: the paint log counts each painted pixel's old index out and its new one in
 //   (TPaintLog);
 // - a row written (TImage::WriteRow): the row's old indexes out, its new ones in;
-// - edits that change no index follow it as they are: a palette that keeps every pixel's index
-//   (TImage::SetColourMap, a colour edit of an indexed image, which changes its palette alone) and
-//   a change of the transparency alone (Transparent, TransparentColor, TransparentPalette and its
-//   array, ClearAlpha, flattening an alpha channel at 24 bits) (TIndexCount::Follow).
+// - edits that change no index follow it as they are (TIndexCount::Follow): a palette that keeps
+//   every pixel's index (TImage::SetColourMap; a colour edit of an indexed image that changes its
+//   palette alone, TImage::EditColours) and a change of the transparency alone (the puts of
+//   Transparent, TransparentColor, TransparentPalette and its array, ClearAlpha, a change of the
+//   alpha channel's values, the end of marks).
 // Any other edit leaves it behind, to be counted again when next asked.
 #pragma once
 
