@@ -130,10 +130,9 @@ void TImage::TakeRead(TBitmap&& pixels, const TAlpha& alpha) {
 }
 
 void TImage::KeepPaletteKind() {
-  if (palette_ != TPaletteOrigin::Off && alpha_.TransparencyType() != ttAlpha) {
-    vl::EndMarks(alpha_);
-    alpha_.SetTransparencyType(ttPalette);
-  }
+  // A file's own transparency (an alpha channel, a transparent colour or index) is kept as it
+  // came: a colour turns the palette transparency off as soon as the reader takes it.
+  if (palette_ != TPaletteOrigin::Off && alpha_.TransparencyType() == ttNone) alpha_.SetTransparencyType(ttPalette);
 }
 
 void TImage::TakeReadColour(bool transparent, TColor colour) {

@@ -229,8 +229,8 @@ class TImage {
     transparent_ = true;
     palette_ = TPaletteOrigin::Off;
   }
-  // While the palette transparency is on, the record's kind says so (unless an alpha channel
-  // takes its place): a new image keeps the script's.
+  // While the palette transparency is on, the record's kind says so, unless a file's own
+  // transparency takes its place: a new image without any keeps the script's.
   void KeepPaletteKind();
   // A file's palette alpha (the record `from`, of kind ttPalette) becomes the palette
   // transparency; the record the image keeps holds no array of its own.

@@ -163,4 +163,33 @@ TEST(ImageTransparency, FlatteningWithoutTheTransparentColourKeepsTheColourRule)
   EXPECT_EQ(GetPixelIndex(frame.changed->ScanLine(0), 1, frame.changed->PixelFormat()), frame.transIndex);
 }
 
+TEST(ImageTransparency, AFilesOwnTransparentColourReplacesTheScriptsPaletteTransparency) {
+  // The script's palette transparency is on; the next file, 24 bits, names its transparent colour
+  // (a PNG's tRNS colour): that colour is the transparency, as the GIF and PNG writers both ask.
+  TImage image;
+  ReadPalettePng(image, HalfClearSecondEntry());
+  image.SetPaletteTransparency(true);
+  image.ReplaceAll(TBitmap());
+  TAlpha single;
+  single.SetTransparencyType(ttSingleRGB);
+  single.SetHasSingleTransparency(true);
+  single.SetSingleTransColour(kGreen);
+  image.TakeRead(vltest::Bitmap24({{kGreen, kMagenta}}), single);
+  image.TakeReadColour(true, kGreen);
+  EXPECT_FALSE(image.PaletteTransparent());
+  EXPECT_FALSE(image.HasAlphaChannel());
+  const TTransparentPixels pixels = image.TransparentPixels();
+  EXPECT_EQ(pixels.by, TTransparentPixels::TBy::Colour);
+  EXPECT_EQ(pixels.colour, kGreen);
+  // A file without transparency of its own keeps the script's, and says so in its record.
+  image.ReplaceAll(TBitmap());
+  image.SetPaletteTransparency(true);
+  image.ReplaceAll(TBitmap());
+  image.TakeRead(FourEntries(), TAlpha());
+  image.TakeReadColour(false, 0);
+  EXPECT_TRUE(image.PaletteTransparent());
+  EXPECT_TRUE(image.HasAlphaChannel());
+  EXPECT_EQ(image.TransparentPixels().by, TTransparentPixels::TBy::PaletteAlpha);
+}
+
 }  // namespace image_transparency_test
