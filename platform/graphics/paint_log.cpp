@@ -194,17 +194,20 @@ void TPaintLog::SettleRow(const TBitmap& drawn, const Row& row) const {
   uint8_t* marks = channel_->ScanLine(row.y);
   // The pixels painted (the drawing marked them kPainted): shown, as the rules below take them,
   // and transparent at the end where they show the hole colour, whatever they showed before.
-  std::vector<int> painted;
+  bool anyPainted = false;
   if (hole_) {
+    painted_.assign(size_t(row.x1 - row.x0), 0);
     for (int x = row.x0; x < row.x1; ++x)
       if (marks[x] == kPainted) {
         marks[x] = 255;
-        painted.push_back(x);
+        painted_[size_t(x - row.x0)] = 1;
+        anyPainted = true;
       }
   }
   const auto paintedInHole = [&] {
     const TColor hole = *hole_ & 0xFFFFFF;
-    for (const int x : painted) {
+    for (int x = row.x0; x < row.x1; ++x) {
+      if (!painted_[size_t(x - row.x0)]) continue;
       const bool shows = now == pf24bit ? Bgr(pixels + size_t(x) * 3) == holeBgr_
                                         : ColourOfValue(PixelValue(pixels, x, now), now, drawn.Palette()) == hole;
       if (shows) marks[x] = 0;
@@ -266,7 +269,7 @@ void TPaintLog::SettleRow(const TBitmap& drawn, const Row& row) const {
     x = run.to;
   }
   takeBack(x, row.x1, nullptr);
-  if (!painted.empty()) paintedInHole();
+  if (anyPainted) paintedInHole();
 }
 
 bool TPaintLog::Settle(const TBitmap& drawn) {

@@ -140,6 +140,7 @@ class TPaintLog {
   std::vector<TRGBQuad> palette_;
   uint32_t holeBgr_ = 0;                // the hole colour, blue in the lowest byte
   std::array<bool, 256> holeEntry_{};   // the entries of the kept palette showing the hole colour
+  mutable std::vector<uint8_t> painted_;  // of the row Settle works on, 1 where a pixel was painted
 };
 
 }  // namespace vl
