@@ -145,10 +145,10 @@ bool FieldText(const TFileInfo& info, uint8_t n, WideString& text) {
 // file held is written as the dataset that held it, so that its bytes stay (a text that is no
 // UTF-8 where the file said UTF-8, a text read through the code page). Each is given out once, in
 // file order, so that a list holding a text twice gets both datasets back; after that the last
-// one is given out again.
+// one is given out again. A file that repeats one text many times costs a look-up a value.
 class ReadDatasetIndex {
  public:
-  explicit ReadDatasetIndex(const TSegmentList& items) : taken_(items.size(), false) {
+  explicit ReadDatasetIndex(const TSegmentList& items) : given_(items.size(), 0) {
     order_.reserve(items.size());
     for (const TSegmentData& d : items) order_.push_back(&d);
     std::stable_sort(order_.begin(), order_.end(), Less);
@@ -159,13 +159,9 @@ class ReadDatasetIndex {
     key.Text = text;
     const auto [first, last] = std::equal_range(order_.begin(), order_.end(), &key, Less);
     if (first == last) return nullptr;
-    for (auto it = first; it != last; ++it) {
-      const size_t at = size_t(it - order_.begin());
-      if (!taken_[at]) {
-        taken_[at] = true;
-        return *it;
-      }
-    }
+    // The datasets of one value are given out in turn, counted at the first of them.
+    size_t& given = given_[size_t(first - order_.begin())];
+    if (given < size_t(last - first)) return first[ptrdiff_t(given++)];
     return *(last - 1);
   }
 
@@ -174,7 +170,7 @@ class ReadDatasetIndex {
     return a->DataSetNumber != b->DataSetNumber ? a->DataSetNumber < b->DataSetNumber : a->Text < b->Text;
   }
   std::vector<const TSegmentData*> order_;
-  std::vector<bool> taken_;
+  std::vector<size_t> given_;
 };
 
 bool ValidDay(TDateTime value) { return std::isfinite(value) && value >= -693593.0 && value < 2958466.0; }

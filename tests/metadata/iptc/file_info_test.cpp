@@ -702,3 +702,18 @@ TEST(FileInfo, BytesThatAreNoUtf8StayAsTheyWere) {
     EXPECT_EQ(Loaded(Saved(f)).IPTCResource().DataBytes(), c.written);
   }
 }
+
+// One keyword held by datasets of different bytes (valid UTF-8, and a byte read through the code
+// page): each dataset is given back once, in file order, however many there are.
+TEST(FileInfo, ListEntriesOfOneTextKeepTheBytesOfEachDataset) {
+  IimBytes read = IimJoined({IimDataset(1, 90, kIimUtf8), IimDataset(2, 0, std::string("\x00\x04", 2))});
+  for (int i = 0; i < 3000; ++i) {
+    const IimBytes keyword = IimDataset(2, 25, i % 3 == 0 ? "caf\xC3\xA9" : "caf\xE9");
+    read.insert(read.end(), keyword.begin(), keyword.end());
+  }
+  const TFileInfo original = ReadIim(read);
+  ASSERT_EQ(original.Keywords.Count(), 3000);
+  EXPECT_EQ(original.Keywords[0], u"caf\u00e9");
+  EXPECT_EQ(original.Keywords[1], u"caf\u00e9");
+  EXPECT_EQ(original.IPTCResource().DataBytes(), read);
+}
