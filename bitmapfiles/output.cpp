@@ -32,9 +32,8 @@ void TnvFileRoads::EncodeGIF(TnvBitmapFile& image, TStream& out, const Writing&)
     // colour kept exact in an entry of its own (the quantiser would average it with its
     // neighbours, and the transparency would go, or give its entry to pixels that only came
     // near it); a colour the table lacks makes no pixel transparent. The alpha step has run.
-    const TGifFrameTransparency frame =
-        GifFrameTransparency(image, image.Alpha(), TransparentPixelsOf(image, image.Alpha(), true, image.BGColor(), nullptr),
-                             image.BackgroundColor());
+    const TTransparentPixels pixels = TransparentPixelsOf(image, image.Alpha(), true, image.BGColor(), nullptr);
+    const TGifFrameTransparency frame = GifFrameTransparency(image, image.Alpha(), pixels, image.BackgroundColor());
     gif.AssignBorrowed(frame.changed ? *frame.changed : image);
     if (gif.Count() > 0) {
       TGIFFrame& first = gif.GIFImageList().GetImage(0);

@@ -145,7 +145,8 @@ std::optional<TColor> GiveIndexItsOwnColour(const TAlpha& alpha, const TBitmap& 
 
 // While alive, what the image's canvas paints is recorded in a channel that marks the pixels of
 // one transparent index or colour one by one: the pixels painted become shown, except those whose
-// value the painting left as it was, which keep their transparency. An alpha channel
+// value the painting left as it was, which keep their transparency, and those painted in the hole
+// colour (see the constructor), which become transparent. An alpha channel
 // (kept by KeepAlpha) lies over the colour pixels a drawing works on and is left as it is; on an
 // indexed image the transparent index is a colour like the others, so painting with its colour
 // makes a hole and painting over it fills one, while a colour merely near it takes another entry.

@@ -38,10 +38,10 @@ std::optional<TBitmap> TImageTransparency::ApartForMerge(const TRect& read, TCol
   leftOut = colour;
   const TRect part = IntersectRect(read, Rect(0, 0, image.Width(), image.Height()));
   if (!MarksApply(alpha, transparent) || part.IsEmpty()) return std::nullopt;
-  // Only the part the merge reads is copied. Where an index holds the marks, the copy's palette gives it
-  // a colour no other entry holds; where a channel marks the pixels (beside an indexed image with
-  // no index to spare, they go to 24 bits), they are painted in a colour no other pixel of the
-  // part shows, which is all the merge compares it with.
+  // Only the part the merge reads is copied. Where an index holds the marks, the copy's palette
+  // gives it a colour no other entry holds; where a channel marks the pixels (beside an indexed
+  // image with no index to spare, they go to 24 bits), they are painted in a colour no other
+  // pixel of the part shows, which is all the merge compares it with.
   TBitmap copy = CopyPart(image, part);
   std::optional<TColor> own = GiveIndexItsOwnColour(alpha, image, copy);
   if (const TBitmap* key = KeyChannelOf(alpha, image); key && !own) {

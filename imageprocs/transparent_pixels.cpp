@@ -124,12 +124,7 @@ void StoredTransparency(const TTransparentPixels& pixels, const TAlpha& alpha, T
   stored.Reset();
   switch (pixels.by) {
     case TBy::None: break;
-    case TBy::Index:
-      stored.SetTransparencyType(ttGIF);
-      stored.SetHasSingleTransparency(true);
-      stored.SetSingleTransColour(pixels.colour);
-      stored.SetTransparentIndex(uint8_t(pixels.index));
-      break;
+    case TBy::Index: MarkIndex(stored, uint8_t(pixels.index), pixels.colour); break;
     case TBy::Colour:
       stored.SetTransparencyType(ttSingleRGB);
       stored.SetHasSingleTransparency(true);

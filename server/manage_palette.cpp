@@ -34,8 +34,9 @@ void CheckRow(const TBitmap& image, int32_t row) {
 }
 
 // The lowest palette index of an image of `depth` bits (1, 4 or 8) that no pixel uses and that
-// is neither `skip` nor `skipToo`; -1 when there is none. The image knows its indexes in use between edits, so a
-// script that paints colours a full palette lacks does not pay for a look at every pixel a call.
+// is neither `skip` nor `skipToo`; -1 when there is none. The image knows its indexes in use
+// between edits, so a script that paints colours a full palette lacks does not pay for a look at
+// every pixel a call.
 int32_t FreePaletteEntry(const TImage& image, int32_t depth, int32_t skip = -1, int32_t skipToo = -1) {
   if ((depth != 1 && depth != 4 && depth != 8) || !IsIndexed(image->PixelFormat())) return -1;
   const std::bitset<256> used = image.IndexesInUse();

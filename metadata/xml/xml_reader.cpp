@@ -19,7 +19,8 @@ void AppendCharacter(std::string& out, uint32_t code) {
     const char16_t unit = char16_t(code);
     out += WideToUtf8(std::u16string_view(&unit, 1));
   } else {
-    const char16_t pair[2] = {char16_t(0xD800 + ((code - 0x10000) >> 10)), char16_t(0xDC00 + ((code - 0x10000) & 0x3FF))};
+    const uint32_t above = code - 0x10000;
+    const char16_t pair[2] = {char16_t(0xD800 + (above >> 10)), char16_t(0xDC00 + (above & 0x3FF))};
     out += WideToUtf8(std::u16string_view(pair, 2));
   }
 }
@@ -146,8 +147,8 @@ bool XmlReadDocument::Parse(std::span<const uint8_t> bytes) {
   if (bytes.size() > kMaxXmlBytes) return false;
   // Without parse_doctype a DTD is skipped unread; pugixml never loads external entities. The
   // references are decoded below, node by node (see DecodeReferences).
-  const pugi::xml_parse_result result = doc_.load_buffer(bytes.data(), bytes.size(),
-                                                         pugi::parse_default & ~pugi::parse_escapes, pugi::encoding_auto);
+  const pugi::xml_parse_result result =
+      doc_.load_buffer(bytes.data(), bytes.size(), pugi::parse_default & ~pugi::parse_escapes, pugi::encoding_auto);
   if (!result || !doc_.document_element()) {
     doc_.reset();
     return false;

@@ -202,7 +202,8 @@ uint32_t* TPainter::TileRow(int ty) {
 TPatternColours::TPatternColours(std::shared_ptr<const TBitmap> pattern, const TBitmap& drawn,
                                  TReservedEntry reserved)
     : pattern_(std::move(pattern)), indexed_(IsIndexed(drawn.PixelFormat())),
-      palette_(indexed_ ? drawn.Palette() : std::vector<TRGBQuad>()), reserved_(indexed_ ? reserved : TReservedEntry{}) {}
+      palette_(indexed_ ? drawn.Palette() : std::vector<TRGBQuad>()),
+      reserved_(indexed_ ? reserved : TReservedEntry{}) {}
 
 bool TPatternColours::Serves(const TBitmap& pattern, const TBitmap& drawn, TReservedEntry reserved) const {
   if (&pattern != pattern_.get() || IsIndexed(drawn.PixelFormat()) != indexed_) return false;

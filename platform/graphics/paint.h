@@ -33,7 +33,7 @@ struct TPaintRecord {
   bool Graded = false;
   // The entry that a pixel drawn on an indexed bitmap takes only in exactly its colour (see
   // NearestColourIndexReserving); index -1: none.
-  TReservedEntry Reserved;
+  TReservedEntry Reserved{};
   // Where given, every pixel marked is kept there as it was first (see TPaintLog).
   TPaintLog* Log = nullptr;
   // The mark a pixel painted takes in place of 255 until the log settles it (see TPaintLog),

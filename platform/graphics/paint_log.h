@@ -46,7 +46,8 @@ inline TColor ColourOfValue(uint32_t value, TPixelFormat pf, std::span<const TRG
 //   hole colour transparent (0), gives a painted pixel whose value stayed its old mark back, and
 //   leaves the others as the drawing marked them. With a hole colour the drawing marks the pixels
 //   it paints kPainted (see TPaintRecord::PaintedMark), which tells them from those of a run it
-//   passed over, and Settle makes them 255 before it settles them. Of the old pixels only what that rule needs is kept:
+//   passed over, and Settle makes them 255 before it settles them. Of the old pixels only what
+//   that rule needs is kept:
 //   - nothing of a pixel shown whole (255) in another colour than the hole's: it ends
 //     transparent if it shows the hole colour now and as the drawing marked it otherwise, so a
 //     paint over opaque pixels keeps no copy of them;

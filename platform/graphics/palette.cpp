@@ -91,14 +91,13 @@ TColourMatcher::TColourMatcher(std::span<const TRGBQuad> palette, TReservedEntry
     if (const std::optional<TColor> own = ReservedColour(palette_, reserved)) {
       reservedTaken_ = true;
       reservedKey_ = (uint32_t(GetRValue(*own)) << 16) | (uint32_t(GetGValue(*own)) << 8) | GetBValue(*own);
-      reservedColourEntry_ = uint8_t(NearestColourIndexReserving(palette_, *own, reserved));
     }
   }
 }
 
 uint8_t TColourMatcher::Lookup(uint8_t red, uint8_t green, uint8_t blue) {
   if (reservedTaken_ && ((uint32_t(red) << 16) | (uint32_t(green) << 8) | blue) == reservedKey_)
-    return reservedColourEntry_;
+    return uint8_t(reserved_);
   const uint32_t cell = (uint32_t(red >> 3) << 10) | (uint32_t(green >> 3) << 5) | (blue >> 3);
   if (cellStart_[cell] == 0) BuildCell(cell);
   const uint8_t* candidates = pool_.data() + cellStart_[cell] - 1;

@@ -66,8 +66,8 @@ struct TReservedEntry {
 };
 
 // The entry a colour takes where an entry stands for transparency: its colour takes the reserved
-// entry, though another entry show it too, and any other colour the nearest of the other
-// entries, though the reserved one be nearer. A palette of that one entry has no other to give; an index
+// entry, though another entry show it too, and any other colour the nearest of the other entries,
+// though the reserved one be nearer. A palette of that one entry has no other to give; an index
 // outside the palette reserves nothing. The one rule for drawing and merging alike;
 // TColourMatcher gives its answers in bulk.
 int NearestColourIndexReserving(std::span<const TRGBQuad> palette, TColor colour, TReservedEntry reserved);
@@ -104,7 +104,6 @@ class TColourMatcher {
   int reserved_ = -1;
   bool reservedTaken_ = false;  // some colour takes the reserved entry
   uint32_t reservedKey_ = 0;    // that colour
-  uint8_t reservedColourEntry_ = 0;  // the entry that colour takes
   uint32_t lastKey_ = 0xFFFFFFFF;
   uint8_t lastIndex_ = 0;
 };
