@@ -12,7 +12,7 @@
 #include "codecs/pcx/pcx_image.h"
 #include "codecs/png/png_image.h"
 #include "codecs/wbmp/wbmp_image.h"
-#include "imageprocs/transparent_pixels.h"
+#include "imageprocs/transparency/transparent_pixels.h"
 #include "documents/tiff/tif_image.h"
 #include "platform/core/exceptions.h"
 #include "platform/core/files.h"

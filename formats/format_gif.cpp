@@ -2,7 +2,7 @@
 // and the frame count.
 #include "formats/format_gif.h"
 #include "formats/format_steps.h"
-#include "imageprocs/alpha.h"
+#include "imageprocs/transparency/alpha.h"
 
 namespace vl {
 

@@ -1,7 +1,7 @@
 // What every road that reads a PNG makes of its transparency.
 #pragma once
 
-#include "imageprocs/alpha.h"
+#include "imageprocs/transparency/alpha.h"
 
 namespace vl {
 

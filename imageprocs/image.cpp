@@ -6,7 +6,7 @@
 
 #include "imageprocs/nv_bitmap.h"
 #include "imageprocs/resize.h"
-#include "imageprocs/transparent_keys.h"
+#include "imageprocs/transparency/transparent_keys.h"
 #include "imageprocs/two_level.h"
 
 namespace vl {

@@ -20,11 +20,11 @@
 #include <functional>
 #include <span>
 
-#include "imageprocs/alpha.h"
-#include "imageprocs/kept_transparency.h"
+#include "imageprocs/transparency/alpha.h"
+#include "imageprocs/transparency/kept_transparency.h"
 #include "imageprocs/merge.h"
 #include "imageprocs/palettes.h"
-#include "imageprocs/transparent_pixels.h"
+#include "imageprocs/transparency/transparent_pixels.h"
 #include "platform/graphics/bitmap.h"
 #include "platform/graphics/index_count.h"
 

@@ -23,7 +23,7 @@
 
 #include <cstdint>
 
-#include "imageprocs/alpha.h"
+#include "imageprocs/transparency/alpha.h"
 #include "imageprocs/palettes.h"
 #include "platform/core/types.h"
 #include "platform/graphics/bitmap.h"

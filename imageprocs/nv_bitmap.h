@@ -13,7 +13,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "imageprocs/alpha.h"
+#include "imageprocs/transparency/alpha.h"
 #include "imageprocs/bmpimage.h"
 #include "imageprocs/colour_adjust.h"
 #include "imageprocs/convolution.h"

@@ -16,7 +16,7 @@ constexpr int kBadFormat = 1;
 constexpr int kBadArgument = 2;
 
 // A pixel as one comparable value: its palette index, or blue, green and red packed.
-uint32_t PixelValue(const uint8_t* row, int x, TPixelFormat pf) {
+uint32_t FilterPixelValue(const uint8_t* row, int x, TPixelFormat pf) {
   if (pf != pf24bit) return uint32_t(GetPixelIndex(row, x, pf));
   const uint8_t* p = row + size_t(x) * 3;
   return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16;
@@ -96,7 +96,7 @@ void TnvBitmap::Despeckle(int tol) {
     for (int top = 0; top + 4 < Height(); ++top) {
       uint8_t* rows[5];
       for (int i = 0; i < 5; ++i) rows[i] = ScanLine(top + i);
-      auto at = [&](int row, int x) { return PixelValue(rows[row], x, pf); };
+      auto at = [&](int row, int x) { return FilterPixelValue(rows[row], x, pf); };
       int run = 0;
       for (int x = 0; x + 1 < width; ++x) {
         const uint32_t v = at(0, x);

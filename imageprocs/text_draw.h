@@ -13,7 +13,7 @@
 #include <string_view>
 #include <vector>
 
-#include "imageprocs/alpha.h"
+#include "imageprocs/transparency/alpha.h"
 #include "imageprocs/text_justification.h"
 #include "platform/graphics/bitmap.h"
 

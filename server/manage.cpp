@@ -4,7 +4,7 @@
 
 #include "documents/pdf/pdf_writer.h"
 #include "documents/tiff/tif_image.h"
-#include "imageprocs/transparent_keys.h"
+#include "imageprocs/transparency/transparent_keys.h"
 #include "platform/com/safearray.h"
 #include "platform/core/exceptions.h"
 #include "platform/core/strings.h"

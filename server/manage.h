@@ -14,7 +14,7 @@
 #include "codecs/gif/gif_image.h"
 #include "codecs/png/png_image.h"
 #include "formats/format_gif.h"
-#include "imageprocs/alpha.h"
+#include "imageprocs/transparency/alpha.h"
 #include "imageprocs/image.h"
 #include "imageprocs/merge.h"
 #include "metadata/exif.h"

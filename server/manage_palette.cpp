@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "imageprocs/palettes.h"
-#include "imageprocs/transparent_keys.h"
+#include "imageprocs/transparency/transparent_keys.h"
 #include "platform/core/exceptions.h"
 #include "server/manage.h"
 #include "server/messages.h"

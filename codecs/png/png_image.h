@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "codecs/bitmap_graphic.h"
-#include "imageprocs/alpha.h"
+#include "imageprocs/transparency/alpha.h"
 #include "metadata/exif.h"
 #include "metadata/icc_profile.h"
 #include "metadata/xmp/xmp_record.h"

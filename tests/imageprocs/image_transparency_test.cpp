@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "imageprocs/image.h"
-#include "imageprocs/kept_transparency.h"
+#include "imageprocs/transparency/kept_transparency.h"
 #include "tests/imageprocs/colour_testing.h"
 
 using namespace vl;

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "imageprocs/alpha.h"
+#include "imageprocs/transparency/alpha.h"
 #include "imageprocs/antialias_shapes.h"
 #include "imageprocs/resize.h"
 #include "imageprocs/text_draw.h"

@@ -6,7 +6,7 @@
 #include "codecs/png/png_image.h"
 #include "codecs/messages.h"
 #include "formats/format_messages.h"
-#include "imageprocs/alpha.h"
+#include "imageprocs/transparency/alpha.h"
 #include "platform/core/base64.h"
 #include "server/image_loader.h"
 #include "server/messages.h"

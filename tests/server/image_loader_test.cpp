@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "imageprocs/alpha.h"
+#include "imageprocs/transparency/alpha.h"
 #include "platform/core/exceptions.h"
 #include "server/messages.h"
 #include "tests/codecs/jpeg/jpeg_fixture.h"

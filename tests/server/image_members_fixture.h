@@ -7,7 +7,7 @@
 #include <functional>
 #include <vector>
 
-#include "imageprocs/alpha.h"
+#include "imageprocs/transparency/alpha.h"
 #include "platform/core/strings.h"
 #include "platform/graphics/bitmap.h"
 #include "server/manage.h"

@@ -8,7 +8,7 @@
 #include <functional>
 #include <vector>
 
-#include "imageprocs/alpha.h"
+#include "imageprocs/transparency/alpha.h"
 #include "tests/codecs/gif/gif_testing.h"
 #include "tests/server/manage_fixture.h"
 #include "tests/support/testing.h"

@@ -8,7 +8,7 @@
 #include <functional>
 #include <optional>
 
-#include "imageprocs/alpha.h"
+#include "imageprocs/transparency/alpha.h"
 #include "platform/core/types.h"
 #include "platform/graphics/bitmap.h"
 #include "platform/graphics/canvas.h"

@@ -4,7 +4,7 @@
 #include <utility>
 #include <vector>
 
-#include "imageprocs/alpha.h"
+#include "imageprocs/transparency/alpha.h"
 #include "imageprocs/merge.h"
 #include "imageprocs/merge_placement.h"
 #include "imageprocs/palettes.h"

@@ -6,7 +6,7 @@
 #include <optional>
 #include <vector>
 
-#include "imageprocs/alpha.h"
+#include "imageprocs/transparency/alpha.h"
 #include "platform/core/types.h"
 #include "platform/graphics/bitmap.h"
 

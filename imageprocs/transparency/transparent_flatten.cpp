@@ -1,8 +1,8 @@
 // Flattening an image's alpha onto the background: what the exports and the members that work
 // on opaque colours do before they run.
-#include "imageprocs/kept_transparency.h"
+#include "imageprocs/transparency/kept_transparency.h"
 #include "imageprocs/merge.h"
-#include "imageprocs/transparent_keys.h"
+#include "imageprocs/transparency/transparent_keys.h"
 
 namespace vl {
 

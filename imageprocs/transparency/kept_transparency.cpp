@@ -1,10 +1,10 @@
-#include "imageprocs/kept_transparency.h"
+#include "imageprocs/transparency/kept_transparency.h"
 
 #include <utility>
 
 #include "imageprocs/colour_depth.h"
 #include "imageprocs/merge.h"
-#include "imageprocs/transparent_keys.h"
+#include "imageprocs/transparency/transparent_keys.h"
 
 namespace vl {
 

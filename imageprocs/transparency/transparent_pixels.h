@@ -19,7 +19,7 @@
 
 #include <optional>
 
-#include "imageprocs/alpha.h"
+#include "imageprocs/transparency/alpha.h"
 #include "platform/core/types.h"
 #include "platform/graphics/bitmap.h"
 

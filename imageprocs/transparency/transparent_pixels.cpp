@@ -1,12 +1,12 @@
-#include "imageprocs/transparent_pixels.h"
+#include "imageprocs/transparency/transparent_pixels.h"
 
 #include <utility>
 
 #include "imageprocs/colour_depth.h"
-#include "imageprocs/kept_transparency.h"
+#include "imageprocs/transparency/kept_transparency.h"
 #include "imageprocs/merge.h"
 #include "imageprocs/palettes.h"
-#include "imageprocs/transparent_keys.h"
+#include "imageprocs/transparency/transparent_keys.h"
 
 namespace vl {
 

@@ -4,9 +4,9 @@
 #include <optional>
 #include <vector>
 
-#include "imageprocs/kept_transparency.h"
+#include "imageprocs/transparency/kept_transparency.h"
 #include "imageprocs/resize.h"
-#include "imageprocs/transparent_keys.h"
+#include "imageprocs/transparency/transparent_keys.h"
 
 namespace vl {
 

@@ -1,4 +1,4 @@
-#include "imageprocs/transparent_keys.h"
+#include "imageprocs/transparency/transparent_keys.h"
 
 #include <algorithm>
 #include <array>

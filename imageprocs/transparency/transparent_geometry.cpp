@@ -5,10 +5,10 @@
 #include <cstring>
 #include <optional>
 
-#include "imageprocs/kept_transparency.h"
+#include "imageprocs/transparency/kept_transparency.h"
 #include "imageprocs/nv_bitmap.h"
 #include "imageprocs/rotate.h"
-#include "imageprocs/transparent_keys.h"
+#include "imageprocs/transparency/transparent_keys.h"
 
 namespace vl {
 

@@ -1,4 +1,4 @@
-#include "imageprocs/alpha.h"
+#include "imageprocs/transparency/alpha.h"
 
 #include <algorithm>
 #include <cstring>

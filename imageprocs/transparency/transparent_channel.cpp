@@ -2,7 +2,7 @@
 // pixels its transparency named become clear in a channel of their own.
 #include <utility>
 
-#include "imageprocs/kept_transparency.h"
+#include "imageprocs/transparency/kept_transparency.h"
 #include "imageprocs/merge.h"
 
 namespace vl {

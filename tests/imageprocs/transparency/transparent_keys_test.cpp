@@ -1,10 +1,10 @@
-#include "imageprocs/transparent_keys.h"
+#include "imageprocs/transparency/transparent_keys.h"
 
 #include <gtest/gtest.h>
 
 #include <vector>
 
-#include "imageprocs/kept_transparency.h"
+#include "imageprocs/transparency/kept_transparency.h"
 #include "tests/imageprocs/colour_testing.h"
 
 using namespace vl;

@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "imageprocs/colour_depth.h"
-#include "imageprocs/kept_transparency.h"
-#include "imageprocs/transparent_keys.h"
+#include "imageprocs/transparency/kept_transparency.h"
+#include "imageprocs/transparency/transparent_keys.h"
 
 namespace vl {
 
