@@ -11,10 +11,11 @@
 
 namespace vl {
 
-bool TImage::HasAlphaChannel() const {
-  const TTransparencyType kind = alpha_.TransparencyType();
-  return kind == ttPalette || kind == ttAlpha;
+bool TImage::PaletteAlphaApplies() const {
+  return palette_ != TPaletteOrigin::Off && IsIndexed(pixels_.PixelFormat()) && !pixels_.Empty();
 }
+
+bool TImage::HasAlphaChannel() const { return PaletteAlphaApplies() || alpha_.TransparencyType() == ttAlpha; }
 
 TBitmap& TImage::Edit() {
   ++edits_;
@@ -119,20 +120,14 @@ void TImage::ReplaceAll(TBitmap&& pixels) {
   pixels_ = std::move(pixels);
   alpha_.Reset();
   if (palette_ == TPaletteOrigin::File) palette_ = TPaletteOrigin::Off;
-  KeepPaletteKind();
 }
 
 void TImage::TakeRead(TBitmap&& pixels, const TAlpha& alpha) {
   ++edits_;
   pixels_ = std::move(pixels);
   alpha_.Assign(alpha);
-  KeepPaletteKind();
-}
-
-void TImage::KeepPaletteKind() {
-  // A file's own transparency (an alpha channel, a transparent colour or index) is kept as it
-  // came: a colour turns the palette transparency off as soon as the reader takes it.
-  if (palette_ != TPaletteOrigin::Off && alpha_.TransparencyType() == ttNone) alpha_.SetTransparencyType(ttPalette);
+  // A file's palette alpha is taken by TakeReadPaletteAlpha, into the array.
+  if (alpha_.TransparencyType() == ttPalette) alpha_.SetTransparencyType(ttNone);
 }
 
 void TImage::TakeReadColour(bool transparent, TColor colour) {
@@ -141,7 +136,6 @@ void TImage::TakeReadColour(bool transparent, TColor colour) {
   // one with a colour turns it off, as the script's own colour would.
   if (!transparent) {
     transparent_ = false;
-    KeepPaletteKind();
     return;
   }
   TurnOnColour();
@@ -160,13 +154,18 @@ void TImage::TakePaletteAlpha(const TAlpha& from) {
     paletteArray_[size_t(i)] = from.GetTransparentArrayEntry(uint8_t(i));
   alpha_.SetTransparentArray(TAlpha().TransparentArray());
   alpha_.SetArraySize(0);
+  if (alpha_.TransparencyType() == ttPalette) alpha_.SetTransparencyType(ttNone);
 }
 
 TAlpha TImage::AlphaWithPaletteArray() const {
   TAlpha alpha(alpha_);
+  if (!PaletteAlphaApplies()) return alpha;
   alpha.SetTransparentArray(paletteArray_);
+  alpha.SetTransparencyType(ttPalette);
   return alpha;
 }
+
+void TImage::ToAlphaChannel() { Transparency().ToAlphaChannel(AppliedPaletteArray()); }
 
 void TImage::TakeTransparentIndex(uint8_t index, std::span<const TRGBQuad> palette) {
   ++edits_;
@@ -176,7 +175,7 @@ void TImage::TakeTransparentIndex(uint8_t index, std::span<const TRGBQuad> palet
 
 bool TImage::WithAlphaChannel(const std::function<void(const TBitmap&)>& use) const {
   if (!HasAlphaChannel()) return false;
-  if (alpha_.TransparencyType() == ttAlpha) {
+  if (!PaletteAlphaApplies()) {
     if (alpha_.AlphaChannel().Empty()) return false;
     use(alpha_.AlphaChannel());
     return true;
@@ -191,20 +190,19 @@ bool TImage::WithAlphaChannel(const std::function<void(const TBitmap&)>& use) co
 }
 
 void TImage::SetTransparent(bool value) {
-  const bool alpha = HasAlphaChannel();
-  if (value == transparent_ && !alpha) return;
+  const bool channel = alpha_.TransparencyType() == ttAlpha;
+  if (value == transparent_ && !channel && !PaletteTransparent()) return;
   EditKeepingIndexes();
-  if (alpha) {
-    // Either value ends an alpha channel or palette alpha: it no longer counts.
+  // Either value ends an alpha channel (it no longer counts) and the palette transparency.
+  if (channel) {
     DropKeyChannel(alpha_);
     alpha_.SetTransparencyType(ttNone);
-    palette_ = TPaletteOrigin::Off;
   }
+  palette_ = TPaletteOrigin::Off;
   // The image's own marks came of its alpha, which the setting now replaces; the others are the
   // setting's, and apply again when it is turned on again.
   if (value != transparent_ && alpha_.MarksOwn()) EndMarks();
   transparent_ = value;
-  if (value) palette_ = TPaletteOrigin::Off;
   if (!alpha_.Marked()) alpha_.SetTransparencyType(value ? ttGIF : ttNone);
 }
 
@@ -218,24 +216,27 @@ void TImage::SetTransparentColour(TColor colour) {
 }
 
 void TImage::SetPaletteTransparency(bool value) {
-  if (value) {
-    if (palette_ != TPaletteOrigin::Off && alpha_.TransparencyType() == ttPalette) {
-      // It applies already; from now on it is the script's, which a read leaves.
-      palette_ = TPaletteOrigin::Script;
-      return;
-    }
-    EditKeepingIndexes();
-    transparent_ = false;
+  const bool channel = alpha_.TransparencyType() == ttAlpha;
+  if (value && PaletteTransparent()) {
+    // On already: from now on it is the script's, which a read leaves.
     palette_ = TPaletteOrigin::Script;
-    vl::EndMarks(alpha_);
-    alpha_.SetTransparencyType(ttPalette);
     return;
   }
-  if (!HasAlphaChannel() && palette_ == TPaletteOrigin::Off) return;
+  if (!value && !PaletteTransparent() && !channel) return;
   EditKeepingIndexes();
-  palette_ = TPaletteOrigin::Off;
-  // The channel's bytes stay; they no longer count.
-  DropKeyChannel(alpha_);
+  // Either value ends an alpha channel: its bytes stay, they no longer count.
+  if (channel) {
+    DropKeyChannel(alpha_);
+    alpha_.SetTransparencyType(ttNone);
+  }
+  if (!value) {
+    palette_ = TPaletteOrigin::Off;
+    return;
+  }
+  // The palette alpha takes the place of the transparent colour and of any marks.
+  transparent_ = false;
+  palette_ = TPaletteOrigin::Script;
+  vl::EndMarks(alpha_);
   alpha_.SetTransparencyType(ttNone);
 }
 
@@ -289,7 +290,8 @@ void TImage::TakeDrawnThroughAlpha(int left, int top, TBitmap&& pixels, TBitmap&
 
 void TImage::CombineAlphaWithBackground(TColor background) {
   // Palette alpha blends as every flattening blends it.
-  Transparency().Flatten(background, paletteArray_);
+  const TTransparentArray* paletteAlpha = AppliedPaletteArray();
+  Transparency().Flatten(background, paletteAlpha);
   alpha_.Reset();
   palette_ = TPaletteOrigin::Off;
 }
@@ -311,25 +313,22 @@ void TImage::ConvertToBlackAndWhite(bool throughStandardColours) {
 }
 
 void TImage::Flatten(TColor background) {
-  const TTransparencyType kind = alpha_.TransparencyType();
-  if (kind != ttAlpha && kind != ttPalette) return;
-  if (kind == ttPalette) {
+  if (PaletteAlphaApplies()) {
     // The palette now shows what its alpha gave: no output applies that alpha again, and its
     // fully clear pixels are marked.
-    if (PaletteTransparent() && IsIndexed(pixels_.PixelFormat()))
-      Transparency().FlattenPaletteAlphaKeepingClear(background, paletteArray_);
-    else
-      Transparency().Flatten(background, paletteArray_);
+    Transparency().FlattenPaletteAlphaKeepingClear(background, paletteArray_);
     palette_ = TPaletteOrigin::Off;
     return;
   }
+  // An alpha channel; palette transparency that does not apply (at 24 bits) stays as it is.
+  if (alpha_.TransparencyType() != ttAlpha) return;
   if (ChannelFits(alpha_, pixels_) && (transparent_ || alpha_.KeyChannel()))
     return Transparency().FlattenKeepingTransparentPixels(background);
-  Transparency().Flatten(background, paletteArray_);
+  Transparency().Flatten(background, nullptr);
 }
 
 void TImage::FlattenUnlessKept(bool keepAlpha, TColor background) {
-  if (alpha_.TransparencyType() == ttAlpha && keepAlpha) return;
+  if (keepAlpha && !PaletteAlphaApplies() && alpha_.TransparencyType() == ttAlpha) return;
   Flatten(background);
 }
 

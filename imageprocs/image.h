@@ -64,7 +64,7 @@ class TImage {
   const TAlpha& Alpha() const { return alpha_; }
   // Which pixels are transparent, and in which colour: the one answer (see transparent_pixels.h).
   TTransparentPixels TransparentPixels() const {
-    return TransparentPixelsOf(pixels_, alpha_, transparent_, colour_, PaletteTransparent() ? &paletteArray_ : nullptr);
+    return TransparentPixelsOf(pixels_, alpha_, transparent_, colour_, PaletteAlphaApplies() ? &paletteArray_ : nullptr);
   }
   // The transparent colour setting: whether one colour is transparent, and which. Edits never
   // change it; puts and reads of files that name a colour do.
@@ -74,12 +74,13 @@ class TImage {
   int MarkedIndex() const { return vl::MarkedIndex(alpha_, pixels_); }
   // The entry that stands for the transparency (see TransparentEntryOf).
   TReservedEntry TransparentEntry() const { return TransparentEntryOf(alpha_, pixels_, transparent_, colour_); }
-  // The palette transparency: whether it is on (and where from), and the alpha it gives each
-  // index. It lives here alone (the transparency record's kind says only that the image has
-  // palette alpha): a file's palette alpha is taken into the array, where the script reads and
-  // changes it, and while the record's kind is ttPalette the palette transparency is on.
+  // The palette transparency (TransparentPalette): whether it is on, and the alpha it gives each
+  // index. It is one fact held here alone: a file's palette alpha is taken into the array, where
+  // the script reads and changes it, and the transparency record never says ttPalette. It applies
+  // to the pixels while the image is indexed; at 24 bits it waits, and applies again once the
+  // image has a palette.
   bool PaletteTransparent() const { return palette_ != TPaletteOrigin::Off; }
-  TPaletteOrigin PaletteOrigin() const { return palette_; }
+  bool PaletteAlphaApplies() const;
   const TTransparentArray& PaletteArray() const { return paletteArray_; }
   // The pixels and transparent index of a GIF frame made of the image.
   TGifFrameTransparency GifFrame(TColor background) const {
@@ -91,7 +92,8 @@ class TImage {
   // built apart for palette alpha so that the image stays as it is; false, without running it,
   // when the image gives none.
   bool WithAlphaChannel(const std::function<void(const TBitmap&)>& use) const;
-  // Palette alpha or an alpha channel, whose values a script reads and writes pixel by pixel.
+  // Palette alpha that applies, or an alpha channel: the alpha a script reads and writes pixel by
+  // pixel, and that the outputs show.
   bool HasAlphaChannel() const;
   // Grows by at least one with every write access below.
   uint64_t Edits() const { return edits_; }
@@ -129,7 +131,7 @@ class TImage {
   void ChangeDepth(TPixelFormat format) { Transparency().ChangeDepth(format); }
   // The palette alpha (while the palette transparency is on), else the transparent colour or the
   // marks that apply, becomes an alpha channel; the image leaves its palette.
-  void ToAlphaChannel() { Transparency().ToAlphaChannel(PaletteTransparent() ? &paletteArray_ : nullptr); }
+  void ToAlphaChannel();
   // 24 bits per pixel for good (for filters that work on true colours, and for an image of a
   // format the object does not keep, such as 32 bits): the pixels of a marked index go on as a
   // channel.
@@ -157,15 +159,17 @@ class TImage {
   // that show it.
   void TakeTransparentIndex(uint8_t index, std::span<const TRGBQuad> palette);
 
-  // The transparent colour setting. A put of the value it has changes nothing, but that the flag's
-  // put ends an alpha channel or palette alpha whatever its value. Turning the flag on makes one
-  // colour the transparency and turns the palette transparency off (the array's values stay); a
-  // new colour decides from then on, not the marks the image had.
+  // The transparent colour setting. A put of the flag, of either value, turns the palette
+  // transparency off and ends an alpha channel; where neither is on, a put of the value it has
+  // changes nothing. Turning the flag on makes one colour the transparency (the array's values
+  // stay); a new colour decides from then on, not the marks the image had.
   void SetTransparent(bool value);
   void SetTransparentColour(TColor colour);
-  // The script's palette transparency: on, each index takes its alpha from the array and the
-  // transparent colour is off; off, the values stay but no longer count, and an alpha channel
-  // ends. A put of the value it has changes nothing but that.
+  // The script's palette transparency. On: each index takes its alpha from the array, the
+  // transparent colour and marks are off, an alpha channel no longer counts. Off: the array's
+  // values stay but no longer count, and an alpha channel ends too. A put of True while it is on
+  // changes nothing (but that a read no longer ends it); a put of False changes nothing where it
+  // is off and no alpha channel is held.
   void SetPaletteTransparency(bool value);
   // One entry of the array (a value that changes what the palette transparency gives counts as
   // an edit).
@@ -229,14 +233,14 @@ class TImage {
     transparent_ = true;
     palette_ = TPaletteOrigin::Off;
   }
-  // While the palette transparency is on, the record's kind says so, unless a file's own
-  // transparency takes its place: a new image without any keeps the script's.
-  void KeepPaletteKind();
   // A file's palette alpha (the record `from`, of kind ttPalette) becomes the palette
-  // transparency; the record the image keeps holds no array of its own.
+  // transparency; the record the image keeps holds no array of its own, and no kind of it.
   void TakePaletteAlpha(const TAlpha& from);
-  // The transparency record with the palette array in it, for the routines that blend by it.
+  // The transparency record as the routines that blend by palette alpha take it: of kind
+  // ttPalette with the palette array in it while the palette alpha applies, else the image's own.
   TAlpha AlphaWithPaletteArray() const;
+  // The palette array while the palette alpha applies, else null.
+  const TTransparentArray* AppliedPaletteArray() const { return PaletteAlphaApplies() ? &paletteArray_ : nullptr; }
 
   TBitmap pixels_;
   TAlpha alpha_;

@@ -57,9 +57,10 @@ void TImage::MergeOntoBackground(TMergeImage back, const TMergePlacing& placing)
   // A 32-bit background would take no merge and end as 24 bits without the image on it.
   if (target.PixelFormat() == pf32bit) target.SetPixelFormat(pf24bit);
   const bool target24 = target.PixelFormat() == pf24bit;
-  const TTransparencyType ownKind = alpha_.TransparencyType();
+  const bool ownPalette = PaletteAlphaApplies();
+  const bool ownChannel = !ownPalette && alpha_.TransparencyType() == ttAlpha;
   const bool backHasChannel = back.alpha.TransparencyType() == ttAlpha;
-  const bool keepBoth = placing.keepAlpha && target24 && ownKind == ttAlpha;
+  const bool keepBoth = placing.keepAlpha && target24 && ownChannel;
   if (backHasChannel && !keepBoth) vl::CombineAlphaWithBackground(target, back.alpha, back.background);
 
   // The image's own transparent pixels, where marks tell them, by a colour of their own in a copy
@@ -77,20 +78,20 @@ void TImage::MergeOntoBackground(TMergeImage back, const TMergePlacing& placing)
   const int px = part ? reach.cover.Left : x, py = part ? reach.cover.Top : y;
   // Palette alpha blends by the image's palette array.
   std::optional<TAlpha> withArray;
-  if (ownKind == ttPalette) withArray.emplace(AlphaWithPaletteArray());
+  if (ownPalette) withArray.emplace(AlphaWithPaletteArray());
   const TAlpha& own = withArray ? *withArray : alpha_;
   // The background's entry that stands for its transparent colour, which the result keeps, takes
   // no colour merged but its own.
   const TReservedEntry reserved = TransparentEntryOf(back.alpha, target, back.transparent, back.transparentColour);
-  if (!target24 && (ownKind == ttAlpha || ownKind == ttPalette)) {
+  if (!target24 && (ownChannel || ownPalette)) {
     // As onto a 24-bit background, the image shows by its alpha: where it is clear the
     // background stays.
     WatermarkAlphaOnPalette(target, image, leaveOut, transparentColour, percent, style, px, py, own, reserved);
   } else if (!target24) {
     WatermarkPalette(target, image, leaveOut, transparentColour, percent, style, px, py, reserved);
-  } else if (ownKind == ttPalette) {
+  } else if (ownPalette) {
     WatermarkPaletteAlpha(target, image, leaveOut, transparentColour, percent, style, px, py, own);
-  } else if (ownKind == ttAlpha) {
+  } else if (ownChannel) {
     // A background without a channel of its own (any bitmap given by handle) makes this the
     // plain alpha merge.
     WatermarkAlphaOnAlpha(target, image, leaveOut, transparentColour, percent, style, px, py, own, back.alpha,

@@ -71,13 +71,16 @@ int32_t TManage::StrToOLEColor(const WideString& text) const { return int32_t(St
 void TManage::SetTransparent(bool value) { bmpMemory.SetTransparent(value); }
 
 void TManage::SetColorDepth(int32_t value) {
-  FlattenAlpha();
   const int32_t target = value == 1 || value == 4 || value == 8 ? value : 24;
+  // The greyscale JPEG setting ends with any put of the depth, the one the image has included.
+  FJpegGrayScale = false;
+  // The depth the image has already changes nothing else: its alpha is not flattened either.
+  if (target == FColourDepth && ColourDepthToPixelFormat() == bmpMemory->PixelFormat()) return;
+  FlattenAlpha();
   FColourDepth = target;
   const TPixelFormat format = ColourDepthToPixelFormat();
   if (target < BitsPerPixel(bmpMemory->PixelFormat())) ColoursComputed();
   bmpMemory.ChangeDepth(format);
-  FJpegGrayScale = false;
 }
 
 void TManage::GrayScale() {

@@ -107,10 +107,10 @@ class TImageTransparency {
   // changed; a pixel written with the value it had keeps its transparency.
   void WritingRow(int row, const std::function<void()>& write);
 
-  // Flattening: an alpha channel, or palette transparency by the alpha it gives each index
-  // (`paletteAlpha`), is composited onto the background colour for good and dropped; marks and a
-  // key channel of them stay.
-  void Flatten(TColor background, const TTransparentArray& paletteAlpha);
+  // Flattening: palette alpha by the alpha it gives each index (`paletteAlpha`, null where none
+  // applies), else an alpha channel, is composited onto the background colour for good and
+  // dropped; marks and a key channel of them stay.
+  void Flatten(TColor background, const TTransparentArray* paletteAlpha);
   // Flattening of an alpha channel (of the image's size) that settles as marks the pixels it left
   // transparent: with the transparent colour on, those the channel did not show whole and that
   // the flattening laid in that colour; a key channel of a 16-bit colour, the pixels it marks

@@ -11,6 +11,8 @@ void PaletteArrayToAlpha(TAlpha& alpha, TBitmap& image, const TTransparentArray&
   const TPixelFormat pf = image.PixelFormat();
   alpha.SetArraySize(pf == pf1bit ? 2 : pf == pf4bit ? 16 : 256);
   alpha.SetTransparentArray(paletteAlpha);
+  // The record as the routine takes palette alpha; the image's own never says so.
+  alpha.SetTransparencyType(ttPalette);
   PaletteTransparencyToAlpha(alpha, image);
 }
 

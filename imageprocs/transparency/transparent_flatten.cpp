@@ -6,18 +6,14 @@
 
 namespace vl {
 
-void TImageTransparency::Flatten(TColor background, const TTransparentArray& paletteAlpha) {
-  switch (alpha.TransparencyType()) {
-    case ttAlpha:
-      CombineAlphaWithBackground(image, alpha, background);
-      alpha.Reset();
-      break;
-    case ttPalette:
-      // As an alpha channel is: the colours under partial or full transparency would show.
-      FlattenPaletteAlpha(image, paletteAlpha, background);
-      alpha.Reset();
-      break;
-    default: break;
+void TImageTransparency::Flatten(TColor background, const TTransparentArray* paletteAlpha) {
+  if (paletteAlpha && IsIndexed(image.PixelFormat())) {
+    // As an alpha channel is: the colours under partial or full transparency would show.
+    FlattenPaletteAlpha(image, *paletteAlpha, background);
+    alpha.Reset();
+  } else if (alpha.TransparencyType() == ttAlpha) {
+    CombineAlphaWithBackground(image, alpha, background);
+    alpha.Reset();
   }
 }
 

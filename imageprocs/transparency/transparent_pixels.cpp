@@ -18,26 +18,23 @@ TTransparentPixels TransparentPixelsOf(const TBitmap& image, const TAlpha& alpha
   pixels.colour = colour;
   if (image.Empty()) return pixels;
   const bool indexed = IsIndexed(image.PixelFormat());
-  switch (alpha.TransparencyType()) {
-    case ttPalette:
-      if (paletteAlpha && indexed) {
-        pixels.by = TBy::PaletteAlpha;
-        pixels.array = paletteAlpha;
-        pixels.own = true;
-      }
-      return pixels;
-    case ttAlpha:
-      if (const TBitmap* key = KeyChannelOf(alpha, image)) {
-        pixels.by = TBy::Channel;
-        pixels.channel = key;
-        pixels.own = true;
-        pixels.underAlpha = true;
-      } else if (ChannelFits(alpha, image)) {
-        pixels.by = TBy::Alpha;
-        pixels.channel = &alpha.AlphaChannel();
-      }
-      return pixels;
-    default: break;
+  if (paletteAlpha && indexed) {
+    pixels.by = TBy::PaletteAlpha;
+    pixels.array = paletteAlpha;
+    pixels.own = true;
+    return pixels;
+  }
+  if (alpha.TransparencyType() == ttAlpha) {
+    if (const TBitmap* key = KeyChannelOf(alpha, image)) {
+      pixels.by = TBy::Channel;
+      pixels.channel = key;
+      pixels.own = true;
+      pixels.underAlpha = true;
+    } else if (ChannelFits(alpha, image)) {
+      pixels.by = TBy::Alpha;
+      pixels.channel = &alpha.AlphaChannel();
+    }
+    return pixels;
   }
   if (alpha.Marked() && alpha.TransparencyType() == ttGIF) {
     // Marks tell the pixels, or, while they do not apply, nothing does.

@@ -47,12 +47,11 @@ struct TTransparentPixels {
   bool own = false;
   // A key channel of a 16-bit colour: its pixels show the background colour once flattened.
   bool underAlpha = false;
-
-  bool Any() const { return by != TBy::None; }
 };
 
 // The answer for an image with its transparency record, the transparent colour setting and the
-// palette alpha (null while TransparentPalette is off).
+// palette alpha (null while TransparentPalette is off); palette alpha applies to an indexed image
+// alone.
 TTransparentPixels TransparentPixelsOf(const TBitmap& image, const TAlpha& alpha, bool transparent, TColor colour,
                                        const TTransparentArray* paletteAlpha);
 

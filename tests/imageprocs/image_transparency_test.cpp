@@ -45,8 +45,8 @@ TEST(ImageTransparency, ThePaletteArrayLivesInTheImageAlone) {
   EXPECT_TRUE(image.PaletteTransparent());
   EXPECT_EQ(image.PaletteArray()[0], 255);
   EXPECT_EQ(image.PaletteArray()[1], 128);
-  // The record keeps the kind, not a second array.
-  EXPECT_EQ(image.Alpha().TransparencyType(), ttPalette);
+  // The record keeps neither the kind nor a second array: the palette transparency is one fact.
+  EXPECT_EQ(image.Alpha().TransparencyType(), ttNone);
   EXPECT_EQ(image.Alpha().ArraySize(), 0);
   EXPECT_EQ(image.Alpha().GetTransparentArrayEntry(1), 255);
   // The script changes the one array.

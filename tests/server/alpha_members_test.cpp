@@ -98,9 +98,12 @@ TEST_F(AlphaMembers, TransparentPaletteSwitchesTheKind) {
 
   Put(u"TransparentPalette", Variant::Bool(true));
   EXPECT_EQ(Text(Get(u"TransparentPalette")), u"True");
-  EXPECT_EQ(m().bmpMemory.Alpha().TransparencyType(), ttPalette);
-  EXPECT_EQ(Text(Get(u"HasAlpha")), u"True");
   EXPECT_EQ(Text(Get(u"Transparent")), u"False");
+  // Palette alpha applies to a palette: at 24 bits no output has any, and HasAlpha says so.
+  EXPECT_EQ(Text(Get(u"HasAlpha")), u"False");
+  Put(u"ColorDepth", Variant::Int32(8));
+  EXPECT_EQ(Text(Get(u"HasAlpha")), u"True");
+  EXPECT_EQ(Text(Get(u"TransparentPalette")), u"True");
 }
 
 TEST_F(AlphaMembers, ClearAndCombine) {
@@ -230,7 +233,8 @@ TEST_F(AlphaMembers, SaveAlphaAsBMPBuildsTheChannelOfPaletteTransparency) {
     for (int x = 0; x < 4; ++x) EXPECT_EQ(mask.ScanLine(y)[x], x + 4 * y == 2 ? 30 : 255);
   // The object keeps its image and its kind of transparency.
   EXPECT_EQ(Image().PixelFormat(), pf8bit);
-  EXPECT_EQ(m().bmpMemory.Alpha().TransparencyType(), ttPalette);
+  EXPECT_TRUE(m().bmpMemory.PaletteTransparent());
+  EXPECT_EQ(Text(Get(u"HasAlpha")), u"True");
 
   // A channel that is not there is never written as an empty file.
   const std::string none = dir.file("none.bmp");

@@ -165,7 +165,10 @@ TEST_F(ColourMembers, AnAlphaChannelIsFlattenedFirst) {
       {u"Invert", {}, false, true},
       {u"Invert", {}, true, false},
       {u"Brightness", {Variant::Int32(50)}, true, false},
-      {u"ColorDepth", {Variant::Int32(24)}, true, true},
+      {u"ColorDepth", {Variant::Int32(8)}, true, true},
+      // The depth the image has already: nothing changes, the channel stays.
+      {u"ColorDepth", {Variant::Int32(24)}, false, false},
+      {u"ColorDepth", {Variant::Int32(32)}, false, false},
       {u"ConvertToBW", {}, true, true},
   };
   for (const Case& c : cases) {

@@ -5,6 +5,7 @@
 
 #include "platform/core/exceptions.h"
 #include "platform/core/strings.h"
+#include "tests/imageprocs/colour_testing.h"
 #include "tests/server/manage_fixture.h"
 #include "tests/support/com_testing.h"
 
@@ -108,8 +109,7 @@ TEST_F(Settings, FlatteningCompositesAnAlphaChannelAndDropsPaletteTransparency) 
     bool keep;
     bool kept;   // FlattenAlphaUnlessKept: the kind survives
     TColor first;
-  } cases[] = {{ttAlpha, false, false, red}, {ttAlpha, true, true, blue}, {ttPalette, true, false, blue},
-               {ttGIF, false, true, blue}};
+  } cases[] = {{ttAlpha, false, false, red}, {ttAlpha, true, true, blue}, {ttGIF, false, true, blue}};
   for (const Case& c : cases) {
     withAlpha(c.kind);
     m().FKeepAlpha = c.keep;
@@ -123,6 +123,18 @@ TEST_F(Settings, FlatteningCompositesAnAlphaChannelAndDropsPaletteTransparency) 
   m().FlattenAlpha();  // whatever KeepAlpha says
   EXPECT_EQ(m().bmpMemory.Alpha().TransparencyType(), ttNone);
   EXPECT_EQ(m().bmpMemory->PixelColor(0, 0), red);
+
+  // Palette transparency is flattened whatever KeepAlpha says: the first entry, at alpha 0, shows
+  // the background from then on, and the palette transparency is off.
+  m().bmpMemory.ReplaceAll(vltest::Indexed(pf8bit, {blue, clWhite}, {{0, 1}}));
+  put(u"TransparentPalette", Variant::Bool(true));
+  m().SetTransparentArray(0, 0);
+  m().FKeepAlpha = true;
+  m().FlattenAlphaUnlessKept();
+  EXPECT_EQ(text(u"TransparentPalette"), u"False");
+  EXPECT_EQ(text(u"HasAlpha"), u"False");
+  EXPECT_EQ(m().bmpMemory->PixelColor(0, 0), red);
+  EXPECT_EQ(m().bmpMemory->PixelColor(1, 0), clWhite);
 }
 
 TEST_F(Settings, PlainPropertiesStoreWhatTheyAreGiven) {

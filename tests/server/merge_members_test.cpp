@@ -181,14 +181,15 @@ TEST_F(MergeMembers, APaletteLogoWithTransparencyBlendsByIndex) {
   // Indices 0 (red, opaque) and 1 (green, alpha 128) from the tRNS table.
   const std::vector<uint8_t> plte = {255, 0, 0, 0, 255, 0};
   Load(Picture(2, 1, Black));
-  GiveAlpha(1, 0);
-  m().bmpMemory.EditAlpha().SetTransparencyType(ttPalette);
+  // Palette transparency waits at 24 bits: the image merges as one without alpha.
+  Put(u"TransparentPalette", Variant::Bool(true));
   Do(u"MergeBackBin",
      {Variant::Bytes(vltest::SimplePng(2, 1, 8, 3, {0, 0, 1}, {{"PLTE", plte}, {"tRNS", {255, 128}}})),
       Variant::String(u"png"), Variant::Int32(0), Variant::Int32(0)});
   // 255 x 128 / 255 = 128.
   EXPECT_EQ(vltest::Colours(Image()), (std::vector<TColor>{kRed, RGBColor(0, 128, 0)}));
   EXPECT_EQ(m().bmpMemory.Alpha().TransparencyType(), ttNone);
+  EXPECT_EQ(Text(Get(u"HasAlpha")), u"False");
 }
 
 TEST_F(MergeMembers, FrontMembersPutTheImageOntoTheBackground) {
