@@ -77,16 +77,16 @@ TGifFrameTransparency GifFrameTransparency(const TBitmap& image, const TAlpha& a
       frame.changed = std::move(reduced);
       break;
     case TBy::Channel: {
-      // The marked pixels, one by one: no colour of the 24-bit pixels tells them. They keep the
-      // colour they showed (the background, under a channel flattened for the frame).
+      // The marked pixels, one by one: no colour of the 24-bit pixels tells them. Their entry
+      // holds the free colour nearest the transparent colour, as it does once the flattening has
+      // made them marks, so that a second GIF of the same state is the same file.
       const TBitmap* source = &image;
       if (pixels.underAlpha) {
         frame.changed.emplace(image);
         CombineAlphaWithBackground(*frame.changed, alpha, background);
         source = &*frame.changed;
       }
-      frame.transIndex =
-          ReduceKeepingChannel(*source, *pixels.channel, reduced, pixels.underAlpha ? background : pixels.colour);
+      frame.transIndex = ReduceKeepingChannel(*source, *pixels.channel, reduced, pixels.colour);
       frame.changed = std::move(reduced);
       break;
     }

@@ -259,5 +259,140 @@ TEST_F(InteropTransparencyAnswer, ColourEditsKeepMarkedPixelsAndFollowTheColourT
   ExpectEveryOutput(*this, p, "named-back", [](int x, int y) { return x >= 30 && y < 20; });
 }
 
+// ---- Palette transparency, one fact ---------------------------------------------------------
+
+// The pixels of a palette PNG that hold the index, as Pillow reads them.
+std::function<bool(int, int)> PillowIndex(const Pictures& p, const std::string& file, int index) {
+  const std::string script = p.dir.file("index.py");
+  vltest::WriteBytes(script, vltest::BytesOf("import sys\nfrom PIL import Image\n"
+                                             "im = Image.open(sys.argv[1])\nassert im.mode == 'P'\n"
+                                             "print(im.width)\n"
+                                             "print(''.join('1' if i == int(sys.argv[2]) else '0' for i in im.getdata()))\n"));
+  const auto r = vltest::Run(std::string(kPython) + " " + vltest::Quote(script) + " " + vltest::Quote(file) + " " +
+                             std::to_string(index));
+  EXPECT_EQ(r.status, 0) << r.output;
+  const int width = std::atoi(r.output.c_str());
+  const std::string bits = r.output.substr(r.output.find('\n') + 1);
+  return [width, bits](int x, int y) {
+    const size_t i = size_t(y) * size_t(width) + size_t(x);
+    return width > 0 && i < bits.size() && bits[i] == '1';
+  };
+}
+
+// What TransparentPalette, HasAlpha and every output say agree, and a put of the value
+// TransparentPalette reads changes none of them.
+void ExpectPaletteState(InteropTransparencyAnswer& t, const Pictures& p, const std::string& name, bool on, bool hasAlpha,
+                        const std::function<bool(int, int)>& expected) {
+  for (int put = 0; put < 2; ++put) {
+    SCOPED_TRACE(put ? "after a put of the value it reads" : "as it was");
+    EXPECT_EQ(Value(t, u"TransparentPalette"), on ? "True" : "False");
+    EXPECT_EQ(Value(t, u"HasAlpha"), hasAlpha ? "True" : "False");
+    // A GIF flattens palette alpha for good: the PNG is written first, then the GIFs.
+    for (const char* ext : {".png", ".gif", "-2.gif"}) {
+      const std::string out = p.dir.file(name + std::to_string(put) + ext);
+      Write(t, out);
+      EXPECT_EQ(ClearDifference(p, out, expected), "") << name << ext;
+      if (put == 0) break;
+    }
+    if (put == 0) t.put(u"TransparentPalette", Variant::Bool(on));
+  }
+}
+
+TEST_F(InteropTransparencyAnswer, PaletteTransparencyIsOneFactThatHasAlphaAndEveryOutputTell) {
+  Pictures p;
+  // On before an alpha channel: the channel applies at 24 bits; flattened for 8 bits, the palette
+  // alpha applies again. One colour, one entry: every pixel is entry 0, transparent.
+  put(u"TransparentPalette", Variant::Bool(true));
+  Do(*this, u"NewImage", {Variant::Int32(8), Variant::Int32(8), S(u"FF0000")});
+  Do(*this, u"NewAlpha", {Variant::Int32(255)});
+  EXPECT_EQ(Value(*this, u"TransparentPalette"), "True");
+  put(u"ColorDepth", Variant::Int32(8));
+  ASSERT_EQ(Put(object.get(), u"TransparentArray", Variant::Int32(0), {Variant::Int32(0)}).hr, com::S_OK);
+  ExpectPaletteState(*this, p, "new-alpha", true, true, [](int, int) { return true; });
+
+  // The same with an RGBA PNG read: its channel is flattened onto the background for 8 bits, and
+  // then exactly the pixels of entry 0, as Pillow reads the indexes, are transparent.
+  ASSERT_EQ(Put(object.get(), u"TransparentArray", Variant::Int32(255), {Variant::Int32(0)}).hr, com::S_OK);
+  put(u"TransparentPalette", Variant::Bool(true));
+  Read(*this, p.png);
+  put(u"ColorDepth", Variant::Int32(8));
+  const std::string indexes = p.dir.file("indexes.png");
+  Write(*this, indexes);
+  const auto entry0 = PillowIndex(p, indexes, 0);
+  ASSERT_EQ(ClearDifference(p, indexes, [](int, int) { return false; }), "");
+  ASSERT_EQ(Put(object.get(), u"TransparentArray", Variant::Int32(0), {Variant::Int32(0)}).hr, com::S_OK);
+  ExpectPaletteState(*this, p, "rgba-png", true, true, entry0);
+  ASSERT_EQ(Put(object.get(), u"TransparentArray", Variant::Int32(255), {Variant::Int32(0)}).hr, com::S_OK);
+  size_t shown = 0;
+  for (int y = 0; y < kH; ++y)
+    for (int x = 0; x < kW; ++x) shown += entry0(x, y);
+  EXPECT_GT(shown, 0u);
+
+  // On, then a 24-bit image read: the palette alpha waits, and nothing says it applies; at 8 bits
+  // it does again.
+  Read(*this, p.plain);
+  ASSERT_EQ(Put(object.get(), u"TransparentArray", Variant::Int32(0), {Variant::Int32(1)}).hr, com::S_OK);
+  put(u"TransparentPalette", Variant::Bool(true));
+  const std::string bmp = p.dir.file("four.bmp");
+  RunOk("convert " + vltest::Quote(p.four) + " -type TrueColor BMP3:" + vltest::Quote(bmp));
+  Read(*this, bmp);
+  ExpectPaletteState(*this, p, "bmp", true, false, [](int, int) { return false; });
+}
+
+TEST_F(InteropTransparencyAnswer, APutOfTransparentEndsPaletteTransparency) {
+  Pictures p;
+  for (bool value : {false, true}) {
+    SCOPED_TRACE(value);
+    put(u"Transparent", Variant::Bool(false));
+    put(u"TransparentPalette", Variant::Bool(true));
+    Do(*this, u"NewImage", {Variant::Int32(8), Variant::Int32(8), S(u"FF0000")});
+    Do(*this, u"NewAlpha", {Variant::Int32(128)});
+    Write(*this, p.dir.file("a.gif"));
+    put(u"Transparent", Variant::Bool(value));
+    EXPECT_EQ(Value(*this, u"TransparentPalette"), "False");
+    EXPECT_EQ(Value(*this, u"HasAlpha"), "False");
+    // At 8 bits the palette alpha stays off: no pixel is transparent.
+    put(u"ColorDepth", Variant::Int32(8));
+    ASSERT_EQ(Put(object.get(), u"TransparentArray", Variant::Int32(0), {Variant::Int32(0)}).hr, com::S_OK);
+    ExpectPaletteState(*this, p, value ? "transparent-on" : "transparent-off", false, false,
+                       [](int, int) { return false; });
+  }
+}
+
+TEST_F(InteropTransparencyAnswer, APutOfTheDepthTheImageHasKeepsItsAlphaChannel) {
+  Pictures p;
+  Read(*this, p.png);
+  put(u"ColorDepth", Variant::Int32(24));
+  EXPECT_EQ(Value(*this, u"HasAlpha"), "True");
+  const std::string out = p.dir.file("same-depth.png");
+  Write(*this, out);
+  EXPECT_EQ(ClearDifference(p, out, LeftHalf), "");
+}
+
+TEST_F(InteropTransparencyAnswer, TwoGifsOfOneStateAreTheSameBytes) {
+  Pictures p;
+  // A 16-bit grey ramp whose tRNS grey, 0x1234, no 8-bit grey stands for: its pixels are kept by a
+  // key channel, flattened for good by the first GIF.
+  Pillow(p.dir, "import sys, struct, zlib\n"
+                "def chunk(t, d): return struct.pack('>I', len(d)) + t + d + struct.pack('>I', zlib.crc32(t + d))\n"
+                "rows = b''.join(b'\\0' + b''.join(struct.pack('>H', 0x1234 if x < 30 else 0x1235 + 256 * (x + y))\n"
+                "                                   for x in range(60)) for y in range(40))\n"
+                "png = (b'\\x89PNG\\r\\n\\x1a\\n' + chunk(b'IHDR', struct.pack('>IIBBBBB', 60, 40, 16, 0, 0, 0, 0))\n"
+                "       + chunk(b'tRNS', struct.pack('>H', 0x1234)) + chunk(b'IDAT', zlib.compress(rows))\n"
+                "       + chunk(b'IEND', b''))\n"
+                "open(sys.argv[1] + '/grey16.png', 'wb').write(png)\n");
+  for (bool transparent : {false, true}) {
+    SCOPED_TRACE(transparent);
+    put(u"Transparent", Variant::Bool(transparent));
+    put(u"TransparentColor", S(u"FF00FF"));
+    Read(*this, p.dir.file("grey16.png"));
+    const std::string first = p.dir.file("first.gif"), second = p.dir.file("second.gif");
+    Write(*this, first);
+    Write(*this, second);
+    EXPECT_EQ(vltest::ReadBytes(first), vltest::ReadBytes(second));
+    EXPECT_EQ(ClearDifference(p, second, LeftHalf), "");
+  }
+}
+
 }  // namespace transparency_answer
 }  // namespace vl::server
