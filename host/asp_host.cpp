@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "host/shown_name.h"
 #include "platform/com/activation.h"
 #include "platform/com/errors.h"
 #include "platform/com/member_table.h"
@@ -344,7 +345,7 @@ com::ComPtr<com::IDispatch> HostServer::DoCreateObject(const WideString& progId)
   com::ComPtr<com::IDispatch> object;
   if (com::Succeeded(hr)) hr = com::CreateInstance(clsid, com::IDispatch::kIid, object.outVoid(), &detail);
   if (com::Failed(hr)) {
-    WideString text = u"Server.CreateObject failed for \"" + progId + u"\": " + com::ResultText(hr);
+    WideString text = u"Server.CreateObject failed for \"" + ShownName(progId) + u"\": " + com::ResultText(hr);
     if (!detail.empty()) text += u" (" + Utf8ToWide(detail) + u")";
     throw com::EOleSysError(hr, text);
   }
