@@ -107,10 +107,11 @@ demo: deps
 	cmake --build $(B64) -j$(JOBS) --target $(RUN64)
 	@./scripts/demo.sh $(B64)
 
-# The pages of examples/web under lighttpd on 127.0.0.1:$(PORT) until Ctrl-C.
-PORT ?= 8080
+# The pages of examples/web under lighttpd on 127.0.0.1 until Ctrl-C, on port $PORT (8080 unless
+# set). PORT reaches serve.sh through the environment, as it was given (make passes one from its
+# command line on too), never as text of the command, which the shell would read.
 serve: build64
-	@PORT=$(PORT) ./scripts/serve.sh $(B64)
+	@./scripts/serve.sh $(B64)
 
 # Real fuzzing with clang's libFuzzer: make fuzz, then e.g. build/fuzz/fuzz/fuzz_bmp fuzz/corpus/bmp
 fuzz: deps

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "host/shown_name.h"
 #include "platform/com/activation.h"
 #include "platform/com/errors.h"
 #include "platform/com/member_table.h"
@@ -22,6 +23,9 @@ using com::HRESULT;
 
 constexpr const char16_t* kHeadersSent = u"The HTTP headers are already written to the client browser.";
 constexpr const char16_t* kLineBreakInHeader = u"A header name or value must not contain a line break.";
+constexpr const char16_t* kBadHeaderName =
+    u"A header name is one or more letters, digits or characters of !#$%&'*+-.^_`|~, and nothing else.";
+constexpr const char16_t* kControlInHeader = u"A header value must not contain a control character other than a tab.";
 constexpr const char16_t* kNotBytes = u"BinaryWrite takes an array of bytes.";
 constexpr const char16_t* kLeavesRoot = u"The path must not lead out of the site's root folder.";
 constexpr const char16_t* kBadStatus = u"A status is three digits, a blank and a reason (\"404 Not Found\").";
@@ -103,6 +107,22 @@ HRESULT Guard(const com::Guid& iid, const char16_t* source, F body) {
 
 bool HasLineBreak(std::u16string_view s) { return s.find_first_of(u"\r\n") != std::u16string_view::npos; }
 
+// A header's name as HTTP has it, a token: anything else (a blank, a colon, a letter beyond ASCII)
+// makes a line that a web server refuses, or reads as another header than the page meant.
+bool IsHeaderName(std::u16string_view s) {
+  constexpr std::u16string_view kMarks = u"!#$%&'*+-.^_`|~";
+  return !s.empty() && std::all_of(s.begin(), s.end(), [&](char16_t c) {
+    return (c >= u'0' && c <= u'9') || (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') ||
+           kMarks.find(c) != std::u16string_view::npos;
+  });
+}
+
+// A control character in a header value, where HTTP allows the tab alone: a web server that meets
+// one (a NUL, say) answers the page's visitor with an error of its own.
+bool HasControl(std::u16string_view s) {
+  return std::any_of(s.begin(), s.end(), [](char16_t c) { return (c < 0x20 && c != u'\t') || c == 0x7F; });
+}
+
 int HexDigit(char c) {
   if (c >= '0' && c <= '9') return c - '0';
   if (c >= 'a' && c <= 'f') return c - 'a' + 10;
@@ -139,7 +159,9 @@ HostResponse* HostResponse::Create(OutputSettings settings) { return new HostRes
 void HostResponse::DoAddHeader(const WideString& name, const WideString& value) {
   if (headersSent_) throw com::EOleSysError(com::E_FAIL, kHeadersSent);
   // A line break would let the value start headers of its own.
-  if (name.empty() || HasLineBreak(name) || HasLineBreak(value)) throw com::EOleSysError(com::E_INVALIDARG, kLineBreakInHeader);
+  if (HasLineBreak(name) || HasLineBreak(value)) throw com::EOleSysError(com::E_INVALIDARG, kLineBreakInHeader);
+  if (!IsHeaderName(name)) throw com::EOleSysError(com::E_INVALIDARG, kBadHeaderName);
+  if (HasControl(value)) throw com::EOleSysError(com::E_INVALIDARG, kControlInHeader);
   headers_.emplace_back(U8(name), U8(value));
 }
 
@@ -164,12 +186,13 @@ void HostResponse::DoPutBuffer(bool buffered) {
 void HostResponse::DoPutContentType(const WideString& type) {
   if (headersSent_) throw com::EOleSysError(com::E_FAIL, kHeadersSent);
   if (HasLineBreak(type)) throw com::EOleSysError(com::E_INVALIDARG, kLineBreakInHeader);
+  if (HasControl(type)) throw com::EOleSysError(com::E_INVALIDARG, kControlInHeader);
   contentType_ = type;
 }
 
 void HostResponse::DoPutStatus(const WideString& status) {
   if (headersSent_) throw com::EOleSysError(com::E_FAIL, kHeadersSent);
-  const bool wellFormed = status.size() > 4 && status[3] == u' ' && !HasLineBreak(status) &&
+  const bool wellFormed = status.size() > 4 && status[3] == u' ' && !HasControl(status) &&
                           std::all_of(status.begin(), status.begin() + 3, [](char16_t c) { return c >= u'0' && c <= u'9'; });
   if (!wellFormed) throw com::EOleSysError(com::E_INVALIDARG, kBadStatus);
   status_ = status;
@@ -344,7 +367,7 @@ com::ComPtr<com::IDispatch> HostServer::DoCreateObject(const WideString& progId)
   com::ComPtr<com::IDispatch> object;
   if (com::Succeeded(hr)) hr = com::CreateInstance(clsid, com::IDispatch::kIid, object.outVoid(), &detail);
   if (com::Failed(hr)) {
-    WideString text = u"Server.CreateObject failed for \"" + progId + u"\": " + com::ResultText(hr);
+    WideString text = u"Server.CreateObject failed for \"" + ShownName(progId) + u"\": " + com::ResultText(hr);
     if (!detail.empty()) text += u" (" + Utf8ToWide(detail) + u")";
     throw com::EOleSysError(hr, text);
   }

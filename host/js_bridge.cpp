@@ -8,6 +8,7 @@
 #include <optional>
 #include <vector>
 
+#include "host/shown_name.h"
 #include "platform/com/runtime.h"
 #include "platform/com/typeinfo.h"
 #include "platform/core/datetime.h"
@@ -167,20 +168,10 @@ std::optional<Variant> ToVariant(duk_context* ctx, duk_idx_t index, Failure& fai
 
 // ---- Calls --------------------------------------------------------------------------------
 
-// A name as the texts of a failure show it: whole, with a NUL written as \u0000, which reads the
-// same whatever follows it. A raw NUL would cut the line it stands in wherever the text is handled
-// as a C string (standard error, WScript.Echo), and hide the rest of the name.
-std::string Shown(std::u16string_view name) {
-  std::u16string text;
-  text.reserve(name.size());
-  for (const char16_t c : name) {
-    if (c == u'\0')
-      text += u"\\u0000";
-    else
-      text += c;
-  }
-  return U8(text);
-}
+// A name as the texts of a failure show it (see ShownName): a raw NUL would cut the line it stands
+// in wherever the text is handled as a C string (standard error, WScript.Echo), and a line break
+// would split it, so that a log showed a line of the script's making.
+std::string Shown(std::u16string_view name) { return U8(ShownName(name)); }
 
 // A member as the line of an uncaught failure names it: "Velmora64.Manage.ReadFile", or the bare
 // member when its object's name is not known.

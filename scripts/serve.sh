@@ -6,7 +6,39 @@
 # fails. One clone runs one at a time: a second run leaves the first one's files alone.
 set -euo pipefail
 build=${1:-build/x64}
-port=${PORT:-8080}
+
+# A setting as the messages show it: quoted as the shell reads it, so that a blank or a line break
+# in it is seen and cannot split the message.
+shown() { printf '%s=%q' "$1" "$2"; }
+
+# The port and the caps go into the server's configuration and the pages' wrapper, so each is
+# checked before anything is written or started: a value that lighttpd or the library would read
+# otherwise (a port with more text after it, a cap that is no number, which the library ignores)
+# fails here, saying what is wrong, and nothing listens. An empty PORT is no port; an empty cap
+# takes the default, as an unset one does.
+port=${PORT-8080}
+if [[ $port =~ ^0*([0-9]{1,5})$ ]] && ((10#${BASH_REMATCH[1]} >= 1 && 10#${BASH_REMATCH[1]} <= 65535)); then
+  port=$((10#${BASH_REMATCH[1]}))
+else
+  echo "serve: $(shown PORT "$port") is no port: PORT is a number from 1 to 65535 (PORT=8081 make serve)" >&2
+  exit 1
+fi
+
+# The caps of a server that takes files and addresses from anyone: images of up to 50
+# megapixels (150 MB at 24 bits) and 20,000 pixels a side, and no decoded buffer or fetched body
+# above 256 MiB. A value set in the environment of `make serve` is used instead.
+cap() {
+  local value=${!1:-$2}
+  if [[ ! $value =~ ^[0-9]*[1-9][0-9]*$ ]]; then
+    echo "serve: $(shown "$1" "$value") is no cap: a cap is a positive decimal number ($1=$2 make serve)" >&2
+    exit 1
+  fi
+  printf -v "$3" '%s' "$value"
+}
+cap VELMORA_MAX_PIXELS 50000000 max_pixels
+cap VELMORA_MAX_SIDE 20000 max_side
+cap VELMORA_MAX_DECODED_BYTES 268435456 max_decoded
+
 cd "$(dirname "$0")/.."
 root=$PWD
 state=$root/out/serve
@@ -67,22 +99,28 @@ export VELMORA_REGISTRY="$root/out/registry"
 host=$(cd "$build/host" && pwd)/velmora-host
 "$build/host/velmora-regsvr" "$build/server/libVelmora64.so" >/dev/null
 
-# The caps of a server that takes files and addresses from anyone: images of up to 50
-# megapixels (150 MB at 24 bits) and 20,000 pixels a side, and no decoded buffer or fetched body
-# above 256 MiB. A value set in the environment of `make serve` is used instead.
-max_pixels=${VELMORA_MAX_PIXELS:-50000000}
-max_side=${VELMORA_MAX_SIDE:-20000}
-max_decoded=${VELMORA_MAX_DECODED_BYTES:-268435456}
-
 # A web server hands CGI programs a clean environment: the wrapper brings the registry and the
 # caps along. lighttpd in the foreground leaves a CGI program's standard error on its own
 # terminal: the wrapper sends the errors of the scripts (velmora-host writes them there) to the
 # error log instead. lighttpd hands its pages the lock's descriptor, which the wrapper closes.
+#
+# The clone may lie anywhere, so each path is quoted as it goes in: for the shell, in single quotes
+# (a quote within as '\''), and for lighttpd, in double quotes, where it reads \" as a quote and
+# every other backslash as itself. No lighttpd string can end in a backslash (its \" would take the
+# closing quote), and none of ours does: each path ends in a name of our own.
+shell_word() {
+  local quote="'\\''"
+  printf "'%s'" "${1//\'/"$quote"}"
+}
+conf_string() {
+  local quote='\"'
+  printf '"%s"' "${1//\"/"$quote"}"
+}
 cat >"$state/velmora-cgi.sh" <<EOF
 #!/bin/sh
-export VELMORA_REGISTRY='$VELMORA_REGISTRY'
-export VELMORA_MAX_PIXELS='$max_pixels' VELMORA_MAX_SIDE='$max_side' VELMORA_MAX_DECODED_BYTES='$max_decoded'
-exec '$host' "\$@" 2>>'$state/error.log' 9<&-
+export VELMORA_REGISTRY=$(shell_word "$VELMORA_REGISTRY")
+export VELMORA_MAX_PIXELS=$max_pixels VELMORA_MAX_SIDE=$max_side VELMORA_MAX_DECODED_BYTES=$max_decoded
+exec $(shell_word "$host") "\$@" 2>>$(shell_word "$state/error.log") 9<&-
 EOF
 chmod 755 "$state/velmora-cgi.sh"
 
@@ -95,15 +133,15 @@ printf '%s' "$token" >"$state/ready"
 # drop from what they make: their addresses are denied, and only the pages read them. A page that
 # turns Response.Buffer off reaches the browser write by write (server.stream-response-body).
 cat >"$state/lighttpd.conf" <<EOF
-server.document-root = "$root/examples/web"
+server.document-root = $(conf_string "$root/examples/web")
 server.bind = "127.0.0.1"
 server.port = $port
 server.modules = ("mod_access", "mod_alias", "mod_cgi")
-server.errorlog = "$state/error.log"
+server.errorlog = $(conf_string "$state/error.log")
 server.stream-response-body = 2
 index-file.names = ("index.html")
-cgi.assign = (".js" => "$state/velmora-cgi.sh")
-alias.url = ("/.velmora-serve-ready" => "$state/ready")
+cgi.assign = (".js" => $(conf_string "$state/velmora-cgi.sh"))
+alias.url = ("/.velmora-serve-ready" => $(conf_string "$state/ready"))
 \$HTTP["url"] =~ "^/images/" {
   url.access-deny = ("")
 }

@@ -119,4 +119,25 @@ TEST_F(InteropCgi, AnUnbufferedPageSendsItsHeadersWithTheBody) {
             www + "/broken.js:4: " + vltest::ProgId() + ".ReadFile: File not found: missing.png\n");
 }
 
+// Headers a web server would refuse, or read otherwise than the page meant, never reach it: a name
+// that is no token, a value with a NUL. The page is told, goes on, and its answer is whole.
+TEST_F(InteropCgi, HeadersTheServerWouldRefuseNeverReachIt) {
+  vltest::WriteBytes(www + "/headers.js",
+                     vltest::BytesOf("Response.ContentType = 'text/plain';\n"
+                                     "var tries = [['Bad Name', '1'], ['Colon:', '1'], ['X-Nul', 'a\\u0000b']];\n"
+                                     "for (var i = 0; i < tries.length; ++i) {\n"
+                                     "  try { Response.AddHeader(tries[i][0], tries[i][1]); Response.Write('taken\\n'); }\n"
+                                     "  catch (e) { Response.Write('refused\\n'); }\n"
+                                     "}\n"
+                                     "Response.AddHeader('X-Velmora', 'yes');\n"
+                                     "Response.Write('done');\n"));
+  const auto got = vltest::Run("curl -s -i " + vltest::Quote(server->url("/headers.js")), false);
+  ASSERT_EQ(got.status, 0);
+  EXPECT_EQ(got.output.rfind("HTTP/1.1 200 OK\r\n", 0), 0u) << got.output;
+  EXPECT_NE(got.output.find("\r\nX-Velmora: yes\r\n"), std::string::npos) << got.output;
+  EXPECT_EQ(got.output.find("Bad Name"), std::string::npos) << got.output;
+  EXPECT_EQ(got.output.find("X-Nul"), std::string::npos) << got.output;
+  EXPECT_EQ(got.output.substr(got.output.find("\r\n\r\n") + 4), "refused\nrefused\nrefused\ndone");
+}
+
 }  // namespace

@@ -29,13 +29,14 @@ const std::string kSource = VELMORA_SOURCE_DIR;
 
 // A folder laid out as the repository: scripts/ copied (a script finds the root from its own
 // place), examples/ and build/ pointing at the real ones unless the test gives examples/ its own.
-void LayOutRepository(const vltest::TempDir& tree, bool ownExamples = false) {
-  fs::create_directory(tree.path() / "scripts");
+void LayOutRepository(const fs::path& root, bool ownExamples = false) {
+  fs::create_directory(root / "scripts");
   for (const char* script : {"demo.sh", "serve.sh"})
-    fs::copy_file(kSource + "/scripts/" + script, tree.path() / "scripts" / script);
-  if (!ownExamples) fs::create_directory_symlink(kSource + "/examples", tree.path() / "examples");
-  fs::create_directory_symlink(vltest::BinaryPath(""), tree.path() / "build");
+    fs::copy_file(kSource + "/scripts/" + script, root / "scripts" / script);
+  if (!ownExamples) fs::create_directory_symlink(kSource + "/examples", root / "examples");
+  fs::create_directory_symlink(vltest::BinaryPath(""), root / "build");
 }
+void LayOutRepository(const vltest::TempDir& tree, bool ownExamples = false) { LayOutRepository(tree.path(), ownExamples); }
 
 TEST(HostDemo, RunsEveryExampleWithItsOutputInOut) {
   if (VELMORA_BITS != 64) GTEST_SKIP() << "make demo runs the 64-bit library, which the 32-bit build does not make";
@@ -62,9 +63,13 @@ class ServeRun {
  public:
   ServeRun(const vltest::TempDir& tree, int port, const std::string& terminal = "terminal.txt",
            std::vector<std::string> settings = {})
-      : terminal_(tree.file(terminal)) {
+      : ServeRun(tree.path(), port, terminal, std::move(settings)) {}
+  // The same in a repository laid out at `root`.
+  ServeRun(const fs::path& root, int port, const std::string& terminal = "terminal.txt",
+           std::vector<std::string> settings = {})
+      : terminal_((root / terminal).string()) {
     settings.insert(settings.begin(), {"env", "PORT=" + std::to_string(port)});
-    for (std::string word : {std::string("bash"), tree.file("scripts/serve.sh"), std::string("build")})
+    for (std::string word : {std::string("bash"), (root / "scripts/serve.sh").string(), std::string("build")})
       settings.push_back(word);
     std::vector<char*> argv;
     for (std::string& word : settings) argv.push_back(word.data());
@@ -144,10 +149,10 @@ class ServeRun {
 // serve.sh serving on a free port (set in `port`), or nothing when it never came. Another program
 // may take the free port before lighttpd binds it: serve.sh then ends, and starts again on another
 // port.
-std::unique_ptr<ServeRun> Serving(const vltest::TempDir& tree, int& port) {
+std::unique_ptr<ServeRun> Serving(const fs::path& root, int& port) {
   for (int attempt = 0; attempt < 3; ++attempt) {
     port = vltest::FreeLocalPort();
-    auto serve = std::make_unique<ServeRun>(tree, port);
+    auto serve = std::make_unique<ServeRun>(root, port);
     if (serve->Serving()) return serve;
   }
   return nullptr;
@@ -216,7 +221,7 @@ TEST(InteropServe, ScriptErrorsGoToTheErrorLogItNames) {
                      vltest::BytesOf("var m = Server.CreateObject('Velmora64.Manage');\nm.TransparentArray(999);\n"));
 
   int port = 0;
-  const std::unique_ptr<ServeRun> serve = Serving(tree, port);
+  const std::unique_ptr<ServeRun> serve = Serving(tree.path(), port);
   ASSERT_TRUE(serve) << vltest::TextOf(vltest::ReadBytes(tree.file("terminal.txt")));
   const std::string log = tree.file("out/serve/error.log");
   EXPECT_NE(serve->Terminal().find("Errors of the scripts go to " + log + "."), std::string::npos) << serve->Terminal();
@@ -235,6 +240,113 @@ TEST(InteropServe, ScriptErrorsGoToTheErrorLogItNames) {
   EXPECT_NE(vltest::TextOf(vltest::ReadBytes(log)).find("Index out of range\n"), std::string::npos)
       << vltest::TextOf(vltest::ReadBytes(log));
   EXPECT_EQ(serve->Terminal().find("Index out of range"), std::string::npos) << serve->Terminal();
+}
+
+// A clone may lie in a folder whose name holds what the shell and lighttpd's configuration quote:
+// an apostrophe, a blank, double quotes, a dollar, a backquote, backslashes, a line break. The
+// server runs its pages all the same, sends their errors to its log there, and denies images/.
+TEST(InteropServe, AClonesFolderOfAnyNameServesThePages) {
+  REQUIRE_SERVE();
+  for (const std::string name : {"it's here", "a \"b\" $HOME `id` \\\" back\\slash\\", "line\nbreak\ttab ' \" \\"}) {
+    SCOPED_TRACE(name);
+    vltest::TempDir tree;
+    const fs::path root = tree.path() / name;
+    fs::create_directory(root);
+    LayOutRepository(root, true);
+    const fs::path web = root / "examples" / "web";
+    fs::create_directories(web / "images");
+    fs::copy_file(kSource + "/examples/sample.bmp", web / "images" / "sample.bmp");
+    // A page that sends the photo as JPEG. (The gallery lists its folder with FileList, which takes
+    // a backslash for a folder delimiter, as the object's file lists do everywhere.)
+    vltest::WriteBytes((web / "photo.js").string(),
+                       vltest::BytesOf("var m = Server.CreateObject('Velmora64.Manage');\n"
+                                       "m.ReadFile(Server.MapPath('images/sample.bmp'));\n"
+                                       "Response.ContentType = 'image/jpeg';\nm.StreamToBrowser('jpg');\n"));
+    vltest::WriteBytes((web / "broken.js").string(),
+                       vltest::BytesOf("var m = Server.CreateObject('Velmora64.Manage');\nm.TransparentArray(999);\n"));
+
+    int port = 0;
+    const std::unique_ptr<ServeRun> serve = Serving(root, port);
+    ASSERT_TRUE(serve) << vltest::TextOf(vltest::ReadBytes((root / "terminal.txt").string()));
+    const std::string base = "http://127.0.0.1:" + std::to_string(port), body = tree.file("body");
+    const auto get = [&](const std::string& page) {
+      return vltest::Run("curl -s --noproxy '*' -o " + vltest::Quote(body) + " -w '%{http_code} %{content_type}' " +
+                             vltest::Quote(base + page),
+                         false)
+          .output;
+    };
+    EXPECT_EQ(get("/photo.js"), "200 image/jpeg");
+    const std::vector<uint8_t> photo = vltest::ReadBytes(body);
+    ASSERT_GE(photo.size(), 4u);
+    EXPECT_TRUE(photo[0] == 0xFF && photo[1] == 0xD8 && photo[2] == 0xFF && photo.end()[-2] == 0xFF &&
+                photo.end()[-1] == 0xD9);
+    EXPECT_EQ(get("/images/sample.bmp").substr(0, 3), "403");
+    EXPECT_EQ(get("/broken.js").substr(0, 3), "500");
+    const std::string log = vltest::TextOf(vltest::ReadBytes((root / "out" / "serve" / "error.log").string()));
+    EXPECT_NE(log.find("Index out of range\n"), std::string::npos) << log;
+    EXPECT_EQ(serve->Terminal().find("Index out of range"), std::string::npos) << serve->Terminal();
+  }
+}
+
+// A port that is no number from 1 to 65535, or a cap that is no positive number, is named before
+// anything happens: serve.sh says what is wrong and ends, nothing is written into out/ and nothing
+// listens on the port the text starts with.
+TEST(InteropServe, APortOrCapThatIsNoNumberIsNamedAndNothingStarts) {
+  REQUIRE_SERVE();
+  const int port = vltest::FreeLocalPort();
+  const std::string p = std::to_string(port);
+  const std::string noPort = " is no port: PORT is a number from 1 to 65535 (PORT=8081 make serve)\n";
+  const struct {
+    std::string setting;
+    std::string said;
+  } cases[] = {
+      {"PORT=" + p + "x", "serve: PORT=" + p + "x" + noPort},
+      {"PORT=0", "serve: PORT=0" + noPort},
+      {"PORT=65536", "serve: PORT=65536" + noPort},
+      {"PORT=", "serve: PORT=''" + noPort},
+      {"PORT= " + p, "serve: PORT=\\ " + p + noPort},
+      {"PORT=-" + p, "serve: PORT=-" + p + noPort},
+      {"PORT=" + p + "\nserver.foo = 1", "serve: PORT=$'" + p + "\\nserver.foo = 1'" + noPort},
+      {"PORT=18446744073709551617", "serve: PORT=18446744073709551617" + noPort},
+      {"VELMORA_MAX_PIXELS=lots", "serve: VELMORA_MAX_PIXELS=lots is no cap: a cap is a positive decimal number "
+                                  "(VELMORA_MAX_PIXELS=50000000 make serve)\n"},
+      {"VELMORA_MAX_SIDE=0", "serve: VELMORA_MAX_SIDE=0 is no cap: a cap is a positive decimal number "
+                             "(VELMORA_MAX_SIDE=20000 make serve)\n"},
+      {"VELMORA_MAX_DECODED_BYTES=1' x='2", "serve: VELMORA_MAX_DECODED_BYTES=1\\'\\ x=\\'2 is no cap: a cap is a "
+                                            "positive decimal number (VELMORA_MAX_DECODED_BYTES=268435456 make serve)\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.setting);
+    vltest::TempDir tree;
+    LayOutRepository(tree);
+    ServeRun serve(tree, port, "terminal.txt", {c.setting});
+    ASSERT_TRUE(serve.Ended());
+    EXPECT_EQ(serve.ExitStatus(), 1);
+    EXPECT_EQ(serve.Terminal(), c.said);
+    EXPECT_FALSE(fs::exists(tree.path() / "out"));
+    EXPECT_FALSE(vltest::LocalPortAccepts(port));
+  }
+}
+
+// `make serve` hands PORT on to serve.sh as it was given, which then judges it: a value the shell
+// would read as more commands is none, and it is named as it was given.
+TEST(InteropServe, MakeServeHandsThePortOnAsGiven) {
+  REQUIRE_SERVE();
+  REQUIRE_TOOL("make");
+  vltest::TempDir tree;
+  LayOutRepository(tree);
+  fs::copy_file(kSource + "/Makefile", tree.path() / "Makefile");
+  const std::string port = std::to_string(vltest::FreeLocalPort()) + "; touch injected";
+  // -o build64: the build is this test's own, and is not made again.
+  const auto r = vltest::Run("make -s -o build64 -C " + vltest::Quote(tree.path().string()) + " serve B64=build PORT=" +
+                                 vltest::Quote(port) + " 2>&1",
+                             false);
+  EXPECT_NE(r.status, 0) << r.output;
+  EXPECT_NE(r.output.find("serve: PORT=" + port.substr(0, port.find(';')) + "\\;\\ touch\\ injected is no port"),
+            std::string::npos)
+      << r.output;
+  EXPECT_FALSE(fs::exists(tree.path() / "injected"));
+  EXPECT_FALSE(fs::exists(tree.path() / "out"));
 }
 
 // Another program holds the port: lighttpd cannot listen on it, and the answers of another web
@@ -274,7 +386,7 @@ TEST(InteropServe, ASecondRunLeavesTheRunningServersFilesAlone) {
   vltest::TempDir tree;
   LayOutRepository(tree);
   int port = 0;
-  const std::unique_ptr<ServeRun> first = Serving(tree, port);
+  const std::unique_ptr<ServeRun> first = Serving(tree.path(), port);
   ASSERT_TRUE(first) << vltest::TextOf(vltest::ReadBytes(tree.file("terminal.txt")));
   const std::string base = "http://127.0.0.1:" + std::to_string(port);
   const auto answer = [&base](const std::string& page) {
@@ -337,7 +449,7 @@ TEST(InteropServe, APageThatOutlivesItsServerLeavesTheNextRunFree) {
   };
 
   int port = 0;
-  const std::unique_ptr<ServeRun> first = Serving(tree, port);
+  const std::unique_ptr<ServeRun> first = Serving(tree.path(), port);
   ASSERT_TRUE(first) << vltest::TextOf(vltest::ReadBytes(tree.file("terminal.txt")));
   const std::string running = vltest::TextOf(vltest::ReadBytes(tree.file("out/serve/running")));
   const pid_t lighttpd = std::stoi(running);

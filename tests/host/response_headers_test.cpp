@@ -65,6 +65,47 @@ TEST_F(HostResponseHeaders, LeaveWithTheFirstByteOfTheBodyOrAtAFlush) {
   }
 }
 
+// A header's name is an HTTP token (letters, digits and !#$%&'*+-.^_`|~), and a value holds no
+// control character but the tab: anything else is refused with a text that says so, nothing of it
+// reaches the response, and the page goes on. Other bytes of a value (beyond ASCII) pass as UTF-8.
+TEST_F(HostResponseHeaders, ANameThatIsNoTokenOrAValueWithAControlCharacterIsRefused) {
+  const std::string badName =
+      "A header name is one or more letters, digits or characters of !#$%&'*+-.^_`|~, and nothing else.";
+  const std::string control = "A header value must not contain a control character other than a tab.";
+  const std::string lineBreak = "A header name or value must not contain a line break.";
+  const struct {
+    const char* call;  // JavaScript
+    std::string said;
+  } cases[] = {
+      {R"(Response.AddHeader('Bad Name', '1'))", badName},
+      {R"(Response.AddHeader('Colon:', '1'))", badName},
+      {R"(Response.AddHeader('', '1'))", badName},
+      {R"(Response.AddHeader('Caf\u00e9', '1'))", badName},
+      {R"(Response.AddHeader('X(1)', '1'))", badName},
+      {R"(Response.AddHeader('X"1"', '1'))", badName},
+      {R"(Response.AddHeader('X\u0000', '1'))", badName},
+      {R"(Response.AddHeader('X-A', 'a\u0000b'))", control},
+      {R"(Response.AddHeader('X-A', 'a\u0001b'))", control},
+      {R"(Response.AddHeader('X-A', 'a\u001bb'))", control},
+      {R"(Response.AddHeader('X-A', 'a\u007fb'))", control},
+      {R"(Response.AddHeader('X-A', 'a\rb'))", lineBreak},
+      {R"(Response.AddHeader('X\nA', 'b'))", lineBreak},
+      {R"(Response.ContentType = 'text/plain\u0000')", control},
+      {R"(Response.Status = '404 Not\u0000Found')", "A status is three digits, a blank and a reason (\"404 Not Found\")."},
+  };
+  std::string script = "Response.ContentType = 'text/plain';\n";
+  std::string said;
+  for (const auto& c : cases) {
+    script += "try { " + std::string(c.call) + "; Response.Write('taken\\n'); } catch (e) { Response.Write(e.message + '\\n'); }\n";
+    said += c.said + "\n";
+  }
+  // Every character a token may hold, and a value with a tab and a letter beyond ASCII.
+  script += R"(Response.AddHeader("!#$%&'*+-.^_`|~09azAZ", 'a\tb caf\u00e9');)";
+  const auto r = fx.Script(script, "", "", kCgiEnvironment);
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, CgiResponseHead("200 OK", "text/plain", "!#$%&'*+-.^_`|~09azAZ: a\tb caf\xC3\xA9\r\n") + said);
+}
+
 // The common page: unbuffered, set the type, stream the image.
 TEST_F(HostResponseHeaders, AnUnbufferedPageSetsTheTypeAndStreamsTheImage) {
   const std::vector<uint8_t> bmp = vltest::WriteSampleBmp(fx.dir().file("in.bmp"));

@@ -111,6 +111,39 @@ TEST_F(HostUncaught, ACaughtFailureKeepsItsText) {
   EXPECT_EQ(r.err, "");
 }
 
+// A name the script gives may hold a line break or another character that cuts or splits a line of
+// a log: the name of a member or of a class to create. The line names it with each such character
+// written as \uXXXX, as JSON writes it, and stays one line; the text a catch sees says it so too.
+TEST_F(HostUncaught, ANameWithALineBreakStaysOnItsLine) {
+  const struct {
+    const char* what;
+    std::string script;  // the name in a JavaScript string
+    std::string shown;
+  } names[] = {
+      {"a line feed", R"(Width\nFAKE: injected)", R"(Width\u000aFAKE: injected)"},
+      {"CR LF, tab, ESC", R"(\r\nA\tB\u001bC)", R"(\u000d\u000aA\u0009B\u001bC)"},
+      {"NUL, DEL, C1", R"(A\0B\u007fC\u0085D\u009fE\u00a0F)", "A\\u0000B\\u007fC\\u0085D\\u009fE\u00a0F"},
+      {"line and paragraph separators", R"(A\u2028B\u2029C)", R"(A\u2028B\u2029C)"},
+  };
+  for (const auto& n : names) {
+    SCOPED_TRACE(n.what);
+    const std::string noMember = Manage() + "." + n.shown + ": The object has no member " + n.shown;
+    const auto member = fx.Script(Create() + "var v = m['" + n.script + "'];\n");
+    EXPECT_EQ(member.status, 1);
+    EXPECT_EQ(member.err, Script() + ":2: " + noMember + "\n");
+    const auto caught = fx.Script(Create() + "try { m['" + n.script + "'] = 1; } catch (e) { WScript.Echo(e.message); }\n");
+    EXPECT_EQ(caught.status, 0) << caught.err;
+    EXPECT_EQ(caught.out, "The object has no member " + n.shown + "\n");
+
+    const auto created = fx.Script("Server.CreateObject('" + Manage() + n.script + "');\n");
+    EXPECT_EQ(created.status, 1);
+    EXPECT_EQ(created.err, Script() + ":1: Server.CreateObject failed for \"" + Manage() + n.shown +
+                               "\": Invalid class string (the registry " + fx.registry() +
+                               ", named by VELMORA_REGISTRY, holds no such class; a library is registered with "
+                               "\"velmora-regsvr <library>\", run with the same VELMORA_REGISTRY)\n");
+  }
+}
+
 // A new shell or a scheduled job reads another registry than the one the library went into: the
 // failure names the registry it read and how a library is registered, and doing so helps.
 TEST_F(HostUncaught, AClassNotRegisteredNamesTheRegistryReadAndHowToRegister) {
