@@ -10,11 +10,14 @@ namespace vl {
 
 void TImage::MergeForeground(TMergeImage fore, const TMergePlacing& placing) {
   if (!placing.keepAlpha) Flatten(placing.background);
-  // The foreground's own transparent colour wins over the image's.
+  // The foreground's own transparent colour wins over the image's. Its transparent pixels are
+  // those the one answer names for it: on a palette, the marked index or the first entry of the
+  // colour, which takes a colour of its own so that another entry of that colour shows.
   const bool useTransparent = fore.transparent || transparent_;
   TColor transparentColour = fore.transparent ? fore.transparentColour : colour_;
-  if (fore.transparent)
-    if (const auto own = GiveIndexItsOwnColour(fore.alpha, fore.bitmap)) transparentColour = *own;
+  const TTransparentPixels foreAnswer =
+      TransparentPixelsOf(fore.bitmap, fore.alpha, useTransparent, transparentColour, nullptr);
+  if (const auto own = GiveAnsweredIndexItsOwnColour(foreAnswer, fore.bitmap)) transparentColour = *own;
   const int x = placing.x, y = placing.y;
   const double percent = placing.transPercent;
   const TWMStyle tile = placing.tile;
@@ -68,8 +71,8 @@ void TImage::MergeOntoBackground(TMergeImage back, const TMergePlacing& placing)
   TColor transparentColour;
   const TMergeReach reach =
       MergeReach(target.Width(), target.Height(), pixels_.Width(), pixels_.Height(), tile, x, y);
-  const std::optional<TBitmap> copy =
-      TImageTransparency{pixels_, alpha_, transparent_, colour_}.ApartForMerge(reach.source, transparentColour);
+  const std::optional<TBitmap> copy = TImageTransparency{pixels_, alpha_, transparent_, colour_}.ApartForMerge(
+      reach.source, TransparentPixels(), transparentColour);
   const TBitmap& image = copy ? *copy : pixels_;
   // The image's own marks leave their pixels out whatever the setting says.
   const bool leaveOut = transparent_ || copy.has_value();

@@ -9,6 +9,7 @@
 #include <optional>
 
 #include "imageprocs/transparency/alpha.h"
+#include "imageprocs/transparency/transparent_pixels.h"
 #include "platform/core/types.h"
 #include "platform/graphics/bitmap.h"
 #include "platform/graphics/canvas.h"
@@ -97,12 +98,13 @@ class TImageTransparency {
   // a key channel shows the pixels the merge changes, the others keep their mark. `cover`: the
   // pixels the merge can change (see MergeCover), the only ones kept and compared.
   void MergingOnto(const TRect& cover, const std::function<void()>& merge);
-  // The image as a merge places it onto another, its transparent pixels left out by a colour:
-  // where they are marked, a copy of the part `read` that the merge reads (see MergeReach) gives
+  // The image as a merge places it onto another, its transparent pixels (`answer`, the image's
+  // one answer) left out by a colour: where they are marked, or the colour decides on a palette
+  // that holds it twice, a copy of the part `read` that the merge reads (see MergeReach) gives
   // them a colour no other pixel shows (at 24 bits when the palette has no entry to spare).
   // Answers the copy, empty when the image itself serves, and sets `leftOut` to the colour that
   // leaves them out (the transparent colour when no copy is made).
-  std::optional<TBitmap> ApartForMerge(const TRect& read, TColor& leftOut) const;
+  std::optional<TBitmap> ApartForMerge(const TRect& read, const TTransparentPixels& answer, TColor& leftOut) const;
   // Runs a write of row `row`'s bytes: a key channel shows the pixels whose value the write
   // changed; a pixel written with the value it had keeps its transparency.
   void WritingRow(int row, const std::function<void()>& write);
@@ -142,6 +144,9 @@ void PaletteArrayToAlpha(TAlpha& alpha, TBitmap& image, const TTransparentArray&
 // `image`: the image that `copy` (its pixels, or a part of them) was made of.
 std::optional<TColor> GiveIndexItsOwnColour(const TAlpha& alpha, TBitmap& copy);
 std::optional<TColor> GiveIndexItsOwnColour(const TAlpha& alpha, const TBitmap& image, TBitmap& copy);
+// The same for the index an answer names (its marks, or the first entry of the transparent
+// colour): nothing, and no change, unless it names the pixels of an index of the indexed copy.
+std::optional<TColor> GiveAnsweredIndexItsOwnColour(const TTransparentPixels& answer, TBitmap& copy);
 
 // While alive, what the image's canvas paints is recorded in a channel that marks the pixels of
 // one transparent index or colour one by one: the pixels painted become shown, except those whose

@@ -7,8 +7,23 @@
 #include "imageprocs/transparency/kept_transparency.h"
 #include "imageprocs/resize.h"
 #include "imageprocs/transparency/transparent_keys.h"
+#include "imageprocs/transparency/transparent_pixels.h"
 
 namespace vl {
+
+namespace {
+
+// Whether another entry of an indexed image's palette holds the colour of entry `index`.
+bool ColourRepeated(const TBitmap& indexed, int index) {
+  const std::vector<TRGBQuad>& palette = indexed.Palette();
+  if (!IsIndexed(indexed.PixelFormat()) || index < 0 || size_t(index) >= palette.size()) return false;
+  const TColor colour = QuadToColor(palette[size_t(index)]);
+  for (size_t i = 0; i < palette.size(); ++i)
+    if (int(i) != index && QuadToColor(palette[i]) == colour) return true;
+  return false;
+}
+
+}  // namespace
 
 std::optional<TColor> GiveIndexItsOwnColour(const TAlpha& alpha, const TBitmap& image, TBitmap& copy) {
   if (MarkedIndex(alpha, image) < 0 || !IsIndexed(copy.PixelFormat())) return std::nullopt;
@@ -17,6 +32,11 @@ std::optional<TColor> GiveIndexItsOwnColour(const TAlpha& alpha, const TBitmap& 
 
 std::optional<TColor> GiveIndexItsOwnColour(const TAlpha& alpha, TBitmap& copy) {
   return GiveIndexItsOwnColour(alpha, copy, copy);
+}
+
+std::optional<TColor> GiveAnsweredIndexItsOwnColour(const TTransparentPixels& answer, TBitmap& copy) {
+  if (answer.by != TTransparentPixels::TBy::Index || !IsIndexed(copy.PixelFormat())) return std::nullopt;
+  return MakeEntryUnique(copy, answer.index);
 }
 
 void TImageTransparency::MergingOnto(const TRect& cover, const std::function<void()>& merge) {
@@ -34,10 +54,21 @@ void TImageTransparency::WritingRow(int row, const std::function<void()>& write)
   ShowChangedPixels(before.data(), image.ScanLine(row), image.PixelFormat(), image.Width(), row, alpha.AlphaChannel());
 }
 
-std::optional<TBitmap> TImageTransparency::ApartForMerge(const TRect& read, TColor& leftOut) const {
+std::optional<TBitmap> TImageTransparency::ApartForMerge(const TRect& read, const TTransparentPixels& answer,
+                                                         TColor& leftOut) const {
   leftOut = colour;
   const TRect part = IntersectRect(read, Rect(0, 0, image.Width(), image.Height()));
-  if (!MarksApply(alpha, transparent) || part.IsEmpty()) return std::nullopt;
+  if (part.IsEmpty()) return std::nullopt;
+  if (!MarksApply(alpha, transparent)) {
+    // The colour decides: on a palette that holds it twice, only the entry the answer names (the
+    // first) is transparent, as a GIF or PNG of the image shows it.
+    if (answer.by != TTransparentPixels::TBy::Index || !ColourRepeated(image, answer.index)) return std::nullopt;
+    TBitmap copy = CopyPart(image, part);
+    const std::optional<TColor> own = GiveAnsweredIndexItsOwnColour(answer, copy);
+    if (!own) return std::nullopt;
+    leftOut = *own;
+    return copy;
+  }
   // Only the part the merge reads is copied. Where an index holds the marks, the copy's palette
   // gives it a colour no other entry holds; where a channel marks the pixels (beside an indexed
   // image with no index to spare, they go to 24 bits), they are painted in a colour no other

@@ -428,6 +428,35 @@ TEST_F(InteropTransparencyRules, MergeFrontShowsTheGroundUnderTheTransparentPixe
   }
 }
 
+TEST_F(InteropTransparencyRules, MergeFrontLeavesOutTheEntryTheGifAndPngMakeTransparent) {
+  // repeated.gif holds its transparent colour 00FF00 at entry 0 (the left half) and again at an
+  // entry 300 pixels show. Once the script names the colour (another, then that one again), the
+  // colour decides: its first entry. The ground shows under that entry alone, as the GIF and the
+  // PNG written before the merge make only its pixels transparent.
+  Pictures p;
+  const Pixel brown{128, 96, 64, 255};
+  const std::string source = Rgba(p.repeated);
+  Read(*this, p.repeated);
+  put(u"TransparentColor", Variant::String(u"FF0000"));
+  put(u"TransparentColor", Variant::String(u"00FF00"));
+  for (const char* name : {"before.png", "before.gif"}) {
+    const std::string out = p.dir.file(name);
+    Write(*this, out);
+    EXPECT_EQ(Mismatches(Rgba(out), [&](int x, int y, Pixel q) { return (q.a == 0) == (At(source, x, y).a == 0); }),
+              "")
+        << name;
+  }
+  Do(*this, u"MergeFront", {Variant::String(W(p.ground)), I(0), I(0)});
+  const std::string out = p.dir.file("front.png");
+  Write(*this, out);
+  EXPECT_EQ(Mismatches(Rgba(out),
+                       [&](int x, int y, Pixel q) {
+                         const Pixel s = At(source, x, y);
+                         return q == (s.a == 0 ? brown : s);
+                       }),
+            "");
+}
+
 // ---- AlphaText --------------------------------------------------------------------------------
 
 TEST_F(InteropTransparencyRules, AlphaTextShowsItsGlyphsAndChangesNothingElse) {
