@@ -28,6 +28,11 @@ bool DropPrivileges();
 // Becomes the account with the groups given (root only): false when the system refuses.
 bool BecomeAccount(unsigned uid, unsigned gid, const std::vector<gid_t>& groups = {});
 
+// Makes the system answer every call of one system call (a number of <sys/syscall.h>) of this
+// process with the error given, as a file system or a security module that refuses what the call
+// asks would (a seccomp filter; x86 only). Empty, or what failed.
+std::string RefuseSystemCall(long number, int err);
+
 // Mounts a small tmpfs on the folder in a mount namespace of the process's own, as `unshare -rm`
 // does: no other process sees it, and it goes with the process. Empty, or what failed.
 std::string MountPrivateDisk(const std::string& folder, const std::string& size);
