@@ -17,8 +17,11 @@ bool NoAttributes(int err) { return err == ENOTSUP || err == EOPNOTSUPP; }
 
 bool GovernsAccess(std::string_view name) { return name.starts_with("system.") || name.starts_with("security."); }
 
-// Kept by the system for the bytes the file holds.
-bool MadeForTheBytes(std::string_view name) { return name == "security.ima" || name == "security.evm"; }
+// Values that vouch for the bytes the file holds: the integrity measurements the system keeps, and
+// the capabilities a program is granted, which the system itself takes from a file written to.
+bool VouchesForTheBytes(std::string_view name) {
+  return name == "security.ima" || name == "security.evm" || name == "security.capability";
+}
 
 // Reads what a call of the attribute interface gives into bytes, asking for the size first; an
 // answer that grew between the two calls is asked for again. The count, or -1 with errno.
@@ -61,7 +64,7 @@ int CopyAttributes(int from, int to, AttributeKind kind) {
   for (size_t at = 0; at < size_t(n);) {
     const std::string name(names.data() + at);
     at += name.size() + 1;
-    if (name.empty() || GovernsAccess(name) != (kind == AttributeKind::Access) || MadeForTheBytes(name)) continue;
+    if (name.empty() || GovernsAccess(name) != (kind == AttributeKind::Access) || VouchesForTheBytes(name)) continue;
     // A folder's default list is no file's.
     if (name == "system.posix_acl_default") continue;
     hasAccessList = hasAccessList || name == kAccessList;

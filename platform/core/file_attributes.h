@@ -16,8 +16,9 @@ enum class AttributeKind { Content, Access };
 //   the owning group what the list's mask withheld.
 // - An attribute of content that `from` lists but the account may not read is left behind: losing
 //   it gives no one access. One that governs access fails the copy.
-// - The integrity values the system keeps for a file's bytes (security.ima, security.evm) are not
-//   copied: they vouch for the old bytes, and the system makes them for the new ones.
+// - What vouches for the old bytes is not copied: the integrity values the system keeps for them
+//   (security.ima, security.evm), which it makes anew for the new bytes, and a program's
+//   capabilities (security.capability), which the system takes from any file written to.
 // - Without an access control list on `from`, `to` keeps none either, where its folder's default
 //   list gave it one when it was made: the new file gives no one more access than the old one.
 // A file system without extended attributes has none to copy.

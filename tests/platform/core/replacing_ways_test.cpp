@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstring>
 #include <filesystem>
 
 #include "platform/core/file_writer.h"
@@ -212,6 +213,29 @@ TEST(InteropReplacing, ARewriteKeepsTheAccessListAndAttributesOnBothRoads) {
     }
     EXPECT_TRUE(Temporaries(dir.path().string()).empty());
   }
+}
+
+// A program's capabilities vouch for its bytes, and the system takes them from a file written to:
+// a replaced file does not keep them, though it keeps its user attribute. Needs root, which alone
+// may give a file capabilities.
+TEST(InteropReplacing, ARewriteKeepsNoCapabilities) {
+  if (::geteuid() != 0) GTEST_SKIP() << "capabilities: only root can give a file capabilities";
+  REQUIRE_TOOL("setfattr");
+  vltest::TempDir dir;
+  if (const std::string refused = vltest::AccessListsRefused(dir.path().string()); !refused.empty())
+    GTEST_SKIP() << refused;
+  const std::string path = dir.file("program.bin");
+  vltest::WriteBytes(path, vltest::BytesOf("old"));
+  // Revision 2 of the capability set (magic 0x02000000, effective bit 1), permitting bit 10
+  // (CAP_NET_BIND_SERVICE), little-endian.
+  const uint8_t capabilities[20] = {0x01, 0, 0, 0x02, 0x00, 0x04, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+  ASSERT_EQ(::setxattr(path.c_str(), "security.capability", capabilities, sizeof capabilities, 0), 0)
+      << std::strerror(errno);
+  ASSERT_TRUE(vltest::SetAccess("setfattr -n user.note -v kept " + vltest::Quote(path)));
+  EXPECT_EQ(vltest::ErrorOf([&] { WriteFileBytes(W(path), vltest::BytesOf("new")); }), "no error");
+  EXPECT_EQ(vltest::TextOf(vltest::ReadBytes(path)), "new");
+  EXPECT_EQ(AttributeValue(path, "security.capability"), "(none)");
+  EXPECT_EQ(AttributeValue(path, "user.note"), "kept");
 }
 
 // A file without an access control list, in a folder whose default list names a user: the file
