@@ -5,11 +5,7 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <linux/audit.h>
-#include <linux/filter.h>
-#include <linux/seccomp.h>
 #include <signal.h>
-#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -36,33 +32,11 @@ namespace fs = std::filesystem;
 // The file systems of the process then have no unnamed files, as NFS or FAT have none: the system
 // answers every O_TMPFILE open with EOPNOTSUPP. Empty, or what failed.
 std::string RefuseUnnamedFiles(const std::string& folder) {
-#if defined(__x86_64__)
-  constexpr uint32_t kArch = AUDIT_ARCH_X86_64;
-#elif defined(__i386__)
-  constexpr uint32_t kArch = AUDIT_ARCH_I386;
-#else
-  return "a system call filter for x86 only";
-#endif
   constexpr uint32_t kUnnamed = 020000000;  // the bit of O_TMPFILE beside O_DIRECTORY
-  sock_filter filter[] = {
-      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, arch)),
-      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, kArch, 1, 0),
-      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
-      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
-      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_openat, 0, 3),
-      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, args[2])),
-      BPF_JUMP(BPF_JMP | BPF_JSET | BPF_K, kUnnamed, 0, 1),
-      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | EOPNOTSUPP),
-      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
-      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_open, 0, 3),
-      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, args[1])),
-      BPF_JUMP(BPF_JMP | BPF_JSET | BPF_K, kUnnamed, 0, 1),
-      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | EOPNOTSUPP),
-      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
-  };
-  const sock_fprog program = {uint16_t(std::size(filter)), filter};
-  if (::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0 || ::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) != 0)
-    return "no system call filter";
+  if (const std::string failed = vltest::RefuseSystemCalls(
+          {{__NR_openat, EOPNOTSUPP, 2, kUnnamed}, {__NR_open, EOPNOTSUPP, 1, kUnnamed}});
+      !failed.empty())
+    return failed;
   const int probe = ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
   if (probe >= 0) ::close(probe);
   return probe < 0 && errno == EOPNOTSUPP ? "" : "the filter does not hold";
@@ -291,7 +265,7 @@ TEST(InteropReplacing, AnAttributeThatCannotBeCarriedFailsTheWriteAndKeepsTheOld
       ASSERT_TRUE(vltest::SetAccess(std::string(c.setup) + " " + vltest::Quote(path)));
       const std::string list = vltest::AccessListOf(path), attributes = vltest::AttributesOf(path);
       const std::string report = OnRoad(road, dir.path().string(), [&]() -> std::string {
-        if (const std::string failed = vltest::RefuseSystemCall(__NR_fsetxattr, EPERM); !failed.empty())
+        if (const std::string failed = vltest::RefuseSystemCalls({{__NR_fsetxattr, EPERM}}); !failed.empty())
           return "unavailable: " + failed;
         const int probe = ::open(dir.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         const bool holds = probe >= 0 && ::fsetxattr(probe, "user.probe", "1", 1, 0) != 0 && errno == EPERM;
