@@ -18,6 +18,7 @@ native=(
   libtiff-tools poppler-utils qpdf pngcheck libxml2-utils lighttpd curl hyperfine time
   python3-pil qemu-user libdeflate-dev libhwy-dev gifsicle giflib-tools media-types openssl
   lighttpd-mod-openssl chromium-headless-shell linux-perf img2pdf fontconfig fonts-dejavu-extra iproute2
+  acl attr
 )
 # duktape-dev cannot sit beside its i386 twin; the host compiles the duktape.c it ships,
 # so the 32-bit build needs no i386 Duktape package.

@@ -36,7 +36,7 @@ bool DeleteJpegTrailingData(const WideString& fileName) {
   stream.SetPosition(0);
   TBuildJpeg::DeleteTrailingDataStream(stream);
   if (stream.Size() == before) return false;
-  WriteFileBytes(fileName, stream.Span());
+  WriteFileBytes(fileName, stream.Span(), WriteKind::Rewrite);
   return true;
 }
 

@@ -3,7 +3,9 @@
 #include "documents/tiff/tif_image.h"
 #include "documents/tiff/tiff_structures.h"
 #include "platform/core/existing_files.h"
+#include "platform/core/file_writer.h"
 #include "platform/core/files.h"
+#include "platform/core/streams.h"
 #include "platform/core/strings.h"
 #include "server/format_codecs.h"
 #include "server/manage.h"
@@ -67,7 +69,9 @@ void TManage::DeleteTIF(const WideString& source, const WideString& dest, int32_
     if (p < first || p > last) kept.push_back(offsets[size_t(p - 1)]);
   TTIFList list;
   list.AddImagesFromDirectories(file, kept);
-  list.SaveToFile(to);
+  TFileWriterStream out(to, WriteKindFor(from, to));
+  list.SaveToStream(out);
+  out.Commit();
 }
 
 void TManage::InsertTIF(const WideString& source, const WideString& dest, int32_t page) {

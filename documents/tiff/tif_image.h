@@ -250,12 +250,14 @@ class TTIFList {
 
 // Inserts an encoded page into the TIFF file `source` as page `page` (0 or below, or past the
 // end: last) and writes the result to `dest` (empty: source); ".tif" is added to names without a
-// TIFF extension. Without a file `source` the page alone is written. The old pages' bytes stay
+// TIFF extension (TIFFileName); a dest that is the file read is rewritten (WriteKind::Rewrite). Without a file `source` the page alone is written. The old pages' bytes stay
 // where they are; the new directory starts on an even offset and is written in the source's byte
 // order. EInvalidGraphic "File is not TIFF format", or "Source file is corrupt" for a chain that
 // cannot be walked to its end (whatever the position); dest is then not written.
 void InsertTIFPage(const WideString& source, const WideString& dest, int32_t page, TTIFImage& image);
-// The name with ".tif" added unless its extension is ".tif" or ".tiff" (any case).
+// The name with ".tif" added unless its extension is ".tif" or ".tiff" (any case) or it names a
+// descriptor of this process or a file that is neither regular nor a folder (NamesSpecialFile),
+// however it is spelt.
 WideString TIFFileName(const WideString& name);
 
 // Page count and page probe, without decoding. The count follows the directory chain from the

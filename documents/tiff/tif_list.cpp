@@ -10,7 +10,9 @@
 #include "metadata/tiff_ifd.h"
 #include "platform/core/exceptions.h"
 #include "platform/core/existing_files.h"
+#include "platform/core/file_writer.h"
 #include "platform/core/files.h"
+#include "platform/core/streams.h"
 #include "platform/core/strings.h"
 
 namespace vl {
@@ -81,7 +83,9 @@ void SaveFile(const WideString& fileName, Write write) {
 
 WideString TIFFileName(const WideString& name) {
   const WideString ext = LowerCase(ExtractFileExt(name));
-  return ext == u".tif" || ext == u".tiff" ? name : name + u".tif";
+  // A descriptor (/dev/stdout), a device or a FIFO is written as it is named: with ".tif" added
+  // the name would make a file beside it (/dev/stdout.tif, as root) and the output would miss it.
+  return ext == u".tif" || ext == u".tiff" || NamesSpecialFile(name) ? name : name + u".tif";
 }
 
 void WriteTIFPages(const std::vector<TTIFImage*>& pages, TStream& stream) {
@@ -189,7 +193,7 @@ void InsertTIFPage(const WideString& source, const WideString& dest, int32_t pag
   image.WriteToStream(file, next);
   Patch32(file, int64_t(link.field), uint32_t(start), bigEndian);
   Patch32(file, next, uint32_t(link.next), bigEndian);
-  file.SaveToFile(to);
+  WriteFileBytes(to, file.Span(), WriteKindFor(from, to));
 }
 
 }  // namespace vl

@@ -45,7 +45,7 @@ void CutTrailingData(TMemoryStream& jpgStream) {
 void CutTrailingData(const WideString& fileName) {
   TMemoryStream stream(ReadFileBytes(fileName));
   CutTrailingData(stream);
-  WriteFileBytes(fileName, stream.Span());
+  WriteFileBytes(fileName, stream.Span(), WriteKind::Rewrite);
 }
 
 }  // namespace jpeg

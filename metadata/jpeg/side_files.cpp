@@ -44,7 +44,7 @@ void SaveSideFile(const WideString& fileName, const TFileInfo& fileInfo, const T
 void RewriteFile(const WideString& fileName, const std::function<void(TMemoryStream&)>& rewrite) {
   TMemoryStream stream(ReadFileBytes(fileName));
   rewrite(stream);
-  WriteFileBytes(fileName, stream.Span());
+  WriteFileBytes(fileName, stream.Span(), WriteKind::Rewrite);
 }
 
 }  // namespace vl::jpeg

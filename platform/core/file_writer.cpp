@@ -1,5 +1,6 @@
 #include "platform/core/file_writer.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -18,7 +19,18 @@ constexpr size_t kWriteBufferBytes = size_t(1) << 20;
 
 }  // namespace
 
-TFileWriter::TFileWriter(const WideString& path) : path_(path), way_(ChooseWriteWay(path)) {}
+WriteKind WriteKindFor(const WideString& read, const WideString& written) {
+  if (read == written) return WriteKind::Rewrite;
+  const int own = OwnDescriptorReached(PathToNative(written));
+  const std::string source = PathToNative(read);
+  struct stat64 target, file;
+  return own >= 0 && !source.empty() && ::fstat64(own, &target) == 0 && ::stat64(source.c_str(), &file) == 0 &&
+                 S_ISREG(target.st_mode) && target.st_dev == file.st_dev && target.st_ino == file.st_ino
+             ? WriteKind::Rewrite
+             : WriteKind::Output;
+}
+
+TFileWriter::TFileWriter(const WideString& path, WriteKind kind) : path_(path), way_(ChooseWriteWay(path, kind)) {}
 
 TFileWriter::~TFileWriter() = default;
 
@@ -72,8 +84,8 @@ void TFileWriter::Commit() {
   way->Commit(path_);
 }
 
-void WriteFileBytes(const WideString& path, std::span<const uint8_t> bytes) {
-  TFileWriter file(path);
+void WriteFileBytes(const WideString& path, std::span<const uint8_t> bytes, WriteKind kind) {
+  TFileWriter file(path, kind);
   file.Write(bytes);
   file.Commit();
 }

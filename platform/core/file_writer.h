@@ -12,14 +12,32 @@ namespace vl {
 
 class WriteWay;
 
+// What the bytes of a write are to its target. The two differ only for a target that is a
+// descriptor of this process on a regular file (/dev/stdout opened by `1<>photo.jpg`).
+enum class WriteKind {
+  // Output, as a shell's redirection takes it: written at the descriptor's own position and in its
+  // own append mode, and what the file held elsewhere stays.
+  Output,
+  // The whole new content of the file that was read to make it (a metadata rewrite, trailing data
+  // cut, pages deleted): the file behind the descriptor is left exactly these bytes, written from
+  // its start and cut where they end. A descriptor that only appends cannot do that, and is
+  // refused with EFCreateError before anything is written.
+  Rewrite,
+};
+
+// The kind of a write of `written` made from what was read from `read`: a rewrite when both name
+// the same file, as the same name or as a descriptor of this process open on the file `read`
+// names; any other write is output.
+WriteKind WriteKindFor(const WideString& read, const WideString& written);
+
 // A file written piece by piece, without the whole of it in memory, that changes its target only
 // at Commit. A path that reaches a descriptor of this process, however it is spelt (/dev/stdout,
 // /dev/fd/N, /proc/self/fd/N, a link to one of them, /proc/thread-self/fd/N, /proc/<this
 // process>/fd/N; not another process's /proc/<pid>/fd/N), is never opened by name: it is written
 // through the descriptor the process holds, whoever opened it (root's shell redirecting a run as
 // another account, a pipe), at the descriptor's own position and in its own append mode, and never
-// cut or renamed over; a descriptor not open for writing raises EFCreateError ("Bad file
-// descriptor"), and the file behind it stays as it was.
+// renamed over (nor cut, but by a rewrite: below); a descriptor not open for writing raises
+// EFCreateError ("Bad file descriptor"), and the file behind it stays as it was.
 // Any other target the system opens first, following every symbolic link of the path with its own
 // checks (a link another account planted in a sticky folder is refused where the system protects
 // links) and checking that the account may write it: only "no such file" leaves a name to create,
@@ -28,15 +46,18 @@ class WriteWay;
 // system's reason. What the target is then chooses the way (write_ways.h):
 // - A regular file, or a name that names nothing yet, is replaced through a temporary file in the
 //   target's folder (replacing_ways.h). The new file keeps a replaced file's owner and group, where
-//   the account may set them, and its permissions, and while it is written gives no one but the
-//   account more access than the old file does. The temporary file is unnamed (O_TMPFILE) and
-//   linked into place by Commit, so a process killed meanwhile leaves nothing behind; it has a
+//   the account may set them, its permissions, its access control list and its other extended
+//   attributes, and while it is written gives no one but the account more access than the old file
+//   does. An attribute that cannot be carried (the access control list refused, say) fails Commit
+//   with EFCreateError naming the file, and the old file stays: a replace never widens access. A
+//   second hard link of the old file keeps the old bytes. The temporary file is unnamed (O_TMPFILE)
+//   and linked into place by Commit, so a process killed meanwhile leaves nothing behind; it has a
 //   name, "<target>.vltmp-<process>-<random>", between the link and the rename that replaces an
-//   existing target, and all along where the file system has no unnamed files (renamed into
-//   place). The target's name is cut short in it where the whole would be longer than the folder
-//   takes, so any name the folder holds can be rewritten. A writer that replaces a file, and every
-//   writer where there are no unnamed files, first removes the named temporaries of its own target
-//   whose process is gone.
+//   existing target, and all along where the file system has no unnamed files (renamed into place).
+//   The target's name is cut short in it where the whole would be longer than the folder takes, so
+//   any name the folder holds can be rewritten. A writer that replaces a file, and every writer
+//   where there are no unnamed files, first removes the named temporaries of its own target whose
+//   process is gone.
 // - A file the account may not open for writing is never replaced, whatever its folder allows:
 //   EFCreateError with the system's reason ("Permission denied").
 // - A target that is a symbolic link is followed: the file the system opened through it is
@@ -51,6 +72,9 @@ class WriteWay;
 //   target. A regular file, written in place or through a descriptor, is given the room for them
 //   before Commit writes any, so a full disk changes none of its bytes where the file system
 //   reserves room; a pipe or a terminal keeps what it took before a write failed.
+// - A rewrite (WriteKind::Rewrite) through a descriptor on a regular file leaves the file exactly
+//   the bytes written, from its start; a descriptor in append mode refuses it ("Cannot create file
+//   "name". Open for appending only: the file cannot be rewritten through it").
 //
 // A writer destroyed before Commit, a failed write included, leaves the target as it was. A
 // target that cannot be created or opened raises EFCreateError, bytes that cannot be written
@@ -59,7 +83,7 @@ class WriteWay;
 // file "name". reason".
 class TFileWriter {
  public:
-  explicit TFileWriter(const WideString& path);
+  explicit TFileWriter(const WideString& path, WriteKind kind = WriteKind::Output);
   ~TFileWriter();
   TFileWriter(const TFileWriter&) = delete;
   TFileWriter& operator=(const TFileWriter&) = delete;
@@ -84,6 +108,6 @@ class TFileWriter {
 };
 
 // The whole file at once, through a TFileWriter; EFCreateError or EWriteError.
-void WriteFileBytes(const WideString& path, std::span<const uint8_t> bytes);
+void WriteFileBytes(const WideString& path, std::span<const uint8_t> bytes, WriteKind kind = WriteKind::Output);
 
 }  // namespace vl

@@ -191,6 +191,14 @@ int OwnDescriptorReached(const std::string& native) {
   return -1;
 }
 
+bool NamesSpecialFile(const WideString& path) {
+  const std::string native = PathToNative(path);
+  if (native.empty()) return false;
+  if (OwnDescriptorReached(native) >= 0) return true;
+  struct stat64 st;
+  return ::stat64(native.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode);
+}
+
 FileDescriptor DuplicateForWriting(int fd) {
   const int flags = ::fcntl(fd, F_GETFL);
   if (flags < 0 || (flags & O_ACCMODE) == O_RDONLY || (flags & O_PATH) != 0) {

@@ -56,6 +56,11 @@ FileDescriptor OpenFile(const WideString& path, int flags, unsigned mode = 0644)
 // process's /proc/<pid>/fd/N, and any path that ends elsewhere, is a path like any other. The
 // descriptor need not be open: whoever writes through it finds that out (DuplicateForWriting).
 int OwnDescriptorReached(const std::string& native);
+// Whether a path names what a write takes as it is, not a file by its name: a descriptor of this
+// process, however it is spelt (OwnDescriptorReached, open or not), or an existing file that is
+// neither a regular file nor a folder (a device such as /dev/tty, a FIFO, a socket), the links of
+// the path followed. False for a path that names no file.
+bool NamesSpecialFile(const WideString& path);
 // A copy (close-on-exec) of a descriptor of this process, to write through at its own position
 // and in its own append mode; invalid, with EBADF in errno, when it is not open, or not open for
 // writing.

@@ -15,6 +15,7 @@
 #include <utility>
 
 #include "platform/core/exceptions.h"
+#include "platform/core/file_attributes.h"
 #include "platform/core/strings.h"
 
 namespace vl {
@@ -73,12 +74,25 @@ class Replacement : public WriteWay {
  protected:
   // The owner and group first, where the account may set them (root may; another account may
   // keep a group it belongs to): a rewrite by root leaves a web server's file its own. Then the
-  // permissions, which a change of owner clears of their set-user and set-group bits.
-  void KeepWhatTheReplacedFileWas() {
+  // attributes of its content, while the account may still write the new file, the permissions,
+  // which a change of owner clears of their set-user and set-group bits, and last the attributes
+  // that say who may use it (its access control list, which sets the group's permissions to its
+  // mask). An attribute that cannot be carried fails the write, naming the file, and the old file
+  // stays: a file without its access control list could give the owning group what the list
+  // withheld.
+  void KeepWhatTheReplacedFileWas(const WideString& path) {
     struct stat64 st;
     if (replaced_.valid() && ::fstat64(replaced_.get(), &st) == 0) {
       if (::fchown(fd(), st.st_uid, st.st_gid) != 0) (void)::fchown(fd(), uid_t(-1), st.st_gid);
-      ::fchmod(fd(), st.st_mode & 07777);
+      int err = CopyAttributes(replaced_.get(), fd(), AttributeKind::Content);
+      if (err == 0) {
+        ::fchmod(fd(), st.st_mode & 07777);
+        err = CopyAttributes(replaced_.get(), fd(), AttributeKind::Access);
+      }
+      if (err != 0) {
+        Abandon();
+        RaiseFileCreateError(path, err);
+      }
     }
     replaced_.Reset();
   }
@@ -97,7 +111,7 @@ class LinkedTemporary final : public Replacement {
   using Replacement::Replacement;
 
   void Commit(const WideString& path) override {
-    KeepWhatTheReplacedFileWas();
+    KeepWhatTheReplacedFileWas(path);
     const std::string procPath = FormatA("/proc/self/fd/%d", fd());
     if (LinkAs(procPath, target_.name)) {
       if (const int err = pieces_.Close(); err != 0) {
@@ -144,7 +158,7 @@ class RenamedTemporary final : public Replacement {
   ~RenamedTemporary() override { Abandon(); }
 
   void Commit(const WideString& path) override {
-    KeepWhatTheReplacedFileWas();
+    KeepWhatTheReplacedFileWas(path);
     if (const int err = pieces_.Close(); err != 0) {
       Abandon();
       RaiseFileWriteError(path, err);

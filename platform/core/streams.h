@@ -117,7 +117,8 @@ std::vector<uint8_t> ReadStreamBytes(TStream& stream, int64_t count);
 // the stream cannot be read.
 class TFileWriterStream : public TStream {
  public:
-  explicit TFileWriterStream(const WideString& fileName) : writer_(fileName) {}
+  explicit TFileWriterStream(const WideString& fileName, WriteKind kind = WriteKind::Output)
+      : writer_(fileName, kind) {}
 
   int64_t Read(void* buffer, int64_t count) override;
   int64_t Write(const void* buffer, int64_t count) override;

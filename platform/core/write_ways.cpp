@@ -24,6 +24,8 @@ namespace {
 // Large enough that the system calls cost nothing beside the copying.
 constexpr size_t kCopyBufferBytes = size_t(1) << 20;
 
+constexpr const char16_t* kAppendOnly = u"Open for appending only: the file cannot be rewritten through it";
+
 std::string FolderOf(const std::string& path) {
   const size_t slash = path.rfind('/');
   if (slash == std::string::npos) return ".";
@@ -145,13 +147,19 @@ class WriteAsItIs : public WriteWay {
   std::string spillFolder_;
 };
 
-// A regular file the account may write, in a folder that refuses a temporary file: written in
-// place from its start. It is given its room first, as any regular target is, so that a full disk
-// fails before any of its bytes changes, and is cut to its new length after. A process killed
-// while Commit writes leaves it part written.
+// A regular file the account may write, in a folder that refuses a temporary file, or rewritten
+// through a descriptor of this process: written in place from its start (the descriptor's
+// position then stands at the end of the new bytes). It is given its room first, as any regular
+// target is, so that a full disk fails before any of its bytes changes, and is cut to its new
+// length after. A process killed while Commit writes leaves it part written.
 class WriteInPlace final : public WriteAsItIs {
  public:
   using WriteAsItIs::WriteAsItIs;
+
+  void Commit(const WideString& path) override {
+    if (::lseek(target_.get(), 0, SEEK_SET) < 0) Fail(path, errno);
+    WriteAsItIs::Commit(path);
+  }
 
  private:
   void AfterCopy(const WideString& path, uint64_t size) override {
@@ -172,10 +180,19 @@ std::unique_ptr<WriteWay> ThroughSpillFile(FileDescriptor target) {
 }
 
 // A descriptor of this process, written through a copy of it; EFCreateError naming path ("Bad file
-// descriptor") when it is not open for writing.
-std::unique_ptr<WriteWay> ThroughDescriptor(const WideString& path, int own) {
+// descriptor") when it is not open for writing. A rewrite of the regular file behind it leaves the
+// file exactly the new bytes: written at the descriptor's position it would leave the old file's
+// tail after them (or, in append mode, the new file after the old one). A descriptor in append
+// mode is refused for it: its opener asked that nothing it holds be written over.
+std::unique_ptr<WriteWay> ThroughDescriptor(const WideString& path, int own, WriteKind kind) {
   FileDescriptor descriptor = DuplicateForWriting(own);
   if (!descriptor.valid()) RaiseFileCreateError(path, errno);
+  struct stat64 st;
+  if (kind == WriteKind::Rewrite && ::fstat64(descriptor.get(), &st) == 0 && S_ISREG(st.st_mode)) {
+    if ((::fcntl(descriptor.get(), F_GETFL) & O_APPEND) != 0)
+      throw EFCreateError(u"Cannot create file \"" + path + u"\". " + kAppendOnly);
+    return ThroughSpillFile<WriteInPlace>(std::move(descriptor));
+  }
   return ThroughSpillFile<WriteAsItIs>(std::move(descriptor));
 }
 
@@ -199,7 +216,7 @@ std::unique_ptr<WriteWay> NewFile(const WideString& path, FolderEntry e) {
 
 }  // namespace
 
-std::unique_ptr<WriteWay> ChooseWriteWay(const WideString& path) {
+std::unique_ptr<WriteWay> ChooseWriteWay(const WideString& path, WriteKind kind) {
   const std::string named = PathToNative(path);
   if (named.empty()) RaiseFileCreateError(path, path.empty() ? ENOENT : EINVAL);
   // /dev/stdout, and any path that reaches one of the process's own descriptors, stands for what
@@ -207,7 +224,7 @@ std::unique_ptr<WriteWay> ChooseWriteWay(const WideString& path) {
   // a pipe. The system would check a new open of it against the account, which may not open it by
   // name; a descriptor open only for reading would be opened anew for writing, and its file
   // replaced; and a new open would not write at the descriptor's position.
-  if (const int own = OwnDescriptorReached(named); own >= 0) return ThroughDescriptor(path, own);
+  if (const int own = OwnDescriptorReached(named); own >= 0) return ThroughDescriptor(path, own, kind);
   // The system opens the target, following every link of the path with its own checks (a link
   // another account planted in a sticky folder is refused where the system protects links), and
   // checking that the account may write it: a file the account may not write is never replaced,

@@ -4,6 +4,7 @@
 
 #include <memory>
 
+#include "platform/core/file_writer.h"
 #include "platform/core/files.h"
 #include "platform/core/types.h"
 
@@ -36,8 +37,9 @@ class WriteWay {
 // the system opens, following every link of the path with its own checks: a regular file the
 // account may write, or a name that names nothing yet, is replaced through a temporary file of its
 // folder (or written in place where the folder refuses one); anything else is written as it is.
+// A rewrite through a descriptor on a regular file is written in place from the file's start.
 // EFCreateError, naming path, when the target can be written no way ("Bad file descriptor" for a
-// descriptor not open for writing).
-std::unique_ptr<WriteWay> ChooseWriteWay(const WideString& path);
+// descriptor not open for writing; a rewrite through a descriptor in append mode).
+std::unique_ptr<WriteWay> ChooseWriteWay(const WideString& path, WriteKind kind);
 
 }  // namespace vl

@@ -13,6 +13,7 @@
 #include <filesystem>
 
 #include "tests/host/host_fixture.h"
+#include "tests/host/write_targets_testing.h"
 #include "tests/support/child_process_testing.h"
 #include "tests/support/fifo_testing.h"
 
@@ -20,15 +21,12 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string CreateManage() { return "var m = Server.CreateObject('" + vltest::ProgId() + "');\n"; }
-
-// Runs each call of the script's list, printing its error text or "ok".
-std::string Attempts(const std::vector<std::string>& calls) {
-  std::string script;
-  for (const std::string& call : calls)
-    script += "try { " + call + "; WScript.Echo('ok'); } catch (e) { WScript.Echo(e.message); }\n";
-  return script;
-}
+using vltest::Accounts;
+using vltest::Attempts;
+using vltest::CreateManage;
+using vltest::HostRunning;
+using vltest::kAsNobody;
+using vltest::NobodyCannotRun;
 
 std::string FormatOwner(const struct stat& st) {
   char text[64];
@@ -39,40 +37,6 @@ std::string FormatOwner(const struct stat& st) {
 mode_t KindAt(const std::string& path) {
   struct stat st;
   return ::lstat(path.c_str(), &st) == 0 ? (st.st_mode & S_IFMT) : 0;
-}
-
-// How root runs a program as nobody (setpriv, util-linux).
-const std::string kAsNobody = "setpriv --reuid=65534 --regid=65534 --clear-groups ";
-
-// Opens the fixture's folder and registry to other accounts; empty when root can run velmora-host
-// of this build as nobody with them, else why not.
-std::string NobodyCannotRun(const vltest::HostFixture& fx) {
-  if (::geteuid() != 0) return "only root can run a program as nobody here";
-  if (!vltest::HaveTool("setpriv")) return "setpriv (util-linux) is not installed";
-  fs::permissions(fx.dir().path(), fs::perms(0755));
-  fs::permissions(fx.registry(), fs::perms(0644));
-  if (vltest::Run(kAsNobody + "test -x " + vltest::Quote(vltest::BinaryPath("host/velmora-host")) + " -a -r " +
-                  vltest::Quote(vltest::LibraryPath()) + " -a -r " + vltest::Quote(fx.registry()))
-          .status != 0)
-    return "nobody cannot reach the build or the temporary folder";
-  return "";
-}
-
-// The accounts a test runs velmora-host as: the test's own, and nobody where root can run it so
-// (NobodyCannotRun), each as the prefix of the command line that runs it.
-std::vector<std::string> Accounts(const vltest::HostFixture& fx) {
-  std::vector<std::string> accounts = {""};
-  if (NobodyCannotRun(fx).empty()) accounts.push_back(kAsNobody);
-  return accounts;
-}
-
-// A shell command that runs velmora-host of this build, as the account the prefix makes it, on
-// the fixture's script.js with the arguments given; the shell replaces itself with the host, so
-// that "$$" in the arguments is the host's own number.
-std::string HostRunning(const vltest::HostFixture& fx, const std::string& account, const std::string& args) {
-  return "sh -c " + vltest::Quote("exec " + account + "env HOME=/nonexistent VELMORA_REGISTRY=" +
-                                  vltest::Quote(fx.registry()) + " " + vltest::OurProgram("host/velmora-host") +
-                                  " script.js " + args);
 }
 
 // Whether a name is the spelling given, with a number for the shell's "$$" in it.

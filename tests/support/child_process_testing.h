@@ -7,6 +7,7 @@
 #include <sys/types.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <ostream>
 #include <string>
@@ -27,6 +28,20 @@ bool DropPrivileges();
 
 // Becomes the account with the groups given (root only): false when the system refuses.
 bool BecomeAccount(unsigned uid, unsigned gid, const std::vector<gid_t>& groups = {});
+
+// A system call (a number of <sys/syscall.h>) the system is to refuse with an error: every call,
+// or those whose argument `arg` (from 0; its low 32 bits) has any of `bits` set.
+struct Refusal {
+  long number;
+  int err;
+  int arg = -1;
+  uint32_t bits = 0;
+};
+
+// Makes the system answer the calls of this process that the refusals name with their errors, as a
+// file system or a security module that refuses what the call asks would (a seccomp filter; x86
+// only). Empty, or what failed.
+std::string RefuseSystemCalls(const std::vector<Refusal>& refusals);
 
 // Mounts a small tmpfs on the folder in a mount namespace of the process's own, as `unshare -rm`
 // does: no other process sees it, and it goes with the process. Empty, or what failed.

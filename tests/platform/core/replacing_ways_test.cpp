@@ -5,23 +5,22 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <linux/audit.h>
-#include <linux/filter.h>
-#include <linux/seccomp.h>
 #include <signal.h>
-#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstddef>
+#include <cstring>
 #include <filesystem>
 
 #include "platform/core/file_writer.h"
 #include "platform/core/files.h"
 #include "platform/core/strings.h"
+#include "tests/support/access_testing.h"
 #include "tests/support/child_process_testing.h"
 #include "tests/support/testing.h"
 
@@ -33,33 +32,11 @@ namespace fs = std::filesystem;
 // The file systems of the process then have no unnamed files, as NFS or FAT have none: the system
 // answers every O_TMPFILE open with EOPNOTSUPP. Empty, or what failed.
 std::string RefuseUnnamedFiles(const std::string& folder) {
-#if defined(__x86_64__)
-  constexpr uint32_t kArch = AUDIT_ARCH_X86_64;
-#elif defined(__i386__)
-  constexpr uint32_t kArch = AUDIT_ARCH_I386;
-#else
-  return "a system call filter for x86 only";
-#endif
   constexpr uint32_t kUnnamed = 020000000;  // the bit of O_TMPFILE beside O_DIRECTORY
-  sock_filter filter[] = {
-      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, arch)),
-      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, kArch, 1, 0),
-      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
-      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
-      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_openat, 0, 3),
-      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, args[2])),
-      BPF_JUMP(BPF_JMP | BPF_JSET | BPF_K, kUnnamed, 0, 1),
-      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | EOPNOTSUPP),
-      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
-      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_open, 0, 3),
-      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, args[1])),
-      BPF_JUMP(BPF_JMP | BPF_JSET | BPF_K, kUnnamed, 0, 1),
-      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | EOPNOTSUPP),
-      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
-  };
-  const sock_fprog program = {uint16_t(std::size(filter)), filter};
-  if (::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0 || ::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) != 0)
-    return "no system call filter";
+  if (const std::string failed = vltest::RefuseSystemCalls(
+          {{__NR_openat, EOPNOTSUPP, 2, kUnnamed}, {__NR_open, EOPNOTSUPP, 1, kUnnamed}});
+      !failed.empty())
+    return failed;
   const int probe = ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
   if (probe >= 0) ::close(probe);
   return probe < 0 && errno == EOPNOTSUPP ? "" : "the filter does not hold";
@@ -136,6 +113,172 @@ TEST(Replacing, ARewriteKeepsTheOwnerGroupAndPermissionsOnBothRoads) {
       EXPECT_EQ(report, "no error");
       EXPECT_EQ(Describe(OwnerOf(path)), Describe(c.after));
       EXPECT_EQ(vltest::TextOf(vltest::ReadBytes(path)), "new");
+    }
+    EXPECT_TRUE(Temporaries(dir.path().string()).empty());
+  }
+}
+
+// The value of an attribute as the system call reads it; "(none)" when the file has none.
+std::string AttributeValue(const std::string& path, const char* name) {
+  char value[256];
+  const ssize_t n = ::getxattr(path.c_str(), name, value, sizeof value);
+  return n < 0 ? "(none)" : std::string(value, size_t(n));
+}
+
+// The list the issue names: a named user may read and write, the owning group nothing, which the
+// mode's group bits (the mask, rw-) alone would let it.
+constexpr const char* kNamedUserList = "user::rw-\nuser:4321:rw-\ngroup::---\nmask::rw-\nother::---\n\n";
+
+// A file replaced keeps its access control list and its extended attributes, as getfacl and
+// getfattr read them and as the attribute calls read them, whoever writes it: root on its own file
+// and on nobody's, nobody on its own file and, through a named entry of the list, on root's (which
+// becomes nobody's, who may not give it away; its list stays). Root's file keeps a trusted
+// attribute too. Needs root (nobody's writes run in child processes that become nobody) and the
+// acl and attr tools.
+TEST(InteropReplacing, ARewriteKeepsTheAccessListAndAttributesOnBothRoads) {
+  if (::geteuid() != 0) GTEST_SKIP() << "another account: only root can give files to other accounts";
+  REQUIRE_TOOL("setfacl");
+  REQUIRE_TOOL("getfattr");
+  const struct {
+    const char* name;
+    unsigned writer, owner;
+    const char* list;  // for setfacl -m
+    bool trusted;      // a trusted attribute too, which only root reads
+    std::string after;  // getfacl's entries after the rewrite
+  } cases[] = {
+      {"roots.bin", 0, 0, "u:4321:rw-,g::---,m::rw-", true, kNamedUserList},
+      {"servers.bin", 0, vltest::kNobody, "u:4321:rw-,g::---,m::rw-", false, kNamedUserList},
+      {"own.bin", vltest::kNobody, vltest::kNobody, "u:4321:rw-,g::---,m::rw-", false, kNamedUserList},
+      {"granted.bin", vltest::kNobody, 0, "u:65534:rw-,g::---,m::rw-", false,
+       "user::rw-\nuser:65534:rw-\ngroup::---\nmask::rw-\nother::---\n\n"},
+  };
+  for (const Road road : {Road::kUnnamed, Road::kNamed}) {
+    vltest::TempDir dir;
+    ASSERT_EQ(::chmod(dir.path().c_str(), 0777), 0);
+    if (const std::string refused = vltest::AccessListsRefused(dir.path().string()); !refused.empty())
+      GTEST_SKIP() << refused;
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + (road == Road::kNamed ? ", named" : ", unnamed"));
+      const std::string path = dir.file(c.name);
+      vltest::WriteBytes(path, vltest::BytesOf("old"));
+      ASSERT_EQ(::chown(path.c_str(), c.owner, c.owner), 0);
+      ASSERT_EQ(::chmod(path.c_str(), 0660), 0);
+      ASSERT_TRUE(vltest::SetAccess("setfacl -m " + std::string(c.list) + " " + vltest::Quote(path)));
+      ASSERT_TRUE(vltest::SetAccess("setfattr -n user.note -v kept " + vltest::Quote(path)));
+      if (c.trusted) {
+        ASSERT_TRUE(vltest::SetAccess("setfattr -n trusted.mark -v root " + vltest::Quote(path)));
+      }
+      const std::string attributes = vltest::AttributesOf(path);
+      const std::string report = OnRoad(road, dir.path().string(), [&]() -> std::string {
+        if (c.writer != 0 && !vltest::BecomeAccount(c.writer, c.writer)) return "unavailable: no account";
+        return vltest::ErrorOf([&] { WriteFileBytes(W(path), vltest::BytesOf("new")); });
+      });
+      if (report.rfind("unavailable: ", 0) == 0) {
+        if (road == Road::kNamed) GTEST_SKIP() << "a file system without unnamed files: " << report;
+        GTEST_SKIP() << "another account: " << report;
+      }
+      EXPECT_EQ(report, "no error");
+      EXPECT_EQ(vltest::TextOf(vltest::ReadBytes(path)), "new");
+      EXPECT_EQ(vltest::AccessListOf(path), c.after);
+      EXPECT_EQ(OwnerOf(path).mode, 0660u);
+      EXPECT_EQ(vltest::AttributesOf(path), attributes);
+      EXPECT_EQ(AttributeValue(path, "user.note"), "kept");
+      EXPECT_EQ(AttributeValue(path, "trusted.mark"), c.trusted ? "root" : "(none)");
+    }
+    EXPECT_TRUE(Temporaries(dir.path().string()).empty());
+  }
+}
+
+// A program's capabilities vouch for its bytes, and the system takes them from a file written to:
+// a replaced file does not keep them, though it keeps its user attribute. Needs root, which alone
+// may give a file capabilities.
+TEST(InteropReplacing, ARewriteKeepsNoCapabilities) {
+  if (::geteuid() != 0) GTEST_SKIP() << "capabilities: only root can give a file capabilities";
+  REQUIRE_TOOL("setfattr");
+  vltest::TempDir dir;
+  if (const std::string refused = vltest::AccessListsRefused(dir.path().string()); !refused.empty())
+    GTEST_SKIP() << refused;
+  const std::string path = dir.file("program.bin");
+  vltest::WriteBytes(path, vltest::BytesOf("old"));
+  // Revision 2 of the capability set (magic 0x02000000, effective bit 1), permitting bit 10
+  // (CAP_NET_BIND_SERVICE), little-endian.
+  const uint8_t capabilities[20] = {0x01, 0, 0, 0x02, 0x00, 0x04, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+  ASSERT_EQ(::setxattr(path.c_str(), "security.capability", capabilities, sizeof capabilities, 0), 0)
+      << std::strerror(errno);
+  ASSERT_TRUE(vltest::SetAccess("setfattr -n user.note -v kept " + vltest::Quote(path)));
+  EXPECT_EQ(vltest::ErrorOf([&] { WriteFileBytes(W(path), vltest::BytesOf("new")); }), "no error");
+  EXPECT_EQ(vltest::TextOf(vltest::ReadBytes(path)), "new");
+  EXPECT_EQ(AttributeValue(path, "security.capability"), "(none)");
+  EXPECT_EQ(AttributeValue(path, "user.note"), "kept");
+}
+
+// A file without an access control list, in a folder whose default list names a user: the file
+// that replaces it is made with the folder's list, which the old file's permissions would open to
+// that user, and keeps none of it.
+TEST(InteropReplacing, AFolderDefaultListGivesTheNewFileNoAccessTheOldOneDidNotGive) {
+  REQUIRE_TOOL("setfacl");
+  for (const Road road : {Road::kUnnamed, Road::kNamed}) {
+    SCOPED_TRACE(road == Road::kNamed ? "named" : "unnamed");
+    vltest::TempDir dir;
+    if (const std::string refused = vltest::AccessListsRefused(dir.path().string()); !refused.empty())
+      GTEST_SKIP() << refused;
+    const std::string path = dir.file("plain.bin");
+    vltest::WriteBytes(path, vltest::BytesOf("old"));
+    ASSERT_EQ(::chmod(path.c_str(), 0660), 0);
+    ASSERT_TRUE(vltest::SetAccess("setfacl -d -m u:4321:rw- " + vltest::Quote(dir.path().string())));
+    const std::string report = OnRoad(road, dir.path().string(), [&]() -> std::string {
+      return vltest::ErrorOf([&] { WriteFileBytes(W(path), vltest::BytesOf("new")); });
+    });
+    if (report.rfind("unavailable: ", 0) == 0) GTEST_SKIP() << "a file system without unnamed files: " << report;
+    EXPECT_EQ(report, "no error");
+    EXPECT_EQ(vltest::TextOf(vltest::ReadBytes(path)), "new");
+    EXPECT_EQ(vltest::AccessListOf(path), "user::rw-\ngroup::rw-\nother::---\n\n");
+    EXPECT_EQ(AttributeValue(path, "system.posix_acl_access"), "(none)");
+    EXPECT_EQ(OwnerOf(path).mode, 0660u);
+  }
+}
+
+// Where the system refuses to set an attribute on the new file (as a file system or a security
+// module may), a file with an access control list or a user attribute is not replaced: the write
+// fails naming the file and the old file keeps its bytes and its list. A file without either is
+// replaced as ever.
+TEST(InteropReplacing, AnAttributeThatCannotBeCarriedFailsTheWriteAndKeepsTheOldFile) {
+  REQUIRE_TOOL("setfacl");
+  const struct {
+    const char* name;
+    const char* setup;  // a command of the acl and attr tools, before the file's path
+    std::string error;  // the reason, or "no error"
+  } cases[] = {
+      {"listed.bin", "setfacl -m u:4321:rw-,g::---,m::rw-", "Operation not permitted"},
+      {"noted.bin", "setfattr -n user.note -v kept", "Operation not permitted"},
+      {"plain.bin", "true", "no error"},
+  };
+  for (const Road road : {Road::kUnnamed, Road::kNamed}) {
+    vltest::TempDir dir;
+    if (const std::string refused = vltest::AccessListsRefused(dir.path().string()); !refused.empty())
+      GTEST_SKIP() << refused;
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + (road == Road::kNamed ? ", named" : ", unnamed"));
+      const std::string path = dir.file(c.name);
+      vltest::WriteBytes(path, vltest::BytesOf("old"));
+      ASSERT_EQ(::chmod(path.c_str(), 0660), 0);
+      ASSERT_TRUE(vltest::SetAccess(std::string(c.setup) + " " + vltest::Quote(path)));
+      const std::string list = vltest::AccessListOf(path), attributes = vltest::AttributesOf(path);
+      const std::string report = OnRoad(road, dir.path().string(), [&]() -> std::string {
+        if (const std::string failed = vltest::RefuseSystemCalls({{__NR_fsetxattr, EPERM}}); !failed.empty())
+          return "unavailable: " + failed;
+        const int probe = ::open(dir.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        const bool holds = probe >= 0 && ::fsetxattr(probe, "user.probe", "1", 1, 0) != 0 && errno == EPERM;
+        if (probe >= 0) ::close(probe);
+        if (!holds) return "unavailable: the filter does not hold";
+        return vltest::ErrorOf([&] { WriteFileBytes(W(path), vltest::BytesOf("new")); });
+      });
+      if (report.rfind("unavailable: ", 0) == 0) GTEST_SKIP() << "a system call filter: " << report;
+      const bool refused = c.error != "no error";
+      EXPECT_EQ(report, refused ? vltest::CreateError(path, c.error.c_str()) : c.error);
+      EXPECT_EQ(vltest::TextOf(vltest::ReadBytes(path)), refused ? "old" : "new");
+      EXPECT_EQ(vltest::AccessListOf(path), list);
+      EXPECT_EQ(vltest::AttributesOf(path), attributes);
     }
     EXPECT_TRUE(Temporaries(dir.path().string()).empty());
   }
