@@ -109,8 +109,12 @@ void TnvFileRoads::EncodePCX(TnvBitmapFile& image, TStream& out, const Writing&)
 void TnvFileRoads::EncodePNG(TnvBitmapFile& image, TStream& out, const Writing&) {
   TvlPNGImage png;
   png.AssignBorrowed(image);
-  png.Alpha().Assign(image.Alpha());
-  png.SetTransparency(image.BGColor(), image.IsTransparent());
+  // The transparency is the one answer, as the GIF road makes its frame of it: the bitmap's own
+  // palette alpha, alpha channel or transparent colour.
+  const TAlpha& alpha = image.Alpha();
+  const TTransparentPixels pixels = TransparentPixelsOf(image, alpha, image.IsTransparent(), image.BGColor(),
+                                                        alpha.TransparencyType() == ttPalette ? &alpha.TransparentArray() : nullptr);
+  StoredTransparency(pixels, alpha, png.Alpha());
   png.SetXDPI(image.XDPI());
   png.SetYDPI(image.YDPI());
   png.SaveToStream(out);
