@@ -41,7 +41,7 @@ void WriteGif(TManage& m, TStream& out, EncodeRoad) {
   enforce<EInvalidGraphic>(m.bmpMemory->Width() != 0 && m.bmpMemory->Height() != 0, msg::kGifEmpty);
   // The frame is made before the image is flattened for good: it carries the transparent
   // pixels that a channel of one colour or index marks, which the flattening drops.
-  const TManage::GifFrameSource source = m.GifFrameOf();
+  const TGifFrameTransparency source = m.GifFrameOf();
   m.FlattenAlpha();
   TvlGIFImage gif;
   // The frame reads the pixels where they are: the encoder codes them straight into the output.

@@ -30,7 +30,6 @@
 #include "platform/core/types.h"
 #include "platform/graphics/bitmap.h"
 #include "server/format_codecs.h"
-#include "server/gif_frame_source.h"
 #include "server/gif_loop_decider.h"
 #include "server/typelib.h"
 
@@ -206,7 +205,6 @@ class TManage : public asp::TASPMTSObject {
   // BackgroundColor.
   void FlattenAlpha();
   void FlattenAlphaUnlessKept();
-  int MarkedIndex() const { return bmpMemory.MarkedIndex(); }
   // TransparentColor and BGColor: a new colour the script gives decides from then on, not the
   // marks the image had; the colour it has changes nothing.
   void SetTransparentColour(const WideString& text);
@@ -295,16 +293,11 @@ class TManage : public asp::TASPMTSObject {
   void SetGIFHideLoopCount(bool hide);
   void SetGIFLoopCount(int32_t count);
   void GIFOptimize();
-  using GifFrameSource = server::GifFrameSource;
-  // An alpha channel flattened onto the background colour, as the exports flatten it; palette
-  // alpha flattened in the palette, its fully clear entries made one transparent index; the
-  // pixels of a key channel (a file's index or 16-bit colour) on an entry of their own; a 24-bit
-  // image with a transparent colour reduced with that colour kept exact in an entry of its own;
-  // in an indexed image the index it was read with while that index decides (a palette may hold
-  // its colour twice), else its first entry of the colour.
-  GifFrameSource GifFrameOf() const;
+  // The GIF frame the image's one answer makes (see GifFrameTransparency): its pixels where they
+  // are not the image's own, and its transparent index.
+  TGifFrameTransparency GifFrameOf() const;
   // The frame becomes transparent at the index (index 255 is written when there is none).
-  void SetGifTransparency(TGIFFrame& frame, const GifFrameSource& source) const;
+  void SetGifTransparency(TGIFFrame& frame, const TGifFrameTransparency& source) const;
   // The TIFF pages AddToTIF collected; while it holds pages, every TIFF output writes them.
   std::unique_ptr<TTIFList> FTIFList;
   // A TIFF page of the current image with the compression CompressionType names, converting the
@@ -491,8 +484,9 @@ class TManage : public asp::TASPMTSObject {
   // pixels the glyphs appear in the font colour and open the channel by their coverage. The
   // image and its channel change only when the drawing succeeded.
   void AlphaText(int32_t x, int32_t y, const WideString& textOut);
-  // The script's palette transparency (TransparentPalette and TransparentArray), else its
-  // transparent colour on an indexed image, becomes an alpha channel; the image 24 bits.
+  // The palette alpha where it applies (TransparentPalette and TransparentArray, on an indexed
+  // image), else the pixels the transparent colour or the marks make transparent, become an alpha
+  // channel; the image 24 bits.
   void PaletteToAlpha();
   // A mask of the image's size, turned into greys, becomes the alpha channel (the caller has
   // checked the size); an image of fewer than 24 bits per pixel is converted first.

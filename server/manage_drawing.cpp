@@ -154,7 +154,8 @@ int32_t TManage::GetPalHandle() {
 void TManage::SetPalHandle(int32_t handle) {
   try {
     const std::unique_ptr<TPaletteObject> palette = TakePalette(handle);
-    // The pixels take the nearest entries; those the file's index made transparent stay so.
+    // The pixels take the nearest entries; the marked ones (a file's index, or the pixels a
+    // flattening settled) stay transparent.
     bmpMemory.EditColours([&](TBitmap& image) { image.ReplacePalette(palette->Entries); });
   } catch (const std::exception&) {
   }

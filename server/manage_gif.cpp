@@ -8,12 +8,9 @@
 
 namespace vl::server {
 
-TManage::GifFrameSource TManage::GifFrameOf() const {
-  TGifFrameTransparency frame = bmpMemory.GifFrame(FBackgroundColour);
-  return {std::move(frame.changed), frame.transIndex};
-}
+TGifFrameTransparency TManage::GifFrameOf() const { return bmpMemory.GifFrame(FBackgroundColour); }
 
-void TManage::SetGifTransparency(TGIFFrame& frame, const GifFrameSource& source) const {
+void TManage::SetGifTransparency(TGIFFrame& frame, const TGifFrameTransparency& source) const {
   // A colour the image lacks makes no pixel transparent rather than whatever index 255 shows.
   frame.IsTransparent = source.transIndex >= 0;
   frame.TransColour = uint8_t(source.transIndex < 0 ? 255 : source.transIndex);
@@ -25,7 +22,7 @@ void TManage::AddToGIF(int32_t frame) {
   const int count = FGIFMemory->Count();
   const bool append = frame == 0 || int64_t(frame) == int64_t(count) + 1;
   if (!append) enforce<EVelmoraError>(frame >= 1 && frame <= count, msg::kIndexOutOfRange);
-  const GifFrameSource source = GifFrameOf();
+  const TGifFrameTransparency source = GifFrameOf();
   const TBitmap& pixels = source.changed ? *source.changed : *bmpMemory;
   int index = count;
   if (append) {

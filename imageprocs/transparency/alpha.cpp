@@ -139,7 +139,7 @@ void TAlpha::OpaqueRect(int x1, int y1, int x2, int y2) {
 
 int TransparentIndexOf(const TAlpha& alpha, const TBitmap& bitmap, TColor colour) {
   if (!IsIndexed(bitmap.PixelFormat())) return -1;
-  if (MarksByIndex(alpha, bitmap)) return alpha.TransparentIndex();
+  if (const int index = MarkedIndex(alpha, bitmap); index >= 0) return index;
   return FindColourIndex(bitmap, colour);
 }
 
@@ -190,18 +190,19 @@ void EndMarks(TAlpha& alpha) {
   alpha.SetMarksOwn(false);
 }
 
-bool HoldsIndexChannel(const TAlpha& alpha, const TBitmap& image) {
+bool HoldsMarksChannel(const TAlpha& alpha, const TBitmap& image) {
   return alpha.TransparencyType() == ttGIF && alpha.Marked() && KeyChannelFits(alpha, image);
 }
 
-bool MarksByIndex(const TAlpha& alpha, const TBitmap& image) {
-  return alpha.TransparencyType() == ttGIF && alpha.Marked() && !alpha.KeyChannel() &&
-         IsIndexed(image.PixelFormat()) && alpha.TransparentIndex() < image.Palette().size();
+int MarkedIndex(const TAlpha& alpha, const TBitmap& image) {
+  const bool byIndex = alpha.TransparencyType() == ttGIF && alpha.Marked() && !alpha.KeyChannel() &&
+                       IsIndexed(image.PixelFormat()) && alpha.TransparentIndex() < image.Palette().size();
+  return byIndex ? alpha.TransparentIndex() : -1;
 }
 
 const TBitmap* KeyChannelOf(const TAlpha& alpha, const TBitmap& image) {
   const TTransparencyType kind = alpha.TransparencyType();
-  if ((kind == ttAlpha && KeyChannelFits(alpha, image)) || HoldsIndexChannel(alpha, image))
+  if ((kind == ttAlpha && KeyChannelFits(alpha, image)) || HoldsMarksChannel(alpha, image))
     return &alpha.AlphaChannel();
   return nullptr;
 }
@@ -235,7 +236,7 @@ TBitmap IndexChannel(const TBitmap& indexed, uint8_t index) {
 
 void KeepIndexAsChannel(TAlpha& alpha, const TBitmap& indexed) {
   // A channel held already is what marks, whatever index its pixels have.
-  if (!MarksByIndex(alpha, indexed)) return;
+  if (MarkedIndex(alpha, indexed) < 0) return;
   HoldKeyChannel(alpha, IndexChannel(indexed, alpha.TransparentIndex()));
 }
 

@@ -1,7 +1,8 @@
-// The transparency companion of an image: an 8-bit alpha channel of the image's size (255 =
-// opaque), or palette transparency (an alpha per palette index, or one fully transparent index),
-// or one transparent colour or grey sample. The kind says which of these is meaningful; the alpha
-// channel only is for ttAlpha, and then it has the size of its image.
+// The transparency record of an image: an 8-bit alpha channel of the image's size (255 = opaque,
+// kind ttAlpha), marks (kind ttGIF: the pixels of one palette index, or those a key channel marks
+// 0), or, as a file or a format gives it, palette alpha (ttPalette) or one transparent colour or
+// grey sample. The kind says which is meaningful. The image's own palette transparency is a
+// setting of the image (see TImage), never this record's kind.
 #pragma once
 
 #include <array>
@@ -13,7 +14,7 @@
 namespace vl {
 
 enum TTransparencyType : uint8_t {
-  ttGIF,         // one palette index is fully transparent (TransparentIndex, SingleTransColour)
+  ttGIF,         // marks: one palette index (TransparentIndex), or a key channel, is transparent
   ttPalette,     // each palette index has its own alpha in the transparent array
   ttSingleGrey,  // one grey sample value (Grey) is transparent
   ttSingleRGB,   // one colour (Red, Green, Blue samples) is transparent
@@ -165,6 +166,12 @@ void MarkByChannel(TAlpha& alpha, TBitmap&& channel, TColor colour, bool own = f
 // Marks end (the transparent colour decides from now on): a key channel of marks goes. The kind
 // stays.
 void EndMarks(TAlpha& alpha);
+// The index of an indexed image that holds its marked pixels, whether or not the marks apply now:
+// Marked, no key channel held, and the index within the image's palette; -1 otherwise.
+int MarkedIndex(const TAlpha& alpha, const TBitmap& image);
+// True when the marks are held in a key channel of the image's size: geometry moves it with the
+// image, as an alpha channel.
+bool HoldsMarksChannel(const TAlpha& alpha, const TBitmap& image);
 
 // A new 8-bit bitmap of the size with the palette of 256 greys (entry i = i, i, i), every pixel
 // the value.
@@ -179,14 +186,6 @@ int TransparentIndexOf(const TAlpha& alpha, const TBitmap& bitmap, TColor colour
 // The key channel held beside an image (see TAlpha::KeyChannel), when it has the image's size;
 // null otherwise.
 const TBitmap* KeyChannelOf(const TAlpha& alpha, const TBitmap& image);
-
-// True when the companion's marks are a key channel of the image's size: geometry moves it with
-// the image, as an alpha channel.
-bool HoldsIndexChannel(const TAlpha& alpha, const TBitmap& image);
-
-// True when the companion marks by index: Marked, no key channel held, and the index within an
-// indexed image's palette.
-bool MarksByIndex(const TAlpha& alpha, const TBitmap& image);
 
 // An alpha channel that can be read beside its image: kind ttAlpha, 8 bits per pixel and the
 // image's size (a channel of another size would be read outside itself).

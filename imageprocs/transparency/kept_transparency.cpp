@@ -8,10 +8,6 @@
 
 namespace vl {
 
-int MarkedIndex(const TAlpha& alpha, const TBitmap& image) {
-  return MarksByIndex(alpha, image) ? alpha.TransparentIndex() : -1;
-}
-
 TReservedEntry TransparentEntryOf(const TAlpha& alpha, const TBitmap& image, bool transparent, TColor colour) {
   if (!IsIndexed(image.PixelFormat())) return {};
   // Marks are kept whether or not they apply now: the transparent colour paints them, nothing
@@ -23,8 +19,8 @@ TReservedEntry TransparentEntryOf(const TAlpha& alpha, const TBitmap& image, boo
 }
 
 void TImageTransparency::KeepingTransparentPixels(const std::function<void()>& edit) {
-  const bool held = HoldsIndexChannel(alpha, image);
-  const int index = MarkedIndex();
+  const bool held = HoldsMarksChannel(alpha, image);
+  const int index = MarkedIndex(alpha, image);
   if (!held && index < 0) return edit();
   std::optional<TBitmap> pixels;
   if (!held) pixels = IndexChannel(image, uint8_t(index));

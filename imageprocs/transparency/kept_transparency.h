@@ -17,10 +17,6 @@
 
 namespace vl {
 
-// The index of an indexed image that holds its marked pixels (see TAlpha::Marked), whether or not
-// the marks apply now; -1 otherwise, a key channel included.
-int MarkedIndex(const TAlpha& alpha, const TBitmap& image);
-
 // Whether an image's marks make its pixels transparent now: its own always, the others while the
 // transparent colour setting is on.
 inline bool MarksApply(const TAlpha& alpha, bool transparent) {
@@ -55,9 +51,6 @@ class TImageTransparency {
   const bool transparent;
   const TColor colour;
 
-  int MarkedIndex() const { return vl::MarkedIndex(alpha, image); }
-  // The marked index when the marks apply (the index that area a change adds takes); -1 otherwise.
-  int AddedAreaIndex() const { return MarksApply(alpha, transparent) ? MarkedIndex() : -1; }
   // Before the image leaves its palette for good (for 24 bits): the pixels of the marked index
   // stay the transparent ones (see KeepIndexAsChannel).
   void KeepIndexAsChannel() { vl::KeepIndexAsChannel(alpha, image); }
@@ -139,7 +132,7 @@ void PaletteArrayToAlpha(TAlpha& alpha, TBitmap& image, const TTransparentArray&
 
 // Where the transparency of an indexed image is marked by index, only the pixels of that index
 // stay out of a merge, not those of another entry of the same colour: in the copy merged, the
-// index takes a colour of its own (the answer), which the merge then leaves out. Nothing, and no
+// index takes a colour no other entry holds, which the merge then leaves out. Nothing, and no
 // change, for any other transparency.
 // `image`: the image that `copy` (its pixels, or a part of them) was made of.
 std::optional<TColor> GiveIndexItsOwnColour(const TAlpha& alpha, TBitmap& copy);

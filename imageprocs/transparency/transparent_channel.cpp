@@ -24,7 +24,7 @@ void TImageTransparency::ToAlphaChannel(const TTransparentArray* paletteAlpha) {
     // pixels of the marked index, or those its key channel marks once the image has left its
     // palette.
     const TBitmap* key = alpha.Marked() ? KeyChannelOf(alpha, image) : nullptr;
-    const bool byIndex = !key && MarkedIndex() >= 0;
+    const bool byIndex = !key && MarkedIndex(alpha, image) >= 0;
     if (key || byIndex) {
       TBitmap channel = key ? *key : IndexChannel(image, alpha.TransparentIndex());
       image.SetPixelFormat(pf24bit);

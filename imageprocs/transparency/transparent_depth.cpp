@@ -21,7 +21,7 @@ void Reduce(TImageTransparency& kept, TPixelFormat format) {
   // holds the marks, and the other pixels share the other entries.
   std::optional<TBitmap> indexPixels;
   const TBitmap* marked = alpha.Marked() ? KeyChannelOf(alpha, image) : nullptr;
-  if (const int index = marked ? -1 : kept.MarkedIndex(); index >= 0)
+  if (const int index = marked ? -1 : MarkedIndex(kept.alpha, kept.image); index >= 0)
     marked = &indexPixels.emplace(IndexChannel(image, uint8_t(index)));
   // A channel that marks no pixel keeps nothing apart: the plain reduction below does the work.
   if (marked && MarksAnyPixel(*marked)) {

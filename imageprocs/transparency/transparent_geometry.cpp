@@ -34,7 +34,7 @@ void CopyPixels(TBitmap& dest, int x, int y, const TBitmap& source, int left, in
 
 TMovingChannel MovingChannel(const TAlpha& alpha, const TBitmap& image) {
   if (alpha.TransparencyType() == ttAlpha) return TMovingChannel::Alpha;
-  return HoldsIndexChannel(alpha, image) ? TMovingChannel::Key : TMovingChannel::None;
+  return HoldsMarksChannel(alpha, image) ? TMovingChannel::Key : TMovingChannel::None;
 }
 
 void TImageTransparency::ResizeChannel(TMovingChannel moving, int width, int height, bool resample, uint8_t kernel) {
@@ -54,7 +54,7 @@ void TImageTransparency::Crop(int x1, int y1, int x2, int y2, uint8_t extraAlpha
   // The marked index of an indexed image, while its marks apply (BGColor is one field with
   // TransparentColor): the area added is transparent as the rest of the background, not the
   // pixels of another entry of that colour.
-  const int backIndex = AddedAreaIndex();
+  const int backIndex = MarksApply(alpha, transparent) ? MarkedIndex(alpha, image) : -1;
   const int width = int(right - left), height = int(bottom - top);
   const bool inside = left >= 0 && top >= 0 && right <= image.Width() && bottom <= image.Height();
   if (inside && width > 0 && height > 0 && BitsPerPixel(pf) >= 8) {
@@ -87,7 +87,7 @@ void TImageTransparency::Rotate(double turn, bool resample, uint8_t extraAlpha) 
   const TMovingChannel moving = Moving();
   // The corners take the marked index: given a colour of its own for the turn, it is the one
   // entry of the background colour; afterwards it shows its colour again.
-  const int backIndex = AddedAreaIndex();
+  const int backIndex = MarksApply(alpha, transparent) ? MarkedIndex(alpha, image) : -1;
   std::optional<TBitmap> source;
   TColor background = colour;
   TColor entry = colour;

@@ -1,6 +1,8 @@
-// Which pixels of an image are transparent, and in which colour: one answer, which every writer
-// (the GIF frame, the PNG, and through flattening every other output) and every member asks, so
-// that two outputs of one state never disagree.
+// The transparency model. An image (TImage) holds its pixels, a record (TAlpha: an alpha channel
+// or marks) and two settings, the transparent colour and the palette transparency: each fact in
+// one place. TransparentPixelsOf below is the one answer to which pixels are transparent and in
+// which colour; the GIF frame, the PNG record, flattening and the merges are made from it. Edits
+// carry the record by the rules of kept_transparency.h; a put of a setting's value changes nothing.
 //
 // An image's transparency is one of these, in this order of precedence:
 // - palette alpha (TransparentPalette): an alpha per palette index of an indexed image;

@@ -45,7 +45,7 @@ std::vector<bool> TransparentPixels(TManage& m) {
   const TBitmap& image = *m.bmpMemory;
   std::vector<bool> out;
   const TBitmap* key = KeyChannelOf(m.bmpMemory.Alpha(), image);
-  const int index = m.MarkedIndex();
+  const int index = m.bmpMemory.MarkedIndex();
   for (int y = 0; y < image.Height(); ++y)
     for (int x = 0; x < image.Width(); ++x)
       out.push_back(key ? key->ScanLine(y)[x] == 0
@@ -85,12 +85,12 @@ TEST_F(KeptTransparency, PaintingInTheTransparentEntrysColourMakesAHole) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     ASSERT_EQ(call(u"ReadVariant", {Variant::Bytes(ClearGif())}).hr, com::S_OK);
-    ASSERT_EQ(m().MarkedIndex(), kKey);
+    ASSERT_EQ(m().bmpMemory.MarkedIndex(), kKey);
     ASSERT_EQ(Count(TransparentPixels(m())), 199u);
     put(u"PenColor", Variant::String(u"78C832"));
     put(u"BrushColor", Variant::String(u"78C832"));
     c.paint(*this);
-    ASSERT_EQ(m().MarkedIndex(), kKey);
+    ASSERT_EQ(m().bmpMemory.MarkedIndex(), kKey);
     EXPECT_EQ(vltest::Text(get(u"PaletteEntry", {Variant::Int32(kKey)}).value), u"78C832");
     EXPECT_EQ(vltest::Text(get(u"Pixel", {Variant::Int32(19), Variant::Int32(9)}).value), u"78C832");
     EXPECT_EQ(Count(TransparentPixels(m())), 200u);
@@ -179,7 +179,7 @@ TEST_F(KeptTransparency, InvertingAOneBitImageMovesTheMarkedIndex) {
   ASSERT_EQ(call(u"ReadVariant", {Variant::Bytes(g.Trailer().bytes())}).hr, com::S_OK);
   ASSERT_EQ(vltest::Text(get(u"ColorDepth").value), u"1");
   ASSERT_EQ(call(u"Invert").hr, com::S_OK);
-  EXPECT_EQ(m().MarkedIndex(), 0);
+  EXPECT_EQ(m().bmpMemory.MarkedIndex(), 0);
   EXPECT_EQ(TransparentPixels(m()), (std::vector<bool>{true, false, false, true}));
   // The setting stays the colour the file named; an edit never changes it.
   EXPECT_EQ(vltest::Text(get(u"TransparentColor").value), u"FFFFFF");
@@ -198,11 +198,11 @@ TEST_F(KeptTransparency, PaletteMembersKeepTheTransparentPixels) {
   EXPECT_EQ(TransparentPixels(m()), expected);
   // The transparent entry in a colour of the script's: still the transparent one, in that colour,
   // and the transparent colour setting stays what the file named.
-  const int index = m().MarkedIndex();
+  const int index = m().bmpMemory.MarkedIndex();
   ASSERT_GE(index, 0);
   ASSERT_EQ(vltest::Put(object.get(), u"PaletteEntry", Variant::String(u"00FF00"), {Variant::Int32(index)}).hr,
             com::S_OK);
-  EXPECT_EQ(m().MarkedIndex(), index);
+  EXPECT_EQ(m().bmpMemory.MarkedIndex(), index);
   EXPECT_EQ(TransparentPixels(m()), expected);
   EXPECT_EQ(vltest::Text(get(u"TransparentColor").value), u"000000");
 }
@@ -218,7 +218,7 @@ TEST_F(KeptTransparency, AColourThePaletteLacksNeverTakesTheMarkedEntry) {
   ASSERT_EQ(call(u"Rectangle", {Variant::Int32(0), Variant::Int32(0), Variant::Int32(20), Variant::Int32(10)}).hr,
             com::S_OK);
   ASSERT_EQ(Count(TransparentPixels(m())), 0u);
-  ASSERT_EQ(m().MarkedIndex(), kKey);
+  ASSERT_EQ(m().bmpMemory.MarkedIndex(), kKey);
   ASSERT_EQ(vltest::Put(object.get(), u"Pixel", Variant::String(u"123456"), {Variant::Int32(3), Variant::Int32(4)}).hr,
             com::S_OK);
   EXPECT_EQ(vltest::Text(get(u"Pixel", {Variant::Int32(3), Variant::Int32(4)}).value), u"123456");

@@ -1,12 +1,16 @@
-// One answer to which pixels are transparent, read back by Pillow and ImageMagick from the GIF and
-// PNG files one object writes, on the pictures of the transparency tests (transparency_testing.h):
+// One answer to which pixels are transparent, read back by Pillow from the GIF and PNG files one
+// object writes, on the pictures of the transparency tests (transparency_testing.h):
 // - a GIF and a PNG written from one state show the same transparent pixels;
 // - a put of the value a property has, and ClearAlpha without a channel, change nothing;
 // - drawing in the transparent colour makes every pixel it paints transparent, after the pixels
 //   were settled by a GIF as before;
 // - edits never change the transparent colour setting;
 // - palette alpha's clear pixels stay clear in every write after the first GIF;
-// - colour edits keep marked pixels, and follow the colour once the script names one.
+// - colour edits keep marked pixels, and follow the colour once the script names one;
+// - palette transparency is one fact: TransparentPalette, HasAlpha and every output agree, before
+//   and after a put of the value it reads, and a put of Transparent ends it;
+// - a put of the depth the image has keeps its alpha channel, and two GIFs of one state are one
+//   file.
 // Every expected count is worked out by hand from the pictures.
 #include <gtest/gtest.h>
 

@@ -311,7 +311,7 @@ TEST(Alpha, AMarkedIndexBecomesAKeyChannelWhenTheImageLeavesItsPalette) {
   KeepIndexAsChannel(a, image);
   ASSERT_TRUE(a.KeyChannel());
   EXPECT_EQ(Rows(a), (std::vector<std::vector<int>>{{255, 0, 255}, {0, 0, 255}}));
-  EXPECT_TRUE(HoldsIndexChannel(a, image));
+  EXPECT_TRUE(HoldsMarksChannel(a, image));
   // Once held, the channel decides, beside a palette too (an image may come back to one with no
   // index to spare), and a second keep leaves it as it is: the pixels of index 2 no longer count.
   EXPECT_EQ(KeyChannelOf(a, image), &a.AlphaChannel());
