@@ -44,6 +44,25 @@ inline bool IsChunkType(const uint8_t type[4], const char name[5]) { return std:
 // A chunk type whose first letter is upper case must be understood.
 inline bool IsCritical(const uint8_t type[4]) { return (type[0] & 32) == 0; }
 
+// Whether a keyword (of tEXt, zTXt, iTXt or iCCP) is one PNG allows: 1 to 79 printable Latin-1
+// characters (codes 32-126 and 161-255), with no space at either end and no two spaces together.
+bool ValidKeyword(std::span<const uint8_t> keyword);
+
+// Which chunks of a read are carried to a rewrite (see TPNGCarriedChunks). A file other software
+// made may hold chunks that readers refuse (an empty cHRM makes libpng and Pillow give up on the
+// whole file), and a rewrite must not pass them on: a chunk is taken only when it holds what its
+// type requires, and of the types a file may hold once (gAMA, cHRM, sRGB, cICP, tIME) only the
+// first such chunk. None of the types it takes depends on the colour type or the palette, so what
+// it took holds for any file written.
+class CarriedChunkFilter {
+ public:
+  // False for a chunk of a type that is not carried.
+  bool Take(const Chunk& chunk);
+
+ private:
+  uint32_t taken_ = 0;  // a bit for each type taken once
+};
+
 // Walks the chunks after the signature. Next raises "Image is not a valid PNG." for a chunk cut
 // short, a critical type it does not know, or an IHDR that is not the first chunk, and "Invalid
 // CRC in PNG image." for a CRC that differs (or is cut short). It gives false when fewer than 12

@@ -70,7 +70,8 @@ inline uint8_t PaethPredictor(uint8_t left, uint8_t above, uint8_t upperLeft) {
 uint32_t PNGChunkCRC(const uint8_t type[4], const uint8_t* data, size_t size);
 
 // Chunks of a PNG read that no field of the image holds, framed as the file had them (length,
-// type, data, CRC) and in the order read, so that a rewrite carries them.
+// type, data, CRC) and in the order read, so that a rewrite carries them: only those that hold
+// what their type requires, one of a type a file may hold once (png::CarriedChunkFilter).
 struct TPNGCarriedChunks {
   // gAMA, cHRM, sRGB and cICP: how the samples are to be shown. They hold while the samples keep
   // the values read; an edit that computes new colours from them drops these.

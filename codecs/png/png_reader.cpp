@@ -109,8 +109,9 @@ class TPNGReader {
   void ReadProfile(std::span<const uint8_t> data);
   // A text chunk whose keyword a text field takes (or, in iTXt, the XMP record).
   static bool HeldByFields(std::span<const uint8_t> data, bool international);
-  void Carry(const png::Chunk& chunk, bool carry) {
-    if (carry) png::WriteChunk(img_.Carried.Other, chunk.Type, chunk.Data);
+  // Keeps a chunk for a rewrite, in `to`, when it is one a rewrite may give again.
+  void Carry(const png::Chunk& chunk, std::vector<uint8_t>& to) {
+    if (carried_.Take(chunk)) png::WriteChunk(to, chunk.Type, chunk.Data);
   }
   // Inflates a compressed metadata chunk within what is left of the file's budget; false (the
   // chunk is skipped) when it does not inflate or would pass the budget.
@@ -132,6 +133,7 @@ class TPNGReader {
 
   TvlPNGImage& img_;
   uint64_t inflateBudget_ = kMetadataInflateBudget;  // what compressed metadata may still inflate to
+  png::CarriedChunkFilter carried_;
   bool haveHeader_ = false;
   uint32_t width_ = 0, height_ = 0;
   TColourMap table_{};
@@ -185,18 +187,18 @@ void TPNGReader::Load(std::span<const uint8_t> data) {
         }
         break;
       case cttEXt:
-        Carry(chunk, !HeldByFields(chunk.Data, false));
+        if (!HeldByFields(chunk.Data, false)) Carry(chunk, img_.Carried.Other);
         ReadText(chunk.Data);
         break;
       case ctiTXt:
-        Carry(chunk, !HeldByFields(chunk.Data, true));
+        if (!HeldByFields(chunk.Data, true)) Carry(chunk, img_.Carried.Other);
         ReadInternationalText(chunk.Data);
         break;
       case cteXIf: ReadExif(chunk.Data); break;
       case ctzTXt:
-      case cttIME: Carry(chunk, true); break;
+      case cttIME: Carry(chunk, img_.Carried.Other); break;
       default:
-        if (png::IsColourChunk(chunk.Type)) png::WriteChunk(img_.Carried.Colour, chunk.Type, chunk.Data);
+        if (png::IsColourChunk(chunk.Type)) Carry(chunk, img_.Carried.Colour);
         if (png::IsChunkType(chunk.Type, "iCCP")) ReadProfile(chunk.Data);
         break;  // ancillary chunks of other types are skipped
     }

@@ -126,9 +126,10 @@ bool TPNGWriter::ProfileFits() const {
 void TPNGWriter::WriteColour(std::vector<uint8_t>& out) {
   const bool profile = ProfileFits();
   if (profile) {
-    // The name read with the profile, else one of ours; a keyword has 1 to 79 characters.
+    // The name read with the profile while it is a keyword PNG allows, else one of ours.
     const std::string& read = img_.Carried.ProfileName;
-    const std::string name = read.empty() || read.size() > 79 ? std::string("ICC profile") : read;
+    const std::string name =
+        png::ValidKeyword({reinterpret_cast<const uint8_t*>(read.data()), read.size()}) ? read : "ICC profile";
     std::vector<uint8_t> data(name.begin(), name.end());
     data.insert(data.end(), {0, 0});  // keyword end, deflate
     const std::vector<uint8_t> packed = DeflateZlib(img_.ICCProfile.ICCStream.Bytes(), kDeflateLevel);

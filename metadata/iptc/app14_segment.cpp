@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "metadata/iptc/file_info.h"
 #include "metadata/jpeg/segment_framing.h"
 #include "platform/core/byte_reader.h"
 #include "platform/core/exceptions.h"
@@ -52,16 +53,18 @@ std::vector<uint8_t> ItemBytes(const TSegmentData& d, bool utf8) {
 // length (the top bit, then the count of length bytes) and the length in four bytes.
 uint64_t DatasetHeadSize(size_t length) { return length > kMaxDatasetText ? 9 : 5; }
 
-// A dataset as read. A record-2 text is UTF-8 when the resource says so and the bytes are valid
-// UTF-8; otherwise, and for the record version and the datasets of other records, each byte is
-// the character the ANSI code page gives it (the bytes of a resource that has no UTF-8 are
-// recoded when the record turns to UTF-8; all others go back as they were).
+// A dataset as read. A record-2 dataset is UTF-8 when the resource says so and the bytes are
+// valid UTF-8 (a record that says UTF-8 is written so again, so it goes back as the bytes read);
+// otherwise, and for the record version and the datasets of other records, each byte is the
+// character the ANSI code page gives it. Of a resource without UTF-8, the datasets the IPTC record
+// knows as text are recoded when the record turns to UTF-8; every other dataset (binary data such
+// as an object preview, a number the record has no field for) goes back as the bytes it was.
 void DecodeDataset(TSegmentData& item, std::span<const uint8_t> bytes, bool utf8) {
   const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-  const bool isText = item.Record == kApplicationRecord && item.DataSetNumber != kRecordVersion;
-  if (isText && utf8 && TryUtf8ToWideStrict(text, item.Text)) return;
+  const bool record2 = item.Record == kApplicationRecord && item.DataSetNumber != kRecordVersion;
+  if (record2 && utf8 && TryUtf8ToWideStrict(text, item.Text)) return;
   item.Text = AnsiToWide(text);
-  item.ReadOneByte = isText && !utf8;
+  item.ReadOneByte = !utf8 && IsTextDataset(item.Record, item.DataSetNumber);
   item.Bytewise = !item.ReadOneByte;
 }
 

@@ -8,9 +8,11 @@
 // dataset 1:90 (coded character set) says so, and otherwise one byte a character in the ANSI code
 // page (Windows-1252, as the desktop tools that wrote such records meant it and as other readers
 // show it; a character the code page lacks is written as its low 8 bits). The datasets of other
-// records, and bytes that are no UTF-8 where 1:90 says UTF-8, are read through the code page too
-// and go back as they were. Names and resource texts are one byte a character, each byte the
-// character of its code.
+// records, the record-2 datasets the IPTC record does not know as text (binary data such as the
+// object preview of 2:200-2:202, numbers it has no field for) where 1:90 does not say UTF-8, and
+// bytes that are no UTF-8 where it does, are read through the code page too and go back as they
+// were, whatever coding the record is written in. Names and resource texts are one byte a
+// character, each byte the character of its code.
 #pragma once
 
 #include <cstdint>
@@ -36,9 +38,9 @@ inline constexpr uint8_t kApplicationRecord = 2;
 // Its dataset 0, the record version: a binary number, no text.
 inline constexpr uint8_t kRecordVersion = 0;
 
-// One IIM dataset. Record 2 holds the editorial texts; its record version and the datasets of the
-// other records (the envelope, the object data) are held one character per byte, as are record-2
-// texts whose bytes are no UTF-8 in a resource that says it is.
+// One IIM dataset. Record 2 holds the editorial texts; its record version, its binary datasets
+// and the datasets of the other records (the envelope, the object data) are held one character per
+// byte, as are record-2 datasets whose bytes are no UTF-8 in a resource that says it is.
 struct TSegmentData {
   uint8_t DataSetNumber = 0;
   WideString Text;
@@ -48,8 +50,9 @@ struct TSegmentData {
   // are never transcoded.
   bool Bytewise = false;
   // Text was read one byte a character through the ANSI code page (a record-2 text of a resource
-  // without UTF-8): written one byte a character again it gives the bytes read, so it never makes
-  // a record turn to UTF-8, whichever characters those bytes stand for (see FitsOneByte).
+  // without UTF-8, of a dataset the IPTC record knows as text, see IsTextDataset): written one
+  // byte a character again it gives the bytes read, so it never makes a record turn to UTF-8,
+  // whichever characters those bytes stand for (see FitsOneByte); recoded when the record does.
   bool ReadOneByte = false;
   // Datasets are the same when they write the same bytes in the same resource.
   bool operator==(const TSegmentData& o) const {

@@ -55,7 +55,11 @@ const TextDataset kTextDatasets[] = {
     {231, &TFileInfo::E7, false, false},
     {232, &TFileInfo::E8, false, false},
 };
+// Custom fields 1 to 20 take datasets 200 to 219; the first three of them hold the object preview
+// of other software (file format, format version, data), which is binary.
 constexpr uint8_t kFirstCustomField = 200;
+constexpr size_t kCustomFieldCount = std::tuple_size_v<decltype(TFileInfo::CustomFields)>;
+constexpr uint8_t kLastObjectPreview = 202;
 
 // Dates, and times with their zones, in the order they are written.
 struct DateDataset {
@@ -75,6 +79,8 @@ constexpr uint8_t kKeywords = 25;
 constexpr uint8_t kSupplementalCategory = 20;
 constexpr uint8_t kUrgency = 10;
 
+bool TakenByCustomField(uint8_t n) { return n >= kFirstCustomField && n < kFirstCustomField + kCustomFieldCount; }
+
 // Applies a record-2 dataset to its field. False when no field writes it back, so that the
 // dataset is carried as it was: numbers the record has no field for, the record version, and E7
 // and E8, which are read but never written.
@@ -88,7 +94,7 @@ bool ApplyDataset(TFileInfo& info, const TSegmentData& d) {
       if (!t.first || field.empty()) field = d.Text;
       return t.written;
     }
-  if (n >= kFirstCustomField && n < kFirstCustomField + 20) {
+  if (TakenByCustomField(n)) {
     info.CustomFields[n - kFirstCustomField] = d.Text;
     return true;
   }
@@ -124,7 +130,7 @@ bool FieldText(const TFileInfo& info, uint8_t n, WideString& text) {
       text = info.*(t.field);
       return t.written;
     }
-  if (n >= kFirstCustomField && n < kFirstCustomField + 20) {
+  if (TakenByCustomField(n)) {
     text = info.CustomFields[n - kFirstCustomField];
     return true;
   }
@@ -176,6 +182,15 @@ class ReadDatasetIndex {
 bool ValidDay(TDateTime value) { return std::isfinite(value) && value >= -693593.0 && value < 2958466.0; }
 
 }  // namespace
+
+bool IsTextDataset(uint8_t record, uint8_t number) {
+  if (record != kApplicationRecord) return false;
+  if (TakenByCustomField(number)) return number > kLastObjectPreview;
+  const auto is = [number](const auto& t) { return t.number == number; };
+  return std::any_of(std::begin(kTextDatasets), std::end(kTextDatasets), is) ||
+         std::any_of(std::begin(kDateDatasets), std::end(kDateDatasets), is) || number == kKeywords ||
+         number == kSupplementalCategory || number == kUrgency;
+}
 
 WideString IPTCDateText(TDateTime date) {
   if (!ValidDay(date)) return WideString();

@@ -154,6 +154,13 @@ class TFileInfo {
   TApp14Segment BuildResources(bool withFields, std::span<const uint16_t> writtenApart, uint32_t iptcAlignment) const;
 };
 
+// Whether the record takes a dataset as text, by the table of its fields: every record-2 dataset
+// a field is read from, but the object preview (2:200 its file format, 2:201 the format's version,
+// 2:202 the data), binary whatever custom fields 1 to 3 read it as. The record version, the
+// numbers no field takes and the datasets of other records are no text the record knows: their
+// bytes are never recoded.
+bool IsTextDataset(uint8_t record, uint8_t number);
+
 // IIM date text CCYYMMDD (always four year digits) and its reading: 0 when a part is no number,
 // is 0, or the three form no date.
 WideString IPTCDateText(TDateTime date);

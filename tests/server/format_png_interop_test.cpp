@@ -2,7 +2,8 @@
 // exiftool lists comes back on each road that writes a PNG, after a geometry edit too; a colour
 // edit drops the chunks that say how the old colours were to be shown, KeepICCProfile decides the
 // profile, ClearMetadata the texts no field holds, and a PNG made of another format's image
-// carries none of them. pngcheck checks the files (but those with cICP, which it does not know).
+// carries none of them, and empty chunks of a file read are not written again. pngcheck checks the
+// files (but those with cICP, which it does not know).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -142,6 +143,47 @@ TEST_F(InteropPngChunks, AColourEditDropsTheColourChunksAndKeepICCProfileDecides
   put(u"KeepICCProfile", Variant::Bool(false));
   Read(in);
   EXPECT_EQ(vltest::PngMetadataListing(Written("no profile.png")), Without(source, kProfileTags));
+}
+
+// A PNG with empty cHRM, gAMA and bKGD chunks, as libpng's test file of that name has them (here
+// ImageMagick's image with the three spliced in after its header), reads; WriteFile and PNGData
+// write it without them, so that pngcheck passes the file and Pillow opens it, with the pixels
+// read.
+TEST_F(InteropPngChunks, EmptyAncillaryChunksAreNotWrittenAgain) {
+  const std::string made = dir.file("made.png");
+  ASSERT_EQ(vltest::Run("convert -size 7x5 gradient:red-blue -strip PNG24:" + vltest::Quote(made)).status, 0);
+  std::vector<vltest::PngChunk> chunks = vltest::PngChunks(vltest::ReadBytes(made));
+  ASSERT_EQ(chunks.front().type, "IHDR");
+  chunks.insert(chunks.begin() + 1, {{"cHRM", {}}, {"gAMA", {}}, {"bKGD", {}}});
+  const std::string in = dir.file("empty chunks.png");
+  vltest::WriteBytes(in, vltest::PngFile(chunks));
+  ASSERT_NE(Pngcheck(in).find("invalid cHRM length"), std::string::npos);  // as other software finds it
+
+  // Pillow's RGB pixels of a file, in hexadecimal; empty when it cannot open it.
+  const auto pixels = [](const std::string& path) {
+    return vltest::Run("/usr/bin/python3 -c \"import sys; from PIL import Image; "
+                       "print(Image.open(sys.argv[1]).convert('RGB').tobytes().hex())\" " + vltest::Quote(path),
+                       false)
+        .output;
+  };
+  const std::string expected = pixels(made);
+  ASSERT_EQ(expected.size(), 7u * 5u * 3u * 2u + 1u);
+  ASSERT_EQ(pixels(in), "");
+
+  Read(in);
+  const std::string written = Written("written.png");
+  const vltest::CallResult data = get(u"PNGData");
+  ASSERT_EQ(data.hr, com::S_OK);
+  const std::string bytes = dir.file("data.png");
+  vltest::WriteBytes(bytes, vltest::ArrayBytes(data.value));
+  for (const std::string& out : {written, bytes}) {
+    SCOPED_TRACE(out);
+    const auto check = vltest::Run("pngcheck -v " + vltest::Quote(out), false);
+    EXPECT_EQ(check.status, 0) << check.output;
+    const auto types = TypesOf(out);
+    for (const char* empty : {"cHRM", "gAMA", "bKGD"}) EXPECT_EQ(std::count(types.begin(), types.end(), empty), 0);
+    EXPECT_EQ(pixels(out), expected);
+  }
 }
 
 TEST_F(InteropPngChunks, ClearMetadataAndOtherFormatsCarryNone) {

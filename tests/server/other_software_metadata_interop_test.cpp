@@ -3,7 +3,8 @@
 // UNDEFINED, and exiftool keeps a TIFF's IPTC in its own tag beside a Photoshop block that holds
 // none), an XMP thumbnail that goes when the pixels it shows change, IPTC values a script sets or
 // the file's XMP gives written whole whatever IIM's lengths, IPTC texts in Windows-1252 or in
-// bytes that are no UTF-8 where the record says UTF-8, an XMP value with a NUL character reference,
+// bytes that are no UTF-8 where the record says UTF-8, binary datasets that keep their bytes when
+// the record turns to UTF-8, an XMP value with a NUL character reference,
 // and a grey JPEG with a grey profile written as a grey PNG with that profile by both libraries.
 #include <gtest/gtest.h>
 
@@ -455,6 +456,113 @@ TEST_F(InteropOtherSoftwareMetadata, BytesThatAreNoUtf8InAUtf8RecordStay) {
       Read(out);
       expectCodePageReading();
     }
+  }
+}
+
+namespace {
+
+// The IIM datasets of a JPEG's IPTC-NAA resource as the file holds them, "record:number" and the
+// bytes, in file order: the APP13 segments joined after their identification, the Photoshop
+// resource blocks walked to 0x0404, and its datasets walked by their lengths.
+std::vector<std::pair<std::string, std::string>> JpegIimDatasets(const std::string& path) {
+  jpegtest::Bytes blocks;
+  const std::string id = std::string("Photoshop 3.0") + '\0';
+  for (const jpegtest::Marker& m : jpegtest::Markers(vltest::ReadBytes(path)))
+    if (m.marker == 0xED && m.payload.size() >= id.size() && std::equal(id.begin(), id.end(), m.payload.begin()))
+      blocks.insert(blocks.end(), m.payload.begin() + ptrdiff_t(id.size()), m.payload.end());
+  const auto u32 = [&](size_t at) {
+    return uint32_t(blocks[at]) << 24 | uint32_t(blocks[at + 1]) << 16 | uint32_t(blocks[at + 2]) << 8 | blocks[at + 3];
+  };
+  std::vector<std::pair<std::string, std::string>> out;
+  for (size_t at = 0; at + 12 <= blocks.size();) {
+    EXPECT_EQ(std::string(blocks.begin() + ptrdiff_t(at), blocks.begin() + ptrdiff_t(at + 4)), "8BIM") << at;
+    const int resource = blocks[at + 4] << 8 | blocks[at + 5];
+    const size_t name = 1 + blocks[at + 6];  // the length byte and the name, padded to even
+    const size_t sizeAt = at + 6 + name + name % 2;
+    if (sizeAt + 4 > blocks.size()) break;
+    const size_t size = u32(sizeAt), data = sizeAt + 4;
+    if (data + size > blocks.size()) break;
+    for (size_t d = data; resource == 0x0404 && d + 5 <= data + size;) {
+      EXPECT_EQ(blocks[d], 0x1C) << d;
+      const size_t length = size_t(blocks[d + 3]) << 8 | blocks[d + 4];
+      EXPECT_LT(length, 0x8000u);  // no extended dataset here
+      if (d + 5 + length > data + size) break;
+      out.push_back({std::to_string(blocks[d + 1]) + ":" + std::to_string(blocks[d + 2]),
+                     std::string(blocks.begin() + ptrdiff_t(d + 5), blocks.begin() + ptrdiff_t(d + 5 + length))});
+      d += 5 + length;
+    }
+    at = data + size + size % 2;
+  }
+  return out;
+}
+
+}  // namespace
+
+// A record without 1:90 whose 2:202 (the object preview data, binary) holds the bytes 0 to 255: a
+// headline beyond Latin-1 turns the record to UTF-8, which recodes its texts from Windows-1252 and
+// nothing else. The preview (2:200-2:202, custom fields 1 to 3 to a script), a number the record
+// has no field for and the envelope's binary file format keep every byte, as exiftool and the
+// datasets of the JPEG show, from JPEG, TIFF and PSD; read back, the custom fields hold what they
+// held.
+TEST_F(InteropOtherSoftwareMetadata, BinaryDatasetsKeepTheirBytesWhenTheRecordTurnsUtf8) {
+  for (const char* tool : {"exiftool", "convert"}) REQUIRE_TOOL(tool);
+  vltest::TempDir dir;
+  std::string preview;
+  for (int b = 0; b < 256; ++b) preview += char(b);
+  struct Dataset {
+    uint8_t record, number;
+    std::string read, written;  // the bytes of the file read, and of the file written
+  };
+  const Dataset datasets[] = {
+      {1, 20, std::string("\x00\x8B", 2), std::string("\x00\x8B", 2)},
+      {2, 0, std::string("\x00\x04", 2), std::string("\x00\x04", 2)},
+      {2, 120, "caf\xE9 \x80", "caf\xC3\xA9 \xE2\x82\xAC"},
+      {2, 200, std::string("\x00\x0B", 2), std::string("\x00\x0B", 2)},
+      {2, 201, std::string("\x00\xFF", 2), std::string("\x00\xFF", 2)},
+      {2, 202, preview, preview},
+      {2, 150, "\xFF\x80\x01", "\xFF\x80\x01"},
+  };
+  std::vector<jpegtest::Bytes> coded;
+  for (const Dataset& d : datasets) coded.push_back(CodingDataset(d.record, d.number, d.read));
+  const std::string source = CodingJpeg(dir, "preview.jpg", coded);
+  ASSERT_EQ(CharacterSetOf(source), "");
+  ASSERT_EQ(RawDataset("ObjectPreviewData", source), preview);
+
+  const std::u16string headline = u"Harbour \U0001F6A2";
+  for (const char* ext : {"jpg", "tif", "psd"}) {
+    SCOPED_TRACE(ext);
+    SetUp();
+    put(u"KeepXMP", Variant::Bool(false));  // the IPTC block alone holds the texts
+    Read(source);
+    const std::u16string field3 = Text(u"FFO_CustomField3");
+    ASSERT_EQ(field3.size(), 256u);
+    put(u"FFO_Headline", Variant::String(headline));
+    const std::string out = dir.file(std::string("preview.") + ext);
+    Write(out);
+
+    EXPECT_EQ(CharacterSetOf(out), "UTF8");
+    EXPECT_EQ(ToolTag("IPTC:Headline", out), U8(headline));
+    EXPECT_EQ(ToolTag("IPTC:Caption-Abstract", out), "caf\xC3\xA9 \xE2\x82\xAC");
+    EXPECT_EQ(vltest::Run("exiftool -b -IPTC:ObjectPreviewData " + vltest::Quote(out), false).output, preview);
+    EXPECT_EQ(ToolTag("IPTC:ObjectPreviewFileFormat", out), "11");
+    EXPECT_EQ(ToolTag("IPTC:ObjectPreviewFileVersion", out), "255");
+    EXPECT_EQ(ToolTag("IPTC:FileFormat", out), "139");
+    if (std::string(ext) == "jpg") {
+      const auto written = JpegIimDatasets(out);
+      const auto find = [&](const Dataset& d) {
+        const std::string key = std::to_string(d.record) + ":" + std::to_string(d.number);
+        for (const auto& [id, bytes] : written)
+          if (id == key) return bytes;
+        return std::string("(none)");
+      };
+      for (const Dataset& d : datasets) EXPECT_EQ(find(d), d.written) << int(d.record) << ":" << int(d.number);
+      EXPECT_EQ(find({1, 90, "", ""}), "\x1B%G");
+      EXPECT_EQ(find({2, 105, "", ""}), U8(headline));
+    }
+    SetUp();
+    Read(out);
+    EXPECT_EQ(Text(u"FFO_Headline"), headline);
+    EXPECT_EQ(Text(u"FFO_CustomField3"), field3);
   }
 }
 

@@ -235,9 +235,11 @@ TEST(PngReader, ChunksTheFieldsDoNotHoldAreKeptAsRead) {
   std::vector<uint8_t> ztxt = bytes(Text("Title\0\0"));
   const std::vector<uint8_t> deflated = Zlib(bytes("Packed title"));
   ztxt.insert(ztxt.end(), deflated.begin(), deflated.end());
+  std::vector<uint8_t> chromaticities;  // the white point and primaries of sRGB
+  for (uint32_t v : {31270u, 32900u, 64000u, 33000u, 30000u, 60000u, 15000u, 6000u}) vltest::PngPut32(chromaticities, v);
   const std::vector<PngChunk> colour = {{"gAMA", {0, 0, 0xB1, 0x8F}},
                                         {"sRGB", {0}},
-                                        {"cHRM", std::vector<uint8_t>(32, 3)},
+                                        {"cHRM", chromaticities},
                                         {"cICP", {1, 13, 0, 1}}};
   // Texts of keywords the fields take (in any case), or the XMP record in iTXt, are theirs; the
   // others, every zTXt and tIME are kept, in the order read; sBIT describes the samples as they

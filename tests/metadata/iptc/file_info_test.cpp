@@ -623,7 +623,8 @@ const std::string kIimUtf8 = "\x1B%G";
 // A record without 1:90 reads 0x80-0x9F through the code page (the euro sign, curly quotes and
 // dashes desktop tools wrote). Written again one byte a character, as long as every text a script
 // or the XMP record gave reads back so, it keeps the bytes it was read from; a new text beyond
-// Latin-1 turns the whole record to UTF-8, and the characters read go with it.
+// Latin-1 turns the whole record to UTF-8, and the characters of its texts go with it (a dataset
+// it has no field for, 2:221, keeps its bytes).
 TEST(FileInfo, CodePageTextsKeepTheirBytesWhileTheRecordStaysOneByte) {
   const IimBytes read = IimJoined({IimDataset(2, 0, kIimVersion2), IimDataset(2, 120, "Price 5\x80, it\x92s"),
                                    IimDataset(2, 25, "\x80uro"), IimDataset(2, 25, "plain"),
@@ -634,7 +635,7 @@ TEST(FileInfo, CodePageTextsKeepTheirBytesWhileTheRecordStaysOneByte) {
 
   const IimBytes utf8Head = IimJoined({IimDataset(1, 90, kIimUtf8), IimDataset(2, 0, kIimVersion2)});
   const IimBytes utf8Rest = IimJoined({IimDataset(2, 25, "\xE2\x82\xAC" "uro"), IimDataset(2, 25, "plain"),
-                                       IimDataset(2, 221, "\xE2\x80\x9Cq\xE2\x80\x9D")});
+                                       IimDataset(2, 221, "\x93q\x94")});
   const IimRewrite cases[] = {
       {"unchanged", [](TFileInfo&) {}, read},
       {"the caption given the text it holds", [](TFileInfo& f) { f.Caption = u"Price 5\u20ac, it\u2019s"; }, read},
@@ -700,6 +701,88 @@ TEST(FileInfo, BytesThatAreNoUtf8StayAsTheyWere) {
     EXPECT_EQ(f.IPTCResource().DataBytes(), c.written);
     // Through the FFO stream and back: the same bytes again.
     EXPECT_EQ(Loaded(Saved(f)).IPTCResource().DataBytes(), c.written);
+  }
+}
+
+namespace {
+
+// The datasets of IIM data, (record, number) and bytes, in file order.
+std::vector<std::pair<std::pair<int, int>, std::string>> IimWalk(const IimBytes& data) {
+  std::vector<std::pair<std::pair<int, int>, std::string>> out;
+  for (size_t at = 0; at + 5 <= data.size();) {
+    EXPECT_EQ(data[at], 0x1C) << at;
+    const size_t length = size_t(data[at + 3]) << 8 | data[at + 4];
+    if (at + 5 + length > data.size()) break;
+    out.push_back({{data[at + 1], data[at + 2]}, std::string(data.begin() + ptrdiff_t(at + 5),
+                                                             data.begin() + ptrdiff_t(at + 5 + length))});
+    at += 5 + length;
+  }
+  return out;
+}
+
+}  // namespace
+
+// A record without 1:90 that a text beyond Latin-1 turns to UTF-8 recodes the datasets it knows as
+// text, and no other: the object preview on 2:200-2:202 (binary, whatever custom fields 1 to 3
+// read it as), a number no field takes, the record version and the datasets of other records keep
+// every byte; so it does through the FFO stream and back.
+TEST(FileInfo, BinaryDatasetsKeepTheirBytesWhenTheRecordTurnsUtf8) {
+  std::string every;
+  for (int b = 0; b < 256; ++b) every += char(b);
+  struct Dataset {
+    const char* name;
+    uint8_t record, number;
+    std::string read, written;
+  };
+  const Dataset table[] = {
+      {"envelope file format", 1, 20, std::string("\x00\x8B", 2), std::string("\x00\x8B", 2)},
+      {"record version", 2, 0, kIimVersion2, kIimVersion2},
+      {"caption", 2, 120, "caf\xE9 5\x80", "caf\xC3\xA9 5\xE2\x82\xAC"},
+      {"keyword", 2, 25, "\x93q\x94", "\xE2\x80\x9Cq\xE2\x80\x9D"},
+      {"custom field 4", 2, 203, "\xE9t\xE9", "\xC3\xA9t\xC3\xA9"},
+      {"E7, read and carried", 2, 231, "\xFC", "\xC3\xBC"},
+      {"preview file format", 2, 200, std::string("\x00\x8B", 2), std::string("\x00\x8B", 2)},
+      {"preview format version", 2, 201, std::string("\x00\xFF", 2), std::string("\x00\xFF", 2)},
+      {"preview data", 2, 202, every, every},
+      {"a number without a field", 2, 150, "\xFF\x80\x01", "\xFF\x80\x01"},
+      {"object data record", 8, 10, "\x89PNG\xE9", "\x89PNG\xE9"},
+  };
+  IimBytes read;
+  for (const Dataset& d : table) {
+    const IimBytes one = IimDataset(d.record, d.number, d.read);
+    read.insert(read.end(), one.begin(), one.end());
+  }
+  TFileInfo f = ReadIim(read);
+  ASSERT_EQ(f.CustomField(3).size(), 256u);
+  EXPECT_EQ(f.CustomField(4), u"\u00e9t\u00e9");
+  // Unchanged, every dataset goes back as it was read; with a headline beyond Latin-1, as the
+  // table says, behind 1:90.
+  const TFileInfo unchanged = f;
+  f.Headline = u"Hello \U0001F600";
+  struct Write {
+    const char* name;
+    IimBytes data;
+    bool utf8;
+  };
+  const Write writes[] = {{"unchanged", unchanged.IPTCResource().DataBytes(), false},
+                          {"unchanged, through the FFO stream", Loaded(Saved(unchanged)).IPTCResource().DataBytes(), false},
+                          {"a headline beyond Latin-1", f.IPTCResource().DataBytes(), true},
+                          {"a headline beyond Latin-1, through the FFO stream", Loaded(Saved(f)).IPTCResource().DataBytes(),
+                           true}};
+  for (const Write& w : writes) {
+    SCOPED_TRACE(w.name);
+    const auto datasets = IimWalk(w.data);
+    const auto find = [&](int record, int number) {
+      for (const auto& [id, bytes] : datasets)
+        if (id == std::pair{record, number}) return bytes;
+      return std::string("(none)");
+    };
+    for (const Dataset& d : table) EXPECT_EQ(find(d.record, d.number), w.utf8 ? d.written : d.read) << d.name;
+    if (w.utf8) {
+      EXPECT_EQ(find(1, 90), kIimUtf8);
+      EXPECT_EQ(find(2, 105), "Hello \xF0\x9F\x98\x80");
+    }
+    EXPECT_EQ(datasets.size(), std::size(table) + (w.utf8 ? 2 : 0));
   }
 }
 
