@@ -81,7 +81,8 @@ class TImageTransparency {
   void FlipY();
 
   // A change of depth to the format (1, 4 or 8 bits, or 24). To fewer bits each pixel takes the
-  // nearest of a new palette (at 1 bit the colours go through the sixteen standard ones first);
+  // nearest of a new palette built from the image's colours (at 1 bit, two of the sixteen that a
+  // reduction to 4 bits chooses first);
   // the marked pixels take an entry of their own, which is then the marked index, while the other
   // pixels share the other entries. To more bits the palette's colours stay; at 24 bits the
   // marked pixels go on as a key channel.
