@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "imageprocs/supersample.h"
+#include "platform/graphics/paint.h"
 
 namespace vl {
 
@@ -21,11 +22,24 @@ int64_t PenReach(const TCanvas& canvas) { return std::max<int64_t>(canvas.Pen().
 // curves take the whole brush and pen first.
 enum class MaskTools { StyleOnly, Whole };
 
+// Whether a shape drawn with the pen and (where it `fills`) the brush is a paint in the hole colour
+// of the image's paint record: the pen or the fill lays that colour (a pattern may lay any).
+bool PaintsInHole(const TCanvas& canvas, bool fills) {
+  const TPaintRecord* record = canvas.PaintRecord();
+  if (!record || !record->Holes()) return false;
+  const TPen& pen = canvas.Pen();
+  const TBrush& brush = canvas.Brush();
+  if (pen.Style != psClear && record->InHole(pen.Color)) return true;
+  if (!fills) return false;
+  if (brush.Pattern) return !brush.Pattern->Empty();
+  return brush.Style != bsClear && record->InHole(brush.Color);
+}
+
 // Draws the shape on the enlarged box (E) and on the mask (M), shrinks both and merges them into
 // the image, a band of rows at a time. draw(canvas, left, top) draws at doubled coordinates from
-// the box's corner.
+// the box's corner; `fills`: the shape has an inside for the brush.
 template <class Draw>
-void SmoothShape(TBitmap& bitmap, TWorkBox box, uint8_t filterType, MaskTools maskTools, Draw draw) {
+void SmoothShape(TBitmap& bitmap, TWorkBox box, uint8_t filterType, MaskTools maskTools, bool fills, Draw draw) {
   const TCanvas& canvas = bitmap.Canvas();
   const int64_t w = PenReach(canvas);
   int64_t dx = 0, dy = 0;
@@ -37,6 +51,7 @@ void SmoothShape(TBitmap& bitmap, TWorkBox box, uint8_t filterType, MaskTools ma
   const int penWidth = int(std::min<int64_t>(2 * w, INT32_MAX));
   const TPen pen = canvas.Pen();
   const TBrush brush = canvas.Brush();
+  const bool inHole = PaintsInHole(canvas, fills);
 
   TSupersampling s;
   s.Factor = 2;
@@ -64,7 +79,7 @@ void SmoothShape(TBitmap& bitmap, TWorkBox box, uint8_t filterType, MaskTools ma
     draw(m, box.left, box.top);
   };
   s.Composite = [&](int r, int c0, int c1, const uint8_t* background, const uint8_t* drawn, const uint8_t* mask) {
-    CompositeRowThroughMask(bitmap, box.left + c0, box.top + r, c1 - c0, background, drawn, mask, 0);
+    CompositeRowThroughMask(bitmap, box.left + c0, box.top + r, c1 - c0, background, drawn, mask, 0, inHole);
   };
   Supersample(bitmap, box, s);
 }
@@ -90,12 +105,12 @@ TWorkBox PointsBox(const TCanvas& canvas, std::span<const TPoint> points) {
 }
 
 template <class Draw>
-void SmoothPoints(std::span<const TPoint> points, TBitmap& bitmap, uint8_t filterType, Draw draw) {
+void SmoothPoints(std::span<const TPoint> points, TBitmap& bitmap, uint8_t filterType, bool fills, Draw draw) {
   if (points.empty()) {
     bitmap.SetPixelFormat(pf24bit);
     return;
   }
-  SmoothShape(bitmap, PointsBox(bitmap.Canvas(), points), filterType, MaskTools::Whole,
+  SmoothShape(bitmap, PointsBox(bitmap.Canvas(), points), filterType, MaskTools::Whole, fills,
               [&](TCanvas& c, int64_t left, int64_t top) {
                 std::vector<TPoint> doubled;
                 doubled.reserve(points.size());
@@ -109,6 +124,7 @@ void SmoothPoints(std::span<const TPoint> points, TBitmap& bitmap, uint8_t filte
 void AntialiasShape(int x1, int y1, int x2, int y2, int x3, int y3, int x4, int y4, TBitmap& bitmap, uint8_t kind,
                     uint8_t filterType) {
   SmoothShape(bitmap, CornerBox(bitmap.Canvas(), x1, y1, x2, y2), filterType, MaskTools::StyleOnly,
+              kind != akArc && kind != akLine,
               [&](TCanvas& c, int64_t l, int64_t t) {
                 const int a = Doubled(x1, l), b = Doubled(y1, t), cx = Doubled(x2, l), d = Doubled(y2, t);
                 switch (kind) {
@@ -156,15 +172,16 @@ void AntialiasLine(int x1, int y1, int x2, int y2, TBitmap& bitmap, uint8_t filt
 }
 
 void AntialiasPolygon(std::span<const TPoint> points, TBitmap& bitmap, uint8_t filterType) {
-  SmoothPoints(points, bitmap, filterType, [](TCanvas& c, std::span<const TPoint> p) { c.Polygon(p); });
+  SmoothPoints(points, bitmap, filterType, true, [](TCanvas& c, std::span<const TPoint> p) { c.Polygon(p); });
 }
 
 void AntialiasPolyBezier(std::span<const TPoint> points, TBitmap& bitmap, uint8_t filterType) {
-  SmoothPoints(points, bitmap, filterType, [](TCanvas& c, std::span<const TPoint> p) { c.PolyBezier(p); });
+  SmoothPoints(points, bitmap, filterType, false, [](TCanvas& c, std::span<const TPoint> p) { c.PolyBezier(p); });
 }
 
 void MergeThroughMask(TBitmap& dest, const TBitmap& background, const TBitmap& drawn, const TBitmap& mask, TPoint offset) {
-  CompositeThroughMask(dest, background, drawn, mask, offset.X, offset.Y, 0);
+  // Each pixel is laid in the colour drawn: one drawn in the hole colour is laid in it.
+  CompositeThroughMask(dest, background, drawn, mask, offset.X, offset.Y, 0, true);
 }
 
 }  // namespace vl

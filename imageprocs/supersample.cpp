@@ -249,7 +249,7 @@ TBitmap ShrinkEnlarged(TBitmap& enlarged, int width, int height, uint8_t filterT
 }
 
 void CompositeRowThroughMask(TBitmap& image, int64_t left, int64_t row, int width, const uint8_t* background,
-                             const uint8_t* drawn, const uint8_t* mask, uint8_t transPercent) {
+                             const uint8_t* drawn, const uint8_t* mask, uint8_t transPercent, bool inHole) {
   if (row < 0 || row >= image.Height()) return;
   const int64_t c0 = std::max<int64_t>(0, -left), c1 = std::min<int64_t>(width, image.Width() - left);
   uint8_t* out = image.ScanLine(int(row));
@@ -277,9 +277,9 @@ void CompositeRowThroughMask(TBitmap& image, int64_t left, int64_t row, int widt
         // Inside the drawing the mask is black: covered whole.
         const int dark = mask[i] + mask[i + 1] + mask[i + 2];
         if (dark == 0)
-          marks[left + c] = record->PaintedMark;
+          marks[left + c] = record->Painted(marks[left + c], inHole);
         else
-          record->Cover(marks[left + c], uint8_t(255 - dark / 3));
+          record->Cover(marks[left + c], uint8_t(255 - dark / 3), inHole);
       }
       if (transPercent == 0) {
         std::memcpy(out + o, drawn + i, 3);
@@ -295,11 +295,11 @@ void CompositeRowThroughMask(TBitmap& image, int64_t left, int64_t row, int widt
 }
 
 void CompositeThroughMask(TBitmap& image, const TBitmap& background, const TBitmap& drawn, const TBitmap& mask,
-                          int64_t left, int64_t top, uint8_t transPercent) {
+                          int64_t left, int64_t top, uint8_t transPercent, bool inHole) {
   const int64_t r0 = std::max<int64_t>(0, -top), r1 = std::min<int64_t>(mask.Height(), image.Height() - top);
   for (int64_t r = r0; r < r1; ++r)
     CompositeRowThroughMask(image, left, top + r, mask.Width(), background.ScanLine(int(r)), drawn.ScanLine(int(r)),
-                            mask.ScanLine(int(r)), transPercent);
+                            mask.ScanLine(int(r)), transPercent, inHole);
 }
 
 TBitmap CopyBox(const TBitmap& image, const TWorkBox& box) {

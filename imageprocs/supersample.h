@@ -45,14 +45,15 @@ TBitmap ShrinkEnlarged(TBitmap& enlarged, int width, int height, uint8_t filterT
 // image: where the mask is pure white the image takes the background's pixel, elsewhere the
 // drawn one; with transPercent above 0, each channel of that becomes
 // trunc(p / 100 x background + (1 - p / 100) x drawn + 0.5). The four bitmaps are 24-bit, the
-// working three of one size.
+// working three of one size. A paint record of the image is told what is painted, as a paint in
+// its hole colour where `inHole` (see TPaintRecord): the drawing's colours include it.
 void CompositeThroughMask(TBitmap& image, const TBitmap& background, const TBitmap& drawn, const TBitmap& mask,
-                          int64_t left, int64_t top, uint8_t transPercent);
+                          int64_t left, int64_t top, uint8_t transPercent, bool inHole);
 
 // The same for one row of the box: row r of the background, drawn and mask pixels (3 x width
 // bytes each, blue, green, red) onto image row top + r, columns from left.
 void CompositeRowThroughMask(TBitmap& image, int64_t left, int64_t row, int width, const uint8_t* background,
-                             const uint8_t* drawn, const uint8_t* mask, uint8_t transPercent);
+                             const uint8_t* drawn, const uint8_t* mask, uint8_t transPercent, bool inHole);
 
 // A new 24-bit bitmap holding the box's pixels of the image (pixels beyond the image repeat its
 // edge, as the canvas's copy reads them).

@@ -343,8 +343,14 @@ void AntialiasText(TBitmap& bitmap, int x, int y, std::u16string_view text, uint
   const SmoothTextJob job{plan, text, justification, bitmap.Canvas(), filterType};
   TSupersampling s = SmoothTextDrawing(job, bitmap);
   const TWorkBox& box = plan.box;
+  // A paint in the hole colour where the text, or the brush behind it, is in that colour.
+  const TCanvas& canvas = bitmap.Canvas();
+  const TPaintRecord* record = canvas.PaintRecord();
+  const bool inHole = record && (record->InHole(canvas.Font().Color) ||
+                                 (canvas.Brush().Style != bsClear && record->InHole(canvas.Brush().Color)));
   s.Composite = [&](int r, int c0, int c1, const uint8_t* background, const uint8_t* drawn, const uint8_t* mask) {
-    CompositeRowThroughMask(bitmap, box.left + c0, box.top + r, c1 - c0, background, drawn, mask, transPercent);
+    CompositeRowThroughMask(bitmap, box.left + c0, box.top + r, c1 - c0, background, drawn, mask, transPercent,
+                            inHole);
   };
   const KeptGlyphs kept;
   Supersample(bitmap, box, s);

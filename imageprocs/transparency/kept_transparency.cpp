@@ -54,11 +54,10 @@ TPaintKeeping::TPaintKeeping(TBitmap& image, TAlpha& alpha, TReservedEntry reser
   if (!IsIndexed(image.PixelFormat())) counts = nullptr;
   if (channel || counts) {
     log_.emplace(channel, channel ? hole : std::nullopt, counts);
+    // Every pixel a paint in the hole colour lays in it becomes transparent, also one that
+    // showed it: the drawing marks the pixels painted by what painted them, which the log reads.
     record_.Channel = channel;
     record_.Log = &*log_;
-    // Every pixel painted in the hole colour becomes transparent, also one that showed it: the
-    // log tells the pixels painted by their mark.
-    if (channel && hole) record_.PaintedMark = TPaintLog::kPainted;
   }
   if (reserved.index >= 0 && IsIndexed(image.PixelFormat())) record_.Reserved = reserved;
   if (!record_.Log && record_.Reserved.index < 0) return;
@@ -70,8 +69,8 @@ bool TPaintKeeping::Finish() {
   if (!held_) return false;
   held_ = false;
   canvas_.SetPaintRecord(nullptr);
-  // Of the pixels painted, those whose value stayed take back their mark, and those painted in
-  // the transparent colour become transparent (see TPaintLog).
+  // Of the pixels painted, those whose value stayed take back their mark, and those a paint in
+  // the transparent colour laid in it become transparent (see TPaintLog).
   return log_ && log_->Settle(image_);
 }
 

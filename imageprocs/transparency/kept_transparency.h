@@ -144,8 +144,10 @@ std::optional<TColor> GiveAnsweredIndexItsOwnColour(const TTransparentPixels& an
 
 // While alive, what the image's canvas paints is recorded in a channel that marks the pixels of
 // one transparent index or colour one by one: the pixels painted become shown, except those whose
-// value the painting left as it was, which keep their transparency, and those painted in the hole
-// colour (see the constructor), which become transparent. An alpha channel
+// value the painting left as it was, which keep their transparency, and those a paint in the hole
+// colour (see the constructor) laid in it, which become transparent. A paint in another colour
+// makes no hole, also where blending it with what was there (smoothed or faded drawing) leaves a
+// pixel in the hole colour. An alpha channel
 // (kept by KeepAlpha) lies over the colour pixels a drawing works on and is left as it is; on an
 // indexed image the transparent index is a colour like the others, so painting with its colour
 // makes a hole and painting over it fills one, while a colour merely near it takes another entry.
@@ -155,7 +157,8 @@ class TPaintKeeping {
  public:
   // `reserved`: the entry of an indexed image that stands for its transparency (see
   // TransparentEntryOf). `hole`: the transparent colour while a key channel holds marks: a pixel
-  // painted in it becomes transparent, as it would on the palette the marks belonged to.
+  // a paint in it lays in it becomes transparent, as it would on the palette the marks belonged
+  // to, where a colour merely near it takes another entry.
   // `counts`: the index count of an indexed image, to keep in step with the drawing (see
   // TPaintLog; none when null).
   TPaintKeeping(TBitmap& image, TAlpha& alpha, TReservedEntry reserved, std::optional<TColor> hole = std::nullopt,

@@ -52,11 +52,12 @@ void TCanvas::FillRect(const TRect& rect, TColor colour) {
 void TCanvas::CopyRect(const TRect& destRect, const TBitmap& source, const TRect& sourceRect) {
   if (paintRecord_ && paintRecord_->Watches(*bitmap_)) {
     // The pixels the copy may reach are recorded before it lays them (it lays what the source
-    // holds, the reserved entry included).
+    // holds, the reserved entry included, each pixel in its own colour: a pixel laid in the hole
+    // colour is laid in it).
     const TRect ordered = Rect(std::min(destRect.Left, destRect.Right), std::min(destRect.Top, destRect.Bottom),
                                std::max(destRect.Left, destRect.Right), std::max(destRect.Top, destRect.Bottom));
     const TRect r = IntersectRect(ordered, Rect(0, 0, bitmap_->Width(), bitmap_->Height()));
-    for (int y = r.Top; y < r.Bottom && !r.IsEmpty(); ++y) paintRecord_->MarkRun(*bitmap_, y, r.Left, r.Right);
+    for (int y = r.Top; y < r.Bottom && !r.IsEmpty(); ++y) paintRecord_->MarkRun(*bitmap_, y, r.Left, r.Right, true);
   }
   CopyPixels(*bitmap_, destRect, source, sourceRect, stretchMode_);
 }

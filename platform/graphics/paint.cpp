@@ -36,14 +36,14 @@ const uint8_t* HatchPattern(TBrushStyle style) {
 TPainter::TPainter(TBitmap& bitmap, TColor colour, const TRowBand& band, const TPaintRecord* record)
     : bitmap_(bitmap), record_(record), marks_(record && record->Watches(bitmap) ? record : nullptr),
       pf_(bitmap.PixelFormat()), width_(bitmap.Width()), height_(bitmap.Height()), mode_(Mode::Solid),
-      value_(Encode(colour)), colour_(colour) {
+      value_(Encode(colour)), colour_(colour), inHole_(record && record->InHole(colour)) {
   PlaceBand(band);
 }
 
 TPainter::TPainter(TBitmap& bitmap, const TBrush& brush, const TRowBand& band, const TPaintRecord* record)
     : bitmap_(bitmap), record_(record), marks_(record && record->Watches(bitmap) ? record : nullptr),
       pf_(bitmap.PixelFormat()), width_(bitmap.Width()), height_(bitmap.Height()), value_(Encode(brush.Color)),
-      colour_(brush.Color) {
+      colour_(brush.Color), inHole_(record && record->InHole(brush.Color)) {
   PlaceBand(band);
   if (brush.Pattern) {
     if (brush.Pattern->Empty()) return;
@@ -95,18 +95,26 @@ bool TPaintRecord::MarksFor(const TBitmap& bitmap) const {
          Channel->Height() == bitmap.Height();
 }
 
-void TPaintRecord::MarkRun(const TBitmap& drawn, int y, int x0, int x1) const {
+void TPaintRecord::MarkRun(const TBitmap& drawn, int y, int x0, int x1, bool inHole) const {
   x0 = std::max(x0, 0);
   x1 = std::min(x1, drawn.Width());
   if (y < 0 || y >= drawn.Height() || x0 >= x1) return;
   if (Log) Log->Keep(drawn, y, x0, x1);
-  if (uint8_t* marks = MarksRow(drawn, y)) std::memset(marks + x0, PaintedMark, size_t(x1 - x0));
+  uint8_t* marks = MarksRow(drawn, y);
+  if (!marks) return;
+  if (!Holes()) {
+    std::memset(marks + x0, 255, size_t(x1 - x0));
+    return;
+  }
+  // Each pixel's mark tells the log what painted it and whether it was transparent before.
+  const uint8_t overClear = TPaintLog::PaintedMark(0, inHole), over = TPaintLog::PaintedMark(255, inHole);
+  for (int x = x0; x < x1; ++x) marks[x] = TPaintLog::ClearBefore(marks[x]) ? overClear : over;
 }
 
-void TPaintRecord::Mark(const TBitmap& drawn, int x, int y, uint8_t coverage) const {
+void TPaintRecord::Mark(const TBitmap& drawn, int x, int y, uint8_t coverage, bool inHole) const {
   if (x < 0 || y < 0 || x >= drawn.Width() || y >= drawn.Height()) return;
   if (Log) Log->Keep(drawn, y, x, x + 1);
-  if (uint8_t* marks = MarksRow(drawn, y)) Cover(marks[x], coverage);
+  if (uint8_t* marks = MarksRow(drawn, y)) Cover(marks[x], coverage, inHole);
 }
 
 void TPaintRecord::Keep(const TBitmap& drawn, int y, int x0, int x1) const {
@@ -154,7 +162,7 @@ void TPainter::Span(int64_t y, int64_t x0, int64_t x1) {
   // Marked before they are painted: a log keeps what they held.
   switch (mode_) {
     case Mode::Solid:
-      if (marks_) marks_->MarkRun(bitmap_, bitmapRow, from, to);
+      if (marks_) marks_->MarkRun(bitmap_, bitmapRow, from, to, inHole_);
       if (pf_ == pf8bit) {
         std::memset(row + from, int(value_), size_t(to - from));
       } else if (pf_ == pf24bit) {
@@ -169,7 +177,7 @@ void TPainter::Span(int64_t y, int64_t x0, int64_t x1) {
       if (!bits) break;
       for (int x = from; x < to; ++x)
         if (bits & (0x80 >> (x & 7))) {
-          if (marks_) marks_->MarkRun(bitmap_, bitmapRow, x, x + 1);
+          if (marks_) marks_->MarkRun(bitmap_, bitmapRow, x, x + 1, inHole_);
           Store(row, x, value_);
         }
       break;
@@ -177,7 +185,15 @@ void TPainter::Span(int64_t y, int64_t x0, int64_t x1) {
     case Mode::Tile: {
       uint32_t* tileRow = TileRow(int(y % tileHeight_));
       int tx = from % tileWidth_;
-      if (marks_) marks_->MarkRun(bitmap_, bitmapRow, from, to);
+      if (marks_) {
+        marks_->MarkRun(bitmap_, bitmapRow, from, to, false);
+        // A pixel of the pattern in the hole colour is a paint in that colour.
+        if (uint8_t* marks = marks_->Holes() ? marks_->MarksRow(bitmap_, bitmapRow) : nullptr)
+          for (int x = from, px = tx; x < to; ++x) {
+            if (marks_->InHole(pattern_->Colour(px, int(y % tileHeight_)))) marks[x] = marks_->Painted(marks[x], true);
+            if (++px == tileWidth_) px = 0;
+          }
+      }
       for (int x = from; x < to; ++x) {
         uint32_t value = tileRow[tx];
         if (value == TPatternColours::kUntaken) value = pattern_->Value(tx, int(y % tileHeight_));
@@ -244,7 +260,7 @@ void TPainter::Blend(int64_t x, int64_t y, uint8_t coverage) {
     if (coverage >= 128) Span(y, x, x + 1);
     return;
   }
-  if (marks_) marks_->Mark(bitmap_, int(x), int(y - top_), coverage);
+  if (marks_) marks_->Mark(bitmap_, int(x), int(y - top_), coverage, inHole_);
   uint8_t* p = Row(y) + size_t(x) * (pf_ == pf24bit ? 3 : 4);
   const int target[3] = {GetBValue(colour_), GetGValue(colour_), GetRValue(colour_)};
   for (int c = 0; c < 3; ++c) {

@@ -23,12 +23,15 @@ namespace vl {
 // What a drawing leaves on a bitmap whose transparency lies beside its pixels, as a canvas
 // records it while it holds one (see TCanvas::SetPaintRecord): every pixel the drawing lays
 // colour on is marked in a channel, so that the pixels painted become opaque, and one palette
-// index, which stands for transparency, takes no colour but its own.
+// index, which stands for transparency, takes no colour but its own. Where the log has a hole
+// colour, a paint in that colour is told from a paint in another (see TPaintLog), whatever
+// colour either leaves on a pixel: each drawing routine says which it lays (`inHole`).
 struct TPaintRecord {
   // 8 bits per pixel, the size of the bitmap drawn on (a channel of another size is left alone).
-  // A pixel painted becomes 255. A pixel only partly covered (the edge of smoothed text or
-  // shapes) rises to its coverage when Graded, and otherwise becomes 255 once its coverage is at
-  // least half, as an indexed pixel takes the colour.
+  // A pixel painted becomes 255, or the mark the log gives it (see Painted). A pixel only partly
+  // covered (the edge of smoothed text or shapes) rises to its coverage when Graded, and
+  // otherwise is painted once its coverage is at least half, as an indexed pixel takes the
+  // colour.
   TBitmap* Channel = nullptr;
   bool Graded = false;
   // The entry that a pixel drawn on an indexed bitmap takes only in exactly its colour (see
@@ -36,10 +39,13 @@ struct TPaintRecord {
   TReservedEntry Reserved{};
   // Where given, every pixel marked is kept there as it was first (see TPaintLog).
   TPaintLog* Log = nullptr;
-  // The mark a pixel painted takes in place of 255 until the log settles it (see TPaintLog),
-  // where it must tell the pixels painted from those the drawing passed over.
-  uint8_t PaintedMark = 255;
 
+  // Whether the log has a hole colour, and whether a paint in the colour is one in it.
+  bool Holes() const { return Log && Log->Hole(); }
+  bool InHole(TColor colour) const { return Holes() && (colour & 0xFFFFFF) == (*Log->Hole() & 0xFFFFFF); }
+  // The mark a pixel marked `mark` takes when painted, by a paint in the hole colour or not:
+  // 255, or where the log has a hole colour the mark that tells the log what painted it.
+  uint8_t Painted(uint8_t mark, bool inHole) const { return Holes() ? TPaintLog::PaintedMark(mark, inHole) : 255; }
   // Whether the channel is there to mark for this bitmap (8 bits, the bitmap's size).
   bool MarksFor(const TBitmap& bitmap) const;
   // Whether a drawing on the bitmap is to tell the record what it paints (MarkRun, Mark, Keep):
@@ -47,19 +53,19 @@ struct TPaintRecord {
   bool Watches(const TBitmap& bitmap) const { return MarksFor(bitmap) || (Log && Log->Watches(bitmap)); }
   // Before the drawing paints pixels [x0, x1) of row y of `drawn`, or one pixel by its coverage
   // (0 to 255): marks them; pixels outside the bitmap are passed over.
-  void MarkRun(const TBitmap& drawn, int y, int x0, int x1) const;
-  void Mark(const TBitmap& drawn, int x, int y, uint8_t coverage) const;
+  void MarkRun(const TBitmap& drawn, int y, int x0, int x1, bool inHole) const;
+  void Mark(const TBitmap& drawn, int x, int y, uint8_t coverage, bool inHole) const;
   // Before a drawing that may paint any of pixels [x0, x1) of row y, one at a time: keeps them in
   // the log at once, after which each is marked through MarksRow and Cover without a look at it.
   void Keep(const TBitmap& drawn, int y, int x0, int x1) const;
   // The channel's row y, when the channel marks for `drawn`; nullptr otherwise.
   uint8_t* MarksRow(const TBitmap& drawn, int y) const;
   // A mark after a pixel is painted by a coverage of 0 to 255 (see Channel).
-  void Cover(uint8_t& mark, uint8_t coverage) const {
+  void Cover(uint8_t& mark, uint8_t coverage, bool inHole) const {
     if (Graded)
       mark = std::max(mark, coverage);
     else if (coverage >= 128)
-      mark = PaintedMark;
+      mark = Painted(mark, inHole);
   }
   // The palette index a colour is laid with on an indexed bitmap (NearestColourIndexReserving).
   int IndexOf(std::span<const TRGBQuad> palette, TColor colour) const;
@@ -80,6 +86,8 @@ class TPatternColours {
   // Row ty of the pattern: each value kUntaken until worked out by Value.
   uint32_t* Row(int ty);
   uint32_t Value(int tx, int ty);
+  // The colour of the pattern's pixel itself, whatever entry it takes.
+  TColor Colour(int tx, int ty) const { return pattern_->PixelColor(tx, ty); }
 
  private:
   std::shared_ptr<const TBitmap> pattern_;
@@ -146,6 +154,7 @@ class TPainter {
   Mode mode_ = Mode::None;
   uint32_t value_ = 0;
   TColor colour_ = 0;
+  bool inHole_ = false;  // the colour is the record's hole colour (see TPaintRecord::InHole)
   const uint8_t* hatch_ = nullptr;
   // The pattern of a tiled brush in the stored form, and the row of it a span took last.
   uint32_t* TileRow(int ty);

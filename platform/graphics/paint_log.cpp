@@ -192,84 +192,75 @@ void TPaintLog::SettleRow(const TBitmap& drawn, const Row& row) const {
   const TPixelFormat was = format_;
   const uint8_t* pixels = drawn.ScanLine(row.y);
   uint8_t* marks = channel_->ScanLine(row.y);
-  // The pixels painted (the drawing marked them kPainted): shown, as the rules below take them,
-  // and transparent at the end where they show the hole colour, whatever they showed before.
-  bool anyPainted = false;
-  if (hole_) {
-    painted_.assign(size_t(row.x1 - row.x0), 0);
-    for (int x = row.x0; x < row.x1; ++x)
-      if (marks[x] == kPainted) {
-        marks[x] = 255;
-        painted_[size_t(x - row.x0)] = 1;
-        anyPainted = true;
-      }
-  }
-  const auto paintedInHole = [&] {
-    const TColor hole = *hole_ & 0xFFFFFF;
-    for (int x = row.x0; x < row.x1; ++x) {
-      if (!painted_[size_t(x - row.x0)]) continue;
-      const bool shows = now == pf24bit ? Bgr(pixels + size_t(x) * 3) == holeBgr_
-                                        : ColourOfValue(PixelValue(pixels, x, now), now, drawn.Palette()) == hole;
-      if (shows) marks[x] = 0;
-    }
-  };
   const TColor hole = hole_ ? *hole_ & 0xFFFFFF : 0;
   const uint8_t holeBytes[3] = {uint8_t(holeBgr_), uint8_t(holeBgr_ >> 8), uint8_t(holeBgr_ >> 16)};
-  // Pixels [a, b) that show the hole colour now take the marks from `kept` on (0 when null).
-  auto takeBack = [&](int a, int b, const uint8_t* kept) {
-    if (!hole_ || a >= b) return;
-    switch (now) {
-      case pf24bit: TakeBack24(pixels + size_t(a) * 3, marks + a, size_t(b - a), holeBytes, kept); break;
-      case pf32bit:
-        for (int x = a; x < b; ++x)
-          if (Bgr(pixels + size_t(x) * 4) == holeBgr_) marks[x] = kept ? kept[x - a] : 0;
-        break;
-      default:
-        for (int x = a; x < b; ++x)
-          if (ColourOfValue(PixelValue(pixels, x, now), now, drawn.Palette()) == hole)
-            marks[x] = kept ? kept[x - a] : 0;
+  const auto showsHole = [&](int x) {
+    return now == pf24bit ? Bgr(pixels + size_t(x) * 3) == holeBgr_
+                          : ColourOfValue(PixelValue(pixels, x, now), now, drawn.Palette()) == hole;
+  };
+  // The pixels painted (the drawing marked them by what painted them): shown, as the rules below
+  // take them; what painted them is kept aside for the end.
+  bool inHole = false, overClear = false;
+  if (hole_) {
+    painted_.assign(size_t(row.x1 - row.x0), 0);
+    for (int x = row.x0; x < row.x1; ++x) {
+      const uint8_t mark = marks[x];
+      if (mark < kPaintedInHole || mark > kPaintedOtherOverClear) continue;
+      marks[x] = 255;
+      painted_[size_t(x - row.x0)] = mark;
+      inHole |= mark == kPaintedInHole || mark == kPaintedInHoleOverClear;
+      overClear |= mark == kPaintedOtherOverClear;
     }
+  }
+  // Between the runs the pixels were shown whole in another colour, or, at 24 bits, transparent
+  // in the hole colour: of those a paint in another colour took, the ones it left in that colour
+  // stay transparent.
+  const auto leftClear = [&](int a, int b) {
+    if (!overClear) return;
+    for (int x = a; x < b; ++x)
+      if (painted_[size_t(x - row.x0)] == kPaintedOtherOverClear && showsHole(x)) marks[x] = 0;
+  };
+  // Pixels [a, b) that show the hole colour now (unchanged) take the marks from `kept` on.
+  auto takeBack = [&](int a, int b, const uint8_t* kept) {
+    if (a >= b) return;
+    if (now == pf24bit) return TakeBack24(pixels + size_t(a) * 3, marks + a, size_t(b - a), holeBytes, kept);
+    for (int x = a; x < b; ++x)
+      if (showsHole(x)) marks[x] = kept[x - a];
   };
   int x = row.x0;
   size_t i = 0;  // the mark of the run's first pixel
   size_t v = 0;  // its value
   for (const Run& run : row.held) {
-    // Between the runs the pixels were shown whole in another colour, or transparent in the hole
-    // colour: they end transparent where they show the hole colour now.
-    takeBack(x, run.from, nullptr);
+    leftClear(x, run.from);
     const size_t count = size_t(run.to - run.from);
     if (run.hole) {
       takeBack(run.from, run.to, row.marks.data() + i);
     } else if (was == pf24bit && now == pf24bit) {
       // A value is a colour: the common case, without a palette to look through.
-      SettleHeld24(pixels + size_t(run.from) * 3, row.values.data() + v * 3, row.marks.data() + i, count,
-                   hole_ ? holeBytes : nullptr, marks + run.from);
+      SettleHeld24(pixels + size_t(run.from) * 3, row.values.data() + v * 3, row.marks.data() + i, count, nullptr,
+                   marks + run.from);
     } else {
       for (int k = run.from; k < run.to; ++k) {
         const size_t at = size_t(k - run.from);
         const uint32_t old = HeldValue(row, v + at);
-        const uint8_t mark = row.marks[i + at];
-        if (was == now) {
-          if (PixelValue(pixels, k, now) == old) {
-            marks[k] = mark;
-            continue;
-          }
-          if (!hole_) continue;
-        }
-        const TColor before = ColourOfValue(old, was, palette_);
-        const TColor colour = ColourOfValue(PixelValue(pixels, k, now), now, drawn.Palette());
-        if (was != now && before == colour)
-          marks[k] = mark;
-        else if (hole_ && colour == hole && before != colour)
-          marks[k] = 0;
+        if (was == now ? PixelValue(pixels, k, now) == old
+                       : ColourOfValue(old, was, palette_) ==
+                             ColourOfValue(PixelValue(pixels, k, now), now, drawn.Palette()))
+          marks[k] = row.marks[i + at];
       }
     }
     i += count;
     if (!run.hole) v += count;
     x = run.to;
   }
-  takeBack(x, row.x1, nullptr);
-  if (anyPainted) paintedInHole();
+  leftClear(x, row.x1);
+  // A paint in the hole colour makes every pixel it laid in that colour transparent, whatever it
+  // showed before.
+  if (inHole)
+    for (int k = row.x0; k < row.x1; ++k) {
+      const uint8_t painted = painted_[size_t(k - row.x0)];
+      if ((painted == kPaintedInHole || painted == kPaintedInHoleOverClear) && showsHole(k)) marks[k] = 0;
+    }
 }
 
 bool TPaintLog::Settle(const TBitmap& drawn) {

@@ -42,18 +42,22 @@ inline TColor ColourOfValue(uint32_t value, TPixelFormat pf, std::span<const TRG
 // grows to take in every pixel painted in the row, so that what it costs follows what the drawing
 // paints, not what the bitmap holds. A pixel outside a row's run has not been painted, so it still
 // holds its old value when the run grows over it. Two things are kept in step through it:
-// - the marks of a channel beside the pixels. Settle makes every pixel painted that shows the
-//   hole colour transparent (0), gives a painted pixel whose value stayed its old mark back, and
-//   leaves the others as the drawing marked them. With a hole colour the drawing marks the pixels
-//   it paints kPainted (see TPaintRecord::PaintedMark), which tells them from those of a run it
-//   passed over, and Settle makes them 255 before it settles them. Of the old pixels only what
-//   that rule needs is kept:
+// - the marks of a channel beside the pixels. With a hole colour only a paint in that colour
+//   makes holes: Settle makes every pixel such a paint laid that shows the hole colour
+//   transparent (0), including one that showed it before; any other pixel painted whose value
+//   stayed takes its old mark back, and the others painted are shown (255), also where a paint in
+//   another colour, blended with what was there or taking the nearest entry of a palette, left
+//   them in the hole colour. A pixel the drawing passed over keeps its mark. So that Settle can
+//   tell them, the drawing marks the pixels it paints by what painted them (see PaintedMark and
+//   TPaintRecord), and Settle makes those marks 255 before it settles them. Of the old pixels
+//   only what that rule needs is kept:
 //   - nothing of a pixel shown whole (255) in another colour than the hole's: it ends
-//     transparent if it shows the hole colour now and as the drawing marked it otherwise, so a
-//     paint over opaque pixels keeps no copy of them;
+//     transparent where a paint in the hole colour laid it and shown otherwise, so a paint over
+//     opaque pixels keeps no copy of them;
 //   - at 24 bits, where a value is its colour, nothing either of a pixel transparent (0) in the
-//     hole colour (it ends the same way), and only the mark of any other pixel in the hole
-//     colour (it takes the mark back if it shows that colour now);
+//     hole colour (its painted mark says that it was transparent: it stays so where it shows the
+//     colour now, its value unchanged), and only the mark of any other pixel in the hole colour
+//     (it takes the mark back if it shows that colour now);
 //   - the value and the mark of every other pixel (at 1 to 8 and at 32 bits an index or a
 //     fourth byte tells more than the colour).
 // - a count of the pixels of each index of an indexed bitmap: a pixel's old index is counted out
@@ -61,8 +65,23 @@ inline TColor ColourOfValue(uint32_t value, TPixelFormat pf, std::span<const TRG
 //   count is given up (counting it again costs no more).
 class TPaintLog {
  public:
-  // The mark of a pixel painted, until Settle, where a hole colour is given.
-  static constexpr uint8_t kPainted = 1;
+  // The marks of a pixel painted, until Settle, where a hole colour is given: by a paint in the
+  // hole colour or in another, over a pixel that was transparent (0) before the drawing or not.
+  // No channel of marks holds them otherwise (it holds 0 and 255).
+  static constexpr uint8_t kPaintedInHole = 1, kPaintedInHoleOverClear = 2, kPaintedOther = 3,
+                           kPaintedOtherOverClear = 4;
+  // The mark a pixel marked `mark` takes when a paint in the hole colour (`inHole`) or in another
+  // lays colour on it: a pixel painted twice keeps the word of its first mark on whether it was
+  // transparent.
+  static uint8_t PaintedMark(uint8_t mark, bool inHole) {
+    const bool clear = ClearBefore(mark);
+    return inHole ? (clear ? kPaintedInHoleOverClear : kPaintedInHole)
+                  : (clear ? kPaintedOtherOverClear : kPaintedOther);
+  }
+  // Whether a pixel so marked was transparent (0) before the drawing.
+  static bool ClearBefore(uint8_t mark) {
+    return mark == 0 || mark == kPaintedInHoleOverClear || mark == kPaintedOtherOverClear;
+  }
   struct Run {
     int from = 0;  // columns [from, to)
     int to = 0;
@@ -96,6 +115,8 @@ class TPaintLog {
   // Whether a drawing on the bitmap is to be kept here: it has the channel's size, or its
   // indexes are being counted.
   bool Watches(const TBitmap& drawn) const;
+  // The colour whose paint makes holes in the channel's marks (none when empty).
+  const std::optional<TColor>& Hole() const { return hole_; }
 
   const std::vector<Row>& Rows() const { return rows_; }
   // The format of the values kept, and the palette that gives an index its colour.
@@ -141,7 +162,7 @@ class TPaintLog {
   std::vector<TRGBQuad> palette_;
   uint32_t holeBgr_ = 0;                // the hole colour, blue in the lowest byte
   std::array<bool, 256> holeEntry_{};   // the entries of the kept palette showing the hole colour
-  mutable std::vector<uint8_t> painted_;  // of the row Settle works on, 1 where a pixel was painted
+  mutable std::vector<uint8_t> painted_;  // of the row Settle works on, the painted marks (0: none)
 };
 
 }  // namespace vl

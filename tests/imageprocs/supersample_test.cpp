@@ -232,7 +232,7 @@ void WholeBoxText(TBitmap& image, int x, int y, std::u16string_view text, uint8_
     shrunk = ShrinkEnlarged(mask, bw, bh, filterType);
   else
     ResizeBitmap(bw, bh, shrunk, mask, false, filterType);
-  CompositeThroughMask(image, background, drawn, shrunk, box.left, box.top, transPercent);
+  CompositeThroughMask(image, background, drawn, shrunk, box.left, box.top, transPercent, false);
 }
 
 struct TextCase {

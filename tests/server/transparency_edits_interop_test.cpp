@@ -12,6 +12,7 @@
 #include "platform/core/strings.h"
 #include "tests/server/manage_fixture.h"
 #include "tests/server/transparency_testing.h"
+#include "tests/support/font_fixtures.h"
 #include "tests/support/testing.h"
 
 namespace vl::server {
@@ -169,6 +170,128 @@ TEST_F(InteropTransparencyEdits, DrawingInTheTransparentColourMakesAHole) {
     EXPECT_EQ(vltest::Text(get(u"Pixel", {I(40), I(5)}).value), u"00FF00");
     EXPECT_EQ(vltest::Text(call(u"ColorIndex", {Variant::String(u"00FF00")}).value), u"0");
     ExpectClearInPngAndGif(*this, p, 1800);
+  }
+}
+
+// A GIF of 60 x 40 whose palette holds its transparent colour (0, 200, 0) twice: at entry 0, the
+// transparent one, for the 400 pixels of the ten left columns, and at entry 1, opaque, for a
+// block of 30 x 20 (x 20 to 49, y 10 to 29); the rest is red.
+const char* const kTwiceGreen = R"(
+import sys
+from PIL import Image
+im = Image.new('P', (60, 40))
+im.putpalette([0, 200, 0, 0, 200, 0, 255, 0, 0] + [0] * 759)
+for y in range(40):
+    for x in range(60):
+        im.putpixel((x, y), 0 if x < 10 else (1 if 20 <= x < 50 and 10 <= y < 30 else 2))
+im.save(sys.argv[1] + '/twice-green.gif', transparency=0, optimize=False)
+)";
+
+// What Pillow reads of a file: its fully clear pixels, and the pixels of the opaque block of
+// twice-green.gif that no longer show (0, 200, 0).
+struct PillowCounts {
+  size_t clear = 0, changedInBlock = 0;
+};
+PillowCounts PillowCountsOf(const Pictures& p, const std::string& file) {
+  const std::string script = p.dir.file("counts.py");
+  vltest::WriteBytes(script, vltest::BytesOf("import sys\nfrom PIL import Image\n"
+                                             "im = Image.open(sys.argv[1]).convert('RGBA')\n"
+                                             "print(sum(1 for a in im.getchannel('A').getdata() if a == 0))\n"
+                                             "print(sum(1 for y in range(10, 30) for x in range(20, 50)\n"
+                                             "          if im.getpixel((x, y))[:3] != (0, 200, 0)))\n"));
+  const auto r = vltest::Run(std::string(kPython) + " " + vltest::Quote(script) + " " + vltest::Quote(file));
+  EXPECT_EQ(r.status, 0) << r.output;
+  PillowCounts counts;
+  const size_t line = r.output.find('\n');
+  counts.clear = size_t(std::atol(r.output.c_str()));
+  if (line != std::string::npos) counts.changedInBlock = size_t(std::atol(r.output.c_str() + line + 1));
+  return counts;
+}
+
+TEST_F(InteropTransparencyEdits, OnlyAPaintInTheTransparentColourMakesHoles) {
+  REQUIRE_TOOL(kPython);
+  REQUIRE_FONTS();
+  Pictures p;
+  Pillow(p.dir, kTwiceGreen);
+  const std::string gif = p.dir.file("twice-green.gif");
+  ASSERT_EQ(PillowCountsOf(p, gif).clear, 400u);
+  auto I = [](int v) { return Variant::Int32(v); };
+  auto S = [](const char16_t* text) { return Variant::String(text); };
+  // Faded text 60 % transparent (size 20, "Wq" at (22, 8)) in the colour given. The object
+  // keeps its settings from case to case: each case sets those it depends on.
+  auto fadedText = [&](const char16_t* colour) {
+    return [=, this] {
+      put(u"Antialias", Variant::Bool(false));
+      put(u"TextTransPercent", I(60));
+      put(u"TextColor", S(colour));
+      put(u"TextSize", I(20));
+      ASSERT_EQ(call(u"Text", {I(22), I(8), S(u"Wq")}).hr, com::S_OK);
+    };
+  };
+  // A smoothed ellipse outline 3 pixels wide in the colour given, over the block's edges.
+  auto smoothedEllipse = [&](const char16_t* colour) {
+    return [=, this] {
+      put(u"Antialias", Variant::Bool(true));
+      put(u"PenThickness", I(3));
+      put(u"PenColor", S(colour));
+      put(u"BrushStyle", I(1));
+      ASSERT_EQ(call(u"Ellipse", {I(22), I(12), I(48), I(28)}).hr, com::S_OK);
+    };
+  };
+  // 60 % of (0, 200, 1) over (0, 200, 0) is trunc(0.6 x 0 + 0.4 x 1 + 0.5) = 0: the faded text
+  // leaves the block's pixels in the transparent colour, and so do the smoothed edges of the
+  // ellipse at a part of a level of blue. Neither is a paint in the transparent colour: the
+  // block stays opaque, and the 400 clear pixels are all there are. The pixels a paint in the
+  // transparent colour lays in it are holes, also where they showed it: a 10 x 10 rectangle on
+  // the block; and a pixel on red.
+  const struct {
+    const char* name;
+    bool wide;  // ColorDepth = 24 first
+    std::function<void()> paint;
+    size_t clear;
+  } cases[] = {
+      {"faded text in 00C801", true, fadedText(u"00C801"), 400},
+      {"smoothed ellipse in 00C801", true, smoothedEllipse(u"00C801"), 400},
+      {"smoothed ellipse in 00C801 at 8 bits", false, smoothedEllipse(u"00C801"), 400},
+      {"Pixel in 00C801 on red", true, [&] { PutPixel(*this, 55, 5, u"00C801"); }, 400},
+      {"Pixel in 00C800 on red", true, [&] { PutPixel(*this, 55, 5, u"00C800"); }, 401},
+      {"Rectangle in 00C800", true,
+       [&] {
+         put(u"Antialias", Variant::Bool(false));
+         put(u"PenThickness", I(1));
+         put(u"PenColor", S(u"00C800"));
+         put(u"BrushColor", S(u"00C800"));
+         put(u"BrushStyle", I(0));
+         ASSERT_EQ(call(u"Rectangle", {I(20), I(10), I(30), I(20)}).hr, com::S_OK);
+       },
+       500},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Read(*this, gif);
+    if (c.wide) put(u"ColorDepth", I(24));
+    c.paint();
+    for (const char* name : {"painted.png", "painted.gif"}) {
+      Write(*this, p.dir.file(name));
+      EXPECT_EQ(PillowCountsOf(p, p.dir.file(name)).clear, c.clear) << name;
+    }
+  }
+  // Faded text in the transparent colour itself, without a background, makes holes of the pixels
+  // of the block its glyphs cover, which are those the same text in blue changes.
+  put(u"TextOpaque", Variant::Bool(false));
+  Read(*this, gif);
+  put(u"ColorDepth", I(24));
+  fadedText(u"0000FF")();
+  Write(*this, p.dir.file("blue.png"));
+  const size_t covered = PillowCountsOf(p, p.dir.file("blue.png")).changedInBlock;
+  ASSERT_GT(covered, 50u);
+  ASSERT_LT(covered, 300u);
+  Read(*this, gif);
+  put(u"ColorDepth", I(24));
+  fadedText(u"00C800")();
+  for (const char* name : {"green.png", "green.gif"}) {
+    Write(*this, p.dir.file(name));
+    EXPECT_EQ(PillowCountsOf(p, p.dir.file(name)).clear, 400 + covered) << name;
   }
 }
 

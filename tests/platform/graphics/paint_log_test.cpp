@@ -131,31 +131,49 @@ TEST(PaintLog, HoldsOfA24BitPixelOnlyWhatSettlingNeeds) {
   EXPECT_EQ(plain.Rows()[0].held, (std::vector<TPaintLog::Run>{{3, 4, false}}));
 }
 
-TEST(PaintLog, SettlingGivesEachPaintedPixelItsMarkByWhatItHeldAndShowsNow) {
-  // The rules: a pixel whose value stayed takes back its mark; one painted in the hole colour
-  // (red here) from another becomes transparent (0); any other painted pixel keeps the mark the
-  // painting gave it (255). Each case is one pixel of a 24-bit row, painted in turn.
+TEST(PaintLog, SettlingGivesEachPaintedPixelItsMarkByWhatItHeldAndWhatPaintedIt) {
+  // The rules: a paint in the hole colour (red here) makes every pixel it lays in that colour
+  // transparent (0), also one that showed it; any other pixel painted whose value stayed takes
+  // back its mark, and the rest painted are shown (255), also where a paint in another colour
+  // left them red (blended with what was there: `Blended` lays red as such a paint). Each case is
+  // one pixel of a 24-bit row, painted in turn.
   const TColor red = RGBColor(255, 0, 0), blue = RGBColor(0, 0, 255), green = RGBColor(0, 255, 0);
+  struct Paint {
+    TColor laid;
+    bool blended = false;  // laid by a paint in another colour than the hole's
+  };
+  const Paint Red{red}, Blue{blue}, Green{green}, Blended{red, true};
   const struct {
     const char* name;
     TColor colour;
     uint8_t mark;
-    std::vector<TColor> paints;
+    std::vector<Paint> paints;
     uint8_t settled;
   } cases[] = {
-      {"shown, painted another colour", blue, 255, {green}, 255},
-      {"shown, painted in the hole colour", blue, 255, {red}, 0},
-      {"shown in the hole colour, painted in it", red, 255, {red}, 255},
-      {"shown in the hole colour, painted away and back", red, 255, {green, red}, 255},
-      {"shown in the hole colour, painted away", red, 255, {green}, 255},
-      {"transparent, painted another colour", red, 0, {green}, 255},
-      {"transparent, painted away and back", red, 0, {green, red}, 0},
-      {"transparent in another colour, painted in the hole colour", blue, 0, {red}, 0},
-      {"half shown, painted in its colour", blue, 128, {blue}, 128},
-      {"shown, painted away and back", blue, 255, {green, blue}, 255},
-      {"half shown, painted away", blue, 128, {green}, 255},
-      {"half shown in the hole colour, painted away and back", red, 128, {green, red}, 128},
-      {"half shown in the hole colour, painted away", red, 128, {green}, 255},
+      {"shown, painted another colour", blue, 255, {Green}, 255},
+      {"shown, painted in the hole colour", blue, 255, {Red}, 0},
+      {"shown in the hole colour, painted in it", red, 255, {Red}, 0},
+      {"shown in the hole colour, painted away and back", red, 255, {Green, Red}, 0},
+      {"shown in the hole colour, painted away", red, 255, {Green}, 255},
+      {"transparent, painted another colour", red, 0, {Green}, 255},
+      {"transparent, painted away and back", red, 0, {Green, Red}, 0},
+      {"transparent in another colour, painted in the hole colour", blue, 0, {Red}, 0},
+      {"half shown, painted in its colour", blue, 128, {Blue}, 128},
+      {"shown, painted away and back", blue, 255, {Green, Blue}, 255},
+      {"half shown, painted away", blue, 128, {Green}, 255},
+      {"half shown in the hole colour, painted away and back", red, 128, {Green, Red}, 0},
+      {"half shown in the hole colour, painted away", red, 128, {Green}, 255},
+      // A paint in another colour that leaves a pixel in the hole colour.
+      {"shown, blended into the hole colour", blue, 255, {Blended}, 255},
+      {"transparent in another colour, blended into the hole colour", blue, 0, {Blended}, 255},
+      {"shown in the hole colour, blended and left in it", red, 255, {Blended}, 255},
+      {"transparent in the hole colour, blended and left in it", red, 0, {Blended}, 0},
+      {"half shown in the hole colour, blended and left in it", red, 128, {Blended}, 128},
+      {"transparent in the hole colour, painted in it, then blended and left in it", red, 0, {Red, Blended}, 0},
+      {"shown in the hole colour, painted in it, then blended and left in it", red, 255, {Red, Blended}, 255},
+      {"transparent in the hole colour, blended and left in it, then painted away", red, 0, {Blended, Green}, 255},
+      {"shown, painted in the hole colour, then blended and left in it", blue, 255, {Red, Blended}, 255},
+      {"transparent in the hole colour, blended, then painted in it", red, 0, {Blended, Red}, 0},
   };
   const int n = int(std::size(cases));
   TBitmap image(n + 2, 1, pf24bit);
@@ -171,34 +189,69 @@ TEST(PaintLog, SettlingGivesEachPaintedPixelItsMarkByWhatItHeldAndShowsNow) {
   const TPaintRecord record{&channel, false, -1, &log};
   log.Keep(image, 0, 0, n + 2);
   for (int i = 0; i < n; ++i)
-    for (TColor c : cases[i].paints) TPainter(image, c, {}, &record).Put(i + 1, 0);
+    for (const Paint& paint : cases[i].paints) {
+      if (!paint.blended) {
+        TPainter(image, paint.laid, {}, &record).Put(i + 1, 0);
+        continue;
+      }
+      record.MarkRun(image, 0, i + 1, i + 2, false);
+      image.SetPixelColor(i + 1, 0, paint.laid);
+    }
   EXPECT_FALSE(log.Settle(image));
   for (int i = 0; i < n; ++i) EXPECT_EQ(channel.ScanLine(0)[i + 1], cases[i].settled) << cases[i].name;
   EXPECT_EQ(channel.ScanLine(0)[0], 255);
   EXPECT_EQ(channel.ScanLine(0)[n + 1], 255);
 }
 
-TEST(PaintLog, SettlingAnIndexedRowGoesByIndexAndByColour) {
+TEST(PaintLog, SettlingAWholePaintedRowGoesByWhatPaintedEachPixel) {
+  // The same rules over a row the drawing paints whole, where the log holds nothing of pixels
+  // shown whole in another colour nor of pixels transparent in the hole colour: a paint in
+  // another colour that leaves them red gives back the marks they had (0 transparent, 255
+  // shown), and a paint in red makes every one transparent. Row: red transparent, red shown,
+  // blue shown, red transparent, blue shown.
+  const TColor red = RGBColor(255, 0, 0), blue = RGBColor(0, 0, 255);
+  for (const bool inHole : {false, true}) {
+    SCOPED_TRACE(inHole ? "painted in red" : "painted in another colour, left red");
+    TBitmap image(5, 1, pf24bit);
+    const TColor colours[] = {red, red, blue, red, blue};
+    for (int x = 0; x < 5; ++x) image.SetPixelColor(x, 0, colours[x]);
+    TBitmap channel = vltest::MarkChannel(5, 1, 255);
+    channel.ScanLine(0)[0] = channel.ScanLine(0)[3] = 0;
+    TPaintLog log(&channel, red);
+    const TPaintRecord record{&channel, false, -1, &log};
+    record.MarkRun(image, 0, 0, 5, inHole);
+    for (int x = 0; x < 5; ++x) image.SetPixelColor(x, 0, red);
+    log.Settle(image);
+    EXPECT_EQ(std::vector<uint8_t>(channel.ScanLine(0), channel.ScanLine(0) + 5),
+              inHole ? std::vector<uint8_t>(5, 0) : (std::vector<uint8_t>{0, 255, 255, 0, 255}));
+  }
+}
+
+TEST(PaintLog, SettlingAnIndexedRowGoesByWhatPaintedEachPixel) {
   // Entries 1 and 3 both red, the hole colour; 2 green. Pixels: 0 entry 1 transparent, 1 entry 1
-  // shown, 2 entry 2 shown, 3 entry 3 shown. Painting red lays entry 1 everywhere: 0 and 1 kept
-  // their index and their marks; 2 turned red from green and becomes transparent; 3 changed its
-  // index but not its colour, so it was not painted transparent and shows as painted.
-  TBitmap image(4, 1, pf8bit);
-  std::vector<TRGBQuad> palette(256, RGBQuad(0, 0, 0));
-  palette[1] = palette[3] = RGBQuad(255, 0, 0);
-  palette[2] = RGBQuad(0, 255, 0);
-  image.SetColorTable(palette);
-  const uint8_t indexes[] = {1, 1, 2, 3};
-  std::memcpy(image.ScanLine(0), indexes, 4);
-  TBitmap channel = vltest::MarkChannel(4, 1, 255);
-  channel.ScanLine(0)[0] = 0;
-  TPaintLog log(&channel, RGBColor(255, 0, 0));
-  const TPaintRecord record{&channel, false, -1, &log};
-  TPainter(image, RGBColor(255, 0, 0), {}, &record).Span(0, 0, 4);
-  log.Settle(image);
-  EXPECT_EQ(std::vector<uint8_t>(image.ScanLine(0), image.ScanLine(0) + 4), (std::vector<uint8_t>{1, 1, 1, 1}));
-  EXPECT_EQ(std::vector<uint8_t>(channel.ScanLine(0), channel.ScanLine(0) + 4),
-            (std::vector<uint8_t>{0, 255, 0, 255}));
+  // shown, 2 entry 2 shown, 3 entry 3 shown. Painting red lays entry 1 everywhere, and every
+  // pixel becomes transparent. A colour near red (250, 0, 0) lays entry 1 too, its nearest, but
+  // makes no hole: 0 kept its index and its mark; the others are shown, also 3, which changed its
+  // index but not its colour.
+  for (const TColor paint : {RGBColor(255, 0, 0), RGBColor(250, 0, 0)}) {
+    SCOPED_TRACE(paint == RGBColor(255, 0, 0) ? "red" : "near red");
+    TBitmap image(4, 1, pf8bit);
+    std::vector<TRGBQuad> palette(256, RGBQuad(0, 0, 0));
+    palette[1] = palette[3] = RGBQuad(255, 0, 0);
+    palette[2] = RGBQuad(0, 255, 0);
+    image.SetColorTable(palette);
+    const uint8_t indexes[] = {1, 1, 2, 3};
+    std::memcpy(image.ScanLine(0), indexes, 4);
+    TBitmap channel = vltest::MarkChannel(4, 1, 255);
+    channel.ScanLine(0)[0] = 0;
+    TPaintLog log(&channel, RGBColor(255, 0, 0));
+    const TPaintRecord record{&channel, false, -1, &log};
+    TPainter(image, paint, {}, &record).Span(0, 0, 4);
+    log.Settle(image);
+    EXPECT_EQ(std::vector<uint8_t>(image.ScanLine(0), image.ScanLine(0) + 4), (std::vector<uint8_t>{1, 1, 1, 1}));
+    EXPECT_EQ(std::vector<uint8_t>(channel.ScanLine(0), channel.ScanLine(0) + 4),
+              paint == RGBColor(255, 0, 0) ? std::vector<uint8_t>(4, 0) : (std::vector<uint8_t>{0, 255, 255, 255}));
+  }
 }
 
 TEST(PaintLog, KeepsTheCountOfEachIndexInStepWithWhatIsPainted) {

@@ -141,6 +141,83 @@ TEST(PaintRecord, PartlyCoveredPixelsRiseToTheirCoverageOrCountFromHalf) {
   EXPECT_EQ(Marks(channel), "..\n..\n");
 }
 
+TEST(PaintRecord, EachPainterTellsTheLogWhetherItPaintsInTheHoleColour) {
+  // The hole colour is (0, 200, 0). Only what a paint in it lays in it becomes transparent; a
+  // paint in another colour that leaves a pixel in the hole colour shows it. Worked out by hand:
+  // a blend of (0, 201, 0) over (0, 199, 0) at coverage 128 lays 199 + (2 x 128 + 127) / 255 =
+  // 200, and of (0, 200, 0) at coverage 200, 199 + (200 + 127) / 255 = 200. On the palette
+  // (entry 1 the hole colour, entry 2 black) (0, 201, 0) takes entry 1, its nearest.
+  const TColor hole = RGBColor(0, 200, 0), near = RGBColor(0, 201, 0);
+  const struct {
+    const char* name;
+    TPixelFormat pf;
+    TColor before;
+    std::function<void(TBitmap&, const TPaintRecord&)> paint;
+    uint8_t settled;
+    int y = 0;  // the row of pixel (1, y), the one painted
+  } cases[] = {
+      {"solid in the hole colour", pf24bit, clBlack,
+       [&](TBitmap& b, const TPaintRecord& r) { TPainter(b, hole, {}, &r).Put(1, 0); }, 0},
+      {"blended in the hole colour", pf24bit, RGBColor(0, 199, 0),
+       [&](TBitmap& b, const TPaintRecord& r) { TPainter(b, hole, {}, &r).Blend(1, 0, 200); }, 0},
+      {"blended in another colour into the hole colour", pf24bit, RGBColor(0, 199, 0),
+       [&](TBitmap& b, const TPaintRecord& r) { TPainter(b, near, {}, &r).Blend(1, 0, 128); }, 255},
+      {"another colour whose nearest entry is the hole colour's", pf8bit, clBlack,
+       [&](TBitmap& b, const TPaintRecord& r) { TPainter(b, near, {}, &r).Put(1, 0); }, 255},
+      {"the hole colour on a palette", pf8bit, clBlack,
+       [&](TBitmap& b, const TPaintRecord& r) { TPainter(b, hole, {}, &r).Put(1, 0); }, 0},
+      {"a hatch in the hole colour", pf24bit, clBlack,
+       [&](TBitmap& b, const TPaintRecord& r) {
+         TBrush brush;
+         brush.Color = hole;
+         brush.Style = bsHorizontal;
+         TPainter(b, brush, {}, &r).Span(3, 0, 4);
+       },
+       0, 3},
+      {"a pattern's pixel in the hole colour", pf8bit, clBlack,
+       [&](TBitmap& b, const TPaintRecord& r) {
+         auto pattern = std::make_shared<TBitmap>(2, 1, pf24bit);
+         pattern->SetPixelColor(0, 0, near);
+         pattern->SetPixelColor(1, 0, hole);
+         TBrush brush;
+         brush.Pattern = pattern;
+         TPainter(b, brush, {}, &r).Span(0, 0, 4);
+       },
+       0},
+      {"a pattern's pixel in another colour whose nearest entry is the hole colour's", pf8bit, clBlack,
+       [&](TBitmap& b, const TPaintRecord& r) {
+         auto pattern = std::make_shared<TBitmap>(2, 1, pf24bit);
+         pattern->SetPixelColor(0, 0, hole);
+         pattern->SetPixelColor(1, 0, near);
+         TBrush brush;
+         brush.Pattern = pattern;
+         TPainter(b, brush, {}, &r).Span(0, 0, 4);
+       },
+       255},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TBitmap image(4, 4, c.pf);
+    if (c.pf == pf8bit) {
+      std::vector<TRGBQuad> palette(256, RGBQuad(0, 0, 0));
+      palette[1] = ColorToQuad(hole);
+      image.SetColorTable(palette);
+      std::memset(image.Bits(), 2, image.Stride() * 4);
+    } else {
+      for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 4; ++x) image.SetPixelColor(x, y, c.before);
+    }
+    TBitmap channel = vltest::MarkChannel(4, 4, 255);
+    TPaintLog log(&channel, hole);
+    const TPaintRecord record{&channel, false, -1, &log};
+    c.paint(image, record);
+    log.Settle(image);
+    const int y = c.y;
+    EXPECT_EQ(image.PixelColor(1, y) & 0xFFFFFF, hole);
+    EXPECT_EQ(channel.ScanLine(y)[1], c.settled);
+  }
+}
+
 TEST(PaintRecord, TheReservedIndexTakesOnlyItsOwnColour) {
   // Entry 1 (white) is reserved; white is also at 3, and (250, 250, 250) at 2 is the nearest
   // other to (252, 252, 252), whose nearest entry of all is 1. White itself goes to 1.
