@@ -8,12 +8,12 @@
 #include <cstdint>
 #include <optional>
 #include <span>
-#include <unordered_map>
 #include <vector>
 
 #include "platform/core/types.h"
 #include "platform/graphics/bitmap.h"
 #include "platform/graphics/index_count.h"
+#include "platform/graphics/row_slots.h"
 
 namespace vl {
 
@@ -66,20 +66,20 @@ inline TColor ColourOfValue(uint32_t value, TPixelFormat pf, std::span<const TRG
 class TPaintLog {
  public:
   // The marks of a pixel painted, until Settle, where a hole colour is given: by a paint in the
-  // hole colour or in another, over a pixel that was transparent (0) before the drawing or not.
+  // hole colour, over a pixel that was transparent (0) before the drawing or not, and by a paint
+  // in another colour over a transparent pixel. A paint in another colour over any other pixel
+  // marks it 255, which it ends as unless its value stayed (and then the log holds its mark).
   // No channel of marks holds them otherwise (it holds 0 and 255).
-  static constexpr uint8_t kPaintedInHole = 1, kPaintedInHoleOverClear = 2, kPaintedOther = 3,
-                           kPaintedOtherOverClear = 4;
+  static constexpr uint8_t kPaintedInHole = 1, kPaintedInHoleOverClear = 2, kPaintedOtherOverClear = 3;
   // The mark a pixel marked `mark` takes when a paint in the hole colour (`inHole`) or in another
   // lays colour on it: a pixel painted twice keeps the word of its first mark on whether it was
   // transparent.
-  static uint8_t PaintedMark(uint8_t mark, bool inHole) {
+  static constexpr uint8_t PaintedMark(uint8_t mark, bool inHole) {
     const bool clear = ClearBefore(mark);
-    return inHole ? (clear ? kPaintedInHoleOverClear : kPaintedInHole)
-                  : (clear ? kPaintedOtherOverClear : kPaintedOther);
+    return inHole ? (clear ? kPaintedInHoleOverClear : kPaintedInHole) : (clear ? kPaintedOtherOverClear : 255);
   }
   // Whether a pixel so marked was transparent (0) before the drawing.
-  static bool ClearBefore(uint8_t mark) {
+  static constexpr bool ClearBefore(uint8_t mark) {
     return mark == 0 || mark == kPaintedInHoleOverClear || mark == kPaintedOtherOverClear;
   }
   struct Run {
@@ -107,7 +107,12 @@ class TPaintLog {
 
   // Before pixels [x0, x1) of row y of `drawn` are painted: keeps those of them not kept yet.
   // Columns outside the bitmap are passed over.
-  void Keep(const TBitmap& drawn, int y, int x0, int x1);
+  void Keep(const TBitmap& drawn, int y, int x0, int x1) {
+    // A drawing mostly paints pixels kept already (a pen over a fill, a run of pixels along a
+    // line): those cost a look at their row.
+    if (const Row* row = Kept(y); row && x0 >= row->x0 && x1 <= row->x1 && Same(drawn)) return;
+    KeepNew(drawn, y, x0, x1);
+  }
   // After the drawing, on what it painted (`drawn`, in its format now): settles the channel's
   // marks and counts the new indexes in. Answers whether the counts are those of the bitmap now
   // (false without counts, or when they were given up or the bitmap left its format).
@@ -136,6 +141,18 @@ class TPaintLog {
  private:
   static size_t ValueBytesOf(TPixelFormat pf) { return pf == pf24bit ? 3 : pf == pf32bit ? 4 : 1; }
   void Start(const TBitmap& drawn);
+  void KeepNew(const TBitmap& drawn, int y, int x0, int x1);
+  // Whether `drawn` is the bitmap kept, in the format kept.
+  bool Same(const TBitmap& drawn) const {
+    return drawn.Width() == width_ && drawn.Height() == height_ && drawn.PixelFormat() == format_;
+  }
+  // The row kept for bitmap row y, null when none is.
+  const Row* Kept(int y) {
+    if (last_ && last_->y == y) return last_;
+    const uint32_t slot = byRow_.At(y);
+    return slot == 0 ? nullptr : (last_ = &rows_[slot - 1]);
+  }
+  // The row kept for bitmap row y, made when none is.
   Row& RowOf(int y);
   // The values kept, told again in the format of a bitmap that changed its format since.
   void Reformat(const TBitmap& drawn);
@@ -153,8 +170,8 @@ class TPaintLog {
   bool counting_;
   uint64_t budget_ = 0;  // the pixels that may still be counted out
   std::vector<Row> rows_;
-  std::unordered_map<int, size_t> byRow_;
-  size_t last_ = SIZE_MAX;  // the row kept last: a drawing goes on in the same row
+  TRowSlots byRow_{0};  // 1 + the row's place in rows_, 0 for a row not kept
+  Row* last_ = nullptr;  // the row kept last (a drawing goes on in the same row), in rows_
   bool started_ = false;
   int width_ = 0;  // the size of the bitmap drawn on
   int height_ = 0;
