@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # What small paints cost a script, in instructions (callgrind, exact from run to run), through
 # velmora-host:
-# - K6 (bench/pipelines/k6.js): 300 Pixel puts and 150 filled rectangles of 20 x 15 on a 3000 x
-#   2000 GIF after ColorDepth = 24, keyed (its transparent index goes on as a key channel) and
-#   opaque: the keyed paints should cost within 1.3 times the opaque ones.
+# - K6 (bench/pipelines/k6.js): 300 Pixel puts and 150 filled rectangles (of 20 x 15, and of 10 x
+#   8) on a 3000 x 2000 GIF after ColorDepth = 24, keyed (its transparent index goes on as a key
+#   channel) and opaque: the keyed paints should cost within 1.3 times the opaque ones.
 # - F1 (bench/pipelines/f1.js): FloodFill and FillToBorder of a 40 x 40 area on a white image of
 #   600 x 400 and of 6000 x 4000: a call should cost what it fills, the same on both.
 #
@@ -66,14 +66,15 @@ im.save('keyed-3000.gif', transparency=255, optimize=False)
 PY
     echo
     echo "K6 keyed painting: 300 Pixel puts and 150 filled rectangles on a 3000 x 2000 GIF at 24 bits (k6.js)"
-    echo "| image | paints, instructions | / opaque |"
-    echo "|---|---|---|"
-    for kind in opaque keyed; do
-        none=$(instructions k6.js "$kind-3000.gif" none) paint=$(instructions k6.js "$kind-3000.gif" paint)
-        cost=$(per "$paint" "$none" 1)
-        eval "cost_$kind=$cost"
-        ratio=$( [ "$kind" = keyed ] && python3 -c "print('%.2f' % ($cost / $cost_opaque))" 2>/dev/null)
-        echo "| $kind | $cost | ${ratio:-} |"
+    echo "| rectangles | opaque, instructions | keyed, instructions | keyed / opaque |"
+    echo "|---|---|---|---|"
+    for size in "20 15" "10 8"; do
+        for kind in opaque keyed; do
+            none=$(instructions k6.js "$kind-3000.gif" none) paint=$(instructions k6.js "$kind-3000.gif" paint $size)
+            eval "cost_$kind=$(per "$paint" "$none" 1)"
+        done
+        ratio=$(python3 -c "print('%.2f' % ($cost_keyed / $cost_opaque))" 2>/dev/null)
+        echo "| ${size/ / x } | $cost_opaque | $cost_keyed | ${ratio:-FAILED} |"
     done
 fi
 
