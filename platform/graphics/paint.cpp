@@ -108,6 +108,16 @@ void FillPixels24(uint8_t* out, size_t count, uint32_t bgr) {
   std::memcpy(out, run, size_t(end - out));
 }
 
+void TPaintRecord::TMarker::Paint(uint8_t* row, size_t count) const {
+  // The mark of a transparent pixel is painted[0], of any other painted[255].
+  if (count >= 16) {
+    PaintMarks(row, count, TPaintLog::kPaintedInHoleOverClear, TPaintLog::kPaintedOtherOverClear, painted[0],
+               painted[255]);
+    return;
+  }
+  for (size_t x = 0; x < count; ++x) row[x] = painted[row[x]];
+}
+
 TPaintRecord::TMarker TPaintRecord::MarkerFor(const TBitmap& drawn, bool inHole) const {
   TMarker marker;
   marker.log = Log;

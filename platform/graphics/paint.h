@@ -76,14 +76,14 @@ struct TPaintRecord {
         std::memset(row + x0, 255, size_t(x1 - x0));
         return;
       }
-      // Each pixel's mark tells the log what painted it and whether it was transparent before:
-      // the mark of a transparent one is painted[0], of any other painted[255].
-      if (x1 - x0 >= 32)
-        PaintMarks(row + x0, size_t(x1 - x0), TPaintLog::kPaintedInHoleOverClear, TPaintLog::kPaintedOtherOverClear,
-                   painted[0], painted[255]);
+      // Each pixel's mark tells the log what painted it and whether it was transparent before.
+      if (x1 - x0 == 1)
+        row[x0] = painted[row[x0]];
       else
-        for (int x = x0; x < x1; ++x) row[x] = painted[row[x]];
+        Paint(row + x0, size_t(x1 - x0));
     }
+    // The marks of `count` pixels painted from `row` on.
+    void Paint(uint8_t* row, size_t count) const;
   };
   TMarker MarkerFor(const TBitmap& drawn, bool inHole) const;
   // Before the drawing paints pixels [x0, x1) of row y of `drawn`, or one pixel by its coverage

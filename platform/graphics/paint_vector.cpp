@@ -146,11 +146,13 @@ void SettlePainted24Impl(const uint8_t* pixels, uint8_t* marks, size_t count, co
     if (marks[x] >= first && marks[x] <= last) marks[x] = Shows(pixels + 3 * x, hole) ? 0 : 255;
 }
 
-void PaintMarksImpl(uint8_t* marks, size_t count, uint8_t clearA, uint8_t clearB, uint8_t overClear, uint8_t over) {
-  size_t x = 0;
-#if HWY_TARGET != HWY_SCALAR
-  const hn::ScalableTag<uint8_t> d;
+// From x on, a vector of d at a time while whole vectors fit before `count` (see PaintMarks);
+// answers where the whole vectors end.
+template <class D>
+HWY_INLINE size_t PaintMarkVectors(D d, uint8_t* marks, size_t x, size_t count, uint8_t clearA, uint8_t clearB,
+                                   uint8_t overClear, uint8_t over) {
   const size_t n = hn::Lanes(d);
+  if (x + n > count) return x;
   const auto zero = hn::Zero(d), a = hn::Set(d, clearA), b = hn::Set(d, clearB);
   const auto toClear = hn::Set(d, overClear), toOver = hn::Set(d, over);
   for (; x + n <= count; x += n) {
@@ -158,6 +160,17 @@ void PaintMarksImpl(uint8_t* marks, size_t count, uint8_t clearA, uint8_t clearB
     const auto clear = hn::Or(hn::Eq(m, zero), hn::Or(hn::Eq(m, a), hn::Eq(m, b)));
     hn::StoreU(hn::IfThenElse(clear, toClear, toOver), d, marks + x);
   }
+  return x;
+}
+
+void PaintMarksImpl(uint8_t* marks, size_t count, uint8_t clearA, uint8_t clearB, uint8_t overClear, uint8_t over) {
+  size_t x = 0;
+#if HWY_TARGET != HWY_SCALAR
+  const hn::ScalableTag<uint8_t> d;
+  x = PaintMarkVectors(d, marks, x, count, clearA, clearB, overClear, over);
+  // The rest in vectors of 16 where the machine's are wider: a short run is mostly rest.
+  if (hn::Lanes(d) > 16)
+    x = PaintMarkVectors(hn::CappedTag<uint8_t, 16>(), marks, x, count, clearA, clearB, overClear, over);
 #endif
   for (; x < count; ++x) marks[x] = marks[x] == 0 || marks[x] == clearA || marks[x] == clearB ? overClear : over;
 }
