@@ -26,7 +26,6 @@ void TPaintLog::Start(const TBitmap& drawn) {
   height_ = drawn.Height();
   format_ = drawn.PixelFormat();
   palette_ = drawn.Palette();
-  for (size_t i = 0; i < palette_.size() && i < 256; ++i) holeEntry_[i] = hole_ && QuadToColor(palette_[i]) == *hole_;
   budget_ = uint64_t(width_) * uint64_t(height_) / 2;
   byRow_ = TRowSlots(height_);
   if (counting_ && !IsIndexed(format_)) counting_ = false;
@@ -66,7 +65,6 @@ void TPaintLog::Reformat(const TBitmap& drawn) {
   counting_ = false;
   format_ = to;
   palette_ = drawn.Palette();
-  for (size_t i = 0; i < 256; ++i) holeEntry_[i] = i < palette_.size() && hole_ && QuadToColor(palette_[i]) == *hole_;
 }
 
 namespace {
@@ -90,14 +88,10 @@ inline bool AllShown(const uint8_t* marks) {
 
 int TPaintLog::Needs(const uint8_t* pixels, const uint8_t* marks, int x) const {
   const uint8_t mark = marks[x];
-  if (!hole_) return mark != 255 ? 2 : 0;
-  switch (format_) {
-    case pf24bit:
-      if (Bgr(pixels + size_t(x) * 3) == holeBgr_) return mark != 0 ? 1 : 0;
-      return mark != 255 ? 2 : 0;
-    case pf32bit: return mark != 255 || Bgr(pixels + size_t(x) * 4) == holeBgr_ ? 2 : 0;
-    default: return mark != 255 || holeEntry_[size_t(GetPixelIndex(pixels, x, format_))] ? 2 : 0;
-  }
+  if (mark == 255) return 0;
+  if (!hole_) return 2;
+  if (format_ == pf24bit && Bgr(pixels + size_t(x) * 3) == holeBgr_) return mark != 0 ? 1 : 0;
+  return 2;
 }
 
 void TPaintLog::Hold(const TBitmap& drawn, int y, int a, int b, Row& into) const {
@@ -107,6 +101,9 @@ void TPaintLog::Hold(const TBitmap& drawn, int y, int a, int b, Row& into) const
   const uint8_t hole[3] = {uint8_t(holeBgr_), uint8_t(holeBgr_ >> 8), uint8_t(holeBgr_ >> 16)};
   int x = a;
   while (x < b) {
+    // Pixels shown whole need nothing: passed eight at a time.
+    while (x + 8 <= b && AllShown(marks + x)) x += 8;
+    if (x == b) break;
     // The pixels from x on that need what x needs.
     const int needs = format_ == pf24bit ? Needs24(pixels + size_t(x) * 3, marks[x], hole_ ? hole : nullptr)
                                          : Needs(pixels, marks, x);
@@ -114,8 +111,7 @@ void TPaintLog::Hold(const TBitmap& drawn, int y, int a, int b, Row& into) const
     if (format_ == pf24bit) {
       end = int(SameNeedsEnd24(pixels, marks, size_t(x), size_t(b), hole_ ? hole : nullptr));
     } else {
-      // Pixels shown whole pass eight at a time where no hole colour is to be looked for.
-      if (needs == 0 && !hole_)
+      if (needs == 0)
         while (end + 8 <= b && AllShown(marks + end)) end += 8;
       while (end < b && Needs(pixels, marks, end) == needs) ++end;
     }

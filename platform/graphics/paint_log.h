@@ -3,7 +3,6 @@
 // (see index_count.h).
 #pragma once
 
-#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -51,9 +50,9 @@ inline TColor ColourOfValue(uint32_t value, TPixelFormat pf, std::span<const TRG
 //   tell them, the drawing marks the pixels it paints by what painted them (see PaintedMark and
 //   TPaintRecord), and Settle makes those marks 255 before it settles them. Of the old pixels
 //   only what that rule needs is kept:
-//   - nothing of a pixel shown whole (255) in another colour than the hole's: it ends
-//     transparent where a paint in the hole colour laid it and shown otherwise, so a paint over
-//     opaque pixels keeps no copy of them;
+//   - nothing of a pixel shown whole (255): it ends transparent where a paint in the hole colour
+//     laid it in that colour and shown otherwise (also where it showed the hole colour and kept
+//     it), so a paint over opaque pixels keeps no copy of them;
 //   - at 24 bits, where a value is its colour, nothing either of a pixel transparent (0) in the
 //     hole colour (its painted mark says that it was transparent: it stays so where it shows the
 //     colour now, its value unchanged), and only the mark of any other pixel in the hole colour
@@ -157,7 +156,7 @@ class TPaintLog {
   // The values kept, told again in the format of a bitmap that changed its format since.
   void Reformat(const TBitmap& drawn);
   // What Settle needs of the old pixel at x (value in `pixels`, mark in `marks`): 0 nothing,
-  // 1 its mark (it shows the hole colour), 2 its value and mark.
+  // 1 its mark (it shows the hole colour, at 24 bits), 2 its value and mark.
   int Needs(const uint8_t* pixels, const uint8_t* marks, int x) const;
   // Appends to `into` the pixels of [a, b) of row y that Settle needs.
   void Hold(const TBitmap& drawn, int y, int a, int b, Row& into) const;
@@ -178,7 +177,6 @@ class TPaintLog {
   TPixelFormat format_ = pf24bit;
   std::vector<TRGBQuad> palette_;
   uint32_t holeBgr_ = 0;                // the hole colour, blue in the lowest byte
-  std::array<bool, 256> holeEntry_{};   // the entries of the kept palette showing the hole colour
   mutable std::vector<uint8_t> painted_;  // of the row Settle works on, the painted marks (0: none)
 };
 

@@ -36,7 +36,7 @@ HWY_INLINE size_t FirstOtherNeeds(D d, const uint8_t* pixels, const uint8_t* mar
       const auto m = hn::LoadU(d, marks + x);
       const auto inHole = hn::And(hn::And(hn::Eq(b, hb), hn::Eq(g, hg)), hn::Eq(r, hr));
       const auto other = hn::IfThenElseZero(hn::Ne(m, shown), two);
-      const auto kind = hn::IfThenElse(inHole, hn::IfThenElseZero(hn::Ne(m, zero), one), other);
+      const auto kind = hn::IfThenElse(inHole, hn::IfThenElseZero(hn::And(hn::Ne(m, zero), hn::Ne(m, shown)), one), other);
       const intptr_t first = hn::FindFirstTrue(d, hn::Ne(kind, wanted));
       if (first >= 0) {
         found = true;

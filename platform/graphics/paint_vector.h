@@ -9,12 +9,13 @@
 namespace vl {
 
 // What the paint log needs of a 24-bit pixel (blue, green, red) with its mark, the hole colour
-// given by its blue, green and red (none when null): 1 its mark, when it shows the hole colour
-// and its mark is not 0; 2 its value and mark, when it shows another colour and its mark is
-// below 255; 0 nothing.
+// given by its blue, green and red (none when null): 1 its mark, when it shows the hole colour and
+// its mark is neither 0 nor 255; 2 its value and mark, when it shows another colour and its mark
+// is below 255; 0 nothing.
 inline int Needs24(const uint8_t* pixel, uint8_t mark, const uint8_t* hole) {
+  if (mark == 255) return 0;
   if (hole && pixel[0] == hole[0] && pixel[1] == hole[1] && pixel[2] == hole[2]) return mark != 0 ? 1 : 0;
-  return mark != 255 ? 2 : 0;
+  return 2;
 }
 
 // The first x, from < x < to, whose pixel (at pixels + 3 x, its mark marks[x]) needs other than
