@@ -147,11 +147,10 @@ std::optional<TColor> GiveAnsweredIndexItsOwnColour(const TTransparentPixels& an
 // value the painting left as it was, which keep their transparency, and those a paint in the hole
 // colour (see the constructor) laid in it, which become transparent. A paint in another colour
 // makes no hole, also where blending it with what was there (smoothed or faded drawing) leaves a
-// pixel in the hole colour. An alpha channel
-// (kept by KeepAlpha) lies over the colour pixels a drawing works on and is left as it is; on an
-// indexed image the transparent index is a colour like the others, so painting with its colour
-// makes a hole and painting over it fills one, while a colour merely near it takes another entry.
-// What this costs follows what the drawing paints: only the pixels painted are kept and looked at
+// pixel in the hole colour. An alpha channel (kept by KeepAlpha) lies over the colour pixels a
+// drawing works on and is left as it is; on an indexed image the transparent index is a colour
+// like the others, so painting with its colour makes a hole and painting over it fills one, while
+// a colour merely near it takes another entry. What this costs follows what the drawing paints: only the pixels painted are kept and looked at
 // again (see TPaintLog).
 class TPaintKeeping {
  public:

@@ -1,6 +1,7 @@
 #include "platform/graphics/paint.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <optional>
 
@@ -18,6 +19,19 @@ constexpr uint8_t kHatches[6][8] = {
     {0x08, 0x08, 0x08, 0xFF, 0x08, 0x08, 0x08, 0x08},  // cross
     {0x81, 0x42, 0x24, 0x18, 0x18, 0x24, 0x42, 0x81},  // diagonal cross
 };
+
+// The mark a paint gives each mark a pixel may hold, where the log has a hole colour (see
+// TPaintLog::PaintedMark): by a paint in another colour, and by one in the hole colour.
+struct TPaintedMarks {
+  std::array<uint8_t, 256> other{}, inHole{};
+  constexpr TPaintedMarks() {
+    for (int mark = 0; mark < 256; ++mark) {
+      other[size_t(mark)] = TPaintLog::PaintedMark(uint8_t(mark), false);
+      inHole[size_t(mark)] = TPaintLog::PaintedMark(uint8_t(mark), true);
+    }
+  }
+};
+constexpr TPaintedMarks kPaintedMarks;
 
 }  // namespace
 
@@ -38,6 +52,7 @@ TPainter::TPainter(TBitmap& bitmap, TColor colour, const TRowBand& band, const T
       pf_(bitmap.PixelFormat()), width_(bitmap.Width()), height_(bitmap.Height()), mode_(Mode::Solid),
       value_(Encode(colour)), colour_(colour), inHole_(record && record->InHole(colour)) {
   PlaceBand(band);
+  if (marks_) marker_ = marks_->MarkerFor(bitmap, inHole_);
 }
 
 TPainter::TPainter(TBitmap& bitmap, const TBrush& brush, const TRowBand& band, const TPaintRecord* record)
@@ -45,6 +60,9 @@ TPainter::TPainter(TBitmap& bitmap, const TBrush& brush, const TRowBand& band, c
       pf_(bitmap.PixelFormat()), width_(bitmap.Width()), height_(bitmap.Height()), value_(Encode(brush.Color)),
       colour_(brush.Color), inHole_(record && record->InHole(brush.Color)) {
   PlaceBand(band);
+  // A pattern marks its pixels as laid in other colours than the hole's, and then those of the
+  // hole colour again (see Span).
+  if (marks_) marker_ = marks_->MarkerFor(bitmap, inHole_ && !brush.Pattern);
   if (brush.Pattern) {
     if (brush.Pattern->Empty()) return;
     // Its pixels are worked out as spans reach them, and kept with the brush.
@@ -90,25 +108,25 @@ void FillPixels24(uint8_t* out, size_t count, uint32_t bgr) {
   std::memcpy(out, run, size_t(end - out));
 }
 
-bool TPaintRecord::MarksFor(const TBitmap& bitmap) const {
-  return Channel && Channel->PixelFormat() == pf8bit && Channel->Width() == bitmap.Width() &&
-         Channel->Height() == bitmap.Height();
-}
-
-void TPaintRecord::MarkRun(const TBitmap& drawn, int y, int x0, int x1, bool inHole) const {
-  x0 = std::max(x0, 0);
-  x1 = std::min(x1, drawn.Width());
-  if (y < 0 || y >= drawn.Height() || x0 >= x1) return;
-  if (Log) Log->Keep(drawn, y, x0, x1);
-  uint8_t* marks = MarksRow(drawn, y);
-  if (!marks) return;
-  if (!Holes()) {
-    std::memset(marks + x0, 255, size_t(x1 - x0));
+void TPaintRecord::TMarker::Paint(uint8_t* row, size_t count) const {
+  // The mark of a transparent pixel is painted[0], of any other painted[255].
+  if (count >= 16) {
+    PaintMarks(row, count, TPaintLog::kPaintedInHoleOverClear, TPaintLog::kPaintedOtherOverClear, painted[0],
+               painted[255]);
     return;
   }
-  // Each pixel's mark tells the log what painted it and whether it was transparent before.
-  const uint8_t overClear = TPaintLog::PaintedMark(0, inHole), over = TPaintLog::PaintedMark(255, inHole);
-  for (int x = x0; x < x1; ++x) marks[x] = TPaintLog::ClearBefore(marks[x]) ? overClear : over;
+  for (size_t x = 0; x < count; ++x) row[x] = painted[row[x]];
+}
+
+TPaintRecord::TMarker TPaintRecord::MarkerFor(const TBitmap& drawn, bool inHole) const {
+  TMarker marker;
+  marker.log = Log;
+  if (MarksFor(drawn)) {
+    marker.marks = Channel->Bits();
+    marker.stride = Channel->Stride();
+    if (Holes()) marker.painted = (inHole ? kPaintedMarks.inHole : kPaintedMarks.other).data();
+  }
+  return marker;
 }
 
 void TPaintRecord::Mark(const TBitmap& drawn, int x, int y, uint8_t coverage, bool inHole) const {
@@ -119,10 +137,6 @@ void TPaintRecord::Mark(const TBitmap& drawn, int x, int y, uint8_t coverage, bo
 
 void TPaintRecord::Keep(const TBitmap& drawn, int y, int x0, int x1) const {
   if (Log) Log->Keep(drawn, y, x0, x1);
-}
-
-uint8_t* TPaintRecord::MarksRow(const TBitmap& drawn, int y) const {
-  return MarksFor(drawn) && y >= 0 && y < drawn.Height() ? Channel->ScanLine(y) : nullptr;
 }
 
 int TPaintRecord::IndexOf(std::span<const TRGBQuad> palette, TColor colour) const {
@@ -162,7 +176,7 @@ void TPainter::Span(int64_t y, int64_t x0, int64_t x1) {
   // Marked before they are painted: a log keeps what they held.
   switch (mode_) {
     case Mode::Solid:
-      if (marks_) marks_->MarkRun(bitmap_, bitmapRow, from, to, inHole_);
+      if (marks_) marker_.Run(bitmap_, bitmapRow, from, to);
       if (pf_ == pf8bit) {
         std::memset(row + from, int(value_), size_t(to - from));
       } else if (pf_ == pf24bit) {
@@ -177,7 +191,7 @@ void TPainter::Span(int64_t y, int64_t x0, int64_t x1) {
       if (!bits) break;
       for (int x = from; x < to; ++x)
         if (bits & (0x80 >> (x & 7))) {
-          if (marks_) marks_->MarkRun(bitmap_, bitmapRow, x, x + 1, inHole_);
+          if (marks_) marker_.Run(bitmap_, bitmapRow, x, x + 1);
           Store(row, x, value_);
         }
       break;
@@ -186,7 +200,7 @@ void TPainter::Span(int64_t y, int64_t x0, int64_t x1) {
       uint32_t* tileRow = TileRow(int(y % tileHeight_));
       int tx = from % tileWidth_;
       if (marks_) {
-        marks_->MarkRun(bitmap_, bitmapRow, from, to, false);
+        marker_.Run(bitmap_, bitmapRow, from, to);
         // A pixel of the pattern in the hole colour is a paint in that colour.
         if (uint8_t* marks = marks_->Holes() ? marks_->MarksRow(bitmap_, bitmapRow) : nullptr)
           for (int x = from, px = tx; x < to; ++x) {

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <optional>
 #include <span>
@@ -16,6 +17,7 @@
 #include "platform/graphics/bitmap.h"
 #include "platform/graphics/drawing_tools.h"
 #include "platform/graphics/paint_log.h"
+#include "platform/graphics/paint_vector.h"
 #include "platform/graphics/palette.h"
 
 namespace vl {
@@ -47,19 +49,56 @@ struct TPaintRecord {
   // 255, or where the log has a hole colour the mark that tells the log what painted it.
   uint8_t Painted(uint8_t mark, bool inHole) const { return Holes() ? TPaintLog::PaintedMark(mark, inHole) : 255; }
   // Whether the channel is there to mark for this bitmap (8 bits, the bitmap's size).
-  bool MarksFor(const TBitmap& bitmap) const;
+  bool MarksFor(const TBitmap& bitmap) const {
+    return Channel && Channel->PixelFormat() == pf8bit && Channel->Width() == bitmap.Width() &&
+           Channel->Height() == bitmap.Height();
+  }
   // Whether a drawing on the bitmap is to tell the record what it paints (MarkRun, Mark, Keep):
   // the channel marks for it, or the log watches it.
   bool Watches(const TBitmap& bitmap) const { return MarksFor(bitmap) || (Log && Log->Watches(bitmap)); }
+  // What marking runs of one bitmap takes, worked out once for a routine that marks many (see
+  // TPainter): the log, the channel's rows where it marks for the bitmap, and the mark a paint
+  // (in the hole colour or not) gives each mark.
+  struct TMarker {
+    TPaintLog* log = nullptr;
+    uint8_t* marks = nullptr;  // the channel's pixel block; null where it does not mark for the bitmap
+    size_t stride = 0;
+    const uint8_t* painted = nullptr;  // by the mark a pixel held; null where every pixel painted is 255
+    // As MarkRun, on the bitmap it was worked out for.
+    void Run(const TBitmap& drawn, int y, int x0, int x1) const {
+      x0 = std::max(x0, 0);
+      x1 = std::min(x1, drawn.Width());
+      if (y < 0 || y >= drawn.Height() || x0 >= x1) return;
+      if (log) log->Keep(drawn, y, x0, x1);
+      if (!marks) return;
+      uint8_t* row = marks + size_t(y) * stride;
+      if (!painted) {
+        std::memset(row + x0, 255, size_t(x1 - x0));
+        return;
+      }
+      // Each pixel's mark tells the log what painted it and whether it was transparent before.
+      if (x1 - x0 == 1)
+        row[x0] = painted[row[x0]];
+      else
+        Paint(row + x0, size_t(x1 - x0));
+    }
+    // The marks of `count` pixels painted from `row` on.
+    void Paint(uint8_t* row, size_t count) const;
+  };
+  TMarker MarkerFor(const TBitmap& drawn, bool inHole) const;
   // Before the drawing paints pixels [x0, x1) of row y of `drawn`, or one pixel by its coverage
   // (0 to 255): marks them; pixels outside the bitmap are passed over.
-  void MarkRun(const TBitmap& drawn, int y, int x0, int x1, bool inHole) const;
+  void MarkRun(const TBitmap& drawn, int y, int x0, int x1, bool inHole) const {
+    MarkerFor(drawn, inHole).Run(drawn, y, x0, x1);
+  }
   void Mark(const TBitmap& drawn, int x, int y, uint8_t coverage, bool inHole) const;
   // Before a drawing that may paint any of pixels [x0, x1) of row y, one at a time: keeps them in
   // the log at once, after which each is marked through MarksRow and Cover without a look at it.
   void Keep(const TBitmap& drawn, int y, int x0, int x1) const;
   // The channel's row y, when the channel marks for `drawn`; nullptr otherwise.
-  uint8_t* MarksRow(const TBitmap& drawn, int y) const;
+  uint8_t* MarksRow(const TBitmap& drawn, int y) const {
+    return MarksFor(drawn) && y >= 0 && y < drawn.Height() ? Channel->ScanLine(y) : nullptr;
+  }
   // A mark after a pixel is painted by a coverage of 0 to 255 (see Channel).
   void Cover(uint8_t& mark, uint8_t coverage, bool inHole) const {
     if (Graded)
@@ -145,6 +184,7 @@ class TPainter {
   TBitmap& bitmap_;
   const TPaintRecord* record_;
   const TPaintRecord* marks_;  // the record, when its channel marks for this bitmap
+  TPaintRecord::TMarker marker_;  // of marks_, for the painter's colour
   TPixelFormat pf_;
   int width_;
   int height_;

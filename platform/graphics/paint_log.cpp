@@ -26,21 +26,22 @@ void TPaintLog::Start(const TBitmap& drawn) {
   height_ = drawn.Height();
   format_ = drawn.PixelFormat();
   palette_ = drawn.Palette();
-  for (size_t i = 0; i < palette_.size() && i < 256; ++i) holeEntry_[i] = hole_ && QuadToColor(palette_[i]) == *hole_;
   budget_ = uint64_t(width_) * uint64_t(height_) / 2;
+  byRow_ = TRowSlots(height_);
   if (counting_ && !IsIndexed(format_)) counting_ = false;
   if (channel_ && (channel_->Width() != width_ || channel_->Height() != height_)) channel_ = nullptr;
 }
 
 TPaintLog::Row& TPaintLog::RowOf(int y) {
-  if (last_ < rows_.size() && rows_[last_].y == y) return rows_[last_];
-  auto [at, added] = byRow_.try_emplace(y, rows_.size());
-  if (added) {
-    rows_.emplace_back();
-    rows_.back().y = y;
-  }
-  last_ = at->second;
-  return rows_[last_];
+  if (Kept(y)) return *last_;
+  // Room for the rows of a small shape from the start.
+  if (rows_.empty()) rows_.reserve(32);
+  uint32_t& slot = byRow_.Reach(y);
+  rows_.emplace_back();
+  rows_.back().y = y;
+  slot = uint32_t(rows_.size());
+  last_ = &rows_.back();
+  return *last_;
 }
 
 void TPaintLog::Reformat(const TBitmap& drawn) {
@@ -64,13 +65,17 @@ void TPaintLog::Reformat(const TBitmap& drawn) {
   counting_ = false;
   format_ = to;
   palette_ = drawn.Palette();
-  for (size_t i = 0; i < 256; ++i) holeEntry_[i] = i < palette_.size() && hole_ && QuadToColor(palette_[i]) == *hole_;
 }
 
 namespace {
 
 // The 24 bits of colour of a pixel of 24 or 32 bits, blue in the lowest byte.
 inline uint32_t Bgr(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16; }
+
+// Whether a mark is one a drawing gives a pixel it painted until Settle (see PaintedMark).
+inline bool IsPaintedMark(uint8_t mark) {
+  return mark >= TPaintLog::kPaintedInHole && mark <= TPaintLog::kPaintedOtherOverClear;
+}
 
 // Whether 8 marks from `marks` on are all 255.
 inline bool AllShown(const uint8_t* marks) {
@@ -83,14 +88,10 @@ inline bool AllShown(const uint8_t* marks) {
 
 int TPaintLog::Needs(const uint8_t* pixels, const uint8_t* marks, int x) const {
   const uint8_t mark = marks[x];
-  if (!hole_) return mark != 255 ? 2 : 0;
-  switch (format_) {
-    case pf24bit:
-      if (Bgr(pixels + size_t(x) * 3) == holeBgr_) return mark != 0 ? 1 : 0;
-      return mark != 255 ? 2 : 0;
-    case pf32bit: return mark != 255 || Bgr(pixels + size_t(x) * 4) == holeBgr_ ? 2 : 0;
-    default: return mark != 255 || holeEntry_[size_t(GetPixelIndex(pixels, x, format_))] ? 2 : 0;
-  }
+  if (mark == 255) return 0;
+  if (!hole_) return 2;
+  if (format_ == pf24bit && Bgr(pixels + size_t(x) * 3) == holeBgr_) return mark != 0 ? 1 : 0;
+  return 2;
 }
 
 void TPaintLog::Hold(const TBitmap& drawn, int y, int a, int b, Row& into) const {
@@ -100,14 +101,17 @@ void TPaintLog::Hold(const TBitmap& drawn, int y, int a, int b, Row& into) const
   const uint8_t hole[3] = {uint8_t(holeBgr_), uint8_t(holeBgr_ >> 8), uint8_t(holeBgr_ >> 16)};
   int x = a;
   while (x < b) {
+    // Pixels shown whole need nothing: passed eight at a time.
+    while (x + 8 <= b && AllShown(marks + x)) x += 8;
+    if (x == b) break;
     // The pixels from x on that need what x needs.
-    const int needs = Needs(pixels, marks, x);
+    const int needs = format_ == pf24bit ? Needs24(pixels + size_t(x) * 3, marks[x], hole_ ? hole : nullptr)
+                                         : Needs(pixels, marks, x);
     int end = x + 1;
     if (format_ == pf24bit) {
       end = int(SameNeedsEnd24(pixels, marks, size_t(x), size_t(b), hole_ ? hole : nullptr));
     } else {
-      // Pixels shown whole pass eight at a time where no hole colour is to be looked for.
-      if (needs == 0 && !hole_)
+      if (needs == 0)
         while (end + 8 <= b && AllShown(marks + end)) end += 8;
       while (end < b && Needs(pixels, marks, end) == needs) ++end;
     }
@@ -139,7 +143,7 @@ void TPaintLog::CountOut(const TBitmap& drawn, int y, int a, int b) {
   TallyIndexes(drawn.ScanLine(y), format_, a, b, ~uint64_t(0), *counts_);
 }
 
-void TPaintLog::Keep(const TBitmap& drawn, int y, int x0, int x1) {
+void TPaintLog::KeepNew(const TBitmap& drawn, int y, int x0, int x1) {
   if (!channel_ && !counting_) return;
   x0 = std::max(x0, 0);
   x1 = std::min(x1, drawn.Width());
@@ -166,9 +170,13 @@ void TPaintLog::Keep(const TBitmap& drawn, int y, int x0, int x1) {
   }
   // The new columns on either side, as the bitmap holds them (never painted yet).
   const int leftEnd = kept ? row.x0 : to, rightFrom = kept ? row.x1 : to;
-  CountOut(drawn, y, from, leftEnd);
-  CountOut(drawn, y, rightFrom, to);
-  if (channel_) {
+  if (counting_) {
+    CountOut(drawn, y, from, leftEnd);
+    CountOut(drawn, y, rightFrom, to);
+  }
+  if (channel_ && !kept) {
+    Hold(drawn, y, from, to, row);
+  } else if (channel_) {
     if (from < leftEnd) {
       Row left;
       Hold(drawn, y, from, leftEnd, left);
@@ -181,7 +189,7 @@ void TPaintLog::Keep(const TBitmap& drawn, int y, int x0, int x1) {
         row.marks = std::move(left.marks);
       }
     }
-    Hold(drawn, y, rightFrom, to, row);
+    if (rightFrom < to) Hold(drawn, y, rightFrom, to, row);
   }
   row.x0 = from;
   row.x1 = to;
@@ -193,25 +201,46 @@ void TPaintLog::SettleRow(const TBitmap& drawn, const Row& row) const {
   const uint8_t* pixels = drawn.ScanLine(row.y);
   uint8_t* marks = channel_->ScanLine(row.y);
   const TColor hole = hole_ ? *hole_ & 0xFFFFFF : 0;
-  const uint8_t holeBytes[3] = {uint8_t(holeBgr_), uint8_t(holeBgr_ >> 8), uint8_t(holeBgr_ >> 16)};
   const auto showsHole = [&](int x) {
     return now == pf24bit ? Bgr(pixels + size_t(x) * 3) == holeBgr_
                           : ColourOfValue(PixelValue(pixels, x, now), now, drawn.Palette()) == hole;
   };
-  // The pixels painted (the drawing marked them by what painted them): shown, as the rules below
-  // take them; what painted them is kept aside for the end.
+  // The pixels painted in the hole colour, and those painted in another over a transparent pixel,
+  // which their marks tell (see PaintedMark): shown, as the rules below take them, what painted
+  // them kept aside for the end. Any other pixel painted is marked shown already.
   bool inHole = false, overClear = false;
+  const uint8_t holeBytes[3] = {uint8_t(holeBgr_), uint8_t(holeBgr_ >> 8), uint8_t(holeBgr_ >> 16)};
+  if (hole_ && row.held.empty()) {
+    // Each pixel of the row was shown whole in another colour or, at 24 bits, transparent in the
+    // hole colour: one painted in the hole colour, or in another over a transparent pixel, ends
+    // transparent where it shows the hole colour (laid in it, or left in it as it was). Mostly
+    // the marks are all 255 (a paint in another colour over shown pixels), passed eight at a time.
+    int x = row.x0;
+    while (x + 8 <= row.x1 && AllShown(marks + x)) x += 8;
+    while (x < row.x1 && marks[x] == 255) ++x;
+    if (x == row.x1) return;
+    if (now == pf24bit) {
+      SettlePainted24(pixels + size_t(x) * 3, marks + x, size_t(row.x1 - x), holeBytes, kPaintedInHole,
+                      kPaintedOtherOverClear);
+    } else {
+      for (; x < row.x1; ++x)
+        if (IsPaintedMark(marks[x])) marks[x] = showsHole(x) ? 0 : 255;
+    }
+    return;
+  }
   if (hole_) {
-    painted_.assign(size_t(row.x1 - row.x0), 0);
-    for (int x = row.x0; x < row.x1; ++x) {
+    int x = row.x0;
+    while (x < row.x1 && !IsPaintedMark(marks[x])) ++x;
+    if (x < row.x1) painted_.assign(size_t(row.x1 - row.x0), 0);
+    for (; x < row.x1; ++x) {
       const uint8_t mark = marks[x];
-      if (mark < kPaintedInHole || mark > kPaintedOtherOverClear) continue;
+      if (!IsPaintedMark(mark)) continue;
       marks[x] = 255;
       painted_[size_t(x - row.x0)] = mark;
-      inHole |= mark == kPaintedInHole || mark == kPaintedInHoleOverClear;
-      overClear |= mark == kPaintedOtherOverClear;
+      (mark == kPaintedOtherOverClear ? overClear : inHole) = true;
     }
   }
+  if (row.held.empty() && !inHole && !overClear) return;
   // Between the runs the pixels were shown whole in another colour, or, at 24 bits, transparent
   // in the hole colour: of those a paint in another colour took, the ones it left in that colour
   // stay transparent.
@@ -220,13 +249,6 @@ void TPaintLog::SettleRow(const TBitmap& drawn, const Row& row) const {
     for (int x = a; x < b; ++x)
       if (painted_[size_t(x - row.x0)] == kPaintedOtherOverClear && showsHole(x)) marks[x] = 0;
   };
-  // Pixels [a, b) that show the hole colour now (unchanged) take the marks from `kept` on.
-  auto takeBack = [&](int a, int b, const uint8_t* kept) {
-    if (a >= b) return;
-    if (now == pf24bit) return TakeBack24(pixels + size_t(a) * 3, marks + a, size_t(b - a), holeBytes, kept);
-    for (int x = a; x < b; ++x)
-      if (showsHole(x)) marks[x] = kept[x - a];
-  };
   int x = row.x0;
   size_t i = 0;  // the mark of the run's first pixel
   size_t v = 0;  // its value
@@ -234,10 +256,17 @@ void TPaintLog::SettleRow(const TBitmap& drawn, const Row& row) const {
     leftClear(x, run.from);
     const size_t count = size_t(run.to - run.from);
     if (run.hole) {
-      takeBack(run.from, run.to, row.marks.data() + i);
+      // Those that show the hole colour now (unchanged) take their marks back.
+      const uint8_t* kept = row.marks.data() + i;
+      if (now == pf24bit) {
+        TakeBack24(pixels + size_t(run.from) * 3, marks + run.from, count, holeBytes, kept);
+      } else {
+        for (int k = run.from; k < run.to; ++k)
+          if (showsHole(k)) marks[k] = kept[k - run.from];
+      }
     } else if (was == pf24bit && now == pf24bit) {
       // A value is a colour: the common case, without a palette to look through.
-      SettleHeld24(pixels + size_t(run.from) * 3, row.values.data() + v * 3, row.marks.data() + i, count, nullptr,
+      SettleHeld24(pixels + size_t(run.from) * 3, row.values.data() + v * 3, row.marks.data() + i, count,
                    marks + run.from);
     } else {
       for (int k = run.from; k < run.to; ++k) {

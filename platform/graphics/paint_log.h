@@ -3,17 +3,16 @@
 // (see index_count.h).
 #pragma once
 
-#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <span>
-#include <unordered_map>
 #include <vector>
 
 #include "platform/core/types.h"
 #include "platform/graphics/bitmap.h"
 #include "platform/graphics/index_count.h"
+#include "platform/graphics/row_slots.h"
 
 namespace vl {
 
@@ -51,9 +50,9 @@ inline TColor ColourOfValue(uint32_t value, TPixelFormat pf, std::span<const TRG
 //   tell them, the drawing marks the pixels it paints by what painted them (see PaintedMark and
 //   TPaintRecord), and Settle makes those marks 255 before it settles them. Of the old pixels
 //   only what that rule needs is kept:
-//   - nothing of a pixel shown whole (255) in another colour than the hole's: it ends
-//     transparent where a paint in the hole colour laid it and shown otherwise, so a paint over
-//     opaque pixels keeps no copy of them;
+//   - nothing of a pixel shown whole (255): it ends transparent where a paint in the hole colour
+//     laid it in that colour and shown otherwise (also where it showed the hole colour and kept
+//     it), so a paint over opaque pixels keeps no copy of them;
 //   - at 24 bits, where a value is its colour, nothing either of a pixel transparent (0) in the
 //     hole colour (its painted mark says that it was transparent: it stays so where it shows the
 //     colour now, its value unchanged), and only the mark of any other pixel in the hole colour
@@ -66,20 +65,20 @@ inline TColor ColourOfValue(uint32_t value, TPixelFormat pf, std::span<const TRG
 class TPaintLog {
  public:
   // The marks of a pixel painted, until Settle, where a hole colour is given: by a paint in the
-  // hole colour or in another, over a pixel that was transparent (0) before the drawing or not.
+  // hole colour, over a pixel that was transparent (0) before the drawing or not, and by a paint
+  // in another colour over a transparent pixel. A paint in another colour over any other pixel
+  // marks it 255, which it ends as unless its value stayed (and then the log holds its mark).
   // No channel of marks holds them otherwise (it holds 0 and 255).
-  static constexpr uint8_t kPaintedInHole = 1, kPaintedInHoleOverClear = 2, kPaintedOther = 3,
-                           kPaintedOtherOverClear = 4;
+  static constexpr uint8_t kPaintedInHole = 1, kPaintedInHoleOverClear = 2, kPaintedOtherOverClear = 3;
   // The mark a pixel marked `mark` takes when a paint in the hole colour (`inHole`) or in another
   // lays colour on it: a pixel painted twice keeps the word of its first mark on whether it was
   // transparent.
-  static uint8_t PaintedMark(uint8_t mark, bool inHole) {
+  static constexpr uint8_t PaintedMark(uint8_t mark, bool inHole) {
     const bool clear = ClearBefore(mark);
-    return inHole ? (clear ? kPaintedInHoleOverClear : kPaintedInHole)
-                  : (clear ? kPaintedOtherOverClear : kPaintedOther);
+    return inHole ? (clear ? kPaintedInHoleOverClear : kPaintedInHole) : (clear ? kPaintedOtherOverClear : 255);
   }
   // Whether a pixel so marked was transparent (0) before the drawing.
-  static bool ClearBefore(uint8_t mark) {
+  static constexpr bool ClearBefore(uint8_t mark) {
     return mark == 0 || mark == kPaintedInHoleOverClear || mark == kPaintedOtherOverClear;
   }
   struct Run {
@@ -107,7 +106,12 @@ class TPaintLog {
 
   // Before pixels [x0, x1) of row y of `drawn` are painted: keeps those of them not kept yet.
   // Columns outside the bitmap are passed over.
-  void Keep(const TBitmap& drawn, int y, int x0, int x1);
+  void Keep(const TBitmap& drawn, int y, int x0, int x1) {
+    // A drawing mostly paints pixels kept already (a pen over a fill, a run of pixels along a
+    // line): those cost a look at their row.
+    if (const Row* row = Kept(y); row && x0 >= row->x0 && x1 <= row->x1 && Same(drawn)) return;
+    KeepNew(drawn, y, x0, x1);
+  }
   // After the drawing, on what it painted (`drawn`, in its format now): settles the channel's
   // marks and counts the new indexes in. Answers whether the counts are those of the bitmap now
   // (false without counts, or when they were given up or the bitmap left its format).
@@ -136,11 +140,23 @@ class TPaintLog {
  private:
   static size_t ValueBytesOf(TPixelFormat pf) { return pf == pf24bit ? 3 : pf == pf32bit ? 4 : 1; }
   void Start(const TBitmap& drawn);
+  void KeepNew(const TBitmap& drawn, int y, int x0, int x1);
+  // Whether `drawn` is the bitmap kept, in the format kept.
+  bool Same(const TBitmap& drawn) const {
+    return drawn.Width() == width_ && drawn.Height() == height_ && drawn.PixelFormat() == format_;
+  }
+  // The row kept for bitmap row y, null when none is.
+  const Row* Kept(int y) {
+    if (last_ && last_->y == y) return last_;
+    const uint32_t slot = byRow_.At(y);
+    return slot == 0 ? nullptr : (last_ = &rows_[slot - 1]);
+  }
+  // The row kept for bitmap row y, made when none is.
   Row& RowOf(int y);
   // The values kept, told again in the format of a bitmap that changed its format since.
   void Reformat(const TBitmap& drawn);
   // What Settle needs of the old pixel at x (value in `pixels`, mark in `marks`): 0 nothing,
-  // 1 its mark (it shows the hole colour), 2 its value and mark.
+  // 1 its mark (it shows the hole colour, at 24 bits), 2 its value and mark.
   int Needs(const uint8_t* pixels, const uint8_t* marks, int x) const;
   // Appends to `into` the pixels of [a, b) of row y that Settle needs.
   void Hold(const TBitmap& drawn, int y, int a, int b, Row& into) const;
@@ -153,15 +169,14 @@ class TPaintLog {
   bool counting_;
   uint64_t budget_ = 0;  // the pixels that may still be counted out
   std::vector<Row> rows_;
-  std::unordered_map<int, size_t> byRow_;
-  size_t last_ = SIZE_MAX;  // the row kept last: a drawing goes on in the same row
+  TRowSlots byRow_{0};  // 1 + the row's place in rows_, 0 for a row not kept
+  Row* last_ = nullptr;  // the row kept last (a drawing goes on in the same row), in rows_
   bool started_ = false;
   int width_ = 0;  // the size of the bitmap drawn on
   int height_ = 0;
   TPixelFormat format_ = pf24bit;
   std::vector<TRGBQuad> palette_;
   uint32_t holeBgr_ = 0;                // the hole colour, blue in the lowest byte
-  std::array<bool, 256> holeEntry_{};   // the entries of the kept palette showing the hole colour
   mutable std::vector<uint8_t> painted_;  // of the row Settle works on, the painted marks (0: none)
 };
 

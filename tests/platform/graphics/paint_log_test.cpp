@@ -101,11 +101,11 @@ TEST(PaintLog, AnIndexKeptBeforeTheBitmapLeavesItsPaletteIsToldAsItsColour) {
 }
 
 TEST(PaintLog, HoldsOfA24BitPixelOnlyWhatSettlingNeeds) {
-  // A pixel shown whole in another colour than the hole's, or transparent in the hole colour,
-  // ends transparent where it shows the hole colour and as painted elsewhere: nothing is held.
-  // Any other pixel in the hole colour needs only its mark, the rest value and mark. Row 0: red
-  // is the hole colour, at 6 (shown), 10 (transparent) and 11 (mark 128); marks 255 but at 3 and
-  // 4 (0), 9 (128), 10 (0) and 11 (128).
+  // A pixel shown whole, in any colour, ends transparent where a paint in the hole colour laid it
+  // in that colour and shown elsewhere; one transparent in the hole colour stays so where it shows
+  // that colour: nothing is held of either. Any other pixel in the hole colour needs only its
+  // mark, the rest value and mark. Row 0: red is the hole colour, at 6 (shown), 10 (transparent)
+  // and 11 (mark 128); marks 255 but at 3 and 4 (0), 9 (128), 10 (0) and 11 (128).
   const TColor red = RGBColor(255, 0, 0);
   TBitmap image(12, 1, pf24bit);
   for (int x = 0; x < 12; ++x)
@@ -119,9 +119,9 @@ TEST(PaintLog, HoldsOfA24BitPixelOnlyWhatSettlingNeeds) {
   TPainter(image, clBlack, {}, &record).Span(0, 0, 12);
   ASSERT_EQ(log.Rows().size(), 1u);
   const TPaintLog::Row& row = log.Rows()[0];
-  EXPECT_EQ(row.held, (std::vector<TPaintLog::Run>{{3, 5, false}, {6, 7, true}, {9, 10, false}, {11, 12, true}}));
+  EXPECT_EQ(row.held, (std::vector<TPaintLog::Run>{{3, 5, false}, {9, 10, false}, {11, 12, true}}));
   EXPECT_EQ(row.values.size(), 3u * 3u);
-  EXPECT_EQ(row.marks, (std::vector<uint8_t>{0, 0, 255, 128, 128}));
+  EXPECT_EQ(row.marks, (std::vector<uint8_t>{0, 0, 128, 128}));
   // Without a hole colour only the pixels not shown whole are held.
   TBitmap again = vltest::MarkChannel(12, 1, 255);
   again.ScanLine(0)[3] = 0;

@@ -148,6 +148,17 @@ TEST(PaintRecord, EachPainterTellsTheLogWhetherItPaintsInTheHoleColour) {
   // 200, and of (0, 200, 0) at coverage 200, 199 + (200 + 127) / 255 = 200. On the palette
   // (entry 1 the hole colour, entry 2 black) (0, 201, 0) takes entry 1, its nearest.
   const TColor hole = RGBColor(0, 200, 0), near = RGBColor(0, 201, 0);
+  // A pattern brush of two pixels over row 0: pixel 1 takes the second.
+  const auto pattern = [](TColor first, TColor second) {
+    return [=](TBitmap& b, const TPaintRecord& r) {
+      auto tile = std::make_shared<TBitmap>(2, 1, pf24bit);
+      tile->SetPixelColor(0, 0, first);
+      tile->SetPixelColor(1, 0, second);
+      TBrush brush;
+      brush.Pattern = tile;
+      TPainter(b, brush, {}, &r).Span(0, 0, 4);
+    };
+  };
   const struct {
     const char* name;
     TPixelFormat pf;
@@ -174,26 +185,9 @@ TEST(PaintRecord, EachPainterTellsTheLogWhetherItPaintsInTheHoleColour) {
          TPainter(b, brush, {}, &r).Span(3, 0, 4);
        },
        0, 3},
-      {"a pattern's pixel in the hole colour", pf8bit, clBlack,
-       [&](TBitmap& b, const TPaintRecord& r) {
-         auto pattern = std::make_shared<TBitmap>(2, 1, pf24bit);
-         pattern->SetPixelColor(0, 0, near);
-         pattern->SetPixelColor(1, 0, hole);
-         TBrush brush;
-         brush.Pattern = pattern;
-         TPainter(b, brush, {}, &r).Span(0, 0, 4);
-       },
-       0},
+      {"a pattern's pixel in the hole colour", pf8bit, clBlack, pattern(near, hole), 0},
       {"a pattern's pixel in another colour whose nearest entry is the hole colour's", pf8bit, clBlack,
-       [&](TBitmap& b, const TPaintRecord& r) {
-         auto pattern = std::make_shared<TBitmap>(2, 1, pf24bit);
-         pattern->SetPixelColor(0, 0, hole);
-         pattern->SetPixelColor(1, 0, near);
-         TBrush brush;
-         brush.Pattern = pattern;
-         TPainter(b, brush, {}, &r).Span(0, 0, 4);
-       },
-       255},
+       pattern(hole, near), 255},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

@@ -73,14 +73,12 @@ TEST_P(PaintVectorTargets, TakingMarksBackIsThePlainLoops) {
   for (uint32_t seed = 1; seed <= 20; ++seed) {
     const Row24 row = RandomRow(137 + seed, seed);
     const Row24 kept = RandomRow(137 + seed, seed + 100);
-    for (const uint8_t* from : {kept.marks.data(), static_cast<const uint8_t*>(nullptr)}) {
-      std::vector<uint8_t> expected = row.marks;
-      for (size_t x = 0; x < expected.size(); ++x)
-        if (Shows(row.pixels.data() + 3 * x, kHole)) expected[x] = from ? from[x] : 0;
-      std::vector<uint8_t> marks = row.marks;
-      TakeBack24(row.pixels.data(), marks.data(), marks.size(), kHole, from);
-      ASSERT_EQ(marks, expected) << "seed " << seed;
-    }
+    std::vector<uint8_t> expected = row.marks;
+    for (size_t x = 0; x < expected.size(); ++x)
+      if (Shows(row.pixels.data() + 3 * x, kHole)) expected[x] = kept.marks[x];
+    std::vector<uint8_t> marks = row.marks;
+    TakeBack24(row.pixels.data(), marks.data(), marks.size(), kHole, kept.marks.data());
+    ASSERT_EQ(marks, expected) << "seed " << seed;
   }
 }
 
@@ -96,17 +94,40 @@ TEST_P(PaintVectorTargets, SettlingHeldPixelsIsThePlainLoops) {
       if (r == 2) std::copy(kHole, kHole + 3, now.pixels.begin() + std::ptrdiff_t(3 * x));
       now.marks[x] = uint8_t(random());
     }
-    for (const uint8_t* hole : {kHole, static_cast<const uint8_t*>(nullptr)}) {
-      std::vector<uint8_t> expected = now.marks;
-      for (size_t x = 0; x < expected.size(); ++x) {
-        if (Shows(now.pixels.data() + 3 * x, kept.pixels.data() + 3 * x))
-          expected[x] = kept.marks[x];
-        else if (hole && Shows(now.pixels.data() + 3 * x, hole))
-          expected[x] = 0;
-      }
-      std::vector<uint8_t> marks = now.marks;
-      SettleHeld24(now.pixels.data(), kept.pixels.data(), kept.marks.data(), marks.size(), hole, marks.data());
-      ASSERT_EQ(marks, expected) << "seed " << seed;
-    }
+    std::vector<uint8_t> expected = now.marks;
+    for (size_t x = 0; x < expected.size(); ++x)
+      if (Shows(now.pixels.data() + 3 * x, kept.pixels.data() + 3 * x)) expected[x] = kept.marks[x];
+    std::vector<uint8_t> marks = now.marks;
+    SettleHeld24(now.pixels.data(), kept.pixels.data(), kept.marks.data(), marks.size(), marks.data());
+    ASSERT_EQ(marks, expected) << "seed " << seed;
+  }
+}
+
+TEST_P(PaintVectorTargets, SettlingPaintedPixelsIsThePlainLoops) {
+  // Rows of every length up to a few vectors, so that each width and its rest are met; marks 1 to
+  // 3 stand for pixels painted, among 0, 255 and the others.
+  for (uint32_t seed = 1; seed <= 150; ++seed) {
+    Row24 row = RandomRow(seed, seed);
+    std::mt19937 random(seed * 13);
+    for (uint8_t& mark : row.marks)
+      if (random() % 2) mark = uint8_t(1 + random() % 3);
+    std::vector<uint8_t> expected = row.marks;
+    for (size_t x = 0; x < expected.size(); ++x)
+      if (expected[x] >= 1 && expected[x] <= 3) expected[x] = Shows(row.pixels.data() + 3 * x, kHole) ? 0 : 255;
+    std::vector<uint8_t> marks = row.marks;
+    SettlePainted24(row.pixels.data(), marks.data(), marks.size(), kHole, 1, 3);
+    ASSERT_EQ(marks, expected) << "seed " << seed;
+  }
+}
+
+TEST_P(PaintVectorTargets, PaintingMarksIsThePlainLoop) {
+  for (uint32_t seed = 1; seed <= 150; ++seed) {
+    std::mt19937 random(seed);
+    std::vector<uint8_t> marks(seed);
+    for (uint8_t& mark : marks) mark = uint8_t(random() % 3 == 0 ? random() % 5 : random() % 3 == 0 ? 255 : random());
+    std::vector<uint8_t> expected = marks;
+    for (uint8_t& mark : expected) mark = mark == 0 || mark == 2 || mark == 3 ? 4 : 9;
+    PaintMarks(marks.data(), marks.size(), 2, 3, 4, 9);
+    ASSERT_EQ(marks, expected) << "seed " << seed;
   }
 }
