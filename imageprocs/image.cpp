@@ -128,6 +128,10 @@ void TImage::TakeRead(TBitmap&& pixels, const TAlpha& alpha) {
   alpha_.Assign(alpha);
   // A file's palette alpha is taken by TakeReadPaletteAlpha, into the array.
   if (alpha_.TransparencyType() == ttPalette) alpha_.SetTransparencyType(ttNone);
+  // A file's own alpha channel takes the place of the script's palette transparency, as its
+  // transparent colour does (TakeReadColour): on an indexed image (a grey PNG with a 16-bit key)
+  // the two would otherwise both claim the pixels.
+  if (alpha_.TransparencyType() == ttAlpha) palette_ = TPaletteOrigin::Off;
 }
 
 void TImage::TakeReadColour(bool transparent, TColor colour) {

@@ -145,8 +145,8 @@ class TImage {
   // the script set, its transparent colour and its palette transparency, which stay. Palette
   // transparency that the last file brought ends with its image.
   void ReplaceAll(TBitmap&& pixels);
-  // The pixels and transparency a file read gave, and whether it named a transparent colour,
-  // which turns the palette transparency off.
+  // The pixels and transparency a file read gave, and whether it named a transparent colour: an
+  // alpha channel of the file, or its transparent colour, turns the palette transparency off.
   void TakeRead(TBitmap&& pixels, const TAlpha& alpha);
   void TakeReadColour(bool transparent, TColor colour);
   // Palette alpha a file read gave becomes the palette transparency, until the next image: on,

@@ -314,18 +314,29 @@ TEST_F(InteropTransparencyAnswer, PaletteTransparencyIsOneFactThatHasAlphaAndEve
   ASSERT_EQ(Put(object.get(), u"TransparentArray", Variant::Int32(0), {Variant::Int32(0)}).hr, com::S_OK);
   ExpectPaletteState(*this, p, "new-alpha", true, true, [](int, int) { return true; });
 
-  // The same with an RGBA PNG read: its channel is flattened onto the background for 8 bits, and
-  // then exactly the pixels of entry 0, as Pillow reads the indexes, are transparent.
+  // An RGBA PNG read brings an alpha channel of its own, which takes the place of the palette
+  // transparency, as a file's transparent colour does: flattened for 8 bits, the image has no
+  // transparency left, whatever the array says.
   ASSERT_EQ(Put(object.get(), u"TransparentArray", Variant::Int32(255), {Variant::Int32(0)}).hr, com::S_OK);
   put(u"TransparentPalette", Variant::Bool(true));
+  Read(*this, p.png);
+  EXPECT_EQ(Value(*this, u"TransparentPalette"), "False");
+  put(u"ColorDepth", Variant::Int32(8));
+  ASSERT_EQ(Put(object.get(), u"TransparentArray", Variant::Int32(0), {Variant::Int32(0)}).hr, com::S_OK);
+  ExpectPaletteState(*this, p, "rgba-png", false, false, [](int, int) { return false; });
+  ASSERT_EQ(Put(object.get(), u"TransparentArray", Variant::Int32(255), {Variant::Int32(0)}).hr, com::S_OK);
+
+  // Turned on by the script once the RGBA PNG is read and flattened for 8 bits: exactly the pixels
+  // of entry 0, as Pillow reads the indexes, are transparent.
   Read(*this, p.png);
   put(u"ColorDepth", Variant::Int32(8));
   const std::string indexes = p.dir.file("indexes.png");
   Write(*this, indexes);
   const auto entry0 = PillowIndex(p, indexes, 0);
   ASSERT_EQ(ClearDifference(p, indexes, [](int, int) { return false; }), "");
+  put(u"TransparentPalette", Variant::Bool(true));
   ASSERT_EQ(Put(object.get(), u"TransparentArray", Variant::Int32(0), {Variant::Int32(0)}).hr, com::S_OK);
-  ExpectPaletteState(*this, p, "rgba-png", true, true, entry0);
+  ExpectPaletteState(*this, p, "rgba-png-on", true, true, entry0);
   ASSERT_EQ(Put(object.get(), u"TransparentArray", Variant::Int32(255), {Variant::Int32(0)}).hr, com::S_OK);
   size_t shown = 0;
   for (int y = 0; y < kH; ++y)
