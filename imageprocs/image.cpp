@@ -221,11 +221,8 @@ void TImage::SetTransparentColour(TColor colour) {
 
 void TImage::SetPaletteTransparency(bool value) {
   const bool channel = alpha_.TransparencyType() == ttAlpha;
-  if (value && PaletteTransparent()) {
-    // On already: from now on it is the script's, which a read leaves.
-    palette_ = TPaletteOrigin::Script;
-    return;
-  }
+  // On already: nothing changes, a file's palette alpha included (it still ends with its image).
+  if (value && PaletteTransparent()) return;
   if (!value && !PaletteTransparent() && !channel) return;
   EditKeepingIndexes();
   // Either value ends an alpha channel: its bytes stay, they no longer count.

@@ -168,8 +168,7 @@ class TImage {
   // The script's palette transparency. On: each index takes its alpha from the array, the
   // transparent colour and marks are off, an alpha channel no longer counts. Off: the array's
   // values stay but no longer count, and an alpha channel ends too. A put of True while it is on
-  // changes nothing (but that a read no longer ends it); a put of False changes nothing where it
-  // is off and no alpha channel is held.
+  // changes nothing; a put of False changes nothing where it is off and no alpha channel is held.
   void SetPaletteTransparency(bool value);
   // One entry of the array (a value that changes what the palette transparency gives counts as
   // an edit).

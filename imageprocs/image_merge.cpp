@@ -119,6 +119,9 @@ void TImage::MergeOntoBackground(TMergeImage back, const TMergePlacing& placing)
   // (a pixel of the image that showed that colour stays shown).
   transparent_ = back.transparent;
   if (back.transparent) colour_ = back.transparentColour;
+  // The background's own transparent colour or alpha channel takes the place of the palette
+  // transparency, as a file read's does.
+  if (back.transparent || alpha_.TransparencyType() == ttAlpha) palette_ = TPaletteOrigin::Off;
 }
 
 }  // namespace vl
