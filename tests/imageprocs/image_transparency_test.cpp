@@ -57,22 +57,25 @@ TEST(ImageTransparency, ThePaletteArrayLivesInTheImageAlone) {
 TEST(ImageTransparency, PaletteAlphaAFileBroughtEndsWithItsImageAndTheScriptsStays) {
   const struct {
     const char* name;
-    bool scriptSetsIt;      // the script turns palette transparency on after the first read
+    int scriptSetsIt;       // after the first read the script puts True (1), or False then True (2)
     bool nextHasColour;     // the next file names a transparent colour
     bool paletteAfter;      // TransparentPalette after the next read
     bool transparentAfter;  // Transparent after it
   } cases[] = {
-      {"file's, next plain", false, false, false, false},
-      {"file's, next keyed", false, true, false, true},
-      {"script's, next plain", true, false, true, false},
+      {"file's, next plain", 0, false, false, false},
+      {"file's, next keyed", 0, true, false, true},
+      // A put of the value it reads changes nothing: it is still the file's.
+      {"file's, True put, next plain", 1, false, false, false},
+      {"script's, next plain", 2, false, true, false},
       // The two exclude each other after a read too: the file's colour wins.
-      {"script's, next keyed", true, true, false, true},
+      {"script's, next keyed", 2, true, false, true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     TImage image;
     ReadPalettePng(image, HalfClearSecondEntry());
-    if (c.scriptSetsIt) image.SetPaletteTransparency(true);
+    if (c.scriptSetsIt == 2) image.SetPaletteTransparency(false);
+    if (c.scriptSetsIt > 0) image.SetPaletteTransparency(true);
     image.ReplaceAll(TBitmap());
     image.TakeRead(FourEntries(), TAlpha());
     image.TakeReadColour(c.nextHasColour, kGreen);
