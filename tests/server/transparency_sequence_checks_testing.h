@@ -302,6 +302,12 @@ inline Problem CheckRead(const Done& d, const Outputs& o, const OwnPictures& own
     if (d.picture != "half.png" && d.picture != "corner.png" && d.files.size() == 4)
       if (std::string s = Positions(o.after[1].Clear(), ownClear, picture.width); !s.empty())
         return {"read-gif", "the GIF after the read: " + s + " clear", CountClear(d.picture, d.files[1])};
+  } else if (d.after.palette) {
+    // Palette transparency the script turned on itself stays through reads of files without
+    // transparency of their own; a file's ends with its image.
+    if (!d.after.ownPalette)
+      return {"read-palette", "palette transparency a file brought outlived the file's image",
+              "TransparentPalette (the second value) in the line the script prints after the read"};
   } else if (!d.after.transparent) {
     for (size_t p = 3; p < png1.rgba.size(); p += 4)
       if (png1.rgba[p] != 255)

@@ -126,11 +126,16 @@ struct Recipe {
 
 // ---- What a step did -------------------------------------------------------------------------
 
-// The state as the object reads it, in the order a script reads it.
+// The state as the object reads it, in the order a script reads it; and whose palette
+// transparency is on, which no read tells.
 struct State {
   bool hasAlpha = false, palette = false, transparent = false, keepAlpha = false;
   uint32_t colour = 0;
   int depth = 24, width = 0, height = 0;
+  // Palette transparency the script turned on itself (a put of TransparentPalette True when it
+  // read False), which stays through reads of files without transparency of their own; a file's
+  // ends with its image.
+  bool ownPalette = false;
   bool Alpha() const { return hasAlpha || palette; }
   bool Image() const { return width > 0 && height > 0; }
 };
@@ -193,8 +198,10 @@ inline std::string ReadText(com::IDispatch* m, const std::u16string& name, std::
   return r.hr == com::S_OK ? U8(vltest::Text(r.value)) : std::string();
 }
 
-inline State ReadState(com::IDispatch* m) {
+// The state before a step, after the one given (none: the first).
+inline State ReadState(com::IDispatch* m, const Done* previous = nullptr) {
   State s;
+  s.ownPalette = previous && previous->after.ownPalette;
   s.hasAlpha = ReadText(m, u"HasAlpha") == "True";
   s.palette = ReadText(m, u"TransparentPalette") == "True";
   s.transparent = ReadText(m, u"Transparent") == "True";
@@ -294,6 +301,16 @@ inline void Classify(com::IDispatch* m, const Recipe& r, Done& d) {
   }
 }
 
+// Of the pictures the steps read, the one whose palette entries have alpha values.
+inline bool BringsPaletteAlpha(const std::string& picture) { return picture == "alpha.png"; }
+
+// Whether palette transparency on after the step is the script's own.
+inline bool OwnPaletteAfter(const Recipe& r, const State& before) {
+  if (r.intent == Intent::Read) return before.ownPalette && !BringsPaletteAlpha(r.picture);
+  if (r.intent == Intent::Put && r.actions.back().member == u"TransparentPalette" && !before.palette) return true;
+  return before.ownPalette;
+}
+
 // Runs one member; its error, empty when it ran.
 inline std::string RunAction(com::IDispatch* m, const Action& a, const Places& at) {
   auto resolve = [&](const Arg& arg) {
@@ -359,6 +376,7 @@ inline Done Apply(com::IDispatch* m, const Recipe& r, size_t step, const Places&
     d.failed = d.failed || !noChannel;
   }
   d.after = ReadState(m);
+  d.after.ownPalette = d.after.palette && OwnPaletteAfter(r, before);
   return d;
 }
 
@@ -398,19 +416,21 @@ inline std::string TwinGifOf(const std::vector<Recipe>& recipes, size_t step, co
   const Places twinAt{at.pictures, at.out + "/twin"};
   std::filesystem::create_directories(twinAt.out);
   const auto twin = NewObject();
+  std::optional<Done> previous;
   for (size_t i = 0; i < step; ++i) {
-    const State before = ReadState(twin.get());
-    Done d = Apply(twin.get(), recipes[i], i, twinAt, before, nullptr);
+    Done d = Apply(twin.get(), recipes[i], i, twinAt, ReadState(twin.get(), previous ? &*previous : nullptr), nullptr);
     WriteOutputs(twin.get(), i, twinAt, recipes[i].writes, d);
+    previous = std::move(d);
   }
-  return Apply(twin.get(), recipes[step], step, twinAt, ReadState(twin.get()), nullptr, true).gifBefore;
+  return Apply(twin.get(), recipes[step], step, twinAt, ReadState(twin.get(), previous ? &*previous : nullptr), nullptr, true)
+      .gifBefore;
 }
 
 inline std::vector<Done> Replay(const std::vector<Recipe>& recipes, const Places& at, size_t twinsFrom) {
   const auto object = NewObject();
   std::vector<Done> done;
   for (size_t i = 0; i < recipes.size(); ++i) {
-    const State before = ReadState(object.get());
+    const State before = ReadState(object.get(), done.empty() ? nullptr : &done.back());
     TwinGif twin;
     if (i >= twinsFrom) twin = [&recipes, i, &at] { return TwinGifOf(recipes, i, at); };
     done.push_back(Apply(object.get(), recipes[i], i, at, before, twin));

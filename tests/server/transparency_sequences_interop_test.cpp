@@ -6,7 +6,8 @@
 //   as the rules say ("Cannot save - PNG image is empty.");
 // - a flip, a quarter turn or a crop inside the image moves the alpha with the pixels: an alpha
 //   channel's as a transparent colour's;
-// - a read gives the file's own transparency;
+// - a read gives the file's own transparency; palette transparency another file brought ends with
+//   that file's image, while the script's own stays;
 // - a put of the value a property reads (Transparent, TransparentColor, BGColor,
 //   TransparentPalette, TransparentArray(i), BackgroundColor, KeepAlpha, ColorDepth,
 //   ExtraAlphaValue), and ClearAlpha without alpha, change nothing: HasAlpha, TransparentPalette
@@ -143,7 +144,7 @@ class Sequences {
     std::vector<Done> done;
     for (int s = 0; s < count; ++s) {
       const size_t i = size_t(s);
-      const State before = ReadState(object.get());
+      const State before = ReadState(object.get(), done.empty() ? nullptr : &done.back());
       recipes.push_back(random.Next(before, i));
       done.push_back(Apply(object.get(), recipes.back(), i, at, before, [&recipes, i, &at] { return TwinGifOf(recipes, i, at); }));
       const Done& d = done.back();
