@@ -236,6 +236,27 @@ inline std::string SaveData(com::IDispatch* m, const std::u16string& member, con
 inline const std::pair<const char16_t*, char> kOutputs[] = {{u"PNGData", 'a'}, {u"GifData", 'b'}, {u"GifData", 'c'}, {u"PNGData", 'd'}};
 inline const char* TypeOf(const char16_t* member) { return member[0] == u'P' ? "png" : "gif"; }
 
+// How the pixels move under the step's flip, turn or crop of a w x h image; nothing for a crop
+// that reaches past the image, which adds area no pixel moved into.
+inline std::optional<Move> MoveOf(const Recipe& r, int w, int h) {
+  switch (r.turn) {
+    case Turn::FlipX: return Move{w, h, [h](int x, int y) { return std::pair{x, h - 1 - y}; }, "(x, h - 1 - y)"};
+    case Turn::FlipY: return Move{w, h, [w](int x, int y) { return std::pair{w - 1 - x, y}; }, "(w - 1 - x, y)"};
+    // A quarter turn counter-clockwise: the right column becomes the top row.
+    case Turn::Quarter: return Move{h, w, [w](int x, int y) { return std::pair{w - 1 - y, x}; }, "(w - 1 - y, x)"};
+    case Turn::Half:
+      return Move{w, h, [w, h](int x, int y) { return std::pair{w - 1 - x, h - 1 - y}; }, "(w - 1 - x, h - 1 - y)"};
+    case Turn::ThreeQuarters: return Move{h, w, [h](int x, int y) { return std::pair{y, h - 1 - x}; }, "(y, h - 1 - x)"};
+    case Turn::Crop: {
+      if (r.x1 < 0 || r.y1 < 0 || r.x2 > w || r.y2 > h || r.x1 >= r.x2 || r.y1 >= r.y2) break;
+      const int cx = r.x1, cy = r.y1;
+      return Move{r.x2 - r.x1, r.y2 - r.y1, [cx, cy](int x, int y) { return std::pair{x + cx, y + cy}; },
+                  "(x + " + std::to_string(cx) + ", y + " + std::to_string(cy) + ")"};
+    }
+  }
+  return std::nullopt;
+}
+
 // Tells what the step is from what it meant and the state before; a put of a transparency
 // property first reads the property, as the script does.
 inline void Classify(com::IDispatch* m, const Recipe& r, Done& d) {
@@ -264,30 +285,10 @@ inline void Classify(com::IDispatch* m, const Recipe& r, Done& d) {
     case Intent::ClearAlpha:
       if (!s.Alpha()) d.kind = Kind::Unchanged;
       break;
-    case Intent::Geometry: {
-      if (!s.Image()) break;
-      const int w = s.width, h = s.height;
-      switch (r.turn) {
-        case Turn::FlipX: d.move = Move{w, h, [h](int x, int y) { return std::pair{x, h - 1 - y}; }, "(x, h - 1 - y)"}; break;
-        case Turn::FlipY: d.move = Move{w, h, [w](int x, int y) { return std::pair{w - 1 - x, y}; }, "(w - 1 - x, y)"}; break;
-        // A quarter turn counter-clockwise: the right column becomes the top row.
-        case Turn::Quarter: d.move = Move{h, w, [w](int x, int y) { return std::pair{w - 1 - y, x}; }, "(w - 1 - y, x)"}; break;
-        case Turn::Half:
-          d.move = Move{w, h, [w, h](int x, int y) { return std::pair{w - 1 - x, h - 1 - y}; }, "(w - 1 - x, h - 1 - y)"};
-          break;
-        case Turn::ThreeQuarters: d.move = Move{h, w, [h](int x, int y) { return std::pair{y, h - 1 - x}; }, "(y, h - 1 - x)"}; break;
-        case Turn::Crop: {
-          // Inside the image only: a crop reaching past it adds area, which no pixel moved into.
-          if (r.x1 < 0 || r.y1 < 0 || r.x2 > w || r.y2 > h || r.x1 >= r.x2 || r.y1 >= r.y2) break;
-          const int cx = r.x1, cy = r.y1;
-          d.move = Move{r.x2 - r.x1, r.y2 - r.y1, [cx, cy](int x, int y) { return std::pair{x + cx, y + cy}; },
-                        "(x + " + std::to_string(cx) + ", y + " + std::to_string(cy) + ")"};
-          break;
-        }
-      }
+    case Intent::Geometry:
+      if (s.Image()) d.move = MoveOf(r, s.width, s.height);
       if (d.move) d.kind = Kind::Geometry;
       break;
-    }
     case Intent::Draw:
       d.x1 = std::max(r.x1, 0), d.y1 = std::max(r.y1, 0);
       d.x2 = std::min(r.x2, s.width), d.y2 = std::min(r.y2, s.height);
