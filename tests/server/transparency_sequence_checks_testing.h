@@ -306,8 +306,9 @@ inline Problem CheckRead(const Done& d, const Outputs& o, const OwnPictures& own
     // Palette transparency the script turned on itself stays through reads of files without
     // transparency of their own; a file's ends with its image.
     if (!d.after.ownPalette)
-      return {"read-palette", "palette transparency a file brought outlived the file's image",
-              "TransparentPalette (the second value) in the line the script prints after the read"};
+      return {"read-palette",
+              "palette transparency a file brought outlived the file's image (TransparentPalette reads True after the read)",
+              PillowLine({d.files[0]}, "print(sum(p[3] != 255 for p in a.getdata()), 'pixels not opaque')")};
   } else if (!d.after.transparent) {
     for (size_t p = 3; p < png1.rgba.size(); p += 4)
       if (png1.rgba[p] != 255)
