@@ -1,14 +1,13 @@
 #include "tests/support/resident_python.h"
 
 #include <fcntl.h>
-#include <signal.h>
-#include <sys/prctl.h>
 #include <sys/socket.h>
-#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+
+#include "tests/support/child_process_testing.h"
 
 namespace vltest {
 
@@ -19,20 +18,7 @@ ResidentPython::ResidentPython(const std::string& python, const std::string& scr
     ::close(in[0]), ::close(in[1]);
     return;
   }
-  const pid_t parent = ::getpid();
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    // It ends with the test program, also one that aborts or crashes.
-    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
-    if (::getppid() != parent) ::_exit(127);
-    ::dup2(in[1], 0);
-    ::dup2(out[1], 1);
-    ::signal(SIGPIPE, SIG_DFL);
-    ::syscall(SYS_close_range, 3u, ~0u, 0u);
-    const char* argv[] = {python.c_str(), "-u", script.c_str(), nullptr};
-    ::execv(python.c_str(), const_cast<char* const*>(argv));
-    ::_exit(127);
-  }
+  const pid_t pid = StartKeptProgram(python, {python, "-u", script}, in[1], out[1], -1);
   ::close(in[1]);
   ::close(out[1]);
   if (pid < 0) {
