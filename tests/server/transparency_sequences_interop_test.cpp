@@ -1,7 +1,8 @@
 // One object driven through seeded random sequences of the transparency members, as scripts drive
 // it (transparency_sequence_random_testing.h tells the steps). The rules checked:
-// - a GIF, a second GIF and a PNG written from one state show the same transparent pixels, and
-//   the second PNG is the first one's bytes when the state had no alpha to flatten;
+// - a GIF, a second GIF and a PNG written from one state show the same transparent pixels; the
+//   second GIF is the first one's bytes, and the second PNG the first one's when the state had no
+//   alpha to flatten;
 // - PNGData and GifData give the image's bytes whenever there is an image, and without one refuse
 //   as the rules say ("Cannot save - PNG image is empty.");
 // - a flip, a quarter turn or a crop inside the image moves the alpha with the pixels: an alpha
@@ -11,7 +12,9 @@
 // - a put of the value a property reads (Transparent, TransparentColor, BGColor,
 //   TransparentPalette, TransparentArray(i), BackgroundColor, KeepAlpha, ColorDepth,
 //   ExtraAlphaValue), and ClearAlpha without alpha, change nothing: HasAlpha, TransparentPalette
-//   and Transparent read as before, and the PNG and the GIF are the bytes they were;
+//   and Transparent read as before, and the PNG and the GIF are the bytes they were (but a put of
+//   Transparent ends alpha of either kind, and one of TransparentPalette an alpha channel,
+//   whatever the value);
 // - drawing in the transparent colour makes every pixel it paints transparent, drawing in another
 //   colour every pixel it paints visible but one it left in the colour it had (on an image without
 //   alpha);
