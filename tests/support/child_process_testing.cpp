@@ -7,8 +7,10 @@
 #include <linux/filter.h>
 #include <linux/seccomp.h>
 #include <sched.h>
+#include <signal.h>
 #include <sys/mount.h>
 #include <sys/prctl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -22,6 +24,31 @@
 #include "platform/core/strings.h"
 
 namespace vltest {
+
+pid_t StartKeptProgram(const std::string& program, const std::vector<std::string>& args, int in, int out, int err) {
+  // The arguments are made before the fork: the child only calls what is safe there.
+  std::vector<char*> argv;
+  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  const pid_t parent = ::getpid();
+  const pid_t pid = ::fork();
+  if (pid != 0) return pid;
+  ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+  if (::getppid() != parent) ::_exit(127);
+  ::dup2(in, 0);
+  ::dup2(out, 1);
+  if (err >= 0) ::dup2(err, 2);
+  struct rlimit limit;
+  if (::getrlimit(RLIMIT_FSIZE, &limit) == 0) {
+    limit.rlim_cur = limit.rlim_max;
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+  }
+  ::signal(SIGXFSZ, SIG_DFL);
+  ::signal(SIGPIPE, SIG_DFL);
+  ::syscall(SYS_close_range, 3u, ~0u, 0u);
+  ::execv(program.c_str(), argv.data());
+  ::_exit(127);
+}
 
 std::string InChildProcess(const std::function<std::string()>& work) {
   int channel[2];

@@ -1,7 +1,7 @@
 // Child processes that change what they like of themselves (their account, their privileges,
 // their mounts, the system calls they may make) to try a routine as another user would meet it;
-// files at paths longer than the system takes, reached from their folder held open; and the texts
-// the file errors say.
+// programs a test keeps running beside it; files at paths longer than the system takes, reached
+// from their folder held open; and the texts the file errors say.
 #pragma once
 
 #include <sys/types.h>
@@ -21,6 +21,13 @@ inline constexpr unsigned kNobody = 65534;
 // Runs work in a child process and gives back the text it returned, or the message of what it
 // threw, followed by a note when the child ended abnormally.
 std::string InChildProcess(const std::function<std::string()>& work);
+
+// Starts a program the test keeps running and talks to through the descriptors given, which become
+// its standard input, output and error (-1: it writes its errors where the test does). It starts
+// as a fresh program would: no file-size limit or ignored signal a test has set for itself, and
+// none of the test's other descriptors; and it ends with the test program, also one that aborts or
+// crashes. Its process id, or -1.
+pid_t StartKeptProgram(const std::string& program, const std::vector<std::string>& args, int in, int out, int err);
 
 // Gives up every capability, so that folder and file permissions hold for root as they hold for
 // a web server's account (root's capabilities pass over them).

@@ -2,11 +2,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
-#include <signal.h>
-#include <sys/prctl.h>
-#include <sys/resource.h>
 #include <sys/socket.h>
-#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -19,6 +15,8 @@
 #include <mutex>
 #include <regex>
 #include <vector>
+
+#include "tests/support/child_process_testing.h"
 
 namespace vltest {
 namespace {
@@ -148,30 +146,9 @@ class ResidentExifTool {
     int in[2], out[2], err[2];
     if (program.empty() || ::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, in) != 0) return false;
     if (::pipe2(out, O_CLOEXEC) != 0 || ::pipe2(err, O_CLOEXEC) != 0) return false;
-    const pid_t parent = ::getpid();
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-      // It ends with the test program, also one that aborts or crashes (in stay-open mode it would
-      // wait on its closed input for ever).
-      ::prctl(PR_SET_PDEATHSIG, SIGKILL);
-      if (::getppid() != parent) ::_exit(127);
-      // The child starts as a fresh program would: no file-size limit or ignored signal a test has
-      // set for itself, and none of the test's descriptors.
-      ::dup2(in[1], 0);
-      ::dup2(out[1], 1);
-      ::dup2(err[1], 2);
-      struct rlimit limit;
-      if (::getrlimit(RLIMIT_FSIZE, &limit) == 0) {
-        limit.rlim_cur = limit.rlim_max;
-        ::setrlimit(RLIMIT_FSIZE, &limit);
-      }
-      ::signal(SIGXFSZ, SIG_DFL);
-      ::signal(SIGPIPE, SIG_DFL);
-      ::syscall(SYS_close_range, 3u, ~0u, 0u);
-      const char* argv[] = {"exiftool", "-stay_open", "True", "-@", "-", nullptr};
-      ::execv(program.c_str(), const_cast<char* const*>(argv));
-      ::_exit(127);
-    }
+    // It ends with the test program, also one that aborts or crashes (in stay-open mode it would
+    // wait on its closed input for ever).
+    const pid_t pid = StartKeptProgram(program, {"exiftool", "-stay_open", "True", "-@", "-"}, in[1], out[1], err[1]);
     ::close(in[1]);
     ::close(out[1]);
     ::close(err[1]);
