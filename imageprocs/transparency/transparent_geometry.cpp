@@ -99,8 +99,22 @@ void TImageTransparency::Rotate(double turn, bool resample, uint8_t extraAlpha) 
   TnvBitmap copy;
   copy.Assign(source ? *source : image);
   copy.Rotate(turn, resample, background);
-  if (backIndex >= 0) copy.SetPaletteEntry(backIndex, entry);
   image = std::move(copy);
+  if (backIndex >= 0) {
+    // The general bitmap may have put two colours in order (black first), which moves the pixels
+    // to the other index: the marked entry is the one that holds its colour of its own.
+    int turnedIndex = backIndex;
+    const std::vector<TRGBQuad>& palette = image.Palette();
+    for (size_t i = 0; i < palette.size(); ++i)
+      if (QuadToColor(palette[i]) == background) {
+        turnedIndex = int(i);
+        break;
+      }
+    std::vector<TRGBQuad> shown = palette;
+    shown[size_t(turnedIndex)] = ColorToQuad(entry);
+    image.SetColorTable(shown);
+    if (turnedIndex != backIndex) MarkIndex(alpha, uint8_t(turnedIndex), alpha.SingleTransColour(), alpha.MarksOwn());
+  }
   if (turn == 0 || turn == 360) return;
   if (moving == TMovingChannel::Alpha)
     alpha.Rotate(float(turn), extraAlpha);

@@ -409,5 +409,28 @@ TEST_F(InteropTransparencyAnswer, TwoGifsOfOneStateAreTheSameBytes) {
   }
 }
 
+TEST_F(InteropTransparencyAnswer, ATurnOfATwoColourImageKeepsTheMarksItsFlatteningSet) {
+  // Every pixel clear, flattened onto white, the transparent colour, for 1 bit: all are marked.
+  // The turn puts the two colours in order (black first), which moves the pixels to the other
+  // index; they stay the marked ones.
+  Pictures p;
+  for (int turn : {180, 270, 90}) {
+    SCOPED_TRACE(turn);
+    put(u"Transparent", Variant::Bool(true));
+    put(u"TransparentColor", S(u"FFFFFF"));
+    put(u"BackgroundColor", S(u"FFFFFF"));
+    Do(*this, u"NewImage", {Variant::Int32(60), Variant::Int32(40), S(u"3366CC")});
+    Do(*this, u"NewAlpha", {Variant::Int32(0)});
+    put(u"ColorDepth", Variant::Int32(1));
+    const std::string before = p.dir.file("two-colours.png");
+    Write(*this, before);
+    ASSERT_EQ(ClearDifference(p, before, [](int, int) { return true; }), "");
+    Do(*this, u"Rotate", {Variant::Double(turn)});
+    const std::string after = p.dir.file("turned.png");
+    Write(*this, after);
+    EXPECT_EQ(ClearDifference(p, after, [](int, int) { return true; }), "");
+  }
+}
+
 }  // namespace transparency_answer
 }  // namespace vl::server

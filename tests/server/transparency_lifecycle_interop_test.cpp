@@ -72,8 +72,10 @@ TEST_F(InteropTransparencyLifecycle, PaletteAlphaAFileBroughtEndsWithTheNextRead
 TEST_F(InteropTransparencyLifecycle, ThePalettesTransparencyTheScriptSetStaysUntilAFileNamesAColour) {
   Pictures p;
   // The script turns it on itself (the array keeps what the PNG put in it): a plain palette PNG
-  // read next is written with that array, as the script asked.
+  // read next is written with that array, as the script asked. A put of True alone, the value it
+  // reads, would change nothing: the palette transparency would still be the file's.
   Read(*this, p.alpha);
+  put(u"TransparentPalette", Variant::Bool(false));
   put(u"TransparentPalette", Variant::Bool(true));
   Read(*this, p.plain);
   EXPECT_EQ(Value(*this, u"TransparentPalette"), "True");
