@@ -278,6 +278,38 @@ TEST_F(AlphaMembers, LoadAlphaAsBMPTakesTheMeanOfTheChannels) {
   EXPECT_EQ(Int(Get(u"AlphaPixel", {Xy(2), Xy(1)})), (20 + 20 + 32) / 3);
 }
 
+// A channel built on a palette image replaces the palette transparency: both members clear the
+// transparency before they widen the image to 24 bits. On an image that has 24 bits already the
+// palette transparency stays on (it applies again once the image has a palette).
+TEST_F(AlphaMembers, AChannelOnAPaletteImageEndsThePaletteTransparency) {
+  vltest::TempDir dir;
+  const Variant mask = Variant::String(Utf8ToWide(WriteMaskFile(dir, "mask.bmp")));
+  const struct {
+    const char16_t* member;
+    Variant argument;
+    TPixelFormat format;
+    const char16_t* after;
+  } cases[] = {
+      {u"NewAlpha", Variant::Int32(200), pf8bit, u"False"},
+      {u"NewAlpha", Variant::Int32(200), pf4bit, u"False"},
+      {u"LoadAlphaAsBMP", mask, pf8bit, u"False"},
+      {u"NewAlpha", Variant::Int32(200), pf24bit, u"True"},
+      {u"LoadAlphaAsBMP", mask, pf24bit, u"True"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(U8(c.member) + " at " + std::to_string(BitsPerPixel(c.format)) + " bits");
+    TBitmap image = Picture(3, 2, Card);
+    image.SetPixelFormat(c.format);
+    Load(image);
+    Put(u"TransparentArray", Variant::Int32(0), {Xy(1)});
+    Put(u"TransparentPalette", Variant::Bool(true));
+    Do(c.member, {c.argument});
+    EXPECT_EQ(Text(Get(u"TransparentPalette")), c.after);
+    EXPECT_EQ(Text(Get(u"HasAlpha")), u"True");
+    EXPECT_EQ(Text(Get(u"ColorDepth")), u"24");
+  }
+}
+
 TEST_F(AlphaMembers, LoadAlphaAsBMPFailuresChangeNothing) {
   vltest::TempDir dir;
   const std::string small = WriteMaskFile(dir, "small.bmp", 2, 2);

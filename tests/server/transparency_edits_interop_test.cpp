@@ -243,7 +243,8 @@ TEST_F(InteropTransparencyEdits, OnlyAPaintInTheTransparentColourMakesHoles) {
   // ellipse at a part of a level of blue. Neither is a paint in the transparent colour: the
   // block stays opaque, and the 400 clear pixels are all there are. The pixels a paint in the
   // transparent colour lays in it are holes, also where they showed it: a 10 x 10 rectangle on
-  // the block; and a pixel on red.
+  // the block; and a pixel on red. A Pixel put of the colour a pixel of the block shows already
+  // writes the value it has, which changes nothing: the pixel stays opaque.
   const struct {
     const char* name;
     bool wide;  // ColorDepth = 24 first
@@ -255,6 +256,8 @@ TEST_F(InteropTransparencyEdits, OnlyAPaintInTheTransparentColourMakesHoles) {
       {"smoothed ellipse in 00C801 at 8 bits", false, smoothedEllipse(u"00C801"), 400},
       {"Pixel in 00C801 on red", true, [&] { PutPixel(*this, 55, 5, u"00C801"); }, 400},
       {"Pixel in 00C800 on red", true, [&] { PutPixel(*this, 55, 5, u"00C800"); }, 401},
+      {"Pixel in 00C800 on the block", true, [&] { PutPixel(*this, 25, 15, u"00C800"); }, 400},
+      {"Pixel in 00C800 on the block at 8 bits", false, [&] { PutPixel(*this, 25, 15, u"00C800"); }, 400},
       {"Rectangle in 00C800", true,
        [&] {
          put(u"Antialias", Variant::Bool(false));
