@@ -14,6 +14,15 @@ export VELMORA_DOLLAR := $$
 export CCACHE_BASEDIR := $(subst $$,$${VELMORA_DOLLAR},$(CURDIR))
 export CCACHE_NOHASHDIR := 1
 
+# A folder whose name CMake or Ninja cannot take is named, with the character, before anything
+# else runs (installing, configuring), rather than half-way through the configuration.
+ifneq ($(filter-out deps clean checklayers,$(or $(MAKECMDGOALS),all)),)
+  folder_fault := $(shell ./scripts/check-folder.sh)
+  ifneq ($(folder_fault),)
+    $(error $(folder_fault))
+  endif
+endif
+
 CONFIGURE = cmake -S . -G Ninja -Wno-dev
 CONF64 = -B $(B64)
 CONF32 = -B $(B32) -DVELMORA_M32=ON

@@ -32,7 +32,7 @@ for folder in "$logical" "$physical"; do
     printf 'the folder %q holds %s, which CMake or Ninja cannot take in a path: the build runs in a folder' \
       "$folder" "$what"
     printf ' whose name holds no double quote, backslash, semicolon, square bracket, vertical bar, line break'
-    printf ' or carriage return, and no $ before a brace\n'
+    printf ' or carriage return, and no $ before a brace (as in ${x} or $ENV{x})\n'
     exit 0
   fi
 done
