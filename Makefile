@@ -8,8 +8,20 @@ BSAN := build/san
 BFUZZ := build/fuzz
 BTSAN := build/tsan
 BFUZZCHECK := build/fuzz-check
-export CCACHE_BASEDIR := $(CURDIR)
+# ccache reads $NAME and ${NAME} in a setting as environment variables and has no way to write a
+# dollar of its own: each dollar of the clone's folder goes in as ${VELMORA_DOLLAR}, which holds one.
+export VELMORA_DOLLAR := $$
+export CCACHE_BASEDIR := $(subst $$,$${VELMORA_DOLLAR},$(CURDIR))
 export CCACHE_NOHASHDIR := 1
+
+# A folder whose name CMake or Ninja cannot take is named, with the character, before anything
+# else runs (installing, configuring), rather than half-way through the configuration.
+ifneq ($(filter-out deps clean checklayers,$(or $(MAKECMDGOALS),all)),)
+  folder_fault := $(shell ./scripts/check-folder.sh)
+  ifneq ($(folder_fault),)
+    $(error $(folder_fault))
+  endif
+endif
 
 CONFIGURE = cmake -S . -G Ninja -Wno-dev
 CONF64 = -B $(B64)
@@ -62,13 +74,15 @@ check32: deps
 # page (one time in 256 for a small block), reads garbage there, and crashes at exit ("Tracer
 # caught signal 11"), so a change anywhere that shifts the program's allocations can break an
 # unrelated test. Without the interception the blocks are still found, through the thread's
-# table of them, as the allocations they are.
+# table of them, as the allocations they are. The path of the suppressions reaches the shell as the
+# value of a variable, never as text of the command, and the sanitizers in double quotes, so that
+# the clone's folder may hold blanks, colons, $(...) or an apostrophe.
 checksan: deps
 	@$(CONFIGURE) $(CONFSAN) >/dev/null
 	cmake --build $(BSAN) -j$(JOBS) --target velmora_check
-	cd $(BSAN) && ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:intercept_tls_get_addr=0 \
+	supp="$$PWD/tests/lsan.supp" && cd $(BSAN) && ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:intercept_tls_get_addr=0 \
 	  UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-	  LSAN_OPTIONS=suppressions=$(CURDIR)/tests/lsan.supp \
+	  LSAN_OPTIONS="suppressions=\"$$supp\"" \
 	  ctest --output-on-failure -j$(JOBS)
 
 # The concurrency test (eight objects on eight threads) under ThreadSanitizer; not part of check.

@@ -23,6 +23,7 @@
 #include "host/asp_host.h"
 #include "host/js_bridge.h"
 #include "host/script_error.h"
+#include "host/shown_name.h"
 #include "platform/core/exceptions.h"
 #include "platform/core/files.h"
 #include "platform/core/memory.h"
@@ -149,6 +150,14 @@ Outcome RunScript(const std::string& script, const std::string& source, const st
   return outcome;
 }
 
+// A failure as one line of standard error, which a web server's log keeps as a line of its own:
+// a line break or another control character in any part of it (the script's path, an error's
+// text) is written as \uXXXX, so that no part can end the line or start one of its own making.
+void PrintErrorLine(const std::string& line) {
+  std::fprintf(stderr, "%s\n", host::OneLine(line).c_str());
+  std::fflush(stderr);
+}
+
 std::string ScriptSource(const std::vector<uint8_t>& bytes) {
   std::string s(bytes.begin(), bytes.end());
   if (s.compare(0, 3, "\xEF\xBB\xBF") == 0) s.erase(0, 3);
@@ -201,7 +210,7 @@ int main(int argc, char** argv) {
   try {
     source = ScriptSource(ReadFileBytes(Utf8ToWide(scriptPath)));
   } catch (const Exception& e) {
-    std::fprintf(stderr, "velmora-host: %s\n", e.what());
+    PrintErrorLine(std::string("velmora-host: ") + e.what());
     if (gCgi) std::fputs("Status: 500 Internal Server Error\r\nContent-Type: text/plain\r\n\r\nNo such script.\r\n", stdout);
     return gCgi ? 1 : 2;
   }
@@ -237,9 +246,6 @@ int main(int argc, char** argv) {
   response->Release();
   server->Release();
   request->Release();
-  if (outcome.failed) {
-    std::fprintf(stderr, "%s\n", outcome.message.c_str());
-    std::fflush(stderr);
-  }
+  if (outcome.failed) PrintErrorLine(outcome.message);
   return outcome.exitCode;
 }

@@ -140,4 +140,14 @@ TEST_F(InteropCgi, HeadersTheServerWouldRefuseNeverReachIt) {
   EXPECT_EQ(got.output.substr(got.output.find("\r\n\r\n") + 4), "refused\nrefused\nrefused\ndone");
 }
 
+// An error whose text holds a line break stays one line of the server's log, so that no page can
+// write a line of its own making there.
+TEST_F(InteropCgi, AnErrorWithALineBreakIsOneLineOfTheLog) {
+  vltest::WriteBytes(www + "/forged.js", vltest::BytesOf("throw new Error('own\\n[error] FAKE: injected');\n"));
+  const auto got = vltest::Run("curl -s -i " + vltest::Quote(server->url("/forged.js")), false);
+  EXPECT_EQ(got.output.rfind("HTTP/1.1 500 Internal Server Error\r\n", 0), 0u) << got.output;
+  EXPECT_EQ(vltest::TextOf(vltest::ReadBytes(fx.dir().file("breakage.log"))),
+            www + "/forged.js:1: Error: own\\u000a[error] FAKE: injected\n");
+}
+
 }  // namespace

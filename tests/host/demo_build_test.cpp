@@ -16,6 +16,8 @@
 
 namespace {
 
+namespace fs = std::filesystem;
+
 const std::string kRoot = VELMORA_SOURCE_DIR;
 
 // The targets of a build step of the Makefile's goal for the build folder given (the make variable
@@ -132,6 +134,94 @@ TEST(HostDemo, ServeAndTheDeploymentBuildsBuildWhatTheyRunAndNothingElse) {
     const std::set<std::string> deployed = TakenFromTheBuild(readme, "build/x86/");
     EXPECT_EQ(deployed, programs);
     ExpectTheStepBuildsOnly("build32", "B32", deployed);
+  }
+}
+
+// Copies the repository's files into the folder, without its builds, its output and its history.
+void CopySource(const fs::path& to) {
+  fs::create_directories(to);
+  for (const auto& entry : fs::directory_iterator(kRoot)) {
+    const std::string name = entry.path().filename().string();
+    if (name != "build" && name != "out" && name != ".git")
+      fs::copy(entry.path(), to / name, fs::copy_options::recursive | fs::copy_options::copy_symlinks);
+  }
+}
+
+// The files named so anywhere below the folder.
+std::set<std::string> FilesNamed(const fs::path& folder, const std::string& name) {
+  std::set<std::string> found;
+  for (const auto& entry : fs::recursive_directory_iterator(folder))
+    if (entry.path().filename() == name) found.insert(entry.path().string());
+  return found;
+}
+
+// A clone may lie in a folder whose name holds what a shell, ccache or a build file reads as code:
+// $(...) and `...`, an apostrophe, blanks, a $ before a name, < and >. make build64 builds there
+// (ccache's cache makes that cheap after the build that runs this test), runs none of it, and the
+// library it makes registers and runs a script. (One configuration builds it: the others would
+// build the same 64-bit deliverable again.)
+TEST(HostDemo, Build64BuildsInAFolderOfAnyNameThatRunsNothing) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "built by the 64-bit configuration";
+#endif
+  if (VELMORA_BITS != 64) GTEST_SKIP() << "built by the 64-bit configuration";
+  REQUIRE_TOOL("make");
+  REQUIRE_TOOL("cmake");
+  REQUIRE_TOOL("ninja");
+  vltest::TempDir tree;
+  const fs::path root = tree.path() / "it's $(touch pwned) `touch pwned` $HOME $x <a>";
+  CopySource(root);
+  // -o deps: what the build needs is installed already; installing is not this test's.
+  const auto built = vltest::Run("make -s -o deps -C " + vltest::Quote(root.string()) + " build64 JOBS=4 2>&1", false);
+  EXPECT_EQ(built.status, 0) << built.output;
+  EXPECT_EQ(FilesNamed(tree.path(), "pwned"), std::set<std::string>{});
+
+  const std::string build = vltest::Quote((root / "build" / "x64").string()) + "/";
+  const std::string registry = "VELMORA_REGISTRY=" + vltest::Quote(tree.file("registry")) + " ";
+  ASSERT_EQ(vltest::Run(registry + build + "host/velmora-regsvr " + build + "server/libVelmora64.so").status, 0);
+  vltest::WriteBytes(tree.file("quality.js"),
+                     vltest::BytesOf("WScript.Echo(Server.CreateObject('Velmora64.Manage').JpegQuality);\n"));
+  const auto ran = vltest::Run(registry + build + "host/velmora-host " + vltest::Quote(tree.file("quality.js")));
+  EXPECT_EQ(ran.status, 0) << ran.output;
+  EXPECT_EQ(ran.output, "90\n");
+}
+
+// Where CMake or Ninja cannot take the folder's name, make says so at once, naming the character,
+// before it installs or configures anything (a stand-in for the installing script shows whether it ran).
+TEST(HostDemo, AFolderNameTheBuildCannotTakeIsNamedBeforeAnythingRuns) {
+  REQUIRE_TOOL("make");
+  const struct {
+    std::string name;
+    std::string said;
+  } cases[] = {
+      {"a\"b", "holds a double quote (\")"},
+      {"a\\b", "holds a backslash (\\)"},
+      {"a;b", "holds a semicolon (;)"},
+      {"a[b", "holds a square bracket ([ or ])"},
+      {"a]b", "holds a square bracket ([ or ])"},
+      {"a|b", "holds a vertical bar (|)"},
+      {"a\nb", "holds a line break"},
+      {"a\rb", "holds a carriage return"},
+      {"a${b}", "holds a $ before a brace (${)"},
+      {"a$ENV{HOME}", "holds a $ before a brace ($ENV{)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    vltest::TempDir tree;
+    const fs::path root = tree.path() / c.name;
+    fs::create_directories(root / "scripts");
+    fs::copy_file(kRoot + "/Makefile", root / "Makefile");
+    fs::copy_file(kRoot + "/scripts/check-folder.sh", root / "scripts" / "check-folder.sh");
+    vltest::WriteBytes((root / "scripts" / "install-deps.sh").string(), vltest::BytesOf("#!/bin/sh\ntouch deps-ran\n"));
+    fs::permissions(root / "scripts" / "install-deps.sh", fs::perms::owner_all);
+    for (const char* goal : {"build64", "check", "serve"}) {
+      const auto r = vltest::Run("make -s -C " + vltest::Quote(root.string()) + " " + goal + " 2>&1", false);
+      EXPECT_NE(r.status, 0) << goal;
+      EXPECT_NE(r.output.find(c.said + ", which CMake or Ninja cannot take in a path"), std::string::npos)
+          << goal << ": " << r.output;
+      EXPECT_FALSE(fs::exists(root / "deps-ran")) << goal;
+      EXPECT_FALSE(fs::exists(root / "build")) << goal;
+    }
   }
 }
 

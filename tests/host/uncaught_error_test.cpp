@@ -144,6 +144,56 @@ TEST_F(HostUncaught, ANameWithALineBreakStaysOnItsLine) {
   }
 }
 
+// Whatever part of the line holds a line break or another such character (the text of an error the
+// script made, a file name in a member's text, the script's own path) writes it as \uXXXX, as
+// names are: the line stays one line of the log. Quotes, backslashes and other text stay as they are.
+TEST_F(HostUncaught, EveryPartOfTheLineStaysOnIt) {
+  const struct {
+    const char* what;
+    std::string script;
+    std::string err;  // after "<script>:"
+  } cases[] = {
+      {"an Error's text with a line feed", "throw new Error('own\\nFAKE: injected');\n",
+       R"(1: Error: own\u000aFAKE: injected)"},
+      {"CR, BEL, tab, ESC", "\nthrow new Error('a\\rb\\u0007c\\td\\u001be');\n", R"(2: Error: a\u000db\u0007c\u0009d\u001be)"},
+      {"NUL, DEL, C1, line and paragraph separators", "throw new Error('a\\0b\\u007fc\\u0085d\\u2028e\\u2029f');\n",
+       R"(1: Error: a\u0000b\u007fc\u0085d\u2028e\u2029f)"},
+      {"a thrown text", "var x = 1;\nthrow 'line\\nbreak';\n", R"(2: line\u000abreak)"},
+      {"quotes, backslashes and letters kept",
+       "throw new Error('say \"hi\" \\\\ it\\'s \\u00e9\\u00a0\\u4e2d \\\\u000a');\n",
+       "1: Error: say \"hi\" \\ it's \u00e9\u00a0\u4e2d \\u000a"},
+      {"a file name in a member's text", Create() + "m.ReadFile('a\\nb\\u0007.jpg');\n",
+       "2: " + Manage() + R"(.ReadFile: File not found: a\u000ab\u0007.jpg)"},
+  };
+  for (const auto& c : cases) {
+    const auto r = fx.Script(c.script);
+    EXPECT_EQ(r.status, 1) << c.what;
+    EXPECT_EQ(r.err.substr(0, Script().size() + 1 + c.err.size()), Script() + ":" + c.err) << c.what;
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << c.what << ": " << r.err;
+  }
+}
+
+// The script's own path, as the line starts with it and as the line of a script that cannot be
+// read names it.
+TEST_F(HostUncaught, AScriptPathWithALineBreakStaysOnItsLine) {
+  const std::string name = "a\nFAKE: b\a\u2028.js", shown = R"(a\u000aFAKE: b\u0007\u2028.js)";
+  vltest::WriteBytes(fx.dir().file(name), vltest::BytesOf("var x = 1;\nthrow new Error('stop');\n"));
+  const auto thrown = fx.Run("host/velmora-host", vltest::Quote(name));
+  EXPECT_EQ(thrown.status, 1);
+  EXPECT_EQ(thrown.err, fx.dir().file(shown) + ":2: Error: stop\n");
+
+  vltest::WriteBytes(fx.dir().file(name), vltest::BytesOf("var x = ;\n"));
+  const auto broken = fx.Run("host/velmora-host", vltest::Quote(name));
+  EXPECT_EQ(broken.status, 1);
+  EXPECT_EQ(broken.err.rfind(fx.dir().file(shown) + ":1: SyntaxError: ", 0), 0u) << broken.err;
+  EXPECT_EQ(std::count(broken.err.begin(), broken.err.end(), '\n'), 1) << broken.err;
+
+  const auto missing = fx.Run("host/velmora-host", vltest::Quote("missing\n" + name));
+  EXPECT_EQ(missing.status, 2);
+  EXPECT_NE(missing.err.find(fx.dir().file(R"(missing\u000a)" + shown)), std::string::npos) << missing.err;
+  EXPECT_EQ(std::count(missing.err.begin(), missing.err.end(), '\n'), 1) << missing.err;
+}
+
 // A new shell or a scheduled job reads another registry than the one the library went into: the
 // failure names the registry it read and how a library is registered, and doing so helps.
 TEST_F(HostUncaught, AClassNotRegisteredNamesTheRegistryReadAndHowToRegister) {
