@@ -31,6 +31,7 @@ void OverwriteJpegMetadataStream(TMemoryStream& jpeg, const JpegMetadata& record
 void DeleteJpegTrailingData(TMemoryStream& jpeg) { TBuildJpeg::DeleteTrailingDataStream(jpeg); }
 
 bool DeleteJpegTrailingData(const WideString& fileName) {
+  const RewriteScope scope(fileName, fileName);
   TMemoryStream stream(ReadFileBytes(fileName));
   const int64_t before = stream.Size();
   stream.SetPosition(0);

@@ -51,6 +51,7 @@ void TManage::DeleteTIF(const WideString& source, const WideString& dest, int32_
   const WideString from = TIFFileName(Trim(source));
   WideString to = Trim(dest);
   to = TIFFileName(to.empty() ? from : to);
+  const RewriteScope scope(from, to);
   // An address is fetched and counted, and nothing more: only a local file is rewritten.
   if (!IsExistingFile(from)) {
     TIFImageCount(from, u"", u"", u"", FHTTPTimeout);
@@ -69,7 +70,7 @@ void TManage::DeleteTIF(const WideString& source, const WideString& dest, int32_
     if (p < first || p > last) kept.push_back(offsets[size_t(p - 1)]);
   TTIFList list;
   list.AddImagesFromDirectories(file, kept);
-  TFileWriterStream out(to, WriteKindFor(from, to));
+  TFileWriterStream out(to, scope.kind());
   list.SaveToStream(out);
   out.Commit();
 }

@@ -171,6 +171,7 @@ void InsertTIFPage(const WideString& source, const WideString& dest, int32_t pag
   const WideString from = TIFFileName(Trim(source));
   WideString to = Trim(dest);
   to = TIFFileName(to.empty() ? from : to);
+  const RewriteScope scope(from, to);
   if (!IsExistingFile(from)) {
     SaveFile(to, [&](TStream& file) { image.SaveToStream(file); });
     return;
@@ -193,7 +194,7 @@ void InsertTIFPage(const WideString& source, const WideString& dest, int32_t pag
   image.WriteToStream(file, next);
   Patch32(file, int64_t(link.field), uint32_t(start), bigEndian);
   Patch32(file, next, uint32_t(link.next), bigEndian);
-  WriteFileBytes(to, file.Span(), WriteKindFor(from, to));
+  WriteFileBytes(to, file.Span(), scope.kind());
 }
 
 }  // namespace vl

@@ -43,6 +43,7 @@ void CutTrailingData(TMemoryStream& jpgStream) {
 }
 
 void CutTrailingData(const WideString& fileName) {
+  const RewriteScope scope(fileName, fileName);
   TMemoryStream stream(ReadFileBytes(fileName));
   CutTrailingData(stream);
   WriteFileBytes(fileName, stream.Span(), WriteKind::Rewrite);

@@ -42,6 +42,7 @@ void SaveSideFile(const WideString& fileName, const TFileInfo& fileInfo, const T
 }
 
 void RewriteFile(const WideString& fileName, const std::function<void(TMemoryStream&)>& rewrite) {
+  const RewriteScope scope(fileName, fileName);
   TMemoryStream stream(ReadFileBytes(fileName));
   rewrite(stream);
   WriteFileBytes(fileName, stream.Span(), WriteKind::Rewrite);

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <utility>
 
 #include "platform/core/exceptions.h"
 #include "platform/core/files.h"
@@ -28,6 +29,21 @@ WriteKind WriteKindFor(const WideString& read, const WideString& written) {
                  S_ISREG(target.st_mode) && target.st_dev == file.st_dev && target.st_ino == file.st_ino
              ? WriteKind::Rewrite
              : WriteKind::Output;
+}
+
+RewriteScope::RewriteScope(const WideString& read, const WideString& written) : kind_(WriteKindFor(read, written)) {
+  if (kind_ != WriteKind::Rewrite) return;
+  const std::string native = PathToNative(written);
+  const int own = native.empty() ? -1 : OwnDescriptorReached(native);
+  if (own < 0) return;
+  FileDescriptor copy = DuplicateForWriting(own);
+  struct stat64 st;
+  if (copy.valid() && ::fstat64(copy.get(), &st) == 0 && S_ISREG(st.st_mode)) descriptor_ = std::move(copy);
+}
+
+// The copy shares the descriptor's position, which this moves.
+RewriteScope::~RewriteScope() {
+  if (descriptor_.valid()) ::lseek(descriptor_.get(), 0, SEEK_END);
 }
 
 TFileWriter::TFileWriter(const WideString& path, WriteKind kind) : path_(path), way_(ChooseWriteWay(path, kind)) {}

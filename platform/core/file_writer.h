@@ -6,6 +6,7 @@
 #include <span>
 #include <vector>
 
+#include "platform/core/files.h"
 #include "platform/core/types.h"
 
 namespace vl {
@@ -29,6 +30,29 @@ enum class WriteKind {
 // the same file, as the same name or as a descriptor of this process open on the file `read`
 // names; any other write is output.
 WriteKind WriteKindFor(const WideString& read, const WideString& written);
+
+// A member's rewrite of the file `read` as `written`, from before it reads the file until it
+// returns: where `written` reaches a descriptor of this process open for writing on a regular file
+// (`1<>photo.jpg`) and the write is a rewrite (WriteKindFor), the descriptor stands at the file's
+// end when the scope ends, however it ends: the new bytes written, nothing to change, or a failure
+// that left the file as it was. What the script writes next through the descriptor (an echo) then
+// follows the file rather than overwriting its start, where a descriptor opened on the file stood
+// until something moved it. A descriptor on anything else, or not open for writing, stays where it
+// is.
+class RewriteScope {
+ public:
+  RewriteScope(const WideString& read, const WideString& written);
+  ~RewriteScope();
+  RewriteScope(const RewriteScope&) = delete;
+  RewriteScope& operator=(const RewriteScope&) = delete;
+
+  // What the write to `written` is (WriteKindFor).
+  WriteKind kind() const { return kind_; }
+
+ private:
+  WriteKind kind_;
+  FileDescriptor descriptor_;  // a copy of the descriptor rewritten through; invalid when none is
+};
 
 // A file written piece by piece, without the whole of it in memory, that changes its target only
 // at Commit. A path that reaches a descriptor of this process, however it is spelt (/dev/stdout,

@@ -74,21 +74,23 @@ class Replacement : public WriteWay {
  protected:
   // The owner and group first, where the account may set them (root may; another account may
   // keep a group it belongs to): a rewrite by root leaves a web server's file its own. Then the
-  // attributes of its content, while the account may still write the new file, the permissions,
-  // which a change of owner clears of their set-user and set-group bits, and last the attributes
-  // that say who may use it (its access control list, which sets the group's permissions to its
-  // mask). An attribute that cannot be carried fails the write, naming the file, and the old file
-  // stays: a file without its access control list could give the owning group what the list
-  // withheld.
+  // attributes of its content, while the account may still write the new file. Then the attributes
+  // that say who may use it, while the permissions still give only the owner anything: the old
+  // file's access control list, which sets the permissions to its own entries, or none, where the
+  // folder's default list gave the new file one. Last the permissions, which a change of owner
+  // clears of their set-user and set-group bits: under a list their group's part is its mask,
+  // and the list already says whom the mask lets in, so the file never grants more than the old
+  // one. Permissions first would open the file, for that moment, to the owning group the list
+  // shuts out, or to the users the folder's list names. An attribute that cannot be carried fails
+  // the write, naming the file, and the old file stays: a file without its access control list
+  // could give the owning group what the list withheld.
   void KeepWhatTheReplacedFileWas(const WideString& path) {
     struct stat64 st;
     if (replaced_.valid() && ::fstat64(replaced_.get(), &st) == 0) {
       if (::fchown(fd(), st.st_uid, st.st_gid) != 0) (void)::fchown(fd(), uid_t(-1), st.st_gid);
       int err = CopyAttributes(replaced_.get(), fd(), AttributeKind::Content);
-      if (err == 0) {
-        ::fchmod(fd(), st.st_mode & 07777);
-        err = CopyAttributes(replaced_.get(), fd(), AttributeKind::Access);
-      }
+      if (err == 0) err = CopyAttributes(replaced_.get(), fd(), AttributeKind::Access);
+      if (err == 0) ::fchmod(fd(), st.st_mode & 07777);
       if (err != 0) {
         Abandon();
         RaiseFileCreateError(path, err);

@@ -25,10 +25,10 @@ FolderEntry EntryOf(const std::string& file);
 // where the file system allows, else named. `replaced` is the file the entry names, open (for a
 // name that names nothing yet, invalid): the new file keeps its owner and group, where the account
 // may set them, its permissions, its access control list and its other extended attributes (or
-// Commit fails, naming the file, and the old file stays: file_attributes.h), and has no more
-// access than it while it is written. The way
-// takes `replaced` over; null, leaving `replaced` as it was, with the system's error in errno when
-// the folder refuses a temporary file.
+// Commit fails, naming the file, and the old file stays: file_attributes.h), and at no instant
+// grants more access than it, neither while it is written nor while Commit gives it those. The
+// way takes `replaced` over; null, leaving `replaced` as it was, with the system's error in errno
+// when the folder refuses a temporary file.
 std::unique_ptr<WriteWay> OpenReplacement(FolderEntry entry, FileDescriptor& replaced);
 
 // File systems without unnamed files answer an O_TMPFILE open with one of these.

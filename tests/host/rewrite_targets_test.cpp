@@ -208,6 +208,92 @@ TEST(InteropHostRewriteTargets, ARewriteThroughADescriptorLeavesTheFileExactlyIt
   }
 }
 
+// A member that rewrites the file it reads through standard output opened on it (1<>) leaves the
+// descriptor at the file's end however the member ends, with a result, with nothing to change or
+// failing: what the script echoes next follows the file, which is the member's result (as the same
+// member leaves a file of the folder; the cut leaves the image exiftool wrote) or, where the member
+// changed nothing or failed, the file as it was. A member fails on a file of another kind, and,
+// run as nobody (setpriv, util-linux), on root's 600 file that root's shell opened for it, which
+// nobody may not read. ImageMagick reads the pages the TIFF members left.
+TEST(InteropHostRewriteTargets, ARewriteThroughADescriptorLeavesItAtTheFileEnd) {
+  REQUIRE_TOOL("exiftool");
+  REQUIRE_TOOL("identify");
+  vltest::HostFixture fx;
+  ASSERT_EQ(fx.Register().status, 0);
+  const bool asNobody = vltest::NobodyCannotRun(fx).empty();
+  const std::string top = fx.dir().path().string(), results = fx.dir().file("results.txt");
+  ASSERT_TRUE(MakeSamples(top));
+  const std::string deleteTrailing = "m.DeleteTrailingData(target)", overwrite = "m.OverwriteMetaData(target)",
+                    deletePage = "m.DeleteTIF(target, target, 2, 1)", insert = "m.InsertTIF(target, target, 1)";
+  const std::string notJpeg = "Error overwriting JPEG Meta Data.", unreadable = "Cannot open file \"/dev/stdout\". "
+                                                                                 "Permission denied";
+  const struct {
+    const char* sample;
+    std::string call;
+    bool nobody;         // run as nobody on root's 600 file
+    const char* result;  // what the file holds then: "sample", "image.jpg" or "reference" (the member's
+                         // result on a copy of the sample in the folder)
+    std::string reported;
+    std::string pages;  // what ImageMagick reads of a TIFF result
+  } cases[] = {
+      {"photo.jpg", deleteTrailing, false, "image.jpg", "ok", ""},
+      {"image.jpg", deleteTrailing, false, "sample", "ok", ""},
+      {"photo.jpg", deleteTrailing, true, "sample", "Error deleting trailing JPEG Meta Data.", ""},
+      {"photo.jpg", overwrite, false, "reference", "ok", ""},
+      {"pages.tif", overwrite, false, "sample", notJpeg, ""},
+      {"photo.jpg", overwrite, true, "sample", notJpeg, ""},
+      {"pages.tif", deletePage, false, "reference", "ok", "8x8 10x10 "},
+      {"pages.tif", "m.DeleteTIF(target, target, 9, 1)", false, "sample", "ok", "8x8 9x9 10x10 "},
+      {"photo.jpg", deletePage, false, "sample", "Data is not in TIFF format", ""},
+      {"pages.tif", deletePage, true, "sample", unreadable, "8x8 9x9 10x10 "},
+      {"pages.tif", insert, false, "reference", "ok", "20x10 8x8 9x9 10x10 "},
+      {"photo.jpg", insert, false, "sample", "File is not TIFF format", ""},
+      {"pages.tif", insert, true, "sample", unreadable, "8x8 9x9 10x10 "},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.sample) + ", " + c.call + (c.nobody ? ", as nobody" : ""));
+    if (c.nobody && !asNobody) continue;
+    vltest::WriteBytes(fx.dir().file("script.js"),
+                       vltest::BytesOf(ReportedAttempts({"var target = WScript.Arguments[0]",
+                                                         "m.NewImage(20, 10, 'FF0000'); m.FFO_Caption = 'new'",
+                                                         c.call}) +
+                                       "WScript.Echo('end');\n"));
+    fs::permissions(fx.dir().file("script.js"), fs::perms(0644));
+    const std::string ext = fs::path(c.sample).extension().string(), reference = "reference" + ext,
+                      target = "target" + ext;
+    std::vector<uint8_t> expected = vltest::ReadBytes(fx.dir().file(c.sample));
+    if (std::string(c.result) == "image.jpg") expected = vltest::ReadBytes(fx.dir().file("image.jpg"));
+    if (std::string(c.result) == "reference") {
+      fs::copy_file(fx.dir().file(c.sample), fx.dir().file(reference), fs::copy_options::overwrite_existing);
+      vltest::WriteBytes(results, {});
+      ASSERT_EQ(vltest::Run("cd " + vltest::Quote(top) + " && " + vltest::HostRunning(fx, "", reference)).status, 0);
+      ASSERT_EQ(vltest::TextOf(vltest::ReadBytes(results)), "ok\r\nok\r\nok\r\n");
+      expected = vltest::ReadBytes(fx.dir().file(reference));
+    }
+    const std::string end = "end\n";
+    expected.insert(expected.end(), end.begin(), end.end());
+    const std::string path = fx.dir().file(target);
+    fs::copy_file(fx.dir().file(c.sample), path, fs::copy_options::overwrite_existing);
+    fs::permissions(path, fs::perms(c.nobody ? 0600 : 0666));
+    vltest::WriteBytes(results, {});
+    fs::permissions(results, fs::perms(0666));
+    const vltest::CommandResult run =
+        vltest::Run("cd " + vltest::Quote(top) + " && " +
+                    vltest::HostRunning(fx, c.nobody ? vltest::kAsNobody : "", "/dev/stdout") + " 1<>" + target +
+                    " 2>&1");
+    EXPECT_EQ(run.status, 0) << run.output;
+    EXPECT_EQ(vltest::TextOf(vltest::ReadBytes(results)), "ok\r\nok\r\n" + c.reported + "\r\n");
+    const std::vector<uint8_t> written = vltest::ReadBytes(path);
+    EXPECT_TRUE(WithoutUuids(written) == WithoutUuids(expected))
+        << written.size() << " bytes, " << expected.size() << " expected; the file starts "
+        << vltest::TextOf({written.begin(), written.begin() + std::min<ptrdiff_t>(3, ptrdiff_t(written.size()))});
+    if (!c.pages.empty()) {
+      // The echo past the file's end is no part of any page.
+      EXPECT_EQ(TiffPageSizes(path), c.pages);
+    }
+  }
+}
+
 // A TIFF name that reaches a descriptor, however it is spelt, is written as it is named: the
 // pages go to standard output (a file here, which ImageMagick reads), and no file with ".tif"
 // added is made beside the device (/dev/stdout.tif, which root could make). Standard input, open

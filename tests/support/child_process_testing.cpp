@@ -8,6 +8,7 @@
 #include <linux/seccomp.h>
 #include <sched.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/mount.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
@@ -18,6 +19,8 @@
 
 #include <cerrno>
 #include <cstddef>
+#include <cstring>
+#include <thread>
 
 #include "platform/core/exceptions.h"
 #include "platform/core/files.h"
@@ -92,19 +95,30 @@ bool BecomeAccount(unsigned uid, unsigned gid, const std::vector<gid_t>& groups)
          ::setresuid(uid, uid, uid) == 0;
 }
 
-std::string RefuseSystemCalls(const std::vector<Refusal>& refusals) {
+namespace {
+
+// The start of a system call filter: calls of another architecture than the process's own (whose
+// numbers differ) pass. Empty where there is none.
+std::vector<sock_filter> FilterStart() {
 #if defined(__x86_64__)
   constexpr uint32_t kArch = AUDIT_ARCH_X86_64;
 #elif defined(__i386__)
   constexpr uint32_t kArch = AUDIT_ARCH_I386;
 #else
-  return "a system call filter for x86 only";
+  return {};
 #endif
-  std::vector<sock_filter> filter = {
+  return {
       BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, arch)),
       BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, kArch, 1, 0),
       BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
   };
+}
+
+}  // namespace
+
+std::string RefuseSystemCalls(const std::vector<Refusal>& refusals) {
+  std::vector<sock_filter> filter = FilterStart();
+  if (filter.empty()) return "a system call filter for x86 only";
   for (const Refusal& r : refusals) {
     // Each refusal's steps are passed over when its call or argument does not match.
     const bool byArgument = r.arg >= 0;
@@ -122,6 +136,51 @@ std::string RefuseSystemCalls(const std::vector<Refusal>& refusals) {
   if (::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0 || ::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) != 0)
     return "no system call filter";
   return "";
+}
+
+std::string ObserveSystemCalls(const std::vector<long>& numbers, const std::function<void(long)>& observe) {
+  std::vector<sock_filter> filter = FilterStart();
+  if (filter.empty()) return "a system call filter for x86 only";
+  filter.push_back(BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)));
+  for (const long number : numbers) {
+    filter.push_back(BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, uint32_t(number), 0, 1));
+    filter.push_back(BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_USER_NOTIF));
+  }
+  filter.push_back(BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW));
+  const sock_fprog program = {uint16_t(filter.size()), filter.data()};
+  // The observer's thread starts before the filter holds, so that its own calls (and the processes
+  // it starts) pass: a filter binds the thread that sets it and the threads that one starts later.
+  int channel[2];
+  if (::pipe2(channel, O_CLOEXEC) != 0) return "no pipe";
+  std::thread([in = channel[0], out = channel[1], observe] {
+    int listener = -1;
+    const bool given = ::read(in, &listener, sizeof listener) == ssize_t(sizeof listener) && listener >= 0;
+    ::close(in);
+    ::close(out);
+    while (given) {
+      seccomp_notif call;
+      std::memset(&call, 0, sizeof call);
+      if (::ioctl(listener, SECCOMP_IOCTL_NOTIF_RECV, &call) != 0) {
+        if (errno == EINTR || errno == ENOENT) continue;
+        return;
+      }
+      observe(long(call.data.nr));
+      seccomp_notif_resp answer;
+      std::memset(&answer, 0, sizeof answer);
+      answer.id = call.id;
+      answer.flags = SECCOMP_USER_NOTIF_FLAG_CONTINUE;
+      ::ioctl(listener, SECCOMP_IOCTL_NOTIF_SEND, &answer);
+    }
+  }).detach();
+  int listener = -1;
+  std::string failed;
+  if (::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0 ||
+      (listener = int(::syscall(SYS_seccomp, SECCOMP_SET_MODE_FILTER, SECCOMP_FILTER_FLAG_NEW_LISTENER, &program))) <
+          0)
+    failed = "no system call filter that notifies";
+  if (::write(channel[1], &listener, sizeof listener) != ssize_t(sizeof listener) && failed.empty())
+    failed = "no pipe to the observer";
+  return failed;
 }
 
 namespace {

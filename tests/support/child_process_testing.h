@@ -50,6 +50,14 @@ struct Refusal {
 // only). Empty, or what failed.
 std::string RefuseSystemCalls(const std::vector<Refusal>& refusals);
 
+// Stops the calling thread at each of the system calls named (numbers of <sys/syscall.h>) that it
+// makes from now on, and runs observe with the call's number while the thread waits; then the call
+// goes on. What observe finds is what the call meets, with no race: the state of the files just
+// before each of those calls (a seccomp filter that notifies a thread of the process's own, which
+// observe runs on; x86 only). For a child process: the filter and the thread last as long as it
+// does. Empty, or what failed.
+std::string ObserveSystemCalls(const std::vector<long>& numbers, const std::function<void(long)>& observe);
+
 // Mounts a small tmpfs on the folder in a mount namespace of the process's own, as `unshare -rm`
 // does: no other process sees it, and it goes with the process. Empty, or what failed.
 std::string MountPrivateDisk(const std::string& folder, const std::string& size);

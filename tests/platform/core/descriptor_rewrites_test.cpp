@@ -5,9 +5,13 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <filesystem>
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "platform/core/file_writer.h"
+#include "platform/core/exceptions.h"
 #include "platform/core/files.h"
 #include "platform/core/strings.h"
 #include "tests/support/child_process_testing.h"
@@ -72,6 +76,91 @@ TEST(DescriptorRewrites, ARewriteLeavesTheFileExactlyTheNewBytesOrFails) {
   ::close(channel[0]);
   EXPECT_EQ(error, "no error");
   EXPECT_EQ(std::string(got, size_t(std::max<ssize_t>(n, 0))), "new");
+}
+
+// What a rewrite scope for the file "photo.jpg" (holding "old content") read and a descriptor
+// written leaves: the descriptor opened with the flags given on the file, or on "other.jpg" (also
+// "old content"), standing at offset 4; the work run in the scope with the scope's kind, what it
+// raises caught. Where the descriptor stands then, and the file's text after a "!" written through
+// it where it is open for writing.
+std::string AfterRewriteScope(int flags, bool onOther, const std::function<void(const std::string&, WriteKind)>& work) {
+  vltest::TempDir dir;
+  const std::string file = dir.file("photo.jpg"), other = dir.file("other.jpg");
+  vltest::WriteBytes(file, vltest::BytesOf("old content"));
+  vltest::WriteBytes(other, vltest::BytesOf("old content"));
+  const int fd = ::open((onOther ? other : file).c_str(), flags | O_CLOEXEC);
+  if (fd < 0 || ::lseek(fd, 4, SEEK_SET) != 4) return "cannot open the file";
+  const std::string name = FormatA("/dev/fd/%d", fd);
+  const std::string error = vltest::ErrorOf([&] {
+    const RewriteScope scope(W(file), W(name));
+    work(name, scope.kind());
+  });
+  const off_t at = ::lseek(fd, 0, SEEK_CUR);
+  if ((flags & O_ACCMODE) != O_RDONLY && ::write(fd, "!", 1) != 1) return "cannot write";
+  ::close(fd);
+  return error + FormatA(" / at %d / ", int(at)) + vltest::TextOf(vltest::ReadBytes(onOther ? other : file));
+}
+
+// A member's rewrite of a file through a descriptor on it leaves the descriptor at the file's end
+// however it ends: the new bytes written (the descriptor then stands past them), nothing to change,
+// or a failure before anything was written; a write through the descriptor after it (an echo)
+// follows the file rather than overwriting its start. A descriptor open on another file than the
+// one read takes output, and one open only for reading takes no write: both stay where they stood.
+TEST(DescriptorRewrites, ARewriteLeavesTheDescriptorAtTheFileEndHoweverItEnds) {
+  const auto write = [](const std::string& name, WriteKind kind) {
+    WriteFileBytes(W(name), vltest::BytesOf("new"), kind);
+  };
+  const auto nothing = [](const std::string&, WriteKind) {};
+  const auto fail = [](const std::string&, WriteKind) { throw EReadError(u"Data is not in TIFF format"); };
+  const struct {
+    const char* name;
+    int flags;
+    bool onOther;
+    std::function<void(const std::string&, WriteKind)> work;
+    std::string after;
+  } cases[] = {
+      {"written", O_RDWR, false, write, "no error / at 3 / new!"},
+      {"written, write only", O_WRONLY, false, write, "no error / at 3 / new!"},
+      {"nothing to change", O_RDWR, false, nothing, "no error / at 11 / old content!"},
+      {"nothing to change, write only", O_WRONLY, false, nothing, "no error / at 11 / old content!"},
+      {"a failure", O_RDWR, false, fail, "Data is not in TIFF format / at 11 / old content!"},
+      {"output to another file", O_RDWR, true, write, "no error / at 7 / old new!ent"},
+      {"nothing to another file", O_RDWR, true, nothing, "no error / at 4 / old !ontent"},
+      {"read only", O_RDONLY, false, nothing, "no error / at 4 / old content"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(AfterRewriteScope(c.flags, c.onOther, c.work), c.after);
+  }
+}
+
+// A rewrite through a descriptor that fails for want of room leaves the file as it was and the
+// descriptor at its end. Needs a tmpfs of the test's own (a mount namespace: root, or user
+// namespaces).
+TEST(DescriptorRewrites, ARewriteThatFindsTheDiskFullLeavesTheDescriptorAtTheFileEnd) {
+  vltest::TempDir dir;
+  const std::string disk = dir.file("disk");
+  ASSERT_TRUE(std::filesystem::create_directory(disk));
+  const std::string report = vltest::InChildProcess([&]() -> std::string {
+    if (const std::string failed = vltest::MountPrivateDisk(disk, "64k"); !failed.empty())
+      return "unavailable: " + failed;
+    const std::string file = disk + "/photo.jpg";
+    vltest::WriteBytes(file, vltest::BytesOf("old content"));
+    vltest::FillDisk(disk + "/full");
+    const int fd = ::open(file.c_str(), O_RDWR | O_CLOEXEC);
+    if (fd < 0 || ::lseek(fd, 4, SEEK_SET) != 4) return "cannot open the file";
+    const std::string name = FormatA("/dev/fd/%d", fd);
+    std::string error = vltest::ErrorOf([&] {
+      const RewriteScope scope(W(file), W(name));
+      WriteFileBytes(W(name), std::vector<uint8_t>(1 << 20, 'n'), scope.kind());
+    });
+    if (const size_t named = error.find(name); named != std::string::npos) error.replace(named, name.size(), "{name}");
+    const off_t at = ::lseek(fd, 0, SEEK_CUR);
+    ::close(fd);
+    return error + FormatA(" / at %d / ", int(at)) + vltest::TextOf(vltest::ReadBytes(file));
+  });
+  if (report.rfind("unavailable: ", 0) == 0) GTEST_SKIP() << "a disk of the test's own: " << report;
+  EXPECT_EQ(report, "Cannot write file \"{name}\". No space left on device / at 11 / old content");
 }
 
 // A write is a rewrite when it goes to the file it was made from: the same name, or a descriptor of

@@ -16,6 +16,9 @@
 #include <cstddef>
 #include <cstring>
 #include <filesystem>
+#include <mutex>
+#include <set>
+#include <utility>
 
 #include "platform/core/file_writer.h"
 #include "platform/core/files.h"
@@ -311,6 +314,117 @@ TEST(Replacing, ANamedTemporaryFileGivesNoOneMoreAccessThanTheFileItReplaces) {
   EXPECT_EQ(OwnerOf(path).mode, 0600u);
   EXPECT_EQ(vltest::ReadBytes(path), std::vector<uint8_t>(3 << 20, 7));
   EXPECT_TRUE(Temporaries(dir.path().string()).empty());
+}
+
+// Accounts that look at a file as others would: one that the old file's access control list, or
+// the folder's default list, names; one of the file's owning group (users, 100); and one neither.
+struct Onlooker {
+  const char* name;
+  unsigned uid, gid;
+};
+constexpr Onlooker kOnlookers[] = {{"the named user", 4321, 4321}, {"the group", 4322, 100}, {"another", 4323, 4323}};
+
+// What the account may do with the file, as the system answers its opens: "r", "w", "rw" or "-".
+std::string OpensOf(const Onlooker& who, const std::string& path) {
+  return vltest::InChildProcess([&]() -> std::string {
+    if (!vltest::BecomeAccount(who.uid, who.gid)) return "(no account)";
+    std::string may;
+    for (const int flags : {O_RDONLY, O_WRONLY}) {
+      const int fd = ::open(path.c_str(), flags | O_NOFOLLOW | O_CLOEXEC);
+      if (fd < 0) continue;
+      may += flags == O_RDONLY ? "r" : "w";
+      ::close(fd);
+    }
+    return may.empty() ? "-" : may;
+  });
+}
+
+// The calls by which Commit gives the new file the old one's owner, access control list and
+// permissions, and puts it in place; the 32-bit library changes owners by fchown32.
+const std::vector<std::pair<long, const char*>> kGivingCalls = {
+    {__NR_fchown, "the owner"},           {__NR_fchownat, "the owner"},
+#ifdef __NR_fchown32
+    {__NR_fchown32, "the owner"},
+#endif
+    {__NR_fchmod, "the permissions"},     {__NR_fchmodat, "the permissions"},
+    {__NR_fsetxattr, "the access list"},  {__NR_fremovexattr, "the access list"},
+    {__NR_rename, "the rename"},          {__NR_renameat, "the rename"},
+    {__NR_renameat2, "the rename"},
+};
+
+// Where the temporary file has a name, others may open it while Commit gives it the old file's
+// owner, access control list and permissions: at no instant may anyone do more with it than with
+// the old file. A file whose list shuts its owning group out (which the permissions' group part,
+// the list's mask, alone would let in), and a file without a list in a folder whose default list
+// names a user (which the new file is made with): just before each call that gives the file those,
+// the writer held there, each account may open the temporary file no way it may not open the old
+// one. Needs root (the accounts look in child processes of their own) and the acl tools.
+TEST(InteropReplacing, ANamedTemporaryFileNeverGrantsMoreThanTheOldFileWhileItIsGivenItsAccess) {
+  if (::geteuid() != 0) GTEST_SKIP() << "other accounts: only root can become them";
+  REQUIRE_TOOL("setfacl");
+  const struct {
+    const char* name;
+    const char* list;        // the file's, for setfacl -m; none when empty
+    const char* folderList;  // the folder's default list, for setfacl -d -m; none when empty
+  } cases[] = {
+      {"listed.bin", "u:4321:rw-,g::---,m::rw-", ""},
+      {"plain.bin", "", "u:4321:rw-"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    vltest::TempDir dir;
+    ASSERT_EQ(::chmod(dir.path().c_str(), 0755), 0);
+    if (const std::string refused = vltest::AccessListsRefused(dir.path().string()); !refused.empty())
+      GTEST_SKIP() << refused;
+    const std::string path = dir.file(c.name);
+    vltest::WriteBytes(path, vltest::BytesOf("old"));
+    ASSERT_EQ(::chown(path.c_str(), vltest::kNobody, 100), 0);
+    ASSERT_EQ(::chmod(path.c_str(), 0660), 0);
+    if (*c.list) {
+      ASSERT_TRUE(vltest::SetAccess("setfacl -m " + std::string(c.list) + " " + vltest::Quote(path)));
+    }
+    if (*c.folderList) {
+      ASSERT_TRUE(vltest::SetAccess("setfacl -d -m " + std::string(c.folderList) + " " +
+                                    vltest::Quote(dir.path().string())));
+    }
+    const std::string list = vltest::AccessListOf(path);
+    const std::string report = OnRoad(Road::kNamed, dir.path().string(), [&]() -> std::string {
+      std::mutex lock;
+      std::set<std::string> seen;
+      std::string wider;
+      std::vector<long> numbers;
+      for (const auto& [number, what] : kGivingCalls) numbers.push_back(number);
+      const std::string failed = vltest::ObserveSystemCalls(numbers, [&](long number) {
+        const std::vector<std::string> temps = Temporaries(dir.path().string());
+        if (temps.size() != 1) return;
+        const char* what = std::find_if(kGivingCalls.begin(), kGivingCalls.end(), [&](const auto& call) {
+                             return call.first == number;
+                           })->second;
+        std::string found;
+        for (const Onlooker& who : kOnlookers) {
+          const std::string temporary = OpensOf(who, temps[0]), old = OpensOf(who, path);
+          if (temporary.find_first_not_of(old + "-") != std::string::npos)
+            found += FormatA("before %s: %s may open %s the temporary file, %s the old one\n", what, who.name,
+                             temporary.c_str(), old.c_str());
+        }
+        const std::lock_guard<std::mutex> hold(lock);
+        seen.insert(what);
+        wider += found;
+      });
+      if (!failed.empty()) return "unavailable: " + failed;
+      const std::string error = vltest::ErrorOf([&] { WriteFileBytes(W(path), vltest::BytesOf("new")); });
+      const std::lock_guard<std::mutex> hold(lock);
+      std::string r = error + "; seen before";
+      for (const std::string& what : seen) r += " " + what + ",";
+      return r + "\n" + wider;
+    });
+    if (report.rfind("unavailable: ", 0) == 0) GTEST_SKIP() << "a system call filter: " << report;
+    EXPECT_EQ(report, "no error; seen before the access list, the owner, the permissions, the rename,\n");
+    EXPECT_EQ(vltest::TextOf(vltest::ReadBytes(path)), "new");
+    EXPECT_EQ(vltest::AccessListOf(path), list);
+    EXPECT_EQ(OwnerOf(path), (Owner{vltest::kNobody, 100, 0660}));
+    EXPECT_TRUE(Temporaries(dir.path().string()).empty());
+  }
 }
 
 // A writer killed while its named temporary file is written leaves the old file whole and that
