@@ -18,10 +18,10 @@ namespace vl {
 namespace {
 
 // The datasets of the application record (record 2) and their kinds, in the order of their
-// numbers: every dataset IIM 4.2 defines, and the numbers past them that other software writes its
-// own texts under, as exiftool reads them. Whether a dataset is text is its own property, not
-// whether a field of the record takes it: text datasets are recoded with the record; binary ones,
-// and the numbers this table does not name, keep their bytes.
+// numbers: every dataset IIM 4.2 defines, and the numbers other software writes its own texts
+// under (2:121, and 2:184 and up), as exiftool reads them. Whether a dataset is text is its own
+// property, not whether a field of the record takes it: text datasets are recoded with the record;
+// binary ones, and the numbers this table does not name, keep their bytes.
 enum class DatasetKind : uint8_t { Text, Binary };
 struct ApplicationDataset {
   uint8_t number;

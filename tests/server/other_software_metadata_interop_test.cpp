@@ -19,6 +19,7 @@
 
 #include "platform/core/strings.h"
 #include "tests/codecs/jpeg/jpeg_fixture.h"
+#include "tests/metadata/iptc/record_two_kinds_testing.h"
 #include "tests/server/manage_fixture.h"
 #include "tests/server/metadata_interop_testing.h"
 #include "tests/support/testing.h"
@@ -640,68 +641,15 @@ TEST_F(InteropOtherSoftwareMetadata, AGreyJpegWithAGreyProfileIsWrittenAsAGreyPn
 
 namespace {
 
-// Record 2's datasets as IIM 4.2 defines them, with the names exiftool reads them by ("" where it
-// names none) and their kinds: binary are the record version, the rasterized caption and the
-// object preview; every other one is text, and so are the numbers past them that other software
-// writes texts under. Three numbers no one names stand at the end.
-struct KindRow {
-  int number;
-  const char* tag;
-  bool text;
-};
-const KindRow kRecordTwoKinds[] = {
-    {0, "ApplicationRecordVersion", false}, {3, "ObjectTypeReference", true},
-    {4, "ObjectAttributeReference", true},  {5, "ObjectName", true},
-    {7, "EditStatus", true},                {8, "EditorialUpdate", true},
-    {10, "Urgency", true},                  {12, "SubjectReference", true},
-    {15, "Category", true},                 {20, "SupplementalCategories", true},
-    {22, "FixtureIdentifier", true},        {25, "Keywords", true},
-    {26, "ContentLocationCode", true},      {27, "ContentLocationName", true},
-    {30, "ReleaseDate", true},              {35, "ReleaseTime", true},
-    {37, "ExpirationDate", true},           {38, "ExpirationTime", true},
-    {40, "SpecialInstructions", true},      {42, "ActionAdvised", true},
-    {45, "ReferenceService", true},         {47, "ReferenceDate", true},
-    {50, "ReferenceNumber", true},          {55, "DateCreated", true},
-    {60, "TimeCreated", true},              {62, "DigitalCreationDate", true},
-    {63, "DigitalCreationTime", true},      {65, "OriginatingProgram", true},
-    {70, "ProgramVersion", true},           {75, "ObjectCycle", true},
-    {80, "By-line", true},                  {85, "By-lineTitle", true},
-    {90, "City", true},                     {92, "Sub-location", true},
-    {95, "Province-State", true},           {100, "Country-PrimaryLocationCode", true},
-    {101, "Country-PrimaryLocationName", true}, {103, "OriginalTransmissionReference", true},
-    {105, "Headline", true},                {110, "Credit", true},
-    {115, "Source", true},                  {116, "CopyrightNotice", true},
-    {118, "Contact", true},                 {120, "Caption-Abstract", true},
-    {121, "LocalCaption", true},            {122, "Writer-Editor", true},
-    {125, "RasterizedCaption", false},      {130, "ImageType", true},
-    {131, "ImageOrientation", true},        {135, "LanguageIdentifier", true},
-    {150, "AudioType", true},               {151, "AudioSamplingRate", true},
-    {152, "AudioSamplingResolution", true}, {153, "AudioDuration", true},
-    {154, "AudioOutcue", true},             {184, "JobID", true},
-    {185, "MasterDocumentID", true},        {186, "ShortDocumentID", true},
-    {187, "UniqueDocumentID", true},        {188, "OwnerID", true},
-    {189, "", true},                        {190, "", true},
-    {191, "", true},                        {200, "ObjectPreviewFileFormat", false},
-    {201, "ObjectPreviewFileVersion", false}, {202, "ObjectPreviewData", false},
-    {221, "Prefs", true},                   {225, "ClassifyState", true},
-    {228, "SimilarityIndex", true},         {230, "DocumentNotes", true},
-    {231, "DocumentHistory", true},         {232, "ExifCameraInfo", true},
-    {255, "CatalogSets", true},             {160, "", false},
-    {203, "", false},                       {240, "", false},
-};
-
-// A value of the datasets the object reads as a number, date or time, which it writes back as it
-// was; empty for the others. exiftool shows dates and times in a form of its own: those it reads
-// as such are compared by their bytes alone.
-std::string KindsParsedValue(int number) {
-  switch (number) {
-    case 10: return "5";
-    case 30: case 47: case 55: return "20240229";
-    case 35: case 60: return "143000+0100";
-    default: return "";
-  }
-}
-bool KindsToolDateOrTime(int number) { return number == 37 || number == 38 || number == 62 || number == 63; }
+// Record 2's datasets and their kinds, then the numbers no one names.
+using KindRow = iimtest::RecordTwoKind;
+const std::vector<KindRow> kKindRows = [] {
+  std::vector<KindRow> rows(std::begin(iimtest::kRecordTwoKinds), std::end(iimtest::kRecordTwoKinds));
+  for (int n : iimtest::kRecordTwoUnnamed) rows.push_back({n, "", false});
+  return rows;
+}();
+using iimtest::RecordTwoParsedValue;
+using iimtest::RecordTwoToolDateOrTime;
 
 // The datasets of the IPTC block exiftool finds in a file (-b -IPTC), by "record:number", the
 // repeats in order.
@@ -738,11 +686,11 @@ TEST_F(InteropOtherSoftwareMetadata, EveryTextDatasetOfRecordTwoIsRecodedWithThe
       case 200: return std::string("\x00\x0B", 2);
       case 201: return std::string("\x00\xFF", 2);
       case 202: return preview;
-      default: return KindsParsedValue(number).empty() ? latin : KindsParsedValue(number);
+      default: return RecordTwoParsedValue(number).empty() ? latin : RecordTwoParsedValue(number);
     }
   };
   std::vector<jpegtest::Bytes> coded = {CodingDataset(1, 20, std::string("\x00\x8B", 2))};
-  for (const KindRow& row : kRecordTwoKinds) coded.push_back(CodingDataset(2, uint8_t(row.number), readBytes(row.number)));
+  for (const KindRow& row : kKindRows) coded.push_back(CodingDataset(2, uint8_t(row.number), readBytes(row.number)));
   coded.push_back(CodingDataset(3, 10, latin));
   const std::string source = CodingJpeg(dir, "kinds.jpg", coded);
   ASSERT_EQ(CharacterSetOf(source), "");
@@ -758,19 +706,19 @@ TEST_F(InteropOtherSoftwareMetadata, EveryTextDatasetOfRecordTwoIsRecodedWithThe
     EXPECT_EQ(at("1:90"), std::vector<std::string>{"\x1B%G"});
     EXPECT_EQ(at("1:20"), std::vector<std::string>{std::string("\x00\x8B", 2)});
     EXPECT_EQ(at("3:10"), std::vector<std::string>{latin});
-    for (const KindRow& row : kRecordTwoKinds) {
+    for (const KindRow& row : kKindRows) {
       const std::string expected = row.number == 105 ? U8(headline)
-                                   : row.text && KindsParsedValue(row.number).empty() ? utf8
+                                   : row.text && RecordTwoParsedValue(row.number).empty() ? utf8
                                                                                         : readBytes(row.number);
       EXPECT_EQ(at(KindsId(2, row.number)), std::vector<std::string>{expected})
           << "2:" << row.number << (row.text ? " text" : " kept");
     }
-    EXPECT_EQ(written.size(), std::size(kRecordTwoKinds) + 3);
+    EXPECT_EQ(written.size(), kKindRows.size() + 3);
     if (path.empty()) return;
     EXPECT_EQ(CharacterSetOf(path), "UTF8");
     auto tags = metatest::ExiftoolTags(path);
-    for (const KindRow& row : kRecordTwoKinds) {
-      if (row.text && *row.tag && KindsParsedValue(row.number).empty() && !KindsToolDateOrTime(row.number)) {
+    for (const KindRow& row : kKindRows) {
+      if (row.text && *row.tag && RecordTwoParsedValue(row.number).empty() && !RecordTwoToolDateOrTime(row.number)) {
         EXPECT_EQ(tags[std::string("[IPTC] ") + row.tag], row.number == 105 ? U8(headline) : utf8) << row.tag;
       }
     }
@@ -867,7 +815,7 @@ TEST_F(InteropOtherSoftwareMetadata, RandomRecordsKeepEveryTextThroughAnEmojiEdi
     SCOPED_TRACE(round);
     const bool utf8 = round % 2 == 1;
     std::vector<const KindRow*> rows;
-    for (const KindRow& row : kRecordTwoKinds)
+    for (const KindRow& row : kKindRows)
       if (row.number != 0 && below(5) == 0) rows.push_back(&row);
     std::vector<jpegtest::Bytes> coded;
     std::map<std::string, std::vector<std::string>> expected;
@@ -878,15 +826,15 @@ TEST_F(InteropOtherSoftwareMetadata, RandomRecordsKeepEveryTextThroughAnEmojiEdi
     std::map<std::string, std::string> tool;  // what exiftool reads, by tag
     for (const KindRow* row : rows) {
       std::string bytes, written;
-      if (!KindsParsedValue(row->number).empty()) {
-        bytes = written = KindsParsedValue(row->number);
+      if (!RecordTwoParsedValue(row->number).empty()) {
+        bytes = written = RecordTwoParsedValue(row->number);
       } else if (row->text) {
         for (size_t k = 1 + below(10); k > 0; --k) {
           const Letter& l = letters[below(utf8 ? std::size(letters) : std::size(letters) - 2)];
           bytes += utf8 ? l.utf8 : l.latin;
           written += l.utf8;
         }
-        if (*row->tag && !KindsToolDateOrTime(row->number)) tool[row->tag] = written;
+        if (*row->tag && !RecordTwoToolDateOrTime(row->number)) tool[row->tag] = written;
       } else {
         for (size_t k = 1 + below(12); k > 0; --k) bytes += char(below(256));
         written = bytes;
@@ -897,7 +845,7 @@ TEST_F(InteropOtherSoftwareMetadata, RandomRecordsKeepEveryTextThroughAnEmojiEdi
     const auto& [number, member] = edits[below(std::size(edits))];
     const std::string edit = "Edit \xF0\x9F\x98\x80 " + std::to_string(round);
     expected[KindsId(2, number)] = {edit};
-    for (const KindRow& row : kRecordTwoKinds)
+    for (const KindRow& row : kKindRows)
       if (row.number == number) tool[row.tag] = edit;
 
     const std::string source = CodingJpeg(dir, "random" + std::to_string(round) + ".jpg", coded);

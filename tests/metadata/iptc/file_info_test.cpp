@@ -9,6 +9,7 @@
 
 #include "platform/core/datetime.h"
 #include "platform/core/strings.h"
+#include "tests/metadata/iptc/record_two_kinds_testing.h"
 
 using namespace vl;
 
@@ -806,27 +807,8 @@ TEST(FileInfo, ListEntriesOfOneTextKeepTheBytesOfEachDataset) {
 
 namespace {
 
-// Record 2's datasets as IIM 4.2 defines them and as exiftool reads them: binary are the record
-// version (2:0), the rasterized caption (2:125) and the object preview (2:200 to 2:202); every
-// other one is text, and so are the numbers past them that other software writes texts under.
-constexpr uint8_t kRecordTwoBinary[] = {0, 125, 200, 201, 202};
-constexpr uint8_t kRecordTwoText[] = {3,   4,   5,   7,   8,   10,  12,  15,  20,  22,  25,  26,  27,  30,  35,
-                                      37,  38,  40,  42,  45,  47,  50,  55,  60,  62,  63,  65,  70,  75,  80,
-                                      85,  90,  92,  95,  100, 101, 103, 105, 110, 115, 116, 118, 120, 121, 122,
-                                      130, 131, 135, 150, 151, 152, 153, 154, 184, 185, 186, 187, 188, 189, 190,
-                                      191, 221, 225, 228, 230, 231, 232, 255};
-bool RecordTwoText(int number) { return std::count(std::begin(kRecordTwoText), std::end(kRecordTwoText), number) > 0; }
-
-// The datasets whose texts the record reads as numbers, dates and times, with a value of each that
-// it writes back as it was.
-std::string ParsedValue(int number) {
-  switch (number) {
-    case 10: return "5";
-    case 30: case 47: case 55: return "20240229";
-    case 35: case 60: return "143000+0100";
-    default: return "";
-  }
-}
+using iimtest::RecordTwoParsedValue;
+using iimtest::RecordTwoText;
 
 // The bytes of each dataset of IIM data by "record:number", the repeats in file order.
 std::map<std::pair<int, int>, std::vector<std::string>> IimByNumber(const IimBytes& data) {
@@ -848,7 +830,7 @@ TEST(FileInfo, EveryTextDatasetOfRecordTwoIsRecodedWithTheRecord) {
   const std::string utf8 = "Zo\xC3\xAB M\xC3\xBCller \xE2\x82\xAC";         // the same text in UTF-8
   const std::string version("\x00\x04", 2);
   const auto readBytes = [&](int number) {
-    return number == 0 ? version : !ParsedValue(number).empty() ? ParsedValue(number) : latin;
+    return number == 0 ? version : !RecordTwoParsedValue(number).empty() ? RecordTwoParsedValue(number) : latin;
   };
   IimBytes read = IimJoined({IimDataset(1, 20, std::string("\x00\xEB", 2))});
   for (int n = 0; n < 256; ++n) {
@@ -872,13 +854,11 @@ TEST(FileInfo, EveryTextDatasetOfRecordTwoIsRecodedWithTheRecord) {
     EXPECT_EQ((written[{8, 10}]), std::vector<std::string>{latin});
     for (int n = 0; n < 256; ++n) {
       const bool text = RecordTwoText(n);
-      const std::string expected = n == 105 ? headline : text && ParsedValue(n).empty() ? utf8 : readBytes(n);
+      const std::string expected = n == 105 ? headline : text && RecordTwoParsedValue(n).empty() ? utf8 : readBytes(n);
       EXPECT_EQ((written[{2, n}]), std::vector<std::string>{expected}) << "2:" << n << (text ? " text" : " kept");
     }
     EXPECT_EQ(written.size(), 256u + 4u);
   }
-  // The binary list and the text list name different numbers.
-  for (uint8_t n : kRecordTwoBinary) EXPECT_FALSE(RecordTwoText(n)) << int(n);
 }
 
 // Random records as other software writes them, in Windows-1252 without 1:90 or in UTF-8 with it
@@ -904,8 +884,9 @@ TEST(FileInfo, RandomRecordsKeepEveryTextThroughAnEmojiEdit) {
                         {90, &TFileInfo::City},
                         {80, &TFileInfo::Byline},
                         {5, &TFileInfo::ObjectName}};
-  std::vector<int> pool(std::begin(kRecordTwoText), std::end(kRecordTwoText));
-  pool.insert(pool.end(), {125, 200, 201, 202, 160, 203, 219, 240});
+  std::vector<int> pool(std::begin(iimtest::kRecordTwoUnnamed), std::end(iimtest::kRecordTwoUnnamed));
+  for (const iimtest::RecordTwoKind& k : iimtest::kRecordTwoKinds)
+    if (k.number != 0) pool.push_back(k.number);
   std::mt19937 random(81);
   const auto below = [&](size_t n) { return size_t(random() % n); };
   for (int round = 0; round < 600; ++round) {
@@ -922,8 +903,8 @@ TEST(FileInfo, RandomRecordsKeepEveryTextThroughAnEmojiEdit) {
     expected[{2, 0}] = {std::string("\x00\x04", 2)};
     for (int n : numbers) {
       std::string bytes, written;
-      if (!ParsedValue(n).empty()) {
-        bytes = written = ParsedValue(n);
+      if (!RecordTwoParsedValue(n).empty()) {
+        bytes = written = RecordTwoParsedValue(n);
       } else if (RecordTwoText(n)) {
         for (size_t k = 1 + below(12); k > 0; --k) {
           const Letter& l = letters[below(utf8 ? std::size(letters) : std::size(letters) - 3)];
