@@ -56,9 +56,9 @@ uint64_t DatasetHeadSize(size_t length) { return length > kMaxDatasetText ? 9 : 
 // A dataset as read. A record-2 dataset is UTF-8 when the resource says so and the bytes are
 // valid UTF-8 (a record that says UTF-8 is written so again, so it goes back as the bytes read);
 // otherwise, and for the record version and the datasets of other records, each byte is the
-// character the ANSI code page gives it. Of a resource without UTF-8, the datasets the IPTC record
-// knows as text are recoded when the record turns to UTF-8; every other dataset (binary data such
-// as an object preview, a number the record has no field for) goes back as the bytes it was.
+// character the ANSI code page gives it. Of a resource without UTF-8, the text datasets are
+// recoded when the record turns to UTF-8; every other dataset (binary data such as an object
+// preview, a number no table names) goes back as the bytes it was.
 void DecodeDataset(TSegmentData& item, std::span<const uint8_t> bytes, bool utf8) {
   const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
   const bool record2 = item.Record == kApplicationRecord && item.DataSetNumber != kRecordVersion;

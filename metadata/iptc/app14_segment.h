@@ -8,8 +8,8 @@
 // dataset 1:90 (coded character set) says so, and otherwise one byte a character in the ANSI code
 // page (Windows-1252, as the desktop tools that wrote such records meant it and as other readers
 // show it; a character the code page lacks is written as its low 8 bits). The datasets of other
-// records, the record-2 datasets the IPTC record does not know as text (binary data such as the
-// object preview of 2:200-2:202, numbers it has no field for) where 1:90 does not say UTF-8, and
+// records, the record-2 datasets that are no text (binary data such as the object preview of
+// 2:200-2:202, numbers no table names, see IsTextDataset) where 1:90 does not say UTF-8, and
 // bytes that are no UTF-8 where it does, are read through the code page too and go back as they
 // were, whatever coding the record is written in. Names and resource texts are one byte a
 // character, each byte the character of its code.
@@ -50,7 +50,7 @@ struct TSegmentData {
   // are never transcoded.
   bool Bytewise = false;
   // Text was read one byte a character through the ANSI code page (a record-2 text of a resource
-  // without UTF-8, of a dataset the IPTC record knows as text, see IsTextDataset): written one
+  // without UTF-8, of a dataset that is text, see IsTextDataset): written one
   // byte a character again it gives the bytes read, so it never makes a record turn to UTF-8,
   // whichever characters those bytes stand for (see FitsOneByte); recoded when the record does.
   bool ReadOneByte = false;

@@ -1,8 +1,10 @@
 #include "metadata/iptc/file_info.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdlib>
+#include <string_view>
 
 #include "metadata/iptc/md5.h"
 #include "metadata/iptc/record_resources.h"
@@ -15,6 +17,108 @@ namespace vl {
 
 namespace {
 
+// The datasets of the application record (record 2) and their kinds, in the order of their
+// numbers: every dataset IIM 4.2 defines, and the numbers other software writes its own texts
+// under (2:121, and 2:184 and up), as exiftool reads them. Whether a dataset is text is its own
+// property, not whether a field of the record takes it: text datasets are recoded with the record;
+// binary ones, and the numbers this table does not name, keep their bytes.
+enum class DatasetKind : uint8_t { Text, Binary };
+struct ApplicationDataset {
+  uint8_t number;
+  std::string_view name;
+  DatasetKind kind;
+};
+constexpr DatasetKind kText = DatasetKind::Text, kBinary = DatasetKind::Binary;
+constexpr ApplicationDataset kApplicationDatasets[] = {
+    {0, "Record Version", kBinary},  // two bytes, a binary number
+    {3, "Object Type Reference", kText},
+    {4, "Object Attribute Reference", kText},
+    {5, "Object Name", kText},
+    {7, "Edit Status", kText},
+    {8, "Editorial Update", kText},
+    {10, "Urgency", kText},
+    {12, "Subject Reference", kText},
+    {15, "Category", kText},
+    {20, "Supplemental Category", kText},
+    {22, "Fixture Identifier", kText},
+    {25, "Keywords", kText},
+    {26, "Content Location Code", kText},
+    {27, "Content Location Name", kText},
+    {30, "Release Date", kText},
+    {35, "Release Time", kText},
+    {37, "Expiration Date", kText},
+    {38, "Expiration Time", kText},
+    {40, "Special Instructions", kText},
+    {42, "Action Advised", kText},
+    {45, "Reference Service", kText},
+    {47, "Reference Date", kText},
+    {50, "Reference Number", kText},
+    {55, "Date Created", kText},
+    {60, "Time Created", kText},
+    {62, "Digital Creation Date", kText},
+    {63, "Digital Creation Time", kText},
+    {65, "Originating Program", kText},
+    {70, "Program Version", kText},
+    {75, "Object Cycle", kText},
+    {80, "By-line", kText},
+    {85, "By-line Title", kText},
+    {90, "City", kText},
+    {92, "Sub-location", kText},
+    {95, "Province/State", kText},
+    {100, "Country/Primary Location Code", kText},
+    {101, "Country/Primary Location Name", kText},
+    {103, "Original Transmission Reference", kText},
+    {105, "Headline", kText},
+    {110, "Credit", kText},
+    {115, "Source", kText},
+    {116, "Copyright Notice", kText},
+    {118, "Contact", kText},
+    {120, "Caption/Abstract", kText},
+    {121, "Local Caption", kText},
+    {122, "Writer/Editor", kText},
+    {125, "Rasterized Caption", kBinary},  // a bitmap of the caption
+    {130, "Image Type", kText},
+    {131, "Image Orientation", kText},
+    {135, "Language Identifier", kText},
+    {150, "Audio Type", kText},
+    {151, "Audio Sampling Rate", kText},
+    {152, "Audio Sampling Resolution", kText},
+    {153, "Audio Duration", kText},
+    {154, "Audio Outcue", kText},
+    {184, "Job ID", kText},
+    {185, "Master Document ID", kText},
+    {186, "Short Document ID", kText},
+    {187, "Unique Document ID", kText},
+    {188, "Owner ID", kText},
+    {189, "", kText},  // 189 to 191: ids other software writes as text, under no common name
+    {190, "", kText},
+    {191, "", kText},
+    {200, "ObjectData Preview File Format", kBinary},  // two bytes, a binary number
+    {201, "ObjectData Preview File Format Version", kBinary},  // two bytes, a binary number
+    {202, "ObjectData Preview Data", kBinary},
+    {221, "Prefs", kText},
+    {225, "Classify State", kText},
+    {228, "Similarity Index", kText},
+    {230, "Document Notes", kText},
+    {231, "Document History", kText},
+    {232, "Exif Camera Info", kText},
+    {255, "Catalog Sets", kText},
+};
+
+constexpr bool Ascending(const auto& table) {
+  return std::adjacent_find(std::begin(table), std::end(table),
+                            [](const auto& a, const auto& b) { return a.number >= b.number; }) == std::end(table);
+}
+static_assert(Ascending(kApplicationDatasets), "one row a dataset, in the order of their numbers");
+
+// The text datasets of the table, by number.
+constexpr std::array<bool, 256> kApplicationTexts = [] {
+  std::array<bool, 256> text{};
+  for (const ApplicationDataset& d : kApplicationDatasets) text[d.number] = d.kind == kText;
+  return text;
+}();
+constexpr bool IsApplicationText(uint8_t number) { return kApplicationTexts[number]; }
+
 // Text fields and their datasets, in the order they are written. `first` keeps the first
 // occurrence on reading; the others take the last. Unwritten ones are read only.
 struct TextDataset {
@@ -24,7 +128,7 @@ struct TextDataset {
   bool written = true;
 };
 
-const TextDataset kTextDatasets[] = {
+constexpr TextDataset kTextDatasets[] = {
     {120, &TFileInfo::Caption, true},
     {122, &TFileInfo::CaptionWriter, true},
     {105, &TFileInfo::Headline, true},
@@ -55,11 +159,10 @@ const TextDataset kTextDatasets[] = {
     {231, &TFileInfo::E7, false, false},
     {232, &TFileInfo::E8, false, false},
 };
-// Custom fields 1 to 20 take datasets 200 to 219; the first three of them hold the object preview
-// of other software (file format, format version, data), which is binary.
+// Custom fields 1 to 20 take datasets 200 to 219, whatever those hold: the first three the
+// object preview of other software (file format, format version, data), which is binary.
 constexpr uint8_t kFirstCustomField = 200;
 constexpr size_t kCustomFieldCount = std::tuple_size_v<decltype(TFileInfo::CustomFields)>;
-constexpr uint8_t kLastObjectPreview = 202;
 
 // Dates, and times with their zones, in the order they are written.
 struct DateDataset {
@@ -67,7 +170,7 @@ struct DateDataset {
   TDateTime TFileInfo::*field;
   int16_t TFileInfo::*zone = nullptr;  // times only
 };
-const DateDataset kDateDatasets[] = {
+constexpr DateDataset kDateDatasets[] = {
     {55, &TFileInfo::DateCreated},
     {30, &TFileInfo::DateReleased},
     {60, &TFileInfo::TimeCreated, &TFileInfo::TimeCreatedZone},
@@ -78,6 +181,13 @@ const DateDataset kDateDatasets[] = {
 constexpr uint8_t kKeywords = 25;
 constexpr uint8_t kSupplementalCategory = 20;
 constexpr uint8_t kUrgency = 10;
+
+// Every dataset a text or date field (or a list) reads and writes is a text of the table.
+constexpr bool AllTexts(const auto& table) {
+  return std::all_of(std::begin(table), std::end(table), [](const auto& t) { return IsApplicationText(t.number); });
+}
+static_assert(AllTexts(kTextDatasets) && AllTexts(kDateDatasets) && IsApplicationText(kKeywords) &&
+              IsApplicationText(kSupplementalCategory) && IsApplicationText(kUrgency));
 
 bool TakenByCustomField(uint8_t n) { return n >= kFirstCustomField && n < kFirstCustomField + kCustomFieldCount; }
 
@@ -183,14 +293,7 @@ bool ValidDay(TDateTime value) { return std::isfinite(value) && value >= -693593
 
 }  // namespace
 
-bool IsTextDataset(uint8_t record, uint8_t number) {
-  if (record != kApplicationRecord) return false;
-  if (TakenByCustomField(number)) return number > kLastObjectPreview;
-  const auto is = [number](const auto& t) { return t.number == number; };
-  return std::any_of(std::begin(kTextDatasets), std::end(kTextDatasets), is) ||
-         std::any_of(std::begin(kDateDatasets), std::end(kDateDatasets), is) || number == kKeywords ||
-         number == kSupplementalCategory || number == kUrgency;
-}
+bool IsTextDataset(uint8_t record, uint8_t number) { return record == kApplicationRecord && IsApplicationText(number); }
 
 WideString IPTCDateText(TDateTime date) {
   if (!ValidDay(date)) return WideString();

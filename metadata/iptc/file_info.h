@@ -154,11 +154,13 @@ class TFileInfo {
   TApp14Segment BuildResources(bool withFields, std::span<const uint16_t> writtenApart, uint32_t iptcAlignment) const;
 };
 
-// Whether the record takes a dataset as text, by the table of its fields: every record-2 dataset
-// a field is read from, but the object preview (2:200 its file format, 2:201 the format's version,
-// 2:202 the data), binary whatever custom fields 1 to 3 read it as. The record version, the
-// numbers no field takes and the datasets of other records are no text the record knows: their
-// bytes are never recoded.
+// Whether a dataset is text, by the table of record 2's datasets: every dataset IIM 4.2 defines
+// there but the binary ones (2:0 the record version, 2:125 the rasterized caption, 2:200 to 2:202
+// the object preview, whatever custom fields 1 to 3 read it as), and the numbers other software
+// writes its texts under (2:184 to 2:191, 2:221, 2:225, 2:228, 2:230 to 2:232, 2:255), whether or
+// not a field of the record takes them. Binary datasets, the numbers the table does not name
+// (custom fields 4 to 20 among them) and the datasets of other records are no text: their bytes
+// are never recoded.
 bool IsTextDataset(uint8_t record, uint8_t number);
 
 // IIM date text CCYYMMDD (always four year digits) and its reading: 0 when a part is no number,

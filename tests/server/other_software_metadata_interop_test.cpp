@@ -10,13 +10,16 @@
 
 #include <functional>
 #include <map>
+#include <random>
 #include <set>
+#include <span>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "platform/core/strings.h"
 #include "tests/codecs/jpeg/jpeg_fixture.h"
+#include "tests/metadata/iptc/record_two_kinds_testing.h"
 #include "tests/server/manage_fixture.h"
 #include "tests/server/metadata_interop_testing.h"
 #include "tests/support/testing.h"
@@ -461,6 +464,21 @@ TEST_F(InteropOtherSoftwareMetadata, BytesThatAreNoUtf8InAUtf8RecordStay) {
 
 namespace {
 
+// IIM datasets, "record:number" and the bytes, in the order they stand, walked by their lengths;
+// the walk ends at the first byte that starts no dataset (the zeros that pad a TIFF's IPTC).
+std::vector<std::pair<std::string, std::string>> IimDatasetsOf(std::span<const uint8_t> iim) {
+  std::vector<std::pair<std::string, std::string>> out;
+  for (size_t d = 0; d + 5 <= iim.size() && iim[d] == 0x1C;) {
+    const size_t length = size_t(iim[d + 3]) << 8 | iim[d + 4];
+    EXPECT_LT(length, 0x8000u);  // no extended dataset here
+    if (d + 5 + length > iim.size()) break;
+    out.push_back({std::to_string(iim[d + 1]) + ":" + std::to_string(iim[d + 2]),
+                   std::string(iim.begin() + ptrdiff_t(d + 5), iim.begin() + ptrdiff_t(d + 5 + length))});
+    d += 5 + length;
+  }
+  return out;
+}
+
 // The IIM datasets of a JPEG's IPTC-NAA resource as the file holds them, "record:number" and the
 // bytes, in file order: the APP13 segments joined after their identification, the Photoshop
 // resource blocks walked to 0x0404, and its datasets walked by their lengths.
@@ -482,14 +500,9 @@ std::vector<std::pair<std::string, std::string>> JpegIimDatasets(const std::stri
     if (sizeAt + 4 > blocks.size()) break;
     const size_t size = u32(sizeAt), data = sizeAt + 4;
     if (data + size > blocks.size()) break;
-    for (size_t d = data; resource == 0x0404 && d + 5 <= data + size;) {
-      EXPECT_EQ(blocks[d], 0x1C) << d;
-      const size_t length = size_t(blocks[d + 3]) << 8 | blocks[d + 4];
-      EXPECT_LT(length, 0x8000u);  // no extended dataset here
-      if (d + 5 + length > data + size) break;
-      out.push_back({std::to_string(blocks[d + 1]) + ":" + std::to_string(blocks[d + 2]),
-                     std::string(blocks.begin() + ptrdiff_t(d + 5), blocks.begin() + ptrdiff_t(d + 5 + length))});
-      d += 5 + length;
+    if (resource == 0x0404) {
+      const auto datasets = IimDatasetsOf(std::span(blocks).subspan(data, size));
+      out.insert(out.end(), datasets.begin(), datasets.end());
     }
     at = data + size + size % 2;
   }
@@ -500,8 +513,8 @@ std::vector<std::pair<std::string, std::string>> JpegIimDatasets(const std::stri
 
 // A record without 1:90 whose 2:202 (the object preview data, binary) holds the bytes 0 to 255: a
 // headline beyond Latin-1 turns the record to UTF-8, which recodes its texts from Windows-1252 and
-// nothing else. The preview (2:200-2:202, custom fields 1 to 3 to a script), a number the record
-// has no field for and the envelope's binary file format keep every byte, as exiftool and the
+// nothing else. The preview (2:200-2:202, custom fields 1 to 3 to a script), a number no one
+// names and the envelope's binary file format keep every byte, as exiftool and the
 // datasets of the JPEG show, from JPEG, TIFF and PSD; read back, the custom fields hold what they
 // held.
 TEST_F(InteropOtherSoftwareMetadata, BinaryDatasetsKeepTheirBytesWhenTheRecordTurnsUtf8) {
@@ -520,7 +533,7 @@ TEST_F(InteropOtherSoftwareMetadata, BinaryDatasetsKeepTheirBytesWhenTheRecordTu
       {2, 200, std::string("\x00\x0B", 2), std::string("\x00\x0B", 2)},
       {2, 201, std::string("\x00\xFF", 2), std::string("\x00\xFF", 2)},
       {2, 202, preview, preview},
-      {2, 150, "\xFF\x80\x01", "\xFF\x80\x01"},
+      {2, 160, "\xFF\x80\x01", "\xFF\x80\x01"},
   };
   std::vector<jpegtest::Bytes> coded;
   for (const Dataset& d : datasets) coded.push_back(CodingDataset(d.record, d.number, d.read));
@@ -624,6 +637,228 @@ TEST_F(InteropOtherSoftwareMetadata, AGreyJpegWithAGreyProfileIsWrittenAsAGreyPn
                                 false);
   EXPECT_EQ(mode.output, "L\n");
   EXPECT_TRUE(vltest::Run("exiftool -b -ICC_Profile " + vltest::Quote(out), false).output == vltest::TextOf(profile));
+}
+
+namespace {
+
+// Record 2's datasets and their kinds, then the numbers no one names.
+using KindRow = iimtest::RecordTwoKind;
+const std::vector<KindRow> kKindRows = [] {
+  std::vector<KindRow> rows(std::begin(iimtest::kRecordTwoKinds), std::end(iimtest::kRecordTwoKinds));
+  for (int n : iimtest::kRecordTwoUnnamed) rows.push_back({n, "", false});
+  return rows;
+}();
+using iimtest::RecordTwoParsedValue;
+using iimtest::RecordTwoToolDateOrTime;
+
+// The datasets of the IPTC block exiftool finds in a file (-b -IPTC), by "record:number", the
+// repeats in order.
+std::map<std::string, std::vector<std::string>> KindsByNumber(const std::vector<std::pair<std::string, std::string>>& iim) {
+  std::map<std::string, std::vector<std::string>> out;
+  for (const auto& [id, bytes] : iim) out[id].push_back(bytes);
+  return out;
+}
+std::map<std::string, std::vector<std::string>> KindsToolBlock(const std::string& path) {
+  const std::string block = vltest::Run("exiftool -b -IPTC " + vltest::Quote(path), false).output;
+  return KindsByNumber(IimDatasetsOf(vltest::BytesOf(block)));
+}
+
+std::string KindsId(int record, int number) { return std::to_string(record) + ":" + std::to_string(number); }
+
+}  // namespace
+
+// A record without 1:90 (Windows-1252, as exiftool and many cameras write it) holding every
+// dataset of record 2, the texts "Zoë Müller €" in Windows-1252: a script puts a Greek headline,
+// which turns the record to UTF-8, and writes it as JPEG, TIFF and PSD, into the JPEG in place
+// (OverwriteMetaData) and into a side file (FFO_Save, read back by FFO_Load). Every text dataset,
+// whether or not the object has a field for it (2:118 Contact, 2:4, 2:12, 2:27, 2:135, 2:154,
+// 2:184 ...), comes out in UTF-8 as exiftool reads it; the binary ones, the numbers no one names
+// and the envelope keep their bytes, as the datasets of each output show.
+TEST_F(InteropOtherSoftwareMetadata, EveryTextDatasetOfRecordTwoIsRecodedWithTheRecord) {
+  for (const char* tool : {"exiftool", "convert"}) REQUIRE_TOOL(tool);
+  vltest::TempDir dir;
+  const std::string latin = "Zo\xEB M\xFCller \x80", utf8 = "Zo\xC3\xAB M\xC3\xBCller \xE2\x82\xAC";
+  std::string preview;
+  for (int b = 0; b < 256; ++b) preview += char(b);
+  const auto readBytes = [&](int number) -> std::string {
+    switch (number) {
+      case 0: return std::string("\x00\x04", 2);
+      case 200: return std::string("\x00\x0B", 2);
+      case 201: return std::string("\x00\xFF", 2);
+      case 202: return preview;
+      default: return RecordTwoParsedValue(number).empty() ? latin : RecordTwoParsedValue(number);
+    }
+  };
+  std::vector<jpegtest::Bytes> coded = {CodingDataset(1, 20, std::string("\x00\x8B", 2))};
+  for (const KindRow& row : kKindRows) coded.push_back(CodingDataset(2, uint8_t(row.number), readBytes(row.number)));
+  coded.push_back(CodingDataset(3, 10, latin));
+  const std::string source = CodingJpeg(dir, "kinds.jpg", coded);
+  ASSERT_EQ(CharacterSetOf(source), "");
+  ASSERT_EQ(metatest::ExiftoolTags(source)["[IPTC] Contact"], utf8);
+
+  const std::u16string headline = u"\u039a\u03b1\u03bb\u03b7\u03bc\u03ad\u03c1\u03b1";
+  const auto expectRecoded = [&](const std::map<std::string, std::vector<std::string>>& written,
+                                 const std::string& path) {
+    const auto at = [&](const std::string& id) {
+      const auto found = written.find(id);
+      return found == written.end() ? std::vector<std::string>() : found->second;
+    };
+    EXPECT_EQ(at("1:90"), std::vector<std::string>{"\x1B%G"});
+    EXPECT_EQ(at("1:20"), std::vector<std::string>{std::string("\x00\x8B", 2)});
+    EXPECT_EQ(at("3:10"), std::vector<std::string>{latin});
+    for (const KindRow& row : kKindRows) {
+      const std::string expected = row.number == 105 ? U8(headline)
+                                   : row.text && RecordTwoParsedValue(row.number).empty() ? utf8
+                                                                                        : readBytes(row.number);
+      EXPECT_EQ(at(KindsId(2, row.number)), std::vector<std::string>{expected})
+          << "2:" << row.number << (row.text ? " text" : " kept");
+    }
+    EXPECT_EQ(written.size(), kKindRows.size() + 3);
+    if (path.empty()) return;
+    EXPECT_EQ(CharacterSetOf(path), "UTF8");
+    auto tags = metatest::ExiftoolTags(path);
+    for (const KindRow& row : kKindRows) {
+      if (row.text && *row.tag && RecordTwoParsedValue(row.number).empty() && !RecordTwoToolDateOrTime(row.number)) {
+        EXPECT_EQ(tags[std::string("[IPTC] ") + row.tag], row.number == 105 ? U8(headline) : utf8) << row.tag;
+      }
+    }
+  };
+  const auto readAndEdit = [&] {
+    SetUp();
+    put(u"KeepXMP", Variant::Bool(false));  // the IPTC block alone holds the texts
+    Read(source);
+    EXPECT_EQ(Text(u"FFO_CustomField4"), u"Zo\u00eb M\u00fcller \u20ac");  // 2:203, read through the code page
+    put(u"FFO_Headline", Variant::String(headline));
+  };
+  for (const char* ext : {"jpg", "tif", "psd"}) {
+    SCOPED_TRACE(ext);
+    readAndEdit();
+    const std::string out = dir.file(std::string("kinds.") + ext);
+    Write(out);
+    expectRecoded(KindsToolBlock(out), out);
+    if (std::string(ext) == "jpg") expectRecoded(KindsByNumber(JpegIimDatasets(out)), "");
+  }
+  {
+    SCOPED_TRACE("OverwriteMetaData");
+    const std::string out = dir.file("kinds-in-place.jpg");
+    vltest::WriteBytes(out, vltest::ReadBytes(source));
+    readAndEdit();
+    Ok(u"OverwriteMetaData", {Variant::String(W(out))});
+    expectRecoded(KindsToolBlock(out), out);
+  }
+  {
+    SCOPED_TRACE("FFO_Save and FFO_Load");
+    readAndEdit();
+    const std::string side = dir.file("kinds.ffo");
+    Ok(u"FFO_Save", {Variant::String(W(side))});
+    const std::vector<uint8_t> ffo = vltest::ReadBytes(side);
+    ASSERT_GT(ffo.size(), 9u);  // the header: no URL, no flag
+    expectRecoded(KindsByNumber(IimDatasetsOf(std::span(ffo).subspan(9))), "");
+    SetUp();
+    Read(source);
+    Ok(u"FFO_Load", {Variant::String(W(side))});
+    const std::string out = dir.file("kinds-loaded.jpg");
+    Write(out);
+    expectRecoded(KindsToolBlock(out), out);
+  }
+}
+
+// exiftool writes texts without 1:90 in Windows-1252: its record of datasets the object has no
+// field for keeps every text through a Greek headline, as exiftool reads it back, from JPEG, TIFF
+// and PSD.
+TEST_F(InteropOtherSoftwareMetadata, AnExiftoolRecordKeepsItsTextsThroughAGreekHeadline) {
+  for (const char* tool : {"exiftool", "convert"}) REQUIRE_TOOL(tool);
+  vltest::TempDir dir;
+  const std::vector<std::pair<std::string, std::string>> texts = {
+      {"Contact", "Zo\xC3\xAB M\xC3\xBCller"},          {"ContentLocationName", "K\xC3\xB6ln"},
+      {"AudioOutcue", "\xC3\xA0 bient\xC3\xB4t"},        {"JobID", "Auftrag \xE2\x82\xAC" "5"},
+      {"DocumentNotes", "caf\xC3\xA9 \xE2\x80\x93 ok"}, {"ObjectAttributeReference", "\xC3\x89t\xC3\xA9"}};
+  std::string args;
+  for (const auto& [tag, value] : texts) args += "-IPTC:" + tag + "=" + value + "\n";
+  const std::string source = metatest::ToolMadeJpeg(dir, "exiftool.jpg", args);
+  ASSERT_EQ(CharacterSetOf(source), "");
+  ASSERT_EQ(RawDataset("Contact", source), "Zo\xEB M\xFCller");
+  for (const char* ext : {"jpg", "tif", "psd"}) {
+    SCOPED_TRACE(ext);
+    SetUp();
+    put(u"KeepXMP", Variant::Bool(false));
+    Read(source);
+    put(u"FFO_Headline", Variant::String(u"\u039a\u03b1\u03bb\u03b7\u03bc\u03ad\u03c1\u03b1"));
+    const std::string out = dir.file(std::string("exiftool.") + ext);
+    Write(out);
+    EXPECT_EQ(CharacterSetOf(out), "UTF8");
+    auto tags = metatest::ExiftoolTags(out);
+    for (const auto& [tag, value] : texts) EXPECT_EQ(tags["[IPTC] " + tag], value) << tag;
+  }
+}
+
+// Random records as other software writes them, in Windows-1252 without 1:90 or in UTF-8 with it
+// (the record version first, then datasets drawn over record 2's and numbers no one names, in the
+// order of their numbers), each with an emoji put into one field: every text dataset comes out in
+// UTF-8 as the characters it held, as exiftool reads it, every other one with its bytes, the
+// field's dataset with the new text; from JPEG, TIFF and PSD in turn.
+TEST_F(InteropOtherSoftwareMetadata, RandomRecordsKeepEveryTextThroughAnEmojiEdit) {
+  for (const char* tool : {"exiftool", "convert"}) REQUIRE_TOOL(tool);
+  vltest::TempDir dir;
+  struct Letter {
+    std::string latin, utf8;  // Windows-1252 (empty: none there), UTF-8
+  };
+  const Letter letters[] = {{"a", "a"},         {"Z", "Z"},           {"7", "7"},           {"\xE9", "\xC3\xA9"},
+                            {"\xFC", "\xC3\xBC"}, {"\xDF", "\xC3\x9F"}, {"\x80", "\xE2\x82\xAC"}, {"\x92", "\xE2\x80\x99"},
+                            {"\x96", "\xE2\x80\x93"}, {"\x9C", "\xC5\x93"}, {"", "\xCE\x9A"},     {"", "\xF0\x9F\x9A\xA2"}};
+  const std::pair<int, const char16_t*> edits[] = {
+      {105, u"FFO_Headline"}, {120, u"FFO_Caption"}, {90, u"FFO_City"}, {80, u"FFO_Byline"}, {5, u"FFO_ObjectName"}};
+  const char* const formats[] = {"jpg", "tif", "psd"};
+  std::mt19937 random(8181);
+  const auto below = [&](size_t n) { return size_t(random() % n); };
+  for (int round = 0; round < 12; ++round) {
+    SCOPED_TRACE(round);
+    const bool utf8 = round % 2 == 1;
+    std::vector<const KindRow*> rows;
+    for (const KindRow& row : kKindRows)
+      if (row.number != 0 && below(5) == 0) rows.push_back(&row);
+    std::vector<jpegtest::Bytes> coded;
+    std::map<std::string, std::vector<std::string>> expected;
+    if (utf8) coded.push_back(CodingDataset(1, 90, "\x1B%G"));
+    coded.push_back(CodingDataset(2, 0, std::string("\x00\x04", 2)));
+    expected["1:90"] = {"\x1B%G"};
+    expected["2:0"] = {std::string("\x00\x04", 2)};
+    std::map<std::string, std::string> tool;  // what exiftool reads, by tag
+    for (const KindRow* row : rows) {
+      std::string bytes, written;
+      if (!RecordTwoParsedValue(row->number).empty()) {
+        bytes = written = RecordTwoParsedValue(row->number);
+      } else if (row->text) {
+        for (size_t k = 1 + below(10); k > 0; --k) {
+          const Letter& l = letters[below(utf8 ? std::size(letters) : std::size(letters) - 2)];
+          bytes += utf8 ? l.utf8 : l.latin;
+          written += l.utf8;
+        }
+        if (*row->tag && !RecordTwoToolDateOrTime(row->number)) tool[row->tag] = written;
+      } else {
+        for (size_t k = 1 + below(12); k > 0; --k) bytes += char(below(256));
+        written = bytes;
+      }
+      coded.push_back(CodingDataset(2, uint8_t(row->number), bytes));
+      expected[KindsId(2, row->number)] = {written};
+    }
+    const auto& [number, member] = edits[below(std::size(edits))];
+    const std::string edit = "Edit \xF0\x9F\x98\x80 " + std::to_string(round);
+    expected[KindsId(2, number)] = {edit};
+    for (const KindRow& row : kKindRows)
+      if (row.number == number) tool[row.tag] = edit;
+
+    const std::string source = CodingJpeg(dir, "random" + std::to_string(round) + ".jpg", coded);
+    SetUp();
+    put(u"KeepXMP", Variant::Bool(false));
+    Read(source);
+    put(member, Variant::String(W(edit)));
+    const std::string out = dir.file("random" + std::to_string(round) + "." + formats[round % 3]);
+    Write(out);
+    EXPECT_EQ(KindsToolBlock(out), expected);
+    auto tags = metatest::ExiftoolTags(out);
+    for (const auto& [tag, value] : tool) EXPECT_EQ(tags["[IPTC] " + tag], value) << tag;
+  }
 }
 
 }  // namespace vl::server

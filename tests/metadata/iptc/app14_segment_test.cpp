@@ -315,11 +315,12 @@ TEST(App14Segment, ResourceWalkKeepsUnknownIdsAndWritesTheSameBytes) {
     std::u16string text;
     bool bytewise;
   };
-  // The record versions are binary numbers, held bytewise; so are the datasets the IPTC record has
-  // no field for (2:62, 2:221), which may be binary too.
+  // The record versions are binary numbers, held bytewise, as are the datasets of other records;
+  // 2:62 (the digital creation date) and 2:221 (Prefs, which other software writes as text) are
+  // texts, although the IPTC record has no field for them.
   const Item expected[] = {{1, 0, WideString(u"\x00\x04", 2), true}, {2, 0, WideString(u"\x00\x04", 2), true},
-                           {2, 5, u"Title", false},                   {2, 62, u"20200102", true},
-                           {2, 221, u"0:0:0:-00001", true},           {3, 10, u"\x01\u00ff", true}};
+                           {2, 5, u"Title", false},                   {2, 62, u"20200102", false},
+                           {2, 221, u"0:0:0:-00001", false},          {3, 10, u"\x01\u00ff", true}};
   ASSERT_EQ(iptc.SegmentCount(), 6);
   for (int i = 0; i < 6; ++i) {
     SCOPED_TRACE(i);

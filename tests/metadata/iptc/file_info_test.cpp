@@ -4,9 +4,12 @@
 
 #include <algorithm>
 #include <functional>
+#include <map>
+#include <random>
 
 #include "platform/core/datetime.h"
 #include "platform/core/strings.h"
+#include "tests/metadata/iptc/record_two_kinds_testing.h"
 
 using namespace vl;
 
@@ -623,8 +626,8 @@ const std::string kIimUtf8 = "\x1B%G";
 // A record without 1:90 reads 0x80-0x9F through the code page (the euro sign, curly quotes and
 // dashes desktop tools wrote). Written again one byte a character, as long as every text a script
 // or the XMP record gave reads back so, it keeps the bytes it was read from; a new text beyond
-// Latin-1 turns the whole record to UTF-8, and the characters of its texts go with it (a dataset
-// it has no field for, 2:221, keeps its bytes).
+// Latin-1 turns the whole record to UTF-8, and the characters of its texts go with it (2:221 too,
+// a text other software writes, although the record has no field for it).
 TEST(FileInfo, CodePageTextsKeepTheirBytesWhileTheRecordStaysOneByte) {
   const IimBytes read = IimJoined({IimDataset(2, 0, kIimVersion2), IimDataset(2, 120, "Price 5\x80, it\x92s"),
                                    IimDataset(2, 25, "\x80uro"), IimDataset(2, 25, "plain"),
@@ -635,7 +638,7 @@ TEST(FileInfo, CodePageTextsKeepTheirBytesWhileTheRecordStaysOneByte) {
 
   const IimBytes utf8Head = IimJoined({IimDataset(1, 90, kIimUtf8), IimDataset(2, 0, kIimVersion2)});
   const IimBytes utf8Rest = IimJoined({IimDataset(2, 25, "\xE2\x82\xAC" "uro"), IimDataset(2, 25, "plain"),
-                                       IimDataset(2, 221, "\x93q\x94")});
+                                       IimDataset(2, 221, "\xE2\x80\x9Cq\xE2\x80\x9D")});
   const IimRewrite cases[] = {
       {"unchanged", [](TFileInfo&) {}, read},
       {"the caption given the text it holds", [](TFileInfo& f) { f.Caption = u"Price 5\u20ac, it\u2019s"; }, read},
@@ -722,10 +725,11 @@ std::vector<std::pair<std::pair<int, int>, std::string>> IimWalk(const IimBytes&
 
 }  // namespace
 
-// A record without 1:90 that a text beyond Latin-1 turns to UTF-8 recodes the datasets it knows as
-// text, and no other: the object preview on 2:200-2:202 (binary, whatever custom fields 1 to 3
-// read it as), a number no field takes, the record version and the datasets of other records keep
-// every byte; so it does through the FFO stream and back.
+// A record without 1:90 that a text beyond Latin-1 turns to UTF-8 recodes its text datasets, and
+// no other: the object preview on 2:200-2:202 (binary, whatever custom fields 1 to 3 read it as),
+// numbers IIM and other software do not name (2:160, and 2:203 although custom field 4 reads it),
+// the record version and the datasets of other records keep every byte; so it does through the
+// FFO stream and back.
 TEST(FileInfo, BinaryDatasetsKeepTheirBytesWhenTheRecordTurnsUtf8) {
   std::string every;
   for (int b = 0; b < 256; ++b) every += char(b);
@@ -739,12 +743,12 @@ TEST(FileInfo, BinaryDatasetsKeepTheirBytesWhenTheRecordTurnsUtf8) {
       {"record version", 2, 0, kIimVersion2, kIimVersion2},
       {"caption", 2, 120, "caf\xE9 5\x80", "caf\xC3\xA9 5\xE2\x82\xAC"},
       {"keyword", 2, 25, "\x93q\x94", "\xE2\x80\x9Cq\xE2\x80\x9D"},
-      {"custom field 4", 2, 203, "\xE9t\xE9", "\xC3\xA9t\xC3\xA9"},
+      {"custom field 4, a number no one names", 2, 203, "\xE9t\xE9", "\xE9t\xE9"},
       {"E7, read and carried", 2, 231, "\xFC", "\xC3\xBC"},
       {"preview file format", 2, 200, std::string("\x00\x8B", 2), std::string("\x00\x8B", 2)},
       {"preview format version", 2, 201, std::string("\x00\xFF", 2), std::string("\x00\xFF", 2)},
       {"preview data", 2, 202, every, every},
-      {"a number without a field", 2, 150, "\xFF\x80\x01", "\xFF\x80\x01"},
+      {"a number no one names", 2, 160, "\xFF\x80\x01", "\xFF\x80\x01"},
       {"object data record", 8, 10, "\x89PNG\xE9", "\x89PNG\xE9"},
   };
   IimBytes read;
@@ -799,4 +803,127 @@ TEST(FileInfo, ListEntriesOfOneTextKeepTheBytesOfEachDataset) {
   EXPECT_EQ(original.Keywords[0], u"caf\u00e9");
   EXPECT_EQ(original.Keywords[1], u"caf\u00e9");
   EXPECT_EQ(original.IPTCResource().DataBytes(), read);
+}
+
+namespace {
+
+using iimtest::RecordTwoParsedValue;
+using iimtest::RecordTwoText;
+
+// The bytes of each dataset of IIM data by "record:number", the repeats in file order.
+std::map<std::pair<int, int>, std::vector<std::string>> IimByNumber(const IimBytes& data) {
+  std::map<std::pair<int, int>, std::vector<std::string>> out;
+  for (const auto& [id, bytes] : IimWalk(data)) out[id].push_back(bytes);
+  return out;
+}
+
+}  // namespace
+
+// Every number of record 2, read from a record without 1:90 holding "Zoë Müller €" in Windows-1252
+// (as exiftool and many cameras write it), and written after a headline beyond Latin-1 turned the
+// record to UTF-8: the texts IIM and other software name come out in UTF-8, whether or not a field
+// of the record takes them (2:118 Contact, 2:4, 2:12, 2:27, 2:135, 2:154, 2:184 ...); the binary
+// datasets, the numbers no one names and the datasets of other records keep their bytes. So it is
+// through the FFO stream and back; unchanged, every byte stays.
+TEST(FileInfo, EveryTextDatasetOfRecordTwoIsRecodedWithTheRecord) {
+  const std::string latin = "Zo\xEB M\xFCller \x80";                      // Windows-1252
+  const std::string utf8 = "Zo\xC3\xAB M\xC3\xBCller \xE2\x82\xAC";         // the same text in UTF-8
+  const std::string version("\x00\x04", 2);
+  const auto readBytes = [&](int number) {
+    return number == 0 ? version : !RecordTwoParsedValue(number).empty() ? RecordTwoParsedValue(number) : latin;
+  };
+  IimBytes read = IimJoined({IimDataset(1, 20, std::string("\x00\xEB", 2))});
+  for (int n = 0; n < 256; ++n) {
+    const IimBytes one = IimDataset(2, uint8_t(n), readBytes(n));
+    read.insert(read.end(), one.begin(), one.end());
+  }
+  read = IimJoined({read, IimDataset(3, 10, latin), IimDataset(8, 10, latin)});
+
+  TFileInfo f = ReadIim(read);
+  EXPECT_EQ(f.IPTCResource().DataBytes().size(), read.size());
+  EXPECT_EQ(IimByNumber(f.IPTCResource().DataBytes()), IimByNumber(read));
+  f.Headline = u"\u039a\u03b1\u03bb\u03b7\u03bc\u03ad\u03c1\u03b1";
+  const std::string headline = "\xCE\x9A\xCE\xB1\xCE\xBB\xCE\xB7\xCE\xBC\xCE\xAD\xCF\x81\xCE\xB1";
+  for (const auto& [road, data] : {std::pair{"written", f.IPTCResource().DataBytes()},
+                                   std::pair{"through the FFO stream", Loaded(Saved(f)).IPTCResource().DataBytes()}}) {
+    SCOPED_TRACE(road);
+    auto written = IimByNumber(data);
+    EXPECT_EQ((written[{1, 90}]), std::vector<std::string>{kIimUtf8});
+    EXPECT_EQ((written[{1, 20}]), std::vector<std::string>{std::string("\x00\xEB", 2)});
+    EXPECT_EQ((written[{3, 10}]), std::vector<std::string>{latin});
+    EXPECT_EQ((written[{8, 10}]), std::vector<std::string>{latin});
+    for (int n = 0; n < 256; ++n) {
+      const bool text = RecordTwoText(n);
+      const std::string expected = n == 105 ? headline : text && RecordTwoParsedValue(n).empty() ? utf8 : readBytes(n);
+      EXPECT_EQ((written[{2, n}]), std::vector<std::string>{expected}) << "2:" << n << (text ? " text" : " kept");
+    }
+    EXPECT_EQ(written.size(), 256u + 4u);
+  }
+}
+
+// Random records as other software writes them, in Windows-1252 without 1:90 or in UTF-8 with it
+// (the record version first, the datasets in the order of their numbers, some more than once),
+// drawn over record 2's datasets, its binary ones and numbers no one names; a script then puts a
+// text with an emoji into one field. Every text dataset comes out in UTF-8 as the characters it
+// held, every other one with its bytes, the field's dataset with the new text alone.
+TEST(FileInfo, RandomRecordsKeepEveryTextThroughAnEmojiEdit) {
+  struct Letter {
+    std::string latin, utf8;  // Windows-1252 (empty: none there), UTF-8
+  };
+  const Letter letters[] = {{"a", "a"},         {"Z", "Z"},           {" ", " "},
+                            {"7", "7"},         {"\xE9", "\xC3\xA9"},  {"\xFC", "\xC3\xBC"},
+                            {"\xDF", "\xC3\x9F"}, {"\x80", "\xE2\x82\xAC"}, {"\x92", "\xE2\x80\x99"},
+                            {"\x96", "\xE2\x80\x93"}, {"\x9C", "\xC5\x93"},     {"\x9F", "\xC5\xB8"},
+                            {"", "\xCE\x9A"},     {"", "\xE6\xBC\xA2"},    {"", "\xF0\x9F\x9A\xA2"}};
+  struct Edit {
+    uint8_t number;
+    WideString TFileInfo::*field;
+  };
+  const Edit edits[] = {{105, &TFileInfo::Headline},
+                        {120, &TFileInfo::Caption},
+                        {90, &TFileInfo::City},
+                        {80, &TFileInfo::Byline},
+                        {5, &TFileInfo::ObjectName}};
+  std::vector<int> pool(std::begin(iimtest::kRecordTwoUnnamed), std::end(iimtest::kRecordTwoUnnamed));
+  for (const iimtest::RecordTwoKind& k : iimtest::kRecordTwoKinds)
+    if (k.number != 0) pool.push_back(k.number);
+  std::mt19937 random(81);
+  const auto below = [&](size_t n) { return size_t(random() % n); };
+  for (int round = 0; round < 600; ++round) {
+    SCOPED_TRACE(round);
+    const bool utf8 = round % 2 == 1;
+    std::vector<int> numbers(1 + below(12));
+    for (int& n : numbers) n = pool[below(pool.size())];
+    std::sort(numbers.begin(), numbers.end());
+
+    IimBytes read = utf8 ? IimDataset(1, 90, kIimUtf8) : IimBytes();
+    read = IimJoined({read, IimDataset(2, 0, std::string("\x00\x04", 2))});
+    std::map<std::pair<int, int>, std::vector<std::string>> expected;
+    if (utf8) expected[{1, 90}] = {kIimUtf8};
+    expected[{2, 0}] = {std::string("\x00\x04", 2)};
+    for (int n : numbers) {
+      std::string bytes, written;
+      if (!RecordTwoParsedValue(n).empty()) {
+        bytes = written = RecordTwoParsedValue(n);
+      } else if (RecordTwoText(n)) {
+        for (size_t k = 1 + below(12); k > 0; --k) {
+          const Letter& l = letters[below(utf8 ? std::size(letters) : std::size(letters) - 3)];
+          bytes += utf8 ? l.utf8 : l.latin;
+          written += l.utf8;
+        }
+      } else {
+        for (size_t k = 1 + below(16); k > 0; --k) bytes += char(below(256));
+        written = bytes;
+      }
+      read = IimJoined({read, IimDataset(2, uint8_t(n), bytes)});
+      expected[{2, n}].push_back(written);
+    }
+    TFileInfo f = ReadIim(read);
+    const Edit& edit = edits[below(std::size(edits))];
+    f.*(edit.field) = u"Edit \U0001F600 " + IntToStr(round);
+    expected[{1, 90}] = {kIimUtf8};
+    expected[{2, edit.number}] = {"Edit \xF0\x9F\x98\x80 " + std::to_string(round)};
+    const IimBytes data = round % 3 == 0 ? Loaded(Saved(f)).IPTCResource().DataBytes() : f.IPTCResource().DataBytes();
+    EXPECT_EQ(IimByNumber(data), expected);
+  }
 }
