@@ -217,7 +217,8 @@ class TImage {
   // The image onto a background, which becomes the image with the background's transparency
   // (an alpha channel only when both had one and KeepAlpha is set): the image's transparent
   // pixels, as its setting or marks tell them, leave the background showing. Palette alpha
-  // blends by its array.
+  // blends by its array. A background with a transparent colour or an alpha channel of its own
+  // ends the palette transparency, as a read of it would.
   void MergeOntoBackground(TMergeImage back, const TMergePlacing& placing);
 
  private:

@@ -120,8 +120,9 @@ void TImage::MergeOntoBackground(TMergeImage back, const TMergePlacing& placing)
   transparent_ = back.transparent;
   if (back.transparent) colour_ = back.transparentColour;
   // The background's own transparent colour or alpha channel takes the place of the palette
-  // transparency, as a file read's does.
-  if (back.transparent || alpha_.TransparencyType() == ttAlpha) palette_ = TPaletteOrigin::Off;
+  // transparency, as a file read's does: also a channel flattened above, whose image the result
+  // is (a later palette would otherwise make pixels of the ground clear that it showed).
+  if (back.transparent || backHasChannel) palette_ = TPaletteOrigin::Off;
 }
 
 }  // namespace vl

@@ -105,7 +105,9 @@ void TPNGWriter::ChooseLayout() {
     colourType_ = IsGreyPalette(*pixels_) ? 4 : 6;
     source_ = colourType_ == 4 ? PNGRowSource::GreyAlpha : PNGRowSource::RGBAlpha;
   } else {
-    colourType_ = img_.Greyscale() ? 0 : 3;
+    // Greyscale has no room for an alpha per entry (its tRNS names one grey): palette alpha goes
+    // out with the greys as a palette, so that the file shows what the image does.
+    colourType_ = img_.Greyscale() && companion.TransparencyType() != ttPalette ? 0 : 3;
     bitDepth_ = uint8_t(BitsPerPixel(format));
     source_ = PNGRowSource::Indices;
     if (colourType_ == 3) paletteEntries_ = PaletteSizeOf(format);

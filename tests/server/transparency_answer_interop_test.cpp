@@ -8,7 +8,8 @@
 // - palette alpha's clear pixels stay clear in every write after the first GIF;
 // - colour edits keep marked pixels, and follow the colour once the script names one;
 // - palette transparency is one fact: TransparentPalette, HasAlpha and every output agree, before
-//   and after a put of the value it reads, and a put of Transparent ends it;
+//   and after a put of the value it reads, on a grey palette as on a colour one; a put of
+//   Transparent ends it, and so does a merge onto a ground with an alpha channel;
 // - a put of the depth the image has keeps its alpha channel, and two GIFs of one state are one
 //   file.
 // Every expected count is worked out by hand from the pictures.
@@ -352,6 +353,89 @@ TEST_F(InteropTransparencyAnswer, PaletteTransparencyIsOneFactThatHasAlphaAndEve
   RunOk("convert " + vltest::Quote(p.four) + " -type TrueColor BMP3:" + vltest::Quote(bmp));
   Read(*this, bmp);
   ExpectPaletteState(*this, p, "bmp", true, false, [](int, int) { return false; });
+}
+
+// The palette index a pixel holds, as ColorIndex of the colour Pixel reads there.
+int IndexAt(InteropTransparencyAnswer& t, int x, int y) {
+  const auto colour = t.get(u"Pixel", {Variant::Int32(x), Variant::Int32(y)});
+  EXPECT_EQ(colour.hr, com::S_OK);
+  const auto index = t.call(u"ColorIndex", {colour.value});
+  EXPECT_EQ(index.hr, com::S_OK);
+  return std::atoi(U8(Text(index.value)).c_str());
+}
+
+TEST_F(InteropTransparencyAnswer, PaletteAlphaOnAGreyPaletteGoesIntoEveryOutput) {
+  // photo.png's greys, (R + G + B) div 3 by GrayScale and ITU-R 601 luma by Pillow's grey PNG:
+  // 90 and 82 top left, 83 and 110 top right, 96 and 56 bottom left, 160 and 205 bottom right,
+  // 170 and 105 in the FF00FF block. No grey is another quadrant's, so the entry of (0, 0) is
+  // the 600 pixels of the top-left quadrant and that of (45, 5) the top right outside the block.
+  REQUIRE_TOOL("pngcheck");
+  Pictures p;
+  Pillow(p.dir, "import sys\nfrom PIL import Image\n"
+                "Image.open(sys.argv[1] + '/photo.png').convert('L').save(sys.argv[1] + '/grey.png')\n");
+  const struct {
+    const char* name;
+    std::function<void()> make;
+    int topLeft, topRight;
+  } greys[] = {
+      {"GrayScale", [&] { Read(*this, p.photo); Do(*this, u"GrayScale"); }, 90, 83},
+      {"grey PNG", [&] { Read(*this, p.dir.file("grey.png")); }, 82, 110},
+  };
+  for (const auto& g : greys) {
+    SCOPED_TRACE(g.name);
+    g.make();
+    ASSERT_EQ(Value(*this, u"ColorDepth"), "8");
+    const int clear = IndexAt(*this, 0, 0), half = IndexAt(*this, 45, 5);
+    ASSERT_EQ(clear, g.topLeft);
+    ASSERT_EQ(half, g.topRight);
+    ASSERT_EQ(Put(object.get(), u"TransparentArray", Variant::Int32(0), {Variant::Int32(clear)}).hr, com::S_OK);
+    ASSERT_EQ(Put(object.get(), u"TransparentArray", Variant::Int32(128), {Variant::Int32(half)}).hr, com::S_OK);
+    put(u"TransparentPalette", Variant::Bool(true));
+    // The PNG keeps the grey and the alpha of every pixel: the half-clear entry too, which a GIF
+    // cannot hold.
+    const std::string png = p.dir.file(std::string(g.name) + ".png");
+    Write(*this, png);
+    const auto check = vltest::Run("pngcheck -v " + vltest::Quote(png));
+    EXPECT_EQ(check.status, 0) << check.output;
+    const std::string rgba = Rgba(png);
+    EXPECT_EQ(Mismatches(rgba,
+                         [&](int x, int y, Pixel q) {
+                           if (y >= 20) return q.a == 255 && q.r == q.g && q.g == q.b;
+                           const uint8_t level = uint8_t(x < 30 ? g.topLeft : g.topRight);
+                           return q == Pixel{level, level, level, uint8_t(x < 30 ? 0 : 128)};
+                         }),
+              "");
+    // The quadrant of the clear entry, and nothing else, is clear in the PNG and in every GIF after
+    // it, and HasAlpha says so.
+    ExpectPaletteState(*this, p, std::string(g.name) + "-state", true, true, [](int x, int y) { return x < 30 && y < 20; });
+    put(u"TransparentPalette", Variant::Bool(false));
+    ASSERT_EQ(Put(object.get(), u"TransparentArray", Variant::Int32(255), {Variant::Int32(clear)}).hr, com::S_OK);
+    ASSERT_EQ(Put(object.get(), u"TransparentArray", Variant::Int32(255), {Variant::Int32(half)}).hr, com::S_OK);
+  }
+}
+
+TEST_F(InteropTransparencyAnswer, AGroundWithAnAlphaChannelEndsPaletteTransparency) {
+  // An RGBA ground, clear on its left third and half clear in a band: without KeepAlpha its
+  // channel is flattened, and the result is as opaque as a read of the flattened ground would
+  // be. The palette transparency the script turned on before ends with the merge: made 8 bits
+  // later, with the entries of two of its pixels clear, no pixel is transparent.
+  Pictures p;
+  Pillow(p.dir, "import sys\nfrom PIL import Image\n"
+                "im = Image.new('RGBA', (60, 40))\n"
+                "px = im.load()\n"
+                "for y in range(40):\n"
+                "    for x in range(60):\n"
+                "        px[x, y] = (30 + x, 90, 200 - 3 * y, 0 if x < 20 else 128 if 10 <= y < 14 else 255)\n"
+                "im.save(sys.argv[1] + '/groundA.png')\n");
+  Read(*this, p.photo);
+  put(u"TransparentPalette", Variant::Bool(true));
+  Do(*this, u"MergeFront", {S(W(p.dir.file("groundA.png"))), Variant::Int32(3), Variant::Int32(3)});
+  ExpectPaletteState(*this, p, "merged", false, false, [](int, int) { return false; });
+  put(u"ColorDepth", Variant::Int32(8));
+  for (const auto& [x, y] : {std::pair{0, 0}, std::pair{30, 20}})
+    ASSERT_EQ(Put(object.get(), u"TransparentArray", Variant::Int32(0), {Variant::Int32(IndexAt(*this, x, y))}).hr,
+              com::S_OK);
+  ExpectPaletteState(*this, p, "merged-8", false, false, [](int, int) { return false; });
 }
 
 TEST_F(InteropTransparencyAnswer, APutOfTransparentEndsPaletteTransparency) {

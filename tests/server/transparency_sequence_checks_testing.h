@@ -219,6 +219,12 @@ inline Problem CheckOutputs(const Done& d, const Outputs& o) {
     return {"gif-png", "the GIF and the PNG after it: " + s + " clear", CountClear(d.files[1], d.files[3])};
   if (std::string s = Positions(gif2.Clear(), clear, png2.width); !s.empty())
     return {"gif2-png", "the second GIF and the PNG after it: " + s + " clear", CountClear(d.files[2], d.files[3])};
+  // Palette alpha that applies (on, at 8 bits or fewer) is flattened by the GIF but for its fully
+  // clear entries, which stay clear: the PNG before it has exactly those clear.
+  if (d.after.palette && d.after.depth <= 8)
+    if (std::string s = Positions(png1.Clear(), gif1.Clear(), png2.width); !s.empty())
+      return {"png-gif", "the PNG and the GIF after it, with palette alpha: " + s + " clear",
+              CountClear(d.files[0], d.files[1])};
   // Writing never changes what the next write gives: the second GIF is the first one's bytes.
   if (vltest::ReadBytes(d.files[1]) != vltest::ReadBytes(d.files[2]))
     return {"gif-again", "the second GIF of one state differs from the first", CountBytes(d.files[1], d.files[2])};
@@ -281,16 +287,21 @@ inline Problem CheckGeometry(const Done& d, const Outputs& o) {
 }
 
 // A read gives the file's own transparency.
+// Whether a picture has transparency of its own: a pixel that is not opaque.
+inline bool HasOwnTransparency(const Seen& picture) {
+  for (size_t p = 3; p < picture.rgba.size(); p += 4)
+    if (picture.rgba[p] != 255) return true;
+  return false;
+}
+
 inline Problem CheckRead(const Done& d, const Outputs& o, const OwnPictures& own) {
   if (d.files.empty()) return {};
   const Seen& picture = own.seen.at(d.picture);
   const Seen& png1 = o.after[0];
   if (picture.width != png1.width || picture.height != png1.height)
     return {"read-size", "the read gave another size", PillowLine({d.picture, d.files[0]}, "print(a.size, b.size)")};
-  bool ownTransparency = false;
-  for (size_t p = 3; p < picture.rgba.size(); p += 4) ownTransparency |= picture.rgba[p] != 255;
   const std::vector<uint8_t> ownClear = picture.Clear();
-  if (ownTransparency) {
+  if (HasOwnTransparency(picture)) {
     for (size_t p = 3; p < picture.rgba.size(); p += 4)
       if (picture.rgba[p] != png1.rgba[p])
         return {"read-alpha",
@@ -375,6 +386,15 @@ inline Problem CheckColourEdit(const Done& d, const Outputs& o) {
                          ") != (q[3] == 0) for q in b.getdata()), 'from those of the colour')")};
 }
 
+// The result of a merge takes the ground's transparency: a ground with a transparent colour or an
+// alpha channel of its own ends the palette transparency, as a read of it does.
+inline Problem CheckGround(const Done& d, const OwnPictures& own) {
+  if (!HasOwnTransparency(own.seen.at(d.picture)) || !d.after.palette) return {};
+  return {"ground-palette",
+          "a merge onto " + d.picture + ", which has transparency of its own, left TransparentPalette True",
+          "the second value of the line the script prints after the step"};
+}
+
 // Every rule of one step.
 inline Problem Check(const Done& d, const Outputs& o, const OwnPictures& own) {
   if (Problem p = CheckOutputs(d, o); p.broken()) return p;
@@ -385,6 +405,7 @@ inline Problem Check(const Done& d, const Outputs& o, const OwnPictures& own) {
     case Kind::Read: return CheckRead(d, o, own);
     case Kind::Draw: return CheckDraw(d, o);
     case Kind::ColourEdit: return CheckColourEdit(d, o);
+    case Kind::Ground: return CheckGround(d, own);
     default: return {};
   }
 }

@@ -18,7 +18,7 @@ inline const std::vector<std::string> kReadPictures = {"half.gif", "repeated.gif
                                                        "full2.gif", "keyed.png", "alpha.png", "half.png",
                                                        "plain.png", "four.png", "photo.png", "key24.png",
                                                        "photo.bmp", "photo.jpg", "grey.png", "grey16.png",
-                                                       "corner.png"};
+                                                       "greyalpha.png", "corner.png"};
 
 class RandomSteps {
  public:
@@ -40,8 +40,8 @@ class RandomSteps {
     Recipe r;
     const bool image = s.Image();
     // On an image with alpha, often a step whose rules look at the alpha: geometry, a depth, a
-    // put of the value a property reads.
-    static const std::vector<int> kForAlpha = {28, 32, 44, 48, 76, 80};
+    // merge, a put of the value a property reads.
+    static const std::vector<int> kForAlpha = {28, 32, 40, 44, 48, 76, 80};
     const int choice = !image ? Roll(8) : s.Alpha() && Chance(40) ? Pick(kForAlpha) : Roll(100);
     if (choice < 8) {
       r.intent = Intent::Read;
@@ -157,7 +157,11 @@ class RandomSteps {
     } else if (what == 2) {
       Put(r, u"TransparentPalette", FlagArg(Chance(50)));
     } else {
-      const int index = Roll(4), value = Pick(std::vector<int>{0, 128, 255});
+      // Low entries, which the palettes the depth changes make hold pixels; or an entry of a grey
+      // that photo.png's quadrants or its block show once GrayScale made it grey, or any (a grey
+      // ramp's pixels hold most).
+      const int index = Chance(50) ? Roll(4) : Pick(std::vector<int>{90, 83, 96, 160, 170, Roll(256)});
+      const int value = Pick(std::vector<int>{0, 128, 255});
       Put(r, u"TransparentArray", IntArg(value), {IntArg(index)});
     }
   }
@@ -195,7 +199,11 @@ class RandomSteps {
       const std::string name = Pick(std::vector<std::string>{"red10.png", "half.gif", "half.png", "keyed.png"});
       r.actions = {MethodOf(u"MergeBack", {FileArg(Arg::Picture, name), IntArg(x), IntArg(y)})};
     } else {
-      const std::string name = Pick(std::vector<std::string>{"ground.png", "half.gif", "keyed.png"});
+      // Grounds opaque, keyed, and with an alpha channel of their own.
+      const std::string name =
+          Pick(std::vector<std::string>{"ground.png", "half.gif", "keyed.png", "half.png", "corner.png"});
+      r.intent = Intent::Ground;
+      r.picture = name;
       r.actions = {MethodOf(u"MergeFront", {FileArg(Arg::Picture, name), IntArg(x), IntArg(y)})};
     }
   }

@@ -109,7 +109,7 @@ inline bool TransparencyProperty(const std::u16string& member) {
 }
 
 // What a step means to do, for the rules that look at it.
-enum class Intent { Other, Read, Put, ClearAlpha, AlphaPixel, Geometry, Draw, ColourEdit };
+enum class Intent { Other, Read, Put, ClearAlpha, AlphaPixel, Geometry, Draw, ColourEdit, Ground };
 enum class Turn { FlipX, FlipY, Quarter, Half, ThreeQuarters, Crop };
 // What is written of the state after a step: nothing, a PNG, or PNG, GIF, GIF and PNG.
 enum class Writes { None, Png, All };
@@ -117,7 +117,7 @@ enum class Writes { None, Png, All };
 struct Recipe {
   Intent intent = Intent::Other;
   std::vector<Action> actions;
-  std::string picture;           // Read: the picture read
+  std::string picture;           // Read: the picture read; Ground: the ground
   Turn turn = Turn::FlipX;       // Geometry
   int x1 = 0, y1 = 0, x2 = 0, y2 = 0;  // Geometry: the crop; Draw: the rectangle
   uint32_t paint = 0;            // Draw: its colour
@@ -160,6 +160,7 @@ enum class Kind {
   Geometry,   // a flip, a quarter turn or a crop inside the image
   Draw,       // a filled rectangle in one colour
   ColourEdit, // an edit of the colours (not the size)
+  Ground,     // the image merged onto a ground read from a file (MergeFront)
 };
 
 struct Done {
@@ -298,12 +299,18 @@ inline void Classify(com::IDispatch* m, const Recipe& r, Done& d) {
     case Intent::ColourEdit:
       if (s.Image()) d.kind = Kind::ColourEdit;
       break;
+    case Intent::Ground:
+      d.kind = Kind::Ground;
+      d.picture = r.picture;
+      break;
     default: break;
   }
 }
 
-// Of the pictures the steps read, the one whose palette entries have alpha values.
-inline bool BringsPaletteAlpha(const std::string& picture) { return picture == "alpha.png"; }
+// Of the pictures the steps read, those whose palette entries have alpha values.
+inline bool BringsPaletteAlpha(const std::string& picture) {
+  return picture == "alpha.png" || picture == "greyalpha.png";
+}
 
 // Whether palette transparency on after the step is the script's own.
 inline bool OwnPaletteAfter(const Recipe& r, const State& before) {

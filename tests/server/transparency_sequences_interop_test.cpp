@@ -1,14 +1,15 @@
 // One object driven through seeded random sequences of the transparency members, as scripts drive
 // it (transparency_sequence_random_testing.h tells the steps). The rules checked:
-// - a GIF, a second GIF and a PNG written from one state show the same transparent pixels; the
-//   second GIF is the first one's bytes, and the second PNG the first one's when the state had no
-//   alpha to flatten;
+// - a GIF, a second GIF and a PNG written from one state show the same transparent pixels (with
+//   palette alpha, the PNG before the GIFs too); the second GIF is the first one's bytes, and the
+//   second PNG the first one's when the state had no alpha to flatten;
 // - PNGData and GifData give the image's bytes whenever there is an image, and without one refuse
 //   as the rules say ("Cannot save - PNG image is empty.");
 // - a flip, a quarter turn or a crop inside the image moves the alpha with the pixels: an alpha
 //   channel's as a transparent colour's;
 // - a read gives the file's own transparency; palette transparency another file brought ends with
-//   that file's image, while the script's own stays;
+//   that file's image, while the script's own stays; a merge onto a ground with transparency of
+//   its own (MergeFront) ends palette transparency, as a read of the ground does;
 // - a put of the value a property reads (Transparent, TransparentColor, BGColor,
 //   TransparentPalette, TransparentArray(i), BackgroundColor, KeepAlpha, ColorDepth,
 //   ExtraAlphaValue), and ClearAlpha without alpha, change nothing: HasAlpha, TransparentPalette
@@ -56,7 +57,9 @@ using namespace vltest::transparency;
 // entry (0, green) is clear, in its left half; key24.png, a 24-bit PNG whose tRNS colour is the
 // blue of its bottom half; photo.bmp and photo.jpg, photo.png as BMP and JPEG; grey.png, an 8-bit
 // grey ramp; grey16.png, a 16-bit grey PNG whose tRNS grey (0x1234, which Pillow cannot write)
-// is its left third; corner.png, an RGBA PNG clear in its top left corner and half clear in a
+// is its left third; greyalpha.png, grey.png as a palette of the 256 greys whose entries below 8
+// are clear and 8 to 15 half clear (its tRNS names all 256, so that a read sets every entry of
+// the array); corner.png, an RGBA PNG clear in its top left corner and half clear in a
 // band below, which no flip or turn leaves as it was.
 const char* const kMorePictures = R"(
 import sys
@@ -85,6 +88,10 @@ for y in range(H):
     for x in range(W):
         px[x, y] = (x * 4 + y) % 256
 im.save(d + '/grey.png')
+pal = Image.new('P', (W, H))
+pal.putpalette([i for i in range(256) for _ in range(3)])
+pal.putdata(list(im.getdata()))
+pal.save(d + '/greyalpha.png', transparency=bytes([0] * 8 + [128] * 8 + [255] * 240))
 
 im = Image.new('RGBA', (W, H))
 px = im.load()
@@ -339,21 +346,27 @@ TEST_F(InteropTransparencySequences, AFailurePrintsAShrunkScriptThatVelmoraHostR
       if (s.rgba[p] == 0) return true;
     return false;
   };
+  // `most`: the steps a shrunk script may keep. A geometry needs an image with clear pixels (a
+  // read) and the turn; a put of the value a property reads, with alpha, may need four: an
+  // image, the value put, the alpha, and the put.
   const struct {
     const char* what;
     Checker planted;
+    size_t most;
   } cases[] = {
       {"geometry of an image with clear pixels",
        [&](const Done& d, const Outputs& o) {
          if (d.kind != Kind::Geometry || d.files.empty() || !o.pngBefore.ok() || !clearIn(o.pngBefore)) return Problem{};
          return Problem{"planted", "geometry of an image with clear pixels", CountMoved(d)};
-       }},
+       },
+       3},
       {"a put of the value a property reads, with alpha",
        [](const Done& d, const Outputs&) {
          if (d.kind != Kind::Unchanged || !d.twin || d.gifBefore.empty() || d.files.size() < 4) return Problem{};
          return Problem{"planted", "a put of the value a property reads, with alpha",
                         CountBytes(d.pngBefore, d.files[0]) + "; " + CountClear(d.gifBefore, d.files[1])};
-       }},
+       },
+       4},
   };
   Sequences sequences;
   vltest::HostFixture host;
@@ -367,7 +380,7 @@ TEST_F(InteropTransparencySequences, AFailurePrintsAShrunkScriptThatVelmoraHostR
     ASSERT_TRUE(f && f->step >= 3);
     EXPECT_TRUE(f->reproduced);
     EXPECT_EQ(f->problem.rule, "planted");
-    EXPECT_LE(f->recipes.size(), 3u) << f->script;
+    EXPECT_LE(f->recipes.size(), c.most) << f->script;
     const auto run = host.Run("host/velmora-host", vltest::Quote(f->kept + "/repro.js"));
     EXPECT_EQ(run.status, 0) << run.err << "\n" << f->script;
     EXPECT_EQ(run.err, "");

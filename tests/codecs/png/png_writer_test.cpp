@@ -81,6 +81,12 @@ TEST(PngWriter, RoundTripKeepsPixelsDepthAndTransparency) {
   const TBitmap colour = vltest::PatternBitmap(13, 7, pf24bit);
   const TBitmap eight = vltest::PatternBitmap(13, 7, pf8bit);
   const auto none = [](TvlPNGImage&) {};
+  const auto table = [](TvlPNGImage& p) {
+    TTransparentArray a;
+    a.fill(255);
+    for (int i = 0; i < 200; i += 3) a[size_t(i)] = uint8_t(i / 2);
+    p.SetTransparentArray(a);
+  };
   const struct {
     const char* name;
     TBitmap bitmap;
@@ -97,14 +103,9 @@ TEST(PngWriter, RoundTripKeepsPixelsDepthAndTransparency) {
       {"grey alpha", grey, vltest::GiveAlpha, vltest::Exactly()},
       // Alpha beside palette indices goes out as colour samples with alpha.
       {"palette alpha", eight, vltest::GiveAlpha, vltest::AtDepth(pf24bit)},
-      {"palette table", eight,
-       [](TvlPNGImage& p) {
-         TTransparentArray a;
-         a.fill(255);
-         for (int i = 0; i < 200; i += 3) a[size_t(i)] = uint8_t(i / 2);
-         p.SetTransparentArray(a);
-       },
-       vltest::Exactly()},
+      {"palette table", eight, table, vltest::Exactly()},
+      // A grey sample has no alpha of its own: the greys go out as a palette beside their table.
+      {"grey palette table", grey, table, vltest::Exactly()},
       {"single colour", colour, [](TvlPNGImage& p) { p.SetTransparency(RGBColor(1, 2, 3), true); }, vltest::Exactly()},
   };
   for (const auto& c : cases) {
